@@ -1,0 +1,52 @@
+#include "host/host.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+namespace {
+bool g_chosen = false;
+Backend g_backend = Backend::Headless;
+
+Backend ChooseFromEnvironment() {
+    const char* want = std::getenv("KN_HOST");
+    if (want && std::strcmp(want, "headless") == 0) return Backend::Headless;
+    if (want && std::strcmp(want, "sdl") == 0) return SdlAvailable() ? Backend::Sdl : Backend::Headless;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    bool display = (x11 && *x11) || (wl && *wl);
+    return (SdlAvailable() && display) ? Backend::Sdl : Backend::Headless;
+}
+}  // namespace
+
+bool SdlAvailable() {
+#ifdef KN_HAVE_SDL
+    return true;
+#else
+    return false;
+#endif
+}
+
+Backend CurrentBackend() {
+    if (!g_chosen) {
+        g_backend = ChooseFromEnvironment();
+        g_chosen = true;
+        clock::UseVirtual(g_backend == Backend::Headless);
+    }
+    return g_backend;
+}
+
+void SelectBackend(Backend b) {
+    g_backend = b;
+    g_chosen = true;
+    clock::UseVirtual(b == Backend::Headless);
+}
+
+[[noreturn]] void Abort(const char* message) {
+    std::fprintf(stderr, "host: %s\n", message);
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+}  // namespace host

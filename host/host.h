@@ -1,0 +1,120 @@
+// The host layer: the one place that talks to Linux. It stands in for the PC
+// underneath the game (DOS files and drives, the timer chip and BIOS tick, the
+// memory the extender reports, video, keyboard, mouse, joystick and audio).
+// Nothing here knows about helicopters; nothing above it includes a system header.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// ---------------------------------------------------------------- backend
+enum class Backend { Headless, Sdl };
+
+// The backend chosen for this run: KN_HOST=headless|sdl, otherwise sdl when
+// the program was built with SDL2 and a display is available, else headless.
+Backend CurrentBackend();
+// Forces a backend (tests); resets the clock to match.
+void SelectBackend(Backend b);
+bool SdlAvailable();
+
+// ---------------------------------------------------------------- DOS paths
+enum class PathError { None, NotFound, Ambiguous, NoDrive, Empty };
+
+struct ResolvedPath {
+    std::string native;   // the Linux path to hand to the C library
+    PathError error = PathError::None;
+    std::string detail;   // what went wrong, for messages
+    bool ok() const { return error == PathError::None; }
+};
+
+// Resolves a DOS-style name ("..\data\MISSION.IFF", "C:\x", "d:file", forward
+// slashes too) against the file system, one component at a time: an exact
+// name first, then a case-insensitive match; two entries that differ only in
+// case are an error. With forCreate the last component may be missing and is
+// then kept as given (a new file gets the name the program wrote).
+ResolvedPath ResolveDosPath(std::string_view dosPath, bool forCreate);
+
+// Maps a drive letter to a directory (CD drives from CDEMU.INI). The current
+// drive, C:, maps to the file-system root unless mapped otherwise.
+void MapDrive(char letter, const std::string& directory);
+void UnmapDrive(char letter);
+bool DriveMapped(char letter);
+std::string DriveDirectory(char letter);
+
+// fopen over a DOS name. Modes that write create the file when missing and
+// reuse the on-disk name when present.
+FILE* OpenFile(const char* dosPath, const char* mode);
+bool FileExists(const char* dosPath);
+bool IsDirectory(const char* dosPath);
+int RemoveFile(const char* dosPath);
+int RenameFile(const char* from, const char* to);
+bool SetReadOnly(const char* dosPath, bool readOnly);
+bool IsReadOnly(const char* dosPath);
+// Free bytes on the file system that holds the path (64-bit).
+uint64_t DiskFreeBytes(const char* dosPath);
+// How many files this process may hold open.
+int FileHandleLimit();
+
+// ---------------------------------------------------------------- memory
+// The free-memory figure the game sees is an emulated budget below 2^31:
+// 16000000 bytes by default, KN_FREEMEM pretends another machine. What the
+// game allocates through its hooks is charged against it.
+uint32_t MemoryBudget();
+uint32_t MemoryFree();
+void MemoryCharge(int64_t bytes);   // + allocate, - release
+void MemoryReset();                 // forget all charges, re-read KN_FREEMEM
+
+// ---------------------------------------------------------------- clock
+// Time is virtual in the headless backend (it moves only while the program
+// waits, so a run is deterministic and as fast as the CPU allows) and real in
+// the windowed one.
+namespace clock {
+
+using TimerFn = void (*)(void* user);
+
+void Reset();                  // back to time 0, no timers (follows the backend)
+void UseVirtual(bool on);      // tests choose the clock explicitly
+bool IsVirtual();
+
+uint64_t NowNanos();           // time since the clock was reset
+uint32_t BiosTicks();          // the 18.2 Hz BIOS tick counter
+
+// A periodic timer whose callback runs from Pump() on the main thread, once
+// for every period that has passed, in order of due time. Rates in Hz.
+int  AddTimer(uint32_t hz, TimerFn fn, void* user);
+void SetTimerRate(int timer, uint32_t hz);
+void StartTimer(int timer);
+void StopTimer(int timer);
+void RemoveTimer(int timer);
+
+// Delivers what the PC did at interrupt time: due timer ticks and the pump
+// hooks (input and audio backends register there).
+void Pump();
+// One step of a busy wait. The virtual clock jumps to the next due event; the
+// real clock sleeps briefly. Every wait loop in the program calls it.
+void Idle();
+
+// Pump hooks run inside Pump(), before the timers.
+using HookFn = void (*)();
+void AddPumpHook(HookFn fn);
+void RemovePumpHook(HookFn fn);
+
+// A wait that nothing can end (no timer, no scripted input left) would hang a
+// headless run; after this much virtual time spent in consecutive Idle() calls
+// the run stops with a message. Activity (a presented frame, consumed input)
+// restarts the watch.
+void SetWaitLimitNanos(uint64_t limit);
+void NoteActivity();
+
+}  // namespace clock
+
+// ---------------------------------------------------------------- misc
+// Ends the run with a message on stderr; for host failures that no game path
+// can recover from (a wait that can never end).
+[[noreturn]] void Abort(const char* message);
+
+}  // namespace host

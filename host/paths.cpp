@@ -1,0 +1,221 @@
+// DOS names on a Linux file system.
+#include "host/host.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+std::map<char, std::string> g_drives;
+
+char UpperDrive(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string Join(const std::string& base, const std::string& name) {
+    if (base.empty()) return name;
+    if (base.back() == '/') return base + name;
+    return base + "/" + name;
+}
+
+bool Exists(const std::string& native) {
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0;
+}
+
+std::vector<std::string> SplitComponents(std::string_view rest) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : rest) {
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+}  // namespace
+
+void MapDrive(char letter, const std::string& directory) { g_drives[UpperDrive(letter)] = directory; }
+void UnmapDrive(char letter) { g_drives.erase(UpperDrive(letter)); }
+bool DriveMapped(char letter) { return g_drives.count(UpperDrive(letter)) != 0; }
+
+std::string DriveDirectory(char letter) {
+    auto it = g_drives.find(UpperDrive(letter));
+    if (it != g_drives.end()) return it->second;
+    return UpperDrive(letter) == 'C' ? std::string("/") : std::string();
+}
+
+ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
+    ResolvedPath out;
+    if (dos.empty()) {
+        out.error = PathError::Empty;
+        out.detail = "empty file name";
+        return out;
+    }
+    std::string base;
+    bool haveDrive = dos.size() >= 2 && dos[1] == ':' && std::isalpha(static_cast<unsigned char>(dos[0]));
+    std::string_view rest = dos;
+    if (haveDrive) {
+        char letter = UpperDrive(dos[0]);
+        rest = dos.substr(2);
+        std::string root = DriveDirectory(letter);
+        if (root.empty()) {
+            out.error = PathError::NoDrive;
+            out.detail = std::string("no drive ") + letter + ":";
+            return out;
+        }
+        bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+        // A drive-relative name on the current drive is relative to the
+        // working directory; on any other drive it starts at its root.
+        base = (!absolute && letter == 'C' && !DriveMapped('C')) ? std::string(".") : root;
+    } else if (rest[0] == '\\' || rest[0] == '/') {
+        base = DriveDirectory('C');
+    } else {
+        base = ".";
+    }
+
+    std::vector<std::string> parts = SplitComponents(rest);
+    std::string native = base;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& comp = parts[i];
+        bool last = i + 1 == parts.size();
+        if (comp == ".") continue;
+        if (comp == "..") {
+            native = Join(native, comp);
+            continue;
+        }
+        std::string exact = Join(native, comp);
+        if (Exists(exact)) {
+            native = exact;
+            continue;
+        }
+        std::vector<std::string> matches;
+        if (DIR* d = opendir(native.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name == "." || name == "..") continue;
+                if (SameIgnoringCase(name, comp)) matches.push_back(name);
+            }
+            closedir(d);
+        }
+        if (matches.size() > 1) {
+            out.error = PathError::Ambiguous;
+            out.detail = "names differ only in case: " + Join(native, matches[0]) + " and " + Join(native, matches[1]);
+            out.native = exact;
+            return out;
+        }
+        if (matches.size() == 1) {
+            native = Join(native, matches[0]);
+            continue;
+        }
+        if (last && forCreate) {
+            native = exact;
+            continue;
+        }
+        out.error = PathError::NotFound;
+        out.detail = "not found: " + exact;
+        out.native = exact;
+        return out;
+    }
+    while (native.size() > 2 && native.compare(0, 2, "./") == 0) native.erase(0, 2);
+    out.native = native;
+    return out;
+}
+
+FILE* OpenFile(const char* dosPath, const char* mode) {
+    if (!dosPath || !mode) return nullptr;
+    bool creates = std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr;
+    ResolvedPath p = ResolveDosPath(dosPath, creates);
+    if (!p.ok()) return nullptr;
+    return std::fopen(p.native.c_str(), mode);
+}
+
+bool FileExists(const char* dosPath) {
+    if (!dosPath) return false;
+    ResolvedPath p = ResolveDosPath(dosPath, false);
+    if (!p.ok()) return false;
+    struct stat st;
+    return stat(p.native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const char* dosPath) {
+    if (!dosPath) return false;
+    ResolvedPath p = ResolveDosPath(dosPath, false);
+    if (!p.ok()) return false;
+    struct stat st;
+    return stat(p.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int RemoveFile(const char* dosPath) {
+    ResolvedPath p = ResolveDosPath(dosPath ? dosPath : "", false);
+    if (!p.ok()) return -1;
+    return std::remove(p.native.c_str());
+}
+
+int RenameFile(const char* from, const char* to) {
+    ResolvedPath a = ResolveDosPath(from ? from : "", false);
+    ResolvedPath b = ResolveDosPath(to ? to : "", true);
+    if (!a.ok() || !b.ok()) return -1;
+    return std::rename(a.native.c_str(), b.native.c_str());
+}
+
+bool SetReadOnly(const char* dosPath, bool readOnly) {
+    ResolvedPath p = ResolveDosPath(dosPath ? dosPath : "", false);
+    if (!p.ok()) return false;
+    struct stat st;
+    if (stat(p.native.c_str(), &st) != 0) return false;
+    mode_t m = st.st_mode & 07777;
+    m = readOnly ? (m & ~static_cast<mode_t>(0222)) : (m | S_IWUSR);
+    return chmod(p.native.c_str(), m) == 0;
+}
+
+bool IsReadOnly(const char* dosPath) {
+    ResolvedPath p = ResolveDosPath(dosPath ? dosPath : "", false);
+    if (!p.ok()) return false;
+    struct stat st;
+    if (stat(p.native.c_str(), &st) != 0) return false;
+    return (st.st_mode & S_IWUSR) == 0;
+}
+
+uint64_t DiskFreeBytes(const char* dosPath) {
+    ResolvedPath p = ResolveDosPath(dosPath && *dosPath ? dosPath : ".", true);
+    std::string where = p.native.empty() ? std::string(".") : p.native;
+    struct statvfs sv;
+    // Walk up to the nearest existing directory of the path.
+    while (statvfs(where.c_str(), &sv) != 0) {
+        size_t slash = where.find_last_of('/');
+        if (slash == std::string::npos) { where = "."; if (statvfs(".", &sv) != 0) return 0; break; }
+        where = slash == 0 ? std::string("/") : where.substr(0, slash);
+    }
+    return static_cast<uint64_t>(sv.f_bavail) * static_cast<uint64_t>(sv.f_frsize);
+}
+
+int FileHandleLimit() {
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return 0;
+    if (rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > 0x7FFFFFFF) return 0x7FFFFFFF;
+    return static_cast<int>(rl.rlim_cur);
+}
+
+}  // namespace host

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer configuration
+# and runs every test of both through CTest.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+bash "$top/scripts/deps.sh"
+bash "$top/scripts/build.sh" normal
+bash "$top/scripts/build.sh" sanitize
+status=0
+echo "== tests (normal build)"
+(cd "$top/build" && ctest --output-on-failure -j "$jobs") || status=1
+echo "== tests (address and undefined-behaviour sanitizers)"
+(cd "$top/build-san" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j "$jobs") || status=1
+exit $status

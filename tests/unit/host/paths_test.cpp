@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "host/host.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+struct PathCase {
+    const char* dos;
+    bool forCreate;
+    host::PathError error;
+    const char* native;  // relative to the temp dir, or nullptr when not checked
+};
+
+TEST(DosPaths, ResolvesComponentByComponent) {
+    TempDir dir;
+    dir.write("bin/ZQ.INI", "x");
+    dir.write("data/Mission/camp001.iff", "x");
+    dir.write("data/Mission/Camp001.IFF.bak", "x");
+    dir.write("twins/a.txt", "1");
+    dir.write("twins/A.TXT", "2");
+    dir.write("twins/exact", "3");
+
+    const PathCase cases[] = {
+        {"bin\\zq.ini", false, host::PathError::None, "bin/ZQ.INI"},
+        {"BIN/ZQ.ini", false, host::PathError::None, "bin/ZQ.INI"},
+        {"bin\\.\\..\\DATA\\mission\\CAMP001.IFF", false, host::PathError::None,
+         "bin/../data/Mission/camp001.iff"},
+        {".\\bin\\\\zq.ini", false, host::PathError::None, "bin/ZQ.INI"},
+        {"c:bin\\zq.ini", false, host::PathError::None, "bin/ZQ.INI"},
+        {"bin\\missing.ini", false, host::PathError::NotFound, nullptr},
+        {"nodir\\new.ini", true, host::PathError::NotFound, nullptr},
+        {"bin\\New.Ini", true, host::PathError::None, "bin/New.Ini"},
+        {"bin\\zq.INI", true, host::PathError::None, "bin/ZQ.INI"},
+        {"twins\\a.txt", false, host::PathError::None, "twins/a.txt"},
+        {"twins\\A.txt", false, host::PathError::Ambiguous, nullptr},
+        {"TWINS\\EXACT", false, host::PathError::None, "twins/exact"},
+        {"Q:\\x", false, host::PathError::NoDrive, nullptr},
+        {"", false, host::PathError::Empty, nullptr},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.dos);
+        host::ResolvedPath r = host::ResolveDosPath(c.dos, c.forCreate);
+        EXPECT_EQ(r.error, c.error) << r.detail;
+        if (c.native) {
+            EXPECT_EQ(r.native, c.native);
+        }
+        if (c.error == host::PathError::Ambiguous) {
+            EXPECT_NE(r.detail.find("differ only in case"), std::string::npos);
+        }
+    }
+}
+
+TEST(DosPaths, DriveLettersMapToDirectories) {
+    TempDir dir;
+    dir.write("cd1/DATA/Sky.Raw", "s");
+    host::MapDrive('e', dir / "cd1");
+    host::ResolvedPath r = host::ResolveDosPath("E:\\data\\sky.raw", false);
+    EXPECT_TRUE(r.ok()) << r.detail;
+    EXPECT_EQ(r.native, dir / "cd1/DATA/Sky.Raw");
+    host::UnmapDrive('E');
+    EXPECT_EQ(host::ResolveDosPath("E:\\data\\sky.raw", false).error, host::PathError::NoDrive);
+    // An absolute name on the current drive starts at the root.
+    EXPECT_EQ(host::ResolveDosPath("C:\\", false).native, "/");
+}
+
+TEST(DosPaths, WritesReuseTheOnDiskName) {
+    TempDir dir;
+    dir.write("CNTRL.DAT", "old");
+    FILE* f = host::OpenFile("cntrl.dat", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    EXPECT_EQ(dir.read("CNTRL.DAT"), "new");
+    EXPECT_FALSE(dir.exists("cntrl.dat"));
+
+    f = host::OpenFile("Fresh.Log", "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(dir.exists("Fresh.Log"));
+    EXPECT_TRUE(host::FileExists("FRESH.LOG"));
+    EXPECT_FALSE(host::FileExists("."));
+    EXPECT_TRUE(host::IsDirectory("."));
+
+    EXPECT_EQ(host::RenameFile("fresh.log", "Other.log"), 0);
+    EXPECT_TRUE(dir.exists("Other.log"));
+    EXPECT_TRUE(host::SetReadOnly("OTHER.LOG", true));
+    EXPECT_TRUE(host::IsReadOnly("other.log"));
+    EXPECT_TRUE(host::SetReadOnly("OTHER.LOG", false));
+    EXPECT_FALSE(host::IsReadOnly("other.log"));
+    EXPECT_EQ(host::RemoveFile("OTHER.LOG"), 0);
+    EXPECT_FALSE(dir.exists("Other.log"));
+}
+
+TEST(DosPaths, DiskAndHandleFigures) {
+    TempDir dir;
+    EXPECT_GT(host::DiskFreeBytes("."), 0u);
+    EXPECT_GT(host::DiskFreeBytes("no\\such\\dir\\file"), 0u);
+    EXPECT_GE(host::FileHandleLimit(), 30);
+}
+
+}  // namespace
