@@ -1,0 +1,34 @@
+#include "host/sdl/events.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace host::sdl {
+
+namespace {
+std::vector<EventFn> g_handlers;
+bool g_quit = false;
+}  // namespace
+
+void AddEventHandler(EventFn fn) {
+    if (std::find(g_handlers.begin(), g_handlers.end(), fn) == g_handlers.end()) g_handlers.push_back(fn);
+}
+
+void RemoveEventHandler(EventFn fn) {
+    g_handlers.erase(std::remove(g_handlers.begin(), g_handlers.end(), fn), g_handlers.end());
+}
+
+void PumpEvents() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (ev.type == SDL_QUIT) g_quit = true;
+        for (EventFn fn : g_handlers) fn(&ev);
+    }
+}
+
+bool QuitRequested() { return g_quit; }
+
+}  // namespace host::sdl
