@@ -108,7 +108,9 @@ TEST_F(AllocHooks, ZeroedAllocationChecksTheProduct) {
                 for (size_t i = 0; i < c.count * c.size; ++i) ASSERT_EQ(p[i], 0);
                 generalfree(p);
             }
-            if (fn == DebugCalloc) EXPECT_STREQ(AllocLabel, "GEN_ALLOC");
+            if (fn == DebugCalloc) {
+                EXPECT_STREQ(AllocLabel, "GEN_ALLOC");
+            }
         }
     }
 }
