@@ -32,8 +32,8 @@ int32_t VecEqual(FixVector a, FixVector b) {
     return (a.x == b.x && a.y == b.y && a.z == b.z) ? 1 : 0;
 }
 
-// The length estimate works on unsigned 32-bit registers throughout; large
-// inputs wrap exactly as the original shift-and-add sequence did.
+// The length estimate works in unsigned 32 bits throughout: inputs near the
+// 32-bit limits wrap rather than saturate.
 struct Folded {
     uint32_t difference;
     uint32_t kept;

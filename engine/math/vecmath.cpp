@@ -7,8 +7,8 @@ static int64_t Wide(int32_t a, int32_t b) { return static_cast<int64_t>(a) * b; 
 void FixMatApply(const FixMatrix* m, FixVector* v) {
     const FixVector in = *v;
     const auto row = [&in](const FixVector& r) {
-        // The sum may exceed 63 bits only for absurd entries; it wraps as
-        // the original's add-with-carry did.
+        // Only absurd entries overflow 64 bits; the sum then wraps rather
+        // than being undefined.
         const uint64_t sum = static_cast<uint64_t>(Wide(r.x, in.x)) +
                              static_cast<uint64_t>(Wide(r.y, in.y)) +
                              static_cast<uint64_t>(Wide(r.z, in.z));
