@@ -216,6 +216,10 @@ void MDFDirectory::AddEntry(const char* key, uint32_t offset, int duplicateCheck
     ord[out++] = static_cast<uint16_t>(num_chunks);
     while (k < num_chunks) ord[out++] = order[k++];
     ord[n] = static_cast<uint16_t>(n);
+    // The directory gains one slot; opening it rather than writing past the
+    // old end keeps whatever follows an attached MDF.
+    SeekTo(dir_file, position + 2 + int64_t{kEntrySize} * (num_chunks + 1));
+    FileInsertGap(nullptr, kEntrySize, dir_file);
     Drop();
     dir_entries = entries;
     order = ord;
