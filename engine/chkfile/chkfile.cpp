@@ -78,6 +78,7 @@ void SetGapBufferAllocator(GapBufferAllocFn fn) { gap_alloc = fn ? fn : DefaultG
 void FileInsertGap(const void* data, uint32_t n, FILE* stream) {
     long p = std::ftell(stream);
     if (p < 0) ChkFileError(5);
+    if (n == 0) return;
     long e = EndPosition(stream);
     long tail = e - p;
     if (tail > 0) {
@@ -116,7 +117,7 @@ void FileRemoveGap(uint32_t n, FILE* stream) {
     long count = n;
     if (count > e - p) count = e > p ? e - p : 0;
     long tail = e - p - count;
-    if (tail > 0) {
+    if (count > 0 && tail > 0) {
         GapBuffer buf;
         long s = static_cast<long>(buf.size);
         long r = p + count, w = p, remaining = tail;

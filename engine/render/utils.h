@@ -1,4 +1,4 @@
-// Small pieces the engine's parts share: line lists, object IDs, a power-of-two
+// Small pieces shared across the engine: line lists, object IDs, a power-of-two
 // helper, a whole-chunk buffer and the object system's word array.
 #pragma once
 

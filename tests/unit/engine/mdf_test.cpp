@@ -63,6 +63,15 @@ TEST_F(MdfTest, EmptyFileHasNoChunks) {
     EXPECT_EQ(m.ChunkOffset("ENDOFDIR"), 0u);
     EXPECT_EQ(m.SeekChunkByIndex(0, 0), nullptr);
     EXPECT_STREQ(last_opened_file, "EMPTY.MDF");
+    // Reopening names another file without touching the directory already read.
+    WriteSample("other.mdf");
+    FILE* f = m.Reopen("other.mdf");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(m.file, f);
+    EXPECT_STREQ(last_opened_file, "other.mdf");
+    EXPECT_STREQ(m.Name(), "other.mdf");
+    m.ReadDirectory();
+    EXPECT_EQ(m.directory.num_chunks, 3u);
 }
 
 TEST_F(MdfTest, LooksUpChunksByBlankFilledName) {
