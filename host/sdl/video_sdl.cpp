@@ -129,20 +129,37 @@ void VideoClose() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool VideoReadBack(int width, int height, uint32_t* out) {
-    if (!g_renderer || width <= 0 || height <= 0) return false;
+bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
+    if (!g_renderer) return false;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
     if (ow <= 0 || oh <= 0) return false;
     Draw();
-    std::vector<uint32_t> all(static_cast<size_t>(ow) * oh);
-    if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), ow * 4) != 0) return false;
+    out->assign(static_cast<size_t>(ow) * oh, 0);
+    if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), ow * 4) != 0) return false;
+    for (uint32_t& p : *out) p &= 0xFFFFFF;
+    *width = ow;
+    *height = oh;
+    return true;
+}
+
+void VideoSetWindowSize(int width, int height) {
+    if (!g_window) return;
+    SDL_SetWindowSize(g_window, width, height);
+    PumpEvents();
+}
+
+bool VideoReadBack(int width, int height, uint32_t* out) {
+    if (width <= 0 || height <= 0) return false;
+    std::vector<uint32_t> all;
+    int ow = 0, oh = 0;
+    if (!VideoReadOutput(&all, &ow, &oh)) return false;
     SDL_Rect r = PictureRect();
     for (int y = 0; y < height; ++y) {
         int sy = std::clamp(r.y + (2 * y + 1) * r.h / (2 * height), 0, oh - 1);
         for (int x = 0; x < width; ++x) {
             int sx = std::clamp(r.x + (2 * x + 1) * r.w / (2 * width), 0, ow - 1);
-            out[static_cast<size_t>(y) * width + x] = all[static_cast<size_t>(sy) * ow + sx] & 0xFFFFFF;
+            out[static_cast<size_t>(y) * width + x] = all[static_cast<size_t>(sy) * ow + sx];
         }
     }
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/video.h"
 
@@ -18,5 +19,8 @@ void VideoClose();
 // Reads what the window shows, as 0xRRGGBB, at the picture's own resolution
 // (tests); false when no window is open.
 bool VideoReadBack(int width, int height, uint32_t* out);
+// The window's whole output, letterbox included, as 0xRRGGBB (tests).
+bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height);
+void VideoSetWindowSize(int width, int height);
 
 }  // namespace host::sdl
