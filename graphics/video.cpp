@@ -216,6 +216,8 @@ int32_t SetVideoMode(const VideoMode* mode) {
 }
 
 void InitGraphicsSystem() {
+    // The processor identification of this host is a setting.
+    if (host::video::ProcessorFamily() == 6) NoLinearCPU = true;
     LoadVideoDrivers();
     if (ChooseVideoMode(&Graphics.mode, 640, 480) != 0 && ChooseVideoMode(&Graphics.mode, 320, 240) != 0)
         FatalError(104, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "host/host.h"
@@ -23,6 +24,9 @@ constexpr uint32_t kUnit = 65536;
 // The VGA core addresses 256 KB; an unchained page is 19200 bytes a plane.
 constexpr uint32_t kPlanarPageSize = 80u * 240u * 4u;
 constexpr uint32_t kVgaMemory = 256u * 1024u;
+// 512 KB at least: the program clears a whole 640x480 screen at the start of
+// any linear buffer.
+constexpr uint32_t kMinMemoryUnits = 8;
 
 struct ModeEntry {
     uint16_t number;
@@ -61,6 +65,7 @@ struct Video {
     std::string framesDir;
     uint64_t frameEvery = 1;
     bool windowOpen = false;
+    bool windowFailed = false;
 };
 
 Video g;
@@ -74,18 +79,20 @@ long EnvLong(const char* name, long fallback) {
     return (end && *end == '\0') ? n : fallback;
 }
 
+uint32_t VesaPageSize(const ModeEntry& m) {
+    uint32_t bytes = static_cast<uint32_t>(m.width) * static_cast<uint32_t>(m.height) * (m.bits / 8u);
+    return (bytes + kUnit - 1) / kUnit * kUnit;
+}
+
 const ModeEntry* FindMode(uint16_t number) {
     for (const ModeEntry& m : kModes) {
         if (m.number != number) continue;
         if (m.width == 320 && !g.card.vesa320) return nullptr;
+        // A card lists only the modes its memory holds.
+        if (VesaPageSize(m) > static_cast<uint64_t>(g.card.memoryUnits) * kUnit) return nullptr;
         return &m;
     }
     return nullptr;
-}
-
-uint32_t VesaPageSize(const ModeEntry& m) {
-    uint32_t bytes = static_cast<uint32_t>(m.width) * static_cast<uint32_t>(m.height) * (m.bits / 8u);
-    return (bytes + kUnit - 1) / kUnit * kUnit;
 }
 
 bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
@@ -97,7 +104,11 @@ void Show() {
         if (g.windowOpen) sdl::VideoShow(nullptr, 0, 0, g.dac, true, 0);
         return;
     }
-    if (!g.windowOpen) g.windowOpen = sdl::VideoOpen();
+    if (!g.windowOpen && !g.windowFailed) {
+        g.windowOpen = sdl::VideoOpen();
+        g.windowFailed = !g.windowOpen;
+        if (g.windowFailed) std::fprintf(stderr, "host: the video window cannot be opened; running without it\n");
+    }
     if (g.windowOpen) sdl::VideoShow(Page(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);
 #endif
 }
@@ -137,12 +148,16 @@ void Configure(const Card& card) {
 #endif
     g = Video{};
     g.card = card;
-    g.card.memoryUnits = std::clamp<uint32_t>(card.memoryUnits, kVgaMemory / kUnit, 256);
+    g.card.memoryUnits = std::clamp<uint32_t>(card.memoryUnits, kMinMemoryUnits, 256);
     g.memory.assign(static_cast<size_t>(g.card.memoryUnits) * kUnit, 0);
     for (const ModeEntry& m : kModes)
         if (FindMode(m.number)) g.modeList.push_back(m.number);
     g.modeList.push_back(0xFFFF);
-    if (const char* dir = std::getenv("KN_FRAMES")) g.framesDir = dir;
+    if (const char* dir = std::getenv("KN_FRAMES")) {
+        g.framesDir = dir;
+        std::error_code ec;
+        if (!g.framesDir.empty()) std::filesystem::create_directories(g.framesDir, ec);
+    }
     long every = EnvLong("KN_FRAME_EVERY", 1);
     g.frameEvery = every > 0 ? static_cast<uint64_t>(every) : 1;
 }

@@ -53,7 +53,7 @@ struct Card {
     uint16_t vbeVersion = 0x0200;
     bool linear = true;
     int imagePages = -1;             // -1: as many as the memory holds
-    uint32_t memoryUnits = 32;       // video memory in 64 KB units
+    uint32_t memoryUnits = 32;       // video memory in 64 KB units (8..256)
     bool vesa320 = true;
     int cpuFamily = 5;
 };

@@ -55,9 +55,9 @@ protected:
         card.linear = c.linear;
         card.imagePages = c.imagePages;
         card.vesa320 = c.vesa320;
+        card.cpuFamily = c.noLinearCpu ? 6 : 5;
         host::video::Configure(card);
         ResetGraphicsSystem();
-        NoLinearCPU = c.noLinearCpu;
         XResVideoMode = c.xres;
         YResVideoMode = c.xres == 320 ? 240 : 480;
         InitGraphicsSystem();

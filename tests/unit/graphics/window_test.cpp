@@ -6,6 +6,7 @@
 
 #include "graphics/driver.h"
 #include "graphics/window.h"
+#include "platform/alloc.h"
 
 namespace {
 
@@ -193,6 +194,73 @@ TEST(PaneList, FullListAndClear) {
     PaneListClear(list);
     EXPECT_EQ(PaneListAdd(list, &win, 0, 0, 2, 2), 0);
     PaneListDestroy(list);
+}
+
+// An allocator that refuses the n-th request and counts what is still held.
+int g_failAt = -1;
+int g_requests = 0;
+int g_held = 0;
+AllocFn g_savedMalloc;
+FreeFn g_savedFree;
+
+class FailingAllocator {
+public:
+    explicit FailingAllocator(int failAt) {
+        g_failAt = failAt;
+        g_requests = 0;
+        g_held = 0;
+        g_savedMalloc = generalmalloc;
+        g_savedFree = generalfree;
+        generalmalloc = [](size_t size) -> void* {
+            if (g_requests++ == g_failAt) return nullptr;
+            ++g_held;
+            return std::malloc(size);
+        };
+        generalfree = [](void* p) {
+            if (p) --g_held;
+            std::free(p);
+        };
+    }
+    ~FailingAllocator() {
+        generalmalloc = g_savedMalloc;
+        generalfree = g_savedFree;
+    }
+};
+
+TEST(Allocation, FailuresLeaveNothingAllocated) {
+    for (int failAt = 0; failAt < 3; ++failAt) {
+        SCOPED_TRACE(failAt);
+        {
+            FailingAllocator a(failAt);
+            Window* w = WindowConstruct(8, 8);
+            if (failAt < 2) {
+                EXPECT_EQ(w, nullptr);
+                EXPECT_EQ(g_held, 0);
+            }
+            WindowDestroy(w);
+            EXPECT_EQ(g_held, 0);
+        }
+        {
+            FailingAllocator a(failAt);
+            PaneList* list = PaneListCreate(3);
+            EXPECT_EQ(list, nullptr);
+            EXPECT_EQ(g_held, 0);
+        }
+    }
+    WindowPtr w(WindowConstruct(8, 2));
+    std::memset(w->pixels, 0, 16);
+    {
+        // The mask buffer, then the temporary row table.
+        for (int failAt = 0; failAt < 2; ++failAt) {
+            FailingAllocator a(failAt);
+            EXPECT_EQ(WindowEncodeRuns(w.get(), nullptr, 0), nullptr);
+            EXPECT_EQ(g_held, 0);
+        }
+        FailingAllocator a(0);
+        std::vector<uint8_t> out(WindowRunsSize(w.get(), 0));
+        EXPECT_EQ(WindowEncodeRuns(w.get(), out.data(), 0), nullptr);
+    }
+    EXPECT_EQ(w->pixels[0], 0);
 }
 
 std::vector<int32_t> g_flushed;

@@ -112,11 +112,14 @@ TEST_F(HostVideo, CardSettings) {
     twoPages.imagePages = 2;
     host::video::Card no320;
     no320.vesa320 = false;
+    host::video::Card small;
+    small.memoryUnits = 2;   // raised to the 512 KB a card has at least
     Case cases[] = {
         {"default", host::video::Card{}, true, 5, true},
         {"no linear buffer", noLinear, false, 5, true},
         {"two image pages", twoPages, true, 2, true},
         {"no 320x240", no320, true, 5, false},
+        {"512 KB", small, true, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
