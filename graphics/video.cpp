@@ -334,6 +334,7 @@ void LeaveGraphics() {
 }
 
 void ResetGraphicsSystem() {
+    DriverLeave();
     if (Graphics.pane) PaneDestroy(Graphics.pane);
     if (Graphics.window) FreeNamed(Graphics.window, "Screen Window");
     if (LinearBuffer) FreeNamed(LinearBuffer, "Linear Buffer");

@@ -8,9 +8,10 @@
 // VGA mode keeps its pages as plain bytes (nothing above the host can see the
 // planes).
 //
-// Backends: headless keeps everything in memory and, with KN_FRAMES=dir, writes
-// every KN_FRAME_EVERY-th displayed frame there as an 8-bit BMP; the SDL2
-// backend shows the displayed page through the DAC in a window.
+// Backends: headless keeps everything in memory; the SDL2 backend also shows
+// the displayed page through the DAC in a window. With KN_FRAMES=dir either
+// writes every KN_FRAME_EVERY-th displayed frame (default every one) there as
+// an 8-bit BMP named frameNNNNNN.bmp after the frame's number, counted from 1.
 //
 // Card settings from the environment (read by Reset):
 //   KN_VIDEO_LINEAR=0     the card offers no linear frame buffer
