@@ -359,7 +359,9 @@ bool WriteBmp(const std::string& path, int page) {
     Put32(b, 2835);
     Put32(b, 256);
     Put32(b, 0);
-    for (const Rgb6& c : g.dac) {
+    // A blanked screen shows black whatever the DAC holds.
+    for (const Rgb6& dac : g.dac) {
+        const Rgb6 c = g.blank ? Rgb6{0, 0, 0} : dac;
         auto up = [](uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); };
         b.push_back(up(c.b));
         b.push_back(up(c.g));

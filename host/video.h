@@ -122,7 +122,8 @@ uint8_t Border();
 void SetBlank(bool on);
 bool Blanked();
 
-// Writes page `page` of the current mode through the DAC as an 8-bit BMP.
+// Writes page `page` of the current mode through the DAC as an 8-bit BMP
+// (a black palette while the screen is blanked).
 bool WriteBmp(const std::string& path, int page);
 
 // Called when the user closes the window; by default the run ends cleanly.

@@ -205,6 +205,13 @@ TEST_F(HostVideo, HeadlessDumpsEveryNthFrameAsBmp) {
     EXPECT_EQ(b.pixels[479 * 640 + 639], 12);
     Bmp second = ReadBmp(dir.read("frame000002.bmp"));
     EXPECT_EQ(second.pixels[479 * 640 + 639], 10);
+    // A frame shown while the screen is blanked is black.
+    host::video::SetBlank(true);
+    PresentFrame();
+    PresentFrame();
+    Bmp blank = ReadBmp(dir.read("frame000006.bmp"));
+    EXPECT_EQ(blank.palette[9], 0u);
+    EXPECT_EQ(blank.palette[200], 0u);
 }
 
 }  // namespace
