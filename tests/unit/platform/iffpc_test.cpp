@@ -67,6 +67,7 @@ TEST_F(Iff, SearchAndStepRules) {
     // By name: the middle one is found, the last one never is.
     EXPECT_EQ(Id(iffFindChunk("BBBB", first, f)), "BBBB");
     EXPECT_EQ(iffFindChunk("CCCC", first, f).data, nullptr);
+    EXPECT_EQ(iffFindChunk("BB", first, f).data, nullptr);
 
     // A search for the chunk under the cursor returns the cursor as it is.
     IffChunk moved = first;
