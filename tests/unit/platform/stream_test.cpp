@@ -174,11 +174,12 @@ TEST_F(Locator, LoadIntoTheCallersBlock) {
     EXPECT_EQ(LoadWholeFileInto(buf, 16, "DATA\\THING.BIN"), 1);
     EXPECT_EQ(std::string(buf, 16), "archived bytes!!");
 
-    void* block = nullptr;
-    EXPECT_EQ(LoadWholeFileAlloc(&block, "empty.bin"), 1);
-    EXPECT_NE(block, nullptr);
+    // An empty file fits any block but gets none of its own.
+    EXPECT_EQ(LoadWholeFileInto(buf, 0, "empty.bin"), 1);
     EXPECT_EQ(LastLoadedSize, 0u);
-    FreeNamed(block, "empty.bin");
+    void* block = nullptr;
+    EXPECT_EQ(LoadWholeFileAlloc(&block, "empty.bin"), 0);
+    EXPECT_EQ(block, nullptr);
 }
 
 TEST(WholeFiles, SaveAndExists) {
