@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/fatal_capture.h"
+#include "tests/support/tempdir.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -262,11 +265,19 @@ TEST_F(VideoTest, MapLinearFrameBufferMapsOnce) {
 }
 
 TEST_F(VideoTest, FailedMappingIsFatal105) {
-    EXPECT_EXIT(MapLinearFrameBuffer(0x1000, 4096), ::testing::ExitedWithCode(1), "Fatal error 105");
+    // Fatal 105 logs nothing: the screen shows the shared message of numbers
+    // from 99 on.
+    TempDir dir;
+    fatal_capture::WriteErrorIff();
+    EXPECT_EXIT({ fatal_capture::Capture(); MapLinearFrameBuffer(0x1000, 4096); },
+                ::testing::ExitedWithCode(1), "Internal error");
+    EXPECT_FALSE(dir.exists("kestrin.err"));
 }
 
 TEST_F(VideoTest, VideoFatalIs104WithTheText) {
-    EXPECT_EXIT(VideoFatal("VBE kit lost"), ::testing::ExitedWithCode(1), "Fatal error 104(.|\n)*VBE kit lost");
+    TempDir dir;
+    fatal_capture::WriteErrorIff();
+    EXPECT_FATAL(VideoFatal("VBE kit lost"), 104, "VBE kit lost");
 }
 
 TEST_F(VideoTest, DacThroughTheDriver) {

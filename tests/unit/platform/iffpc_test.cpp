@@ -11,7 +11,7 @@
 #include "platform/random.h"
 #include "tests/support/iffwrite.h"
 #include "tests/support/tempdir.h"
-#include "tests/unit/platform/fatal_capture.h"
+#include "tests/support/fatal_capture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/alloc.h"
 #include "platform/stream.h"
 #include "tests/support/tempdir.h"
-#include "tests/unit/platform/fatal_capture.h"
+#include "tests/support/fatal_capture.h"
 
 namespace {
 
