@@ -121,11 +121,11 @@ int LoadLocal(FILE* f, void** block, const char* name, int allocate, uint32_t ca
 }
 
 // 1 loaded, 0 not in any tree, -1 found but no block for it.
-int LoadArchived(void** block, const char* workPath, int allocate, uint32_t capacity) {
+int LoadArchived(void** block, const char* workPath, const char* name, int allocate, uint32_t capacity) {
     if (!LocatorArchiveFind) return 0;
     ArchiveEntry entry{};
     if (!LocatorArchiveFind(&entry, workPath)) return 0;
-    void* dest = GetBlock(block, workPath, allocate, capacity, entry.size);
+    void* dest = GetBlock(block, name, allocate, capacity, entry.size);
     if (!dest) return -1;
     ArchiveReadHook read = LocatorArchiveRead ? LocatorArchiveRead : BuiltinArchiveRead;
     if (!read(dest, &entry)) FatalError(50, workPath, nullptr);
@@ -149,7 +149,7 @@ int LoadWholeFile(void** block, const char* name, int allocate, uint32_t capacit
             FILE* f = nullptr;
             if (DosOpen(workPath, false, &f) == 0) return LoadLocal(f, block, name, allocate, capacity);
         }
-        const int archived = LoadArchived(block, workPath, allocate, capacity);
+        const int archived = LoadArchived(block, workPath, name, allocate, capacity);
         if (archived != 0) return archived > 0 ? 1 : 0;
         if (!LocatorCatalogResolve || round == kCatalogRounds) return 0;
         const int r = LocatorCatalogResolve(workPath, sizeof workPath, name);
