@@ -149,6 +149,13 @@ void SetTextDirectory(const char* directory) {
 
 const char* TextDirectory() { return g_directory; }
 
+void FreeTextFiles() {
+    FreeRadioTexts();
+    if (MiscTextStrings) FreeNamed(MiscTextStrings, "Misc. Text Strings");
+    MiscTextStrings = nullptr;
+    g_languageCount = 0;
+}
+
 int32_t LanguageCount() { return g_languageCount; }
 
 const char* LanguageName(int32_t index) {

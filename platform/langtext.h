@@ -50,6 +50,10 @@ void LoadRadioText();
 // allocated too. The entry count is stored through `count` when given.
 char** LoadTextChunk(const char* chunkName, int32_t* count = nullptr);
 
+// Releases what the loaders keep (radio texts, call signs, the misc text
+// table) and forgets the files' languages.
+void FreeTextFiles();
+
 int32_t LanguageCount();
 // The name of a language from DESC; "" for an index without a name.
 const char* LanguageName(int32_t index);

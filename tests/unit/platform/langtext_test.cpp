@@ -110,7 +110,10 @@ protected:
         SetTextDirectory("iff\\");
         SetLanguage(0);
     }
-    void TearDown() override { SetLanguage(0); }
+    void TearDown() override {
+        FreeTextFiles();
+        SetLanguage(0);
+    }
 
     void WriteMisc(const IffWriter& w) { ASSERT_TRUE(w.save(dir_ / "iff/misctext.iff")); }
     void WriteRadio(const IffWriter& w) { ASSERT_TRUE(w.save(dir_ / "iff/radiotxt.iff")); }
