@@ -5,6 +5,7 @@
 
 #include "platform/alloc.h"
 #include "platform/ferror.h"
+#include "platform/fixmath.h"
 #include "platform/stream.h"
 
 namespace {
@@ -33,8 +34,20 @@ uint32_t LittleEndian32(const uint8_t* p) {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-int32_t FixMulLocal(int32_t a, int32_t b) {
-    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
+// Chunk names are four characters; a shorter name is taken as padded with
+// NULs rather than read beyond its end.
+bool NameIs(const char id[4], const char* name) {
+    for (int i = 0; i < 4; ++i) {
+        const char ch = name[i];
+        if (id[i] != ch) return false;
+        if (ch == 0) {
+            for (int j = i + 1; j < 4; ++j) {
+                if (id[j] != 0) return false;
+            }
+            return true;
+        }
+    }
+    return true;
 }
 
 // The cursor on the chunk whose header lies at `at`; the caller has made sure
@@ -138,11 +151,11 @@ IffChunk iffFindChunk(const char* name, IffChunk cursor, IffForm form) {
     if (!form.start || nx < lo || nx > hi) {
         AssertFailed(1, "src\\iffpc", 310, "cur_chunk inside form %s", FileOf(form.name));
     }
-    const bool stepping = std::memcmp(name, "NULL", 4) == 0;
+    const bool stepping = NameIs("NULL", name);
     for (;;) {
         const uint32_t left = static_cast<uint32_t>(hi - reinterpret_cast<uintptr_t>(cursor.next));
         if (left <= 1) return FailedCursor(cursor);
-        if (std::memcmp(cursor.id, name, 4) == 0) return cursor;
+        if (NameIs(cursor.id, name)) return cursor;
         // Fewer bytes than a header are trailing padding, not a chunk.
         if (left < 8) return FailedCursor(cursor);
         cursor = ChunkAt(form, cursor.next);
@@ -179,15 +192,15 @@ int32_t iffReadLong(IffChunk* c) { return static_cast<int32_t>(LittleEndian32(Ta
 
 int32_t iffReadInt(IffChunk* c) { return iffReadLong(c); }
 
-IffPair iffReadPair(IffChunk* c) {
-    IffPair p;
+Point iffReadPair(IffChunk* c) {
+    Point p;
     p.x = iffReadLong(c);
     p.y = iffReadLong(c);
     return p;
 }
 
-IffRect iffReadRect(IffChunk* c) {
-    IffRect r;
+Rect iffReadRect(IffChunk* c) {
+    Rect r;
     r.x0 = iffReadLong(c);
     r.y0 = iffReadLong(c);
     r.x1 = iffReadLong(c);
@@ -205,7 +218,7 @@ FixVector iffReadVector(IffChunk* c) {
 
 FixVector iffReadPosition(IffChunk* c) { return iffReadVector(c); }
 
-Angle iffReadAngle(IffChunk* c) { return static_cast<Angle>(FixMulLocal(iffReadLong(c), 11930464)); }
+Angle iffReadAngle(IffChunk* c) { return static_cast<Angle>(FixMul(iffReadLong(c), static_cast<Fixed>(kAnglePerDegree))); }
 
 FixAngles iffReadAngles(IffChunk* c) {
     FixAngles a;

@@ -94,8 +94,9 @@ int BuiltinArchiveRead(void* dest, const ArchiveEntry* e) {
 // large enough. Null when there is none.
 void* GetBlock(void** block, const char* name, int allocate, uint32_t capacity, uint32_t length) {
     if (!allocate) return length <= capacity ? *block : nullptr;
-    // An empty file still gets a block of its own.
-    return MallocNamed(length ? length : 1, name);
+    // An allocation of nothing gives no block, so an empty file cannot be
+    // loaded into one; callers have always treated it as missing.
+    return length ? MallocNamed(length, name) : nullptr;
 }
 
 int LoadLocal(FILE* f, void** block, const char* name, int allocate, uint32_t capacity) {

@@ -41,8 +41,9 @@ constexpr size_t kLocatorPathMax = 260;
 // Loads a whole file. With `allocate` the block is allocated here (labelled
 // with the file name) and stored through `block`; without it the data goes
 // into the caller's block of `capacity` bytes, and a larger file fails.
-// 1 loaded, 0 failed (nothing is reported). A member of an archive tree that
-// cannot be read is fatal error 50.
+// 1 loaded, 0 failed (nothing is reported); an empty file cannot be loaded
+// with allocation. A member of an archive tree that cannot be read is fatal
+// error 50.
 int LoadWholeFile(void** block, const char* name, int allocate, uint32_t capacity);
 int LoadWholeFileAlloc(void** block, const char* name);
 int LoadWholeFileInto(void* block, uint32_t capacity, const char* name);

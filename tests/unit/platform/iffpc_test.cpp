@@ -67,6 +67,7 @@ TEST_F(Iff, SearchAndStepRules) {
     // By name: the middle one is found, the last one never is.
     EXPECT_EQ(Id(iffFindChunk("BBBB", first, f)), "BBBB");
     EXPECT_EQ(iffFindChunk("CCCC", first, f).data, nullptr);
+    EXPECT_EQ(iffFindChunk("BB", first, f).data, nullptr);
 
     // A search for the chunk under the cursor returns the cursor as it is.
     IffChunk moved = first;
@@ -120,10 +121,10 @@ TEST_F(Iff, TypedReads) {
     EXPECT_EQ(iffReadShort(&c), -2);
     EXPECT_EQ(iffReadWord(&c), 0xBEEF);
     EXPECT_EQ(iffReadInt(&c), -123456);
-    IffPair p = iffReadPair(&c);
+    Point p = iffReadPair(&c);
     EXPECT_EQ(p.x, 7);
     EXPECT_EQ(p.y, -8);
-    IffRect r = iffReadRect(&c);
+    Rect r = iffReadRect(&c);
     EXPECT_EQ(r.x0 + r.y0 * 10 + r.x1 * 100 + r.y1 * 1000, 4321);
     FixVector v = iffReadPosition(&c);
     EXPECT_EQ(v.x, 10);

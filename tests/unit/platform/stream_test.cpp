@@ -142,6 +142,13 @@ TEST_F(Locator, NotFoundAnywhere) {
         EXPECT_EQ(block, reinterpret_cast<void*>(0x1234));
         EXPECT_EQ(FakeSources::log.size(), c.questions);
     }
+    // A name longer than any path the locator handles is not cut down to
+    // another file's name.
+    FakeSources::log.clear();
+    void* none = nullptr;
+    EXPECT_EQ(LoadWholeFileAlloc(&none, std::string(kLocatorPathMax, 'x').c_str()), 0);
+    EXPECT_EQ(FakeSources::log, Log{});
+
     // Without any hooks only the local path is tried.
     LocatorArchiveFind = nullptr;
     LocatorCatalogResolve = nullptr;
@@ -174,11 +181,12 @@ TEST_F(Locator, LoadIntoTheCallersBlock) {
     EXPECT_EQ(LoadWholeFileInto(buf, 16, "DATA\\THING.BIN"), 1);
     EXPECT_EQ(std::string(buf, 16), "archived bytes!!");
 
-    void* block = nullptr;
-    EXPECT_EQ(LoadWholeFileAlloc(&block, "empty.bin"), 1);
-    EXPECT_NE(block, nullptr);
+    // An empty file fits any block but gets none of its own.
+    EXPECT_EQ(LoadWholeFileInto(buf, 0, "empty.bin"), 1);
     EXPECT_EQ(LastLoadedSize, 0u);
-    FreeNamed(block, "empty.bin");
+    void* block = nullptr;
+    EXPECT_EQ(LoadWholeFileAlloc(&block, "empty.bin"), 0);
+    EXPECT_EQ(block, nullptr);
 }
 
 TEST(WholeFiles, SaveAndExists) {
@@ -265,6 +273,12 @@ TEST_F(Streams, OpenStatuses) {
 
     dir_.mkdir("adir");
     EXPECT_EQ(StreamOpen(&s, "adir", kStreamRead), 5);
+    // Two names that differ only in case: an error, not a reason to look elsewhere.
+    dir_.write("two.raw", "1");
+    dir_.write("TWO.RAW", "2");
+    FakeSources::log.clear();
+    EXPECT_EQ(StreamOpen(&s, "Two.Raw", kStreamRead), 5);
+    EXPECT_EQ(FakeSources::log, Log{});
 }
 
 TEST_F(Streams, ArchiveMemberStream) {
