@@ -8,7 +8,7 @@
 #include "platform/langtext.h"
 #include "tests/support/iffwrite.h"
 #include "tests/support/tempdir.h"
-#include "tests/unit/platform/fatal_capture.h"
+#include "tests/support/fatal_capture.h"
 
 namespace {
 

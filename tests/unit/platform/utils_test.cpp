@@ -12,7 +12,7 @@
 #include "platform/langtext.h"
 #include "platform/utils.h"
 #include "tests/support/tempdir.h"
-#include "tests/unit/platform/fatal_capture.h"
+#include "tests/support/fatal_capture.h"
 
 namespace {
 
