@@ -97,7 +97,7 @@ uint32_t AxisCount(int32_t value);
 // ---------------------------------------------------------------- scripts
 // One scripted event; see input_script.cpp for the text format.
 struct ScriptEvent {
-    enum class When : uint8_t { Frame, Wait };
+    enum class When : uint8_t { Frame, Wait, Idle };
     enum class Kind : uint8_t { KeyDown, KeyUp, Bytes, MouseMove, MouseDown, MouseUp, JoyAxis, JoyButtonDown, JoyButtonUp };
     When when = When::Frame;
     uint32_t frame = 0;
@@ -113,8 +113,9 @@ struct ScriptEvent {
 bool ParseScript(const std::string& text, const std::string& source, std::vector<ScriptEvent>& out,
                  std::string& error);
 bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error);
-// Plays events: frame-keyed ones from the first pump after that many frames
-// were presented, wait-keyed ones one group per Idle() of the clock.
+// Plays events in order: frame-keyed ones from the first pump after that many
+// frames were presented, "wait" ones when the program waits for input, "idle"
+// ones at the next step of a busy-wait.
 void PlayScript(std::vector<ScriptEvent> events);
 size_t ScriptEventsLeft();
 

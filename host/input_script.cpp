@@ -11,8 +11,13 @@
 //               the start of the run);
 //     +N        N frames after the previous frame-keyed line (after frame 0
 //               when there was none);
-//     wait      at the next wait of the program (one step of a busy-wait,
-//               host::clock::Idle) after the previous line was delivered.
+//     wait      when the program waits for input: at a step of a busy-wait
+//               (host::clock::Idle) once a quarter of a second of clock time
+//               has passed without a presented frame since the later of the
+//               last presented frame and the previous line's delivery. The
+//               frame loop's own pacing waits never qualify, a dialog does;
+//               two "wait" lines are at least that far apart;
+//     idle      at the very next busy-wait step after the previous line.
 // Lines are delivered strictly in file order: a line waits until every line
 // above it was delivered, so frame numbers should not decrease.
 //
@@ -36,7 +41,7 @@
 //     frame 5    key tap Enter
 //     +40        key down Up          # nose down for two seconds
 //     +40        key up Up
-//     wait       key tap Esc
+//     wait       key tap Esc         # the quit dialog is up by then
 //     wait       key tap Y
 //
 // When the script has run out and the program waits for input that can never
@@ -60,8 +65,12 @@ struct Player {
     std::vector<ScriptEvent> events;
     size_t next = 0;
     uint64_t lastPumpTime = 0;
-    bool idled = false;   // a wait happened since the last delivery
+    bool idled = false;        // a wait step happened since the last delivery
+    uint32_t frames = 0;       // frames presented at the last look
+    uint64_t quietSince = 0;   // last frame or delivery
 } g_player;
+
+constexpr uint64_t kQuietWait = 250'000'000;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -160,8 +169,8 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
         size_t i = 0;
         std::string when = Lower(w[0]);
         int64_t n = 0;
-        if (when == "wait") {
-            e.when = ScriptEvent::When::Wait;
+        if (when == "wait" || when == "idle") {
+            e.when = when == "wait" ? ScriptEvent::When::Wait : ScriptEvent::When::Idle;
             i = 1;
         } else if (when == "frame") {
             if (w.size() < 2 || !ParseInt(w[1], n, 10) || n < 0 || n > UINT32_MAX)
@@ -174,7 +183,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
             e.frame = lastFrame + static_cast<uint32_t>(n);
             i = 1;
         } else {
-            return fail("a line starts with \"frame N\", \"+N\" or \"wait\", not \"" + w[0] + "\"");
+            return fail("a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not \"" + w[0] + "\"");
         }
         if (e.when == ScriptEvent::When::Frame) lastFrame = e.frame;
         if (i >= w.size()) return fail("no event after \"" + w[0] + "\"");
@@ -275,6 +284,8 @@ void PlayScript(std::vector<ScriptEvent> events) {
     g_player = Player{};
     g_player.events = std::move(events);
     g_player.lastPumpTime = clock::NowNanos();
+    g_player.quietSince = g_player.lastPumpTime;
+    g_player.frames = FramesPresented();
     EnsurePumpHook();
 }
 
@@ -288,12 +299,24 @@ void ScriptPumpHook() {
     uint64_t now = clock::NowNanos();
     if (now != g_player.lastPumpTime) g_player.idled = true;
     g_player.lastPumpTime = now;
+    if (FramesPresented() != g_player.frames) {
+        g_player.frames = FramesPresented();
+        g_player.quietSince = now;
+    }
     bool delivered = false;
     while (g_player.next < g_player.events.size()) {
         const ScriptEvent& e = g_player.events[g_player.next];
-        bool due = e.when == ScriptEvent::When::Wait ? g_player.idled : FramesPresented() >= e.frame;
+        bool due = false;
+        switch (e.when) {
+            case ScriptEvent::When::Frame: due = FramesPresented() >= e.frame; break;
+            case ScriptEvent::When::Idle: due = g_player.idled; break;
+            case ScriptEvent::When::Wait: due = g_player.idled && now - g_player.quietSince >= kQuietWait; break;
+        }
         if (!due) break;
-        if (e.when == ScriptEvent::When::Wait) g_player.idled = false;
+        if (e.when != ScriptEvent::When::Frame) {
+            g_player.idled = false;
+            g_player.quietSince = now;
+        }
         Deliver(e);
         ++g_player.next;
         delivered = true;

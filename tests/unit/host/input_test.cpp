@@ -119,6 +119,7 @@ TEST_F(HostInput, BadScriptLinesNameTheirLine) {
         const char* message;
     } cases[] = {
         {"later key down A", "x.kin:1: a line starts with"},
+        {"idle", "x.kin:1: no event"},
         {"frame key down A", "x.kin:1: \"frame\" needs"},
         {"frame -1 key down A", "x.kin:1:"},
         {"frame 99999999999 key down A", "x.kin:1:"},
@@ -168,8 +169,8 @@ TEST_F(HostInput, FrameEventsWaitForTheirFrame) {
     EXPECT_EQ(host::input::ScriptEventsLeft(), 0u);
 }
 
-TEST_F(HostInput, WaitEventsComeOnePerWait) {
-    Play("wait key tap A\nwait key down B\n");
+TEST_F(HostInput, IdleEventsComeOnePerBusyWaitStep) {
+    Play("idle key tap A\nidle key down B\n");
     host::clock::Pump();   // not a wait
     EXPECT_TRUE(g_seen.empty());
     host::clock::Idle();
@@ -178,10 +179,29 @@ TEST_F(HostInput, WaitEventsComeOnePerWait) {
     EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x9E, 0x30}));
 }
 
+TEST_F(HostInput, WaitEventsComeWhenTheProgramWaitsWithoutFrames) {
+    Play("wait key down A\nwait key down B\n");
+    // A frame every 50 ms of waiting: the frame loop's pacing is no input wait.
+    for (int i = 0; i < 2000; ++i) {
+        host::clock::Idle();   // 1 ms each with no timer running
+        if (i % 50 == 49) host::input::OnFramePresented();
+    }
+    EXPECT_TRUE(g_seen.empty());
+    // A dialog: no frames while it waits.
+    int idles = 0;
+    while (g_seen.empty()) host::clock::Idle(), ++idles;
+    EXPECT_GE(idles, 249);
+    EXPECT_LE(idles, 251);
+    idles = 0;
+    while (g_seen.size() < 2) host::clock::Idle(), ++idles;
+    EXPECT_EQ(idles, 250);
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x30}));
+}
+
 TEST_F(HostInput, ScriptedInputCountsAsActivity) {
     host::clock::SetWaitLimitNanos(50'000'000);   // 50 ms of waiting
     std::string text;
-    for (int i = 0; i < 200; ++i) text += "wait key tap A\n";
+    for (int i = 0; i < 200; ++i) text += "idle key tap A\n";
     Play(text);
     for (int i = 0; i < 200; ++i) host::clock::Idle();   // 200 ms: every wait ends with input
     EXPECT_EQ(g_seen.size(), 400u);
