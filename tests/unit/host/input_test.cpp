@@ -115,7 +115,7 @@ TEST_F(HostInput, ScriptParses) {
 
 TEST_F(HostInput, BadScriptLinesNameTheirLine) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"later key down A", "x.kin:1: a line starts with"},
@@ -143,7 +143,7 @@ TEST_F(HostInput, BadScriptLinesNameTheirLine) {
         {"wait joy", "x.kin:1:"},
         {"wait dance", "x.kin:1: unknown event \"dance\""},
         {"frame 1 key down A\nframe 2 key up A\nwait bytes 1 2 3 g", "x.kin:3:"},
-        {std::string("wait key down \xff\x01", 16).c_str(), "x.kin:1:"},
+        {std::string("wait key down \xff\x01\0x", 18), "x.kin:1:"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptEvent> ev;
