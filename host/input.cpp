@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "host/dos_host.h"
 #include "host/host.h"
 #ifdef KN_HAVE_SDL
 #include "host/sdl/input_sdl.h"
@@ -19,7 +20,6 @@ void ScriptReset();      // input_script.cpp
 
 namespace {
 
-KeyboardHandler g_handler = nullptr;
 std::deque<uint8_t> g_keyBytes;
 uint8_t g_port60 = 0;
 uint32_t g_frames = 0;
@@ -44,7 +44,7 @@ void DeliverPending() {
     while (!g_keyBytes.empty()) {
         g_port60 = g_keyBytes.front();
         g_keyBytes.pop_front();
-        if (g_handler) g_handler();
+        dos::RaiseInterrupt(9);
     }
     if (g_mouse.pending && g_mouse.routine) {
         uint16_t cond = g_mouse.pending & g_mouse.mask;
@@ -123,7 +123,6 @@ void Start() {
 }
 
 void Reset() {
-    g_handler = nullptr;
     g_keyBytes.clear();
     g_port60 = 0;
     g_frames = 0;
@@ -135,12 +134,6 @@ void Reset() {
 void OnFramePresented() { ++g_frames; }
 uint32_t FramesPresented() { return g_frames; }
 
-void SetKeyboardHandler(KeyboardHandler fn) {
-    g_handler = fn;
-    Hook();
-}
-
-KeyboardHandler GetKeyboardHandler() { return g_handler; }
 uint8_t KeyboardPort() { return g_port60; }
 
 void QueueKeyByte(uint8_t byte) {

@@ -28,15 +28,12 @@ void OnFramePresented();
 uint32_t FramesPresented();
 
 // ---------------------------------------------------------------- keyboard
-// The keyboard interrupt vector. The handler takes no arguments and reads the
-// byte from the data port (KeyboardPort), as on the PC.
-using KeyboardHandler = void (*)();
-void SetKeyboardHandler(KeyboardHandler fn);   // nullptr: bytes go nowhere
-KeyboardHandler GetKeyboardHandler();
+// Each queued byte is latched into the data port and interrupt 9 is raised
+// (host::dos vector slot 9, which the game sets through its DOS services).
 // Port 0x60: the byte being delivered (the last one after delivery).
 uint8_t KeyboardPort();
 
-// Backends queue bytes; Pump() hands each to the handler.
+// Backends queue bytes; Pump() raises the interrupt for each.
 void QueueKeyByte(uint8_t byte);
 size_t PendingKeyBytes();
 

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/input.h"
+#include "platform/dos.h"
 
 uint8_t KeyDownTable[256];
 uint8_t KeyNoQueueTable[256];
@@ -82,7 +83,7 @@ MouseQueryFn g_mouseShown = nullptr;
 MouseQueryFn g_mouseButtons = nullptr;
 bool g_installed = false;
 bool g_exitRegistered = false;
-KeyboardVector g_savedVector = nullptr;
+PMIntVector g_savedVector;
 
 int32_t ModifierMask() {
     int32_t m = 0;
@@ -290,10 +291,10 @@ void KeyboardLayoutQWERTZ() {
 int32_t KeyboardInstall() {
     KeyboardReset();
     if (!g_installed) {
-        g_savedVector = GetKeyboardVector();
+        GetPMIntVector(9, &g_savedVector);
         if (g_exitRegistered || std::atexit(ExitRestore) == 0) {
             g_exitRegistered = true;
-            SetKeyboardVector(KeyboardLibraryISR);
+            SetPMIntVector(9, KeyboardLibraryISR, ProgramCodeSelector());
             g_installed = true;
         }
     }
@@ -302,7 +303,7 @@ int32_t KeyboardInstall() {
 
 void KeyboardRestore() {
     if (!g_installed) return;
-    SetKeyboardVector(g_savedVector);
+    SetPMIntVector(9, g_savedVector.offset, g_savedVector.selector);
     g_installed = false;
 }
 
@@ -322,7 +323,3 @@ void KeyboardSetMouseQuery(MouseQueryFn isShown, MouseQueryFn buttons) {
     g_mouseShown = isShown;
     g_mouseButtons = buttons;
 }
-
-// The one place the keyboard vector is read and written.
-KeyboardVector GetKeyboardVector() { return host::input::GetKeyboardHandler(); }
-void SetKeyboardVector(KeyboardVector fn) { host::input::SetKeyboardHandler(fn); }

@@ -64,7 +64,3 @@ KeyboardHookFn KeyboardGetHook();
 using MouseQueryFn = int32_t (*)();
 void KeyboardSetMouseQuery(MouseQueryFn isShown, MouseQueryFn buttons);
 
-// The keyboard interrupt vector (INT 9).
-using KeyboardVector = void (*)();
-KeyboardVector GetKeyboardVector();
-void SetKeyboardVector(KeyboardVector fn);

@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "input/kbdlib.h"
 #include "input/keytable.h"
+#include "platform/dos.h"
 
 volatile KeyCode LastKeyCode = 0;
 int32_t KeyTableIgnore = 0;
@@ -25,7 +26,7 @@ const uint8_t TextEntryChars[60 * 4] = {
 namespace {
 
 bool g_extended = false;
-KeyboardVector g_oldVector = nullptr;
+PMIntVector g_oldVector;
 bool g_installed = false;
 const int32_t* g_tutorRunning = nullptr;
 ModalKeyWaitFn g_modalWait = nullptr;
@@ -126,14 +127,14 @@ void KeyboardISR() {
 
 void InstallKeyboardISR() {
     if (g_installed) return;
-    g_oldVector = GetKeyboardVector();
-    SetKeyboardVector(KeyboardISR);
+    GetPMIntVector(9, &g_oldVector);
+    SetPMIntVector(9, KeyboardISR, ProgramCodeSelector());
     g_installed = true;
 }
 
 void RemoveKeyboardISR() {
     if (!g_installed) return;
-    SetKeyboardVector(g_oldVector);
+    SetPMIntVector(9, g_oldVector.offset, g_oldVector.selector);
     g_installed = false;
 }
 

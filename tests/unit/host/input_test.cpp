@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/dos_host.h"
 #include "host/input.h"
 #include "tests/support/tempdir.h"
 
@@ -21,7 +22,7 @@ protected:
         host::SelectBackend(host::Backend::Headless);
         host::input::Reset();
         g_seen.clear();
-        host::input::SetKeyboardHandler(Collect);
+        host::dos::SetVector(9, Collect, 0);
     }
     void TearDown() override { host::input::Reset(); }
     static void Play(const std::string& text) {
@@ -69,7 +70,7 @@ TEST_F(HostInput, BytesReachTheHandlerInOrderAtPump) {
     host::clock::Pump();
     EXPECT_EQ(g_seen, (std::vector<uint8_t>{0xE0, 0x48, 0x1E}));
     EXPECT_EQ(host::input::KeyboardPort(), 0x1E);
-    host::input::SetKeyboardHandler(nullptr);
+    host::dos::SetVector(9, nullptr, 0);
     host::input::QueueKeyByte(0x10);
     host::clock::Pump();
     EXPECT_EQ(host::input::PendingKeyBytes(), 0u);

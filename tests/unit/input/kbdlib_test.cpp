@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/dos_host.h"
 #include "host/input.h"
 #include "input/kbdlib.h"
 
@@ -192,7 +193,7 @@ TEST_F(KbdLib, MenuKeySearchesFromTheTop) {
 TEST_F(KbdLib, WaitKeyIdlesUntilAKeyAndSkipsItsRepeats) {
     host::clock::UseVirtual(true);
     host::input::Reset();
-    host::input::SetKeyboardHandler(KeyboardLibraryISR);
+    host::dos::SetVector(9, KeyboardLibraryISR, 0);
     // The key arrives only once the program waits.
     std::vector<host::input::ScriptEvent> events;
     std::string error;
@@ -210,13 +211,14 @@ TEST_F(KbdLib, WaitKeyIdlesUntilAKeyAndSkipsItsRepeats) {
 TEST_F(KbdLib, InstallAndRestoreTheLibraryHandler) {
     host::clock::UseVirtual(true);
     host::input::Reset();
+    host::dos::SetVector(9, nullptr, 0);
     EXPECT_EQ(KeyboardInstall(), 1);
-    EXPECT_EQ(host::input::GetKeyboardHandler(), &KeyboardLibraryISR);
+    EXPECT_EQ(host::dos::GetVector(9, nullptr), &KeyboardLibraryISR);
     host::input::QueueKey(0x1F, true);
     host::clock::Pump();
     EXPECT_EQ(KeyDownTable[0x1F], 1);
     KeyboardRestore();
-    EXPECT_EQ(host::input::GetKeyboardHandler(), nullptr);
+    EXPECT_EQ(host::dos::GetVector(9, nullptr), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/dos_host.h"
 #include "host/input.h"
 #include "input/kbdlib.h"
 #include "input/keyboard.h"
@@ -21,6 +22,7 @@ protected:
     void SetUp() override {
         host::clock::UseVirtual(true);
         host::input::Reset();
+        host::dos::SetVector(9, nullptr, 0);
         KeyboardReset();
         for (KeyTableEntry& e : table) e = KeyTableEntry{kNoKey, 0, 1, {}};
         table[kQ].code = 0x0010;
@@ -135,11 +137,11 @@ TEST_F(KeyboardHandler, TutorRules) {
 
 TEST_F(KeyboardHandler, RemoveRestoresThePreviousVector) {
     RemoveKeyboardISR();
-    EXPECT_EQ(host::input::GetKeyboardHandler(), nullptr);
+    EXPECT_EQ(host::dos::GetVector(9, nullptr), nullptr);
     Send({0x10});
     EXPECT_EQ(LastKeyCode, 0);
     InstallKeyboardISR();
-    EXPECT_EQ(host::input::GetKeyboardHandler(), &KeyboardISR);
+    EXPECT_EQ(host::dos::GetVector(9, nullptr), &KeyboardISR);
 }
 
 // Types the given keys (press and release each) at the next waits.

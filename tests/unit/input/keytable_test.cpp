@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/dos_host.h"
 #include "host/input.h"
 #include "input/kbdlib.h"
 #include "input/keyboard.h"
@@ -49,7 +50,8 @@ protected:
         std::vector<uint8_t> data = BuildInputChunkData(SampleContents());
         std::string error;
         ASSERT_TRUE(InputInitFromData(data.data(), data.size(), 0, 0, 0, &error)) << error;
-        InstallKeyboardISR();
+        host::dos::SetVector(9, nullptr, 0);
+    InstallKeyboardISR();
     }
     void TearDown() override {
         RemoveKeyboardISR();

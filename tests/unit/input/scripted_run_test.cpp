@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/dos_host.h"
 #include "host/input.h"
 #include "input/kbdlib.h"
 #include "input/keyboard.h"
@@ -45,6 +46,7 @@ TEST(ScriptedRun, FramesCommandsAndADialog) {
     c.keyCode[41] = 0x3610;
     std::vector<uint8_t> data = BuildInputChunkData(c);
     ASSERT_TRUE(InputInitFromData(data.data(), data.size(), 0, 0, 0, nullptr));
+    host::dos::SetVector(9, nullptr, 0);
     InstallKeyboardISR();
 
     int timer = host::clock::AddTimer(240, Tick, nullptr);
