@@ -81,3 +81,5 @@ struct InputFileContents {
     int32_t deadZone;
 };
 std::vector<uint8_t> BuildInputChunkData(const InputFileContents& contents);
+// The demo's command names, default keys and joystick buttons.
+InputFileContents DefaultInputContents();

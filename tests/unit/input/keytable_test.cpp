@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,35 @@ TEST(JoystickConfigFile, FieldOffsets) {
     EXPECT_EQ(back.readCount, 0x0A0B0C0D);
     EXPECT_EQ(back.axis[3][2], 77);
     EXPECT_FALSE(JoystickConfigFromBytes(b, sizeof b - 1, &back));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DefaultInput, KeysAreDistinctAndNamesFit) {
+    InputFileContents c = DefaultInputContents();
+    std::map<uint16_t, int> owner;
+    for (int i = 0; i < kKeyCommandCount; ++i) {
+        EXPECT_LE(c.commandName[i].size(), 38u) << i;
+        EXPECT_FALSE(c.commandName[i].empty()) << i;
+        if (c.keyCode[i] == kNoKey) continue;
+        auto [it, fresh] = owner.emplace(c.keyCode[i], i);
+        EXPECT_TRUE(fresh) << "commands " << it->second << " and " << i << " share 0x" << std::hex << c.keyCode[i];
+        // Modifier keys are never command keys: the handler filters their bytes.
+        int low = c.keyCode[i] & 0x7F;
+        EXPECT_TRUE(low != 0x1D && low != 0x2A && low != 0x36 && low != 0x38) << i;
+        EXPECT_EQ(c.keyCode[i] & 0x80, 0) << i;
+    }
+    for (int cmd : {0, 1, 2, 3, 4, 6, 21, 28, 46, 83, 84, 88}) EXPECT_NE(c.keyCode[cmd], kNoKey) << cmd;
+    for (int i = 0; i < 14; ++i) EXPECT_LE(c.buttonName[i].size(), 19u);
+    for (int i = 0; i < kKeyCommandCount; ++i) EXPECT_TRUE(c.joystickMap[i] >= -1 && c.joystickMap[i] < 14);
+    // The whole file loads back as written.
+    std::vector<uint8_t> data = BuildInputChunkData(c);
+    ASSERT_TRUE(InputInitFromData(data.data(), data.size(), 0, 99, 99, nullptr));
+    EXPECT_EQ(FlightKeyTable[88].code, 0x3810);
+    EXPECT_STREQ(FlightKeyTable[88].name, "Quit");
+    EXPECT_EQ(FlightJoystickMap[21], 0);
 }
 
 }  // namespace
