@@ -1,6 +1,5 @@
 // Keyboard, mouse and game port of the host PC. The keyboard is a stream of
-// scan-code set 1 bytes handed one at a time to the installed keyboard
-// handler, the mouse is the subset of the DOS mouse driver the program calls,
+// scan-code set 1 bytes, each raising the keyboard interrupt, the mouse is the subset of the DOS mouse driver the program calls,
 // the joystick is the game port's timing counts and buttons. Everything that
 // happened at interrupt time on the PC is delivered from host::clock::Pump()
 // on the main thread, in arrival order.
