@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "input/keyboard.h"
+#include "platform/dos.h"
 
 KeyTableEntry FlightKeyTable[kKeyCommandCount];
 int32_t FlightKeyCodes[kKeyCommandCount];
@@ -263,8 +264,15 @@ bool InputInitFromData(const uint8_t* data, size_t size, int32_t language, int32
         JoyConfig.axis[a][1] = 0;
         JoyConfig.axis[a][2] = 127;
     }
-    // The host has no Windows underneath.
-    JoyNoWindows = 1;
+    // The multiplex interrupt's Windows version query: AX comes back 0 only
+    // under enhanced-mode Windows.
+    void* pm = nullptr;
+    uint32_t rm = 0, rmSize = 0;
+    RealBufferInfo(&pm, &rm, &rmSize);
+    RealModeRegs regs;
+    regs.eax = 0x160A;
+    RealModeInterrupt(0x2F, &regs);
+    JoyNoWindows = (regs.eax & 0xFFFF) == 0 ? 0 : 1;
     JoyConfig.throttleInvert = 1;
     JoyConfig.kind = 1;
 
