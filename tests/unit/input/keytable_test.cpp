@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,29 @@ TEST(DefaultInput, KeysAreDistinctAndNamesFit) {
     EXPECT_EQ(FlightKeyTable[88].code, 0x3810);
     EXPECT_STREQ(FlightKeyTable[88].name, "Quit");
     EXPECT_EQ(FlightJoystickMap[21], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputFileFuzz, DamagedFilesNeverReadPastTheirEnd) {
+    std::vector<uint8_t> good = BuildInputChunkData(DefaultInputContents());
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bad(good.begin(), good.begin() + static_cast<long>(next() % (good.size() + 1)));
+        for (int flips = next() % 8; flips > 0 && !bad.empty(); --flips) bad[next() % bad.size()] = next() & 0xFF;
+        // Heap copies of exactly the damaged size, so a read past the end is caught.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[bad.size()]);
+        std::copy(bad.begin(), bad.end(), exact.get());
+        std::string error;
+        if (!InputInitFromData(exact.get(), bad.size(), round % 3, 0, 0, &error)) {
+            EXPECT_FALSE(error.empty());
+        }
+        for (const KeyTableEntry& e : FlightKeyTable) EXPECT_LT(std::strlen(e.name), 40u);
+        for (int32_t j : FlightJoystickMap) EXPECT_TRUE(j >= -1 && j < 14);
+    }
 }
 
 }  // namespace
