@@ -1,6 +1,7 @@
 // Video memory, the DAC and the VGA odds the game touches, shared by both
 // backends; the window backend only shows what is here.
 #include "host/video.h"
+#include "host/input.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -286,6 +287,7 @@ void SetDisplayPage(int page) {
     if (page >= 0 && page < PageCapacity()) g.displayPage = page;
     g.shown++;
     clock::NoteActivity();
+    input::OnFramePresented();
     DumpFrame();
     Show();
 }
