@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr size_t kPageReadSlack = 512;
+
 template <typename T>
 T* AllocOrDie(size_t count, const char* name, int32_t reportBytes) {
     auto* p = static_cast<T*>(std::malloc(count * sizeof(T)));
@@ -197,7 +199,9 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
         EngineErrorExit("RENDERER ", "[CTS] buffer counts must be 0 to 4096", __LINE__, __FILE__);
 
     const int32_t bytes = (page_count + 1) * kTexturePageBytes;
-    buffer = AllocOrDie<uint8_t>(static_cast<size_t>(bytes), "RTexture buffers", bytes);
+    // The slack past the last page keeps a dithered read one row and one
+    // texel beyond a page inside the block however the block is aligned.
+    buffer = AllocOrDie<uint8_t>(static_cast<size_t>(bytes) + kPageReadSlack, "RTexture buffers", bytes);
     pages = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(buffer) + 0xFFFF) & ~uintptr_t{0xFFFF});
     // Fresh pages read as colour 0 rather than whatever the heap held.
     std::memset(pages, 0, static_cast<size_t>(page_count) * kTexturePageBytes);
