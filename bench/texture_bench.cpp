@@ -22,10 +22,9 @@ struct RawCacheFixture {
         const std::vector<uint8_t> img = DrawDemoTexture(DemoGround::Grass, 0);
         MdfWriter w;
         for (int i = 0; i < textures; ++i) {
-            char key[9];
-            std::snprintf(key, sizeof key, "T__0%04d", i);
-            keys.emplace_back(key);
-            AddTextureChunks(w, key, img.data(), palette.data(), false, nullptr);
+            std::string key = "T__0" + std::to_string(1000 + i);
+            keys.push_back(key);
+            AddTextureChunks(w, key.c_str(), img.data(), palette.data(), false, nullptr);
         }
         w.WriteFile("res.mdf");
         mdf = std::make_unique<MDF>("res.mdf");

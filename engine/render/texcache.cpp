@@ -270,7 +270,7 @@ void TextureCache::ReleaseAll() {
 
 void TextureCache::Fill(TextureSlot* slot, const char* key) {
     TexturePool* pool = PoolOf(slot);
-    RENDERER_ASSERT(pool != nullptr);
+    RENDERER_ASSERT(pool != nullptr && mdf != nullptr);
     char k9[9];
     TextureKey(key, k9);
     char* own = reinterpret_cast<char*>(pool->names_for(slot));
