@@ -26,6 +26,7 @@ void SetAllocHooks(AllocFn allocate, FreeFn release, CallocFn zeroedAllocate);
 // The program's heap. Every block is charged against the host's emulated
 // memory, so the figures move as the game allocates; a request that the
 // emulated machine could not satisfy fails with null. Size 0 gives null.
+// Release these blocks through the hooks, so the charge is given back.
 void* StdMalloc(size_t size);
 void StdFree(void* block);
 void* StdCalloc(size_t count, size_t size);

@@ -125,9 +125,10 @@ constexpr uint32_t kLXAllocate = 4;
 
 // Loads and relocates the image. A relocated 32-bit word holds its target's
 // offset from the image block's start (a 64-bit address does not fit a word).
-// Returns the block; null when the source cannot be opened, the
-// allocation fails, it is no LX image, or any table, page or fix-up lies
-// outside the image, the block or the loader's tables (144 pages, 9 objects).
+// Returns the block; null when the source cannot be opened, the allocation
+// fails, it is no LX image, a fix-up has a form other than a 32-bit offset to
+// an internal object, or any table, page or fix-up lies outside the image, the
+// block or the loader's tables (144 pages, 9 objects).
 void* LoadLXImage(const void* source, uint32_t flags, void* block, size_t sourceLength = 0);
 // Bytes the loaded image needs, 0 when the source cannot be opened or is no
 // LX image.

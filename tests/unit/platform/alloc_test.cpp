@@ -156,3 +156,21 @@ TEST_F(AllocHooks, BlocksFromElsewhereAreReleasedWithoutCharge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmulatedMemoryReset, ReleasingOlderBlocksStaysWithinTheMachine) {
+    unsetenv("KN_FREEMEM");
+    host::MemoryReset();
+    void* p = StdMalloc(5000);
+    ASSERT_NE(p, nullptr);
+    host::MemoryReset();
+    StdFree(p);
+    EXPECT_EQ(MemoryAvailable(), 16000000u);
+    void* q = StdMalloc(100);
+    EXPECT_EQ(MemoryAvailable(), 16000000u - 112);
+    StdFree(q);
+    host::MemoryReset();
+}
+
+}  // namespace
