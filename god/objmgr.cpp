@@ -105,19 +105,29 @@ void SetOwner(LegoLink* link, WorldObject* o) {
     link->owner = o;
 }
 
+// What the kill view needs of the object, taken before its kill routine
+// runs.
+struct Wreck {
+    const WorldObject* object;
+    uint8_t kind;
+    FixVector position;
+    FixAngles orientation;
+    FixVector extents;
+};
+
 // The player's kill view set-up when a kill by (or of) the player lets the
 // wreck stay in view.
-void StartKillView(WorldObject* o, FixVector extents) {
-    View.deathPosition = o->position;
-    View.deathAngles = (View.followed == o) ? View.angles : o->orientation;
-    View.deathExtents = extents;
-    if (!View.DeathCam && !(View.followed == o && o->kind != KIND_MISSILE)) return;
+void StartKillView(const Wreck& w) {
+    const bool followed = View.followed == w.object;
+    View.deathPosition = w.position;
+    View.deathAngles = followed ? View.angles : w.orientation;
+    View.deathExtents = w.extents;
+    if (!View.DeathCam && !(followed && w.kind != KIND_MISSILE)) return;
     PNVS_FollowView(kDeathView);
-    int32_t distance = extents.x > extents.y ? extents.x : extents.y;
-    View.objectSize = distance;
+    int32_t distance = w.extents.x > w.extents.y ? w.extents.x : w.extents.y;
     View.timer = 15 << 16;
-    if (View.followed != o) {
-        View.offset = FixVector{0, -8 * distance, extents.z * 5 / 6};
+    if (!followed) {
+        View.offset = FixVector{0, -8 * distance, w.extents.z * 5 / 6};
         View.angleOffset = FixAngles{90u * kDegree, 10u * kDegree, 0};
     }
     View.followed = &ObjectList[0];
@@ -309,7 +319,7 @@ void DeleteObject(WorldObject* object) {
 
 int DestroyObject(WorldObject* o) {
     if (!o) return 0;
-    FixVector extents = Object_GetExtents(o);
+    const Wreck wreck{o, o->kind, o->position, o->orientation, Object_GetExtents(o)};
     int killerKind = 0;
     int result = 0;
     bool killView = true;
@@ -345,7 +355,7 @@ int DestroyObject(WorldObject* o) {
         killView = false;
         break;
     }
-    if (killView && killerKind == KIND_PLAYER && result == 0) StartKillView(o, extents);
+    if (killView && killerKind == KIND_PLAYER && result == 0) StartKillView(wreck);
     return result;
 }
 

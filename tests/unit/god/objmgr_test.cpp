@@ -369,6 +369,13 @@ TEST_F(ObjectManager, KillViewNeedsThePlayerAsKillerAndTheCameraOrTheDeathCam) {
         DestroyObject(heli);
         EXPECT_EQ(View.deathPosition.x == 1000, c.recorded);
         EXPECT_EQ(View.view == kDeathView, c.viewChanged);
+        if (c.viewChanged && !c.followed) {
+            // Looked at from behind the wreck, eight of its sizes away.
+            EXPECT_EQ(View.offset.y, -3200);
+            EXPECT_EQ(View.offset.z, 83);
+            EXPECT_EQ(View.angleOffset.heading, 90u * 11930464u);
+            EXPECT_EQ(View.angleOffset.pitch, 10u * 11930464u);
+        }
     }
 }
 
