@@ -12,17 +12,6 @@ uintptr_t DitherIndexTable[4][256];
 
 namespace {
 
-// Allocation that never hands back null: the report ends the program, and a
-// reporter set not to end it must still not let a null block through.
-uint8_t* AllocOrDie(size_t size, const char* name) {
-    auto* p = static_cast<uint8_t*>(std::malloc(size));
-    if (!p) {
-        ReportAllocFailure(name, static_cast<int32_t>(size));
-        EngineErrorExit("RENDERER ", "out of memory", __LINE__, __FILE__);
-    }
-    return p;
-}
-
 void ReadExact(FILE* stream, void* buffer, size_t n) {
     if (std::fread(buffer, 1, n, stream) != n) ChkFileError(3);
 }
@@ -37,7 +26,7 @@ ColorTranslationTables::ColorTranslationTables(const char* iniFile, MDF* mdf) {
     if (count < 1 || count > kMaxHazeTables)
         EngineErrorExit("RENDERER ", "[Haze] NumHazeTables must be 1 to 100", __LINE__, __FILE__);
     const size_t size = static_cast<size_t>(count) * 256 + 256;
-    raw = AllocOrDie(size, "color translation tables");
+    raw = static_cast<uint8_t*>(EngineAllocOrDie(size, "color translation tables", static_cast<int32_t>(size)));
     tables = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) & ~uintptr_t{255}) + 256);
 
     SetMaxDistance(GetPrivateProfileInt("Haze", "MaxHazeDistance", 400000, iniFile));
@@ -91,7 +80,7 @@ void DitherTables::Load(MDF* mdf, const char* chunkName) {
     if (chunkSize < 1 + static_cast<uint32_t>(n) * 32) ChkFileError(3);
 
     const size_t size = static_cast<size_t>(n) * 64 + 64;
-    uint8_t* block = AllocOrDie(size, "DitherTables");
+    uint8_t* block = static_cast<uint8_t*>(EngineAllocOrDie(size, "DitherTables", static_cast<int32_t>(size)));
     std::free(raw);
     raw = block;
     count = n;

@@ -17,16 +17,6 @@ namespace {
 
 constexpr size_t kPageReadSlack = 512;
 
-template <typename T>
-T* AllocOrDie(size_t count, const char* name, int32_t reportBytes) {
-    auto* p = static_cast<T*>(std::malloc(count * sizeof(T)));
-    if (!p) {
-        ReportAllocFailure(name, reportBytes);
-        EngineErrorExit("RENDERER ", "out of memory", __LINE__, __FILE__);
-    }
-    return p;
-}
-
 // A slot whose square leaves its page would let a loader write over the
 // neighbouring page; slots are carved so this never holds unless the record
 // was damaged.
@@ -201,7 +191,7 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
     const int32_t bytes = (page_count + 1) * kTexturePageBytes;
     // The slack past the last page keeps a dithered read one row and one
     // texel beyond a page inside the block however the block is aligned.
-    buffer = AllocOrDie<uint8_t>(static_cast<size_t>(bytes) + kPageReadSlack, "RTexture buffers", bytes);
+    buffer = static_cast<uint8_t*>(EngineAllocOrDie(static_cast<size_t>(bytes) + kPageReadSlack, "RTexture buffers", bytes));
     pages = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(buffer) + 0xFFFF) & ~uintptr_t{0xFFFF});
     // Fresh pages read as colour 0 rather than whatever the heap held.
     std::memset(pages, 0, static_cast<size_t>(page_count) * kTexturePageBytes);
@@ -312,7 +302,7 @@ void TextureCache::LoadCompressed(TextureSlot* slot, FILE* stream, uint32_t size
     // The skip must give exactly the slot's edge, or the decoder would write
     // outside the slot's square.
     RENDERER_ASSERT(k >= 0 && k < kTextureClasses && SlotEdge(k) == slot->edge);
-    uint8_t* packed = AllocOrDie<uint8_t>(size ? size : 1, "compressed texture buffer", static_cast<int32_t>(size));
+    uint8_t* packed = static_cast<uint8_t*>(EngineAllocOrDie(size ? size : 1, "compressed texture buffer", static_cast<int32_t>(size)));
     ReadExact(stream, packed, size);
     char tag[5] = "????";
     if (name) std::memcpy(tag, name + 4, 4);
@@ -322,7 +312,7 @@ void TextureCache::LoadCompressed(TextureSlot* slot, FILE* stream, uint32_t size
     if (e == 256) {
         TextureDecompress(packed, size, slot->texels, k, name);
     } else {
-        uint8_t* temp = AllocOrDie<uint8_t>(65536, "temp decompression buffer", 65536);
+        uint8_t* temp = static_cast<uint8_t*>(EngineAllocOrDie(65536, "temp decompression buffer", 65536));
         TextureDecompress(packed, size, temp, k, name);
         for (int32_t r = 0; r < e; ++r) std::memcpy(slot->texels + r * 256, temp + r * 256, static_cast<size_t>(e));
         std::free(temp);

@@ -12,15 +12,6 @@ uint8_t YuvToIndexTable[65536];
 
 namespace {
 
-uint8_t* AllocOrDie(size_t size, const char* name) {
-    auto* p = static_cast<uint8_t*>(std::malloc(size));
-    if (!p) {
-        ReportAllocFailure(name, static_cast<int32_t>(size));
-        EngineErrorExit("RENDERER ", "out of memory", __LINE__, __FILE__);
-    }
-    return p;
-}
-
 [[noreturn]] void BadTexture(const char* what, const char* why, int line) {
     std::string text = "Bad compressed texture";
     if (what) text += std::string(" ") + what;
@@ -106,14 +97,14 @@ void HarrDecode(uint8_t* plane, int k, uint8_t* temp) {
 }
 
 void HarrDecode(uint8_t* plane, int k) {
-    uint8_t* temp = AllocOrDie(kTexturePlaneBytes, "temp harr channel");
+    uint8_t* temp = static_cast<uint8_t*>(EngineAllocOrDie(kTexturePlaneBytes, "temp harr channel", static_cast<int32_t>(kTexturePlaneBytes)));
     HarrDecode(plane, k, temp);
     std::free(temp);
 }
 
 void TextureDecompress(const uint8_t* bytes, size_t size, uint8_t* output, int k, const char* what) {
     if (k < 0 || k > 7) BadTexture(what, "detail skip outside 0..7", __LINE__);
-    uint8_t* planes = AllocOrDie(kTextureUnpackedBytes, "temp decompression buffer");
+    uint8_t* planes = static_cast<uint8_t*>(EngineAllocOrDie(kTextureUnpackedBytes, "temp decompression buffer", static_cast<int32_t>(kTextureUnpackedBytes)));
     // A stream may stop short of the three planes; what it leaves out is zero.
     std::memset(planes, 0, kTextureUnpackedBytes);
     if (RLEUnpack(bytes, size, planes, kTextureUnpackedBytes) < 0) {
@@ -121,7 +112,7 @@ void TextureDecompress(const uint8_t* bytes, size_t size, uint8_t* output, int k
         BadTexture(what, "run-length stream overruns its chunk or its planes", __LINE__);
     }
     RenderLogf("RLE ticks: %d", 0);
-    uint8_t* temp = AllocOrDie(kTexturePlaneBytes, "temp harr channel");
+    uint8_t* temp = static_cast<uint8_t*>(EngineAllocOrDie(kTexturePlaneBytes, "temp harr channel", static_cast<int32_t>(kTexturePlaneBytes)));
     for (int p = 0; p < 3; ++p) {
         HarrDecode(planes + p * kTexturePlaneBytes, k, temp);
         RenderLogf("HarrDecode ticks: %d", 0);
