@@ -21,7 +21,6 @@ uint64_t TagOffset(uint32_t count) { return kFontHeaderSize + 4ull * count; }
 
 bool TagAt(const uint8_t* p) { return p[0] == 'P' && p[1] == 'A' && p[2] == 'L' && p[3] == '8'; }
 
-// The label stays valid while the block lives: allocation reports keep the pointer.
 const char* kFontLabel = "Font";
 
 }  // namespace
