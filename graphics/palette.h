@@ -9,8 +9,9 @@
 
 #include "graphics/window.h"
 #include "platform/fixmath.h"
+#include "platform/utils.h"
 
-constexpr int32_t kPaletteBytes = 768;
+// kPaletteBytes (768: 256 entries of 6-bit r, g, b) comes from the utilities.
 
 // The palette NearestColour searches; null = the display's current palette.
 // Callers point it at their own while they build tables and put it back.

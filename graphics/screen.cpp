@@ -1,4 +1,5 @@
 #include "graphics/screen.h"
+#include "platform/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/driver.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
@@ -25,38 +27,6 @@ constexpr int32_t kSkyPaletteBytes = kSkyEntries * 3;
 
 // The screen font as this module loaded it.
 void* g_font = nullptr;
-
-// Each component v > 0 becomes floor((v / 63)^e * 63) with e = 1 - 0.05 k,
-// k kept to 0..15.
-void GammaCorrect(uint8_t* palette, int32_t k) {
-    if (k < 0) k = 0;
-    if (k > 15) k = 15;
-    const double exponent = 1.0 - 0.05 * k;
-    for (int32_t i = 0; i < kPaletteBytes; ++i) {
-        if (palette[i] == 0) continue;
-        // The small bias keeps exact results (exponent 1) from flooring one low.
-        double v = std::floor(std::pow(palette[i] / 63.0, exponent) * 63.0 + 1e-9);
-        palette[i] = static_cast<uint8_t>(v > 63.0 ? 63 : v);
-    }
-}
-
-// The displayed entry nearest an 8-bit 0xRRGGBB by the sum of absolute
-// differences at 6 bits: the first of the least, below 200; 0 when none is.
-int32_t DisplayNearest(uint32_t rgb) {
-    uint8_t pal[kPaletteBytes];
-    PaletteGet(0, 256, pal);
-    const int32_t r = (rgb >> 18) & 63, g = (rgb >> 10) & 63, b = (rgb >> 2) & 63;
-    int32_t best = 0;
-    int32_t bestDistance = 200;
-    for (int32_t i = 0; i < 256; ++i) {
-        int32_t d = std::abs(r - pal[3 * i]) + std::abs(g - pal[3 * i + 1]) + std::abs(b - pal[3 * i + 2]);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
 
 // Identity, then each colour-list entry of the font (6-bit components) to its
 // nearest entry of the palette; an entry of three 255s stands for the
@@ -127,6 +97,8 @@ void LineV(const Pane* pane, const ClipRect& c, int32_t x, int32_t ya, int32_t y
 }  // namespace
 
 void ScreenInstallVideoHooks() {
+    // The utilities' colour search and screenshot read the displayed palette.
+    SetColourReader([](int32_t index, uint8_t* rgb) { DriverGetColour(index, &rgb[0], &rgb[1], &rgb[2]); });
     VideoLayerHooks.setupPalette = ScreenColourSetup;
     VideoLayerHooks.setupScreenTables = ScreenTablesSetup;
     VideoLayerHooks.reloadPalette = ScreenPaletteReload;
@@ -136,7 +108,7 @@ void ScreenInstallVideoHooks() {
 void ScreenUploadWorldPalette() {
     uint8_t copy[kPaletteBytes];
     std::memcpy(copy, WorldPalette, sizeof copy);
-    GammaCorrect(copy, Graphics.gamma);
+    PaletteGamma(copy, Graphics.gamma);
     PaletteSet(0, 256, copy);
 }
 
@@ -173,7 +145,7 @@ void ScreenColourSetup() {
             case kFixedSymbology: Graphics.FixedColours[i] = 240; break;
             case kFixedSlot243: Graphics.FixedColours[i] = 243; break;
             case kFixedSlot242: Graphics.FixedColours[i] = 242; break;
-            default: Graphics.FixedColours[i] = DisplayNearest(kSearched[i]); break;
+            default: Graphics.FixedColours[i] = PaletteNearest(kSearched[i]); break;
         }
     }
     if (ScreenLayerHooks.setSymbologyColour) ScreenLayerHooks.setSymbologyColour(15);
