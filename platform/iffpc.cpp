@@ -5,6 +5,7 @@
 
 #include "platform/alloc.h"
 #include "platform/ferror.h"
+#include "platform/fixmath.h"
 #include "platform/stream.h"
 
 namespace {
@@ -47,10 +48,6 @@ bool NameIs(const char id[4], const char* name) {
         }
     }
     return true;
-}
-
-int32_t FixMulLocal(int32_t a, int32_t b) {
-    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
 }
 
 // The cursor on the chunk whose header lies at `at`; the caller has made sure
@@ -195,15 +192,15 @@ int32_t iffReadLong(IffChunk* c) { return static_cast<int32_t>(LittleEndian32(Ta
 
 int32_t iffReadInt(IffChunk* c) { return iffReadLong(c); }
 
-IffPair iffReadPair(IffChunk* c) {
-    IffPair p;
+Point iffReadPair(IffChunk* c) {
+    Point p;
     p.x = iffReadLong(c);
     p.y = iffReadLong(c);
     return p;
 }
 
-IffRect iffReadRect(IffChunk* c) {
-    IffRect r;
+Rect iffReadRect(IffChunk* c) {
+    Rect r;
     r.x0 = iffReadLong(c);
     r.y0 = iffReadLong(c);
     r.x1 = iffReadLong(c);
@@ -221,7 +218,7 @@ FixVector iffReadVector(IffChunk* c) {
 
 FixVector iffReadPosition(IffChunk* c) { return iffReadVector(c); }
 
-Angle iffReadAngle(IffChunk* c) { return static_cast<Angle>(FixMulLocal(iffReadLong(c), 11930464)); }
+Angle iffReadAngle(IffChunk* c) { return static_cast<Angle>(FixMul(iffReadLong(c), static_cast<Fixed>(kAnglePerDegree))); }
 
 FixAngles iffReadAngles(IffChunk* c) {
     FixAngles a;

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "platform/fixtypes.h"
+#include "platform/gvector.h"
 
 struct IffForm {
     uint8_t* buffer;    // freed by iffCloseForm
@@ -34,14 +34,6 @@ struct IffChunk {
     uint8_t* next;       // start of the following chunk (never beyond the image)
     uint8_t* end;        // end of this chunk's bytes: reads stop here
     const char* file;    // the form's name, for error messages
-};
-
-struct IffPair {
-    int32_t x, y;
-};
-
-struct IffRect {
-    int32_t x0, y0, x1, y1;
 };
 
 constexpr int kIffStringMax = 4096;
@@ -65,8 +57,8 @@ int16_t iffReadShort(IffChunk* c);
 uint16_t iffReadWord(IffChunk* c);
 int32_t iffReadLong(IffChunk* c);
 int32_t iffReadInt(IffChunk* c);
-IffPair iffReadPair(IffChunk* c);
-IffRect iffReadRect(IffChunk* c);
+Point iffReadPair(IffChunk* c);
+Rect iffReadRect(IffChunk* c);
 FixVector iffReadVector(IffChunk* c);
 FixVector iffReadPosition(IffChunk* c);
 Angle iffReadAngle(IffChunk* c);            // stored as 16.16 degrees

@@ -11,7 +11,7 @@
 #include "platform/random.h"
 #include "tests/support/iffwrite.h"
 #include "tests/support/tempdir.h"
-#include "tests/unit/platform/fatal_capture.h"
+#include "tests/support/fatal_capture.h"
 
 namespace {
 
@@ -121,10 +121,10 @@ TEST_F(Iff, TypedReads) {
     EXPECT_EQ(iffReadShort(&c), -2);
     EXPECT_EQ(iffReadWord(&c), 0xBEEF);
     EXPECT_EQ(iffReadInt(&c), -123456);
-    IffPair p = iffReadPair(&c);
+    Point p = iffReadPair(&c);
     EXPECT_EQ(p.x, 7);
     EXPECT_EQ(p.y, -8);
-    IffRect r = iffReadRect(&c);
+    Rect r = iffReadRect(&c);
     EXPECT_EQ(r.x0 + r.y0 * 10 + r.x1 * 100 + r.y1 * 1000, 4321);
     FixVector v = iffReadPosition(&c);
     EXPECT_EQ(v.x, 10);

@@ -9,7 +9,7 @@
 #include "platform/alloc.h"
 #include "platform/stream.h"
 #include "tests/support/tempdir.h"
-#include "tests/unit/platform/fatal_capture.h"
+#include "tests/support/fatal_capture.h"
 
 namespace {
 
@@ -142,6 +142,13 @@ TEST_F(Locator, NotFoundAnywhere) {
         EXPECT_EQ(block, reinterpret_cast<void*>(0x1234));
         EXPECT_EQ(FakeSources::log.size(), c.questions);
     }
+    // A name longer than any path the locator handles is not cut down to
+    // another file's name.
+    FakeSources::log.clear();
+    void* none = nullptr;
+    EXPECT_EQ(LoadWholeFileAlloc(&none, std::string(kLocatorPathMax, 'x').c_str()), 0);
+    EXPECT_EQ(FakeSources::log, Log{});
+
     // Without any hooks only the local path is tried.
     LocatorArchiveFind = nullptr;
     LocatorCatalogResolve = nullptr;
@@ -266,6 +273,12 @@ TEST_F(Streams, OpenStatuses) {
 
     dir_.mkdir("adir");
     EXPECT_EQ(StreamOpen(&s, "adir", kStreamRead), 5);
+    // Two names that differ only in case: an error, not a reason to look elsewhere.
+    dir_.write("two.raw", "1");
+    dir_.write("TWO.RAW", "2");
+    FakeSources::log.clear();
+    EXPECT_EQ(StreamOpen(&s, "Two.Raw", kStreamRead), 5);
+    EXPECT_EQ(FakeSources::log, Log{});
 }
 
 TEST_F(Streams, ArchiveMemberStream) {
