@@ -9,6 +9,7 @@
 #include "platform/catalog.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
+#include "platform/utils.h"
 
 PellickFile* PellickSlots[kPellickSlots] = {};
 int PellickDebug = 0;
@@ -384,9 +385,9 @@ int32_t CDPolledRead(FILE* handle, uint32_t count, void* buffer, uint32_t* bytes
     if (bytesRead) *bytesRead = got;
     if (got == count && handle) return 0;
     if (PellickDebug) {
-        std::fprintf(stderr, "CD POLL! with handle: 0x%04X, %d bytes loaded not %d\n",
-                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle) & 0xFFFF), static_cast<int>(got),
-                     static_cast<int>(count));
+        DebugPrintf(7, -1, -1, "CD POLL! with handle: 0x%04X, %d bytes loaded not %d",
+                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle) & 0xFFFF), static_cast<int>(got),
+                    static_cast<int>(count));
     }
     return kDosReadFault;
 }

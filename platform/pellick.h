@@ -85,6 +85,6 @@ int32_t OpenFileRead(const char* path, uint32_t mode, FILE** handle);
 // for n of them.
 int32_t GrowFileHandles(int32_t n);
 
-// Diagnostics (the CD read complaint) go to stderr while this is non-zero;
-// nothing sets it in a normal run.
+// The CD read complaint goes to the debug console and debug.err while this
+// and the debug switch are on; nothing sets it in a normal run.
 extern int PellickDebug;

@@ -10,7 +10,7 @@
 #include "platform/stream.h"
 #include "tests/support/pellickwrite.h"
 #include "tests/unit/platform/cd_fixture.h"
-#include "tests/unit/platform/fatal_capture.h"
+#include "tests/support/fatal_capture.h"
 
 using kn_format::PellickWriter;
 
@@ -144,13 +144,7 @@ TEST_F(Trees, FlaggedOrMismatchedEntriesAreFoundButNotRead) {
     // Through the locator: a found member that cannot be read is fatal 50,
     // and the stream layer refuses to open it.
     fatal_capture::WriteErrorIff();
-    // Entry 50 of the test error.iff reads "File not found".
-    EXPECT_EXIT(
-        {
-            fatal_capture::Capture();
-            Load("MISMATCH");
-        },
-        ::testing::ExitedWithCode(1), "File not found - MISMATCH");
+    EXPECT_FATAL(Load("MISMATCH"), 50, "MISMATCH");
     for (const char* name : {"FLAGGED", "MISMATCH"}) {
         CatStream s;
         EXPECT_NE(StreamOpen(&s, name, kStreamRead), kStreamOk) << name;
