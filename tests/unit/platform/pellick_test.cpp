@@ -7,6 +7,7 @@
 
 #include "platform/catalog.h"
 #include "platform/pellick.h"
+#include "platform/random.h"
 #include "platform/stream.h"
 #include "tests/support/pellickwrite.h"
 #include "tests/unit/platform/cd_fixture.h"
@@ -185,6 +186,40 @@ TEST_F(Trees, MalformedTablesFailToMountWithoutReadingPastThem) {
         EXPECT_EQ(error, ZF_SEARCH_TABLE_FAIL) << c.what;
         EXPECT_NE(log.find("bad.plk not mounted"), std::string::npos) << c.what << ": " << log;
         EXPECT_EQ(UsedSlots(), 0) << c.what;
+    }
+}
+
+TEST_F(Trees, DamagedImagesMountCleanlyOrNotAtAll) {
+    const std::string good = PellickWriter()
+                                 .add("ALPHA", "first entry")
+                                 .add("BETA.DAT", std::string(40, 'b'))
+                                 .add("GAMMA", "")
+                                 .add("ALPHA", "later alpha")
+                                 .image();
+    const char* names[] = {"ALPHA", "BETA.DAT", "GAMMA", "DELTA"};
+    GameSeed(7);
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = good;
+        const int flips = 1 + GameRand() % 4;
+        for (int i = 0; i < flips; ++i) {
+            // Mostly the header and the table, where the damage matters.
+            const size_t at = static_cast<size_t>(GameRand()) % (round % 4 == 0 ? bytes.size() : 84);
+            bytes[at] = static_cast<char>(GameRand() & 0xFF);
+        }
+        if (round % 7 == 0) bytes.resize(static_cast<size_t>(GameRand()) % bytes.size());
+        dir_.write("fuzz.plk", bytes);
+        ::testing::internal::CaptureStderr();
+        PellickFile* t = Mount("fuzz.plk");
+        ::testing::internal::GetCapturedStderr();
+        if (!t) continue;
+        for (const char* name : names) {
+            PellickEntry e{};
+            if (!PellickTreeFind(&e, name)) continue;
+            ASSERT_LE(uint64_t{e.offset} + e.size, bytes.size()) << round;
+            std::string data(e.size, '\0');
+            PellickTreeRead(data.data(), &e);
+        }
+        PellickTreeCloseAll();
     }
 }
 
