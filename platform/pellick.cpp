@@ -70,8 +70,8 @@ bool FileLengthOf(FILE* f, uint32_t* length) {
     return true;
 }
 
-// 0 when the file at `f` starts with the tree header; the count and table size
-// are returned.
+// True when the file starts with the tree header; gives its entry count and
+// table size.
 bool ReadHeader(FILE* f, uint32_t* count, uint32_t* tableSize) {
     uint8_t header[kPellickHeaderSize];
     uint32_t got = 0;
@@ -210,6 +210,7 @@ int LocatorFind(ArchiveEntry* e, const char* name) {
     return 1;
 }
 
+// Undoes LocatorFind's folding of the two unreadable kinds into the flag.
 int LocatorRead(void* dest, const ArchiveEntry* e) {
     PellickEntry p{};
     p.handle = e->handle;
