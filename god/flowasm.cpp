@@ -140,12 +140,10 @@ private:
     }
 
     void Keyword(const char* word) {
-        const std::string t = Next(word);
-        if (ok_ && Upper(t) != word) {
-            std::string lower(word);
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            Fail("expected \"" + lower + "\", found \"" + t + "\"");
-        }
+        std::string lower(word);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string t = Next(lower.c_str());
+        if (ok_ && Upper(t) != word) Fail("expected \"" + lower + "\", found \"" + t + "\"");
     }
 
     void Emit(int32_t w) { words_.push_back(static_cast<uint16_t>(w)); }
