@@ -304,7 +304,8 @@ void MissionFlowKeep(const IffChunk* chunk) {
     if (chunk->data == nullptr || chunk->size < 8) return;
     // The reader's cursor never reaches past its chunk; a size that claims
     // more than is there keeps only what is there.
-    const uint32_t available = chunk->end ? static_cast<uint32_t>(chunk->end - chunk->data) : 0;
+    const uint32_t available =
+        (chunk->end && chunk->end > chunk->data) ? static_cast<uint32_t>(chunk->end - chunk->data) : 0;
     const uint32_t n = std::min(chunk->size - 8, available);
     uint8_t* copy = nullptr;
     if (n > 0) {
