@@ -342,7 +342,6 @@ void End(int v) {
 }
 
 int Status(int v) {
-    Sync();
     std::lock_guard<std::mutex> hold(Lock());
     if (!ValidVoice(v)) return kStatusFree;
     return TheMixer().voices[v].status;

@@ -71,6 +71,7 @@ void Start(int voice);    // from the beginning
 void Stop(int voice);     // status 8, keeps the position
 void Resume(int voice);   // from where it stopped
 void End(int voice);      // status 2
+// As of the last pump: callbacks never run from inside another call.
 int  Status(int voice);
 
 // ---------------------------------------------------------------- streaming
