@@ -329,8 +329,9 @@ void SoundInitDevice() {
     // The driver reads its configuration from dig.ini; one that cannot be
     // read installs no driver.
     FILE* ini = host::OpenFile("dig.ini", "rb");
-    if (!ini) FatalError(54, "dig.ini", "%s", "no digital sound driver");
-    std::fclose(ini);
+    bool readable = ini && (std::fgetc(ini), !std::ferror(ini));
+    if (ini) std::fclose(ini);
+    if (!readable) FatalError(54, "dig.ini", "%s", "no digital sound driver");
     if (!host::audio::Startup()) FatalError(54, "dig.ini", "%s", "no digital sound driver");
     NumberChannels = std::clamp<int32_t>(NumberChannels, 6, kSoundChannels);
     for (int i = 0; i < kSoundRequests; ++i) SoundClearRequest(i);
