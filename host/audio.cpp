@@ -201,6 +201,8 @@ void Sync() {
 
 uint64_t FramesMixed() { return g_mixed; }
 
+bool UsingDevice() { return g_device; }
+
 int AllocateVoice() {
     std::lock_guard<std::mutex> hold(Lock());
     for (int v = 0; v < kVoices; ++v) {

@@ -96,7 +96,9 @@ void ReleaseTimer(int timer);
 // ---------------------------------------------------------------- testing
 // Brings the mix up to the clock's present (the pump does this too).
 void Sync();
-// Frames mixed since Startup.
+// True when a sound card (SDL2) mixes on its own thread.
+bool UsingDevice();
+// Frames mixed since Startup (by the clock-driven mixer).
 uint64_t FramesMixed();
 
 }  // namespace host::audio
