@@ -322,6 +322,7 @@ int LoopCount(int v) {
 }
 
 void Start(int v) {
+    if (g_started) clock::AddPumpHook(PumpHook);   // a clock reset drops hooks
     std::lock_guard<std::mutex> hold(Lock());
     if (Allocated(v)) TheMixer().Start(v);
 }
