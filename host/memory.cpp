@@ -39,6 +39,9 @@ uint32_t MemoryFree() {
 void MemoryCharge(int64_t bytes) {
     Ready();
     g_charged += bytes;
+    // Releases of blocks charged before a reset must not lift the figure
+    // above the machine's size.
+    if (g_charged < 0) g_charged = 0;
 }
 
 void MemoryReset() {

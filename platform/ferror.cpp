@@ -1,32 +1,313 @@
-// Interim fatal-error path: prints the number, detail and text and exits with
-// code 1. The localised messages, kestrin.err and the exit printer replace it.
+// Fatal stops: a localised, numbered message from error.iff for the screen, a
+// technical line in kestrin.err, then the ordinary exit path, where the exit
+// handler _FatalPrinter puts the screen back and prints the message.
 #include "platform/ferror.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+#include "platform/alloc.h"
+
+int32_t fErr = 0;
+
+namespace {
+
+constexpr size_t kTextSize = 512;
+constexpr size_t kLogWorkSize = 1024;
+constexpr size_t kPathSize = 120;
+constexpr int kWatchSlots = 16;
+constexpr int kHookSlots = 8;
+constexpr int32_t kReentryNumber = 109;
+constexpr int32_t kLastEntry = 1000;
+
+#define ASSERTION_REPORT "\n-- ASSERTION FAILED -- %s : %u\n-- %s( %s );\n-- fErr = %d\n"
+
+char g_message[kTextSize];
+char g_expression[kTextSize];
+char g_expression2[kTextSize];
+bool g_initialised = false;
+bool g_inError = false;
+bool g_assertReported = false;
+const char* g_trailer = "";
+
+const char* const kKindNames[3] = {"ASSERT", "SYSERR", "LASSERT"};
+
+struct Watch {
+    const char* name;
+    int32_t* variable;
+};
+Watch g_watches[kWatchSlots];
+FatalHookFn g_hooks[kHookSlots];
+
+FatalHookFn g_leaveMode = nullptr;
+FatalHookFn g_restoreTextMode = nullptr;
+
+const char* KindName(int kind) { return (kind >= 0 && kind < 3) ? kKindNames[kind] : kKindNames[0]; }
+
+void FormatInto(char* out, size_t size, const char* format, va_list ap) {
+    if (!format) {
+        out[0] = '\0';
+        return;
+    }
+    std::vsnprintf(out, size, format, ap);
+}
+
+void AppendText(char* out, size_t size, const char* text) {
+    size_t used = std::strlen(out);
+    if (used + 1 >= size) return;
+    std::snprintf(out + used, size - used, "%s", text);
+}
+
+// kestrin.err is created afresh for each stop that has something to log.
+void WriteErrorLog(const char* text, int32_t number) {
+    FILE* f = host::OpenFile("kestrin.err", "w");
+    if (!f) return;
+    std::fputs(text, f);
+    std::fprintf(f, "\nError Number:  %d\n", number);
+    std::fclose(f);
+}
+
+// Stands in for MakePath(".\\", "error", ".iff") until the utilities land.
+void ErrorFilePath(char (&path)[kPathSize + 1]) { std::snprintf(path, sizeof path, "%s%s%s", ".\\", "error", ".iff"); }
+
+// Stands in for FileExists: an attribute query, so a directory counts.
+bool ErrorFileExists(const char* path) { return host::FileExists(path) || host::IsDirectory(path); }
+
+// Stands in for LoadWholeFileAlloc: the whole file in a block from the
+// allocation hooks, labelled with the file name; null when it cannot be read.
+unsigned char* LoadErrorFile(const char* path, size_t& length) {
+    length = 0;
+    FILE* f = host::OpenFile(path, "rb");
+    if (!f) return nullptr;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size <= 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(MallocNamed(static_cast<size_t>(size), path));
+    if (!block) {
+        std::fclose(f);
+        return nullptr;
+    }
+    size_t got = std::fread(block, 1, static_cast<size_t>(size), f);
+    std::fclose(f);
+    if (got != static_cast<size_t>(size)) {
+        FreeNamed(block, path);
+        return nullptr;
+    }
+    length = got;
+    return block;
+}
+
+// Stands in for the chunk reader: the entry list is the data of the file's
+// first chunk (big-endian size counting its 8-byte header). Entries are a
+// little-endian 32-bit number and a NUL-terminated text; the list ends after
+// entry 1000, and an entry that runs off the chunk ends it too.
+const char* FindErrorEntry(const unsigned char* image, size_t length, int32_t wanted) {
+    if (length < 8) return nullptr;
+    uint32_t chunkSize = (uint32_t{image[4]} << 24) | (uint32_t{image[5]} << 16) | (uint32_t{image[6]} << 8) |
+                         uint32_t{image[7]};
+    if (chunkSize < 8) return nullptr;
+    size_t end = chunkSize < length ? chunkSize : length;
+    size_t pos = 8;
+    while (end - pos >= 4) {
+        int32_t number = static_cast<int32_t>(uint32_t{image[pos]} | (uint32_t{image[pos + 1]} << 8) |
+                                              (uint32_t{image[pos + 2]} << 16) | (uint32_t{image[pos + 3]} << 24));
+        pos += 4;
+        const void* nul = std::memchr(image + pos, 0, end - pos);
+        if (!nul) return nullptr;
+        const char* text = reinterpret_cast<const char*>(image + pos);
+        if (number == wanted) return text;
+        if (number == kLastEntry) return nullptr;
+        pos = static_cast<size_t>(static_cast<const unsigned char*>(nul) - image) + 1;
+    }
+    return nullptr;
+}
+
+// Stands in for LangTextCopy: the language's '~'-separated variant (the whole
+// text's first variant when there are fewer), bounded by the destination.
+// Language 0 until the language module provides the current one.
+void CopyLanguageVariant(char* out, size_t size, const char* text, int language) {
+    const char* start = text;
+    for (int i = 0; i < language; ++i) {
+        const char* tilde = std::strchr(start, '~');
+        if (!tilde) {
+            start = text;
+            break;
+        }
+        start = tilde + 1;
+    }
+    size_t n = std::strcspn(start, "~");
+    if (n >= size) n = size - 1;
+    std::memcpy(out, start, n);
+    out[n] = '\0';
+}
+
+void BuildScreenMessage(int32_t number, const char* detail) {
+    char path[kPathSize + 1];
+    ErrorFilePath(path);
+    if (!ErrorFileExists(path)) {
+        std::snprintf(g_message, sizeof g_message, "\nCan't open %s!\n", path);
+    } else {
+        size_t length = 0;
+        if (unsigned char* image = LoadErrorFile(path, length)) {
+            int32_t wanted = number < 99 ? number : 99;
+            if (const char* text = FindErrorEntry(image, length, wanted))
+                CopyLanguageVariant(g_message, sizeof g_message, text, 0);
+            FreeNamed(image, path);
+        }
+    }
+    if (detail && *detail) {
+        AppendText(g_message, sizeof g_message, " - ");
+        AppendText(g_message, sizeof g_message, detail);
+    }
+    AppendText(g_message, sizeof g_message, ".\n\n");
+}
+
+[[noreturn]] void EndAtOnce() {
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int FatalInit() {
+    if (!g_initialised) {
+        // The assertion flag is not cleared here: an assertion raised before
+        // set-up reaches this through FatalError and must keep it.
+        g_trailer = "";
+        g_inError = false;
+        for (Watch& w : g_watches) w = Watch{nullptr, nullptr};
+        for (FatalHookFn& h : g_hooks) h = nullptr;
+        // Marked first, so that reporting a refused registration cannot loop
+        // back into this set-up.
+        g_initialised = true;
+        if (std::atexit(_FatalPrinter) != 0) AssertFailed(1, "src\\ferror", 88, "atexit(_FatalPrinter) == 0");
+    }
+    char path[kPathSize + 1];
+    ErrorFilePath(path);
+    bool exists = ErrorFileExists(path);
+    if (!exists) FatalError(53, "src\\ferror", nullptr);
+    return exists ? 1 : 0;
+}
 
 void FatalError(int32_t number, const char* detail, const char* format, ...) {
-    std::fprintf(stderr, "Fatal error %d", number);
-    if (detail && *detail) std::fprintf(stderr, " - %s", detail);
-    std::fprintf(stderr, "\n");
-    if (format && *format) {
-        va_list ap;
-        va_start(ap, format);
-        std::vfprintf(stderr, format, ap);
+    if (!g_initialised) FatalInit();
+    va_list ap;
+    va_start(ap, format);
+    if (g_inError) {
+        FormatInto(g_message, sizeof g_message, format, ap);
         va_end(ap);
-        std::fprintf(stderr, "\n");
+        WriteErrorLog(g_message, kReentryNumber);
+        EndAtOnce();
     }
+    g_inError = true;
+    BuildScreenMessage(number, detail);
+    if (format && *format) {
+        char work[kLogWorkSize];
+        FormatInto(work, sizeof work, format, ap);
+        WriteErrorLog(work, number);
+    }
+    va_end(ap);
     std::exit(1);
 }
 
 void AssertFailed(int kind, const char* file, unsigned line, const char* format, ...) {
-    static const char* const kinds[] = {"ASSERT", "SYSERR", "LASSERT"};
-    char expr[512];
+    g_assertReported = true;
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(expr, sizeof expr, format ? format : "", ap);
+    FormatInto(g_expression, sizeof g_expression, format, ap);
     va_end(ap);
-    FatalError(108, nullptr, "\n-- ASSERTION FAILED -- %s : %u\n-- %s( %s );\n", file, line,
-               kinds[(kind >= 0 && kind < 3) ? kind : 0], expr);
+    FatalError(108, nullptr, ASSERTION_REPORT, file ? file : "", line, KindName(kind), g_expression, fErr);
 }
+
+void FATAL(const char* format, ...) {
+    if (!g_initialised) FatalInit();
+    g_trailer = "Program Halted by Code.\n";
+    va_list ap;
+    va_start(ap, format);
+    if (g_inError) {
+        std::printf("%s\n", g_message);
+        std::printf("%s\n", "\n*** RE-ENTERED FATAL():");
+        FormatInto(g_message, sizeof g_message, format, ap);
+        va_end(ap);
+        std::printf("%s\n", g_message);
+        EndAtOnce();
+    }
+    FormatInto(g_message, sizeof g_message, format, ap);
+    va_end(ap);
+    g_inError = true;
+    std::exit(1);
+}
+
+void FatalAssert(int kind, const char* file, unsigned line, const char* format, ...) {
+    g_assertReported = true;
+    va_list ap;
+    va_start(ap, format);
+    FormatInto(g_expression2, sizeof g_expression2, format, ap);
+    va_end(ap);
+    FATAL(ASSERTION_REPORT, file ? file : "", line, KindName(kind), g_expression2, fErr);
+}
+
+void _FatalPrinter() {
+    // A fatal stop from here on (a hook, or a handler that runs later) must
+    // not call exit() again from inside the exit handlers.
+    g_inError = true;
+    FatalRunHooks();
+    if (g_leaveMode) g_leaveMode();
+    if (g_restoreTextMode) g_restoreTextMode();
+    std::printf("%s\n", g_message);
+    for (const Watch& w : g_watches) {
+        if (!w.name) continue;
+        int32_t v = *w.variable;
+        std::printf("%s = 0x%08X,  (uint) %lu,  (int) %ld\n", w.name, static_cast<unsigned>(v),
+                    static_cast<unsigned long>(static_cast<uint32_t>(v)), static_cast<long>(v));
+    }
+    if (!g_assertReported) std::printf("%s\n", g_trailer);
+}
+
+void FatalRunHooks() {
+    for (int i = kHookSlots - 1; i >= 0; --i)
+        if (g_hooks[i]) g_hooks[i]();
+}
+
+int FatalAddHook(FatalHookFn hook) {
+    if (!g_initialised || !hook) return 0;
+    for (FatalHookFn& h : g_hooks) {
+        if (!h) {
+            h = hook;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int FatalWatchVar(const char* name, int32_t* variable) {
+    if (!g_initialised || !name || !variable) return -1;
+    for (int i = 0; i < kWatchSlots; ++i) {
+        if (!g_watches[i].name) {
+            g_watches[i] = Watch{name, variable};
+            return i;
+        }
+    }
+    return -1;
+}
+
+int FatalUnwatchVar(int slot) {
+    if (g_initialised && slot >= 0 && slot < kWatchSlots) g_watches[slot] = Watch{nullptr, nullptr};
+    return slot;
+}
+
+void FatalUnwatchFrom(int first) {
+    if (!g_initialised) return;
+    for (int i = first < 0 ? 0 : first; i < kWatchSlots; ++i) g_watches[i] = Watch{nullptr, nullptr};
+}
+
+void FatalUnwatchAll() { FatalUnwatchFrom(0); }
+
+void FatalSetLeaveModeHook(FatalHookFn leaveMode) { g_leaveMode = leaveMode; }
+void FatalSetTextModeHook(FatalHookFn restoreTextMode) { g_restoreTextMode = restoreTextMode; }

@@ -10,3 +10,34 @@
 
 #define KN_ASSERT(expr) \
     ((expr) ? (void)0 : AssertFailed(0, __FILE__, __LINE__, "%s", #expr))
+
+// A numberless stop that shows the formatted text and "Program Halted by Code.".
+[[noreturn]] void FATAL(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The assertion report of AssertFailed, ended through FATAL.
+[[noreturn]] void FatalAssert(int kind, const char* file, unsigned line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Sets the module up on the first call (registers _FatalPrinter with the exit
+// list) and checks on every call that .\error.iff exists (fatal 53 if not).
+int FatalInit();
+// The exit handler: hooks, screen restore, the message, watches, the trailer.
+void _FatalPrinter();
+
+// Shown in assertion reports; nothing assigns it.
+extern int32_t fErr;
+
+// Shutdown hooks (8 slots, run from slot 7 down to 0 at exit) and watched
+// values (16 slots, printed at exit). Both need FatalInit first.
+using FatalHookFn = void (*)();
+void FatalRunHooks();
+int FatalAddHook(FatalHookFn hook);
+int FatalWatchVar(const char* name, int32_t* variable);
+int FatalUnwatchVar(int slot);
+void FatalUnwatchFrom(int first);
+void FatalUnwatchAll();
+
+// The screen layer installs these so the exit handler can put the display
+// back before printing: the loaded display driver's leave-mode operation (null
+// while no driver is loaded) and the text-mode restore. Null means nothing to do.
+void FatalSetLeaveModeHook(FatalHookFn leaveMode);
+void FatalSetTextModeHook(FatalHookFn restoreTextMode);

@@ -9,3 +9,13 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName);
 int32_t WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
 void ReportProfileError(FILE* out, const char* section, const char* key, const char* fileName);
+
+// 0 when the line is an entry of the key: its first keyLength characters equal
+// the key (case-sensitive) and the next one is white space or '='.
+int32_t ProfileKeyCompare(const char* line, const char* key, int32_t keyLength);
+
+// Reads the next line of a settings file into the buffer without its line
+// end (LF or CR LF); at most bufferSize - 2 characters are kept, the rest of a
+// longer line comes with the next call. A Ctrl-Z ends the file. Returns 1 with
+// a line, 0 at the end of the file.
+int32_t ReadProfileLine(FILE* stream, char* buffer, int32_t bufferSize);

@@ -1,0 +1,265 @@
+// Settings files: sections of "key=value" lines, read and rewritten line by line.
+#include "platform/profile.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+
+namespace {
+
+constexpr int32_t kLineSize = 512;
+// Free bytes a rewrite wants before it starts.
+constexpr uint64_t kWriteReserve = 3000 + 1024;
+
+// The files may come from DOS: a CR before the LF belongs to the line end and
+// a Ctrl-Z marks the end of the file.
+int NextChar(FILE* f) {
+    int c = std::getc(f);
+    if (c == 0x1A) {
+        std::ungetc(c, f);  // stays the end for every later read
+        return EOF;
+    }
+    if (c == '\r') {
+        int d = std::getc(f);
+        if (d == '\n') return '\n';
+        if (d != EOF) std::ungetc(d, f);
+    }
+    return c;
+}
+
+// The writer copies lines whole, whatever their length, so a rewrite never
+// splits or shortens a line it does not own.
+bool ReadWholeLine(FILE* f, std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        int c = NextChar(f);
+        if (c == EOF) return any;
+        any = true;
+        if (c == '\n') return true;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+std::string HeaderLine(const char* section) { return std::string("[") + section + "]"; }
+
+// Positions the stream past the key's line, leaving that line in `line`.
+bool FindEntry(FILE* f, const char* section, const char* key, char* line) {
+    std::string header = HeaderLine(section);
+    for (;;) {
+        if (!ReadProfileLine(f, line, kLineSize)) return false;
+        if (header == line) break;
+    }
+    int32_t keyLength = static_cast<int32_t>(std::strlen(key));
+    for (;;) {
+        if (!ReadProfileLine(f, line, kLineSize)) return false;
+        if (line[0] == '\0') return false;
+        if (ProfileKeyCompare(line, key, keyLength) == 0) return true;
+    }
+}
+
+bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
+
+// Everything up to and including the last separator or the drive colon.
+std::string DirectoryPart(const char* dosPath) {
+    std::string p = dosPath;
+    size_t cut = p.find_last_of("\\/");
+    if (cut != std::string::npos) return p.substr(0, cut + 1);
+    if (p.size() >= 2 && p[1] == ':') return p.substr(0, 2);
+    return std::string();
+}
+
+// A new file beside the settings file, so the final rename stays on one file
+// system; opened exclusively, so it can never be someone else's file.
+FILE* CreateTempBeside(const char* fileName, std::string& tempName) {
+    static uint32_t next = 0;
+    std::string dir = DirectoryPart(fileName);
+    for (int attempt = 0; attempt < 4096; ++attempt) {
+        char leaf[16];
+        std::snprintf(leaf, sizeof leaf, "KN%06X.TMP", static_cast<unsigned>(next++ & 0xFFFFFF));
+        tempName = dir + leaf;
+        if (FILE* f = host::OpenFile(tempName.c_str(), "wx")) return f;
+        // A name that exists is skipped; anything else will not get better.
+        if (!host::FileExists(tempName.c_str())) return nullptr;
+    }
+    return nullptr;
+}
+
+class LineWriter {
+public:
+    explicit LineWriter(FILE* f) : f_(f) {}
+    void Line(const std::string& text) {
+        if (ok_ && (std::fputs(text.c_str(), f_) == EOF || std::fputc('\n', f_) == EOF)) ok_ = false;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    FILE* f_;
+    bool ok_ = true;
+};
+
+// Closes the temporary file and puts it in place of the settings file; on any
+// failure the settings file is left as it was and the temporary file removed.
+int32_t Commit(FILE* out, bool wroteAll, const std::string& tempName, const char* fileName, bool clearReadOnly) {
+    bool ok = wroteAll && std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (std::fclose(out) != 0) ok = false;
+    if (ok && clearReadOnly) host::SetReadOnly(fileName, false);
+    if (ok && host::RenameFile(tempName.c_str(), fileName) == 0) return 1;
+    host::RemoveFile(tempName.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int32_t ReadProfileLine(FILE* stream, char* buffer, int32_t bufferSize) {
+    if (!stream || !buffer || bufferSize <= 0) return 0;
+    int32_t keep = bufferSize - 2 > 0 ? bufferSize - 2 : 0;
+    int32_t n = 0;
+    for (;;) {
+        int c = NextChar(stream);
+        if (c == EOF) {
+            buffer[n] = '\0';
+            return n > 0 ? 1 : 0;
+        }
+        if (c == '\n' || n >= keep) {
+            buffer[n] = '\0';
+            return 1;
+        }
+        buffer[n++] = static_cast<char>(c);
+    }
+}
+
+int32_t ProfileKeyCompare(const char* line, const char* key, int32_t keyLength) {
+    if (!line || !key || keyLength < 0) return 1;
+    int diff = std::strncmp(line, key, static_cast<size_t>(keyLength));
+    if (diff != 0) return diff;
+    unsigned char after = static_cast<unsigned char>(line[keyLength]);
+    return (after == '=' || (after != '\0' && std::isspace(after))) ? 0 : 1;
+}
+
+int32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultText, char* buffer,
+                                int32_t bufferSize, const char* fileName) {
+    if (!buffer || bufferSize <= 0) return 0;
+    std::memset(buffer, 0, static_cast<size_t>(bufferSize));
+    if (defaultText) std::strncpy(buffer, defaultText, static_cast<size_t>(bufferSize - 1));
+
+    FILE* f = host::OpenFile(fileName, "r");
+    if (!f) return 0;
+    if (!section || !key || std::strlen(section) >= kLineSize) {
+        std::fclose(f);
+        return 0;
+    }
+    char line[kLineSize];
+    bool found = FindEntry(f, section, key, line);
+    std::fclose(f);
+    // A key without any '=' has no value; the default stands.
+    const char* eq = found ? std::strrchr(line, '=') : nullptr;
+    if (eq) {
+        std::memset(buffer, 0, static_cast<size_t>(bufferSize));
+        std::strncpy(buffer, eq + 1, static_cast<size_t>(bufferSize - 1));
+    }
+    return static_cast<int32_t>(std::strlen(buffer));
+}
+
+int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName) {
+    FILE* f = host::OpenFile(fileName, "r");
+    if (!f) return defaultValue;
+    if (!section || !key || std::strlen(section) >= kLineSize) {
+        std::fclose(f);
+        return defaultValue;
+    }
+    char line[kLineSize];
+    bool found = FindEntry(f, section, key, line);
+    std::fclose(f);
+    const char* eq = found ? std::strrchr(line, '=') : nullptr;
+    if (!eq || eq[1] == '\0') return defaultValue;
+
+    // Leading digits only (no sign, no blank); a value too big for 32 bits
+    // saturates instead of wrapping into a wrong setting.
+    int64_t value = 0;
+    for (const char* p = eq + 1; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > INT32_MAX) value = INT32_MAX;
+    }
+    return static_cast<int32_t>(value);
+}
+
+int32_t WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
+    if (!section || !key || !value || !fileName || !*fileName) return 0;
+    // A line break inside any part would write lines the caller never meant.
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return 0;
+    if (host::DiskFreeBytes(fileName) < kWriteReserve) return 0;
+
+    const std::string header = HeaderLine(section);
+    const std::string entry = std::string(key) + "=" + value;
+
+    FILE* in = host::OpenFile(fileName, "r");
+    if (!in && (host::FileExists(fileName) || host::IsDirectory(fileName))) return 0;  // there but unreadable
+
+    std::string tempName;
+    FILE* out = CreateTempBeside(fileName, tempName);
+    if (!out) {
+        if (in) std::fclose(in);
+        return 0;
+    }
+    LineWriter w(out);
+
+    if (!in) {
+        w.Line(header);
+        w.Line(entry);
+        return Commit(out, w.ok(), tempName, fileName, false);
+    }
+
+    std::string line;
+    bool inSection = false;
+    while (ReadWholeLine(in, line)) {
+        w.Line(line);
+        if (line == header) {
+            inSection = true;
+            break;
+        }
+    }
+
+    bool replacedInPlace = false;
+    if (!inSection) {
+        w.Line("");
+        w.Line(header);
+        w.Line(entry);
+    } else {
+        const int32_t keyLength = static_cast<int32_t>(std::strlen(key));
+        bool placed = false;
+        while (ReadWholeLine(in, line)) {
+            if (ProfileKeyCompare(line.c_str(), key, keyLength) == 0) {
+                w.Line(entry);
+                placed = true;
+                break;
+            }
+            if (line.empty()) {
+                w.Line(entry);
+                w.Line(line);
+                placed = true;
+                break;
+            }
+            w.Line(line);
+        }
+        if (placed) {
+            replacedInPlace = true;
+            while (ReadWholeLine(in, line)) w.Line(line);
+        } else {
+            w.Line(entry);
+        }
+    }
+
+    // A read error part-way would make the copy a truncated file.
+    bool readOk = std::ferror(in) == 0;
+    std::fclose(in);
+    return Commit(out, w.ok() && readOk, tempName, fileName, replacedInPlace);
+}
+
+void ReportProfileError(FILE* out, const char* section, const char* key, const char* fileName) {
+    if (!out) return;
+    std::fprintf(out, "ERROR: Couldn't read entry %s in [%s] section of %s\n", key ? key : "", section ? section : "",
+                 fileName ? fileName : "");
+}

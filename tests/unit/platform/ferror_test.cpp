@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/alloc.h"
+#include "platform/ferror.h"
+#include "tests/support/tempdir.h"
+
+// Every test that initialises the module does so in a death-test child: the
+// exit handler it registers must never run in the test binary itself.
+
+namespace {
+
+std::string Le32(int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
+            static_cast<char>(u >> 24)};
+}
+
+std::string Be32(uint32_t u) {
+    return {static_cast<char>(u >> 24), static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+            static_cast<char>(u & 0xFF)};
+}
+
+std::string Chunk(const std::string& id, const std::string& data) {
+    std::string c = id + Be32(static_cast<uint32_t>(8 + data.size())) + data;
+    while (c.size() % 4) c.push_back('\0');
+    return c;
+}
+
+std::string Entries(const std::vector<std::pair<int32_t, std::string>>& entries) {
+    std::string data;
+    for (const auto& [number, text] : entries) data += Le32(number) + text + std::string(1, '\0');
+    return data;
+}
+
+const std::vector<std::pair<int32_t, std::string>> kMessages = {
+    {0, "Not enough memory~Memoire insuffisante~Zu wenig Speicher"},
+    {1, "Out of memory~Plus de memoire~Kein Speicher mehr"},
+    {50, "File not found~Fichier introuvable~Datei fehlt"},
+    {53, "Message file missing~Fichier des messages absent~Meldungsdatei fehlt"},
+    {99, "Internal error~Erreur interne~Interner Fehler"},
+    {1000, "End"},
+};
+
+// The child's standard output goes to a file the parent reads afterwards.
+void CaptureStdout() {
+    std::fflush(stdout);
+    if (!std::freopen("stdout.txt", "w", stdout)) std::_Exit(99);
+}
+
+template <int N>
+void PrintHook() {
+    std::printf("hook %d\n", N);
+}
+void PrintLeaveMode() { std::printf("leave mode\n"); }
+void PrintTextMode() { std::printf("text mode\n"); }
+void PrintEarlyHandler() { std::printf("registered before\n"); }
+void PrintLateHandler() { std::printf("registered after\n"); }
+void FatalInHook() { FatalError(1, nullptr, "%s", "Child Node"); }
+void NullFatalInHook() { FatalError(1, nullptr, nullptr); }
+void FATALInHook() { FATAL("second %d", 2); }
+void* FailingMalloc(size_t) { FatalError(1, nullptr, "%s", AllocLabel); }
+
+class FatalDeathTest : public testing::Test {
+protected:
+    void SetUp() override { dir.write("error.iff", Chunk("ERRS", Entries(kMessages))); }
+    void Reset() {
+        std::remove("stdout.txt");
+        std::remove("kestrin.err");
+    }
+    std::string Out() const { return dir.read("stdout.txt"); }
+    std::string Log() const { return dir.read("kestrin.err"); }
+    bool HasLog() const { return dir.exists("kestrin.err"); }
+
+    TempDir dir;
+};
+
+struct ShownCase {
+    int32_t number;
+    const char* detail;
+    const char* shown;
+};
+
+TEST_F(FatalDeathTest, ShowsTheEntryForTheNumber) {
+    const ShownCase cases[] = {
+        {50, "zq.ini", "File not found - zq.ini.\n\n"},
+        {0, nullptr, "Not enough memory.\n\n"},
+        {1, "", "Out of memory.\n\n"},
+        {99, nullptr, "Internal error.\n\n"},
+        {250, "terrain.iff", "Internal error - terrain.iff.\n\n"},
+        {7, "x", " - x.\n\n"},
+        {-5, nullptr, ".\n\n"},
+    };
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(c.number);
+        Reset();
+        EXPECT_EXIT(
+            {
+                CaptureStdout();
+                FatalError(c.number, c.detail, nullptr);
+            },
+            testing::ExitedWithCode(1), "");
+        EXPECT_EQ(Out(), std::string(c.shown) + "\n\n");
+        EXPECT_FALSE(HasLog());
+    }
+}
+
+TEST_F(FatalDeathTest, LogsTheFormattedText) {
+    EXPECT_EXIT(FatalError(0, nullptr, "%d", 4000000), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Log(), "4000000\nError Number:  0\n");
+    EXPECT_EXIT(FatalError(101, "weapon.iff", "%s, %s, #%d", "weapon.iff", "HELL", 3), testing::ExitedWithCode(1),
+                "");
+    EXPECT_EQ(Log(), "weapon.iff, HELL, #3\nError Number:  101\n");
+}
+
+TEST_F(FatalDeathTest, WithoutTextOldLogSurvives) {
+    dir.write("kestrin.err", "from an earlier run\n");
+    EXPECT_EXIT(FatalError(50, "a", nullptr), testing::ExitedWithCode(1), "");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+    EXPECT_EXIT(FatalError(50, "a", ""), testing::ExitedWithCode(1), "");
+#pragma GCC diagnostic pop
+    EXPECT_EQ(Log(), "from an earlier run\n");
+}
+
+TEST_F(FatalDeathTest, LongTextsAreCutNotOverrun) {
+    static const std::string longDetail(2000, 'd');
+    static const std::string longText(3000, 't');
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            FatalError(50, longDetail.c_str(), "%s", longText.c_str());
+        },
+        testing::ExitedWithCode(1), "");
+    std::string shown = "File not found - " + longDetail;
+    shown.resize(511);
+    EXPECT_EQ(Out(), shown + "\n\n");
+    EXPECT_EQ(Log(), std::string(1023, 't') + "\nError Number:  50\n");
+}
+
+TEST_F(FatalDeathTest, DamagedMessageFileShowsOnlyTheDetail) {
+    const std::string list = Entries(kMessages);
+    const std::string cases[] = {
+        "",
+        "ERR",
+        "ERRS" + Be32(8),
+        "ERRS" + Be32(4) + Entries({{50, "File not found"}}),
+        "ERRS" + Be32(100) + Le32(50) + "File not found",              // text runs off the file
+        "ERRS" + Be32(8 + 4 + 5) + Entries({{50, "File not found"}}),  // text runs off the chunk
+        "ERRS" + Be32(14) + Entries({{1, "a"}}) + Le32(50).substr(0, 2),
+        Chunk("ERRS", Entries({{1000, "End"}, {50, "File not found"}})),
+        Chunk("FRST", Entries({{1, "a"}, {1000, "End"}})) + Chunk("ERRS", list),
+    };
+    for (const std::string& image : cases) {
+        SCOPED_TRACE(testing::PrintToString(image));
+        Reset();
+        dir.write("error.iff", image);
+        EXPECT_EXIT(
+            {
+                CaptureStdout();
+                FatalError(50, "zq.ini", nullptr);
+            },
+            testing::ExitedWithCode(1), "");
+        EXPECT_EQ(Out(), " - zq.ini.\n\n\n\n");
+    }
+}
+
+TEST_F(FatalDeathTest, MissingMessageFile) {
+    std::remove("error.iff");
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            FatalInit();
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - src\\ferror.\n\n\n\n");
+    EXPECT_FALSE(HasLog());
+
+    // The set-up's check comes first, so an early stop shows number 53.
+    Reset();
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            FatalError(50, "zq.ini", "%s", "zq.ini");
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - src\\ferror.\n\n\n\n");
+    EXPECT_FALSE(HasLog());
+}
+
+TEST_F(FatalDeathTest, MessageFileGoneAfterStartUp) {
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            FatalInit();
+            std::remove("error.iff");
+            FatalError(50, "zq.ini", nullptr);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - zq.ini.\n\n\n\n");
+}
+
+TEST_F(FatalDeathTest, NormalEndPrintsTwoEmptyLines) {
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            FatalInit();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Out(), "\n\n");
+}
+
+struct AssertCase {
+    int kind;
+    const char* name;
+};
+
+TEST_F(FatalDeathTest, AssertionReport) {
+    const AssertCase cases[] = {{0, "ASSERT"}, {1, "SYSERR"}, {2, "LASSERT"}, {9, "ASSERT"}};
+    for (const AssertCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Reset();
+        EXPECT_EXIT(
+            {
+                CaptureStdout();
+                AssertFailed(c.kind, "src\\iffpc", 310, "%s", "cur_chunk.data != 0");
+            },
+            testing::ExitedWithCode(1), "");
+        EXPECT_EQ(Out(), "Internal error.\n\n\n");  // no trailer line after a report, even before set-up
+        EXPECT_EQ(Log(), std::string("\n-- ASSERTION FAILED -- src\\iffpc : 310\n-- ") + c.name +
+                             "( cur_chunk.data != 0 );\n-- fErr = 0\n\nError Number:  108\n");
+    }
+}
+
+TEST_F(FatalDeathTest, FATALAndFatalAssert) {
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            FATAL("Bad %s %d", "thing", 7);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "Bad thing 7\nProgram Halted by Code.\n\n");
+    EXPECT_FALSE(HasLog());
+
+    Reset();
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            FatalAssert(2, "src\\trees", 5, "n < %d", 3);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "\n-- ASSERTION FAILED -- src\\trees : 5\n-- LASSERT( n < 3 );\n-- fErr = 0\n\n");
+    EXPECT_FALSE(HasLog());
+}
+
+TEST_F(FatalDeathTest, ExitOrderHooksAndWatches) {
+    static int32_t speed = -2;
+    static int32_t altitude = 100;
+    static int32_t dropped = 5;
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            std::atexit(PrintEarlyHandler);
+            FatalInit();
+            std::atexit(PrintLateHandler);
+            FatalSetLeaveModeHook(PrintLeaveMode);
+            FatalSetTextModeHook(PrintTextMode);
+            FatalAddHook(PrintHook<0>);
+            FatalAddHook(PrintHook<1>);
+            FatalAddHook(PrintHook<2>);
+            FatalAddHook(PrintHook<3>);
+            FatalAddHook(PrintHook<4>);
+            FatalAddHook(PrintHook<5>);
+            FatalAddHook(PrintHook<6>);
+            FatalAddHook(PrintHook<7>);
+            FatalWatchVar("speed", &speed);
+            FatalUnwatchVar(FatalWatchVar("dropped", &dropped));
+            FatalWatchVar("altitude", &altitude);
+            FATAL("stop");
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(),
+              "registered after\n"
+              "hook 7\nhook 6\nhook 5\nhook 4\nhook 3\nhook 2\nhook 1\nhook 0\n"
+              "leave mode\ntext mode\n"
+              "stop\n"
+              "speed = 0xFFFFFFFE,  (uint) 4294967294,  (int) -2\n"
+              "altitude = 0x00000064,  (uint) 100,  (int) 100\n"
+              "Program Halted by Code.\n\n"
+              "registered before\n");
+}
+
+TEST_F(FatalDeathTest, RegistryLimits) {
+    EXPECT_EXIT(
+        {
+            FatalInit();
+            int32_t v = 0;
+            std::string r;
+            for (int i = 0; i < 17; ++i) r += std::to_string(FatalWatchVar("v", &v)) + " ";
+            FatalUnwatchVar(3);
+            r += std::to_string(FatalWatchVar("w", &v)) + " ";
+            FatalUnwatchFrom(10);
+            r += std::to_string(FatalWatchVar("w", &v)) + " ";
+            FatalUnwatchAll();
+            r += std::to_string(FatalWatchVar("w", &v)) + " |";
+            for (int i = 0; i < 9; ++i) r += " " + std::to_string(FatalAddHook(PrintHook<0>));
+            std::fprintf(stderr, "[%s]", r.c_str());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 -1 3 10 0 \\| 1 1 1 1 1 1 1 1 0\\]");
+}
+
+TEST(FatalRegistry, RefusesBeforeInit) {
+    int32_t v = 0;
+    EXPECT_EQ(FatalWatchVar("v", &v), -1);
+    EXPECT_EQ(FatalAddHook(PrintHook<0>), 0);
+}
+
+TEST_F(FatalDeathTest, FatalInsideAFatalStopEndsAtOnce) {
+    // A hook that fails while the first stop is being printed.
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            std::atexit(PrintEarlyHandler);
+            FatalInit();
+            FatalAddHook(FatalInHook);
+            FatalError(50, "zq.ini", "%s", "first");
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Log(), "Child Node\nError Number:  109\n");
+
+    Reset();
+    EXPECT_EXIT(
+        {
+            FatalInit();
+            FatalAddHook(NullFatalInHook);
+            FatalError(50, "zq.ini", nullptr);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Log(), "\nError Number:  109\n");
+
+    // A hook that fails during a normal end must not call exit() again from
+    // inside the exit handlers.
+    Reset();
+    EXPECT_EXIT(
+        {
+            FatalInit();
+            FatalAddHook(FatalInHook);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Log(), "Child Node\nError Number:  109\n");
+
+    // An allocation failure while the message file is loaded.
+    Reset();
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            std::atexit(PrintEarlyHandler);
+            FatalInit();
+            generalmalloc = FailingMalloc;
+            FatalError(50, "zq.ini", "%s", "first");
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Log(), ".\\error.iff\nError Number:  109\n");
+}
+
+TEST_F(FatalDeathTest, FATALInsideAFatalStop) {
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            std::atexit(PrintEarlyHandler);
+            FatalInit();
+            FatalAddHook(FATALInHook);
+            FATAL("first");
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "first\n\n*** RE-ENTERED FATAL():\nsecond 2\n");
+    EXPECT_FALSE(HasLog());
+}
+
+}  // namespace

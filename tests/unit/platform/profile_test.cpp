@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/profile.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+struct ReadCase {
+    const char* what;
+    std::string content;
+    const char* section;
+    const char* key;
+    const char* text;  // expected string value; the default "DEF" when missing
+    int32_t number;    // expected integer value; the default is 77
+};
+
+TEST(ProfileRead, SectionKeyAndValueRules) {
+    const ReadCase cases[] = {
+        {"plain entry", "[Init]\nLanguage=1\n", "Init", "Language", "1", 1},
+        {"blanks inside the brackets", "[ Init ]\nLanguage=1\n", "Init", "Language", "DEF", 77},
+        {"section case differs", "[init]\nLanguage=1\n", "Init", "Language", "DEF", 77},
+        {"comment after the header", "[Init] ; comment\nLanguage=1\n", "Init", "Language", "DEF", 77},
+        {"blank before =", "[Init]\nLanguage = 1\n", "Init", "Language", " 1", 0},
+        {"tab after key", "[Init]\nLanguage\t=3\n", "Init", "Language", "3", 3},
+        {"longer key", "[Init]\nLanguages=1\n", "Init", "Language", "DEF", 77},
+        {"key case differs", "[Init]\nlanguage=1\n", "Init", "Language", "DEF", 77},
+        {"blank before key", "[Init]\n Language=1\n", "Init", "Language", "DEF", 77},
+        {"value after last =", "[Init]\nKey=a=b\n", "Init", "Key", "b", 0},
+        {"key after an empty line", "[Init]\nA=2\n\nLanguage=1\n", "Init", "Language", "DEF", 77},
+        {"search runs into the next section", "[First]\nA=1\n[Second]\nLanguage=4\n", "First", "Language", "4", 4},
+        {"last line without line feed", "[Init]\nA=1\nLanguage=5", "Init", "Language", "5", 5},
+        {"sign is not a digit", "[Init]\nLanguage=-20\n", "Init", "Language", "-20", 0},
+        {"empty value", "[Init]\nLanguage=\n", "Init", "Language", "", 77},
+        {"leading digits only", "[Init]\nLanguage=12abc\n", "Init", "Language", "12abc", 12},
+        {"no = at all", "[Init]\nLanguage 5\n", "Init", "Language", "DEF", 77},
+        {"first match wins", "[Init]\nLanguage=1\nLanguage=2\n", "Init", "Language", "1", 1},
+        {"DOS line ends", "[Init]\r\nLanguage=6\r\n", "Init", "Language", "6", 6},
+        {"Ctrl-Z ends the file", "[Init]\r\nA=1\r\n\x1aLanguage=9\r\n", "Init", "Language", "DEF", 77},
+        {"lone CR stays in the line", "[Init]\nLanguage=7\rx\n", "Init", "Language", "7\rx", 7},
+        {"largest value", "[Init]\nLanguage=2147483647\n", "Init", "Language", "2147483647", INT32_MAX},
+        {"too many digits saturate", "[Init]\nLanguage=2147483648\n", "Init", "Language", "2147483648", INT32_MAX},
+        {"70 digits", "[Init]\nLanguage=" + std::string(70, '9') + "\n", "Init", "Language", nullptr, INT32_MAX},
+        {"missing section", "[Other]\nLanguage=1\n", "Init", "Language", "DEF", 77},
+    };
+    TempDir dir;
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("Test.INI", c.content);
+        char buf[64];
+        std::memset(buf, 'z', sizeof buf);
+        int32_t len = GetPrivateProfileString(c.section, c.key, "DEF", buf, sizeof buf, "test.ini");
+        if (c.text) {
+            EXPECT_STREQ(buf, c.text);
+            EXPECT_EQ(len, static_cast<int32_t>(std::strlen(c.text)));
+        }
+        EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, 77, "TEST.ini"), c.number);
+    }
+}
+
+TEST(ProfileRead, MissingFileAndBadArguments) {
+    TempDir dir;
+    char buf[16];
+    EXPECT_EQ(GetPrivateProfileString("Init", "Language", "abc", buf, sizeof buf, "none.ini"), 0);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(GetPrivateProfileInt("Init", "Language", -3, "none.ini"), -3);
+    EXPECT_EQ(GetPrivateProfileString("Init", "Language", "abc", nullptr, 16, "none.ini"), 0);
+
+    std::string longName(512, 'S');
+    dir.write("a.ini", "[" + longName + "]\nK=1\n");
+    EXPECT_EQ(GetPrivateProfileString(longName.c_str(), "K", "abc", buf, sizeof buf, "a.ini"), 0);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(GetPrivateProfileInt(longName.c_str(), "K", 5, "a.ini"), 5);
+}
+
+TEST(ProfileRead, BufferSizeBoundsValueAndDefault) {
+    TempDir dir;
+    dir.write("a.ini", "[S]\nK=abcdef\n");
+    char buf[8];
+    std::memset(buf, 'z', sizeof buf);
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "x", buf, 4, "a.ini"), 3);
+    EXPECT_EQ(std::string(buf, 4), std::string("abc\0", 4));
+    EXPECT_EQ(buf[4], 'z');  // nothing written past the size given
+    EXPECT_EQ(GetPrivateProfileString("S", "missing", "defaultlong", buf, 4, "a.ini"), 3);
+    EXPECT_STREQ(buf, "def");
+}
+
+TEST(ProfileRead, LongLinesComeInPieces) {
+    TempDir dir;
+    dir.write("a.txt", "abcdefghij\nxy");
+    FILE* f = std::fopen("a.txt", "r");
+    ASSERT_NE(f, nullptr);
+    char buf[8];
+    ASSERT_EQ(ReadProfileLine(f, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "abcdef");  // 'g' is dropped where the line is cut
+    ASSERT_EQ(ReadProfileLine(f, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "hij");
+    ASSERT_EQ(ReadProfileLine(f, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "xy");
+    EXPECT_EQ(ReadProfileLine(f, buf, sizeof buf), 0);
+    EXPECT_EQ(ReadProfileLine(f, buf, sizeof buf), 0);
+    std::fclose(f);
+}
+
+TEST(ProfileRead, ReportsMissingEntry) {
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ReportProfileError(f, "RenderSystem", "Heap", "engine.ini");
+    std::rewind(f);
+    char buf[128] = {};
+    ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_STREQ(buf, "ERROR: Couldn't read entry Heap in [RenderSystem] section of engine.ini\n");
+    std::fclose(f);
+}
+
+struct WriteCase {
+    const char* what;
+    const char* before;  // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+bool NoTempFilesIn(const std::string& path) {
+    for (const auto& e : std::filesystem::directory_iterator(path))
+        if (e.path().extension() == ".TMP") return false;
+    return true;
+}
+
+TEST(ProfileWrite, RewritesFiles) {
+    const WriteCase cases[] = {
+        {"new file", nullptr, "S", "K", "v", "[S]\nK=v\n"},
+        {"section appended after an empty line", "[A]\nx=1\n", "S", "K", "v", "[A]\nx=1\n\n[S]\nK=v\n"},
+        {"key replaced, rest copied", "[S]\nK=old\nL=2\n\n[T]\nK=3\n", "S", "K", "v",
+         "[S]\nK=v\nL=2\n\n[T]\nK=3\n"},
+        {"key with blanks replaced", "[S]\nK = old\n", "S", "K", "new value", "[S]\nK=new value\n"},
+        {"inserted before the empty line", "[S]\nL=2\n\n[T]\n", "S", "K", "v", "[S]\nL=2\nK=v\n\n[T]\n"},
+        {"appended at the end, last line kept", "[S]\nL=2", "S", "K", "v", "[S]\nL=2\nK=v\n"},
+        {"longer key is not the key", "[S]\nKK=1\n", "S", "K", "v", "[S]\nKK=1\nK=v\n"},
+        {"DOS line ends become LF", "[S]\r\nK=old\r\n\x1a", "S", "K", "v", "[S]\nK=v\n"},
+        {"empty value", "[S]\nK=old\n", "S", "K", "", "[S]\nK=\n"},
+        {"long lines survive", nullptr, "S", "K", "v", ""},  // filled below
+    };
+    std::string longLine(700, 'x');
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string before = c.before ? c.before : "";
+        std::string after = c.after;
+        if (after.empty()) {
+            before = "[A]\n" + longLine + "\n[S]\nK=1\n";
+            after = "[A]\n" + longLine + "\n[S]\nK=v\n";
+        }
+        bool existed = c.before || c.after.empty();
+        if (existed) dir.write("zq.ini", before);
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, "ZQ.INI"), 1);
+        // An existing file keeps its on-disk name; a new one gets the name given.
+        EXPECT_EQ(dir.read(existed ? "zq.ini" : "ZQ.INI"), after);
+        EXPECT_FALSE(dir.exists(existed ? "ZQ.INI" : "zq.ini"));
+        EXPECT_TRUE(NoTempFilesIn(dir.path()));
+    }
+}
+
+TEST(ProfileWrite, RoundTripInSubdirectoryAndReadOnlyFile) {
+    TempDir dir;
+    dir.write("Bin/cfg.ini", "[Init]\nLanguage=0\n\n[Other]\nA=1\n");
+    std::filesystem::permissions(dir / "Bin/cfg.ini", std::filesystem::perms::owner_read);
+    ASSERT_EQ(WritePrivateProfileString("Init", "Language", "2", "bin\\CFG.INI"), 1);
+    ASSERT_EQ(WritePrivateProfileString("Other", "B", "3", "bin\\CFG.INI"), 1);
+    EXPECT_EQ(GetPrivateProfileInt("Init", "Language", -1, "bin\\cfg.ini"), 2);
+    EXPECT_EQ(GetPrivateProfileInt("Other", "B", -1, "bin\\cfg.ini"), 3);
+    EXPECT_EQ(dir.read("Bin/cfg.ini"), "[Init]\nLanguage=2\n\n[Other]\nA=1\nB=3\n");
+    EXPECT_TRUE(NoTempFilesIn(dir / "Bin"));
+}
+
+TEST(ProfileWrite, RefusesWhatItCannotWriteSafely) {
+    TempDir dir;
+    dir.write("a.ini", "[S]\nK=1\n");
+    EXPECT_EQ(WritePrivateProfileString("S", "K", "1\n[T]", "a.ini"), 0);
+    EXPECT_EQ(WritePrivateProfileString("S", "K\r", "1", "a.ini"), 0);
+    EXPECT_EQ(WritePrivateProfileString("S", "K", nullptr, "a.ini"), 0);
+    EXPECT_EQ(WritePrivateProfileString("S", "K", "2", "nodir\\a.ini"), 0);
+    dir.mkdir("sub.ini");
+    EXPECT_EQ(WritePrivateProfileString("S", "K", "2", "sub.ini"), 0);
+    EXPECT_EQ(dir.read("a.ini"), "[S]\nK=1\n");
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
+}
+
+int WriteUnderSizeLimit(rlim_t limit) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    return WritePrivateProfileString("S", "K", "2", "a.ini");
+}
+
+// A write that fails part-way (here the file-size limit) must leave the
+// settings file exactly as it was and report failure.
+TEST(ProfileWriteDeathTest, FailedWriteKeepsOriginal) {
+    TempDir dir;
+    std::string original = "[S]\nK=1\n" + std::string(3000, '#') + "\n";
+    dir.write("a.ini", original);
+    EXPECT_EXIT(
+std::_Exit(10 + WriteUnderSizeLimit(1024)), testing::ExitedWithCode(10), "");
+    EXPECT_EQ(dir.read("a.ini"), original);
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
+}
+
+}  // namespace
