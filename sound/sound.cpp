@@ -1,7 +1,6 @@
 #include "sound/sound.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +8,7 @@
 #include "host/audio.h"
 #include "host/host.h"
 #include "platform/alloc.h"
+#include "platform/dos.h"
 #include "platform/ferror.h"
 #include "sound/speech.h"
 
@@ -48,7 +48,7 @@ char SoundTutorialPath[80] = "..\\data\\tutorial\\";
 
 int32_t SoundGunFire = 0;
 int32_t SoundTutorBuild = 0;
-SoundWorldState SoundWorld = {0, 0, 0, 0, 0, 0, 1, 0x0CCC, 0x10000, nullptr, 0, 0, 0, 1, {0, 0}};
+SoundWorldState SoundWorld = {{0, 0, 0}, {0, 0, 0}, 1, 0x0CCC, kFixOne, nullptr, 0, 0, 0, 1, {0, 0}};
 SoundObjectFn SoundObjectLocate = nullptr;
 
 void SoundPollIdle() {}
@@ -93,28 +93,8 @@ void SourcePosition(WorldObject* object, int32_t x, int32_t y, int32_t z, int32_
     out[2] = z;
 }
 
-// The 2-D distance estimate |dx| + |dy| - min(|dx|, |dy|) / 2.
 int64_t ListenerDistance(const int32_t s[3]) {
-    int64_t dx = std::llabs(static_cast<int64_t>(s[0]) - SoundWorld.listenerX);
-    int64_t dy = std::llabs(static_cast<int64_t>(s[1]) - SoundWorld.listenerY);
-    return dx + dy - (std::min(dx, dy) >> 1);
-}
-
-// The heading of a direction: 0 along +y, growing towards +x.
-uint32_t DirectionAngle(int64_t dx, int64_t dy) {
-    double turns = std::atan2(static_cast<double>(dx), static_cast<double>(dy)) / (2.0 * M_PI);
-    if (turns < 0) turns += 1.0;
-    auto a = static_cast<int64_t>(turns * 4294967296.0);
-    return static_cast<uint32_t>(a & 0xFFFFFFFF);
-}
-
-// Whole degrees 0..359 of a binary angle, truncating towards zero as the
-// program's conversion does.
-int AngleDegrees(uint32_t angle) {
-    auto signedAngle = static_cast<int32_t>(angle);
-    auto q = static_cast<int32_t>((static_cast<int64_t>(signedAngle) << 16) / 11930464);
-    int d = q >> 16;
-    return d < 0 ? d + 360 : d;
+    return VecDistance2D(SoundWorld.listener, FixVector{s[0], s[1], s[2]});
 }
 
 void ChannelSource(const SoundChannel* ch, int32_t out[3]) { SourcePosition(ch->object, ch->x, ch->y, ch->z, out); }
@@ -154,7 +134,7 @@ void StartOnChannel(int c, int qi, bool fixed) {
     r->useCount++;
     std::string why;
     if (!host::audio::SetVoiceFile(ch.handle, r->data, static_cast<size_t>(r->length), &why))
-        FatalError(50, EffectPath(r).c_str(), "%s", why.c_str());
+        FatalError(50, EffectPath(r).c_str(), "%s: %s", EffectPath(r).c_str(), why.c_str());
     SoundClearRequest(qi);
     host::audio::SetLoopCount(ch.handle, r->loopCount);
     ApplyPanVolume(c, !fixed);
@@ -272,11 +252,13 @@ bool SoundLoadEffectData(SoundEffect* e) {
     e->data = data;
     e->length = length;
     e->useCount++;
+    LockRegion(data, static_cast<uint32_t>(length));
     return true;
 }
 
 void SoundFreeEffectData(SoundEffect* e) {
     if (!e->data) return;
+    UnlockRegion(e->data, static_cast<uint32_t>(e->length));
     FreeNamed(e->data, e->name);
     e->data = nullptr;
     e->length = 0;
@@ -395,7 +377,7 @@ void SoundUpdateChannels() {
             bool elsewhere = false;
             for (int o = 1; o < NumberChannels; ++o)
                 if (o != c && SoundChannels[o].effect == r) elsewhere = true;
-            if (!r->resident && !elsewhere && host::MemoryFree() < static_cast<uint32_t>(std::max(CacheInMemLimit, 0)) &&
+            if (!r->resident && !elsewhere && MemoryAvailable() < static_cast<uint32_t>(std::max(CacheInMemLimit, 0)) &&
                 r->useCount == 0)
                 SoundFreeEffectData(r);
             ClearChannel(ch);
@@ -448,11 +430,9 @@ int SoundChannelVolume(const SoundChannel* ch) {
 int SoundChannelPan(const SoundChannel* ch) {
     int32_t s[3];
     ChannelSource(ch, s);
-    if (s[0] == SoundWorld.listenerX && s[1] == SoundWorld.listenerY && s[2] == SoundWorld.listenerZ) return 64;
-    uint32_t bearing = DirectionAngle(static_cast<int64_t>(s[0]) - SoundWorld.listenerX,
-                                      static_cast<int64_t>(s[1]) - SoundWorld.listenerY) -
-                       SoundWorld.listenerHeading;
-    int d = AngleDegrees(bearing);
+    FixVector source{s[0], s[1], s[2]};
+    if (VecEqual(source, SoundWorld.listener)) return 64;
+    int d = AngleToDegrees(AngleBearingTo(SoundWorld.listenerAngles, SoundWorld.listener, source));
     int k = (d * 45875) >> 16;
     if (d <= 90) return 64 + k;
     if (d <= 180) return 190 - k;

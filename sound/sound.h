@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/gvector.h"
+
 struct WorldObject;
 
 constexpr int kSoundEffects = 39;
@@ -85,13 +87,13 @@ extern int32_t SoundTutorBuild;
 // What the sound layer reads of the world each frame. The camera step and the
 // player's components keep it current; the mission step sets the clock words.
 struct SoundWorldState {
-    int32_t listenerX, listenerY, listenerZ;   // the camera
-    uint32_t listenerHeading, listenerPitch, listenerRoll;
+    FixVector listener;         // the camera
+    FixAngles listenerAngles;
     uint8_t viewMode;
-    int32_t frameTime;          // 16.16 seconds
-    int32_t timeCompression;    // 16.16; its whole part divides the warning timer
+    Fixed frameTime;            // seconds
+    Fixed timeCompression;      // its whole part divides the warning timer
     WorldObject* player;        // the player's helicopter
-    int32_t rotorSpeed;         // 16.16
+    Fixed rotorSpeed;
     int32_t collective;         // integer collective setting
     int32_t gunHoldOff;         // 0 when the gun may fire
     int32_t weaponsFlag;        // the mission allows weapons

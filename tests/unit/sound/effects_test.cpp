@@ -270,7 +270,7 @@ TEST_F(EffectsTest, PanFollowsTheBearing) {
         SCOPED_TRACE(c.what);
         ch.x = c.x;
         ch.y = c.y;
-        SoundWorld.listenerHeading = c.heading;
+        SoundWorld.listenerAngles.heading = c.heading;
         EXPECT_NEAR(SoundChannelPan(&ch), c.pan, 1);
     }
 }
@@ -373,14 +373,17 @@ TEST_F(EffectsTest, RefusedWavIsFatal50) {
     EffectTable[3] = e;
     dir.write("sfx/broken.wav", "RIFF\x04\0\0\0WAVE junk");
     SoundPlay(3, nullptr, 0, 0, 0);
-    EXPECT_EXIT(Frame(), ::testing::ExitedWithCode(1), "Fatal error 50 - sfx.broken\\.wav");
+    EXPECT_EXIT(Frame(), ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(dir.read("kestrin.err").find("sfx\\broken.wav: "), std::string::npos);
+    EXPECT_NE(dir.read("kestrin.err").find("Error Number:  50"), std::string::npos);
 }
 
 TEST_F(EffectsTest, UnreadableDigIniIsFatal54) {
     SoundShutdown();
     std::remove("dig.ini");
     dir.mkdir("dig.ini");   // there, but no driver can read it
-    EXPECT_EXIT(SoundInitDevice(), ::testing::ExitedWithCode(1), "Fatal error 54 - dig.ini");
+    EXPECT_EXIT(SoundInitDevice(), ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(dir.read("kestrin.err").find("Error Number:  54"), std::string::npos);
     rmdir("dig.ini");
 }
 

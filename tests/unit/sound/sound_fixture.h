@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/audio.h"
@@ -33,6 +34,25 @@ inline uint8_t LocateFake(const WorldObject* o, int32_t p[3]) {
     auto* f = reinterpret_cast<const FakeObject*>(o);
     if (f->kind) std::memcpy(p, f->pos, sizeof f->pos);
     return f->kind;
+}
+
+// error.iff with the messages of the sound layer's fatal errors, so that a
+// fatal stop writes kestrin.err.
+inline std::string ErrorIff() {
+    auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+    };
+    std::string data;
+    for (auto [n, text] : {std::pair<uint32_t, const char*>{50, "File not found"}, {54, "No sound driver"},
+                           {904, "No timer"}, {1000, "End"}})
+        data += le32(n) + text + std::string(1, '\0');
+    uint32_t size = static_cast<uint32_t>(8 + data.size());
+    std::string c = std::string("ERRS") + std::string{static_cast<char>(size >> 24), static_cast<char>((size >> 16) & 0xFF),
+                                                      static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)} +
+                    data;
+    while (c.size() % 4) c.push_back('\0');
+    return c;
 }
 
 inline WorldObject* AsObject(FakeObject* f) { return reinterpret_cast<WorldObject*>(f); }
@@ -69,12 +89,13 @@ protected:
         CacheInMemLimit = 3500000;
         SoundGunFire = 0;
         SoundTutorBuild = 0;
-        SoundWorld = SoundWorldState{0, 0, 0, 0, 0, 0, 1, kFrame, 0x10000, nullptr, 0, 0, 0, 1, {0, 0}};
+        SoundWorld = SoundWorldState{{0, 0, 0}, {0, 0, 0}, 1, kFrame, 0x10000, nullptr, 0, 0, 0, 1, {0, 0}};
         SoundObjectLocate = LocateFake;
         std::strcpy(SoundSfxPath, "sfx\\");
         std::strcpy(SoundSpeechPath, "speech\\");
         std::strcpy(SoundTutorialPath, "tutorial\\");
         dir.write("dig.ini", "[DIG]\n");
+        dir.write("error.iff", ErrorIff());
         for (SoundEffect& e : EffectTable) e = SoundEffect{};
         SoundInitDevice();
         ASSERT_TRUE(SpeechAllocBuffers());

@@ -261,7 +261,8 @@ TEST_F(SpeechTest, FrameAndSpeedyTimers) {
 
 TEST_F(SpeechTest, NoTimerHandleIsFatal904) {
     for (int t = 0; t < 16; ++t) host::audio::RegisterTimer([](void*) {}, nullptr);
-    EXPECT_EXIT(AudioStartup(), ::testing::ExitedWithCode(1), "Fatal error 904");
+    EXPECT_EXIT(AudioStartup(), ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(dir.read("kestrin.err").find("Error Number:  904"), std::string::npos);
     for (int t = 0; t < 16; ++t) host::audio::ReleaseTimer(t);
 }
 
