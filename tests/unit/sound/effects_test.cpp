@@ -431,3 +431,51 @@ TEST_F(EffectsTest, EffectRecordsAreCheckedAsTheyAreRead) {
 
 }  // namespace
 }  // namespace soundtest
+
+namespace soundtest {
+namespace {
+
+TEST_F(EffectsTest, InitWithoutDigIniTurnsSoundOffAndSpeechToText) {
+    SoundShutdown();
+    std::remove("dig.ini");
+    dir.write("zq.ini", "[Init]\r\nCacheInMemLimit=1234\r\n");
+    SoundInit("sblaster");
+    EXPECT_EQ(NumberChannels, -1);
+    EXPECT_EQ(CacheInMemLimit, 1234);
+    EXPECT_NE(dir.read("zq.ini").find("TextSpeechOn=1"), std::string::npos);
+    EXPECT_NE(dir.read("tut.ini").find("TextSpeechOn=1"), std::string::npos);
+    NumberChannels = 16;
+}
+
+TEST_F(EffectsTest, InitWithDigIniStartsTheDevice) {
+    SoundShutdown();
+    NumberChannels = 3;   // below the minimum
+    SoundInit("sblaster");
+    EXPECT_EQ(NumberChannels, 6);
+    EXPECT_EQ(CacheInMemLimit, 3500000);
+    EXPECT_FALSE(dir.exists("tut.ini"));
+    for (const SoundChannel& ch : SoundChannels) EXPECT_GE(ch.handle, 0);
+    // Only six channels: a fixed channel beyond them does not exist.
+    Define(3, Effect("fx", 5, 9));
+    SoundPlay(3, nullptr, 0, 0, 0);
+    Frame();
+    EXPECT_TRUE(QueueOrder().empty());
+    EXPECT_EQ(SoundChannels[9].effect, nullptr);
+}
+
+TEST_F(EffectsTest, SpeedyTimerOnlyWhenAsked) {
+    SpeedyTickCount = 0;
+    SpeedyTimerStart();
+    uint64_t until = host::clock::NowNanos() + 100 * kMs;
+    while (host::clock::NowNanos() < until) host::clock::Idle();
+    EXPECT_EQ(SpeedyTickCount, 0);
+    dir.write("zq.ini", "[Init]\r\nUseSpeedyTimer=1\r\n");
+    SpeedyTimerStart();
+    until += 100 * kMs;
+    while (host::clock::NowNanos() < until) host::clock::Idle();
+    EXPECT_EQ(SpeedyTickCount, 200);
+    AudioReleaseTimers();
+}
+
+}  // namespace
+}  // namespace soundtest
