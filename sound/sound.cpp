@@ -510,6 +510,35 @@ void SoundStopAll() {
     SpeechResetSlots();
 }
 
+int SoundReadEffectFile(const uint8_t* data, size_t length) {
+    int stored = 0;
+    size_t pos = 0;
+    while (length - pos >= 8) {
+        const uint8_t* ck = data + pos;
+        uint32_t size = (static_cast<uint32_t>(ck[4]) << 24) | (ck[5] << 16) | (ck[6] << 8) | ck[7];
+        if (size < 8 || size > length - pos) {
+            std::fprintf(stderr, "sound.iff: the chunk at byte %zu has a bad size (%u), reading stops\n", pos, size);
+            break;
+        }
+        if (std::memcmp(ck, "SFX ", 4) == 0) stored += SoundReadEffectRecords(ck + 8, size - 8);
+        size_t step = (static_cast<size_t>(size) + 3) & ~static_cast<size_t>(3);
+        if (step > length - pos) break;
+        pos += step;
+    }
+    return stored;
+}
+
+void SoundLoadEffects() {
+    if (SoundOff()) return;
+    std::string path = std::string(SoundCampaignPath) + "sound.iff";
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    if (!LoadFile(path, "sound.iff", &data, &length)) FatalError(50, path.c_str(), "%s", path.c_str());
+    SoundReadEffectFile(data, static_cast<size_t>(length));
+    FreeNamed(data, "sound.iff");
+    LoadResident();
+}
+
 void SoundPreloadEffects() {
     if (SoundOff()) return;
     LoadResident();

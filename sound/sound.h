@@ -4,6 +4,7 @@
 // queue and channel 0 (sound/speech.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/gvector.h"
@@ -131,6 +132,9 @@ void SoundStopAll();
 void SoundPreloadEffects();
 void SoundEndChannel(SoundChannel* channel);
 
+// Walks the chunks of a sound.iff image and reads every "SFX " chunk;
+// returns the number of records stored.
+int SoundReadEffectFile(const uint8_t* data, size_t length);
 // Reads the records of one "SFX " chunk body into EffectTable; returns the
 // number of records stored. Bad records are skipped with a log line.
 int SoundReadEffectRecords(const uint8_t* body, uint32_t size);

@@ -479,3 +479,58 @@ TEST_F(EffectsTest, SpeedyTimerOnlyWhenAsked) {
 
 }  // namespace
 }  // namespace soundtest
+
+namespace soundtest {
+namespace {
+
+std::string IffChunk(const std::string& id, const std::string& body) {
+    uint32_t size = static_cast<uint32_t>(body.size() + 8);
+    std::string c = id + std::string{static_cast<char>(size >> 24), static_cast<char>((size >> 16) & 0xFF),
+                                     static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)} + body;
+    while (c.size() % 4) c.push_back('\0');
+    return c;
+}
+
+std::string RecordBytes(int index, const char* name, bool resident) {
+    SoundEffect e = Effect(name, 5, -1);
+    e.index = static_cast<uint8_t>(index);
+    e.resident = resident;
+    uint8_t buf[64];
+    uint32_t used = 0;
+    SoundWriteEffectRecord(e, buf, &used, sizeof buf);
+    return std::string(reinterpret_cast<char*>(buf), used);
+}
+
+TEST_F(EffectsTest, LoadEffectsReadsEverySfxChunkAndTheResidentWavs) {
+    std::strcpy(SoundCampaignPath, "iff\\");
+    std::string file = IffChunk("SFX ", RecordBytes(1, "chaff", true) + RecordBytes(2, "flare", false)) +
+                       IffChunk("MISC", "xyz") + IffChunk("SFX ", RecordBytes(7, "gun", true)) +
+                       IffChunk("END ", "");
+    dir.write("iff/sound.iff", file);
+    dir.write("sfx/chaff.wav", ToneWav(100));
+    dir.write("sfx/flare.wav", ToneWav(100));
+    // gun.wav is missing: loaded on demand later
+    SoundLoadEffects();
+    EXPECT_STREQ(EffectTable[1].name, "chaff");
+    EXPECT_STREQ(EffectTable[2].name, "flare");
+    EXPECT_STREQ(EffectTable[7].name, "gun");
+    EXPECT_NE(EffectTable[1].data, nullptr);
+    EXPECT_EQ(EffectTable[2].data, nullptr);
+    EXPECT_EQ(EffectTable[7].data, nullptr);
+
+    // A chunk whose size runs past the end stops the walk, nothing is over-read.
+    std::string bad = IffChunk("SFX ", RecordBytes(3, "boom", false));
+    bad[7] = static_cast<char>(0x7F);
+    EXPECT_EQ(SoundReadEffectFile(reinterpret_cast<const uint8_t*>(bad.data()), bad.size()), 0);
+    EXPECT_EQ(SoundReadEffectFile(reinterpret_cast<const uint8_t*>(bad.data()), 5), 0);
+    EXPECT_EQ(EffectTable[3].name[0], '\0');
+}
+
+TEST_F(EffectsTest, MissingSoundIffIsFatal50) {
+    std::strcpy(SoundCampaignPath, "iff\\");
+    EXPECT_EXIT(SoundLoadEffects(), ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(dir.read("kestrin.err").find("Error Number:  50"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace soundtest
