@@ -2,6 +2,21 @@
 // priority and handed once a frame to a fixed pool of voices by channel class,
 // with volume and pan following the listener (the camera). Speech shares the
 // queue and channel 0 (sound/speech.h).
+//
+// The sound files:
+// - dig.ini in the program directory: sound is on when it exists and can be
+//   read; its contents are not used.
+// - sound.iff (Campaign path): chunks; every "SFX " chunk holds up to 39
+//   records {int8 index; NUL-terminated name; int8 priority, single,
+//   positional, pan, resident; int16 kind; int8 loop count; int32 range;
+//   int32 lifetime (16.16 s)}, little-endian. Records with an index outside
+//   0..38 or a name that is not a plain file name of 1..8 characters are
+//   skipped; priorities 0 and 1 (speech) become 2.
+// - <Sfx>\<name>.wav: RIFF WAVE, PCM, mono or stereo, 8-bit unsigned or
+//   16-bit signed little-endian, 1000..96000 Hz (host/wav.h); other forms
+//   are refused, which is fatal error 50 when the effect is played.
+// - speech <dir><name>.raw: no header, 16-bit signed little-endian mono at
+//   11025 Hz (sound/speech.h).
 #pragma once
 
 #include <cstddef>
