@@ -347,7 +347,13 @@ TEST(SoundMix, EffectsReachTheHeadlessMixAndNothingElseDoes) {
     frames(20);                       // 1 s of nothing
     SoundPlay(3, nullptr, 0, 0, 0);   // starts at the next sound step
     frames(40);
+    ASSERT_TRUE(SpeechAllocBuffers());
+    std::strcpy(SoundSpeechPath, "speech\\");
+    dir.write("speech/cpgsay.raw", std::string(22050, '\x30'));   // 1 s
+    SpeechPlay("cpgsay", 30);         // at 3 s
+    frames(40);
     SoundStopAll();
+    SpeechFreeBuffers();
     SoundShutdown();
     unsetenv("KN_AUDIO");
     EffectTable[3] = SoundEffect{};
@@ -367,7 +373,9 @@ TEST(SoundMix, EffectsReachTheHeadlessMixAndNothingElseDoes) {
     };
     EXPECT_EQ(loud(0.0, 1.04), 0);
     EXPECT_GT(loud(1.06, 1.5), 0.4 * 22050 * 0.99);
-    EXPECT_EQ(loud(1.6, 3.0), 0);
+    EXPECT_EQ(loud(1.6, 3.04), 0);
+    EXPECT_GT(loud(3.06, 4.0), 0.9 * 22050 * 0.99);
+    EXPECT_EQ(loud(4.1, 5.0), 0);
 }
 
 }  // namespace
