@@ -97,6 +97,13 @@ bool Mixer::Wrap(int index, Voice& v) {
 }
 
 size_t Mixer::Mix(int16_t* out, size_t frames, bool stopAtEvent) {
+    bool any = false;
+    for (const Voice& v : voices) any = any || (v.allocated && v.status == kStatusPlaying);
+    if (!any) {
+        // Silence costs nothing; a quiet headless run should not pay for it.
+        if (out) std::fill(out, out + 2 * frames, int16_t{0});
+        return frames;
+    }
     size_t done = 0;
     while (done < frames) {
         int32_t left = 0, right = 0;
