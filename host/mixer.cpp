@@ -17,6 +17,9 @@ int32_t SampleAt(const uint8_t* p, const Format& f, size_t frame, int channel) {
 }  // namespace
 
 void Mixer::InitVoice(int index) {
+    // An end-of-buffer event still waiting for the pump belongs to what the
+    // voice played before; it must not reach the next stream.
+    events.erase(std::remove(events.begin(), events.end(), index), events.end());
     Voice& v = voices[index];
     bool allocated = v.allocated;
     v = Voice{};

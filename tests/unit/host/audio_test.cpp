@@ -6,6 +6,7 @@
 
 #include "host/audio.h"
 #include "host/host.h"
+#include "host/mixer.h"
 #include "host/wav.h"
 #include "tests/support/tempdir.h"
 
@@ -138,6 +139,25 @@ TEST_F(AudioTest, StreamPlaysBuffersInTurnAndCallsBackOnTheMainThread) {
     LoadBuffer(v, 0, a.data(), 0);
     RunUntil(410 * kMs);
     EXPECT_EQ(g_eobs.size(), 3u);
+}
+
+TEST_F(AudioTest, InitVoiceDropsEventsOfWhatPlayedBefore) {
+    g_eobs.clear();
+    auto a = Tone(1103);
+    int v = AllocateVoice();
+    InitVoice(v);
+    SetEobCallback(v, RecordEob);
+    LoadBuffer(v, 0, a.data(), 0);   // ends in the first mixed frame
+    Start(v);
+    {
+        // Mix without the pump delivering, as the sound card's thread does.
+        std::lock_guard<std::mutex> hold(detail::Lock());
+        detail::TheMixer().Mix(nullptr, 4, false);
+        EXPECT_EQ(detail::TheMixer().events.size(), 1u);
+    }
+    InitVoice(v);
+    RunUntil(host::clock::NowNanos() + 10 * kMs);
+    EXPECT_TRUE(g_eobs.empty());
 }
 
 int g_ticks[2];
