@@ -156,6 +156,7 @@ TEST_F(AudioTest, InitVoiceDropsEventsOfWhatPlayedBefore) {
         EXPECT_EQ(detail::TheMixer().events.size(), 1u);
     }
     InitVoice(v);
+    SetEobCallback(v, RecordEob);   // a new stream, as speech sets one up
     RunUntil(host::clock::NowNanos() + 10 * kMs);
     EXPECT_TRUE(g_eobs.empty());
 }
