@@ -230,3 +230,36 @@ std::string DemoSpeechTone(const char* name) {
     }
     return out;
 }
+
+std::string DemoSpeechFromWav(const std::string& wav) {
+    host::audio::WavImage img;
+    if (!host::audio::ParseWav(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), &img, nullptr)) return {};
+    const host::audio::Format& f = img.format;
+    size_t frameBytes = static_cast<size_t>(f.channels) * (f.bits / 8);
+    size_t frames = img.length / frameBytes;
+    auto sample = [&](size_t frame) {
+        int32_t sum = 0;
+        for (int c = 0; c < f.channels; ++c) {
+            const uint8_t* p = img.data + frame * frameBytes + static_cast<size_t>(c) * (f.bits / 8);
+            sum += f.bits == 8 ? (static_cast<int32_t>(p[0]) - 128) << 8
+                               : static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+        }
+        return sum / f.channels;
+    };
+    constexpr uint32_t kRate = 11025;
+    size_t outFrames = frames == 0 ? 0 : static_cast<size_t>(static_cast<uint64_t>(frames) * kRate / f.rate);
+    std::string out;
+    out.reserve(outFrames * 2);
+    for (size_t i = 0; i < outFrames; ++i) {
+        // Linear interpolation between the two nearest source frames.
+        uint64_t pos = static_cast<uint64_t>(i) * f.rate * 256 / kRate;
+        size_t a = static_cast<size_t>(pos >> 8);
+        size_t b = std::min(a + 1, frames - 1);
+        auto w = static_cast<int32_t>(pos & 0xFF);
+        int32_t v = (sample(a) * (256 - w) + sample(b) * w) / 256;
+        auto u = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768, 32767)));
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    }
+    return out;
+}

@@ -38,3 +38,7 @@ std::string DemoEffectWav(int n);
 // A speech file that stands in for a recording: a short two-tone call in the
 // speech format (16-bit signed mono at 11025 Hz), different for each name.
 std::string DemoSpeechTone(const char* name);
+// A recording (.wav in any accepted form, e.g. a speech synthesiser's output)
+// turned into the speech format: mixed to mono, resampled to 11025 Hz.
+// Empty when the .wav is not usable.
+std::string DemoSpeechFromWav(const std::string& wav);

@@ -52,5 +52,19 @@ TEST(DemoSpeech, WarningNamesMatchTheVoiceWarningsAndTonesDiffer) {
     EXPECT_NE(a, b);
 }
 
+TEST(DemoSpeech, RecordingsBecomeTheSpeechFormat) {
+    // 22050 Hz 16-bit stereo, left 1000 and right 3000: mono 2000 at half the frames.
+    std::string pcm;
+    for (int i = 0; i < 2205; ++i)
+        for (int16_t v : {int16_t{1000}, int16_t{3000}}) {
+            pcm.push_back(static_cast<char>(v & 0xFF));
+            pcm.push_back(static_cast<char>((v >> 8) & 0xFF));
+        }
+    std::string raw = DemoSpeechFromWav(host::audio::MakeWav(host::audio::Format{22050, 16, 2}, pcm.data(), pcm.size()));
+    ASSERT_EQ(raw.size(), 1102u * 2);
+    EXPECT_EQ(static_cast<int16_t>(static_cast<uint8_t>(raw[100]) | (static_cast<uint8_t>(raw[101]) << 8)), 2000);
+    EXPECT_TRUE(DemoSpeechFromWav("not a wav").empty());
+}
+
 }  // namespace
 }  // namespace soundtest
