@@ -10,6 +10,10 @@
 
 #include "host/host.h"
 #include "platform/alloc.h"
+#include "platform/iffpc.h"
+#include "platform/langtext.h"
+#include "platform/stream.h"
+#include "platform/utils.h"
 
 int32_t fErr = 0;
 
@@ -70,94 +74,47 @@ void WriteErrorLog(const char* text, int32_t number) {
     std::fclose(f);
 }
 
-// Stands in for MakePath(".\\", "error", ".iff") until the utilities land.
-void ErrorFilePath(char (&path)[kPathSize + 1]) { std::snprintf(path, sizeof path, "%s%s%s", ".\\", "error", ".iff"); }
-
-// Stands in for FileExists: an attribute query, so a directory counts.
-bool ErrorFileExists(const char* path) { return host::FileExists(path) || host::IsDirectory(path); }
-
-// Stands in for LoadWholeFileAlloc: the whole file in a block from the
-// allocation hooks, labelled with the file name; null when it cannot be read.
-unsigned char* LoadErrorFile(const char* path, size_t& length) {
-    length = 0;
-    FILE* f = host::OpenFile(path, "rb");
-    if (!f) return nullptr;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (size <= 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return nullptr;
-    }
-    auto* block = static_cast<unsigned char*>(MallocNamed(static_cast<size_t>(size), path));
-    if (!block) {
-        std::fclose(f);
-        return nullptr;
-    }
-    size_t got = std::fread(block, 1, static_cast<size_t>(size), f);
-    std::fclose(f);
-    if (got != static_cast<size_t>(size)) {
-        FreeNamed(block, path);
-        return nullptr;
-    }
-    length = got;
-    return block;
+void ErrorFilePath(char (&path)[kPathSize + 1]) {
+    std::strncpy(path, MakePath(".\\", "error", ".iff"), kPathSize);
+    path[kPathSize] = '\0';
 }
 
-// Stands in for the chunk reader: the entry list is the data of the file's
-// first chunk (big-endian size counting its 8-byte header). Entries are a
-// little-endian 32-bit number and a NUL-terminated text; the list ends after
-// entry 1000, and an entry that runs off the chunk ends it too.
-const char* FindErrorEntry(const unsigned char* image, size_t length, int32_t wanted) {
+// The entry list is the data of the file's first chunk: a little-endian 32-bit
+// number and a NUL-terminated text per entry, ending after entry 1000. The
+// chunk reader stops the program on a damaged image, which must not happen
+// while a stop is being reported: whatever does not add up here (no whole
+// first chunk, an entry that runs off it) ends the search instead.
+const char* FindErrorEntry(unsigned char* image, uint32_t length, int32_t wanted, const char* path) {
     if (length < 8) return nullptr;
-    uint32_t chunkSize = (uint32_t{image[4]} << 24) | (uint32_t{image[5]} << 16) | (uint32_t{image[6]} << 8) |
-                         uint32_t{image[7]};
-    if (chunkSize < 8) return nullptr;
-    size_t end = chunkSize < length ? chunkSize : length;
-    size_t pos = 8;
-    while (end - pos >= 4) {
-        int32_t number = static_cast<int32_t>(uint32_t{image[pos]} | (uint32_t{image[pos + 1]} << 8) |
-                                              (uint32_t{image[pos + 2]} << 16) | (uint32_t{image[pos + 3]} << 24));
-        pos += 4;
-        const void* nul = std::memchr(image + pos, 0, end - pos);
+    const uint32_t chunkSize = (uint32_t{image[4]} << 24) | (uint32_t{image[5]} << 16) |
+                               (uint32_t{image[6]} << 8) | uint32_t{image[7]};
+    if (chunkSize < 8 || chunkSize > length) return nullptr;
+    IffForm form = iffFormFromMemory(image, length, path);
+    IffChunk cursor = iffOpenForm(form);
+    while (cursor.end - cursor.data >= 4) {
+        const int32_t number = iffReadLong(&cursor);
+        const size_t left = static_cast<size_t>(cursor.end - cursor.data);
+        const void* nul = std::memchr(cursor.data, 0, left);
         if (!nul) return nullptr;
-        const char* text = reinterpret_cast<const char*>(image + pos);
+        const char* text = reinterpret_cast<const char*>(cursor.data);
         if (number == wanted) return text;
         if (number == kLastEntry) return nullptr;
-        pos = static_cast<size_t>(static_cast<const unsigned char*>(nul) - image) + 1;
+        iffSkip(&cursor, static_cast<int32_t>(static_cast<const uint8_t*>(nul) - cursor.data) + 1);
     }
     return nullptr;
-}
-
-// Stands in for LangTextCopy: the language's '~'-separated variant (the whole
-// text's first variant when there are fewer), bounded by the destination.
-// Language 0 until the language module provides the current one.
-void CopyLanguageVariant(char* out, size_t size, const char* text, int language) {
-    const char* start = text;
-    for (int i = 0; i < language; ++i) {
-        const char* tilde = std::strchr(start, '~');
-        if (!tilde) {
-            start = text;
-            break;
-        }
-        start = tilde + 1;
-    }
-    size_t n = std::strcspn(start, "~");
-    if (n >= size) n = size - 1;
-    std::memcpy(out, start, n);
-    out[n] = '\0';
 }
 
 void BuildScreenMessage(int32_t number, const char* detail) {
     char path[kPathSize + 1];
     ErrorFilePath(path);
-    if (!ErrorFileExists(path)) {
+    if (!FileExists(path)) {
         std::snprintf(g_message, sizeof g_message, "\nCan't open %s!\n", path);
     } else {
-        size_t length = 0;
-        if (unsigned char* image = LoadErrorFile(path, length)) {
+        void* block = nullptr;
+        if (LoadWholeFileAlloc(&block, path)) {
+            auto* image = static_cast<unsigned char*>(block);
             int32_t wanted = number < 99 ? number : 99;
-            if (const char* text = FindErrorEntry(image, length, wanted))
-                CopyLanguageVariant(g_message, sizeof g_message, text, 0);
+            if (const char* text = FindErrorEntry(image, LastLoadedSize, wanted, path)) LangTextCopy(g_message, text);
             FreeNamed(image, path);
         }
     }
@@ -190,7 +147,7 @@ int FatalInit() {
     }
     char path[kPathSize + 1];
     ErrorFilePath(path);
-    bool exists = ErrorFileExists(path);
+    bool exists = FileExists(path) != 0;
     if (!exists) FatalError(53, "src\\ferror", nullptr);
     return exists ? 1 : 0;
 }

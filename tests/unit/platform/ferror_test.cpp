@@ -9,6 +9,7 @@
 
 #include "platform/alloc.h"
 #include "platform/ferror.h"
+#include "platform/langtext.h"
 #include "tests/support/tempdir.h"
 
 // Every test that initialises the module does so in a death-test child: the
@@ -108,6 +109,23 @@ TEST_F(FatalDeathTest, ShowsTheEntryForTheNumber) {
             testing::ExitedWithCode(1), "");
         EXPECT_EQ(Out(), std::string(c.shown) + "\n\n");
         EXPECT_FALSE(HasLog());
+    }
+}
+
+TEST_F(FatalDeathTest, ShowsTheCurrentLanguage) {
+    const char* shown[3] = {"File not found - zq.ini.\n\n", "Fichier introuvable - zq.ini.\n\n",
+                            "Datei fehlt - zq.ini.\n\n"};
+    for (int32_t language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        Reset();
+        EXPECT_EXIT(
+            {
+                CaptureStdout();
+                SetLanguage(language);
+                FatalError(50, "zq.ini", nullptr);
+            },
+            testing::ExitedWithCode(1), "");
+        EXPECT_EQ(Out(), std::string(shown[language]) + "\n\n");
     }
 }
 

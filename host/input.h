@@ -1,0 +1,118 @@
+// Keyboard, mouse and game port of the host PC. The keyboard is a stream of
+// scan-code set 1 bytes, each raising the keyboard interrupt, the mouse is the subset of the DOS mouse driver the program calls,
+// the joystick is the game port's timing counts and buttons. Everything that
+// happened at interrupt time on the PC is delivered from host::clock::Pump()
+// on the main thread, in arrival order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host::input {
+
+// Call once the backend is chosen (after the clock was reset): hooks delivery
+// into the clock's pump, opens the SDL devices in the windowed backend and, in
+// the headless backend, plays the script named by KN_INPUT (a script that
+// cannot be read or parsed ends the run with its message).
+void Start();
+// Forgets all queued input, device state, script and frame count (tests).
+void Reset();
+
+// ---------------------------------------------------------------- frames
+// The video layer calls this for every presented frame; scripted events are
+// keyed to this count.
+void OnFramePresented();
+uint32_t FramesPresented();
+
+// ---------------------------------------------------------------- keyboard
+// Each queued byte is latched into the data port and interrupt 9 is raised
+// (host::dos vector slot 9, which the game sets through its DOS services).
+// Port 0x60: the byte being delivered (the last one after delivery).
+uint8_t KeyboardPort();
+
+// Backends queue bytes; Pump() raises the interrupt for each.
+void QueueKeyByte(uint8_t byte);
+size_t PendingKeyBytes();
+
+// A key by its set-1 make code: 0x00nn plain, 0xE0nn with the E0 prefix, and
+// kPauseKey for Pause, which sends its whole sequence on press and nothing on
+// release.
+constexpr uint16_t kPauseKey = 0xE145;
+// Appends the bytes of a press (make) or release (break) of a key.
+void AppendKeyBytes(uint16_t key, bool down, std::vector<uint8_t>& out);
+// A typematic repeat is another make of a held key.
+void QueueKey(uint16_t key, bool down);
+
+// Key names for scripts and messages ("A", "F1", "Up", "KpEnter", "LShift").
+// Lookup ignores case; returns 0 for an unknown name.
+uint16_t KeyFromName(const std::string& name);
+const char* KeyName(uint16_t key);   // nullptr when the key has no name
+
+// ---------------------------------------------------------------- mouse
+// Positions are in driver units: screen pixels x 8.
+enum MouseButton : uint8_t { kMouseLeft = 1, kMouseRight = 2, kMouseMiddle = 4 };
+// Condition bits of the event routine.
+enum MouseCondition : uint16_t {
+    kMouseMoved = 0x01, kLeftDown = 0x02, kLeftUp = 0x04, kRightDown = 0x08,
+    kRightUp = 0x10, kMiddleDown = 0x20, kMiddleUp = 0x40,
+};
+using MouseEventRoutine = void (*)(uint16_t condition, uint16_t buttons, int32_t x, int32_t y);
+
+// Function 0: true when a mouse driver answers; position to the centre of the
+// ranges, buttons up, event routine removed.
+bool MouseReset();
+void MouseSetPresent(bool present);          // backends and tests
+void MouseSetRangeX(int32_t min, int32_t max);   // function 7
+void MouseSetRangeY(int32_t min, int32_t max);   // function 8
+void MouseSetPosition(int32_t x, int32_t y);      // function 4
+void MouseRead(int32_t* x, int32_t* y, uint16_t* buttons);   // function 3
+// Function 0Ch: the routine is called from Pump() for every change whose
+// condition bits meet the mask.
+void MouseSetEventRoutine(uint16_t mask, MouseEventRoutine fn);
+
+// Backends: a move (clamped to the ranges) and the buttons now held.
+void MouseMoveTo(int32_t x, int32_t y);
+void MouseSetButtons(uint16_t buttons);
+
+// ---------------------------------------------------------------- game port
+constexpr int32_t kAxisAbsent = INT32_MIN;
+// Backends: axis i (0 stick x, 1 stick y, 2 rudder, 3 throttle/hat) at
+// -32768..32767, or kAxisAbsent; buttons 0..3.
+void JoystickSetAxis(int axis, int32_t value);
+void JoystickSetButton(int button, bool down);
+// A read of n loops: counts[i] is how many reads axis i's one-shot stayed on,
+// never above n; an absent axis counts all n. Buttons: bit i set while button
+// i is held (already inverted from the port's active-low bits).
+void GamePortRead(uint32_t n, uint32_t counts[4], uint8_t* buttons);
+// The count an axis value gives (monotone, 20..320, well below any read
+// length the program uses).
+uint32_t AxisCount(int32_t value);
+
+// ---------------------------------------------------------------- scripts
+// One scripted event; see input_script.cpp for the text format.
+struct ScriptEvent {
+    enum class When : uint8_t { Frame, Wait, Idle };
+    enum class Kind : uint8_t { KeyDown, KeyUp, Bytes, MouseMove, MouseDown, MouseUp, JoyAxis, JoyButtonDown, JoyButtonUp };
+    When when = When::Frame;
+    uint32_t frame = 0;
+    Kind kind = Kind::KeyDown;
+    uint16_t key = 0;             // KeyDown / KeyUp
+    std::vector<uint8_t> bytes;   // Bytes
+    int32_t a = 0, b = 0;         // mouse x, y (pixels) / button mask; axis and value; button
+    int line = 0;
+};
+
+// Parses a script. On error returns false and sets error to
+// "<source>:<line>: <what is wrong>"; never throws.
+bool ParseScript(const std::string& text, const std::string& source, std::vector<ScriptEvent>& out,
+                 std::string& error);
+bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error);
+// Plays events in order: frame-keyed ones from the first pump after that many
+// frames were presented, "wait" ones when the program waits for input, "idle"
+// ones at the next step of a busy-wait.
+void PlayScript(std::vector<ScriptEvent> events);
+size_t ScriptEventsLeft();
+
+}  // namespace host::input

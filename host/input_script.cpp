@@ -1,0 +1,327 @@
+// Scripted input for headless runs (KN_INPUT=file).
+//
+// A script is a text file with one event per line. '#' starts a comment;
+// blank lines are skipped; words are separated by spaces or tabs and are not
+// case-sensitive. Each line is
+//
+//     <when> <event>
+//
+// <when> says when the event is delivered:
+//     frame N   at the first pump after N frames were presented (frame 0 is
+//               the start of the run);
+//     +N        N frames after the previous frame-keyed line (after frame 0
+//               when there was none);
+//     wait      when the program waits for input: at a step of a busy-wait
+//               (host::clock::Idle) once a quarter of a second of clock time
+//               has passed without a presented frame since the later of the
+//               last presented frame and the previous line's delivery. The
+//               frame loop's own pacing waits never qualify, a dialog does;
+//               two "wait" lines are at least that far apart;
+//     idle      at the very next busy-wait step after the previous line.
+// Lines are delivered strictly in file order: a line waits until every line
+// above it was delivered, so frame numbers should not decrease.
+//
+// <event> is one of
+//     key down KEY      a make code; another "key down" of a held key is a
+//                       typematic repeat
+//     key up KEY        the break code
+//     key tap KEY       press and release, delivered together
+//     bytes B B ...     raw keyboard bytes in hex (E0, 1d, 0x9D)
+//     mouse move X Y    pointer to screen pixel (X, Y)
+//     mouse down BUTTON / mouse up BUTTON    BUTTON = left, right or middle
+//     joy axis N VALUE  game-port axis N (0 stick x, 1 stick y, 2 rudder,
+//                       3 throttle) at VALUE -32768..32767, or "off" (absent)
+//     joy button N down / joy button N up    N = 0..3
+//
+// KEY is a key name (Esc, A, 1, F1, Enter, Space, LShift, RCtrl, Up, PgDn,
+// KpEnter, Pause, ...: the names of host::input::KeyName) or a set-1 make
+// code as a number: 30 or 0x1E, with the E0 prefix as 0xE048.
+//
+// Example: wait for the title, answer a dialog, fly a little and quit.
+//     frame 5    key tap Enter
+//     +40        key down Up          # nose down for two seconds
+//     +40        key up Up
+//     wait       key tap Esc         # the quit dialog is up by then
+//     wait       key tap Y
+//
+// When the script has run out and the program waits for input that can never
+// come, the headless clock ends the run with a message.
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host/host.h"
+#include "host/input.h"
+
+namespace host::input {
+
+void EnsurePumpHook();   // input.cpp
+
+namespace {
+
+struct Player {
+    std::vector<ScriptEvent> events;
+    size_t next = 0;
+    uint64_t lastPumpTime = 0;
+    bool idled = false;        // a wait step happened since the last delivery
+    uint32_t frames = 0;       // frames presented at the last look
+    uint64_t quietSince = 0;   // last frame or delivery
+} g_player;
+
+constexpr uint64_t kQuietWait = 250'000'000;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Whole-word integer in decimal or 0x hex; false on anything else or overflow.
+bool ParseInt(const std::string& s, int64_t& value, int base = 0) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, base);
+    if (errno != 0 || end == s.c_str() || *end != 0) return false;
+    value = v;
+    return true;
+}
+
+bool ParseKey(const std::string& word, uint16_t& key) {
+    if (uint16_t k = KeyFromName(word)) {
+        key = k;
+        return true;
+    }
+    int64_t v = 0;
+    // Digits 0..9 are key names above; numbers are make codes.
+    if (!ParseInt(word, v)) return false;
+    if (v >= 1 && v <= 0x7F) {
+        key = static_cast<uint16_t>(v);
+        return true;
+    }
+    if (v >= 0xE001 && v <= 0xE07F) {
+        key = static_cast<uint16_t>(v);
+        return true;
+    }
+    return false;
+}
+
+bool ParseButton(const std::string& word, int32_t& mask) {
+    std::string w = Lower(word);
+    if (w == "left") mask = kMouseLeft;
+    else if (w == "right") mask = kMouseRight;
+    else if (w == "middle") mask = kMouseMiddle;
+    else return false;
+    return true;
+}
+
+void Deliver(const ScriptEvent& e) {
+    switch (e.kind) {
+        case ScriptEvent::Kind::KeyDown: QueueKey(e.key, true); break;
+        case ScriptEvent::Kind::KeyUp: QueueKey(e.key, false); break;
+        case ScriptEvent::Kind::Bytes:
+            for (uint8_t b : e.bytes) QueueKeyByte(b);
+            break;
+        case ScriptEvent::Kind::MouseMove: MouseMoveTo(e.a * 8, e.b * 8); break;
+        case ScriptEvent::Kind::MouseDown: {
+            uint16_t held = 0;
+            MouseRead(nullptr, nullptr, &held);
+            MouseSetButtons(static_cast<uint16_t>(held | e.a));
+            break;
+        }
+        case ScriptEvent::Kind::MouseUp: {
+            uint16_t held = 0;
+            MouseRead(nullptr, nullptr, &held);
+            MouseSetButtons(static_cast<uint16_t>(held & ~e.a));
+            break;
+        }
+        case ScriptEvent::Kind::JoyAxis: JoystickSetAxis(e.a, e.b); break;
+        case ScriptEvent::Kind::JoyButtonDown: JoystickSetButton(e.a, true); break;
+        case ScriptEvent::Kind::JoyButtonUp: JoystickSetButton(e.a, false); break;
+    }
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, const std::string& source, std::vector<ScriptEvent>& out,
+                 std::string& error) {
+    out.clear();
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0;
+    uint32_t lastFrame = 0;
+    auto fail = [&](const std::string& what) {
+        error = source + ":" + std::to_string(line) + ": " + what;
+        out.clear();
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++line;
+        if (size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream words(raw);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty()) continue;
+
+        ScriptEvent e;
+        e.line = line;
+        size_t i = 0;
+        std::string when = Lower(w[0]);
+        int64_t n = 0;
+        if (when == "wait" || when == "idle") {
+            e.when = when == "wait" ? ScriptEvent::When::Wait : ScriptEvent::When::Idle;
+            i = 1;
+        } else if (when == "frame") {
+            if (w.size() < 2 || !ParseInt(w[1], n, 10) || n < 0 || n > UINT32_MAX)
+                return fail("\"frame\" needs a frame number 0..4294967295");
+            e.frame = static_cast<uint32_t>(n);
+            i = 2;
+        } else if (when.size() > 1 && when[0] == '+') {
+            if (!ParseInt(when.substr(1), n, 10) || n < 0 || lastFrame + static_cast<uint64_t>(n) > UINT32_MAX)
+                return fail("\"" + w[0] + "\" is not a frame offset such as +12");
+            e.frame = lastFrame + static_cast<uint32_t>(n);
+            i = 1;
+        } else {
+            return fail("a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not \"" + w[0] + "\"");
+        }
+        if (e.when == ScriptEvent::When::Frame) lastFrame = e.frame;
+        if (i >= w.size()) return fail("no event after \"" + w[0] + "\"");
+
+        std::string what = Lower(w[i]);
+        std::vector<std::string> args(w.begin() + static_cast<long>(i) + 1, w.end());
+        if (what == "key") {
+            if (args.size() != 2) return fail("use \"key down|up|tap KEY\"");
+            std::string action = Lower(args[0]);
+            uint16_t key = 0;
+            if (!ParseKey(args[1], key)) return fail("unknown key \"" + args[1] + "\"");
+            e.key = key;
+            if (action == "down") {
+                e.kind = ScriptEvent::Kind::KeyDown;
+            } else if (action == "up") {
+                e.kind = ScriptEvent::Kind::KeyUp;
+            } else if (action == "tap") {
+                e.kind = ScriptEvent::Kind::KeyDown;
+                out.push_back(e);
+                e.kind = ScriptEvent::Kind::KeyUp;
+                // The release travels with the press.
+                e.when = ScriptEvent::When::Frame;
+                e.frame = 0;
+            } else {
+                return fail("\"" + args[0] + "\" is not down, up or tap");
+            }
+        } else if (what == "bytes") {
+            if (args.empty()) return fail("\"bytes\" needs at least one byte");
+            e.kind = ScriptEvent::Kind::Bytes;
+            for (const std::string& b : args) {
+                if (!ParseInt(b, n, 16) || n < 0 || n > 255) return fail("\"" + b + "\" is not a byte in hex");
+                e.bytes.push_back(static_cast<uint8_t>(n));
+            }
+        } else if (what == "mouse") {
+            if (args.empty()) return fail("use \"mouse move X Y\" or \"mouse down|up BUTTON\"");
+            std::string action = Lower(args[0]);
+            if (action == "move") {
+                int64_t x = 0, y = 0;
+                if (args.size() != 3 || !ParseInt(args[1], x, 10) || !ParseInt(args[2], y, 10) || x < 0 ||
+                    y < 0 || x > 4095 || y > 4095)
+                    return fail("use \"mouse move X Y\" with pixel positions 0..4095");
+                e.kind = ScriptEvent::Kind::MouseMove;
+                e.a = static_cast<int32_t>(x);
+                e.b = static_cast<int32_t>(y);
+            } else if (action == "down" || action == "up") {
+                if (args.size() != 2 || !ParseButton(args[1], e.a))
+                    return fail("use \"mouse " + action + " left|right|middle\"");
+                e.kind = action == "down" ? ScriptEvent::Kind::MouseDown : ScriptEvent::Kind::MouseUp;
+            } else {
+                return fail("\"" + args[0] + "\" is not move, down or up");
+            }
+        } else if (what == "joy") {
+            int64_t index = 0;
+            std::string action = args.empty() ? "" : Lower(args[0]);
+            if (action == "axis") {
+                if (args.size() != 3 || !ParseInt(args[1], index, 10) || index < 0 || index > 3)
+                    return fail("use \"joy axis 0..3 VALUE\"");
+                e.kind = ScriptEvent::Kind::JoyAxis;
+                e.a = static_cast<int32_t>(index);
+                if (Lower(args[2]) == "off") {
+                    e.b = kAxisAbsent;
+                } else {
+                    if (!ParseInt(args[2], n, 10) || n < -32768 || n > 32767)
+                        return fail("an axis value is -32768..32767 or off, not \"" + args[2] + "\"");
+                    e.b = static_cast<int32_t>(n);
+                }
+            } else if (action == "button") {
+                std::string dir = args.size() == 3 ? Lower(args[2]) : "";
+                if (args.size() != 3 || !ParseInt(args[1], index, 10) || index < 0 || index > 3 ||
+                    (dir != "down" && dir != "up"))
+                    return fail("use \"joy button 0..3 down|up\"");
+                e.kind = dir == "down" ? ScriptEvent::Kind::JoyButtonDown : ScriptEvent::Kind::JoyButtonUp;
+                e.a = static_cast<int32_t>(index);
+            } else {
+                return fail("use \"joy axis N VALUE\" or \"joy button N down|up\"");
+            }
+        } else {
+            return fail("unknown event \"" + w[i] + "\" (key, bytes, mouse or joy)");
+        }
+        out.push_back(std::move(e));
+    }
+    error.clear();
+    return true;
+}
+
+bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << f.rdbuf();
+    return ParseScript(text.str(), path, out, error);
+}
+
+void PlayScript(std::vector<ScriptEvent> events) {
+    g_player = Player{};
+    g_player.events = std::move(events);
+    g_player.lastPumpTime = clock::NowNanos();
+    g_player.quietSince = g_player.lastPumpTime;
+    g_player.frames = FramesPresented();
+    EnsurePumpHook();
+}
+
+size_t ScriptEventsLeft() { return g_player.events.size() - g_player.next; }
+
+void ScriptReset() { g_player = Player{}; }
+
+// Runs inside every pump. Virtual time only moves in Idle(), so a pump that
+// sees the clock moved belongs to a wait.
+void ScriptPumpHook() {
+    uint64_t now = clock::NowNanos();
+    if (now != g_player.lastPumpTime) g_player.idled = true;
+    g_player.lastPumpTime = now;
+    if (FramesPresented() != g_player.frames) {
+        g_player.frames = FramesPresented();
+        g_player.quietSince = now;
+    }
+    bool delivered = false;
+    while (g_player.next < g_player.events.size()) {
+        const ScriptEvent& e = g_player.events[g_player.next];
+        bool due = false;
+        switch (e.when) {
+            case ScriptEvent::When::Frame: due = FramesPresented() >= e.frame; break;
+            case ScriptEvent::When::Idle: due = g_player.idled; break;
+            case ScriptEvent::When::Wait: due = g_player.idled && now - g_player.quietSince >= kQuietWait; break;
+        }
+        if (!due) break;
+        if (e.when != ScriptEvent::When::Frame) {
+            g_player.idled = false;
+            g_player.quietSince = now;
+        }
+        Deliver(e);
+        ++g_player.next;
+        delivered = true;
+    }
+    if (delivered) clock::NoteActivity();
+}
+
+}  // namespace host::input

@@ -1,0 +1,168 @@
+// The window: the displayed page through the DAC, scaled to keep 4:3 with
+// the border colour in the letterbox.
+#include "host/sdl/video_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "host/host.h"
+#include "host/sdl/events.h"
+
+namespace host::sdl {
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+int g_texW = 0;
+int g_texH = 0;
+uint32_t g_borderRgb = 0;
+bool g_haveFrame = false;
+std::vector<uint32_t> g_rgb;
+
+uint32_t ToRgb(const video::Rgb6& c) {
+    auto up = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+    return up(c.r) << 16 | up(c.g) << 8 | up(c.b);
+}
+
+// The largest 4:3 rectangle centred in the output.
+SDL_Rect PictureRect() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
+    SDL_Rect r{0, 0, ow, oh};
+    if (static_cast<int64_t>(ow) * 3 > static_cast<int64_t>(oh) * 4) {
+        r.w = oh * 4 / 3;
+        r.x = (ow - r.w) / 2;
+    } else {
+        r.h = ow * 3 / 4;
+        r.y = (oh - r.h) / 2;
+    }
+    return r;
+}
+
+void Draw() {
+    if (!g_renderer) return;
+    SDL_SetRenderDrawColor(g_renderer, (g_borderRgb >> 16) & 0xFF, (g_borderRgb >> 8) & 0xFF, g_borderRgb & 0xFF,
+                           0xFF);
+    SDL_RenderClear(g_renderer);
+    if (g_texture && g_haveFrame) {
+        SDL_Rect dst = PictureRect();
+        SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);
+    }
+}
+
+void OnEvent(const void* e) {
+    const SDL_Event* ev = static_cast<const SDL_Event*>(e);
+    if (ev->type == SDL_QUIT) {
+        video::RequestClose();
+    } else if (ev->type == SDL_WINDOWEVENT && g_window && ev->window.windowID == SDL_GetWindowID(g_window)) {
+        if (ev->window.event == SDL_WINDOWEVENT_EXPOSED || ev->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Draw();
+            SDL_RenderPresent(g_renderer);
+        }
+    }
+}
+
+}  // namespace
+
+bool VideoOpen() {
+    if (g_window) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    g_window = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                SDL_WINDOW_RESIZABLE);
+    if (!g_window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!g_renderer) {
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    AddEventHandler(OnEvent);
+    clock::AddPumpHook(PumpEvents);
+    return true;
+}
+
+void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* dac, bool blank, uint8_t border) {
+    if (!g_renderer) return;
+    // A clock reset drops the pump hooks; the window must keep receiving events.
+    clock::AddPumpHook(PumpEvents);
+    g_borderRgb = blank ? 0 : ToRgb(dac[border]);
+    g_haveFrame = pixels && width > 0 && height > 0;
+    if (g_haveFrame) {
+        if (!g_texture || g_texW != width || g_texH != height) {
+            if (g_texture) SDL_DestroyTexture(g_texture);
+            g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                          height);
+            g_texW = width;
+            g_texH = height;
+        }
+        if (!g_texture) return;
+        uint32_t lut[256];
+        for (int i = 0; i < 256; ++i) lut[i] = blank ? 0xFF000000u : 0xFF000000u | ToRgb(dac[i]);
+        g_rgb.resize(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < g_rgb.size(); ++i) g_rgb[i] = lut[pixels[i]];
+        SDL_UpdateTexture(g_texture, nullptr, g_rgb.data(), width * 4);
+    }
+    Draw();
+    SDL_RenderPresent(g_renderer);
+}
+
+void VideoClose() {
+    if (!g_window) return;
+    RemoveEventHandler(OnEvent);
+    if (g_texture) SDL_DestroyTexture(g_texture);
+    SDL_DestroyRenderer(g_renderer);
+    SDL_DestroyWindow(g_window);
+    g_texture = nullptr;
+    g_renderer = nullptr;
+    g_window = nullptr;
+    g_texW = g_texH = 0;
+    g_haveFrame = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
+    if (!g_renderer) return false;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
+    if (ow <= 0 || oh <= 0) return false;
+    Draw();
+    out->assign(static_cast<size_t>(ow) * oh, 0);
+    if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), ow * 4) != 0) return false;
+    for (uint32_t& p : *out) p &= 0xFFFFFF;
+    *width = ow;
+    *height = oh;
+    return true;
+}
+
+void VideoSetWindowSize(int width, int height) {
+    if (!g_window) return;
+    SDL_SetWindowSize(g_window, width, height);
+    PumpEvents();
+}
+
+bool VideoReadBack(int width, int height, uint32_t* out) {
+    if (width <= 0 || height <= 0) return false;
+    std::vector<uint32_t> all;
+    int ow = 0, oh = 0;
+    if (!VideoReadOutput(&all, &ow, &oh)) return false;
+    SDL_Rect r = PictureRect();
+    for (int y = 0; y < height; ++y) {
+        int sy = std::clamp(r.y + (2 * y + 1) * r.h / (2 * height), 0, oh - 1);
+        for (int x = 0; x < width; ++x) {
+            int sx = std::clamp(r.x + (2 * x + 1) * r.w / (2 * width), 0, ow - 1);
+            out[static_cast<size_t>(y) * width + x] = all[static_cast<size_t>(sy) * ow + sx];
+        }
+    }
+    return true;
+}
+
+}  // namespace host::sdl

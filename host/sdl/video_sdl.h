@@ -1,0 +1,26 @@
+// The SDL2 window that shows the displayed page through the DAC. Built only
+// with SDL2; host/video.cpp drives it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/video.h"
+
+namespace host::sdl {
+
+// Opens the window (and SDL's video) on first use; false when it cannot.
+bool VideoOpen();
+// Shows a width x height page through the DAC, scaled to keep 4:3 with the
+// border colour around it; null pixels or blank show black.
+void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* dac, bool blank,
+               uint8_t border);
+void VideoClose();
+// Reads what the window shows, as 0xRRGGBB, at the picture's own resolution
+// (tests); false when no window is open.
+bool VideoReadBack(int width, int height, uint32_t* out);
+// The window's whole output, letterbox included, as 0xRRGGBB (tests).
+bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height);
+void VideoSetWindowSize(int width, int height);
+
+}  // namespace host::sdl

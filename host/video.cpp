@@ -1,0 +1,395 @@
+// Video memory, the DAC and the VGA odds the game touches, shared by both
+// backends; the window backend only shows what is here.
+#include "host/video.h"
+#include "host/input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "host/host.h"
+#ifdef KN_HAVE_SDL
+#include "host/sdl/video_sdl.h"
+#endif
+
+namespace host::video {
+
+namespace {
+
+constexpr uint64_t kNanosPerSecond = 1000000000ull;
+constexpr uint64_t kRetraceHz = 70;
+constexpr uint32_t kUnit = 65536;
+// The VGA core addresses 256 KB; an unchained page is 19200 bytes a plane.
+constexpr uint32_t kPlanarPageSize = 80u * 240u * 4u;
+constexpr uint32_t kVgaMemory = 256u * 1024u;
+// 512 KB at least: the program clears a whole 640x480 screen at the start of
+// any linear buffer.
+constexpr uint32_t kMinMemoryUnits = 8;
+
+struct ModeEntry {
+    uint16_t number;
+    int32_t width;
+    int32_t height;
+    uint8_t bits;
+};
+
+// What a typical card lists; the 16-bit mode is there so that a search must
+// look at the depth.
+constexpr ModeEntry kModes[] = {
+    {0x100, 640, 400, 8},
+    {0x101, 640, 480, 8},
+    {0x111, 640, 480, 16},
+    {0x150, 320, 240, 8},
+};
+
+enum class State { Text, Vesa, Planar };
+
+struct Video {
+    Card card;
+    std::vector<uint16_t> modeList;
+    std::vector<uint8_t> memory;
+    State state = State::Text;
+    uint16_t mode = 0;
+    bool linear = false;
+    int width = 0;
+    int height = 0;
+    uint32_t pageSize = 0;
+    int displayPage = 0;
+    uint64_t shown = 0;
+    uint64_t retraces = 0;
+    Rgb6 dac[256] = {};
+    uint8_t border = 0;
+    bool blank = false;
+    std::string framesDir;
+    uint64_t frameEvery = 1;
+    bool windowOpen = false;
+    bool windowFailed = false;
+};
+
+Video g;
+CloseFn g_close = nullptr;
+
+long EnvLong(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    long n = std::strtol(v, &end, 0);
+    return (end && *end == '\0') ? n : fallback;
+}
+
+uint32_t VesaPageSize(const ModeEntry& m) {
+    uint32_t bytes = static_cast<uint32_t>(m.width) * static_cast<uint32_t>(m.height) * (m.bits / 8u);
+    return (bytes + kUnit - 1) / kUnit * kUnit;
+}
+
+const ModeEntry* FindMode(uint16_t number) {
+    for (const ModeEntry& m : kModes) {
+        if (m.number != number) continue;
+        if (m.width == 320 && !g.card.vesa320) return nullptr;
+        // A card lists only the modes its memory holds.
+        if (VesaPageSize(m) > static_cast<uint64_t>(g.card.memoryUnits) * kUnit) return nullptr;
+        return &m;
+    }
+    return nullptr;
+}
+
+bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
+
+void Show() {
+#ifdef KN_HAVE_SDL
+    if (!UseWindow()) return;
+    if (g.state == State::Text) {
+        if (g.windowOpen) sdl::VideoShow(nullptr, 0, 0, g.dac, true, 0);
+        return;
+    }
+    if (!g.windowOpen && !g.windowFailed) {
+        g.windowOpen = sdl::VideoOpen();
+        g.windowFailed = !g.windowOpen;
+        if (g.windowFailed) std::fprintf(stderr, "host: the video window cannot be opened; running without it\n");
+    }
+    if (g.windowOpen) sdl::VideoShow(Page(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);
+#endif
+}
+
+void DumpFrame() {
+    if (g.framesDir.empty() || g.frameEvery == 0 || g.shown % g.frameEvery != 0) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06llu.bmp", static_cast<unsigned long long>(g.shown));
+    WriteBmp(g.framesDir + name, g.displayPage);
+}
+
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+}  // namespace
+
+Card CardFromEnvironment() {
+    Card c;
+    c.linear = EnvLong("KN_VIDEO_LINEAR", 1) != 0;
+    c.imagePages = static_cast<int>(EnvLong("KN_VIDEO_PAGES", -1));
+    c.vesa320 = EnvLong("KN_VIDEO_VESA320", 1) != 0;
+    long vbe = EnvLong("KN_VIDEO_VBE", 0x0200);
+    c.vbeVersion = static_cast<uint16_t>(std::clamp(vbe, 0L, 0xFFFFL));
+    c.cpuFamily = static_cast<int>(EnvLong("KN_CPU", 5));
+    return c;
+}
+
+void Configure(const Card& card) {
+#ifdef KN_HAVE_SDL
+    if (g.windowOpen) sdl::VideoClose();
+#endif
+    g = Video{};
+    g.card = card;
+    g.card.memoryUnits = std::clamp<uint32_t>(card.memoryUnits, kMinMemoryUnits, 256);
+    g.memory.assign(static_cast<size_t>(g.card.memoryUnits) * kUnit, 0);
+    for (const ModeEntry& m : kModes)
+        if (FindMode(m.number)) g.modeList.push_back(m.number);
+    g.modeList.push_back(0xFFFF);
+    if (const char* dir = std::getenv("KN_FRAMES")) {
+        g.framesDir = dir;
+        std::error_code ec;
+        if (!g.framesDir.empty()) std::filesystem::create_directories(g.framesDir, ec);
+    }
+    long every = EnvLong("KN_FRAME_EVERY", 1);
+    g.frameEvery = every > 0 ? static_cast<uint64_t>(every) : 1;
+}
+
+void Reset() { Configure(CardFromEnvironment()); }
+
+const Card& CurrentCard() {
+    if (g.memory.empty()) Reset();
+    return g.card;
+}
+
+int ProcessorFamily() { return CurrentCard().cpuFamily; }
+
+uint16_t VbeVersion() { return CurrentCard().vbeVersion; }
+
+const uint16_t* ModeList() {
+    CurrentCard();
+    return g.modeList.data();
+}
+
+bool GetModeInfo(uint16_t mode, ModeInfo* out) {
+    CurrentCard();
+    const ModeEntry* m = FindMode(mode);
+    if (!m || !out || g.card.vbeVersion == 0) return false;
+    ModeInfo info;
+    info.attributes = kAttrSupported | kAttrGraphics;
+    if (g.card.linear) info.attributes |= kAttrLinear;
+    info.width = m->width;
+    info.height = m->height;
+    info.bitsPerPixel = m->bits;
+    info.bytesPerLine = static_cast<uint32_t>(m->width) * (m->bits / 8u);
+    uint32_t fit = static_cast<uint32_t>(g.memory.size()) / VesaPageSize(*m);
+    int pages = fit > 0 ? static_cast<int>(fit) - 1 : 0;
+    if (g.card.imagePages >= 0) pages = std::min(pages, g.card.imagePages);
+    info.imagePages = static_cast<uint8_t>(std::clamp(pages, 0, 255));
+    info.physBase = g.card.linear ? kPhysBase : 0;
+    *out = info;
+    return true;
+}
+
+uint32_t TotalMemoryUnits() { return CurrentCard().memoryUnits; }
+
+bool SetVbeMode(uint16_t modeAndFlags) {
+    CurrentCard();
+    bool linear = (modeAndFlags & kLinearBit) != 0;
+    const ModeEntry* m = FindMode(modeAndFlags & 0x1FF);
+    if (!m || g.card.vbeVersion == 0 || m->bits != 8 || (linear && !g.card.linear)) return false;
+    g.state = State::Vesa;
+    g.mode = m->number;
+    g.linear = linear;
+    g.width = m->width;
+    g.height = m->height;
+    g.pageSize = VesaPageSize(*m);
+    g.displayPage = 0;
+    std::fill(g.memory.begin(), g.memory.end(), 0);
+    Show();
+    return true;
+}
+
+void SetPlanarMode() {
+    CurrentCard();
+    g.state = State::Planar;
+    g.mode = 0x13;
+    g.linear = false;
+    g.width = 320;
+    g.height = 240;
+    g.pageSize = kPlanarPageSize;
+    g.displayPage = 0;
+    std::fill(g.memory.begin(), g.memory.begin() + kVgaMemory, 0);
+    Show();
+}
+
+void SetTextMode() {
+    CurrentCard();
+    g.state = State::Text;
+    g.mode = 3;
+    g.linear = false;
+    g.width = g.height = 0;
+    g.pageSize = 0;
+    g.displayPage = 0;
+    Show();
+}
+
+int BiosMode() {
+    CurrentCard();
+    switch (g.state) {
+    case State::Text: return 3;
+    case State::Planar: return 0x13;
+    case State::Vesa: return g.mode & 0xFF;
+    }
+    return 3;
+}
+
+bool InGraphics() { return CurrentCard(), g.state != State::Text; }
+int Width() { return g.width; }
+int Height() { return g.height; }
+bool Planar() { return g.state == State::Planar; }
+bool LinearEnabled() { return g.state == State::Vesa && g.linear; }
+uint32_t PageSize() { return g.pageSize; }
+
+int PageCapacity() {
+    if (g.pageSize == 0) return 0;
+    size_t limit = g.state == State::Planar ? kVgaMemory : g.memory.size();
+    return static_cast<int>(limit / g.pageSize);
+}
+
+uint8_t* MapPhysical(uint32_t phys, uint32_t size) {
+    CurrentCard();
+    if (!g.card.linear || phys != kPhysBase || size == 0 || size > g.memory.size()) return nullptr;
+    return g.memory.data();
+}
+
+uint8_t* Memory() { return CurrentCard(), g.memory.data(); }
+size_t MemorySize() { return CurrentCard(), g.memory.size(); }
+
+uint8_t* Page(int i) {
+    CurrentCard();
+    if (g.state == State::Text || i < 0 || i >= PageCapacity()) return nullptr;
+    return g.memory.data() + static_cast<size_t>(i) * g.pageSize;
+}
+
+void SetDisplayPage(int page) {
+    CurrentCard();
+    if (g.state == State::Text) return;
+    // A start beyond memory would show garbage on the card; keep the last one.
+    if (page >= 0 && page < PageCapacity()) g.displayPage = page;
+    g.shown++;
+    clock::NoteActivity();
+    input::OnFramePresented();
+    DumpFrame();
+    Show();
+}
+
+int DisplayPage() { return g.displayPage; }
+uint64_t FramesShown() { return g.shown; }
+void Refresh() { Show(); }
+
+void SetDac(int index, Rgb6 colour) {
+    CurrentCard();
+    if (index < 0 || index > 255) return;
+    g.dac[index] = Rgb6{static_cast<uint8_t>(colour.r & 63), static_cast<uint8_t>(colour.g & 63),
+                        static_cast<uint8_t>(colour.b & 63)};
+}
+
+Rgb6 GetDac(int index) {
+    CurrentCard();
+    if (index < 0 || index > 255) return Rgb6{0, 0, 0};
+    return g.dac[index];
+}
+
+void WaitRetrace() {
+    CurrentCard();
+    uint64_t now = clock::NowNanos();
+    uint64_t next = (now * kRetraceHz / kNanosPerSecond + 1) * kNanosPerSecond;
+    uint64_t target = (next + kRetraceHz - 1) / kRetraceHz;
+    while (clock::NowNanos() < target) clock::Idle();
+    g.retraces++;
+    Show();
+}
+
+uint64_t Retraces() { return g.retraces; }
+
+void SetBorder(uint8_t colour) {
+    CurrentCard();
+    g.border = colour;
+    Show();
+}
+
+uint8_t Border() { return g.border; }
+
+void SetBlank(bool on) {
+    CurrentCard();
+    g.blank = on;
+    Show();
+}
+
+bool Blanked() { return g.blank; }
+
+bool WriteBmp(const std::string& path, int page) {
+    const uint8_t* pixels = Page(page);
+    if (!pixels) return false;
+    uint32_t w = static_cast<uint32_t>(g.width), h = static_cast<uint32_t>(g.height);
+    uint32_t stride = (w + 3) & ~3u;
+    uint32_t offset = 14 + 40 + 256 * 4;
+    std::vector<uint8_t> b;
+    b.reserve(offset + stride * h);
+    b.push_back('B');
+    b.push_back('M');
+    Put32(b, offset + stride * h);
+    Put32(b, 0);
+    Put32(b, offset);
+    Put32(b, 40);
+    Put32(b, w);
+    Put32(b, h);
+    Put16(b, 1);
+    Put16(b, 8);
+    Put32(b, 0);
+    Put32(b, stride * h);
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, 256);
+    Put32(b, 0);
+    // A blanked screen shows black whatever the DAC holds.
+    for (const Rgb6& dac : g.dac) {
+        const Rgb6 c = g.blank ? Rgb6{0, 0, 0} : dac;
+        auto up = [](uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); };
+        b.push_back(up(c.b));
+        b.push_back(up(c.g));
+        b.push_back(up(c.r));
+        b.push_back(0);
+    }
+    for (uint32_t y = h; y-- > 0;) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * w;
+        b.insert(b.end(), row, row + w);
+        b.insert(b.end(), stride - w, 0);
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+void SetCloseHandler(CloseFn fn) { g_close = fn; }
+
+void RequestClose() {
+    if (g_close) {
+        g_close();
+        return;
+    }
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+}  // namespace host::video

@@ -1,0 +1,134 @@
+// The host's video: "video memory and a DAC", as a VESA card with a VGA core
+// would offer them. It holds no policy: the game's video layer asks what the
+// card offers, picks a mode, draws into the pages and moves the display start.
+//
+// Video memory is one block addressed from offset 0, like the card's; a page
+// of a mode starts at a multiple of the mode's page size. The pixels persist
+// between presents and are cleared only by a mode set. The unchained 320x240
+// VGA mode keeps its pages as plain bytes (nothing above the host can see the
+// planes).
+//
+// Backends: headless keeps everything in memory; the SDL2 backend also shows
+// the displayed page through the DAC in a window. With KN_FRAMES=dir either
+// writes every KN_FRAME_EVERY-th displayed frame (default every one) there as
+// an 8-bit BMP named frameNNNNNN.bmp after the frame's number, counted from 1.
+//
+// Card settings from the environment (read by Reset):
+//   KN_VIDEO_LINEAR=0     the card offers no linear frame buffer
+//   KN_VIDEO_PAGES=n      NumberOfImagePages the VESA modes report
+//   KN_VIDEO_VESA320=0    no 320x240 VESA mode (320x240 then runs planar)
+//   KN_VIDEO_VBE=0xVVVV   the VBE version (0 = no VBE)
+//   KN_CPU=n              the processor family the program is told
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host::video {
+
+struct Rgb6 {
+    uint8_t r, g, b;   // 0..63 each
+};
+
+// Mode attributes, as the VBE mode information reports them.
+constexpr uint16_t kAttrSupported = 0x01;
+constexpr uint16_t kAttrGraphics = 0x10;
+constexpr uint16_t kAttrLinear = 0x80;
+// Mode-set flag asking for the linear frame buffer.
+constexpr uint16_t kLinearBit = 0x4000;
+// Physical address where the card's memory appears.
+constexpr uint32_t kPhysBase = 0xE0000000u;
+
+struct ModeInfo {
+    uint16_t attributes = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t bitsPerPixel = 0;
+    uint8_t imagePages = 0;    // image pages beyond the first
+    uint32_t physBase = 0;     // 0 when the mode has no linear buffer
+    uint32_t bytesPerLine = 0;
+};
+
+struct Card {
+    uint16_t vbeVersion = 0x0200;
+    bool linear = true;
+    int imagePages = -1;             // -1: as many as the memory holds
+    uint32_t memoryUnits = 32;       // video memory in 64 KB units (8..256)
+    bool vesa320 = true;
+    int cpuFamily = 5;
+};
+
+// The card the environment describes.
+Card CardFromEnvironment();
+// Back to text mode with cleared memory and a card from the environment (or
+// the one given); closes a window the backend had open.
+void Reset();
+void Configure(const Card& card);
+const Card& CurrentCard();
+
+// The processor family the program is told (family 6 makes the game avoid the
+// linear frame buffer).
+int ProcessorFamily();
+
+// ---- VBE
+uint16_t VbeVersion();                          // 0 = no VBE
+// The mode numbers, ended by 0xFFFF; valid until the next Configure.
+const uint16_t* ModeList();
+bool GetModeInfo(uint16_t mode, ModeInfo* out);
+uint32_t TotalMemoryUnits();
+// Sets a mode of the list; with kLinearBit only when the mode has a linear
+// buffer. Clears video memory. False when refused.
+bool SetVbeMode(uint16_t modeAndFlags);
+// The VGA's unchained 320x240 mode, pages of 76800 pixels.
+void SetPlanarMode();
+void SetTextMode();
+// What video BIOS function 0Fh reports: 3 in text mode, 0x13 under the
+// unchained mode, the mode number's low byte under a VESA mode.
+int BiosMode();
+bool InGraphics();
+int Width();
+int Height();
+bool Planar();
+bool LinearEnabled();         // the current mode was set with kLinearBit
+// Bytes from one page to the next in the current mode.
+uint32_t PageSize();
+int PageCapacity();           // how many whole pages fit in memory
+
+// The linear frame buffer through the extender's physical mapping: the
+// memory block when [phys, phys + size) lies within the card, else null.
+uint8_t* MapPhysical(uint32_t phys, uint32_t size);
+uint8_t* Memory();
+size_t MemorySize();
+// Page i of the current mode, null outside memory or in text mode.
+uint8_t* Page(int i);
+
+// ---- the display
+// Moves the display start to page i; each call shows one frame.
+void SetDisplayPage(int page);
+int DisplayPage();
+uint64_t FramesShown();
+// Makes what video memory holds visible now (the window backend redraws).
+void Refresh();
+
+// ---- DAC and VGA odds
+void SetDac(int index, Rgb6 colour);
+Rgb6 GetDac(int index);
+// One vertical retrace per call, at 70 Hz on the host clock.
+void WaitRetrace();
+uint64_t Retraces();
+void SetBorder(uint8_t colour);
+uint8_t Border();
+void SetBlank(bool on);
+bool Blanked();
+
+// Writes page `page` of the current mode through the DAC as an 8-bit BMP
+// (a black palette while the screen is blanked).
+bool WriteBmp(const std::string& path, int page);
+
+// Called when the user closes the window; by default the run ends cleanly.
+using CloseFn = void (*)();
+void SetCloseHandler(CloseFn fn);
+void RequestClose();
+
+}  // namespace host::video

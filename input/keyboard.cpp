@@ -1,0 +1,188 @@
+// The flight keyboard handler and the developer commands' line entry.
+#include "input/keyboard.h"
+
+#include <cstring>
+
+#include "host/host.h"
+#include "input/kbdlib.h"
+#include "input/keytable.h"
+#include "platform/dos.h"
+
+volatile KeyCode LastKeyCode = 0;
+int32_t KeyTableIgnore = 0;
+
+// Scan code -> character for line entry; only the first byte of each entry.
+#define E(c) c, 0, 0, 0
+const uint8_t TextEntryChars[60 * 4] = {
+    E(' '), E(' '), E('1'), E('2'), E('3'), E('4'), E('5'), E('6'), E('7'), E('8'),
+    E('9'), E('0'), E(' '), E(' '), E(' '), E(' '), E('Q'), E('W'), E('E'), E('R'),
+    E('T'), E('Y'), E('U'), E('I'), E('O'), E('P'), E(' '), E(' '), E(' '), E(' '),
+    E('A'), E('S'), E('D'), E('F'), E('G'), E('H'), E('J'), E('K'), E('L'), E(' '),
+    E(' '), E(' '), E(' '), E(' '), E('Z'), E('X'), E('C'), E('V'), E('B'), E('N'),
+    E('M'), E(' '), E(' '), E(' '), E(' '), E(' '), E(' '), E(' '), E(' '), E(' '),
+};
+#undef E
+
+namespace {
+
+bool g_extended = false;
+PMIntVector g_oldVector;
+bool g_installed = false;
+const int32_t* g_tutorRunning = nullptr;
+ModalKeyWaitFn g_modalWait = nullptr;
+
+// The command entries that stay live while the tutorial freezes the simulation.
+constexpr int kTutorLiveEntries[] = {83, 84, 87, 88, 95, 138, 139};
+
+KeyCode PlainKeyWait(int32_t, const char*, int32_t) {
+    LastKeyCode = 0;
+    while (LastKeyCode == 0) host::clock::Idle();
+    return LastKeyCode;
+}
+
+KeyCode ModalWait(const char* text) {
+    LastKeyCode = 0;
+    return (g_modalWait ? g_modalWait : PlainKeyWait)(0, text, 2);
+}
+
+// Waits for a key release; the line entry reads keys on their release.
+uint8_t NextReleasedScanCode(const char* text) {
+    KeyCode code;
+    do {
+        code = ModalWait(text);
+    } while (!(code & 0x80));
+    return code & 0x7F;
+}
+
+void MarkKeyTable(KeyCode code) {
+    KeyTableEntry* table = nullptr;
+    GetKeyTables(&table, nullptr, nullptr);
+    if (!table) return;
+    if (g_tutorRunning) {
+        if (code == table[36].code) return;
+        if (*g_tutorRunning == 0) {
+            for (int i : kTutorLiveEntries) {
+                if (table[i].code == code) {
+                    table[i].pressed = 1;
+                    table[i].ready = 0;
+                }
+            }
+            return;
+        }
+    }
+    for (int i = 0; i < kKeyCommandCount; ++i) {
+        KeyTableEntry& e = table[i];
+        uint16_t c = e.code;
+        if (c == code) {
+            e.pressed = 1;
+            e.ready = 0;
+        } else if (static_cast<uint16_t>(c | 0x80) == code) {
+            e.pressed = 0;
+        } else if (c < 256 && (c | 0x80) == (code & 0xFF)) {
+            e.pressed = 0;
+        }
+    }
+}
+
+// Copies the work text like strncpy into a destination of n bytes.
+void CopyOut(char* dest, const char* work, int32_t n) {
+    if (!dest || n <= 0) return;
+    size_t len = strnlen(work, static_cast<size_t>(n));
+    std::memcpy(dest, work, len);
+    std::memset(dest + len, 0, static_cast<size_t>(n) - len);
+}
+
+}  // namespace
+
+void KeyboardISR() {
+    KeyCode previous = LastKeyCode;
+    uint8_t byte = PortReadByte(0x60);
+    LastKeyCode = byte;
+    KeyboardPassByte(byte);
+    if (previous == byte) return;
+    if (byte == 0xE0) {
+        g_extended = true;
+        LastKeyCode = 0;
+        return;
+    }
+    KeyCode code = byte;
+    if (byte == 0xD4) code = 0;
+    if ((byte & 0x7F) == 0x38 || byte == 0x2A || (byte == 0x36 && !g_extended) || byte == 0xAA ||
+        (byte == 0xB6 && !g_extended) || (byte & 0x7F) == 0x1D)
+        code = 0;
+    bool shift = KeyDownTable[42] || KeyDownTable[54];
+    bool alt = KeyDownTable[56] || KeyDownTable[84];
+    bool ctrl = KeyDownTable[29] || KeyDownTable[85];
+    if (alt) code |= 0x3800;
+    else if (shift) code |= 0x3600;
+    else if (ctrl) code |= 0x1D00;
+    if (g_extended) {
+        code |= 0xE000;
+        g_extended = false;
+    }
+    LastKeyCode = code;
+    if (!KeyTableIgnore) MarkKeyTable(code);
+    // End of interrupt: nothing to acknowledge on the host.
+}
+
+void InstallKeyboardISR() {
+    if (g_installed) return;
+    GetPMIntVector(9, &g_oldVector);
+    SetPMIntVector(9, KeyboardISR, ProgramCodeSelector());
+    g_installed = true;
+}
+
+void RemoveKeyboardISR() {
+    if (!g_installed) return;
+    SetPMIntVector(9, g_oldVector.offset, g_oldVector.selector);
+    g_installed = false;
+}
+
+int32_t LastKeyState(KeyCode code) {
+    KeyCode last = LastKeyCode;
+    if (last == static_cast<KeyCode>(code | 0x80)) return 1;
+    if (last == code) return 2;
+    return 0;
+}
+
+void KeyboardGetText(char* dest, int32_t n) {
+    constexpr int32_t kWork = 80;
+    if (n > kWork) n = kWork;
+    char work[kWork + 1] = {};
+    KeyTableIgnore = 1;
+    int32_t i = 0;
+    while (i < n - 1) {
+        uint8_t sc = NextReleasedScanCode(work);
+        if (sc == 28) break;
+        if (i < n - 2 && sc < 60) {
+            work[i] = static_cast<char>(TextEntryChars[sc * 4]);
+            ++i;
+            work[i] = 0;
+        }
+    }
+    if (n >= 1) work[n - 1] = 0;
+    CopyOut(dest, work, n);
+    KeyTableIgnore = 0;
+}
+
+void KeyboardGetNumber(char* dest, int32_t n) {
+    constexpr int32_t kWork = 30;
+    char work[kWork] = {};
+    KeyTableIgnore = 1;
+    int32_t i = 0;
+    while (i < n - 1) {
+        uint8_t sc = NextReleasedScanCode(work);
+        if (sc == 28) break;
+        if (sc < 2 || sc > 11) continue;
+        if (i < kWork - 1) {
+            work[i] = static_cast<char>(sc == 11 ? '0' : '0' + (sc - 1));
+            work[i + 1] = 0;
+        }
+        ++i;
+    }
+    CopyOut(dest, work, n);
+    KeyTableIgnore = 0;
+}
+
+void KeyboardSetTutorRules(const int32_t* simulationRunning) { g_tutorRunning = simulationRunning; }
+void KeyboardSetModalKeyWait(ModalKeyWaitFn fn) { g_modalWait = fn; }

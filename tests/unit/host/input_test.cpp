@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/dos_host.h"
+#include "host/input.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using host::input::ScriptEvent;
+
+std::vector<uint8_t> g_seen;
+void Collect() { g_seen.push_back(host::input::KeyboardPort()); }
+
+class HostInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::SelectBackend(host::Backend::Headless);
+        host::input::Reset();
+        g_seen.clear();
+        host::dos::SetVector(9, Collect, 0);
+    }
+    void TearDown() override { host::input::Reset(); }
+    static void Play(const std::string& text) {
+        std::vector<ScriptEvent> events;
+        std::string error;
+        ASSERT_TRUE(host::input::ParseScript(text, "test.kin", events, error)) << error;
+        host::input::PlayScript(events);
+    }
+};
+
+TEST_F(HostInput, KeyBytes) {
+    struct Case {
+        uint16_t key;
+        bool down;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {0x1E, true, {0x1E}},
+        {0x1E, false, {0x9E}},
+        {0xE048, true, {0xE0, 0x48}},
+        {0xE048, false, {0xE0, 0xC8}},
+        {0xE01C, false, {0xE0, 0x9C}},
+        {host::input::kPauseKey, true, {0x1D, 0xE0, 0x45, 0xE0, 0xC5, 0x9D}},
+        {host::input::kPauseKey, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        host::input::AppendKeyBytes(c.key, c.down, out);
+        EXPECT_EQ(out, c.bytes) << std::hex << c.key;
+    }
+}
+
+TEST_F(HostInput, KeyNames) {
+    EXPECT_EQ(host::input::KeyFromName("esc"), 0x01);
+    EXPECT_EQ(host::input::KeyFromName("KPENTER"), 0xE01C);
+    EXPECT_EQ(host::input::KeyFromName("0"), 0x0B);
+    EXPECT_EQ(host::input::KeyFromName("Nope"), 0);
+    for (uint16_t k : {0x01, 0x1C, 0x39, 0x58, 0xE048, 0xE038, int{host::input::kPauseKey}})
+        EXPECT_EQ(host::input::KeyFromName(host::input::KeyName(k)), k);
+}
+
+TEST_F(HostInput, BytesReachTheHandlerInOrderAtPump) {
+    host::input::QueueKey(0xE048, true);
+    host::input::QueueKey(0x1E, true);
+    EXPECT_TRUE(g_seen.empty());
+    host::clock::Pump();
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0xE0, 0x48, 0x1E}));
+    EXPECT_EQ(host::input::KeyboardPort(), 0x1E);
+    host::dos::SetVector(9, nullptr, 0);
+    host::input::QueueKeyByte(0x10);
+    host::clock::Pump();
+    EXPECT_EQ(host::input::PendingKeyBytes(), 0u);
+    EXPECT_EQ(g_seen.size(), 3u);
+}
+
+TEST_F(HostInput, ScriptParses) {
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    const char* text =
+        "# a comment\n"
+        "\n"
+        "frame 3 key down A\n"
+        "+2   key up 0x1E   # trailing comment\n"
+        "WAIT Key Tap kpenter\n"
+        "frame 9 bytes e0 2A 0x9d\n"
+        "+0 mouse move 100 50\n"
+        "wait mouse down right\n"
+        "wait joy axis 3 -32768\n"
+        "wait joy axis 2 off\n"
+        "wait joy button 1 down\n"
+        "frame 10 key down 30\n";
+    ASSERT_TRUE(host::input::ParseScript(text, "s", ev, error)) << error;
+    ASSERT_EQ(ev.size(), 11u);
+    EXPECT_EQ(ev[0].frame, 3u);
+    EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::KeyDown);
+    EXPECT_EQ(ev[0].key, 0x1E);
+    EXPECT_EQ(ev[1].frame, 5u);
+    EXPECT_EQ(ev[1].kind, ScriptEvent::Kind::KeyUp);
+    EXPECT_EQ(ev[2].when, ScriptEvent::When::Wait);
+    EXPECT_EQ(ev[2].key, 0xE01C);
+    EXPECT_EQ(ev[3].kind, ScriptEvent::Kind::KeyUp);   // the tap's release
+    EXPECT_EQ(ev[4].bytes, (std::vector<uint8_t>{0xE0, 0x2A, 0x9D}));
+    EXPECT_EQ(ev[5].frame, 9u);
+    EXPECT_EQ(ev[5].a, 100);
+    EXPECT_EQ(ev[6].a, host::input::kMouseRight);
+    EXPECT_EQ(ev[7].b, -32768);
+    EXPECT_EQ(ev[8].b, host::input::kAxisAbsent);
+    EXPECT_EQ(ev[9].kind, ScriptEvent::Kind::JoyButtonDown);
+    EXPECT_EQ(ev[10].key, 0x1E);
+    EXPECT_EQ(ev[10].line, 12);
+}
+
+TEST_F(HostInput, BadScriptLinesNameTheirLine) {
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"later key down A", "x.kin:1: a line starts with"},
+        {"idle", "x.kin:1: no event"},
+        {"frame key down A", "x.kin:1: \"frame\" needs"},
+        {"frame -1 key down A", "x.kin:1:"},
+        {"frame 99999999999 key down A", "x.kin:1:"},
+        {"+x key down A", "x.kin:1: \"+x\" is not a frame offset"},
+        {"wait", "x.kin:1: no event"},
+        {"\n\nwait key down Foo", "x.kin:3: unknown key \"Foo\""},
+        {"wait key down 0x80", "x.kin:1: unknown key"},
+        {"wait key down 0x00", "x.kin:1: unknown key"},
+        {"wait key press A", "x.kin:1: \"press\" is not down, up or tap"},
+        {"wait key down", "x.kin:1: use \"key down|up|tap KEY\""},
+        {"wait bytes", "x.kin:1: \"bytes\" needs"},
+        {"wait bytes 100", "x.kin:1: \"100\" is not a byte"},
+        {"wait bytes zz", "x.kin:1:"},
+        {"wait mouse move 1", "x.kin:1: use \"mouse move X Y\""},
+        {"wait mouse move -5 3", "x.kin:1:"},
+        {"wait mouse down thumb", "x.kin:1: use \"mouse down left|right|middle\""},
+        {"wait mouse fly", "x.kin:1:"},
+        {"wait joy axis 4 0", "x.kin:1: use \"joy axis 0..3 VALUE\""},
+        {"wait joy axis 1 40000", "x.kin:1: an axis value"},
+        {"wait joy button 0 pressed", "x.kin:1: use \"joy button 0..3 down|up\""},
+        {"wait joy", "x.kin:1:"},
+        {"wait dance", "x.kin:1: unknown event \"dance\""},
+        {"frame 1 key down A\nframe 2 key up A\nwait bytes 1 2 3 g", "x.kin:3:"},
+        {std::string("wait key down \xff\x01\0x", 18), "x.kin:1:"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptEvent> ev;
+        std::string error;
+        EXPECT_FALSE(host::input::ParseScript(c.text, "x.kin", ev, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.text << " -> " << error;
+        EXPECT_TRUE(ev.empty());
+    }
+}
+
+TEST_F(HostInput, FrameEventsWaitForTheirFrame) {
+    Play("frame 2 key down A\n+1 key up A\n");
+    host::clock::Pump();
+    host::input::OnFramePresented();
+    host::clock::Pump();
+    EXPECT_TRUE(g_seen.empty());
+    host::input::OnFramePresented();
+    host::clock::Pump();
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E}));
+    host::input::OnFramePresented();
+    host::clock::Pump();
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x9E}));
+    EXPECT_EQ(host::input::ScriptEventsLeft(), 0u);
+}
+
+TEST_F(HostInput, IdleEventsComeOnePerBusyWaitStep) {
+    Play("idle key tap A\nidle key down B\n");
+    host::clock::Pump();   // not a wait
+    EXPECT_TRUE(g_seen.empty());
+    host::clock::Idle();
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x9E}));
+    host::clock::Idle();
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x9E, 0x30}));
+}
+
+TEST_F(HostInput, WaitEventsComeWhenTheProgramWaitsWithoutFrames) {
+    Play("wait key down A\nwait key down B\n");
+    // A frame every 50 ms of waiting: the frame loop's pacing is no input wait.
+    for (int i = 0; i < 2000; ++i) {
+        host::clock::Idle();   // 1 ms each with no timer running
+        if (i % 50 == 49) host::input::OnFramePresented();
+    }
+    EXPECT_TRUE(g_seen.empty());
+    // A dialog: no frames while it waits.
+    int idles = 0;
+    while (g_seen.empty()) host::clock::Idle(), ++idles;
+    EXPECT_GE(idles, 249);
+    EXPECT_LE(idles, 251);
+    idles = 0;
+    while (g_seen.size() < 2) host::clock::Idle(), ++idles;
+    EXPECT_EQ(idles, 250);
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x30}));
+}
+
+TEST_F(HostInput, ScriptedInputCountsAsActivity) {
+    host::clock::SetWaitLimitNanos(50'000'000);   // 50 ms of waiting
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "idle key tap A\n";
+    Play(text);
+    for (int i = 0; i < 200; ++i) host::clock::Idle();   // 200 ms: every wait ends with input
+    EXPECT_EQ(g_seen.size(), 400u);
+    EXPECT_EXIT(
+        {
+            for (;;) host::clock::Idle();
+        },
+        ::testing::ExitedWithCode(3), "no scripted input left");
+}
+
+TEST_F(HostInput, KnInputScriptIsPlayedAndBadOnesStopTheRun) {
+    TempDir dir;
+    dir.write("good.kin", "frame 0 key down Esc\n");
+    dir.write("bad.kin", "frame 0 key down Esc\nframe 1 key sideways Esc\n");
+    setenv("KN_INPUT", (dir / "good.kin").c_str(), 1);
+    host::input::Start();
+    host::clock::Pump();
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x01}));
+    setenv("KN_INPUT", (dir / "bad.kin").c_str(), 1);
+    EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(3), "bad.kin:2: \"sideways\" is not down");
+    setenv("KN_INPUT", (dir / "none.kin").c_str(), 1);
+    EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(3), "none.kin: cannot be read");
+    unsetenv("KN_INPUT");
+}
+
+struct MouseCall {
+    uint16_t cond, buttons;
+    int32_t x, y;
+    bool operator==(const MouseCall&) const = default;
+};
+std::vector<MouseCall> g_mouse;
+void MouseRoutine(uint16_t c, uint16_t b, int32_t x, int32_t y) { g_mouse.push_back({c, b, x, y}); }
+
+TEST_F(HostInput, MouseDriver) {
+    g_mouse.clear();
+    host::input::MouseSetRangeX(0, 319 * 8);
+    host::input::MouseSetRangeY(0, 239 * 8);
+    ASSERT_TRUE(host::input::MouseReset());
+    int32_t x = 0, y = 0;
+    uint16_t b = 9;
+    host::input::MouseRead(&x, &y, &b);
+    EXPECT_EQ(x, 319 * 4);
+    EXPECT_EQ(y, 239 * 4);
+    EXPECT_EQ(b, 0);
+    host::input::MouseSetEventRoutine(0x7F, MouseRoutine);
+    Play("frame 0 mouse move 400 10\nframe 0 mouse down left\n");
+    host::clock::Pump();
+    ASSERT_EQ(g_mouse.size(), 1u);
+    EXPECT_EQ(g_mouse[0], (MouseCall{host::input::kMouseMoved | host::input::kLeftDown, 1, 319 * 8, 80}));
+    host::input::MouseSetPosition(-5, 5000);   // the program's own move: clamped, no event
+    host::input::MouseRead(&x, &y, &b);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 239 * 8);
+    host::clock::Pump();
+    EXPECT_EQ(g_mouse.size(), 1u);
+    // Only the conditions of the mask are reported.
+    host::input::MouseSetEventRoutine(host::input::kRightDown, MouseRoutine);
+    host::input::MouseSetButtons(1 | 2);
+    host::input::MouseMoveTo(8, 8);
+    host::clock::Pump();
+    ASSERT_EQ(g_mouse.size(), 2u);
+    EXPECT_EQ(g_mouse[1].cond, host::input::kRightDown);
+    EXPECT_EQ(g_mouse[1].buttons, 3);
+    host::input::MouseSetPresent(false);
+    EXPECT_FALSE(host::input::MouseReset());
+}
+
+TEST_F(HostInput, GamePort) {
+    uint32_t counts[4];
+    uint8_t buttons = 0xFF;
+    host::input::GamePortRead(3840, counts, &buttons);
+    EXPECT_EQ(counts[0], 3840u);
+    EXPECT_EQ(counts[3], 3840u);
+    EXPECT_EQ(buttons, 0);
+    Play("frame 0 joy axis 0 -32768\nframe 0 joy axis 1 32767\nframe 0 joy axis 2 0\n"
+         "frame 0 joy button 3 down\nframe 0 joy button 0 down\nframe 0 joy button 0 up\n");
+    host::clock::Pump();
+    host::input::GamePortRead(65535, counts, &buttons);
+    EXPECT_EQ(counts[0], 20u);
+    EXPECT_EQ(counts[1], 320u);
+    EXPECT_GT(counts[2], counts[0]);
+    EXPECT_LT(counts[2], counts[1]);
+    EXPECT_EQ(counts[3], 65535u);
+    EXPECT_EQ(buttons, 8);
+    host::input::GamePortRead(100, counts, &buttons);   // never above n
+    EXPECT_EQ(counts[1], 100u);
+    uint32_t last = 0;
+    for (int32_t v = -32768; v <= 32767; v += 511) {
+        EXPECT_GE(host::input::AxisCount(v), last);
+        last = host::input::AxisCount(v);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// A small headless run: frames paced by the 240 Hz tick, commands gathered
+// each frame, then a line-entry dialog, all driven by a KN_INPUT script.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/dos_host.h"
+#include "host/input.h"
+#include "input/kbdlib.h"
+#include "input/keyboard.h"
+#include "input/keytable.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+int g_ticks = 0;
+void Tick(void*) { ++g_ticks; }
+
+TEST(ScriptedRun, FramesCommandsAndADialog) {
+    TempDir dir;
+    dir.write("run.kin",
+              "frame 2  key down Up        # continuous command 0 for three frames\n"
+              "+3       key up Up\n"
+              "+1       key tap Space      # one-shot command 40\n"
+              "frame 8  key down LShift\n"
+              "+0       key tap Q          # Shift+Q: command 41\n"
+              "+0       key up LShift\n"
+              "wait     key tap H\n"
+              "wait     key tap I\n"
+              "wait     key tap Enter\n");
+    setenv("KN_INPUT", (dir / "run.kin").c_str(), 1);
+    host::SelectBackend(host::Backend::Headless);
+    host::input::Reset();
+    host::input::Start();
+    unsetenv("KN_INPUT");
+    KeyboardReset();
+
+    InputFileContents c{};
+    for (int i = 0; i < kKeyCommandCount; ++i) c.keyCode[i] = kNoKey, c.joystickMap[i] = -1;
+    c.keyCode[0] = 0xE048;
+    c.keyCode[40] = 0x0039;
+    c.keyCode[41] = 0x3610;
+    std::vector<uint8_t> data = BuildInputChunkData(c);
+    ASSERT_TRUE(InputInitFromData(data.data(), data.size(), 0, 0, 0, nullptr));
+    host::dos::SetVector(9, nullptr, 0);
+    InstallKeyboardISR();
+
+    int timer = host::clock::AddTimer(240, Tick, nullptr);
+    host::clock::StartTimer(timer);
+    std::map<int, std::vector<int>> seen;   // frame -> commands
+    for (int frame = 0; frame < 12; ++frame) {
+        int start = g_ticks;
+        while (g_ticks - start < 12) host::clock::Idle();
+        host::input::OnFramePresented();
+        host::clock::NoteActivity();
+        InputRecord r = GetInputCommands();
+        if (r.count) seen[frame] = std::vector<int>(r.command, r.command + r.count);
+    }
+    // Frame f gathers what arrived in its wait, after f frames were presented.
+    std::map<int, std::vector<int>> expected = {{2, {0}}, {3, {0}}, {4, {0}}, {6, {40}}, {8, {41}}};
+    EXPECT_EQ(seen, expected);
+
+    char text[16];
+    KeyboardGetText(text, 16);
+    EXPECT_STREQ(text, "HI");
+    EXPECT_EQ(host::input::ScriptEventsLeft(), 0u);
+    RemoveKeyboardISR();
+    host::input::Reset();
+}
+
+}  // namespace
