@@ -10,6 +10,8 @@
 #include "platform/alloc.h"
 #include "platform/dos.h"
 #include "platform/ferror.h"
+#include "platform/iffpc.h"
+#include "platform/stream.h"
 #include "sound/speech.h"
 
 SoundEffect EffectTable[kSoundEffects];
@@ -58,9 +60,6 @@ namespace {
 
 int32_t g_paused = 0;
 bool g_device = false;   // handles allocated
-
-// Largest .wav the cache takes; anything bigger is not a sound effect.
-constexpr long kMaxEffectBytes = 16L << 20;
 
 bool SoundOff() { return NumberChannels == -1 || !g_device; }
 
@@ -207,27 +206,6 @@ void GunLoop() {
     }
 }
 
-bool LoadFile(const std::string& path, const char* label, uint8_t** out, int32_t* length) {
-    FILE* f = host::OpenFile(path.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && size <= kMaxEffectBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    uint8_t* data = nullptr;
-    if (ok) {
-        data = static_cast<uint8_t*>(MallocNamed(static_cast<size_t>(std::max(size, 1L)), label));
-        ok = data && std::fread(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    }
-    std::fclose(f);
-    if (!ok) {
-        if (data) FreeNamed(data, label);
-        return false;
-    }
-    *out = data;
-    *length = static_cast<int32_t>(size);
-    return true;
-}
-
 bool PlainName(const char* name) {
     if (!name[0]) return false;
     for (const char* p = name; *p; ++p)
@@ -246,20 +224,24 @@ void LoadResident() {
 
 bool SoundLoadEffectData(SoundEffect* e) {
     if (!PlainName(e->name)) return false;
-    uint8_t* data = nullptr;
-    int32_t length = 0;
-    if (!LoadFile(EffectPath(e), e->name, &data, &length)) return false;
-    e->data = data;
-    e->length = length;
+    void* data = nullptr;
+    std::string path = EffectPath(e);
+    if (!LoadWholeFileAlloc(&data, path.c_str())) return false;
+    if (LastLoadedSize > static_cast<uint32_t>(INT32_MAX)) {
+        generalfree(data);
+        return false;
+    }
+    e->data = static_cast<uint8_t*>(data);
+    e->length = static_cast<int32_t>(LastLoadedSize);
     e->useCount++;
-    LockRegion(data, static_cast<uint32_t>(length));
+    LockRegion(e->data, static_cast<uint32_t>(e->length));
     return true;
 }
 
 void SoundFreeEffectData(SoundEffect* e) {
     if (!e->data) return;
     UnlockRegion(e->data, static_cast<uint32_t>(e->length));
-    FreeNamed(e->data, e->name);
+    generalfree(e->data);
     e->data = nullptr;
     e->length = 0;
 }
@@ -510,32 +492,12 @@ void SoundStopAll() {
     SpeechResetSlots();
 }
 
-int SoundReadEffectFile(const uint8_t* data, size_t length) {
-    int stored = 0;
-    size_t pos = 0;
-    while (length - pos >= 8) {
-        const uint8_t* ck = data + pos;
-        uint32_t size = (static_cast<uint32_t>(ck[4]) << 24) | (ck[5] << 16) | (ck[6] << 8) | ck[7];
-        if (size < 8 || size > length - pos) {
-            std::fprintf(stderr, "sound.iff: the chunk at byte %zu has a bad size (%u), reading stops\n", pos, size);
-            break;
-        }
-        if (std::memcmp(ck, "SFX ", 4) == 0) stored += SoundReadEffectRecords(ck + 8, size - 8);
-        size_t step = (static_cast<size_t>(size) + 3) & ~static_cast<size_t>(3);
-        if (step > length - pos) break;
-        pos += step;
-    }
-    return stored;
-}
-
 void SoundLoadEffects() {
     if (SoundOff()) return;
     std::string path = std::string(SoundCampaignPath) + "sound.iff";
-    uint8_t* data = nullptr;
-    int32_t length = 0;
-    if (!LoadFile(path, "sound.iff", &data, &length)) FatalError(50, path.c_str(), "%s", path.c_str());
-    SoundReadEffectFile(data, static_cast<size_t>(length));
-    FreeNamed(data, "sound.iff");
+    IffForm form = iffLoadForm(path.c_str());
+    SoundReadEffectForm(form);
+    iffCloseForm(&form);
     LoadResident();
 }
 
@@ -545,49 +507,34 @@ void SoundPreloadEffects() {
     StartEngineSounds();
 }
 
-int SoundReadEffectRecords(const uint8_t* body, uint32_t size) {
-    uint32_t at = 0;
+int SoundReadEffectRecords(IffChunk* chunk) {
     int stored = 0;
     for (int rec = 0; rec < kSoundEffects; ++rec) {
-        uint32_t start = at;
-        auto need = [&](uint32_t n) { return at <= size && size - at >= n; };
-        if (!need(1)) break;
-        int8_t index = static_cast<int8_t>(body[at++]);
-        uint32_t nameStart = at;
-        while (at < size && body[at]) ++at;
-        if (at >= size) break;
-        uint32_t nameLength = at - nameStart;
-        ++at;
-        if (!need(5 + 2 + 1 + 4 + 4)) break;
+        auto index = static_cast<int8_t>(iffReadByte(chunk));
+        char name[kIffStringMax];
+        std::strncpy(name, iffReadString(chunk), sizeof name - 1);
+        name[sizeof name - 1] = '\0';
         SoundEffect e{};
-        e.priority = body[at];
-        e.single = static_cast<int8_t>(body[at + 1]);
-        e.positional = static_cast<int8_t>(body[at + 2]);
-        e.pan = static_cast<int8_t>(body[at + 3]);
-        e.resident = static_cast<int8_t>(body[at + 4]);
-        e.kind = static_cast<int16_t>(body[at + 5] | (body[at + 6] << 8));
-        e.loopCount = static_cast<int8_t>(body[at + 7]);
-        auto le32 = [&](uint32_t o) {
-            return static_cast<int32_t>(body[o] | (body[o + 1] << 8) | (body[o + 2] << 16) |
-                                        (static_cast<uint32_t>(body[o + 3]) << 24));
-        };
-        e.range = le32(at + 8);
-        e.lifetime = le32(at + 12);
-        at += 16;
+        e.priority = iffReadByte(chunk);
+        e.single = static_cast<int8_t>(iffReadByte(chunk));
+        e.positional = static_cast<int8_t>(iffReadByte(chunk));
+        e.pan = static_cast<int8_t>(iffReadByte(chunk));
+        e.resident = static_cast<int8_t>(iffReadByte(chunk));
+        e.kind = iffReadShort(chunk);
+        e.loopCount = static_cast<int8_t>(iffReadByte(chunk));
+        e.range = iffReadLong(chunk);
+        e.lifetime = iffReadLong(chunk);
         if (index < 0 || index >= kSoundEffects) {
-            std::fprintf(stderr, "sound.iff: record %d at byte %u has index %d, skipped\n", rec, start, index);
+            std::fprintf(stderr, "sound.iff: record %d has index %d, skipped\n", rec, index);
             continue;
         }
-        if (nameLength == 0 || nameLength > 8) {
-            std::fprintf(stderr, "sound.iff: effect %d has a name of %u characters, skipped\n", index, nameLength);
+        size_t nameLength = std::strlen(name);
+        if (nameLength == 0 || nameLength > 8 || !PlainName(name)) {
+            std::fprintf(stderr, "sound.iff: effect %d: \"%.40s\" is not a plain name of 1..8 characters, skipped\n",
+                         index, name);
             continue;
         }
-        std::memcpy(e.name, body + nameStart, nameLength);
-        e.name[nameLength] = '\0';
-        if (!PlainName(e.name)) {
-            std::fprintf(stderr, "sound.iff: effect %d name \"%s\" is not a plain file name, skipped\n", index, e.name);
-            continue;
-        }
+        std::memcpy(e.name, name, nameLength + 1);
         if (e.priority <= 1) {
             // 0 and 1 mark speech slots; an effect there would be taken for one.
             std::fprintf(stderr, "sound.iff: effect %d priority %d raised to 2\n", index, e.priority);
@@ -601,8 +548,19 @@ int SoundReadEffectRecords(const uint8_t* body, uint32_t size) {
         slot = e;
         ++stored;
     }
-    if (stored < kSoundEffects && at < size)
-        std::fprintf(stderr, "sound.iff: an SFX chunk ends inside a record, %d records read\n", stored);
+    return stored;
+}
+
+int SoundReadEffectForm(IffForm form) {
+    int stored = 0;
+    IffChunk c = iffOpenForm(form);
+    for (;;) {
+        c = iffFindChunk("SFX ", c, form);
+        if (!c.data) break;
+        stored += SoundReadEffectRecords(&c);
+        c = iffFindChunk("NULL", c, form);
+        if (!c.data) break;
+    }
     return stored;
 }
 

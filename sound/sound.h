@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "platform/gvector.h"
+#include "platform/iffpc.h"
 
 struct WorldObject;
 
@@ -147,12 +148,13 @@ void SoundStopAll();
 void SoundPreloadEffects();
 void SoundEndChannel(SoundChannel* channel);
 
-// Walks the chunks of a sound.iff image and reads every "SFX " chunk;
-// returns the number of records stored.
-int SoundReadEffectFile(const uint8_t* data, size_t length);
-// Reads the records of one "SFX " chunk body into EffectTable; returns the
-// number of records stored. Bad records are skipped with a log line.
-int SoundReadEffectRecords(const uint8_t* body, uint32_t size);
+// Reads the 39 records of the "SFX " chunk under the cursor into
+// EffectTable; returns the number stored. Records with a bad index or name
+// are skipped with a log line; a chunk too short for its records ends in the
+// chunk reader's fatal error.
+int SoundReadEffectRecords(IffChunk* chunk);
+// Reads every "SFX " chunk of a sound.iff form.
+int SoundReadEffectForm(IffForm form);
 // Writes one record in the chunk's layout (for the data builder and tests).
 void SoundWriteEffectRecord(const SoundEffect& e, uint8_t* out, uint32_t* used, uint32_t room);
 

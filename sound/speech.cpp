@@ -75,14 +75,14 @@ std::string SpeechDirectory(const char* name) {
 // Reads the next block into the buffer at the fill index.
 void FillNext() {
     SpeechBuffer& b = SpeechStream.buffers[SpeechStream.fillIndex];
-    size_t got = std::fread(b.address, 1, kSpeechBufferSize, SpeechStream.stream);
-    b.count = static_cast<int32_t>(got);
+    int32_t status = StreamRead(&SpeechStream.stream, kSpeechBufferSize, b.address);
+    uint32_t got = status == kStreamOk ? SpeechStream.stream.transferred : 0;
+    b.count = static_cast<int32_t>(std::min<uint32_t>(got, kSpeechBufferSize));
     b.full = 1;
     SpeechStream.fillIndex ^= 1;
-    if (got != static_cast<size_t>(kSpeechBufferSize)) {
+    if (b.count != kSpeechBufferSize) {
         SpeechStream.end = 1;
-        std::fclose(SpeechStream.stream);
-        SpeechStream.stream = nullptr;
+        StreamClose(&SpeechStream.stream);
     }
 }
 
@@ -95,7 +95,7 @@ void SpeedyTimerTick(void*) { SpeedyTickCount = SpeedyTickCount + 1; }
 
 SoundEffect SpeechSlots[kSpeechSlots] = {kFreeSlot, kFreeSlot, kFreeSlot, kFreeSlot,
                                          kFreeSlot, kFreeSlot, kFreeSlot, kFreeSlot};
-SpeechStreamState SpeechStream = {nullptr, 1, 0, 0, 0, {{0, 0, nullptr}, {0, 0, nullptr}}};
+SpeechStreamState SpeechStream = {CatStream{}, 1, 0, 0, 0, {{0, 0, nullptr}, {0, 0, nullptr}}};
 volatile int32_t FrameTickCount = 0;
 volatile int32_t SpeedyTickCount = 0;
 
@@ -126,10 +126,7 @@ void SpeechResetStream() {
     SpeechStream.active = 0;
     SpeechStream.playIndex = 0;
     SpeechStream.fillIndex = 0;
-    if (SpeechStream.stream) {
-        std::fclose(SpeechStream.stream);
-        SpeechStream.stream = nullptr;
-    }
+    if (SpeechStream.stream.open) StreamClose(&SpeechStream.stream);
 }
 
 bool SpeechAllocBuffers() {
@@ -239,8 +236,7 @@ void SpeechStart(int qi) {
     c0.y = rq.y;
     c0.z = rq.z;
     std::string path = SpeechDirectory(r->name) + r->name + ".raw";
-    SpeechStream.stream = PlainName(r->name) ? host::OpenFile(path.c_str(), "rb") : nullptr;
-    if (!SpeechStream.stream) {
+    if (!PlainName(r->name) || StreamOpen(&SpeechStream.stream, path.c_str(), kStreamRead) != kStreamOk) {
         SoundClearRequest(qi);
         return;
     }
@@ -272,7 +268,7 @@ void SpeechStart(int qi) {
 }
 
 void SpeechFillBuffer() {
-    if (!SpeechStream.active || !SpeechOn || !SpeechStream.stream) return;
+    if (!SpeechStream.active || !SpeechOn || !SpeechStream.stream.open) return;
     if (SpeechStream.buffers[SpeechStream.fillIndex].full) return;
     int filled = SpeechStream.fillIndex;
     FillNext();

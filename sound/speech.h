@@ -8,8 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-
+#include "platform/stream.h"
 #include "sound/sound.h"
 
 constexpr int kSpeechSlots = 8;
@@ -23,7 +22,7 @@ struct SpeechBuffer {
 };
 
 struct SpeechStreamState {
-    FILE* stream;
+    CatStream stream;   // open while blocks remain to be read
     int32_t end;
     int32_t active;
     int32_t playIndex;

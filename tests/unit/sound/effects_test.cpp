@@ -394,6 +394,31 @@ std::string Record(const SoundEffect& e) {
     return std::string(reinterpret_cast<char*>(buf), used);
 }
 
+std::string IffChunk(const std::string& id, const std::string& body) {
+    uint32_t size = static_cast<uint32_t>(body.size() + 8);
+    std::string c = id + std::string{static_cast<char>(size >> 24), static_cast<char>((size >> 16) & 0xFF),
+                                     static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)} + body;
+    while (c.size() % 4) c.push_back('\0');
+    return c;
+}
+
+// A chunk of 39 records: the given ones first, then plain ones for effect 38.
+std::string SfxChunk(const std::vector<std::string>& first) {
+    std::string body;
+    for (const std::string& r : first) body += r;
+    for (size_t n = first.size(); n < kSoundEffects; ++n) {
+        SoundEffect e = Effect("filler", 5, -1);
+        e.index = 38;
+        body += Record(e);
+    }
+    return IffChunk("SFX ", body);
+}
+
+int ReadForm(std::string& image) {
+    IffForm form = iffFormFromMemory(image.data(), static_cast<uint32_t>(image.size()), "sound.iff");
+    return SoundReadEffectForm(form);
+}
+
 TEST_F(EffectsTest, EffectRecordsAreCheckedAsTheyAreRead) {
     SoundEffect a = Effect("rotor", 9, 1);
     a.index = 32;
@@ -407,13 +432,10 @@ TEST_F(EffectsTest, EffectRecordsAreCheckedAsTheyAreRead) {
     speechy.index = 4;
     SoundEffect path = Effect("..", 5, -1);
     path.index = 5;
-    std::string chunk = Record(a) + Record(badIndex) + Record(speechy) + Record(path);
     std::string longName = std::string(1, '\x06') + "ninechars" + std::string(1, '\0') + std::string(16, '\x05');
-    chunk += longName;
-    chunk += std::string("\x07trunc\0\x05", 8);   // ends inside the record
-    int stored = SoundReadEffectRecords(reinterpret_cast<const uint8_t*>(chunk.data()),
-                                        static_cast<uint32_t>(chunk.size()));
-    EXPECT_EQ(stored, 2);
+    std::string image = SfxChunk({Record(a), Record(badIndex), Record(speechy), Record(path), longName}) +
+                        IffChunk("END ", "");
+    EXPECT_EQ(ReadForm(image), 2 + 34);
     const SoundEffect& r = EffectTable[32];
     EXPECT_STREQ(r.name, "rotor");
     EXPECT_EQ(r.priority, 9);
@@ -426,7 +448,51 @@ TEST_F(EffectsTest, EffectRecordsAreCheckedAsTheyAreRead) {
     EXPECT_EQ(EffectTable[4].priority, 2);   // 0 and 1 belong to speech
     EXPECT_EQ(EffectTable[5].name[0], '\0');
     EXPECT_EQ(EffectTable[6].name[0], '\0');
-    EXPECT_EQ(EffectTable[7].name[0], '\0');
+    EXPECT_STREQ(EffectTable[38].name, "filler");
+}
+
+TEST_F(EffectsTest, ShortSfxChunkEndsInTheReadersFatalError) {
+    SoundEffect e = Effect("boom", 5, -1);
+    e.index = 3;
+    std::string image = IffChunk("SFX ", Record(e)) + IffChunk("END ", "");
+    EXPECT_EXIT(ReadForm(image), ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(dir.read("kestrin.err").find("Error Number:  101"), std::string::npos);
+}
+
+TEST_F(EffectsTest, LoadEffectsReadsEverySfxChunkAndTheResidentWavs) {
+    std::strcpy(SoundCampaignPath, "iff\\");
+    SoundEffect chaff = Effect("chaff", 5, -1), flare = Effect("flare", 5, -1), gun = Effect("gun", 5, -1);
+    chaff.index = 1;
+    chaff.resident = 1;
+    flare.index = 2;
+    gun.index = 7;
+    gun.resident = 1;
+    std::string file = SfxChunk({Record(chaff), Record(flare)}) + IffChunk("MISC", "xyz") +
+                       SfxChunk({Record(gun)}) + IffChunk("END ", "");
+    dir.write("iff/sound.iff", file);
+    dir.write("sfx/chaff.wav", ToneWav(100));
+    dir.write("sfx/flare.wav", ToneWav(100));
+    // gun.wav is missing: loaded on demand later
+    SoundLoadEffects();
+    EXPECT_STREQ(EffectTable[1].name, "chaff");
+    EXPECT_STREQ(EffectTable[2].name, "flare");
+    EXPECT_STREQ(EffectTable[7].name, "gun");
+    EXPECT_NE(EffectTable[1].data, nullptr);
+    EXPECT_EQ(EffectTable[1].length, static_cast<int32_t>(ToneWav(100).size()));
+    EXPECT_EQ(EffectTable[2].data, nullptr);
+    EXPECT_EQ(EffectTable[7].data, nullptr);
+}
+
+TEST_F(EffectsTest, MissingSoundIffIsFatal50) {
+    std::strcpy(SoundCampaignPath, "iff\\");
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            if (!std::freopen("stdout.txt", "w", stdout)) std::_Exit(99);
+            SoundLoadEffects();
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(dir.read("stdout.txt").find("File not found - iff\\sound.iff"), std::string::npos);
 }
 
 }  // namespace
@@ -480,57 +546,4 @@ TEST_F(EffectsTest, SpeedyTimerOnlyWhenAsked) {
 }  // namespace
 }  // namespace soundtest
 
-namespace soundtest {
-namespace {
 
-std::string IffChunk(const std::string& id, const std::string& body) {
-    uint32_t size = static_cast<uint32_t>(body.size() + 8);
-    std::string c = id + std::string{static_cast<char>(size >> 24), static_cast<char>((size >> 16) & 0xFF),
-                                     static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)} + body;
-    while (c.size() % 4) c.push_back('\0');
-    return c;
-}
-
-std::string RecordBytes(int index, const char* name, bool resident) {
-    SoundEffect e = Effect(name, 5, -1);
-    e.index = static_cast<uint8_t>(index);
-    e.resident = resident;
-    uint8_t buf[64];
-    uint32_t used = 0;
-    SoundWriteEffectRecord(e, buf, &used, sizeof buf);
-    return std::string(reinterpret_cast<char*>(buf), used);
-}
-
-TEST_F(EffectsTest, LoadEffectsReadsEverySfxChunkAndTheResidentWavs) {
-    std::strcpy(SoundCampaignPath, "iff\\");
-    std::string file = IffChunk("SFX ", RecordBytes(1, "chaff", true) + RecordBytes(2, "flare", false)) +
-                       IffChunk("MISC", "xyz") + IffChunk("SFX ", RecordBytes(7, "gun", true)) +
-                       IffChunk("END ", "");
-    dir.write("iff/sound.iff", file);
-    dir.write("sfx/chaff.wav", ToneWav(100));
-    dir.write("sfx/flare.wav", ToneWav(100));
-    // gun.wav is missing: loaded on demand later
-    SoundLoadEffects();
-    EXPECT_STREQ(EffectTable[1].name, "chaff");
-    EXPECT_STREQ(EffectTable[2].name, "flare");
-    EXPECT_STREQ(EffectTable[7].name, "gun");
-    EXPECT_NE(EffectTable[1].data, nullptr);
-    EXPECT_EQ(EffectTable[2].data, nullptr);
-    EXPECT_EQ(EffectTable[7].data, nullptr);
-
-    // A chunk whose size runs past the end stops the walk, nothing is over-read.
-    std::string bad = IffChunk("SFX ", RecordBytes(3, "boom", false));
-    bad[7] = static_cast<char>(0x7F);
-    EXPECT_EQ(SoundReadEffectFile(reinterpret_cast<const uint8_t*>(bad.data()), bad.size()), 0);
-    EXPECT_EQ(SoundReadEffectFile(reinterpret_cast<const uint8_t*>(bad.data()), 5), 0);
-    EXPECT_EQ(EffectTable[3].name[0], '\0');
-}
-
-TEST_F(EffectsTest, MissingSoundIffIsFatal50) {
-    std::strcpy(SoundCampaignPath, "iff\\");
-    EXPECT_EXIT(SoundLoadEffects(), ::testing::ExitedWithCode(1), "");
-    EXPECT_NE(dir.read("kestrin.err").find("Error Number:  50"), std::string::npos);
-}
-
-}  // namespace
-}  // namespace soundtest

@@ -214,7 +214,7 @@ TEST_F(SpeechTest, StreamHandsOverBlockByBlock) {
         EXPECT_GE(f, expected);
         EXPECT_LE(f, expected + 1);
         EXPECT_EQ(SpeechStream.active, 0);
-        EXPECT_EQ(SpeechStream.stream, nullptr);
+        EXPECT_EQ(SpeechStream.stream.open, 0);
         EXPECT_EQ(SpeechQueueHolds("cpgfile", 7), 0);
     }
 }
