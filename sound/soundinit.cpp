@@ -1,13 +1,13 @@
 // The start-up steps that read and write the settings files.
-#include "host/host.h"
 #include "platform/profile.h"
+#include "platform/stream.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
 
 void SoundInit(const char* /*driverName*/) {
     BGMusic_Updatep = SoundPollIdle;
     CacheInMemLimit = GetPrivateProfileInt("Init", "CacheInMemLimit", 3500000, "zq.ini");
-    if (!host::FileExists("dig.ini")) {
+    if (!FileExists("dig.ini")) {
         SoundInitOff();
         // Without sound the speech is shown as text, in both builds.
         WritePrivateProfileString("SOUND", "TextSpeechOn", "1", "zq.ini");
