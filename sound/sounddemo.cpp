@@ -62,19 +62,22 @@ constexpr Def kDefs[kSoundEffects] = {
 // A fixed noise sequence, the same on every run.
 class Noise {
 public:
+    explicit Noise(uint32_t seed) : state_(seed) {}
     double Next() {
         state_ = state_ * 1103515245u + 12345u;
         return static_cast<double>((state_ >> 8) & 0xFFFF) / 32768.0 - 1.0;
     }
 
 private:
-    uint32_t state_ = 1;
+    uint32_t state_;
 };
 
 class Synth {
 public:
     explicit Synth(uint32_t rate, double seconds)
         : rate_(rate), samples_(static_cast<size_t>(rate * seconds), 0.0) {}
+    // Each noise source of each effect gets its own sequence.
+    static void Seed(uint32_t seed) { seed_ = seed; }
 
     size_t Size() const { return samples_.size(); }
     double Time(size_t i) const { return static_cast<double>(i) / rate_; }
@@ -93,23 +96,28 @@ public:
     // Noise through a one-pole low-pass (smaller `smooth` = darker).
     template <typename Env>
     void Rumble(double amp, double smooth, Env env) {
-        Noise n;
+        Noise n(seed_++ * 2654435761u + 1);
         double y = 0;
         for (size_t i = 0; i < Size(); ++i) {
             y += smooth * (n.Next() - y);
             samples_[i] += amp * env(Time(i)) * y;
         }
     }
-    std::string Wav() const {
+    // Scaled so that the loudest sample reaches `peak` of full scale.
+    std::string Wav(double peak = 0.9) const {
+        double top = 0;
+        for (double v : samples_) top = std::max(top, std::fabs(v));
+        double gain = top > 0 ? peak / top : 0;
         std::vector<uint8_t> pcm(Size());
         for (size_t i = 0; i < Size(); ++i) {
-            double v = std::clamp(samples_[i], -1.0, 1.0);
+            double v = std::clamp(samples_[i] * gain, -1.0, 1.0);
             pcm[i] = static_cast<uint8_t>(std::lround(128.0 + 127.0 * v));
         }
         return host::audio::MakeWav(host::audio::Format{rate_, 8, 1}, pcm.data(), pcm.size());
     }
 
 private:
+    static inline uint32_t seed_ = 1;
     uint32_t rate_;
     std::vector<double> samples_;
 };
@@ -167,8 +175,9 @@ std::string DemoSoundIff() {
 }
 
 std::string DemoEffectWav(int n) {
+    Synth::Seed(static_cast<uint32_t>(n) * 16 + 1);
     switch (n) {
-    case 0: case 19: { Synth s(11025, 0.04); s.Rumble(0.8, 0.9, Decay(0.006)); return s.Wav(); }
+    case 0: case 19: { Synth s(11025, 0.04); s.Rumble(0.8, 0.9, Decay(0.006)); return s.Wav(0.6); }
     case 1: { Synth s(11025, 0.6); s.Rumble(0.7, 0.5, Decay(0.2)); return s.Wav(); }
     case 2: { Synth s(11025, 0.8); s.Rumble(0.9, 0.8, Decay(0.02)); s.Rumble(0.4, 0.6, Decay(0.4)); return s.Wav(); }
     case 3: { Synth s(11025, 0.5); s.Tone(2200, 0.6, Decay(0.15), 3, -0.5); return s.Wav(); }
@@ -183,29 +192,29 @@ std::string DemoEffectWav(int n) {
     }
     case 11: case 12: case 13: case 14: { Synth s(11025, 0.6); s.Rumble(0.9, 0.3, Burst(n == 12 ? 16 : 8, 0.015)); return s.Wav(); }
     case 16: { Synth s(11025, 0.6); s.Rumble(1.0, 0.04, Decay(0.15)); s.Tone(60, 0.5, Decay(0.1)); return s.Wav(); }
-    case 17: { Synth s(11025, 0.4); s.Rumble(0.6, 0.05, Decay(0.08)); return s.Wav(); }
-    case 18: { Synth s(11025, 0.5); s.Tone(1000, 0.5, Steady()); return s.Wav(); }   // loops
-    case 20: { Synth s(11025, 0.15); s.Tone(1500, 0.5, Steady()); return s.Wav(); }
-    case 21: { Synth s(11025, 1.0); s.Tone(800, 0.5, Steady(), 4, 0.25); return s.Wav(); }
+    case 17: { Synth s(11025, 0.4); s.Rumble(0.6, 0.05, Decay(0.08)); return s.Wav(0.6); }
+    case 18: { Synth s(11025, 0.5); s.Tone(1000, 0.5, Steady()); return s.Wav(0.5); }   // loops
+    case 20: { Synth s(11025, 0.15); s.Tone(1500, 0.5, Steady()); return s.Wav(0.5); }
+    case 21: { Synth s(11025, 1.0); s.Tone(800, 0.5, Steady(), 4, 0.25); return s.Wav(0.5); }
     case 23: { Synth s(11025, 1.0); s.Rumble(0.7, 0.6, Decay(0.3)); return s.Wav(); }
-    case 26: { Synth s(11025, 2.0); s.Rumble(0.4, 0.05, [](double t) { return 0.6 + 0.4 * std::sin(t * 3); }); return s.Wav(); }
-    case 27: { Synth s(11025, 0.5); s.Tone(1600, 0.5, Steady()); return s.Wav(); }
-    case 28: { Synth s(11025, 1.0); s.Tone(1200, 0.5, Steady(), 2, 0.15); return s.Wav(); }
-    case 29: { Synth s(11025, 1.0); s.Tone(2000, 0.6, Pulses(8, 0.5)); return s.Wav(); }
-    case 30: { Synth s(11025, 0.5); s.Tone(1800, 0.6, Pulses(10, 0.6)); return s.Wav(); }
-    case 31: { Synth s(11025, 1.0); s.Tone(1400, 0.6, Pulses(3, 0.5)); return s.Wav(); }
+    case 26: { Synth s(11025, 2.0); s.Rumble(0.4, 0.05, [](double t) { return 0.6 + 0.4 * std::sin(t * 3); }); return s.Wav(0.4); }
+    case 27: { Synth s(11025, 0.5); s.Tone(1600, 0.5, Steady()); return s.Wav(0.5); }
+    case 28: { Synth s(11025, 1.0); s.Tone(1200, 0.5, Steady(), 2, 0.15); return s.Wav(0.5); }
+    case 29: { Synth s(11025, 1.0); s.Tone(2000, 0.6, Pulses(8, 0.5)); return s.Wav(0.5); }
+    case 30: { Synth s(11025, 0.5); s.Tone(1800, 0.6, Pulses(10, 0.6)); return s.Wav(0.5); }
+    case 31: { Synth s(11025, 1.0); s.Tone(1400, 0.6, Pulses(3, 0.5)); return s.Wav(0.5); }
     case 32: {
         // Blade slap at 100 % rotor speed; the rate follows the rotor.
         Synth s(9100, 1.0);
         s.Rumble(0.8, 0.1, [](double t) { return 0.25 + 0.75 * std::pow(std::fabs(std::sin(t * kTwoPi * 4.5)), 6); });
-        return s.Wav();
+        return s.Wav(0.7);
     }
-    case 33: { Synth s(11025, 1.0); s.Rumble(0.7, 0.1, [](double t) { return 0.3 + 0.7 * std::pow(std::fabs(std::sin(t * kTwoPi * 4.5)), 6); }); return s.Wav(); }
+    case 33: { Synth s(11025, 1.0); s.Rumble(0.7, 0.1, [](double t) { return 0.3 + 0.7 * std::pow(std::fabs(std::sin(t * kTwoPi * 4.5)), 6); }); return s.Wav(0.6); }
     case 34: { Synth s(11025, 3.0); s.Tone(400, 0.4, [](double t) { return std::min(1.0, t / 2); }, 0.2, 0.5); s.Rumble(0.3, 0.2, Steady()); return s.Wav(); }
-    case 35: { Synth s(11025, 1.0); s.Tone(3000, 0.2, Steady()); s.Rumble(0.3, 0.4, Steady()); return s.Wav(); }
+    case 35: { Synth s(11025, 1.0); s.Tone(3000, 0.2, Steady()); s.Rumble(0.3, 0.4, Steady()); return s.Wav(0.6); }
     case 36: { Synth s(11025, 2.0); s.Tone(3000, 0.4, Decay(0.7), 0.3, -0.6); return s.Wav(); }
-    case 37: { Synth s(11025, 3.0); s.Rumble(0.7, 0.1, [](double t) { return std::exp(-t) * std::pow(std::fabs(std::sin(t * kTwoPi * (4.5 - t))), 6); }); return s.Wav(); }
-    case 38: { Synth s(11025, 1.0); s.Tone(880, 0.25, Steady()); s.Tone(1320, 0.1, Steady()); return s.Wav(); }
+    case 37: { Synth s(11025, 3.0); s.Rumble(0.7, 0.1, [](double t) { return std::exp(-t) * std::pow(std::fabs(std::sin(t * kTwoPi * (4.5 - t))), 6); }); return s.Wav(0.7); }
+    case 38: { Synth s(11025, 1.0); s.Tone(880, 0.25, Steady()); s.Tone(1320, 0.1, Steady()); return s.Wav(0.5); }
     default: return {};
     }
 }
