@@ -275,6 +275,29 @@ TEST_F(EffectsTest, PanFollowsTheBearing) {
     }
 }
 
+TEST_F(EffectsTest, PlayingEffectFollowsTheMovingListenerAndSource) {
+    SoundEffect e = Effect("jet", 5, -1);
+    e.positional = 1;
+    e.range = 10000;
+    e.loopCount = 0;
+    Define(3, e);
+    FakeObject source{8, {0, 5000, 0}};
+    SoundPlay(3, AsObject(&source), 0, 0, 0);
+    Frame();
+    int h = SoundChannels[6].handle;
+    ASSERT_EQ(SoundChannels[6].effect, &EffectTable[3]);
+    EXPECT_EQ(host::audio::Volume(h), 63);
+    EXPECT_EQ(host::audio::Pan(h), 64);
+    source.pos[1] = 0;
+    source.pos[0] = 2500;   // now to the right and nearer
+    Frame();
+    EXPECT_EQ(host::audio::Volume(h), 95);
+    EXPECT_EQ(host::audio::Pan(h), 126);
+    SoundWorld.listener = FixVector{0, 20000, 0};   // the camera moves away: out of range
+    Frame();
+    EXPECT_EQ(host::audio::Volume(h), 0);
+}
+
 TEST_F(EffectsTest, EngineChannelFollowsTheRotor) {
     SoundEffect engine = Effect("rotor", 5, 1);
     engine.loopCount = 0;
