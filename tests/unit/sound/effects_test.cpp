@@ -528,7 +528,7 @@ TEST_F(EffectsTest, InitWithoutDigIniTurnsSoundOffAndSpeechToText) {
     SoundShutdown();
     std::remove("dig.ini");
     dir.write("zq.ini", "[Init]\r\nCacheInMemLimit=1234\r\n");
-    SoundInit("sblaster");
+    SoundInit("dig");
     EXPECT_EQ(NumberChannels, -1);
     EXPECT_EQ(CacheInMemLimit, 1234);
     EXPECT_NE(dir.read("zq.ini").find("TextSpeechOn=1"), std::string::npos);
@@ -539,7 +539,7 @@ TEST_F(EffectsTest, InitWithoutDigIniTurnsSoundOffAndSpeechToText) {
 TEST_F(EffectsTest, InitWithDigIniStartsTheDevice) {
     SoundShutdown();
     NumberChannels = 3;   // below the minimum
-    SoundInit("sblaster");
+    SoundInit("dig");
     EXPECT_EQ(NumberChannels, 6);
     EXPECT_EQ(CacheInMemLimit, 3500000);
     EXPECT_FALSE(dir.exists("tut.ini"));
