@@ -82,11 +82,6 @@ ViewState View = [] {
 // Night vision: replaced by render/pnvs. Night vision is never on here.
 void PNVS_FollowView(int) {}
 
-// Sound: replaced by sound/sound. There is no sound output.
-void SoundPlay(int, WorldObject*, int32_t, int32_t, int32_t) {}
-void SpeechMute() {}
-int32_t SpeechOn;
-
 // Render engine: replaced by engine/rendpub. No render objects exist, and
 // the terrain is flat, of class 0, at height 0.
 void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
