@@ -55,7 +55,8 @@ uint32_t BytesLeft(const IffChunk* c) { return static_cast<uint32_t>(c->end - c-
 
 void NeedBytes(const TypeFile* f, int32_t n, uint32_t bytes) {
     if (BytesLeft(&f->cursor) < bytes) {
-        FatalError(101, f->path, "Record %d is %u bytes short", n, bytes - BytesLeft(&f->cursor));
+        FatalError(101, f->path, "Record %d is too short: %u bytes where %u are needed", n, BytesLeft(&f->cursor),
+                   bytes);
     }
 }
 
@@ -131,10 +132,15 @@ void DeriveHelicopterValues(HelicopterType* t, Fixed g) {
     t->hoverPower = FixMul(g, t->referenceWeight);
     t->maxPower = GuardedDiv(t->hoverPower, t->hoverFraction);
     t->powerStep = GuardedDiv(t->maxPower, kTwenty);
-    const Fixed a = GuardedDiv(t->maxPower, t->referenceWeight);
-    t->lateralDrag = Magnitude(FixMul(FixSin(t->maxRoll >> 16), GuardedDiv(a, t->speedLimits.x)));
-    t->forwardDrag = Magnitude(FixMul(FixSin(t->maxPitch >> 16), GuardedDiv(a, t->speedLimits.y)));
-    t->verticalDrag = Magnitude(GuardedDiv(a - g, t->speedLimits.z));
+    t->lateralDrag = t->forwardDrag = t->verticalDrag = 0;
+    // A type without power (hover fraction or weight too small to divide by)
+    // has no drags either.
+    if (Magnitude64(t->hoverFraction) > kSmallDivisor && Magnitude64(t->referenceWeight) > kSmallDivisor) {
+        const Fixed a = GuardedDiv(t->maxPower, t->referenceWeight);
+        t->lateralDrag = Magnitude(FixMul(FixSin(t->maxRoll >> 16), GuardedDiv(a, t->speedLimits.x)));
+        t->forwardDrag = Magnitude(FixMul(FixSin(t->maxPitch >> 16), GuardedDiv(a, t->speedLimits.y)));
+        t->verticalDrag = Magnitude(GuardedDiv(a - g, t->speedLimits.z));
+    }
     t->minPitch = 0u - t->maxPitch;
     t->minRoll = 0u - t->maxRoll;
     t->minYaw = 0u - t->maxYaw;
