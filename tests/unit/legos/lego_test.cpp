@@ -7,7 +7,9 @@
 
 #include "god/objmgr.h"
 #include "god/typetabs.h"
+#include "legos/appear/appear.h"
 #include "legos/lego.h"
+#include "legos/mcontrol/helimcon.h"
 #include "legos/legowrite.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
@@ -62,6 +64,18 @@ TEST_F(LegoFrame, ClearedPoolIsAllFree) {
         EXPECT_EQ(s.link.owner, nullptr);
         EXPECT_EQ(s.link.update, nullptr);
     }
+}
+
+TEST_F(LegoFrame, ModuleRecordsFitTheFrame) {
+    static HeliMovement heli[2];
+    static AppearanceSlot appear[kAppearanceSlots];
+    heli[0].power = 5;
+    LegoClearPool(heli);
+    LegoClearPool(appear);
+    EXPECT_EQ(heli[0].power, 0);
+    EXPECT_EQ(LegoTakeSlot(heli, &g_owners[0], TestUpdate), &heli[0]);
+    EXPECT_EQ(LegoTakeSlot(appear, &g_owners[1], nullptr)->link.slotIndex, 0);
+    EXPECT_EQ(appear[kAppearanceSlots - 1].link.slotIndex, -1);
 }
 
 TEST_F(LegoFrame, SlotsAreTakenLowestFirstAndAFullPoolGivesNone) {
