@@ -78,7 +78,7 @@ int32_t PaneScroll(const Pane* pane, int32_t dx, int32_t dy, int32_t wrap, intpt
     const int64_t w = int64_t{pane->x1} + 1 - pane->x0;
     const int64_t h = int64_t{pane->y1} + 1 - pane->y0;
     // A size beyond 32 bits could not be given to the caller nor copied.
-    if (w <= 0 || h <= 0 || w * h > INT32_MAX) return kEmptyPane;
+    if (w <= 0 || h <= 0 || w > INT32_MAX / h) return kEmptyPane;
     const int32_t w32 = static_cast<int32_t>(w), h32 = static_cast<int32_t>(h);
     if (wrap != 1) {
         if (std::abs(int64_t{dx}) >= w || std::abs(int64_t{dy}) >= h) return PaneWipe(pane, static_cast<int32_t>(value & 0xFF));

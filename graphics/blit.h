@@ -27,7 +27,8 @@ int32_t PaneCopy(const Pane* src, int32_t sx, int32_t sy, const Pane* dst, int32
 // Shifts the pane's contents by (dx, dy). Without wrap (wrap != 1) `value` is
 // the colour for the uncovered strips. With wrap it is a scratch buffer of
 // w x h bytes (the pane's own size); a null buffer asks for that size, which
-// is returned. 0; -2; PaneWipe's result when the shift covers the pane.
+// is returned. 0; -2 (also when w x h does not fit in 32 bits); PaneWipe's
+// result when the shift covers the pane.
 int32_t PaneScroll(const Pane* pane, int32_t dx, int32_t dy, int32_t wrap, intptr_t value);
 
 // Feedback masks of maximal-length shift registers, by width in bits (2..32).
