@@ -33,9 +33,10 @@ bool TagOk(const ShapeTable* t) { return Usable(t) && std::memcmp(t->bytes, "1.1
 bool HasPlacement(const ShapeTable* t) { return TagOk(t) && t->bytes[3] == '1'; }
 uint32_t CountWord(const ShapeTable* t) { return ReadU32(t->bytes + 4); }
 
-// The offset-table entry of shape n, when it lies within the bytes.
+// The offset-table entry of shape n, when n is below the count and the entry
+// lies within the bytes.
 const uint8_t* EntryOf(const ShapeTable* t, int32_t n) {
-    if (!Usable(t) || n < 0) return nullptr;
+    if (!Usable(t) || n < 0 || uint32_t(n) >= CountWord(t)) return nullptr;
     const uint64_t at = 8 + 8 * uint64_t(uint32_t(n));
     return at + 8 <= t->size ? t->bytes + at : nullptr;
 }

@@ -36,7 +36,8 @@ struct ShapeTable {
 };
 
 // Checks the bytes and lays a table over them (the bytes stay the caller's).
-// 0, or kBadShape with the table left unusable (size 0).
+// 0, or kBadShape with the table left unusable (size 0). Bytes replaced by
+// other means (a new file loaded over them) need opening again.
 int32_t ShapeTableOpen(ShapeTable* table, uint8_t* bytes, uint32_t size);
 // Loads a shape file whole through the file locator and checks it; null when
 // it is missing, cannot be allocated or is not a sound shape table.
@@ -93,7 +94,8 @@ struct ShapeRecord {
 extern uint8_t ShapeRemapTable[256];
 void SetShapeRemap(const uint8_t table[256]);
 
-// Shape n's record, whatever the tag: 0, or kBadShape.
+// Shape n's record, whatever the tag: 0, or kBadShape (also for an index
+// beyond the count).
 int32_t ShapeRecordGet(ShapeRecord* out, const ShapeTable* table, int32_t n);
 
 // Checked (tag "1.1" and index below the count):
@@ -103,8 +105,8 @@ int32_t fShapeFindX(ShapeHandle* handle, const ShapeTable* table, int32_t n);
 int32_t ShapeInfoGet(ShapeInfo* info, const ShapeTable* table, int32_t n);
 int32_t ShapeColourList(ColourListRef* ref, const ShapeTable* table, int32_t n);
 
-// Unchecked as to tag and count; a shape outside the table gives 0 (or
-// nothing) rather than a read beyond it.
+// Unchecked as to the tag; an index beyond the count, or a shape outside the
+// table, gives 0 (or nothing) rather than a read beyond it.
 uint32_t ShapeTableCount(const ShapeTable* table);
 uint32_t ShapeSourceSize(const ShapeTable* table, int32_t n);
 uint32_t ShapeHotSpot(const ShapeTable* table, int32_t n);

@@ -21,7 +21,7 @@ constexpr int32_t kShapeMirrorX = 1;
 constexpr int32_t kShapeMirrorY = 2;
 
 // 0; -1, -2; -3 wholly outside the clip rectangle; -4 empty shape;
-// kBadShape when n is not a sound shape of the table.
+// kBadShape when n is not a sound shape of the table (the tag is not looked at).
 int32_t ShapeDraw(const Pane* pane, const ShapeTable* table, int32_t n, int32_t x, int32_t y);
 int32_t ShapeDrawRemapped(const Pane* pane, const ShapeTable* table, int32_t n, int32_t x, int32_t y);
 // Angle in tenths of a degree, clockwise on the screen; scales 16.16. The
