@@ -153,9 +153,9 @@ ShapeTable* ShapeTableLoad(const char* name) {
     void* block = nullptr;
     if (!LoadWholeFileAlloc(&block, name)) return nullptr;
     const uint32_t size = LastLoadedSize;
-    auto* table = static_cast<ShapeTable*>(generalmalloc(sizeof(ShapeTable)));
+    auto* table = static_cast<ShapeTable*>(MallocNamed(sizeof(ShapeTable), "Shape table"));
     if (!table || ShapeTableOpen(table, static_cast<uint8_t*>(block), size) != 0) {
-        generalfree(table);
+        FreeNamed(table, "Shape table");
         FreeNamed(block, name);
         return nullptr;
     }
@@ -165,8 +165,8 @@ ShapeTable* ShapeTableLoad(const char* name) {
 
 void ShapeTableFree(ShapeTable* table) {
     if (!table) return;
-    if (table->owned) generalfree(table->bytes);
-    generalfree(table);
+    if (table->owned) FreeNamed(table->bytes, "Shape file");
+    FreeNamed(table, "Shape table");
 }
 
 uint32_t ShapeCount(uint32_t* out, const ShapeTable* table) {
