@@ -41,17 +41,30 @@ const uintptr_t (*DitherIndex())[256] {
     return none;
 }
 
-// A dither offset moves the read inside the page, never off it.
-inline uint8_t DitheredTexel(const uint8_t* page, const uintptr_t (*index)[256], uint32_t tableU,
-                             uint32_t tableV, uint32_t U, uint32_t V) {
-    const int32_t* t = DitherTableFromEntry(index[(tableV >> 16) & 3][(tableU >> 16) & 3]);
-    const uint32_t e = ((V & 0xFFFF) >> 14) * 4 + ((U & 0xFFFF) >> 14);
-    return page[(Offset(U, V) + static_cast<uint32_t>(t[e])) & 0xFFFF];
+// Pixels go in blocks: the texel offsets of a block are worked out first, a
+// loop the compiler vectorises; then each pixel is a texel read, a colour-table
+// read and a store.
+constexpr int32_t kBlock = 16;
+
+inline void Offsets(uint32_t* off, uint32_t U, uint32_t V, uint32_t du, uint32_t dv, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        off[i] = Offset(U, V);
+        U += du;
+        V += dv;
+    }
 }
 
 template <int Stride>
 inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du, uint32_t dv,
                        uint8_t* dst, int32_t n, const uint8_t* ct) {
+    uint32_t off[kBlock];
+    for (; n >= kBlock; n -= kBlock) {
+        Offsets(off, U, V, du, dv, kBlock);
+        for (int32_t i = 0; i < kBlock; ++i) dst[static_cast<intptr_t>(i) * Stride] = ct[page[off[i]]];
+        U += du * kBlock;
+        V += dv * kBlock;
+        dst += static_cast<intptr_t>(kBlock) * Stride;
+    }
     for (int32_t i = 0; i < n; ++i) {
         dst[static_cast<intptr_t>(i) * Stride] = ct[page[Offset(U, V)]];
         U += du;
@@ -59,17 +72,57 @@ inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
     }
 }
 
-// The table comes from the sample's own integer parts, but the row read and
-// the v fraction of the entry are one v step further on.
-template <int Stride>
-inline void AffineDitherLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
-                             uint32_t dv, uint8_t* dst, int32_t n, const uint8_t* ct) {
-    const auto* index = DitherIndex();
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t next = V + dv;
-        dst[static_cast<intptr_t>(i) * Stride] = ct[DitheredTexel(page, index, U, V, U, next)];
-        V = next;
+// The 16 dither tables by texel position (v & 3) * 4 + (u & 3), looked up
+// once per span.
+struct DitherSet {
+    explicit DitherSet(bool load = true) {
+        if (!load) return;
+        const auto* index = DitherIndex();
+        for (int k = 0; k < 16; ++k) tables[k] = DitherTableFromEntry(index[k >> 2][k & 3]);
+    }
+    const int32_t* tables[16];
+};
+
+// Per pixel of a block: the texel offset, and the dither table (k = (v & 3)
+// * 4 + (u & 3)) and entry (e = 4 * (fv >> 14) + (fu >> 14)) as k * 16 + e.
+// Ahead: the table comes from the sample's own integer parts, but the row
+// read and the v fraction of the entry are one v step further on.
+template <bool Ahead>
+inline void DitherSelectors(uint32_t* off, uint32_t* sel, uint32_t U, uint32_t V, uint32_t du,
+                            uint32_t dv) {
+    for (int32_t i = 0; i < kBlock; ++i) {
+        const uint32_t R = Ahead ? V + dv : V;
+        off[i] = Offset(U, R);
+        sel[i] = ((V >> 10) & 0xC0) | ((U >> 12) & 0x30) | ((R >> 12) & 0xC) | ((U >> 14) & 3);
         U += du;
+        V += dv;
+    }
+}
+
+// Dither offsets move a read inside the page, never off it.
+inline uint8_t DitheredTexel(const DitherSet& d, const uint8_t* page, uint32_t off, uint32_t sel) {
+    return page[(off + static_cast<uint32_t>(d.tables[sel >> 4][sel & 15])) & 0xFFFF];
+}
+
+template <int Stride, bool Ahead>
+inline void DitherLoop(const DitherSet& d, const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
+                       uint32_t dv, uint8_t* dst, int32_t n, const uint8_t* ct) {
+    uint32_t off[kBlock], sel[kBlock];
+    for (; n >= kBlock; n -= kBlock) {
+        DitherSelectors<Ahead>(off, sel, U, V, du, dv);
+        for (int32_t i = 0; i < kBlock; ++i)
+            dst[static_cast<intptr_t>(i) * Stride] = ct[DitheredTexel(d, page, off[i], sel[i])];
+        U += du * kBlock;
+        V += dv * kBlock;
+        dst += static_cast<intptr_t>(kBlock) * Stride;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t R = Ahead ? V + dv : V;
+        const int32_t* t = d.tables[((V >> 14) & 0xC) | ((U >> 16) & 3)];
+        const uint32_t e = ((R >> 12) & 0xC) | ((U >> 14) & 3);
+        dst[static_cast<intptr_t>(i) * Stride] = ct[page[(Offset(U, R) + static_cast<uint32_t>(t[e])) & 0xFFFF]];
+        U += du;
+        V += dv;
     }
 }
 
@@ -82,14 +135,14 @@ inline void AffineSpan(const AffineSpanParams& p, int32_t u, int32_t v) {
     const uint32_t U = StartU(low, u), V = StartV(low, v);
     const auto du = static_cast<uint32_t>(p.du), dv = static_cast<uint32_t>(p.dv);
     if constexpr (Dithered)
-        AffineDitherLoop<Stride>(page, U, V, du, dv, p.destination, n, p.colour_table);
+        DitherLoop<Stride, true>(DitherSet(), page, U, V, du, dv, p.destination, n, p.colour_table);
     else
         AffineLoop<Stride>(page, U, V, du, dv, p.destination, n, p.colour_table);
 }
 
-template <bool Dithered>
-inline uint8_t* Run(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int32_t u, int32_t v,
-                    int32_t du, int32_t dv, int32_t n) {
+// A run of the perspective renderers; dithered when given the span's tables.
+inline uint8_t* Run(const DitherSet* dither, const uint8_t* texture, uint8_t* dst, const uint8_t* ct,
+                    int32_t u, int32_t v, int32_t du, int32_t dv, int32_t n) {
     if (n < 1) return dst;
     const uint32_t low = LowOf(texture);
     const uint8_t* page = PageOf(texture);
@@ -97,17 +150,10 @@ inline uint8_t* Run(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int
     const uint32_t U = ((low & 0xFF) << 16) + static_cast<uint32_t>(u);
     const uint32_t V = ((low & 0xFF00) << 8) + static_cast<uint32_t>(v);
     const auto su = static_cast<uint32_t>(du), sv = static_cast<uint32_t>(dv);
-    if constexpr (Dithered) {
-        const auto* index = DitherIndex();
-        uint32_t a = U, b = V;
-        for (int32_t i = 0; i < n; ++i) {
-            dst[i] = ct[DitheredTexel(page, index, a, b, a, b)];
-            a += su;
-            b += sv;
-        }
-    } else {
+    if (dither)
+        DitherLoop<1, false>(*dither, page, U, V, su, sv, dst, n, ct);
+    else
         AffineLoop<1>(page, U, V, su, sv, dst, n, ct);
-    }
     return dst + n;
 }
 
@@ -130,6 +176,8 @@ void PerspectiveSpan(const PerspectiveSpanParams& p) {
     const uint8_t* ct = p.colour_table;
     uint8_t* d = p.destination;
     const int32_t segments = count >> n;
+    const DitherSet tables(Dithered);
+    const DitherSet* dither = Dithered ? &tables : nullptr;
 
     if (segments <= 1) {
         const int32_t ua = TexCoord(p.left_u, p.left_r), va = TexCoord(p.left_v, p.left_r);
@@ -137,7 +185,7 @@ void PerspectiveSpan(const PerspectiveSpanParams& p) {
         // A zero width gives an infinite step: the converter's INT32_MIN.
         const int32_t du = FloatToInt32(static_cast<float>(WrapSub(ub, ua)) / p.width);
         const int32_t dv = FloatToInt32(static_cast<float>(WrapSub(vb, va)) / p.width);
-        Run<Dithered>(tex, d, ct, ua, va, du, dv, count);
+        Run(dither, tex, d, ct, ua, va, du, dv, count);
         return;
     }
 
@@ -155,25 +203,30 @@ void PerspectiveSpan(const PerspectiveSpanParams& p) {
     int32_t ub = TexCoord(pu, pr), vb = TexCoord(pv, pr);
     const int32_t half = 1 << (n - 1);
     for (int32_t k = 1; k <= segments; ++k) {
-        const int32_t du = WrapSub(ub, ua) >> n, dv = WrapSub(vb, va) >> n;
-        d = Run<Dithered>(tex, d, ct, ua, va, du, dv, half);
-        d = Run<Dithered>(tex, d, ct, WrapMid(ua, ub), WrapMid(va, vb), du, dv, half);
-        ua = ub;
-        va = vb;
+        // The next end point is divided out before this segment's pixels,
+        // which do not wait for it.
+        int32_t un, vn;
         if (k < segments) {
             pu += iu;
             pv += iv;
             pr += ir;
-            ub = TexCoord(pu, pr);
-            vb = TexCoord(pv, pr);
+            un = TexCoord(pu, pr);
+            vn = TexCoord(pv, pr);
         } else {
-            ub = TexCoord(p.right_u, p.right_r);
-            vb = TexCoord(p.right_v, p.right_r);
+            un = TexCoord(p.right_u, p.right_r);
+            vn = TexCoord(p.right_v, p.right_r);
         }
+        const int32_t du = WrapSub(ub, ua) >> n, dv = WrapSub(vb, va) >> n;
+        d = Run(dither, tex, d, ct, ua, va, du, dv, half);
+        d = Run(dither, tex, d, ct, WrapMid(ua, ub), WrapMid(va, vb), du, dv, half);
+        ua = ub;
+        va = vb;
+        ub = un;
+        vb = vn;
     }
     // The last pixels aim at the exact right end.
     const int32_t rem = count & ((1 << n) - 1);
-    if (rem > 0) Run<Dithered>(tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
+    if (rem > 0) Run(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
 }
 
 }  // namespace
@@ -186,13 +239,14 @@ void DrawPerspectiveSpanDithered(const PerspectiveSpanParams& p) { PerspectiveSp
 
 uint8_t* DrawSpanRun(const uint8_t* texture, uint8_t* destination, const uint8_t* colourTable,
                      int32_t u, int32_t v, int32_t du, int32_t dv, int32_t count) {
-    return Run<false>(texture, destination, colourTable, u, v, du, dv, count);
+    return Run(nullptr, texture, destination, colourTable, u, v, du, dv, count);
 }
 
 uint8_t* DrawSpanRunDithered(const uint8_t* texture, uint8_t* destination,
                              const uint8_t* colourTable, int32_t u, int32_t v, int32_t du,
                              int32_t dv, int32_t count) {
-    return Run<true>(texture, destination, colourTable, u, v, du, dv, count);
+    const DitherSet dither;
+    return Run(&dither, texture, destination, colourTable, u, v, du, dv, count);
 }
 
 void DrawColumnSpan80(const AffineSpanParams& p) { AffineSpan<80, false>(p, p.column_u, p.column_v); }

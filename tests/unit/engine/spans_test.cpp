@@ -145,6 +145,40 @@ TEST_F(SpanTest, DitheredWithoutTablesReadsUndisplaced) {
     EXPECT_EQ(plain.Pixels(), dithered.Pixels());
 }
 
+// Pixel i of a long span is what a one-pixel span started at sample i draws,
+// whatever path the renderer takes through a long span.
+TEST_F(SpanTest, LongSpansDrawWhatTheirSamplesDrawOneByOne) {
+    MarkedDither dither;
+    page.Fill([](int u, int v) { return (u * 7 + v * 13) & 255; });
+    const int32_t steps[][2] = {{0x9000, 0x2000}, {-0x6000, 0x13000}, {0x1A000, -0x4000}, {0x01230000, 0x00FF8000}};
+    for (const auto& st : steps) {
+        const int32_t du = st[0], dv = st[1];
+        const uint32_t u0 = 0x00375123, v0 = 0x00C2F0E1;
+        for (bool dithered : {false, true}) {
+            GuardedRow row(45);
+            AffineSpanParams p = Affine(0x37, 0xC2, 0x5123, 0xF0E1, du, dv, 45, row.data());
+            (dithered ? DrawAffineSpanDithered : DrawAffineSpan)(p);
+            GuardedRow run(45);
+            (dithered ? DrawSpanRunDithered : DrawSpanRun)(page.At(0, 0), run.data(), ct.t, static_cast<int32_t>(u0),
+                                                           static_cast<int32_t>(v0), du, dv, 45);
+            for (int i = 0; i < 45; ++i) {
+                const auto u = static_cast<int32_t>(u0 + static_cast<uint32_t>(i) * static_cast<uint32_t>(du));
+                const auto v = static_cast<int32_t>(v0 + static_cast<uint32_t>(i) * static_cast<uint32_t>(dv));
+                GuardedRow one(1);
+                AffineSpanParams q = Affine(0, 0, u, v, du, dv, 1, one.data());
+                q.texel = page.At((u >> 16) & 255, (v >> 16) & 255);
+                (dithered ? DrawAffineSpanDithered : DrawAffineSpan)(q);
+                EXPECT_EQ(row.Pixels()[i], one.Pixels()[0]) << dithered << " du " << du << " pixel " << i;
+                GuardedRow single(1);
+                (dithered ? DrawSpanRunDithered : DrawSpanRun)(page.At(0, 0), single.data(), ct.t, u, v, du, dv, 1);
+                EXPECT_EQ(run.Pixels()[i], single.Pixels()[0]) << dithered << " run du " << du << " pixel " << i;
+            }
+            EXPECT_TRUE(row.GuardsIntact());
+            EXPECT_TRUE(run.GuardsIntact());
+        }
+    }
+}
+
 // Rows 80, 320 and 640 bytes apart show what the row renderers show, from
 // the column fields, and touch nothing between.
 TEST_F(SpanTest, ColumnRenderersStepByTheirStride) {
