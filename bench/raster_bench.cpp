@@ -143,8 +143,10 @@ void BM_DrawSpan(benchmark::State& state) {
 BENCHMARK(BM_DrawSpan)->ArgsProduct({{kRenderFlat, kRenderAffine, kRenderPerspective}, kLengths});
 
 // A whole 640 x 480 frame of spans 40 pixels long, drawn twice over (the
-// terrain's overdraw): affine far, perspective near, half of each dithered.
+// terrain's overdraw): affine far, perspective near; with argument 1 every
+// other row dithered.
 void BM_FrameOfSpans(benchmark::State& state) {
+    const bool dithered = state.range(0) != 0;
     Scene& s = TheScene();
     SpanPolygon affine, persp;
     affine.render_mode = kRenderAffine;
@@ -157,7 +159,7 @@ void BM_FrameOfSpans(benchmark::State& state) {
         for (int pass = 0; pass < 2; ++pass) {
             for (int y = 0; y < kHeight; ++y) {
                 SpanPolygon& poly = y < kHeight / 2 ? affine : persp;
-                poly.flags = (y & 1) ? kPolyDithered : 0;
+                poly.flags = dithered && (y & 1) ? kPolyDithered : 0;
                 for (int x = 0; x < kWidth; x += 40) {
                     SpanEdge l, r;
                     l.x = x << 16;
@@ -180,7 +182,7 @@ void BM_FrameOfSpans(benchmark::State& state) {
     }
     Report(state, state.iterations() * 2 * kWidth * kHeight);
 }
-BENCHMARK(BM_FrameOfSpans)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfSpans)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Render items keyed by depth, sorted with the render view's 19 unsorted
 // key bits (bits 4-15); each iteration restores the unsorted order first.
