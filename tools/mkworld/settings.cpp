@@ -7,6 +7,8 @@
 // value in the tables is named by its key.
 //
 // dig.ini belongs to the sound family: sound exists only when that file does.
+// CDEMU.INI is not written: the demo's data lies on disk, so no CD drive
+// needs to be emulated.
 #include <string>
 #include <vector>
 

@@ -110,9 +110,14 @@ std::string Tree::HostPath(const std::string& dosPath) const {
 
 bool Tree::MakeDir(const std::string& dosPath, std::string* error) const {
     const std::string host = HostPath(dosPath);
+    if (host.empty()) {
+        *error = dosPath + " lies outside the tree";
+        return false;
+    }
     std::error_code ec;
-    if (host.empty() || (fs::create_directories(host, ec), ec)) {
-        *error = "cannot make the folder " + dosPath + (ec ? ": " + ec.message() : "");
+    fs::create_directories(host, ec);
+    if (ec) {
+        *error = "cannot make the folder " + host + ": " + ec.message();
         return false;
     }
     return true;
@@ -126,6 +131,10 @@ bool Tree::Write(const std::string& dosPath, const std::string& bytes, std::stri
     }
     std::error_code ec;
     fs::create_directories(fs::path(host).parent_path(), ec);
+    if (ec) {
+        *error = "cannot make the folder of " + host + ": " + ec.message();
+        return false;
+    }
     std::ofstream out(host, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
