@@ -185,7 +185,7 @@ void PaletteGamma(uint8_t* palette, int32_t k) {
     if (k < 0) k = 0;
     if (k > 15) k = 15;
     const double exponent = kGammaExponents[k];
-    for (size_t i = 0; i < kPaletteBytes; ++i) {
+    for (int32_t i = 0; i < kPaletteBytes; ++i) {
         const uint8_t v = palette[i];
         if (v == 0) continue;
         const double corrected = std::floor(std::pow(v / 63.0, exponent) * 63.0);

@@ -49,7 +49,7 @@ void MonoForgetAdapter();
 
 // ---------------------------------------------------------------- palettes
 // Palettes are 768 bytes: 256 entries of 6-bit red, green, blue.
-constexpr size_t kPaletteBytes = 768;
+constexpr int32_t kPaletteBytes = 768;
 
 // Reads one entry of the palette the display shows into rgb[0..2]; the video
 // layer installs the loaded display driver's read-colour operation here.

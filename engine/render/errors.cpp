@@ -165,6 +165,15 @@ void ReportAllocFailure(const char* name, int32_t bytes) {
         error_reporter.Report(3, nullptr);
 }
 
+void* EngineAllocOrDie(size_t bytes, const char* name, int32_t reportBytes) {
+    void* p = std::malloc(bytes);
+    if (!p) {
+        ReportAllocFailure(name, reportBytes);
+        EngineErrorExit("RENDERER ", "out of memory", __LINE__, __FILE__);
+    }
+    return p;
+}
+
 void RendPub_SetErrorFile(FILE* stream) { error_reporter.stream = stream; }
 
 void RendPub_SetErrorCallback(EngineErrorCallback callback) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -53,6 +54,9 @@ void EngineAssertLine(const char* prefix, const char* expr, int line, const char
 // The allocation report every engine allocation uses: kind 3,
 // "Allocating %s (%d bytes)"; a null name reports the kind alone.
 void ReportAllocFailure(const char* name, int32_t bytes);
+// A heap block that is never null: a failure is reported as above and, should
+// the reporter be set not to stop, ends the program all the same.
+void* EngineAllocOrDie(size_t bytes, const char* name, int32_t reportBytes);
 
 #define ENGINE_ASSERT(expr) ((expr) ? (void)0 : EngineAssertFailed("", #expr, __LINE__, __FILE__))
 #define RENDERER_ASSERT(expr) ((expr) ? (void)0 : EngineAssertFailed("RENDERER ", #expr, __LINE__, __FILE__))

@@ -1,0 +1,97 @@
+#include "engine/render/haze.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/chkfile/chkfile.h"
+#include "engine/oa/iff/mdf.h"
+#include "engine/render/errors.h"
+#include "platform/profile.h"
+
+uintptr_t DitherIndexTable[4][256];
+
+namespace {
+
+void ReadExact(FILE* stream, void* buffer, size_t n) {
+    if (std::fread(buffer, 1, n, stream) != n) ChkFileError(3);
+}
+
+}  // namespace
+
+ColorTranslationTables::ColorTranslationTables(const char* iniFile, MDF* mdf) {
+    on = 1;
+    count = GetPrivateProfileInt("Haze", "NumHazeTables", 1, iniFile);
+    // Fewer than one table would divide by zero; more than the two-digit chunk
+    // numbers can name would read chunks no builder writes.
+    if (count < 1 || count > kMaxHazeTables)
+        EngineErrorExit("RENDERER ", "[Haze] NumHazeTables must be 1 to 100", __LINE__, __FILE__);
+    const size_t size = static_cast<size_t>(count) * 256 + 256;
+    raw = static_cast<uint8_t*>(EngineAllocOrDie(size, "color translation tables", static_cast<int32_t>(size)));
+    tables = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) & ~uintptr_t{255}) + 256);
+
+    SetMaxDistance(GetPrivateProfileInt("Haze", "MaxHazeDistance", 400000, iniFile));
+
+    char name[9] = {};
+    GetPrivateProfileString("Haze", "HazeChunkBase", "CM_HAZ__", name, sizeof name, iniFile);
+    // A base shorter than 8 characters is blank-filled like every chunk name.
+    for (int i = static_cast<int>(std::strlen(name)); i < 8; ++i) name[i] = ' ';
+    name[8] = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        name[6] = static_cast<char>('0' + i / 10);
+        name[7] = static_cast<char>('0' + i % 10);
+        FILE* stream = mdf->SeekChunk(name, 1);
+        // A chunk shorter than its table is a short read.
+        if (mdf->ChunkSize(name) < 256) ChkFileError(3);
+        ReadExact(stream, Table(i), 256);
+    }
+}
+
+ColorTranslationTables::~ColorTranslationTables() { std::free(raw); }
+
+void ColorTranslationTables::SetMaxDistance(int32_t distance) {
+    max_distance = distance;
+    step = count > 0 ? distance / count : 0;
+}
+
+int32_t ColorTranslationTables::IndexForDepth(int32_t depth) const {
+    if (step == 0 || count < 1) return 0;
+    int32_t i = count - 1;
+    int32_t t = max_distance - step;
+    while (depth < t && t > 0) {
+        --i;
+        t -= step;
+    }
+    return i < 0 ? 0 : i;
+}
+
+const uint8_t* ColorTranslationTables::TableForDepth(int32_t depth) const { return Table(IndexForDepth(depth)); }
+
+DitherTables::~DitherTables() { std::free(raw); }
+
+void DitherTables::Load(MDF* mdf, const char* chunkName) {
+    FILE* stream = mdf->SeekChunk(chunkName, 1);
+    const uint32_t chunkSize = mdf->ChunkSize(chunkName);
+    uint8_t n = 0;
+    ReadExact(stream, &n, 1);
+    // The renderer designates tables 0..15 whatever the count says; fewer
+    // would send it past the block.
+    if (n < kMinDitherTables)
+        EngineErrorExit("TERRAIN ", "dither chunk holds fewer than 16 tables", __LINE__, __FILE__);
+    if (chunkSize < 1 + static_cast<uint32_t>(n) * 32) ChkFileError(3);
+
+    const size_t size = static_cast<size_t>(n) * 64 + 64;
+    uint8_t* block = static_cast<uint8_t*>(EngineAllocOrDie(size, "DitherTables", static_cast<int32_t>(size)));
+    std::free(raw);
+    raw = block;
+    count = n;
+    tables = reinterpret_cast<int32_t*>((reinterpret_cast<uintptr_t>(raw) & ~uintptr_t{63}) + 64);
+    for (int32_t t = 0; t < count; ++t) {
+        uint8_t bytes[32];
+        ReadExact(stream, bytes, sizeof bytes);
+        for (int e = 0; e < 16; ++e)
+            Table(t)[e] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * e] | (bytes[2 * e + 1] << 8)));
+    }
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 256; ++i)
+            DitherIndexTable[j][i] = reinterpret_cast<uintptr_t>(Table((j & 3) * 4 + (i & 3))) / 64;
+}

@@ -1,0 +1,106 @@
+// Interim definitions of what the object manager, the accessors and the
+// collisions call in modules that are not built yet. Each is the smallest
+// honest behaviour and names the module that replaces it.
+
+#include "engine/rendpub.h"
+#include "god/camera.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/tracer.h"
+#include "god/typetabs.h"
+#include "legos/detect/nplydtct.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/wcontrol/gobjwcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "objects/chopper.h"
+#include "objects/cmeasure.h"
+#include "objects/gobject.h"
+#include "objects/jetplane.h"
+#include "objects/missile.h"
+#include "objects/player.h"
+#include "objects/wingman.h"
+#include "render/pnvs.h"
+#include "sound/sound.h"
+
+// Kill routines: replaced by the object kinds (objects/player, wingman,
+// chopper, jetplane, missile, gobject, cmeasure). Each lets the object go.
+int KillPlayer(PlayerSlot*) { return 0; }
+int KillWingman(HeliSlot*) { return 0; }
+int KillHelicopter(HeliSlot*) { return 0; }
+int KillJet(JetSlot*) { return 0; }
+int KillMissile(MissileSlot*) { return 0; }
+int KillInanimateObject(InanimateSlot*) { return 0; }
+int KillStationaryObject(StationarySlot*) { return 0; }
+int KillMobileObject(MobileSlot*) { return 0; }
+int KillCountermeasure(CountermeasureSlot*) { return 0; }
+
+// Missile slot table: replaced by objects/missile. No missile in flight.
+MissileSlot MissileSlots[kMissileSlots] = {
+#define FREE_MISSILE {{-1, nullptr}, nullptr, nullptr, nullptr, nullptr, -1}
+    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
+    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
+    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
+    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
+    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
+    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
+    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
+    FREE_MISSILE,
+#undef FREE_MISSILE
+};
+
+// Tracer table and its end: replaced by god/tracer. Ending frees the record.
+TracerRecord Tracers[kTracerRecords];
+void EndTracer(TracerRecord* tracer) {
+    if (tracer) tracer->weaponType = nullptr;
+}
+
+// Weapon type table: replaced by the type tables (god/typetabs); all zero.
+WeaponType aTypeWeapon[kWeaponTypeCount];
+
+// Fire-solution tests: replaced by legos/wcontrol heliwcon and gobjwcon.
+// Without the weapon logic there is no solution: "no target".
+int32_t heliwcon_CheckFireSolution(HeliWeaponControl*, WorldObject*, int32_t*, Angle*, int32_t*, int32_t*) {
+    return 1;
+}
+int32_t gobjwcon_CheckFireSolution(GroundWeaponControl*, WorldObject*, WorldObject*, int32_t*, Angle*, int32_t*,
+                                   int32_t*) {
+    return 1;
+}
+
+// Target lists: replaced by legos/detect plyrdtct and nplydtct.
+WorldObject* TargetList[16];
+WorldObject* WingmanContacts[16];
+
+// View state: replaced by god/camera. Death position x = -1: none.
+ViewState View = [] {
+    ViewState v{};
+    v.deathPosition.x = -1;
+    v.trackedMissile = -1;
+    return v;
+}();
+
+// Night vision: replaced by render/pnvs. Night vision is never on here.
+void PNVS_FollowView(int) {}
+
+// Sound: replaced by sound/sound. There is no sound output.
+void SoundPlay(int, WorldObject*, int32_t, int32_t, int32_t) {}
+void SpeechMute() {}
+int32_t SpeechOn;
+
+// Render engine: replaced by engine/rendpub. No render objects exist, and
+// the terrain is flat, of class 0, at height 0.
+void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
+int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 0; }
+
+// Clocks and the height query: replaced by the frame loop (god/frameloop),
+// over the engine's terrain.
+Fixed GameTime;
+int32_t GetGroundHeight(int32_t x, int32_t y) {
+    if (x < 0 || y < 0) return -1;
+    if (WorldSize > 0 && (x > WorldSize || y > WorldSize)) return -1;
+    return 0;
+}
+
+// GMST settings: replaced by the mission set-up (god/mission).
+int32_t GmstHoldFlag;
+int32_t WorldSize;

@@ -1,0 +1,29 @@
+// Gun tracers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gvector.h"
+
+struct WorldObject;
+struct WeaponType;
+struct VFX_OA_Ref;
+
+constexpr int kTracerRecords = 100;
+
+struct TracerRecord {
+    WorldObject* shooter;
+    const WeaponType* weaponType;  // null: the record is free
+    FixVector position;
+    FixVector velocity;
+    FixVector previousPosition;
+    FixAngles orientation;
+    int32_t shots;
+    Fixed age;
+    VFX_OA_Ref* renderObject;
+};
+
+extern TracerRecord Tracers[kTracerRecords];
+
+// Ends a tracer that reached the ground or hit something.
+void EndTracer(TracerRecord* tracer);

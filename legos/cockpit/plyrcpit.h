@@ -1,0 +1,13 @@
+// The player cockpit component. Only the leading fields that the simulation
+// reads are declared here; the cockpit module completes the record.
+#pragma once
+
+#include <cstdint>
+
+#include "legos/lego.h"
+
+struct PlayerCockpit {
+    int32_t cockpitMode;   // 0..3
+    int32_t pfzSelection;  // -1 none, 0-9 a stored zone, 10 the ad-hoc list
+    LegoLink link;
+};

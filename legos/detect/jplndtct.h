@@ -1,0 +1,23 @@
+// Jet detection.
+#pragma once
+
+#include <cstdint>
+
+#include "legos/lego.h"
+#include "platform/gvector.h"
+
+struct WorldObject;
+
+constexpr int kJetDetectionSlots = 5;
+
+struct JetDetection {
+    WorldObject* target;
+    WorldObject* reference;  // the jet itself
+    FixVector referencePosition;
+    int32_t callDistance;
+    Fixed scanInterval;
+    Fixed scanTimer;
+    int32_t approachCalled;
+    int32_t positionCalled;
+    LegoLink link;
+};

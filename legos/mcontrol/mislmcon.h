@@ -1,0 +1,34 @@
+// Missile flight and guidance. Slots 0..36 are the weapon templates, 37..86
+// the missiles in flight.
+#pragma once
+
+#include <cstdint>
+
+#include "legos/lego.h"
+#include "platform/gvector.h"
+
+struct WorldObject;
+struct WeaponType;
+
+constexpr int kMissileGuidanceSlots = 87;
+
+struct MissileGuidance {
+    const WeaponType* weapon;
+    WorldObject* launcher;
+    WorldObject* target;
+    WorldObject* spotter;
+    uint8_t status;
+    Fixed flightTime;
+    Fixed seekerTimer;
+    FixVector velocity;
+    int32_t targetDistance;
+    int32_t terminal;
+    int32_t chanceRolled;
+    Fixed searchTimer;
+    int32_t listIndex;
+    int32_t evadeCalled;
+    int32_t guidanceMode;
+    int32_t zoneSelection;
+    FixVector aimPoint;
+    LegoLink link;
+};

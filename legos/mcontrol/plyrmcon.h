@@ -1,0 +1,91 @@
+// The player's flight model (floating point where the model is single
+// precision).
+#pragma once
+
+#include <cstdint>
+
+#include "legos/lego.h"
+#include "platform/gvector.h"
+
+struct HelicopterType;
+
+struct PlayerMovement {
+    const HelicopterType* typeRecord;
+    uint8_t groundState;  // 0 airborne, 1 on the ground, 3 crashed
+    Fixed torque;
+    Fixed collectiveInput;
+    FixVector velocity;
+    FixVector acceleration;
+    Fixed pedalInput;
+    Fixed lonTrimInput, latTrimInput;
+    Fixed lonCyclicInput, latCyclicInput;
+    Fixed fuel;
+    Fixed grossWeight;
+    int32_t autopilotOn;
+    uint8_t AISkill;
+    int32_t aiProgram;
+    uint8_t moveMode;
+    FixVector destination;
+    int32_t heightAboveGround;
+    Fixed forwardSpeedWorld;
+    int32_t waypointIndex;
+    FixVector waypoints[16];
+    int32_t targetBearing;
+    float rotorThrust;
+    float collectiveYawMoment;
+    float lonCyclicForce, latCyclicForce;
+    float rollControlMoment, pitchControlMoment, yawControlMoment;
+    float tailSideForce;
+    float dragForce, sideForce, verticalAeroForce;
+    float rollAeroMoment, pitchAeroMoment, yawAeroMoment;
+    float bodyVelocity[3];
+    float bodyRate[3];
+    float collective;
+    float lonCyclic, latCyclic, pedal;
+    float lonTrim, latTrim;
+    int32_t trimHeld;
+    float attitude[9];
+    float pitchAngle, rollAngle;
+    float densityRatio;
+    float weightFactor;
+    float gravityTerm;
+    float prevCollective;
+    Fixed prevLonInput, prevLatInput, prevPedalInput;
+    int32_t vortexRing;
+    int32_t softTouchdown;
+    int32_t yawDamper;
+    int32_t hoverHold;
+    int32_t trimSwitch;
+    int32_t autopilotHover;
+    int32_t resetRequest;
+    int32_t autopilotSpeed;
+    int32_t autopilotAltitude;
+    int32_t holdAltitude;
+    Fixed autopilotCollective;
+    int32_t groundClearance;
+    int32_t wheelBrake;
+    Fixed overstress;
+    Fixed groundTimer;
+    int32_t wasAirborne;
+    int32_t rotorEngaged;
+    float airVelocity[3];
+    Fixed turbulenceTimer;
+    Angle flightPathAngle;
+    Angle sideslipAngle;
+    int32_t radarAltitude;
+    int32_t baroAltitude;
+    int32_t indicatedAirspeed;
+    Fixed loadFactor;
+    Fixed rotorRpm;
+    int32_t engineSpeed[2];
+    int32_t engineTemp[2];
+    int32_t engineTorque[2];
+    int32_t vibration;
+    Fixed waypointTimer;
+    int32_t complimentGiven, finalComplimentGiven, lowFuelCalled;
+    // The two last words of the helimdat entry, which the flight model does
+    // not read: the signatures for infrared and radar seekers.
+    int32_t infraredSignature;
+    int32_t radarSignature;
+    LegoLink link;
+};

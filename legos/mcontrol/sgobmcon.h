@@ -1,0 +1,19 @@
+// Stationary ground-object movement (aim and AI program only).
+#pragma once
+
+#include <cstdint>
+
+#include "legos/lego.h"
+
+struct WorldObject;
+
+constexpr int kStationaryMovementSlots = 134;
+
+struct StationaryMovement {
+    uint8_t type;  // the object's type number
+    uint8_t skill;
+    int32_t aiProgram;
+    int32_t reserved[2];
+    WorldObject* heldTarget;
+    LegoLink link;
+};

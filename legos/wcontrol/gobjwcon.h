@@ -1,0 +1,46 @@
+// Weapon control of stationary and mobile ground objects.
+#pragma once
+
+#include <cstdint>
+
+#include "legos/lego.h"
+#include "platform/gvector.h"
+
+struct WorldObject;
+
+constexpr int kGroundWeaponSlots = 443;
+
+struct GroundStation {
+    uint8_t weaponType;
+    int32_t ammunition;
+    FixVector mountOffset;
+};
+
+struct GroundWeaponControl {
+    GroundStation stations[2];  // station 0 is the gun
+    int32_t stationCount;
+    int32_t currentStation;
+    Fixed engagementClock;
+    Fixed launchTimer;
+    Fixed attackDelay;  // 0 not yet set
+    Fixed burstTime;
+    uint8_t skill;
+    WorldObject* target;
+    WorldObject* spotter;
+    int32_t missilesInFlight;
+    int32_t mainGun;
+    int32_t flakGun;
+    int32_t missilesA;
+    int32_t missilesB;
+    int32_t launches;
+    int32_t handedOff;
+    int32_t fireGranted;
+    int32_t abort;
+    Fixed gunPause;
+    Fixed gunShotFraction;
+    int32_t holdFire;
+    LegoLink link;
+};
+
+int32_t gobjwcon_CheckFireSolution(GroundWeaponControl* slot, WorldObject* owner, WorldObject* target,
+                                   int32_t* range, Angle* bearing, int32_t* lineOfSight, int32_t* flag);
