@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/keytable.h"
+#include "platform/catalog.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
 #include "platform/iffpc.h"
@@ -198,6 +199,10 @@ TEST_F(World, OtherSettingsFiles) {
     EXPECT_EQ(GetPrivateProfileInt("FileCatalog", "Resident", -1, "catalog.ini"), 0);
     EXPECT_EQ(GetPrivateProfileInt("FileCatalog", "CDCount", -1, "catalog.ini"), 1);
     EXPECT_EQ(String("catalog.ini", "FileCatalog", "IDName"), "CD%02d");
+    // The start-up's catalog step accepts it (the program asks for "Catalog.ini").
+    EXPECT_EQ(CatalogInit("Catalog.ini"), 1);
+    EXPECT_EQ(CatalogRecordCount(), 0u);
+    CatalogClose();
 }
 
 struct Stop {
