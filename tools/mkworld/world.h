@@ -34,8 +34,6 @@ std::string DataFile(DataDir dir, const std::string& name);
 class Tree {
 public:
     explicit Tree(std::string root);
-    const std::string& Root() const { return root_; }
-    std::string Bin() const { return root_ + "/bin"; }
     // The Linux path of a DOS path taken from bin ("error.iff", ".\zq.ini",
     // "..\data\iff\input.iff"); empty when it would leave the tree.
     std::string HostPath(const std::string& dosPath) const;
