@@ -80,6 +80,16 @@ bool Small() { return Graphics.mode.width == 320 && Graphics.mode.height == 240;
 void ScreenInstallVideoHooks() {
     // The utilities' colour search and screenshot read the displayed palette.
     SetColourReader([](int32_t index, uint8_t* rgb) { DriverGetColour(index, &rgb[0], &rgb[1], &rgb[2]); });
+    // The screenshot is the screen's draw window.
+    SetScreenSource([](ScreenImage* image) {
+        const Window* w = Graphics.window;
+        if (!w || !w->pixels || w->maxX < 0 || w->maxY < 0) return 0;
+        image->pixels = w->pixels;
+        image->width = w->maxX + 1;
+        image->height = w->maxY + 1;
+        image->pitch = w->maxX + 1;
+        return 1;
+    });
     VideoLayerHooks.setupPalette = ScreenColourSetup;
     VideoLayerHooks.setupScreenTables = ScreenTablesSetup;
     VideoLayerHooks.reloadPalette = ScreenPaletteReload;

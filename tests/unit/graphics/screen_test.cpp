@@ -11,6 +11,7 @@
 #include "graphics/fontwrite.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
+#include "platform/utils.h"
 #include "graphics/video.h"
 #include "host/host.h"
 #include "host/video.h"
@@ -394,6 +395,21 @@ TEST_F(ScreenTest, TextShowsInAFrameDump) {
         for (int xx = 0; xx < 640; ++xx) green += shown(xx, y) == kGreen;
     EXPECT_GT(green, 60);
     EXPECT_EQ(shown(20, 20), kGreen);   // the top-left of 'H'
+}
+
+// The screenshot reads the screen's draw window and the displayed palette.
+TEST_F(ScreenTest, ScreenShotOfTheDrawWindow) {
+    WriteFonts();
+    ScreenInstallVideoHooks();
+    Start(320);
+    std::memset(Graphics.drawBuffer, kBlack, 320 * 240);
+    Graphics.drawBuffer[5 * 320 + 7] = kGreen;
+    ASSERT_EQ(ScreenShot(), 1);
+    const std::string bmp = dir.read("screen00.bmp");
+    ASSERT_EQ(bmp.size(), 1078u + 320u * 240u);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[1078 + (239 - 5) * 320 + 7]), kGreen);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[1078 + (239 - 5) * 320 + 8]), kBlack);
+    EXPECT_EQ(static_cast<uint8_t>(bmp[54 + 4 * kGreen + 1]), 255);  // green at full brightness
 }
 
 }  // namespace
