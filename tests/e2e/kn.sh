@@ -1,0 +1,212 @@
+#!/bin/bash
+# kn, the launcher stand-in: the CNTRL.DAT it leaves, how it starts the
+# program, the result it prints, its exit codes and its errors.
+# Usage: kn.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-kn-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# patch <file> <offset> <printf bytes>
+patch() { printf "$3" | dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none; }
+
+# The files the programs need so far in <tree>/bin: the settings file and
+# the error texts (one ERRS chunk of id + text entries, then an END chunk).
+maketree() {
+    mkdir -p "$1/bin"
+    printf '[Init]\r\nLanguage=0\r\nKNM=You must run Kestrin by typing KN~F~G\r\n' > "$1/bin/zq.ini"
+    cp "$1/bin/zq.ini" "$1/bin/tut.ini"
+    local e="$1/bin/error.iff"
+    printf 'ERRS\x00\x00\x00\x5f' > "$e"          # 8 + 87 bytes
+    printf '\x32\x00\x00\x00File not found\x00' >> "$e"       # 50
+    printf '\x34\x00\x00\x00Cannot create file\x00' >> "$e"   # 52
+    printf '\x35\x00\x00\x00No error file\x00' >> "$e"        # 53
+    printf '\x63\x00\x00\x00Internal error\x00' >> "$e"       # 99
+    printf '\xe8\x03\x00\x00End\x00' >> "$e"                  # 1000
+    printf '\x00' >> "$e"                                     # pad to 4
+    printf 'END \x00\x00\x00\x08' >> "$e"
+}
+
+# run <name> <args...>: runs kn, keeps stdout, stderr and the exit code.
+run() {
+    local name=$1
+    shift
+    "$@" > "$name.out" 2> "$name.err"
+    echo $? > "$name.rc"
+}
+expect_rc() { [ "$(cat "$1.rc")" = "$2" ] || fail "$1: exit code $(cat "$1.rc"), expected $2 (stderr: $(cat "$1.err"))"; }
+expect_line() { grep -qxF -- "$3" "$1.$2" || fail "$1: no line '$3' in std$2: $(cat "$1.$2")"; }
+expect_text() { grep -qF -- "$3" "$1.$2" || fail "$1: no '$3' in std$2: $(cat "$1.$2")"; }
+
+# ---------------------------------------------------------------- a home with stand-in programs
+# kn starts the program that lies next to it; these stand-ins record how they
+# were started and answer with a result, as the real end step would.
+mkdir -p "$work/home/bin"
+home=$(cd "$work/home" && pwd -P)   # kn knows its folder by its real path
+cp "$bin/kn" "$home/bin/kn"
+kn="$home/bin/kn"
+cat > "$home/bin/flight" <<'EOF'
+#!/bin/bash
+{
+    echo "program=$(basename "$0")"
+    echo "cwd=$(pwd -P)"
+    echo "argc=$#"
+    for a in "$@"; do echo "arg=$a"; done
+    echo "mark=${KN_E2E_MARK-unset}"
+} > started.txt
+f=$(ls | grep -ix 'cntrl.dat' | head -n 1)   # the program reads it in any letter case
+cp "$f" received.dat
+[ "${FAKE_SIGNAL-}" = 1 ] && kill -TERM $$
+if [ "${FAKE_WRITE-1}" = 1 ]; then
+    put() { printf "$2" | dd of="$f" bs=1 seek=$(($1)) conv=notrunc status=none; }
+    put 0xEC4 '\x01\x00\x00\x00'   # result flag
+    put 0xEC8 '\x02\x00\x00\x00'   # end kind
+    put 0xD3C '\x2c\x01\x00\x00'   # K[31], the score: 300
+    put 0xCD0 '\x02\x00\x00\x00'   # K[4]
+    put 0xD38 '\x05\x00\x00\x00'   # K[30]
+    put 0xD50 '\x07\x00\x00\x00'   # S[4], not a kill
+fi
+exit "${FAKE_EXIT:-3}"
+EOF
+chmod +x "$home/bin/flight"
+cp "$home/bin/flight" "$home/bin/tutor"
+
+# ---------------------------------------------------------------- help and bad options
+run help "$kn" --help
+expect_rc help 0
+expect_text help out "usage: kn [--tree DIR] [--tutor] [--mission NAME] [--variant basic|radar] [--loadout N]"
+
+maketree "$work/t"
+for bad in "--bogus" "--loadout 40" "--variant fast" "--mission" "stray" "--loadout 25 --variant radar"; do
+    # shellcheck disable=SC2086
+    run bad "$kn" --tree "$work/t" $bad
+    expect_rc bad 2
+    expect_text bad err "Try 'kn --help'."
+done
+run bad "$kn" --tree "$work/t" --bogus
+expect_line bad err "kn: unknown option --bogus"
+[ -e "$work/t/bin/started.txt" ] && fail "a bad option still started the program"
+[ -e "$work/t/bin/CNTRL.DAT" ] && fail "a bad option still wrote CNTRL.DAT"
+
+# ---------------------------------------------------------------- missing tree, bin or program
+run notree "$kn" --tree "$work/nope"
+expect_rc notree 2
+expect_line notree err "kn: there is no tree $work/nope (write one with mkworld $work/nope)"
+mkdir "$work/nobin"
+run nobin "$kn" --tree "$work/nobin"
+expect_rc nobin 2
+expect_line nobin err "kn: the tree $work/nobin has no bin folder"
+run nodefault "$kn"
+expect_rc nodefault 2
+expect_line nodefault err "kn: there is no tree $home/demo (write one with mkworld $home/demo)"
+mkdir -p "$work/lonely"
+cp "$bin/kn" "$work/lonely/kn"
+run noprog "$work/lonely/kn" --tree "$work/t"
+expect_rc noprog 2
+expect_line noprog err "kn: the program $work/lonely/flight is missing or not executable"
+run notutor "$work/lonely/kn" --tree "$work/t" --tutor
+expect_rc notutor 2
+expect_text notutor err "$work/lonely/tutor is missing"
+
+# ---------------------------------------------------------------- a mission with a result
+KN_E2E_MARK=passed-through FAKE_EXIT=3 run main "$kn" --tree "$work/t" --mission camp2 --variant radar --loadout 4
+expect_rc main 3
+t=$(cd "$work/t" && pwd -P)
+printf 'program=flight\ncwd=%s/bin\nargc=2\narg=NULL\narg=CAMP002\nmark=passed-through\n' "$t" > want-started.txt
+cmp -s want-started.txt "$work/t/bin/started.txt" || fail "the program was started as $(cat "$work/t/bin/started.txt")"
+
+# What the launcher leaves: everything zero but these fields.
+head -c 3972 /dev/zero > want.dat
+patch want.dat 0x000 'Player'
+for i in $(seq 0 15); do patch want.dat $((0x6A8 + 84 * i)) '\xff\xff\xff\xff'; done
+patch want.dat 0xBF0 '\x02\x30\x00\x00'     # CAMP002
+patch want.dat 0xBF8 '\x0e\x00\x00\x00'     # radar variant, weapon set 4: loadout 14
+patch want.dat 0xBFC '\x0e\x00\x00\x00'     # the wingman flies the same
+patch want.dat 0xC08 'FLOWDATA'
+patch want.dat 0xC68 '\x02\x30\x00\x00'     # the mission type word
+patch want.dat 0xCB8 'FLOWDATA'
+cmp want.dat "$work/t/bin/received.dat" || fail "CNTRL.DAT as kn left it differs (cmp above)"
+
+expect_line main out "kn: flight NULL CAMP002 in $work/t/bin"
+expect_line main out "kn: flight exited with code 3 (the mission ended)"
+expect_line main out "End kind: 2 (rescued in enemy territory)"
+expect_line main out "Result flag: 1"
+expect_line main out "Score: 300"
+expect_line main out "Kills: group 4: 2, group 30 (groups 0+1+3): 5"
+
+# ---------------------------------------------------------------- the program's exit code is kn's
+for code in 0 1 4 57; do
+    FAKE_EXIT=$code run code "$kn" --tree "$work/t"
+    expect_rc code "$code"
+done
+FAKE_SIGNAL=1 run signal "$kn" --tree "$work/t"
+expect_rc signal 143
+expect_text signal out "kn: flight was stopped by signal 15"
+
+# ---------------------------------------------------------------- no result written back
+FAKE_WRITE=0 FAKE_EXIT=0 run nowrite "$kn" --tree "$work/t"
+expect_rc nowrite 0
+expect_line nowrite out "No result: the program did not write CNTRL.DAT back."
+grep -q "^End kind" nowrite.out && fail "a result printed for a block nobody wrote"
+
+# ---------------------------------------------------------------- tutor and the default tree
+maketree "$home/demo"
+run tutor "$kn" --tutor --loadout 9
+expect_rc tutor 3
+grep -qx "program=tutor" "$home/demo/bin/started.txt" || fail "--tutor started $(head -1 "$home/demo/bin/started.txt")"
+grep -qx "argc=1" "$home/demo/bin/started.txt" || fail "--tutor passed arguments: $(cat "$home/demo/bin/started.txt")"
+[ "$(od -An -tx1 -j $((0xBF0)) -N 12 "$home/demo/bin/received.dat" | tr -d ' \n')" = "01100000000000001d000000" ] ||
+    fail "tutor block: mission and loadout bytes are $(od -An -tx1 -j $((0xBF0)) -N 12 "$home/demo/bin/received.dat")"
+
+# An existing control file in another letter case is the one the program reads.
+rm -f "$home/demo/bin/CNTRL.DAT"
+head -c 3972 /dev/zero > "$home/demo/bin/cntrl.dat"
+run lower "$kn"
+expect_rc lower 3
+[ -e "$home/demo/bin/CNTRL.DAT" ] && fail "kn wrote CNTRL.DAT beside cntrl.dat"
+[ "$(od -An -tx1 -j $((0xBF0)) -N 2 "$home/demo/bin/cntrl.dat" | tr -d ' \n')" = "0130" ] ||
+    fail "cntrl.dat was not written"
+
+# ---------------------------------------------------------------- the real program
+# kn with the build's own flight ends as the program does when started by
+# hand with the same control block, and leaves the same CNTRL.DAT.
+if [ -x "$bin/mkworld" ]; then
+    "$bin/mkworld" "$work/real" > mkworld.out 2>&1 || fail "mkworld: $(cat mkworld.out)"
+else
+    maketree "$work/real"
+fi
+cp -r "$work/real" "$work/byhand"
+run real "$bin/kn" --tree "$work/real" --mission CAMP001
+cp "$work/real/bin/CNTRL.DAT" real.dat 2> /dev/null
+# The block kn leaves for CAMP001 with the default loadout 20.
+head -c 3972 /dev/zero > "$work/byhand/bin/CNTRL.DAT"
+f="$work/byhand/bin/CNTRL.DAT"
+patch "$f" 0x000 'Player'
+for i in $(seq 0 15); do patch "$f" $((0x6A8 + 84 * i)) '\xff\xff\xff\xff'; done
+patch "$f" 0xBF0 '\x01\x30\x00\x00'
+patch "$f" 0xBF8 '\x14\x00\x00\x00'
+patch "$f" 0xBFC '\x14\x00\x00\x00'
+patch "$f" 0xC08 'FLOWDATA'
+patch "$f" 0xC68 '\x01\x30\x00\x00'
+patch "$f" 0xCB8 'FLOWDATA'
+cp "$f" byhand-before.dat
+(cd "$work/byhand/bin" && "$bin/flight" NULL CAMP001 > "$work/byhand.out" 2>&1)
+byhand_rc=$?
+expect_rc real "$byhand_rc"
+expect_text real out "kn: flight exited with code $byhand_rc"
+cmp -s real.dat "$work/byhand/bin/CNTRL.DAT" || fail "kn's run left another CNTRL.DAT than the run by hand"
+if cmp -s byhand-before.dat "$work/byhand/bin/CNTRL.DAT"; then
+    expect_line real out "No result: the program did not write CNTRL.DAT back."
+else
+    expect_text real out "End kind: "
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "kn: all passed"

@@ -1,0 +1,285 @@
+// kn: the launcher stand-in. It plays the outside front end's part: leaves
+// CNTRL.DAT in the tree's bin folder, starts flight or tutor there with the
+// launcher's mark, waits, and reads the result the program wrote back.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/kn/knlib.h"
+
+namespace {
+
+constexpr int kUsageExit = 2;
+constexpr const char kControlFile[] = "CNTRL.DAT";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kn: %s\n", message.c_str());
+    return kUsageExit;
+}
+
+std::string ProgramDirectory(const char* argv0) {
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    std::string path;
+    if (n > 0) {
+        path.assign(buf.data(), static_cast<size_t>(n));
+    } else if (argv0 && std::strchr(argv0, '/')) {
+        path = argv0;
+    } else {
+        return std::string();
+    }
+    const size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// The program finds CNTRL.DAT in any letter case, an exact match first; the
+// launcher must write the file it will read, so it resolves the same way.
+// Returns false when two names differ only in case and none is exact.
+bool ResolveControlFile(const std::string& dir, std::string* path) {
+    DIR* d = opendir(dir.c_str());
+    std::string found;
+    int matches = 0;
+    bool exact = false;
+    if (d) {
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, kControlFile) == 0) {
+                exact = true;
+            } else if (SameNoCase(e->d_name, kControlFile)) {
+                found = e->d_name;
+                ++matches;
+            }
+        }
+        closedir(d);
+    }
+    if (exact || matches == 0) {
+        *path = dir + "/" + kControlFile;
+        return true;
+    }
+    *path = dir + "/" + found;
+    return matches == 1;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *error = n < 0 ? std::strerror(errno) : "short write";
+            close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Reads at most limit + 1 bytes, so an over-long file shows as such.
+bool ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bytes->assign(limit + 1, 0);
+    size_t done = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes->resize(done);
+    return true;
+}
+
+bool ModTime(const std::string& path, timespec* t) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    *t = st.st_mtim;
+    return true;
+}
+
+// Runs the program in dir and returns its wait status; false (with a message)
+// when it could not be started. A close-on-exec pipe carries the exec error.
+bool RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                int* status, std::string* error) {
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) {
+        *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    // The terminal's interrupt is the program's to handle; kn stays to report.
+    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        *error = std::string("cannot start a process: ") + std::strerror(errno);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        return false;
+    }
+    if (pid == 0) {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        int err = 0;
+        if (chdir(dir.c_str()) != 0) {
+            err = errno;
+        } else {
+            execv(program.c_str(), argv.data());
+            err = errno;
+        }
+        ssize_t ignored = write(pipefd[1], &err, sizeof err);
+        (void)ignored;
+        _exit(127);
+    }
+    close(pipefd[1]);
+    int childErr = 0;
+    ssize_t got;
+    do {
+        got = read(pipefd[0], &childErr, sizeof childErr);
+    } while (got < 0 && errno == EINTR);
+    close(pipefd[0]);
+
+    pid_t w;
+    do {
+        w = waitpid(pid, status, 0);
+    } while (w < 0 && errno == EINTR);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+
+    if (got == static_cast<ssize_t>(sizeof childErr)) {
+        *error = "cannot start " + program + " in " + dir + ": " + std::strerror(childErr);
+        return false;
+    }
+    if (w < 0) {
+        *error = std::string("lost the program: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kn::Options options;
+    std::string error;
+    if (!kn::ParseOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "kn: %s\nTry 'kn --help'.\n", error.c_str());
+        return kUsageExit;
+    }
+    if (options.help) {
+        std::fputs(kn::Usage().c_str(), stdout);
+        return 0;
+    }
+
+    const std::string home = ProgramDirectory(argv[0]);
+    if (home.empty()) return Fail("cannot find the folder kn was started from");
+    const std::string tree = options.tree.empty() ? kn::DefaultTree(home) : options.tree;
+    if (!IsDirectory(tree)) return Fail("there is no tree " + tree + " (write one with mkworld " + tree + ")");
+    const std::string bin = tree + "/bin";
+    if (!IsDirectory(bin)) return Fail("the tree " + tree + " has no bin folder");
+    const std::string program = home + "/" + kn::ProgramName(options);
+    struct stat st;
+    if (stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0)
+        return Fail("the program " + program + " is missing or not executable");
+
+    std::string control;
+    if (!ResolveControlFile(bin, &control))
+        return Fail(bin + " holds two control files whose names differ only in letter case");
+    ControlBlock block;
+    kn::BuildControlBlock(options, &block);
+    const std::vector<uint8_t> written = kn::EncodeControlBlock(block);
+    if (!WriteFile(control, written, &error)) return Fail("cannot write " + control + ": " + error);
+    timespec writtenAt{};
+    ModTime(control, &writtenAt);
+
+    const std::vector<std::string> args = kn::ProgramArguments(options);
+    std::string line = kn::ProgramName(options);
+    for (const std::string& a : args) line += " " + a;
+    std::printf("kn: %s in %s\n", line.c_str(), bin.c_str());
+
+    int status = 0;
+    if (!RunProgram(program, args, bin, &status, &error)) return Fail(error);
+
+    int code;
+    if (WIFEXITED(status)) {
+        code = WEXITSTATUS(status);
+        const char* meaning = kn::ExitCodeMeaning(code);
+        std::printf("kn: %s exited with code %d%s%s%s\n", kn::ProgramName(options), code, *meaning ? " (" : "",
+                    meaning, *meaning ? ")" : "");
+    } else if (WIFSIGNALED(status)) {
+        code = 128 + WTERMSIG(status);
+        std::printf("kn: %s was stopped by signal %d (%s)\n", kn::ProgramName(options), WTERMSIG(status),
+                    strsignal(WTERMSIG(status)));
+    } else {
+        code = 1;
+    }
+
+    std::string after;
+    std::vector<uint8_t> bytes;
+    if (!ResolveControlFile(bin, &after) || !ReadFile(after, kCntrlSize, &bytes)) {
+        std::printf("No result: CNTRL.DAT is gone.\n");
+        return code;
+    }
+    if (bytes.size() != kCntrlSize) {
+        if (bytes.size() > kCntrlSize)
+            std::printf("No result: CNTRL.DAT is longer than %u bytes.\n", kCntrlSize);
+        else
+            std::printf("No result: CNTRL.DAT is %zu bytes, not %u.\n", bytes.size(), kCntrlSize);
+        return code;
+    }
+    timespec now{};
+    const bool touched = !ModTime(after, &now) || now.tv_sec != writtenAt.tv_sec || now.tv_nsec != writtenAt.tv_nsec;
+    if (bytes == written && !touched) {
+        std::printf("No result: the program did not write CNTRL.DAT back.\n");
+        return code;
+    }
+    ControlBlock result;
+    ControlBlockDecode(bytes.data(), &result);
+    std::fputs(kn::DescribeResult(result).c_str(), stdout);
+    return code;
+}

@@ -1,0 +1,360 @@
+#include "tools/kn/knlib.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kn {
+
+namespace {
+
+std::string Upper(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && Upper(s.substr(s.size() - n)) == Upper(tail);
+}
+
+// A whole string of decimal digits (no sign, no blanks) that fits below limit.
+bool ParseDigits(const std::string& s, int32_t limit, int32_t* value) {
+    if (s.empty() || s.size() > 9) return false;
+    int32_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v >= limit) return false;
+    *value = v;
+    return true;
+}
+
+// Any count of digits names the file the program forms from the number
+// (camp1 is CAMP001).
+struct MissionFamily {
+    const char* prefix;
+    int32_t type;
+};
+constexpr MissionFamily kFamilies[] = {
+    {"CAMP", kTypeCampaign},
+    {"HIST", kTypeHistoric},
+    {"TUT", kTypeTutorial},
+};
+
+bool KnownType(int32_t type) {
+    return type == kTypeTutorial || type == kTypeHistoric || type == kTypeCampaign || type == kTypeQuick ||
+           type == kTypeRandom;
+}
+
+std::string FormatName(const char* prefix, int width, int32_t number) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%0*d", prefix, width, static_cast<int>(number));
+    return buf;
+}
+
+void PutLE32(uint8_t* p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+}  // namespace
+
+MissionKind ClassifyMission(const std::string& name, int32_t* id, std::string* error) {
+    if (name.empty()) {
+        *error = "--mission needs a name";
+        return MissionKind::Invalid;
+    }
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) {
+            *error = "mission name '" + name + "' holds a blank or a character that is not printable ASCII";
+            return MissionKind::Invalid;
+        }
+    }
+
+    if (name[0] >= '0' && name[0] <= '9') {
+        errno = 0;
+        char* end = nullptr;
+        const long v = std::strtol(name.c_str(), &end, 0);
+        if (errno != 0 || *end != '\0' || v < 0 || v > 0xFFFF ||
+            !KnownType(static_cast<int32_t>(v) & kMissionTypeMask)) {
+            *error = "mission identifier '" + name +
+                     "' is not one the program knows (0x1nnn tutorial, 0x2nnn historic, 0x3nnn campaign, "
+                     "0x5000 quick, 0x6000 random)";
+            return MissionKind::Invalid;
+        }
+        *id = static_cast<int32_t>(v);
+        return MissionKind::Number;
+    }
+
+    std::string base = name;
+    if (EndsWithNoCase(base, ".iff")) base.resize(base.size() - 4);
+    const std::string upper = Upper(base);
+    if (upper == "RANDMISN") {
+        *id = kTypeRandom;
+        return MissionKind::File;
+    }
+    for (const MissionFamily& f : kFamilies) {
+        const size_t n = std::strlen(f.prefix);
+        if (upper.size() <= n || upper.compare(0, n, f.prefix) != 0) continue;
+        int32_t number = 0;
+        if (!ParseDigits(upper.substr(n), kMissionNumberMask + 1, &number)) continue;
+        if (f.type == kTypeCampaign && number == 0) {
+            *error = "there is no campaign mission 0 (the program would fly CAMP001)";
+            return MissionKind::Invalid;
+        }
+        *id = f.type | number;
+        return MissionKind::File;
+    }
+    return MissionKind::Other;
+}
+
+Variant LoadoutVariant(int32_t loadout) {
+    return ((loadout >= 10 && loadout <= 19) || (loadout >= 30 && loadout <= 39)) ? Variant::Radar : Variant::Basic;
+}
+
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+    Options o;
+    bool variantGiven = false;
+    bool loadoutGiven = false;
+    int32_t loadout = 0;
+    bool missionGiven = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= argc || (argv[i + 1][0] == '-' && argv[i + 1][1] == '-')) {
+                *error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+
+        if (arg == "--help" || arg == "-h") {
+            if (hasValue) {
+                *error = "option --help takes no value";
+                return false;
+            }
+            o.help = true;
+        } else if (arg == "--tutor") {
+            if (hasValue) {
+                *error = "option --tutor takes no value";
+                return false;
+            }
+            o.tutor = true;
+        } else if (arg == "--tree") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                *error = "option --tree needs a folder";
+                return false;
+            }
+            o.tree = value;
+        } else if (arg == "--mission") {
+            if (!takeValue()) return false;
+            o.missionName = value;
+            missionGiven = true;
+        } else if (arg == "--variant") {
+            if (!takeValue()) return false;
+            if (value == "basic") {
+                o.variant = Variant::Basic;
+            } else if (value == "radar") {
+                o.variant = Variant::Radar;
+            } else {
+                *error = "--variant must be basic or radar, not '" + value + "'";
+                return false;
+            }
+            variantGiven = true;
+        } else if (arg == "--loadout") {
+            if (!takeValue()) return false;
+            if (!ParseDigits(value, kLoadoutCount, &loadout)) {
+                *error = "--loadout must be a number from 0 to 39, not '" + value + "'";
+                return false;
+            }
+            loadoutGiven = true;
+        } else if (arg.rfind("-", 0) == 0) {
+            *error = "unknown option " + arg;
+            return false;
+        } else {
+            *error = "unexpected argument '" + arg + "' (the mission is given with --mission)";
+            return false;
+        }
+    }
+
+    // A weapon set 0..9 takes its Hellfires from the variant; a full loadout
+    // number 10..39 already says which model it flies.
+    if (!loadoutGiven) loadout = 0;
+    if (loadout < kWeaponSets) {
+        o.loadout = (o.variant == Variant::Radar ? kRadarLoadoutBase : kBasicLoadoutBase) + loadout;
+    } else {
+        o.loadout = loadout;
+        const Variant flies = LoadoutVariant(loadout);
+        if (variantGiven && flies != o.variant) {
+            *error = "loadout " + std::to_string(loadout) + " flies the " +
+                     (flies == Variant::Radar ? "radar variant" : "basic model") + ", not the " +
+                     (o.variant == Variant::Radar ? "radar variant" : "basic model");
+            return false;
+        }
+        o.variant = flies;
+    }
+
+    o.missionId = o.tutor ? kDefaultTutorMission : kDefaultFlightMission;
+    if (missionGiven) {
+        int32_t id = o.missionId;
+        switch (ClassifyMission(o.missionName, &id, error)) {
+        case MissionKind::Invalid:
+            return false;
+        case MissionKind::File: {
+            o.missionId = id;
+            // Hand the program the name it forms itself from the identifier.
+            const int32_t type = id & kMissionTypeMask;
+            const int32_t number = id & kMissionNumberMask;
+            if (type == kTypeRandom)
+                o.missionName = "RANDMISN";
+            else if (type == kTypeCampaign)
+                o.missionName = FormatName("CAMP", 3, number);
+            else if (type == kTypeHistoric)
+                o.missionName = FormatName("HIST", 3, number);
+            else
+                o.missionName = FormatName("TUT", 2, number);
+            o.passMissionName = true;
+            break;
+        }
+        case MissionKind::Number:
+            o.missionId = id;
+            o.passMissionName = false;
+            break;
+        case MissionKind::Other:
+            o.passMissionName = true;
+            break;
+        }
+    }
+    *options = o;
+    return true;
+}
+
+void BuildControlBlock(const Options& options, ControlBlock* block) {
+    *block = ControlBlock{};
+    std::memcpy(block->launcherData, kPlayerLabel, sizeof kPlayerLabel);
+    static_assert(sizeof kPlayerLabel <= kPlayerLabelBytes, "the label runs into the division number");
+    PutLE32(block->launcherData + kCntrlMapTextWord, 0);   // division 0: the briefing's default unit
+
+    for (MissionWaypoint& w : block->waypoints.point) w.kind = -1;
+
+    block->missionId = options.missionId;
+    block->playerLoadout = options.loadout;
+    block->wingmanLoadout = options.loadout;
+
+    ControlRecord& r = block->control;
+    std::memcpy(r.signature, "FLOWDATA", 8);
+    std::memcpy(r.trailer, "FLOWDATA", 8);
+    r.groupScoreValue = options.missionId & 0xFFFF;   // the mission type word
+    r.baseIndex = 0;                                  // score base 0, which is 0
+
+    block->cheatsPresent = 0;   // nothing for the program to write back to [CHEATS]
+}
+
+std::vector<uint8_t> EncodeControlBlock(const ControlBlock& block) {
+    std::vector<uint8_t> bytes(kCntrlSize);
+    ControlBlockEncode(&block, bytes.data());
+    return bytes;
+}
+
+const char* ProgramName(const Options& options) { return options.tutor ? "tutor" : "flight"; }
+
+std::vector<std::string> ProgramArguments(const Options& options) {
+    std::vector<std::string> args{"NULL"};
+    if (options.passMissionName) args.push_back(options.missionName);
+    return args;
+}
+
+std::string DefaultTree(const std::string& programDirectory) {
+    const size_t slash = programDirectory.find_last_of('/');
+    if (slash == std::string::npos) return "../demo";
+    return (slash == 0 ? std::string() : programDirectory.substr(0, slash)) + "/demo";
+}
+
+const char* EndKindName(int32_t kind) {
+    switch (kind) {
+    case 0: return "alive";
+    case 1: return "rescued in friendly territory";
+    case 2: return "rescued in enemy territory";
+    case 3: return "captured";
+    case 4: return "shot down";
+    case 5: return "crashed";
+    case 6: return "destroyed over terrain of class 0";
+    default: return "not a known end";
+    }
+}
+
+const char* ExitCodeMeaning(int code) {
+    switch (code) {
+    case 0: return "left before the mission's end step";
+    case 1: return "refused to start or stopped on an error";
+    case 3: return "the mission ended";
+    case 4: return "the player quit";
+    default: return "";
+    }
+}
+
+std::string DescribeResult(const ControlBlock& block) {
+    std::string out;
+    char line[160];
+    std::snprintf(line, sizeof line, "End kind: %d (%s)\n", static_cast<int>(block.endKind), EndKindName(block.endKind));
+    out += line;
+    std::snprintf(line, sizeof line, "Result flag: %d\n", static_cast<int>(block.resultFlag));
+    out += line;
+    std::snprintf(line, sizeof line, "Score: %d\n", static_cast<int>(block.counters.K[kScoreGroup]));
+    out += line;
+    std::string kills;
+    for (int g = 0; g < kScoreGroup; ++g) {
+        const int32_t k = block.counters.K[g];
+        if (k == 0) continue;
+        // Groups 29 and 30 are the program's own sums of the first groups.
+        const char* note = g == 29 ? " (groups 0+1)" : g == 30 ? " (groups 0+1+3)" : "";
+        std::snprintf(line, sizeof line, "%sgroup %d%s: %d", kills.empty() ? "" : ", ", g, note, static_cast<int>(k));
+        kills += line;
+    }
+    out += "Kills: " + (kills.empty() ? std::string("none") : kills) + "\n";
+    return out;
+}
+
+std::string Usage() {
+    return "usage: kn [--tree DIR] [--tutor] [--mission NAME] [--variant basic|radar] [--loadout N]\n"
+           "\n"
+           "Writes CNTRL.DAT into DIR/bin for the chosen mission and helicopter, starts\n"
+           "'flight NULL [mission]' (or 'tutor') from kn's own folder with DIR/bin as the\n"
+           "working directory, waits, and prints the mission result the program wrote\n"
+           "back. kn exits with the program's exit code; 2 for a bad option, a missing\n"
+           "tree or a missing program.\n"
+           "\n"
+           "  --tree DIR       the data tree (default: the demo tree, <kn's folder>/../demo)\n"
+           "  --tutor          start the tutorial program instead of flight\n"
+           "  --mission NAME   CAMPnnn, HISTnnn, TUTnn or RANDMISN (.iff may follow): sets\n"
+           "                   the mission identifier and names the mission on the program's\n"
+           "                   command line, so it flies the mission's own route; a number\n"
+           "                   such as 0x3002 sets only the identifier; any other name (a\n"
+           "                   recording, name.rcd) is only passed on the command line.\n"
+           "                   Default: CAMP001, or TUT01 with --tutor, from the identifier.\n"
+           "  --variant V      basic (the basic model, laser Hellfires) or radar (the radar\n"
+           "                   variant, radar Hellfires); default basic\n"
+           "  --loadout N      weapon set 0..9 (default 0), or a whole loadout number 10..39\n"
+           "                   as the program reads it (10-19 and 30-39 fly the radar\n"
+           "                   variant, 19 and below carry radar Hellfires)\n"
+           "  --help           this text\n";
+}
+
+}  // namespace kn

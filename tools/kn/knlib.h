@@ -1,0 +1,84 @@
+// The launcher stand-in's pure part: its options, the control block it hands
+// to the program and the words it prints for the result that comes back. No
+// file or process work here, so the unit tests can drive every path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "god/cntrl.h"
+
+namespace kn {
+
+// Loadout numbers as the program reads them: 10..19 and 30..39 fly the radar
+// variant, the rest the basic model; 19 and below arm the Hellfire stations
+// with radar missiles, 20 and above with laser ones. A weapon set 0..9 picks
+// the row of the loadout code table.
+constexpr int32_t kWeaponSets = 10;
+constexpr int32_t kLoadoutCount = 40;
+constexpr int32_t kBasicLoadoutBase = 20;   // basic model, laser Hellfires
+constexpr int32_t kRadarLoadoutBase = 10;   // radar variant, radar Hellfires
+
+// Mission identifier type bits (bits 12..15) and the rest of the number.
+constexpr int32_t kMissionTypeMask = 0xF000;
+constexpr int32_t kMissionNumberMask = 0x0FFF;
+constexpr int32_t kTypeTutorial = 0x1000;
+constexpr int32_t kTypeHistoric = 0x2000;
+constexpr int32_t kTypeCampaign = 0x3000;
+constexpr int32_t kTypeQuick = 0x5000;
+constexpr int32_t kTypeRandom = 0x6000;
+constexpr int32_t kDefaultFlightMission = kTypeCampaign | 1;   // CAMP001
+constexpr int32_t kDefaultTutorMission = kTypeTutorial | 1;    // TUT01, the first lesson
+
+// The label of the player's icon on the map, at the start of the block.
+constexpr const char kPlayerLabel[] = "Player";
+constexpr uint32_t kPlayerLabelBytes = 16;   // the division number follows at 0x010
+
+enum class Variant { Basic, Radar };
+
+struct Options {
+    bool help = false;
+    bool tutor = false;
+    std::string tree;                  // empty: the default tree
+    std::string missionName;           // --mission as given; empty when absent
+    int32_t missionId = kDefaultFlightMission;
+    bool passMissionName = false;      // the name goes on the program's command line
+    Variant variant = Variant::Basic;
+    int32_t loadout = kBasicLoadoutBase;
+};
+
+// Parses argv[1..argc-1]. false with a one-line message for a bad option.
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+// What a --mission value names.
+enum class MissionKind {
+    File,       // a known mission file name: its identifier, and the name is passed on
+    Number,     // a bare identifier: only the identifier
+    Other,      // any other name (a recording, an odd file): passed on, identifier unchanged
+    Invalid,
+};
+MissionKind ClassifyMission(const std::string& name, int32_t* id, std::string* error);
+
+// The model a loadout number flies.
+Variant LoadoutVariant(int32_t loadout);
+
+// The block the launcher leaves for the program: mission identity, loadouts,
+// the control record, no waypoints and no cheats to write back.
+void BuildControlBlock(const Options& options, ControlBlock* block);
+std::vector<uint8_t> EncodeControlBlock(const ControlBlock& block);
+
+// The program's name and its arguments after argv[0].
+const char* ProgramName(const Options& options);
+std::vector<std::string> ProgramArguments(const Options& options);
+
+// The demo tree beside kn's folder: <folder>/../demo, written without "..".
+std::string DefaultTree(const std::string& programDirectory);
+
+// Words for the result.
+const char* EndKindName(int32_t kind);
+const char* ExitCodeMeaning(int code);
+std::string DescribeResult(const ControlBlock& block);
+std::string Usage();
+
+}  // namespace kn
