@@ -409,7 +409,7 @@ TEST_F(ScreenTest, ScreenShotOfTheDrawWindow) {
     ASSERT_EQ(bmp.size(), 1078u + 320u * 240u);
     EXPECT_EQ(static_cast<uint8_t>(bmp[1078 + (239 - 5) * 320 + 7]), kGreen);
     EXPECT_EQ(static_cast<uint8_t>(bmp[1078 + (239 - 5) * 320 + 8]), kBlack);
-    EXPECT_EQ(static_cast<uint8_t>(bmp[54 + 4 * kGreen + 1]), 255);  // green at full brightness
+    EXPECT_EQ(static_cast<uint8_t>(bmp[54 + 4 * kGreen + 1]), 63 << 2);  // the 6-bit green, shifted
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/kn/knlib.cpp"
+#include "tools/kn/knlib.h"
 
 namespace {
 
