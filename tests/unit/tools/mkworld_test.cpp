@@ -7,9 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "graphics/font.h"
+#include "graphics/palette.h"
+#include "host/wav.h"
 #include "input/keytable.h"
 #include "platform/catalog.h"
 #include "platform/alloc.h"
@@ -17,8 +22,11 @@
 #include "platform/iffpc.h"
 #include "platform/langtext.h"
 #include "platform/profile.h"
+#include "sound/sound.h"
+#include "sound/sounddemo.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
+#include "tools/mkworld/palette.h"
 #include "tools/mkworld/world.h"
 
 namespace {
@@ -59,8 +67,6 @@ TEST_F(World, TreeHoldsTheRunLayout) {
     for (const char* f : binFiles) EXPECT_TRUE(fs::is_regular_file(f)) << f;
     const char* dataFiles[] = {"../data/iff/misctext.iff", "../data/iff/radiotxt.iff", "../data/iff/input.iff"};
     for (const char* f : dataFiles) EXPECT_TRUE(fs::is_regular_file(f)) << f;
-    // Sound is off in the demo: dig.ini exists only when sound does.
-    EXPECT_FALSE(fs::exists("dig.ini"));
 }
 
 struct Setting {
@@ -369,6 +375,83 @@ TEST(MkworldText, StoredInCodePage437) {
             EXPECT_FALSE(ok);
             EXPECT_FALSE(error.empty());
         }
+    }
+}
+
+TEST_F(World, ScreenFontsLoadFromTheFontDirectory) {
+    struct Case {
+        const char* path;
+        int32_t height;
+    };
+    const Case cases[] = {{"..\\data\\fonts\\std8.fnt", 8}, {"..\\data\\fonts\\tinyfont.fnt", 6}};
+    for (const Case& c : cases) {
+        void* font = FontLoad(c.path);
+        ASSERT_NE(font, nullptr) << c.path;
+        EXPECT_EQ(FontHeight(font), c.height) << c.path;
+        EXPECT_EQ(FontBackground(font), mkworld::kPalBlack) << c.path;
+        for (int32_t ch = 32; ch <= 126; ++ch) EXPECT_GT(FontCharWidth(font, ch), 0) << c.path << " code " << ch;
+        FontFree(font);
+    }
+}
+
+// The world palette as the engine start loads it; the screen layer's colour
+// searches must find each fixed colour close to what it asks for.
+TEST_F(World, WorldPaletteHoldsTheSearchedColours) {
+    uint8_t pal[kPaletteBytes] = {};
+    ASSERT_EQ(PaletteFileRead("..\\data\\palette\\DEMO.pal", pal), 1);
+    struct Case {
+        uint32_t rgb;
+        int tolerance;   // per 6-bit component
+    };
+    const Case cases[] = {{0x00FF00, 0}, {0xFF0000, 0}, {0x00A400, 0}, {0x000000, 0},
+                          {0x800000, 0}, {0xFFFFFF, 0}, {0x808080, 3}};
+    const uint8_t* saved = findpal;
+    findpal = pal;
+    for (const Case& c : cases) {
+        const int32_t e = NearestColour(c.rgb);
+        const int want[3] = {static_cast<int>(c.rgb >> 16 & 255) >> 2, static_cast<int>(c.rgb >> 8 & 255) >> 2,
+                             static_cast<int>(c.rgb & 255) >> 2};
+        for (int k = 0; k < 3; ++k) EXPECT_LE(std::abs(pal[3 * e + k] - want[k]), c.tolerance) << std::hex << c.rgb;
+    }
+    findpal = saved;
+    // The sky entries run from the pale horizon to the deep zenith.
+    const uint8_t* sky = pal + 3 * mkworld::kSkyFirst;
+    EXPECT_GT(sky[0] + sky[1], sky[3 * 15] + sky[3 * 15 + 1]);
+    EXPECT_GT(sky[3 * 15 + 2], sky[3 * 15]);
+}
+
+TEST_F(World, SkyPalettesGiveTheSixteenSkyColours) {
+    for (int sky = 1; sky <= mkworld::kSkyPalettes; ++sky) {
+        const std::string name = "sky" + std::to_string(sky) + ".pal";
+        uint8_t pal[kPaletteBytes] = {};
+        ASSERT_EQ(PaletteFileRead(name.c_str(), pal), 1) << name;
+        const std::vector<uint8_t> want = mkworld::SkyPalette6(sky);
+        EXPECT_TRUE(std::equal(pal, pal + 48, want.begin())) << name;
+    }
+}
+
+TEST_F(World, SoundSetLoadsThroughTheSoundLayer) {
+    EXPECT_TRUE(fs::is_regular_file("dig.ini"));
+    IffForm form = iffLoadForm("..\\data\\iff\\sound.iff");
+    EXPECT_EQ(SoundReadEffectForm(form), kSoundEffects);
+    iffCloseForm(&form);
+    for (int n = 0; n < kSoundEffects; ++n) {
+        const std::string path = std::string("../data/sfx/") + EffectTable[n].name + ".wav";
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        host::audio::WavImage wav;
+        std::string why;
+        EXPECT_TRUE(host::audio::ParseWav(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &wav, &why))
+            << path << ": " << why;
+        EXPECT_GT(wav.length, 0u) << path;
+    }
+    for (const DemoSpeech& s : DemoWarningSpeech) {
+        const std::string path = std::string("../data/speech/") + s.name + ".raw";
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        // 16-bit mono samples.
+        EXPECT_EQ(fs::file_size(path) % 2, 0u) << path;
+        EXPECT_GT(fs::file_size(path), 0u) << path;
     }
 }
 
