@@ -22,11 +22,13 @@
 #include "platform/iffpc.h"
 #include "platform/langtext.h"
 #include "platform/profile.h"
+#include "god/typetabs.h"
 #include "sound/sound.h"
 #include "sound/sounddemo.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
 #include "tools/mkworld/palette.h"
+#include "tools/mkworld/types.h"
 #include "tools/mkworld/world.h"
 
 namespace {
@@ -453,6 +455,43 @@ TEST_F(World, SoundSetLoadsThroughTheSoundLayer) {
         EXPECT_EQ(fs::file_size(path) % 2, 0u) << path;
         EXPECT_GT(fs::file_size(path), 0u) << path;
     }
+}
+
+// The type tables as mission set-up loads them, each record where the file
+// put it, with the values the theatre relies on.
+TEST_F(World, TypeTablesLoad) {
+    LoadTypeTables();
+    const auto weapons = mkworld::WeaponTypes();
+    for (int n = 0; n < kWeaponTypeCount; ++n) {
+        EXPECT_EQ(aTypeWeapon[n].typeNumber, n);
+        EXPECT_STREQ(aTypeWeapon[n].name, weapons[n].name.c_str());
+        EXPECT_EQ(aTypeWeapon[n].maxRange, weapons[n].maxRange) << n;
+        EXPECT_LE(aTypeWeapon[n].minRange, aTypeWeapon[n].maxRange) << n;
+    }
+    struct WeaponCase {
+        int type;
+        const char* name;
+        uint8_t kind;
+        int32_t lock;
+    };
+    const WeaponCase weaponCases[] = {{0, "GUN1", 0, 0}, {5, "RKT", 1, 0},  {6, "HF_L", 7, 1},
+                                      {7, "HF_R", 6, 1}, {8, "STNG", 2, 1}, {20, "TGUN", 0, 0}};
+    for (const WeaponCase& c : weaponCases) {
+        EXPECT_STREQ(aTypeWeapon[c.type].name, c.name);
+        EXPECT_EQ(aTypeWeapon[c.type].weaponKind, c.kind) << c.name;
+        EXPECT_EQ(aTypeWeapon[c.type].lockRequired, c.lock) << c.name;
+    }
+    // The laser Hellfire never misses and does full damage.
+    for (int16_t a : aTypeWeapon[6].aspectHit) EXPECT_EQ(a, 127);
+    // Helicopters 0 and 1 hover and derive a hover power below their maximum.
+    for (int n : {0, 1}) {
+        const HelicopterType& h = aTypeHelicopter[n];
+        EXPECT_GT(h.speedLimits.x, 0) << n;
+        EXPECT_GT(h.hoverPower, 0) << n;
+        EXPECT_LT(h.hoverPower, h.maxPower) << n;
+    }
+    // The tank drives at 10 m/s (1280 world units).
+    EXPECT_EQ(aTypeGroundObjectMobile[1].maxSpeed, 1280 << 16);
 }
 
 }  // namespace
