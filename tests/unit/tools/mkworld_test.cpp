@@ -23,10 +23,12 @@
 #include "platform/langtext.h"
 #include "platform/profile.h"
 #include "god/typetabs.h"
+#include "legos/lego.h"
 #include "sound/sound.h"
 #include "sound/sounddemo.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
+#include "tools/mkworld/components.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/types.h"
 #include "tools/mkworld/world.h"
@@ -492,6 +494,45 @@ TEST_F(World, TypeTablesLoad) {
     }
     // The tank drives at 10 m/s (1280 world units).
     EXPECT_EQ(aTypeGroundObjectMobile[1].maxSpeed, 1280 << 16);
+}
+
+// The component entries found by key through the lego frame, field by field
+// in the modules' order.
+TEST_F(World, ComponentEntriesReadThroughTheFrame) {
+    for (const mkworld::Appear& a : mkworld::Appearances()) {
+        LegoEntry e{};
+        IffChunk* c = LegoOpenEntry(&e, nullptr, "appr", LegoKeyOf(a.key), "TEST", 0);
+        EXPECT_STREQ(iffReadString(c), "NONE") << a.key;
+        EXPECT_STREQ(iffReadString(c), "NONE") << a.key;
+        iffReadLong(c);
+        EXPECT_EQ(iffReadLong(c), a.explosionSize) << a.key;
+        EXPECT_EQ(iffReadLong(c), a.smokeSeconds) << a.key;
+        EXPECT_EQ(static_cast<int8_t>(iffReadByte(c)), a.destructionType) << a.key;
+        iffReadLong(c);
+        EXPECT_EQ(iffReadLong(c), 0) << a.key;   // no child nodes
+        LegoCloseEntry(&e);
+    }
+    for (const mkworld::Damg& d : mkworld::Damages()) {
+        LegoEntry e{};
+        IffChunk* c = LegoOpenEntry(&e, nullptr, "damg", LegoKeyOf(d.key), "TEST", 0);
+        EXPECT_EQ(iffReadLong(c), d.radius) << d.key;
+        for (int32_t x : d.halfExtents) EXPECT_EQ(iffReadLong(c), x) << d.key;
+        EXPECT_EQ(iffReadLong(c), d.originHeight) << d.key;
+        EXPECT_EQ(iffReadLong(c), d.hitPoints) << d.key;
+        EXPECT_EQ(iffReadLong(c), d.initialDamage) << d.key;
+        EXPECT_EQ(iffReadByte(c), d.damageClass) << d.key;
+        EXPECT_EQ(iffReadByte(c), d.subtype) << d.key;
+        LegoCloseEntry(&e);
+    }
+    // Every weapon template's appearance and weapon damage are there.
+    for (const WeaponEntryFile& w : mkworld::WeaponEntries()) {
+        LegoEntry e{};
+        LegoOpenEntry(&e, nullptr, "appr", LegoKeyOf(w.appearanceKey.c_str()), "MISL", w.weaponType);
+        LegoCloseEntry(&e);
+        IffChunk* c = LegoOpenEntry(&e, nullptr, "weapdamg", LegoKeyOf(w.damageKey.c_str()), "MISL", w.weaponType);
+        EXPECT_GT(iffReadLong(c), 0) << w.id;
+        LegoCloseEntry(&e);
+    }
 }
 
 }  // namespace
