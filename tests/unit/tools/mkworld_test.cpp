@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +23,10 @@
 #include "platform/iffpc.h"
 #include "platform/langtext.h"
 #include "platform/profile.h"
+#include "engine/oa/iff/mdf.h"
+#include "engine/oa/iff/texwriters.h"
+#include "engine/render/haze.h"
+#include "engine/render/texcache.h"
 #include "god/typetabs.h"
 #include "legos/lego.h"
 #include "sound/sound.h"
@@ -30,6 +35,7 @@
 #include "tests/support/tempdir.h"
 #include "tools/mkworld/components.h"
 #include "tools/mkworld/palette.h"
+#include "tools/mkworld/terrain.h"
 #include "tools/mkworld/types.h"
 #include "tools/mkworld/world.h"
 
@@ -533,6 +539,55 @@ TEST_F(World, ComponentEntriesReadThroughTheFrame) {
         EXPECT_GT(iffReadLong(c), 0) << w.id;
         LegoCloseEntry(&e);
     }
+}
+
+// The engine's resource file, found through the engine .ini the way the
+// engine start finds it, read by the texture cache, the haze and the dither
+// readers.
+TEST_F(World, EngineResourcesReadThroughTheEngineReaders) {
+    const std::string ini = std::string(mkworld::kEngineName) + ".ini";
+    ASSERT_TRUE(fs::is_regular_file(ini));
+    const std::string mdfName = String(ini.c_str(), "RendPub", "MDFFile");
+    auto mdf = std::make_unique<MDF>(mdfName.c_str());
+    mdf->ReadDirectory();
+
+    auto cache = std::make_unique<TextureCache>();
+    cache->Init(ini.c_str(), mdf.get());
+    EXPECT_EQ(cache->Compressed, 1);
+    const std::vector<uint8_t> palette = mkworld::WorldPalette8();
+    const std::vector<uint8_t> yuv = BuildYuvToIndexTable(palette.data());
+    int32_t frame = 1;
+    for (DemoGround g : kDemoGrounds) {
+        const std::string key = mkworld::GroundTextureKey(g);
+        const std::vector<uint8_t> rgb = DrawDemoTexture(g, 0);
+        const CompressedTexture want = CompressTexture(rgb.data(), yuv.data());
+        for (int k = 0; k < kTextureClasses; ++k) {
+            cache->ReleaseAll();
+            cache->SetFrameNumber(++frame);
+            TextureSlot* slot = cache->Acquire(k, key.c_str());
+            ASSERT_NE(slot, nullptr) << key << " class " << k;
+            if (!slot->name) cache->Fill(slot, key.c_str());
+            ASSERT_EQ(slot->edge, SlotEdge(k));
+            for (int r = 0; r < slot->edge; ++r)
+                ASSERT_EQ(std::memcmp(slot->texels + r * 256, &want.expected[k][r * slot->edge], slot->edge), 0)
+                    << key << " class " << k << " row " << r;
+        }
+    }
+    cache->ReleaseAll();
+
+    ColorTranslationTables haze(ini.c_str(), mdf.get());
+    ASSERT_EQ(haze.count, 16);
+    // The nearest table leaves every colour as it is; the farthest moves the
+    // ground towards the pale haze.
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(palette[3 * haze.Table(0)[i]], palette[3 * i]) << i;
+    const int grass = mkworld::kGroundFirst + 8;
+    const uint8_t hazed = haze.Table(haze.count - 1)[grass];
+    EXPECT_GT(palette[3 * hazed] + palette[3 * hazed + 1] + palette[3 * hazed + 2],
+              palette[3 * grass] + palette[3 * grass + 1] + palette[3 * grass + 2]);
+
+    DitherTables dither;
+    dither.Load(mdf.get(), mkworld::kDitherChunk);
+    EXPECT_GE(dither.count, kMinDitherTables);
 }
 
 }  // namespace
