@@ -16,7 +16,10 @@ rc=$?
 [ "$rc" = 0 ] || fail "mkworld exited with $rc: $(cat "$work/out.txt")"
 
 for f in bin/zq.ini bin/tut.ini bin/catalog.ini bin/error.iff bin/Wrapper.ini bin/terrain.ini \
-         bin/defaults.ini bin/onetime.dat data/iff/misctext.iff data/iff/radiotxt.iff data/iff/input.iff; do
+         bin/defaults.ini bin/onetime.dat data/iff/misctext.iff data/iff/radiotxt.iff data/iff/input.iff \
+         bin/dig.ini bin/DEMO.ini bin/sky1.pal data/fonts/std8.fnt data/fonts/tinyfont.fnt data/palette/DEMO.pal \
+         data/iff/sound.iff data/sfx/click.wav data/iff/helitype.iff data/iff/mgobtype.iff data/iff/weaptype.iff \
+         data/iff/weapon.iff data/iff/appr.iff data/iff/damg.iff data/iff/weapdamg.iff data/terrain/DEMO.mdf; do
     [ -f "$tree/$f" ] || fail "missing $f"
 done
 for d in iff fonts art appearnc palette terrain sfx speech tutorial system record scripts wart movies; do

@@ -7,9 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "graphics/font.h"
+#include "graphics/palette.h"
+#include "host/wav.h"
 #include "input/keytable.h"
 #include "platform/catalog.h"
 #include "platform/alloc.h"
@@ -17,8 +23,20 @@
 #include "platform/iffpc.h"
 #include "platform/langtext.h"
 #include "platform/profile.h"
+#include "engine/oa/iff/mdf.h"
+#include "engine/oa/iff/texwriters.h"
+#include "engine/render/haze.h"
+#include "engine/render/texcache.h"
+#include "god/typetabs.h"
+#include "legos/lego.h"
+#include "sound/sound.h"
+#include "sound/sounddemo.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
+#include "tools/mkworld/components.h"
+#include "tools/mkworld/palette.h"
+#include "tools/mkworld/terrain.h"
+#include "tools/mkworld/types.h"
 #include "tools/mkworld/world.h"
 
 namespace {
@@ -59,8 +77,6 @@ TEST_F(World, TreeHoldsTheRunLayout) {
     for (const char* f : binFiles) EXPECT_TRUE(fs::is_regular_file(f)) << f;
     const char* dataFiles[] = {"../data/iff/misctext.iff", "../data/iff/radiotxt.iff", "../data/iff/input.iff"};
     for (const char* f : dataFiles) EXPECT_TRUE(fs::is_regular_file(f)) << f;
-    // Sound is off in the demo: dig.ini exists only when sound does.
-    EXPECT_FALSE(fs::exists("dig.ini"));
 }
 
 struct Setting {
@@ -370,6 +386,208 @@ TEST(MkworldText, StoredInCodePage437) {
             EXPECT_FALSE(error.empty());
         }
     }
+}
+
+TEST_F(World, ScreenFontsLoadFromTheFontDirectory) {
+    struct Case {
+        const char* path;
+        int32_t height;
+    };
+    const Case cases[] = {{"..\\data\\fonts\\std8.fnt", 8}, {"..\\data\\fonts\\tinyfont.fnt", 6}};
+    for (const Case& c : cases) {
+        void* font = FontLoad(c.path);
+        ASSERT_NE(font, nullptr) << c.path;
+        EXPECT_EQ(FontHeight(font), c.height) << c.path;
+        EXPECT_EQ(FontBackground(font), mkworld::kPalBlack) << c.path;
+        for (int32_t ch = 32; ch <= 126; ++ch) EXPECT_GT(FontCharWidth(font, ch), 0) << c.path << " code " << ch;
+        FontFree(font);
+    }
+}
+
+// The world palette as the engine start loads it; the screen layer's colour
+// searches must find each fixed colour close to what it asks for.
+TEST_F(World, WorldPaletteHoldsTheSearchedColours) {
+    uint8_t pal[kPaletteBytes] = {};
+    ASSERT_EQ(PaletteFileRead("..\\data\\palette\\DEMO.pal", pal), 1);
+    struct Case {
+        uint32_t rgb;
+        int tolerance;   // per 6-bit component
+    };
+    const Case cases[] = {{0x00FF00, 0}, {0xFF0000, 0}, {0x00A400, 0}, {0x000000, 0},
+                          {0x800000, 0}, {0xFFFFFF, 0}, {0x808080, 3}};
+    const uint8_t* saved = findpal;
+    findpal = pal;
+    for (const Case& c : cases) {
+        const int32_t e = NearestColour(c.rgb);
+        const int want[3] = {static_cast<int>(c.rgb >> 16 & 255) >> 2, static_cast<int>(c.rgb >> 8 & 255) >> 2,
+                             static_cast<int>(c.rgb & 255) >> 2};
+        for (int k = 0; k < 3; ++k) EXPECT_LE(std::abs(pal[3 * e + k] - want[k]), c.tolerance) << std::hex << c.rgb;
+    }
+    findpal = saved;
+    // The sky entries run from the pale horizon to the deep zenith.
+    const uint8_t* sky = pal + 3 * mkworld::kSkyFirst;
+    EXPECT_GT(sky[0] + sky[1], sky[3 * 15] + sky[3 * 15 + 1]);
+    EXPECT_GT(sky[3 * 15 + 2], sky[3 * 15]);
+}
+
+TEST_F(World, SkyPalettesGiveTheSixteenSkyColours) {
+    for (int sky = 1; sky <= mkworld::kSkyPalettes; ++sky) {
+        const std::string name = "sky" + std::to_string(sky) + ".pal";
+        uint8_t pal[kPaletteBytes] = {};
+        ASSERT_EQ(PaletteFileRead(name.c_str(), pal), 1) << name;
+        const std::vector<uint8_t> want = mkworld::SkyPalette6(sky);
+        EXPECT_TRUE(std::equal(pal, pal + 48, want.begin())) << name;
+    }
+}
+
+TEST_F(World, SoundSetLoadsThroughTheSoundLayer) {
+    EXPECT_TRUE(fs::is_regular_file("dig.ini"));
+    IffForm form = iffLoadForm("..\\data\\iff\\sound.iff");
+    EXPECT_EQ(SoundReadEffectForm(form), kSoundEffects);
+    iffCloseForm(&form);
+    for (int n = 0; n < kSoundEffects; ++n) {
+        const std::string path = std::string("../data/sfx/") + EffectTable[n].name + ".wav";
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        host::audio::WavImage wav;
+        std::string why;
+        EXPECT_TRUE(host::audio::ParseWav(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &wav, &why))
+            << path << ": " << why;
+        EXPECT_GT(wav.length, 0u) << path;
+    }
+    for (const DemoSpeech& s : DemoWarningSpeech) {
+        const std::string path = std::string("../data/speech/") + s.name + ".raw";
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        // 16-bit mono samples.
+        EXPECT_EQ(fs::file_size(path) % 2, 0u) << path;
+        EXPECT_GT(fs::file_size(path), 0u) << path;
+    }
+}
+
+// The type tables as mission set-up loads them, each record where the file
+// put it, with the values the theatre relies on.
+TEST_F(World, TypeTablesLoad) {
+    LoadTypeTables();
+    const auto weapons = mkworld::WeaponTypes();
+    for (int n = 0; n < kWeaponTypeCount; ++n) {
+        EXPECT_EQ(aTypeWeapon[n].typeNumber, n);
+        EXPECT_STREQ(aTypeWeapon[n].name, weapons[n].name.c_str());
+        EXPECT_EQ(aTypeWeapon[n].maxRange, weapons[n].maxRange) << n;
+        EXPECT_LE(aTypeWeapon[n].minRange, aTypeWeapon[n].maxRange) << n;
+    }
+    struct WeaponCase {
+        int type;
+        const char* name;
+        uint8_t kind;
+        int32_t lock;
+    };
+    const WeaponCase weaponCases[] = {{0, "GUN1", 0, 0}, {5, "RKT", 1, 0},  {6, "HF_L", 7, 1},
+                                      {7, "HF_R", 6, 1}, {8, "STNG", 2, 1}, {20, "TGUN", 0, 0}};
+    for (const WeaponCase& c : weaponCases) {
+        EXPECT_STREQ(aTypeWeapon[c.type].name, c.name);
+        EXPECT_EQ(aTypeWeapon[c.type].weaponKind, c.kind) << c.name;
+        EXPECT_EQ(aTypeWeapon[c.type].lockRequired, c.lock) << c.name;
+    }
+    // The laser Hellfire never misses and does full damage.
+    for (int16_t a : aTypeWeapon[6].aspectHit) EXPECT_EQ(a, 127);
+    // Helicopters 0 and 1 hover and derive a hover power below their maximum.
+    for (int n : {0, 1}) {
+        const HelicopterType& h = aTypeHelicopter[n];
+        EXPECT_GT(h.speedLimits.x, 0) << n;
+        EXPECT_GT(h.hoverPower, 0) << n;
+        EXPECT_LT(h.hoverPower, h.maxPower) << n;
+    }
+    // The tank drives at 10 m/s (1280 world units).
+    EXPECT_EQ(aTypeGroundObjectMobile[1].maxSpeed, 1280 << 16);
+}
+
+// The component entries found by key through the lego frame, field by field
+// in the modules' order.
+TEST_F(World, ComponentEntriesReadThroughTheFrame) {
+    for (const mkworld::Appear& a : mkworld::Appearances()) {
+        LegoEntry e{};
+        IffChunk* c = LegoOpenEntry(&e, nullptr, "appr", LegoKeyOf(a.key), "TEST", 0);
+        EXPECT_STREQ(iffReadString(c), "NONE") << a.key;
+        EXPECT_STREQ(iffReadString(c), "NONE") << a.key;
+        iffReadLong(c);
+        EXPECT_EQ(iffReadLong(c), a.explosionSize) << a.key;
+        EXPECT_EQ(iffReadLong(c), a.smokeSeconds) << a.key;
+        EXPECT_EQ(static_cast<int8_t>(iffReadByte(c)), a.destructionType) << a.key;
+        iffReadLong(c);
+        EXPECT_EQ(iffReadLong(c), 0) << a.key;   // no child nodes
+        LegoCloseEntry(&e);
+    }
+    for (const mkworld::Damg& d : mkworld::Damages()) {
+        LegoEntry e{};
+        IffChunk* c = LegoOpenEntry(&e, nullptr, "damg", LegoKeyOf(d.key), "TEST", 0);
+        EXPECT_EQ(iffReadLong(c), d.radius) << d.key;
+        for (int32_t x : d.halfExtents) EXPECT_EQ(iffReadLong(c), x) << d.key;
+        EXPECT_EQ(iffReadLong(c), d.originHeight) << d.key;
+        EXPECT_EQ(iffReadLong(c), d.hitPoints) << d.key;
+        EXPECT_EQ(iffReadLong(c), d.initialDamage) << d.key;
+        EXPECT_EQ(iffReadByte(c), d.damageClass) << d.key;
+        EXPECT_EQ(iffReadByte(c), d.subtype) << d.key;
+        LegoCloseEntry(&e);
+    }
+    // Every weapon template's appearance and weapon damage are there.
+    for (const WeaponEntryFile& w : mkworld::WeaponEntries()) {
+        LegoEntry e{};
+        LegoOpenEntry(&e, nullptr, "appr", LegoKeyOf(w.appearanceKey.c_str()), "MISL", w.weaponType);
+        LegoCloseEntry(&e);
+        IffChunk* c = LegoOpenEntry(&e, nullptr, "weapdamg", LegoKeyOf(w.damageKey.c_str()), "MISL", w.weaponType);
+        EXPECT_GT(iffReadLong(c), 0) << w.id;
+        LegoCloseEntry(&e);
+    }
+}
+
+// The engine's resource file, found through the engine .ini the way the
+// engine start finds it, read by the texture cache, the haze and the dither
+// readers.
+TEST_F(World, EngineResourcesReadThroughTheEngineReaders) {
+    const std::string ini = std::string(mkworld::kEngineName) + ".ini";
+    ASSERT_TRUE(fs::is_regular_file(ini));
+    const std::string mdfName = String(ini.c_str(), "RendPub", "MDFFile");
+    auto mdf = std::make_unique<MDF>(mdfName.c_str());
+    mdf->ReadDirectory();
+
+    auto cache = std::make_unique<TextureCache>();
+    cache->Init(ini.c_str(), mdf.get());
+    EXPECT_EQ(cache->Compressed, 1);
+    const std::vector<uint8_t> palette = mkworld::WorldPalette8();
+    const std::vector<uint8_t> yuv = BuildYuvToIndexTable(palette.data());
+    int32_t frame = 1;
+    for (DemoGround g : kDemoGrounds) {
+        const std::string key = mkworld::GroundTextureKey(g);
+        const std::vector<uint8_t> rgb = DrawDemoTexture(g, 0);
+        const CompressedTexture want = CompressTexture(rgb.data(), yuv.data());
+        for (int k = 0; k < kTextureClasses; ++k) {
+            cache->ReleaseAll();
+            cache->SetFrameNumber(++frame);
+            TextureSlot* slot = cache->Acquire(k, key.c_str());
+            ASSERT_NE(slot, nullptr) << key << " class " << k;
+            if (!slot->name) cache->Fill(slot, key.c_str());
+            ASSERT_EQ(slot->edge, SlotEdge(k));
+            for (int r = 0; r < slot->edge; ++r)
+                ASSERT_EQ(std::memcmp(slot->texels + r * 256, &want.expected[k][r * slot->edge], slot->edge), 0)
+                    << key << " class " << k << " row " << r;
+        }
+    }
+    cache->ReleaseAll();
+
+    ColorTranslationTables haze(ini.c_str(), mdf.get());
+    ASSERT_EQ(haze.count, 16);
+    // The nearest table leaves every colour as it is; the farthest moves the
+    // ground towards the pale haze.
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(palette[3 * haze.Table(0)[i]], palette[3 * i]) << i;
+    const int grass = mkworld::kGroundFirst + 8;
+    const uint8_t hazed = haze.Table(haze.count - 1)[grass];
+    EXPECT_GT(palette[3 * hazed] + palette[3 * hazed + 1] + palette[3 * hazed + 2],
+              palette[3 * grass] + palette[3 * grass + 1] + palette[3 * grass + 2]);
+
+    DitherTables dither;
+    dither.Load(mdf.get(), mkworld::kDitherChunk);
+    EXPECT_GE(dither.count, kMinDitherTables);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// The component data files the demo mission's objects and the weapon
+// templates name, as far as their entries are settled: appr.iff (appearance),
+// damg.iff (damage of non-player objects) and weapdamg.iff (the damage a
+// missile carries). Sizes are world units (1/128 m).
+#include <string>
+#include <vector>
+
+#include "legos/legowrite.h"
+#include "tools/mkworld/components.h"
+#include "tools/mkworld/types.h"
+#include "tools/mkworld/world.h"
+
+namespace mkworld {
+namespace {
+
+// Until the theatre's models exist every object is drawn without one.
+constexpr const char* kNoModel = "NONE";
+constexpr int32_t kNoLoadValue = 0;
+constexpr int32_t kDepthBias = 0;
+constexpr int32_t kNoChildren = 0;
+
+LegoFileEntry Appearance(const Appear& a) {
+    LegoFileEntry e{a.key, {}};
+    e.fields.String(kNoModel).String(kNoModel).Long(kNoLoadValue).Long(a.explosionSize).Long(a.smokeSeconds)
+        .Byte(static_cast<uint8_t>(a.destructionType)).Long(kDepthBias).Long(kNoChildren);
+    return e;
+}
+
+LegoFileEntry Damage(const Damg& d) {
+    LegoFileEntry e{d.key, {}};
+    e.fields.Long(d.radius).Long(d.halfExtents[0]).Long(d.halfExtents[1]).Long(d.halfExtents[2]).Long(d.originHeight)
+        .Long(d.hitPoints).Long(d.initialDamage).Byte(d.damageClass).Byte(d.subtype);
+    return e;
+}
+
+LegoFileEntry WeaponDamage(const WeapDamg& d) {
+    LegoFileEntry e{d.key, {}};
+    e.fields.Long(d.radius).Long(d.halfExtents[0]).Long(d.halfExtents[1]).Long(d.halfExtents[2]);
+    return e;
+}
+
+template <typename T, typename F>
+bool WriteFile(const Tree& tree, const char* file, const std::vector<T>& rows, F entry, std::string* error) {
+    std::vector<LegoFileEntry> entries;
+    for (const T& r : rows) entries.push_back(entry(r));
+    for (const LegoFileEntry& e : entries)
+        if (!e.fields.Ok(error)) return false;
+    std::string image;
+    return LegoDataFileImage(entries, &image, error) &&
+           tree.Write(DataFile(DataDir::Campaign, std::string(file) + ".iff"), image, error);
+}
+
+bool WriteComponents(const Tree& tree, std::string* error) {
+    return WriteFile(tree, "appr", Appearances(), Appearance, error) &&
+           WriteFile(tree, "damg", Damages(), Damage, error) &&
+           WriteFile(tree, "weapdamg", WeaponDamages(), WeaponDamage, error);
+}
+
+const RegisterFamily kComponents("components", WriteComponents);
+
+}  // namespace
+
+std::vector<Appear> Appearances() {
+    // Explosion size 20 is a 1280-unit (10 m) blast, the smallest that marks
+    // the ground; destruction type 1: explosion and smoke, no flying parts.
+    return {
+        {"VOVE", 20, 30, 1},        // the player's and the wingman's helicopter
+        {"EHL1", 20, 30, 1},        // the enemy gunship
+        {"TANK", 20, 60, 1},        // tanks burn longer
+        {kMissileKey, 4, 0, 0},     // every weapon template: a small burst, no smoke
+    };
+}
+
+std::vector<Damg> Damages() {
+    return {
+        // Helicopter: rotor disc radius 7.8 m; 7.8 x 14 x 3.9 m box, origin 2 m up.
+        // Class 1 can be hit by helicopter guns.
+        {"HDMG", 1000, {500, 900, 250}, 250, 100, 0, 1, 0},
+        // Tank: 4.7 m radius, 3.9 x 7 x 2.3 m box on the ground, subtype 1 armour.
+        {"TDMG", 600, {250, 450, 150}, 0, 60, 0, 1, 1},
+    };
+}
+
+std::vector<WeapDamg> WeaponDamages() {
+    // A missile: 0.5 m radius, 0.5 x 1 x 0.5 m box.
+    return {{kMissileKey, 64, {32, 64, 32}}};
+}
+
+}  // namespace mkworld

@@ -1,0 +1,42 @@
+// The demo's world palette, shared by the families that draw in it (the
+// palettes themselves, the fonts, the engine's textures).
+//
+// Layout, 6-bit components:
+//   0..15     greys, black to white
+//   16..223   thirteen ramps of sixteen shades, one per ground hue
+//   224..239  sky blues, horizon to zenith (replaced by a mission's sky palette)
+//   240..255  cockpit colours: the symbology green, the fixed colours the
+//             screen layer searches for, and a green ramp for the displays
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mkworld {
+
+constexpr int kPaletteEntries = 256;
+constexpr uint8_t kPalBlack = 0;
+constexpr uint8_t kPalWhite = 15;
+constexpr uint8_t kPalSymbology = 240;   // full green, the screen layer's fixed slot
+constexpr uint8_t kPalRed = 241;
+constexpr uint8_t kPalSlot242 = 242;
+constexpr uint8_t kPalSlot243 = 243;
+constexpr uint8_t kPalShadeGreen = 244;  // the dark green text shade
+constexpr uint8_t kPalDarkRed = 245;
+constexpr int kGroundFirst = 16;
+constexpr int kGroundRamps = 13;
+constexpr int kSkyFirst = 224;
+constexpr int kSkyCount = 16;
+
+// 768 bytes of 6-bit red, green, blue.
+std::vector<uint8_t> WorldPalette6();
+// The mission sky palettes sky1.pal.. : the sixteen sky colours first (the
+// screen layer takes the first 48 bytes), the world palette after them.
+constexpr int kSkyPalettes = 3;
+std::vector<uint8_t> SkyPalette6(int sky);
+// The GMST names of the engine .ini and of the world palette.
+constexpr const char* kEngineName = "DEMO";
+constexpr const char* kPaletteName = "DEMO";
+
+}  // namespace mkworld

@@ -1,0 +1,104 @@
+// The world palette <GMST palette name>.pal in the Palette directory and the
+// sky palettes sky%d.pal in bin, where the screen layer opens them.
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/render/demotex.h"
+#include "graphics/fontwrite.h"
+#include "tools/mkworld/palette.h"
+#include "tools/mkworld/world.h"
+
+namespace mkworld {
+namespace {
+
+constexpr int kMax6 = 63;
+
+struct Rgb6 {
+    uint8_t r, g, b;
+};
+
+void Put(std::vector<uint8_t>& pal, int entry, Rgb6 c) {
+    pal[3 * entry] = c.r;
+    pal[3 * entry + 1] = c.g;
+    pal[3 * entry + 2] = c.b;
+}
+
+// Linear blend from `from` (step 0) to `to` (step count-1).
+Rgb6 Blend(Rgb6 from, Rgb6 to, int step, int count) {
+    auto mix = [&](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>((a * (count - 1 - step) + b * step + (count - 1) / 2) / (count - 1));
+    };
+    return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
+}
+
+// Sky gradients, horizon then zenith: a clear day, a hazy afternoon, dusk.
+struct SkyGradient {
+    Rgb6 horizon, zenith;
+};
+constexpr SkyGradient kSkies[kSkyPalettes + 1] = {
+    {{48, 56, 63}, {12, 26, 52}},   // the world palette's own sky: clear day
+    {{48, 56, 63}, {12, 26, 52}},   // sky1: clear day
+    {{52, 54, 56}, {26, 34, 46}},   // sky2: haze
+    {{60, 40, 24}, {10, 10, 30}},   // sky3: dusk
+};
+
+// The cockpit's fixed colours, entries 240..245; the screen layer finds the
+// full green, red, dark green (0x00A400), black, dark red (0x800000), white
+// and grey (0x808080) among them and the greys.
+constexpr Rgb6 kCockpit[] = {
+    {0, 63, 0},    // 240 symbology green
+    {63, 0, 0},    // 241 red
+    {0, 48, 0},    // 242 cockpit display green
+    {0, 32, 0},    // 243 cockpit display dim green
+    {0, 41, 0},    // 244 0x00A400, the text shade
+    {32, 0, 0},    // 245 0x800000, warning lamps off
+};
+constexpr int kCockpitRampFirst = 246;   // 246..255: dark to bright display greens
+
+void SkyInto(std::vector<uint8_t>& pal, int first, const SkyGradient& g) {
+    for (int i = 0; i < kSkyCount; ++i) Put(pal, first + i, Blend(g.horizon, g.zenith, i, kSkyCount));
+}
+
+std::string FileImage(const std::vector<uint8_t>& pal6) { return PaletteFileBytes(pal6.data()); }
+
+bool WritePalettes(const Tree& tree, std::string* error) {
+    if (!tree.Write(DataFile(DataDir::Palette, std::string(kPaletteName) + ".pal"), FileImage(WorldPalette6()), error))
+        return false;
+    for (int sky = 1; sky <= kSkyPalettes; ++sky) {
+        char name[32];
+        std::snprintf(name, sizeof name, "sky%d.pal", sky);
+        if (!tree.Write(name, FileImage(SkyPalette6(sky)), error)) return false;
+    }
+    return true;
+}
+
+const RegisterFamily kPalettes("palettes", WritePalettes);
+
+}  // namespace
+
+std::vector<uint8_t> WorldPalette6() {
+    std::vector<uint8_t> pal(3 * kPaletteEntries, 0);
+    for (int i = 0; i < 16; ++i) {
+        const auto v = static_cast<uint8_t>((i * kMax6 + 7) / 15);
+        Put(pal, i, {v, v, v});
+    }
+    // The ground palette's ramps 1..13 (ramp 0 is its greys, kept above).
+    const std::vector<uint8_t> ground = DemoGroundPalette();
+    for (int e = kGroundFirst; e < kGroundFirst + 16 * kGroundRamps; ++e)
+        Put(pal, e, {static_cast<uint8_t>(ground[3 * e] >> 2), static_cast<uint8_t>(ground[3 * e + 1] >> 2),
+                     static_cast<uint8_t>(ground[3 * e + 2] >> 2)});
+    SkyInto(pal, kSkyFirst, kSkies[0]);
+    int entry = kPalSymbology;
+    for (const Rgb6& c : kCockpit) Put(pal, entry++, c);
+    const int ramp = kPaletteEntries - kCockpitRampFirst;
+    for (int i = 0; i < ramp; ++i) Put(pal, kCockpitRampFirst + i, Blend({0, 8, 2}, {24, 63, 24}, i, ramp));
+    return pal;
+}
+
+std::vector<uint8_t> SkyPalette6(int sky) {
+    std::vector<uint8_t> pal = WorldPalette6();
+    SkyInto(pal, 0, kSkies[std::clamp(sky, 1, kSkyPalettes)]);
+    return pal;
+}
+
+}  // namespace mkworld
