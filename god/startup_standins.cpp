@@ -1,0 +1,204 @@
+// Interim definitions of what the start-up and the frame loop call in modules
+// that are not built yet. Each does the least its caller relies on and names
+// the module that replaces it; the run is real up to these edges.
+#include "god/startup_standins.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "god/build.h"
+#include "engine/render/errors.h"
+#include "god/cntrl.h"
+#include "god/frameloop.h"
+#include "god/startup.h"
+#include "graphics/video.h"
+#include "graphics/window.h"
+#include "host/host.h"
+#include "input/keyboard.h"
+#include "input/keytable.h"
+#include "platform/alloc.h"
+#include "platform/dos.h"
+#include "platform/ferror.h"
+#include "platform/langtext.h"
+#include "platform/profile.h"
+#include "platform/stream.h"
+#include "platform/utils.h"
+
+// ---------------------------------------------------------------- sound: replaced by sound/
+// The 240 Hz frame tick is the sound library's timer; without the library it
+// is installed on the host clock directly.
+namespace {
+volatile int32_t g_frameTicks = 0;
+int g_frameTimer = -1;
+void FrameTimerTick(void*) { g_frameTicks = g_frameTicks + 1; }
+uint8_t* g_speechBuffers[2] = {nullptr, nullptr};
+constexpr uint32_t kSpeechBufferBytes = 49152;
+}  // namespace
+
+void AudioStartup() {
+    if (g_frameTimer >= 0) host::clock::RemoveTimer(g_frameTimer);
+    g_frameTicks = 0;
+    g_frameTimer = host::clock::AddTimer(240, FrameTimerTick, nullptr);
+    if (g_frameTimer < 0) FatalError(904, nullptr, nullptr);
+    host::clock::StartTimer(g_frameTimer);
+}
+void SpeedyTimerStart() {}
+void ResetFrameTicks() { g_frameTicks = 0; }
+int32_t TakeFrameTicks() {
+    const int32_t ticks = g_frameTicks;
+    g_frameTicks = 0;
+    return ticks;
+}
+// Without dig.ini sound stays off and speech is shown as text.
+void SoundInit(const char*) {
+    if (!FileExists("dig.ini")) {
+        WritePrivateProfileString("SOUND", "TextSpeechOn", "1", "zq.ini");
+        WritePrivateProfileString("SOUND", "TextSpeechOn", "1", "tut.ini");
+    }
+}
+void SoundLoadEffects() {}
+void SoundUpdate() {}
+void SoundPauseAll() {}
+void SoundResumeAll() {}
+void SoundStopAll() {}
+void SoundShutdown() {
+    if (g_frameTimer >= 0) host::clock::RemoveTimer(g_frameTimer);
+    g_frameTimer = -1;
+}
+void SpeechPlay(const char*, int32_t) {}
+bool SpeechAllocBuffers() {
+    for (uint8_t*& buffer : g_speechBuffers) {
+        if (buffer) continue;
+        buffer = static_cast<uint8_t*>(MallocNamed(kSpeechBufferBytes, "Speech Buffer"));
+        if (!buffer) return false;
+        LockRegion(buffer, kSpeechBufferBytes);
+    }
+    return true;
+}
+void SpeechFreeBuffers() {
+    for (uint8_t*& buffer : g_speechBuffers) {
+        if (buffer) FreeUnlock(buffer, kSpeechBufferBytes);
+        buffer = nullptr;
+    }
+}
+void InitVoiceWarnings() {}
+void SetVoiceWarning(int) {}
+void UpdateVoiceWarnings() {}
+
+// ---------------------------------------------------------------- frame renderer: replaced by render/
+// No engine is started: no camera, no terrain caches, flat terrain that
+// blocks no line of sight.
+bool RenderEngineRunning = false;
+float RenderMinFps = 0.0f, RenderMaxFps = 0.0f;
+int32_t SymbologyColour = 15;
+int32_t NightVisionOn = 0;
+void RegisterSystems() {
+    static FILE* errorLog = nullptr;
+    if (!errorLog) errorLog = host::OpenFile("kestrin.err", "w");
+    if (errorLog) RendPub_SetErrorFile(errorLog);
+}
+void RenderFrame() { PresentFrame(); }
+void PurgeTerrainCaches() {}
+void MFD_BuildColourLUT() {}
+void SetSymbologyColour(int32_t index) { SymbologyColour = index & 15; }
+void SplashShow(int32_t) {}
+void InitHighCharClasses() {}
+void InvalidateCockpit() {}
+void CockpitRedrawHook() {}
+const char* CockpitShapeFileName() { return nullptr; }
+void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    WritePrivateProfileString(section, key, text, kBuildSettingsFile);
+    if (both) WritePrivateProfileString(section, key, text, kTutorBuild ? "zq.ini" : "tut.ini");
+}
+void PNVS_Set(int32_t) {}
+int32_t nmrun() { return 0; }
+int32_t RendPub_GetTerrainHeight(int32_t, int32_t) { return 0; }
+int32_t RendPub_TerrainLineOfSight(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }
+int32_t RendPub_GetCameraFarClip() { return 0; }
+int32_t RendPub_GetTextureHeapFree() { return 0; }
+void RendPub_SetHazeDistance(int32_t) {}
+void RendPub_AdvanceFrame() {}
+
+// ---------------------------------------------------------------- mouse, pop-ups, input maps: replaced by graphics/, input/
+void CreateMousePane(const char* shapeFile) {
+    void* block = nullptr;
+    if (!LoadWholeFileAlloc(&block, shapeFile)) FatalError(50, shapeFile, nullptr);
+    FreeNamed(block, shapeFile);
+}
+void DestroyMousePane() {}
+void PopupInit() {}
+const char* PopupMessageText(int32_t) { return ""; }
+void ShowPopup(int32_t, const char*, int32_t, int32_t, int32_t, uint32_t, uint32_t, const void*) {}
+void Dialog_Prepare() {}
+int32_t Dialog_Run(int32_t defaultButton, const char*, uint32_t, uint32_t, int32_t) { return defaultButton; }
+void Dialog_Restore() {}
+void InputInit(const char* baseName) {
+    char path[kDataPathSize + 16];
+    std::snprintf(path, sizeof path, "%s\\%s.iff", PathCampaign, baseName);
+    void* block = nullptr;
+    if (!LoadWholeFileAlloc(&block, path)) FatalError(50, path, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    const uint32_t size = LastLoadedSize;
+    // The data of the form's first chunk.
+    bool ok = false;
+    std::string error;
+    if (size >= 20 && std::memcmp(bytes, "FORM", 4) == 0) {
+        const uint32_t chunk = (uint32_t{bytes[16]} << 24) | (uint32_t{bytes[17]} << 16) |
+                               (uint32_t{bytes[18]} << 8) | bytes[19];
+        if (chunk >= 8 && chunk <= size - 12)
+            ok = InputInitFromData(bytes + 20, chunk - 8, GetLanguage(),
+                                   GetPrivateProfileInt("Init", "LoadKeyMap", 0, kBuildSettingsFile),
+                                   GetPrivateProfileInt("Init", "LoadJoyMap", 0, kBuildSettingsFile), &error);
+    }
+    FreeNamed(block, path);
+    if (!ok) FatalError(50, path, nullptr);
+}
+int32_t PaneWipe(const Pane* pane, int32_t colour) {
+    ClipRect clip;
+    const int32_t result = PaneClip(pane, &clip);
+    if (result < 0) return result;
+    const int32_t pitch = pane->window->maxX + 1;
+    for (int32_t y = clip.top; y <= clip.bottom; ++y)
+        std::memset(pane->window->pixels + static_cast<size_t>(y) * pitch + clip.left, colour & 0xFF,
+                    static_cast<size_t>(clip.right - clip.left + 1));
+    return 0;
+}
+
+// ---------------------------------------------------------------- mission: replaced by god/mission, god/missload
+int32_t MissionEndKind = 0;
+// The launcher's control block is read whole and written back whole.
+void SetupMission(const char*) {
+    void* block = nullptr;
+    if (LoadWholeFileAlloc(&block, "CNTRL.DAT") && LastLoadedSize == kCntrlSize)
+        ControlBlockDecode(static_cast<const uint8_t*>(block), &gControlBlock);
+    if (block) FreeNamed(block, "CNTRL.DAT");
+}
+void LoadMissionObjects() {}
+void MissionEndCheck() {}
+void WriteControlFile() {
+    uint8_t bytes[kCntrlSize];
+    ControlBlockEncode(&gControlBlock, bytes);
+    SaveWholeFile("CNTRL.DAT", bytes, kCntrlSize);
+}
+
+// ---------------------------------------------------------------- world steps: replaced by tracers, sprite
+// effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
+void InitTracers() {}
+void UpdateTracers() {}
+void InitBitmaps() {}
+void UpdateBitmaps() {}
+void appear_DebrisUpdate() {}
+void appear_CacheModels() {}
+void UpdateCamera() {}
+void ProcessInput() {}
+void UpdateStrikeTimers() {}
+void CreateRecorderPane() {}
+// No recording plays back without the recorder; time would stand still.
+Fixed RecorderFrameGameTime() { return GameTime; }
+void LoadTutorial(const char*) {}
+void UpdateTutorial() {}
+void Score_DebugTablePrint() {}
+void Score_DebugRankPrint() {}
