@@ -403,14 +403,17 @@ void RefreshPaletteMappings() {
 
 // ---------------------------------------------------------------- queries
 
+// A world size of 0 means no mission has set one: only negative points lie
+// outside then.
 int32_t GetGroundHeight(int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x > gWorldSize || y > gWorldSize) return -1;
+    if (x < 0 || y < 0) return -1;
+    if (gWorldSize > 0 && (x > gWorldSize || y > gWorldSize)) return -1;
     return RendPub_GetTerrainHeight(x, y);
 }
 
 int32_t ObjectLineOfSight(WorldObject* viewer, WorldObject* target) {
     auto outside = [](const FixVector& p) {
-        return p.x < 0 || p.y < 0 || p.z < 0 || p.x > gWorldSize || p.y > gWorldSize;
+        return p.x < 0 || p.y < 0 || p.z < 0 || (gWorldSize > 0 && (p.x > gWorldSize || p.y > gWorldSize));
     };
     if (outside(viewer->position)) {
         StatusLogPrintf("LOS FAILED:  OBJECT OUT OF RANGE  %d\n", viewer->slotIndex);
