@@ -13,6 +13,7 @@
 #include "god/collide.h"
 #include "god/flow.h"
 #include "god/frontline.h"
+#include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup.h"
@@ -26,6 +27,9 @@
 #include "input/keytable.h"
 #include "platform/profile.h"
 #include "platform/utils.h"
+#include "sound/sound.h"
+#include "sound/speech.h"
+#include "sound/voicewarn.h"
 
 Fixed GameTime;
 Fixed PreviousGameTime;
@@ -262,6 +266,7 @@ void UpdateWorld() {
 }
 
 void MissionStep(int32_t mode) {
+    SoundWorld.player = ObjectList[0].kind == KIND_PLAYER ? &ObjectList[0] : nullptr;
     ActiveGroundUnits = 0;
     ActiveHelicopters = 0;
     RendPub_AdvanceFrame();
@@ -295,6 +300,9 @@ void MissionStep(int32_t mode) {
             }
         }
     }
+
+    SoundWorld.frameTime = FrameTime;
+    SoundWorld.timeCompression = static_cast<Fixed>(TimeCompression) * kFixOne;
 
     if ((GameTime >> 16) < 0) {
         SoundPauseAll();
@@ -407,13 +415,13 @@ void RefreshPaletteMappings() {
 // outside then.
 int32_t GetGroundHeight(int32_t x, int32_t y) {
     if (x < 0 || y < 0) return -1;
-    if (gWorldSize > 0 && (x > gWorldSize || y > gWorldSize)) return -1;
+    if (WorldSize > 0 && (x > WorldSize || y > WorldSize)) return -1;
     return RendPub_GetTerrainHeight(x, y);
 }
 
 int32_t ObjectLineOfSight(WorldObject* viewer, WorldObject* target) {
     auto outside = [](const FixVector& p) {
-        return p.x < 0 || p.y < 0 || p.z < 0 || (gWorldSize > 0 && (p.x > gWorldSize || p.y > gWorldSize));
+        return p.x < 0 || p.y < 0 || p.z < 0 || (WorldSize > 0 && (p.x > WorldSize || p.y > WorldSize));
     };
     if (outside(viewer->position)) {
         StatusLogPrintf("LOS FAILED:  OBJECT OUT OF RANGE  %d\n", viewer->slotIndex);

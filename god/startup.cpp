@@ -25,6 +25,8 @@
 #include "platform/stream.h"
 #include "platform/utils.h"
 #include "sound/sound.h"
+#include "sound/speech.h"
+#include "sound/voicewarn.h"
 
 int32_t SmallMachine;
 int32_t MemtestFlag;

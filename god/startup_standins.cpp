@@ -25,67 +25,6 @@
 #include "platform/stream.h"
 #include "platform/utils.h"
 
-// ---------------------------------------------------------------- sound: replaced by sound/
-// The 240 Hz frame tick is the sound library's timer; without the library it
-// is installed on the host clock directly.
-namespace {
-volatile int32_t g_frameTicks = 0;
-int g_frameTimer = -1;
-void FrameTimerTick(void*) { g_frameTicks = g_frameTicks + 1; }
-uint8_t* g_speechBuffers[2] = {nullptr, nullptr};
-constexpr uint32_t kSpeechBufferBytes = 49152;
-}  // namespace
-
-void AudioStartup() {
-    if (g_frameTimer >= 0) host::clock::RemoveTimer(g_frameTimer);
-    g_frameTicks = 0;
-    g_frameTimer = host::clock::AddTimer(240, FrameTimerTick, nullptr);
-    if (g_frameTimer < 0) FatalError(904, nullptr, nullptr);
-    host::clock::StartTimer(g_frameTimer);
-}
-void SpeedyTimerStart() {}
-void ResetFrameTicks() { g_frameTicks = 0; }
-int32_t TakeFrameTicks() {
-    const int32_t ticks = g_frameTicks;
-    g_frameTicks = 0;
-    return ticks;
-}
-// Without dig.ini sound stays off and speech is shown as text.
-void SoundInit(const char*) {
-    if (!FileExists("dig.ini")) {
-        WritePrivateProfileString("SOUND", "TextSpeechOn", "1", "zq.ini");
-        WritePrivateProfileString("SOUND", "TextSpeechOn", "1", "tut.ini");
-    }
-}
-void SoundLoadEffects() {}
-void SoundUpdate() {}
-void SoundPauseAll() {}
-void SoundResumeAll() {}
-void SoundStopAll() {}
-void SoundShutdown() {
-    if (g_frameTimer >= 0) host::clock::RemoveTimer(g_frameTimer);
-    g_frameTimer = -1;
-}
-void SpeechPlay(const char*, int32_t) {}
-bool SpeechAllocBuffers() {
-    for (uint8_t*& buffer : g_speechBuffers) {
-        if (buffer) continue;
-        buffer = static_cast<uint8_t*>(MallocNamed(kSpeechBufferBytes, "Speech Buffer"));
-        if (!buffer) return false;
-        LockRegion(buffer, kSpeechBufferBytes);
-    }
-    return true;
-}
-void SpeechFreeBuffers() {
-    for (uint8_t*& buffer : g_speechBuffers) {
-        if (buffer) FreeUnlock(buffer, kSpeechBufferBytes);
-        buffer = nullptr;
-    }
-}
-void InitVoiceWarnings() {}
-void SetVoiceWarning(int) {}
-void UpdateVoiceWarnings() {}
-
 // ---------------------------------------------------------------- frame renderer: replaced by render/
 // No engine is started: no camera, no terrain caches, flat terrain that
 // blocks no line of sight.

@@ -13,25 +13,6 @@
 
 struct WorldObject;
 
-// ---------------------------------------------------------------- sound (sound/)
-void AudioStartup();
-void SpeedyTimerStart();
-void ResetFrameTicks();
-int32_t TakeFrameTicks();
-void SoundInit(const char* driverName);
-void SoundLoadEffects();
-void SoundUpdate();
-void SoundPauseAll();
-void SoundResumeAll();
-void SoundStopAll();
-void SoundShutdown();
-void SpeechPlay(const char* name, int32_t seconds);
-bool SpeechAllocBuffers();
-void SpeechFreeBuffers();
-void InitVoiceWarnings();
-void SetVoiceWarning(int n);
-void UpdateVoiceWarnings();
-
 // ---------------------------------------------------------------- frame renderer and engine start-up
 void RegisterSystems();
 void RenderFrame();
