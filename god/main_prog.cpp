@@ -11,6 +11,7 @@
 #include "god/frameloop.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "graphics/fill.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"

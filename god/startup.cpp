@@ -11,6 +11,7 @@
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "graphics/fill.h"
 #include "graphics/font.h"
 #include "graphics/video.h"
 #include "host/host.h"

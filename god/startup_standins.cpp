@@ -95,16 +95,6 @@ void InputInit(const char* baseName) {
     FreeNamed(block, path);
     if (!ok) FatalError(50, path, nullptr);
 }
-int32_t PaneWipe(const Pane* pane, int32_t colour) {
-    ClipRect clip;
-    const int32_t result = PaneClip(pane, &clip);
-    if (result < 0) return result;
-    const int32_t pitch = pane->window->maxX + 1;
-    for (int32_t y = clip.top; y <= clip.bottom; ++y)
-        std::memset(pane->window->pixels + static_cast<size_t>(y) * pitch + clip.left, colour & 0xFF,
-                    static_cast<size_t>(clip.right - clip.left + 1));
-    return 0;
-}
 
 // ---------------------------------------------------------------- mission: replaced by god/mission, god/missload
 int32_t MissionEndKind = 0;

@@ -54,8 +54,6 @@ void Dialog_Prepare();
 int32_t Dialog_Run(int32_t defaultButton, const char* text, uint32_t colour1, uint32_t colour2, int32_t buttons);
 void Dialog_Restore();
 void InputInit(const char* baseName);
-struct Pane;
-int32_t PaneWipe(const Pane* pane, int32_t colour);
 
 // ---------------------------------------------------------------- mission (god/mission*, god/missload*)
 void SetupMission(const char* argument);

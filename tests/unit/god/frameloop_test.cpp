@@ -11,6 +11,7 @@
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "graphics/screen.h"
+#include "graphics/video.h"
 #include "host/host.h"
 #include "host/input.h"
 #include "host/quit.h"
@@ -170,6 +171,23 @@ TEST_F(FrameLoopTest, HostQuitRequestIsTheConfirmedQuit) {
     PollHostQuit();
     EXPECT_EQ(QuitFlag, 1);
     EXPECT_EQ(MissionTiming(), 4);
+}
+
+// The whole loop on the headless screen: a scripted quit after 30 presented
+// frames ends it through the timing step of that pass.
+TEST_F(FrameLoopTest, ScriptedQuitEndsTheLoopWithCode4) {
+    host::input::Reset();
+    InitGraphicsSystem();
+    std::vector<host::input::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::input::ParseScript("frame 30 quit\n", "t", events, error)) << error;
+    host::input::PlayScript(events);
+    MissionFrameLoop();
+    ResetGraphicsSystem();
+    EXPECT_EQ(LoopExitCode, 4);
+    EXPECT_EQ(host::input::FramesPresented(), 30u);
+    EXPECT_EQ(GameTime, 30 * 3276);
+    EXPECT_EQ(ReadFile("CNTRL.DAT").size(), kCntrlSize);
 }
 
 // Fade: one palette step whenever more whole seconds than |rate| gathered.
