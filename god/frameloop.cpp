@@ -40,7 +40,7 @@ Fixed FrameRate;
 Fixed AverageFrameRate;
 
 int32_t QuitFlag;
-int32_t EndFlag;
+int32_t MissionEndFlag;
 int32_t MapRequestFlag;
 int32_t PlaybackFlag;
 
@@ -308,7 +308,7 @@ void MissionStep(int32_t mode) {
         SoundPauseAll();
         ModalMessageBox(-1, 0, PopupMessageText(5), 2);
         GameTime = 0;
-        EndFlag = 1;
+        MissionEndFlag = 1;
     }
 }
 
@@ -334,7 +334,7 @@ int32_t MissionTiming() {
         WriteControlFile();
         return 4;
     }
-    if (EndFlag) {
+    if (MissionEndFlag) {
         StoreEndFlags();
         WriteControlFile();
         return 3;
@@ -368,7 +368,7 @@ void RunMapScreen() {
     TakeFrameTicks();
     if (NightVisionOn) PNVS_Set(1);
     if (choice == 1) QuitFlag = 1;
-    if (choice == 2) EndFlag = 1;
+    if (choice == 2) MissionEndFlag = 1;
 }
 
 void UpdatePaletteFade(int32_t force) {
@@ -499,7 +499,7 @@ void FrameLoopReset() {
     MovementStep = kMovementStepMax;
     TimeCompression = 1;
     FrameRate = AverageFrameRate = 0;
-    QuitFlag = EndFlag = MapRequestFlag = PlaybackFlag = 0;
+    QuitFlag = MissionEndFlag = MapRequestFlag = PlaybackFlag = 0;
     GroundDetectQuota = GroundDetectIndex = HeliDetectQuota = HeliDetectIndex = 0;
     LineOfSightCount = ActiveGroundUnits = ActiveHelicopters = 0;
     PaletteFade = PaletteFadeState{};

@@ -30,7 +30,7 @@ constexpr Fixed kMovementStepMax = 13107;
 
 // ---------------------------------------------------------------- loop flags
 extern int32_t QuitFlag;        // leave the loop (or write the result at the timing step)
-extern int32_t EndFlag;         // mission over
+extern int32_t MissionEndFlag;         // mission over
 extern int32_t MapRequestFlag;  // the map command asked for the map screen
 extern int32_t PlaybackFlag;    // a recording plays back
 

@@ -104,7 +104,7 @@ TEST_F(FrameLoopTest, NegativeGameTimeEndsTheMission) {
     GameTime = 0x7FFFFFFF - 1000;
     MissionStep(0);  // wraps past 32767 seconds
     EXPECT_EQ(GameTime, 0);
-    EXPECT_EQ(EndFlag, 1);
+    EXPECT_EQ(MissionEndFlag, 1);
 }
 
 TEST_F(FrameLoopTest, DetectionQuotasFollowTheActiveCountsAndTheAverageRate) {
@@ -146,7 +146,7 @@ TEST_F(FrameLoopTest, QuitWritesTheControlFileAndReturns4) {
 
 TEST_F(FrameLoopTest, EndWritesTheControlFileAndReturns3) {
     PaletteFade.level1 = 11;
-    EndFlag = 1;
+    MissionEndFlag = 1;
     EXPECT_EQ(MissionTiming(), 3);
     const std::vector<uint8_t> bytes = ReadFile("CNTRL.DAT");
     ASSERT_EQ(bytes.size(), kCntrlSize);
