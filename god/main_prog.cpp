@@ -120,8 +120,7 @@ int main(int argc, char** argv) {
     InitSubsystems();
 
     // 10. The screen, the pointer, the splash picture and the input maps.
-    ScreenInstallVideoHooks();
-    VideoLayerHooks.logInitStep = LogInitStep;
+    InstallScreenHooks();
     InitGraphicsSystem();
     GraphicsUp = 1;
     std::memcpy(FadeBasePalette, WorldPalette, sizeof FadeBasePalette);

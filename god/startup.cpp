@@ -13,6 +13,7 @@
 #include "god/startup_standins.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
+#include "graphics/screen.h"
 #include "graphics/video.h"
 #include "host/host.h"
 #include "input/keyboard.h"
@@ -240,6 +241,31 @@ const char* MissionEndName(int32_t kind) {
 }
 
 // ---------------------------------------------------------------- installed services
+
+namespace {
+char g_fontDirectory[kDataPathSize + 1];
+const char* FontDirectoryHook() {
+    std::snprintf(g_fontDirectory, sizeof g_fontDirectory, "%s", PathFont);
+    const size_t n = std::strlen(g_fontDirectory);
+    if (n > 0 && n < kDataPathSize && g_fontDirectory[n - 1] != '\\') std::strcat(g_fontDirectory, "\\");
+    return g_fontDirectory;
+}
+void UpdatePaletteFadeHook(int32_t force) { UpdatePaletteFade(force); }
+int32_t SymbologyColourHook() { return SymbologyColour; }
+bool NightVisionHook() { return NightVisionOn != 0; }
+}  // namespace
+
+void InstallScreenHooks() {
+    ScreenInstallVideoHooks();
+    VideoLayerHooks.logInitStep = LogInitStep;
+    ScreenLayerHooks.fontDirectory = FontDirectoryHook;
+    ScreenLayerHooks.updatePaletteFade = UpdatePaletteFadeHook;
+    ScreenLayerHooks.setSymbologyColour = SetSymbologyColour;
+    ScreenLayerHooks.symbologyColour = SymbologyColourHook;
+    ScreenLayerHooks.nightVisionOn = NightVisionHook;
+    ScreenLayerHooks.pnvsSet = PNVS_Set;
+    ScreenLayerHooks.mfdBuildColourLUT = MFD_BuildColourLUT;
+}
 
 void RenderErrorCallback(int32_t level, const char* format, va_list args) {
     char message[512];

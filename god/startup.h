@@ -39,6 +39,9 @@ void InitSubsystems();
 void LateInit();
 void ShutdownHandler();
 void ReadDataPaths(const char* iniFile);
+// What the screen layer asks of the start-up: the font directory, the palette
+// fade, the symbology colour, night vision, and the progress report.
+void InstallScreenHooks();
 void LogInitStep(const char* text);
 void RenderErrorCallback(int32_t level, const char* format, va_list args);
 void InstallCDRequestor();

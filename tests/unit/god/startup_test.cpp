@@ -11,6 +11,7 @@
 #include "god/startup.h"
 #include "host/host.h"
 #include "platform/alloc.h"
+#include "platform/catalog.h"
 #include "platform/utils.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
@@ -121,6 +122,14 @@ TEST_F(StartupTest, DebugStepsGoToTheStatusLogAndMemoryErr) {
     std::stringstream mem;
     mem << memlog.rdbuf();
     EXPECT_NE(mem.str().find("Initialized Object Lists\n"), std::string::npos);
+}
+
+TEST_F(StartupTest, CDPromptGivesUpWithoutAScreen) {
+    CatalogRecord record{2, 0, "KESTRIN2", ""};
+    GraphicsUp = 0;
+    EXPECT_EQ(CDRequestorPrompt(&record), 0);
+    InstallCDRequestor();
+    EXPECT_EQ(CDRequestor, &CDRequestorPrompt);
 }
 
 TEST(StartupNames, MissionEndKindsHaveLogNamesExceptSix) {
