@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "host/input.h"
 #include "input/kbdlib.h"
+#include "input/keytable.h"
 #include "platform/alloc.h"
 #include "platform/catalog.h"
 #include "platform/dos.h"
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
     RefreshPaletteMappings();
     LogInitStep("Mouse");
     SplashShow(1);
-    InputInit("input");
+    InputInit("input", kBuildSettingsFile);
     LogInitStep("Input Maps");
 
     // 11. The world.

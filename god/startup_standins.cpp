@@ -74,27 +74,6 @@ void ShowPopup(int32_t, const char*, int32_t, int32_t, int32_t, uint32_t, uint32
 void Dialog_Prepare() {}
 int32_t Dialog_Run(int32_t defaultButton, const char*, uint32_t, uint32_t, int32_t) { return defaultButton; }
 void Dialog_Restore() {}
-void InputInit(const char* baseName) {
-    char path[kDataPathSize + 16];
-    std::snprintf(path, sizeof path, "%s\\%s.iff", PathCampaign, baseName);
-    void* block = nullptr;
-    if (!LoadWholeFileAlloc(&block, path)) FatalError(50, path, nullptr);
-    const auto* bytes = static_cast<const uint8_t*>(block);
-    const uint32_t size = LastLoadedSize;
-    // The data of the form's first chunk.
-    bool ok = false;
-    std::string error;
-    if (size >= 20 && std::memcmp(bytes, "FORM", 4) == 0) {
-        const uint32_t chunk = (uint32_t{bytes[16]} << 24) | (uint32_t{bytes[17]} << 16) |
-                               (uint32_t{bytes[18]} << 8) | bytes[19];
-        if (chunk >= 8 && chunk <= size - 12)
-            ok = InputInitFromData(bytes + 20, chunk - 8, GetLanguage(),
-                                   GetPrivateProfileInt("Init", "LoadKeyMap", 0, kBuildSettingsFile),
-                                   GetPrivateProfileInt("Init", "LoadJoyMap", 0, kBuildSettingsFile), &error);
-    }
-    FreeNamed(block, path);
-    if (!ok) FatalError(50, path, nullptr);
-}
 
 // ---------------------------------------------------------------- mission: replaced by god/mission, god/missload
 int32_t MissionEndKind = 0;

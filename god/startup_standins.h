@@ -53,7 +53,6 @@ void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t position
 void Dialog_Prepare();
 int32_t Dialog_Run(int32_t defaultButton, const char* text, uint32_t colour1, uint32_t colour2, int32_t buttons);
 void Dialog_Restore();
-void InputInit(const char* baseName);
 
 // ---------------------------------------------------------------- mission (god/mission*, god/missload*)
 void SetupMission(const char* argument);
