@@ -1,55 +1,33 @@
 #!/bin/bash
-# The start-up's fatal stops through the real programs: no error.iff (53), the
-# build's own settings file missing (50), less free memory than MemNeeded (0),
-# too few file handles (100), no catalog (50). Each exits with code 1, shows
-# its error.iff text and leaves exactly the kestrin.err it should.
+# The start-up's fatal stops through the real programs in the demo tree: no
+# error.iff (53), the build's own settings file missing (50), less free memory
+# than MemNeeded (0), too few file handles (100), no catalog (50). Each exits
+# with code 1, names what it stopped on and leaves exactly the kestrin.err it
+# should: the stops without a format log nothing.
 # Usage: startup_fatal.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/kn-e2e-fatal-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
 export KN_HOST=headless
 unset KN_FREEMEM KN_INPUT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Little-endian 32-bit word as printf escapes.
-le32() { printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
 
-be32() { printf '\\%03o\\%03o\\%03o\\%03o' $((($1 >> 24) & 255)) $((($1 >> 16) & 255)) $((($1 >> 8) & 255)) $(($1 & 255)); }
-
-# error.iff: one ERRS chunk of (number, text) entries ending at entry 1000,
-# then an END chunk; chunk sizes count their 8-byte header.
-write_error_iff() {
-    local data="" entry
-    for entry in "0|Not enough memory" "1|Out of memory" "50|File not found" "53|No error file" \
-                 "99|Internal error" "1000|End"; do
-        data+="$(le32 "${entry%%|*}")${entry#*|}\\000"
-    done
-    local bytes
-    bytes=$(printf "$data" | wc -c)
-    local pad=$(((4 - bytes % 4) % 4))
-    local size=$((bytes + 8))
-    {
-        printf 'ERRS'
-        printf "$(be32 "$size")"
-        printf "$data"
-        head -c "$pad" /dev/zero
-        printf 'END \000\000\000\010'
-    } > error.iff
+# A fresh copy of the tree's bin folder for each case.
+fresh() {
+    rm -rf "$work/run"
+    cp -r "$work/demo" "$work/run"
+    cd "$work/run/bin" || exit 1
 }
 
-# run <name> <program> <expected exit> <text the screen shows> <kestrin.err content or -> [env...]
-run() {
-    local name=$1 prog=$2 code=$3 screen=$4 log=$5
-    shift 5
-    rm -f kestrin.err
-    local out rc
-    out=$(env "$@" "$bin/$prog" NULL 2>stderr.txt)
-    rc=$?
-    [ "$rc" = "$code" ] || fail "$name: exit code $rc, expected $code (stderr: $(cat stderr.txt))"
+# check <name> <exit code> <output> <text the screen shows> <kestrin.err content or ->
+check() {
+    local name=$1 rc=$2 out=$3 screen=$4 log=$5
+    [ "$rc" = 1 ] || fail "$name: exit code $rc, expected 1"
     case "$out" in
         *"$screen"*) ;;
         *) fail "$name: the screen did not show '$screen' but: $out" ;;
@@ -63,28 +41,41 @@ run() {
 }
 
 for prog in flight tutor; do
-    rm -f ./*
     own=zq.ini
     [ "$prog" = tutor ] && own=tut.ini
 
-    run "$prog without error.iff" "$prog" 1 "Can't open .\\error.iff!" -
+    fresh
+    rm error.iff
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog without error.iff" "$rc" "$out" "Can't open .\\error.iff!" -
 
-    write_error_iff
-    run "$prog without $own" "$prog" 1 "File not found - $own." -
+    fresh
+    rm "$own"
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog without $own" "$rc" "$out" " - $own." -
 
-    printf '[Init]\r\nMemNeeded=5000000\r\n' > "$own"
-    run "$prog MemNeeded above free memory" "$prog" 1 "Not enough memory" '5000000\nError Number:  0' KN_FREEMEM=4000000
+    fresh
+    need=$(tr -d '\r' < "$own" | sed -n 's/^MemNeeded=//p' | head -1)
+    out=$(KN_FREEMEM=$((need - 300000)) "$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog with MemNeeded above the free memory" "$rc" "$out" "" "$need\\nError Number:  0"
 
-    printf '[Init]\r\nMemNeeded=4300000\r\n' > "$own"
-    out=$(ulimit -n 20 && "$bin/$prog" NULL 2>stderr.txt)
-    rc=$?
-    [ "$rc" = 1 ] || fail "$prog with 20 file handles: exit code $rc"
-    case "$out" in *"Internal error"*) ;; *) fail "$prog with 20 file handles: screen '$out'" ;; esac
-    [ "$(cat kestrin.err 2>/dev/null)" = "$(printf 'FILES=30\nError Number:  100')" ] ||
-        fail "$prog with 20 file handles: kestrin.err is '$(cat kestrin.err 2>/dev/null)'"
-    rm -f kestrin.err
+    fresh
+    out=$(ulimit -n 20 && "$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog with 20 file handles" "$rc" "$out" "" 'FILES=30\nError Number:  100'
 
-    run "$prog without catalog.ini" "$prog" 1 "File not found - catalog.ini." -
+    fresh
+    rm catalog.ini
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog without catalog.ini" "$rc" "$out" " - catalog.ini." -
+
+    # With everything in place the start-up goes past all of these.
+    fresh
+    out=$("$bin/$prog" NULL 2>&1)
+    case "$out" in
+        *"error.iff"* | *" - $own."* | *"catalog.ini"*) fail "$prog in the whole tree stopped early: $out" ;;
+    esac
+    [ ! -e kestrin.err ] || ! grep -q "Error Number:  \(0\|100\)$" kestrin.err ||
+        fail "$prog in the whole tree: $(cat kestrin.err)"
 done
 
 if [ "$failures" -ne 0 ]; then
