@@ -1,8 +1,29 @@
+// Program entry of flight and tutor: the start-up in its fixed order, one
+// mission, the cheat settings written back, and exit with the mission's
+// result. The exit list then unwinds what the start-up installed.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "god/build.h"
+#include "god/cntrl.h"
+#include "god/frameloop.h"
+#include "god/startup.h"
+#include "god/startup_standins.h"
+#include "graphics/fill.h"
+#include "graphics/palette.h"
+#include "graphics/screen.h"
+#include "graphics/video.h"
 #include "host/host.h"
+#include "host/input.h"
+#include "input/kbdlib.h"
+#include "input/keytable.h"
+#include "platform/alloc.h"
+#include "platform/catalog.h"
+#include "platform/dos.h"
+#include "platform/ferror.h"
+#include "platform/pellick.h"
 #include "platform/profile.h"
 #include "platform/utils.h"
 
@@ -16,15 +37,31 @@ bool BeginsWithNull(const char* argument) {
     return true;
 }
 
+bool BeginsWith(const char* argument, const char* word) {
+    return std::strncmp(argument, word, std::strlen(word)) == 0;
+}
+
+// The [Path] directories are written without their closing backslash.
+void MousePane() {
+    const size_t n = std::strlen(PathFlyart);
+    const bool closed = n > 0 && (PathFlyart[n - 1] == '\\' || PathFlyart[n - 1] == ':');
+    char path[61];
+    std::snprintf(path, sizeof path, "%s", MakePath(PathFlyart, closed ? "MOUSE" : "\\MOUSE", ".shp"));
+    CreateMousePane(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     host::CurrentBackend();
+    host::clock::Reset();
+    host::input::Start();
 
-    // Only the launcher may start a mission; a developer build with the
-    // debug switch may be started by hand.
+    // 1. Only the launcher may start a mission; a developer machine with the
+    //    debug switch may be started by hand.
     const int32_t debug = GetPrivateProfileInt("Backdoors", "FullOnFlightModel", 0, "zq.ini");
     SetDebugSwitch(debug);
+    SetAllocDebug(debug);
     if (debug == 0) {
         CheckLauncherStart(argc > 1 ? argv[1] : nullptr);
         argv[1] = argv[0];
@@ -35,9 +72,109 @@ int main(int argc, char** argv) {
         ++argv;
         --argc;
     }
-    (void)argc;
-    (void)argv;
+    const char* argument = argc > 1 ? argv[1] : nullptr;
 
-    std::printf("%s: the mission start-up is not built yet.\n", kProgramName);
-    return 0;
+    // 2. DOS state, keyboard tables, allocators, emulated CD drives.
+    InstallCritErrHandler(nullptr);
+    std::atexit(RestoreCritErrHandler);
+    SaveTextMode(nullptr);
+    InitHighCharClasses();
+    KeyboardReset();
+    SystemModeWord = 0;
+    InstallAllocators();
+    CDEmulateInit("CDEMU.INI");
+
+    // 3. Debug logs; the logging allocators log only in debug mode.
+    if (debug) {
+        OpenStatusLog();
+        if (FILE* memlog = host::OpenFile("memory.err", "w+")) std::fclose(memlog);
+    }
+    MemoryStatsReset();
+    InstallDebugAllocators();
+
+    // 4. How much memory this machine has.
+    ProbeMemory();
+    MonoClear();
+    LogInitStep("**** STARTUP ****");
+
+    // 5. Fatal errors, archive trees.
+    FatalInit();
+    PellickTreeInit();
+    PellickTreeMountList("zq.ini", kBuildTreeSection);
+    LogInitStep("Start Memory Check");
+    MemoryAvailable();
+
+    // 6. The build's settings, the memory and file budgets, the catalog.
+    ReadBuildSettings();
+
+    // 7. From here until the late start-up ends, an allocation first empties
+    //    the terrain caches.
+    InstallCDRequestor();
+    AllocCallback = PurgeTerrainCaches;
+    PopupInit();
+
+    // 8.
+    if (debug && argument && BeginsWith(argument, "memtest")) MemtestFlag = 1;
+
+    // 9.
+    SetupMission(argument);
+    InitSubsystems();
+
+    // 10. The screen, the pointer, the splash picture and the input maps.
+    InstallScreenHooks();
+    InitGraphicsSystem();
+    GraphicsUp = 1;
+    std::memcpy(FadeBasePalette, WorldPalette, sizeof FadeBasePalette);
+    MousePane();
+    RefreshPaletteMappings();
+    LogInitStep("Mouse");
+    SplashShow(1);
+    InputInit("input", kBuildSettingsFile);
+    LogInitStep("Input Maps");
+
+    // 11. The world.
+    LoadMissionObjects();
+    InitTracers();
+    LogInitStep("Tracers");
+    if (kTutorBuild) {
+        LoadTutorial(argument);
+        LogInitStep("Tutorial System");
+    }
+    CreateRecorderPane();
+
+    // 12. Debug arguments.
+    if (debug) {
+        const uint32_t free = MemoryAvailable();
+        LogInitStep("**** MAIN LOOP ****");
+        if (argument && BeginsWith(argument, "memory")) {
+            // Kept for the whole run, so the flight behaves as on a smaller machine.
+            if (free > 1009560) MallocNamed(free - 1009560, "8 Meg machine");
+        } else if (argument && BeginsWith(argument, "memtest")) {
+            MemtestFlag = 1;
+        }
+    }
+
+    // 13. Late start-up and the first picture.
+    MousePane();
+    LateInit();
+    PaneWipe(Graphics.pane, 0);
+    SetSymbologyColour(15);
+    PresentFrame();
+    PaletteSet(0, 256, WorldPalette);
+    MFD_BuildColourLUT();
+    SetSymbologyColour(SymbologyColour);
+    AllocCallback = nullptr;
+    RefreshPaletteMappings();
+
+    // 14.
+    MissionFrameLoop();
+
+    // 15. Cheats the launcher handed over stay in the settings.
+    if (gControlBlock.cheatsPresent) {
+        WriteOptionInt("CHEATS", "InfiniteAmmo", gControlBlock.infiniteAmmo, 0);
+        WriteOptionInt("CHEATS", "Invulnerability", gControlBlock.invulnerability, 0);
+    }
+
+    // 16.
+    std::exit(LoopExitCode);
 }

@@ -4,7 +4,6 @@
 
 #include "engine/rendpub.h"
 #include "god/camera.h"
-#include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/tracer.h"
 #include "god/typetabs.h"
@@ -99,15 +98,6 @@ void PNVS_FollowView(int) {}
 // the terrain is flat, of class 0, at height 0.
 void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
 int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 0; }
-
-// Clocks and the height query: replaced by the frame loop (god/frameloop),
-// over the engine's terrain.
-Fixed GameTime;
-int32_t GetGroundHeight(int32_t x, int32_t y) {
-    if (x < 0 || y < 0) return -1;
-    if (WorldSize > 0 && (x > WorldSize || y > WorldSize)) return -1;
-    return 0;
-}
 
 // GMST settings: replaced by the mission set-up (god/mission).
 int32_t GmstHoldFlag;

@@ -94,7 +94,7 @@ uint32_t AxisCount(int32_t value);
 // One scripted event; see input_script.cpp for the text format.
 struct ScriptEvent {
     enum class When : uint8_t { Frame, Wait, Idle };
-    enum class Kind : uint8_t { KeyDown, KeyUp, Bytes, MouseMove, MouseDown, MouseUp, JoyAxis, JoyButtonDown, JoyButtonUp };
+    enum class Kind : uint8_t { KeyDown, KeyUp, Bytes, MouseMove, MouseDown, MouseUp, JoyAxis, JoyButtonDown, JoyButtonUp, Quit };
     When when = When::Frame;
     uint32_t frame = 0;
     Kind kind = Kind::KeyDown;

@@ -32,6 +32,8 @@
 //     joy axis N VALUE  game-port axis N (0 stick x, 1 stick y, 2 rudder,
 //                       3 throttle) at VALUE -32768..32767, or "off" (absent)
 //     joy button N down / joy button N up    N = 0..3
+//     quit              the host's quit request, as the window's close
+//                       button gives it in the windowed backend
 //
 // KEY is a key name (Esc, A, 1, F1, Enter, Space, LShift, RCtrl, Up, PgDn,
 // KpEnter, Pause, ...: the names of host::input::KeyName) or a set-1 make
@@ -54,6 +56,7 @@
 
 #include "host/host.h"
 #include "host/input.h"
+#include "host/quit.h"
 
 namespace host::input {
 
@@ -139,6 +142,7 @@ void Deliver(const ScriptEvent& e) {
         case ScriptEvent::Kind::JoyAxis: JoystickSetAxis(e.a, e.b); break;
         case ScriptEvent::Kind::JoyButtonDown: JoystickSetButton(e.a, true); break;
         case ScriptEvent::Kind::JoyButtonUp: JoystickSetButton(e.a, false); break;
+        case ScriptEvent::Kind::Quit: RequestQuit(); break;
     }
 }
 
@@ -260,8 +264,11 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
             } else {
                 return fail("use \"joy axis N VALUE\" or \"joy button N down|up\"");
             }
+        } else if (what == "quit") {
+            if (!args.empty()) return fail("\"quit\" takes nothing after it");
+            e.kind = ScriptEvent::Kind::Quit;
         } else {
-            return fail("unknown event \"" + w[i] + "\" (key, bytes, mouse or joy)");
+            return fail("unknown event \"" + w[i] + "\" (key, bytes, mouse, joy or quit)");
         }
         out.push_back(std::move(e));
     }

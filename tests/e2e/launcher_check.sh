@@ -22,7 +22,19 @@ expect() {
     [ "$got" = "$want" ] || fail "$prog $*: printed '$got', expected '$want'"
 }
 
-notbuilt() { echo "$1: the mission start-up is not built yet."; }
+# started <program> [args...]: the launcher check let the program start; in
+# this empty folder the start-up then stops on the missing error.iff.
+started() {
+    local prog=$1 got rc
+    shift
+    got=$("$bin/$prog" "$@" 2>stderr.txt)
+    rc=$?
+    [ "$rc" = 1 ] || fail "$prog $*: exit code $rc after the launcher check, expected 1"
+    case "$got" in
+        *"Can't open .\error.iff!"*) ;;
+        *) fail "$prog $*: did not get past the launcher check: '$got'" ;;
+    esac
+}
 
 for prog in flight tutor; do
     rm -f zq.ini
@@ -31,8 +43,8 @@ for prog in flight tutor; do
     expect "$prog" 1 "You must run Kestrin by typing KN" ""
     expect "$prog" 1 "You must run Kestrin by typing KN" null
     expect "$prog" 1 "You must run Kestrin by typing KN" camp001.iff
-    expect "$prog" 0 "$(notbuilt "$prog")" NULL
-    expect "$prog" 0 "$(notbuilt "$prog")" NULL camp001.iff
+    started "$prog" NULL
+    started "$prog" NULL camp001.iff
 
     # The language and the text come from zq.ini (DOS line ends, any case of name).
     printf '[Init]\r\nLanguage=1\r\n' > ZQ.INI
@@ -40,12 +52,12 @@ for prog in flight tutor; do
     rm -f ZQ.INI
     printf '[Init]\r\nLanguage=2\r\nKNM=Type KN~Tapez KN~KN eingeben\r\n' > zq.ini
     expect "$prog" 1 "KN eingeben" mission.iff
-    expect "$prog" 0 "$(notbuilt "$prog")" NULL
+    started "$prog" NULL
 
     # A developer's machine with the debug switch starts without the launcher.
     printf '[Backdoors]\r\nFullOnFlightModel=1\r\n' > zq.ini
-    expect "$prog" 0 "$(notbuilt "$prog")"
-    expect "$prog" 0 "$(notbuilt "$prog")" null
+    started "$prog"
+    started "$prog" null
 done
 
 if [ "$failures" -ne 0 ]; then

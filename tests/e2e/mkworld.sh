@@ -38,12 +38,16 @@ diff -r "$work/first" "$tree" > /dev/null || fail "a second run wrote different 
 [ $? = 2 ] || fail "mkworld without a folder should exit with 2"
 "$bin/mkworld" --help | grep -q "usage: mkworld DIR" || fail "mkworld --help shows no usage"
 
-notbuilt() { echo "$1: the mission start-up is not built yet."; }
 for prog in flight tutor; do
+    # The start-up reads the settings, error and text files of the tree; what
+    # it stops on, while the tree is still growing, lies beyond them.
     got=$(cd "$tree/bin" && "$bin/$prog" NULL 2> "$work/err.txt")
     rc=$?
-    [ "$rc" = 0 ] || fail "$prog NULL: exit code $rc (stderr: $(cat "$work/err.txt"))"
-    [ "$got" = "$(notbuilt "$prog")" ] || fail "$prog NULL printed '$got'"
+    case "$got" in
+        *"You must run"* | *"Can't open"* | *"zq.ini"* | *"tut.ini"* | *"catalog.ini"* | *"misctext"* | \
+        *"radiotxt"*)
+            fail "$prog NULL stopped on the tree's first files (exit $rc): '$got'" ;;
+    esac
     # Without the launcher's mark the tree's own launcher message shows.
     got=$(cd "$tree/bin" && "$bin/$prog" 2> /dev/null)
     rc=$?
@@ -52,7 +56,7 @@ for prog in flight tutor; do
 done
 
 # The message follows the tree's language setting.
-sed -i 's/^Language=0\r$/Language=1\r/' "$tree/bin/zq.ini"
+sed -i 's/^Language=0\(\r\?\)$/Language=1\1/' "$tree/bin/zq.ini"
 got=$(cd "$tree/bin" && "$bin/flight" 2> /dev/null)
 [ "$got" = "Lancez Kestrin en tapant KN" ] || fail "flight in French printed '$got'"
 

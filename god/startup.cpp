@@ -1,0 +1,324 @@
+// The start-up blocks that main runs around the mission set-up, the exit
+// handler that brackets the run, and the small services the start-up
+// installs for the rest of it.
+#include "god/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/render/errors.h"
+#include "god/build.h"
+#include "god/frameloop.h"
+#include "god/objmgr.h"
+#include "god/startup_standins.h"
+#include "graphics/fill.h"
+#include "graphics/font.h"
+#include "graphics/screen.h"
+#include "graphics/video.h"
+#include "host/host.h"
+#include "input/keyboard.h"
+#include "platform/alloc.h"
+#include "platform/catalog.h"
+#include "platform/dos.h"
+#include "platform/ferror.h"
+#include "platform/langtext.h"
+#include "platform/pellick.h"
+#include "platform/profile.h"
+#include "platform/stream.h"
+#include "platform/utils.h"
+#include "sound/sound.h"
+#include "sound/speech.h"
+#include "sound/voicewarn.h"
+
+int32_t SmallMachine;
+int32_t MemtestFlag;
+int32_t AppearanceHeapSize;
+int16_t GraphicsUp;
+uint32_t StartupFreeMemory;
+int32_t SystemModeWord;
+char PathCampaign[kDataPathSize];
+char PathScript[kDataPathSize];
+char PathWart[kDataPathSize];
+char PathFont[kDataPathSize];
+char PathMovies[kDataPathSize];
+char PathFlyart[kDataPathSize];
+const void* EndOfInitMarker;
+
+namespace {
+
+FILE* g_statusLog = nullptr;
+int16_t g_progressX = 0;
+int16_t g_progressY = 0;
+uint32_t g_previousFree = 0;
+int32_t g_previousTextureFree = 0;
+void* g_cockpitShapes = nullptr;
+
+constexpr int32_t kEndOfInitBlock = 70000;
+
+const char* const kEndNames[6] = {
+    "MissionEnd_Alive",    "MissionEnd_Rescued_FriendlyTerritory", "MissionEnd_Rescued_EnemyTerritory",
+    "MissionEnd_Captured", "MissionEnd_ShotDown",                 "MissionEnd_Crashed",
+};
+
+void ReadPath(const char* key, const char* fallback, char* out, const char* iniFile) {
+    GetPrivateProfileString("Path", key, fallback, out, kDataPathSize, iniFile);
+    out[kDataPathSize - 1] = '\0';
+}
+
+// The progress dots of the loading screen.
+void ProgressDot() {
+    const Pane* pane = Graphics.pane;
+    const void* font = Graphics.font;
+    if (!pane || !font) return;
+    FontDrawString(pane, g_progressX, g_progressY, font, ". ", Graphics.TextColourTables[0]);
+    PresentFrame();
+    const int32_t height = FontHeight(font);
+    g_progressX = static_cast<int16_t>(g_progressX + 10);
+    if (g_progressX > pane->x1 - pane->x0 - 10) {
+        g_progressY = static_cast<int16_t>(g_progressY + height + 1);
+        g_progressX = 0;
+    }
+    if (g_progressY > pane->y1 - pane->y0 - height) {
+        PaneWipe(pane, 0);
+        g_progressY = 0;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- status log
+
+void OpenStatusLog() {
+    if (g_statusLog) std::fclose(g_statusLog);
+    g_statusLog = host::OpenFile("status.err", "wt");
+}
+
+void StatusLogPrintf(const char* format, ...) {
+    if (!g_statusLog) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(g_statusLog, format, ap);
+    va_end(ap);
+}
+
+void LogInitStep(const char* text) {
+    if (DebugSwitch()) {
+        const uint32_t previous = MemFigures.totalFree;
+        const uint32_t now = MemoryAvailable();
+        const int32_t used = static_cast<int32_t>(previous - now);
+        int32_t textureUsed = 0, textureFree = 0;
+        if (RenderEngineRunning) {
+            textureFree = RendPub_GetTextureHeapFree();
+            textureUsed = g_previousTextureFree - textureFree;
+            g_previousTextureFree = textureFree;
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "Memory Used/Left: %8d/%8d  %8d/%8d", used, static_cast<int32_t>(now),
+                      textureUsed, textureFree);
+        StatusLogPrintf("%s   Initialized %s\n", line, text);
+        if (FILE* memlog = host::OpenFile("memory.err", "at+")) {
+            std::fprintf(memlog, "Initialized %s\n", text);
+            std::fclose(memlog);
+        }
+        MonoPrintf(0x70, -1, -1, "%s   Initialized %s  ", line, text);
+        // Reopened so that each step's line is on disk should the next one
+        // never end.
+        if (g_statusLog) {
+            std::fclose(g_statusLog);
+            g_statusLog = host::OpenFile("status.err", "at+");
+        }
+        g_previousFree = now;
+    }
+    if (GraphicsUp) {
+        ProgressDot();
+    } else {
+        std::printf(".");
+        std::fflush(stdout);
+    }
+}
+
+// ---------------------------------------------------------------- start-up steps
+
+void ProbeMemory() {
+    const uint32_t free = MemoryAvailable();
+    int64_t request = free;
+    void* block = nullptr;
+    // The probe ends when nothing at all can be had: the machine then counts
+    // as having no free memory.
+    for (;;) {
+        request -= kProbeStep;
+        if (request <= 0) break;
+        block = MallocNamed(static_cast<size_t>(request), "startup big chunk");
+        if (block) break;
+    }
+    if (block) FreeNamed(block, "startup big chunk");
+    StartupFreeMemory = block ? free : 0;
+    SmallMachine = StartupFreeMemory < kSmallMachineBytes ? 1 : 0;
+}
+
+void ReadBuildSettings() {
+    if (!FileExists(kBuildSettingsFile)) FatalError(50, kBuildSettingsFile, nullptr);
+    SetLanguage(GetPrivateProfileInt("Init", "Language", 0, kBuildSettingsFile));
+    const int32_t memNeeded = GetPrivateProfileInt("Init", "MemNeeded", 4300000, kBuildSettingsFile);
+    const int32_t renderMemory = GetPrivateProfileInt("Init", "RenderMemory", 750000, kBuildSettingsFile);
+    const uint32_t free = MemFigures.totalFree;
+    if (free < static_cast<uint32_t>(memNeeded)) FatalError(0, nullptr, "%d", memNeeded);
+    AppearanceHeapSize =
+        static_cast<int32_t>(renderMemory + (static_cast<int64_t>(free) - memNeeded) * 60 / 100);
+    DebugPrintf(7, -1, -1, "Appearance Heap Size:  %d", AppearanceHeapSize);
+    if (GrowFileHandles(30) < 30) FatalError(100, nullptr, "%s", "FILES=30");
+    if (!CatalogInit("Catalog.ini")) FatalError(50, "catalog.ini", nullptr);
+}
+
+void ReadDataPaths(const char* iniFile) {
+    ReadPath("Campaign", "..\\data\\iff", PathCampaign, iniFile);
+    ReadPath("Script", "..\\data\\scripts", PathScript, iniFile);
+    ReadPath("Wart", "..\\data\\wart", PathWart, iniFile);
+    ReadPath("Font", "..\\data\\fonts", PathFont, iniFile);
+    ReadPath("Movies", "..\\data\\movies", PathMovies, iniFile);
+    ReadPath("Flyart", "..\\data\\art", PathFlyart, iniFile);
+}
+
+void InitSubsystems() {
+    GraphicsUp = 0;
+    AudioStartup();
+    SpeedyTimerStart();
+    InstallKeyboardISR();
+    std::atexit(ShutdownHandler);
+    RendPub_SetErrorCallback(RenderErrorCallback);
+    ReadDataPaths("ZQ.INI");
+    RegisterSystems();
+    InitBitmaps();
+    LogInitStep("Bitmaps");
+    SoundInit("sblaster");
+    LogInitStep("Sound System");
+    LoadMiscText();
+    LoadRadioText();
+    InitVoiceWarnings();
+    LogInitStep("Bitching Betty");
+}
+
+void LateInit() {
+    if (!SpeechAllocBuffers()) FatalError(1, nullptr, "SPEECH BUFFERS");
+    LogInitStep("Speech Buffers");
+    if (const char* shapes = CockpitShapeFileName()) {
+        if (!LoadWholeFileAlloc(&g_cockpitShapes, shapes)) FatalError(50, shapes, nullptr);
+    }
+    LogInitStep("Cockpit Shapes");
+    SoundLoadEffects();
+    LogInitStep("Sound effects");
+    SetVoiceWarning(0);
+    SetVoiceWarning(1);
+    SetVoiceWarning(2);
+    WorldObject* player = &ObjectList[0];
+    if (player->kind == KIND_PLAYER) {
+        for (int effect : {32, 35, 38})
+            SoundPlay(effect, player, player->position.x, player->position.y, player->position.z);
+    }
+    appear_CacheModels();
+    if (DebugSwitch()) {
+        void* marker = MallocNamed(kEndOfInitBlock, "End of Initialization");
+        EndOfInitMarker = marker;
+        FreeNamed(marker, "end");
+    }
+}
+
+void ShutdownHandler() {
+    DestroyMousePane();
+    RemoveKeyboardISR();
+    if (GraphicsUp && DriversLoaded) LeaveGraphics();
+    SoundStopAll();
+    SpeechFreeBuffers();
+    SoundShutdown();
+    if (const char* name = MissionEndName(MissionEndKind)) DebugPrintf(0x70, -1, -1, "%s", name);
+    DebugPrintf(0x70, -1, -1, "Min FPS = %2.3f", static_cast<double>(RenderMinFps));
+    DebugPrintf(0x70, -1, -1, "Max FPS = %2.3f", static_cast<double>(RenderMaxFps));
+    std::fflush(nullptr);
+}
+
+const char* MissionEndName(int32_t kind) {
+    return kind >= 0 && kind < 6 ? kEndNames[kind] : nullptr;
+}
+
+// ---------------------------------------------------------------- installed services
+
+namespace {
+char g_fontDirectory[kDataPathSize + 1];
+const char* FontDirectoryHook() {
+    std::snprintf(g_fontDirectory, sizeof g_fontDirectory, "%s", PathFont);
+    const size_t n = std::strlen(g_fontDirectory);
+    if (n > 0 && n < kDataPathSize && g_fontDirectory[n - 1] != '\\') std::strcat(g_fontDirectory, "\\");
+    return g_fontDirectory;
+}
+void UpdatePaletteFadeHook(int32_t force) { UpdatePaletteFade(force); }
+int32_t SymbologyColourHook() { return SymbologyColour; }
+bool NightVisionHook() { return NightVisionOn != 0; }
+}  // namespace
+
+void InstallScreenHooks() {
+    ScreenInstallVideoHooks();
+    VideoLayerHooks.logInitStep = LogInitStep;
+    ScreenLayerHooks.fontDirectory = FontDirectoryHook;
+    ScreenLayerHooks.updatePaletteFade = UpdatePaletteFadeHook;
+    ScreenLayerHooks.setSymbologyColour = SetSymbologyColour;
+    ScreenLayerHooks.symbologyColour = SymbologyColourHook;
+    ScreenLayerHooks.nightVisionOn = NightVisionHook;
+    ScreenLayerHooks.pnvsSet = PNVS_Set;
+    ScreenLayerHooks.mfdBuildColourLUT = MFD_BuildColourLUT;
+}
+
+void RenderErrorCallback(int32_t level, const char* format, va_list args) {
+    char message[512];
+    std::vsnprintf(message, sizeof message, format ? format : "", args);
+    FatalError(301 + level, nullptr, "%s  %s", "Render System", message);
+}
+
+void InstallCDRequestor() { CDRequestor = CDRequestorPrompt; }
+
+int CDRequestorPrompt(const CatalogRecord* record) {
+    if (!GraphicsUp || !Graphics.font) return 0;
+    char text[256];
+    std::snprintf(text, sizeof text, PopupMessageText(4), record->name, record->disc);
+    ShowPopup(4, text, 3, 1, -1, 0xAFAFAF, 0xFFFFFF, Graphics.font);
+    PresentFrame();
+    for (;;) {
+        if (LastKeyState(1) == 2) return 0;
+        if (LastKeyState(28) == 2) return 1;
+        host::clock::Idle();
+        host::clock::Pump();
+    }
+}
+
+void ReportLargestFreeMemory(int32_t flag, int32_t walk) {
+    if (!DebugSwitch()) return;
+    const uint32_t free = MemoryAvailable();
+    int64_t size = free;
+    void* block = nullptr;
+    while (size > 0) {
+        block = StdMalloc(static_cast<size_t>(size));
+        if (block) break;
+        size -= 1024;
+    }
+    if (size < 0) size = 0;
+    DebugPrintf(0x70, -1, -1, "LargestFreeMem:  %d  TotalFreeMem:  %d", static_cast<int32_t>(size),
+                static_cast<int32_t>(free));
+    if (block) StdFree(block);
+    // The heap walk of the block list has no counterpart on this host's
+    // allocator: the flag and the walk switch ask for nothing more here.
+    (void)flag;
+    (void)walk;
+}
+
+void* ReturnArgument(void* argument) { return argument; }
+
+void StartupReset() {
+    SmallMachine = MemtestFlag = AppearanceHeapSize = 0;
+    GraphicsUp = 0;
+    StartupFreeMemory = 0;
+    SystemModeWord = 0;
+    g_progressX = g_progressY = 0;
+    g_previousFree = 0;
+    g_previousTextureFree = 0;
+    if (g_statusLog) std::fclose(g_statusLog);
+    g_statusLog = nullptr;
+}

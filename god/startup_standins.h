@@ -1,0 +1,81 @@
+// Interim entry points that the start-up and the frame loop call in modules
+// not built yet (sound, the frame renderer and engine start-up, cockpit,
+// mouse, pop-ups, the map, the mission set-up and load, tracers, sprite
+// effects, the recorder, the tutorial, the input step). Each does the least
+// its caller relies on; god/startup_standins.cpp says which module replaces
+// it. When a module lands, its declaration here goes and its own header is
+// included instead.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gvector.h"
+
+struct WorldObject;
+
+// ---------------------------------------------------------------- frame renderer and engine start-up
+void RegisterSystems();
+void RenderFrame();
+void PurgeTerrainCaches();
+void MFD_BuildColourLUT();
+void SetSymbologyColour(int32_t index);
+extern int32_t SymbologyColour;
+void SplashShow(int32_t phase);
+void InitHighCharClasses();
+void InvalidateCockpit();
+void CockpitRedrawHook();
+// The cockpit's shape file, null while no cockpit exists.
+const char* CockpitShapeFileName();
+// Frame rates the frame renderer measured (frames per second).
+extern float RenderMinFps, RenderMaxFps;
+void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both);
+// Night vision.
+extern int32_t NightVisionOn;
+void PNVS_Set(int32_t mode);
+// The map screen: its run and exit choice (1 quit, 2 end the mission).
+int32_t nmrun();
+// Engine queries.
+int32_t RendPub_GetTerrainHeight(int32_t x, int32_t y);
+int32_t RendPub_TerrainLineOfSight(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1);
+int32_t RendPub_GetCameraFarClip();
+int32_t RendPub_GetTextureHeapFree();
+void RendPub_SetHazeDistance(int32_t distance);
+void RendPub_AdvanceFrame();
+extern bool RenderEngineRunning;
+
+// ---------------------------------------------------------------- mouse and pop-ups (graphics/, input/)
+void CreateMousePane(const char* shapeFile);
+void DestroyMousePane();
+void PopupInit();
+const char* PopupMessageText(int32_t n);
+void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t position, int32_t offset,
+               uint32_t colour1, uint32_t colour2, const void* font);
+void Dialog_Prepare();
+int32_t Dialog_Run(int32_t defaultButton, const char* text, uint32_t colour1, uint32_t colour2, int32_t buttons);
+void Dialog_Restore();
+
+// ---------------------------------------------------------------- mission (god/mission*, god/missload*)
+void SetupMission(const char* argument);
+void LoadMissionObjects();
+void MissionEndCheck();
+void WriteControlFile();
+// Mission end kind as the end check left it.
+extern int32_t MissionEndKind;
+
+// ---------------------------------------------------------------- world steps
+void InitTracers();
+void UpdateTracers();
+void InitBitmaps();
+void UpdateBitmaps();
+void appear_DebrisUpdate();
+void appear_CacheModels();
+void UpdateCamera();
+void ProcessInput();
+void UpdateStrikeTimers();
+void CreateRecorderPane();
+// The game time of the recorded frame being played back.
+Fixed RecorderFrameGameTime();
+void LoadTutorial(const char* argument);
+void UpdateTutorial();
+void Score_DebugTablePrint();
+void Score_DebugRankPrint();

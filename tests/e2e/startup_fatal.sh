@@ -1,0 +1,85 @@
+#!/bin/bash
+# The start-up's fatal stops through the real programs in the demo tree: no
+# error.iff (53), the build's own settings file missing (50), less free memory
+# than MemNeeded (0), too few file handles (100), no catalog (50). Each exits
+# with code 1, names what it stopped on and leaves exactly the kestrin.err it
+# should: the stops without a format log nothing.
+# Usage: startup_fatal.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-fatal-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_FREEMEM KN_INPUT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+
+# A fresh copy of the tree's bin folder for each case.
+fresh() {
+    rm -rf "$work/run"
+    cp -r "$work/demo" "$work/run"
+    cd "$work/run/bin" || exit 1
+}
+
+# check <name> <exit code> <output> <text the screen shows> <kestrin.err content or ->
+check() {
+    local name=$1 rc=$2 out=$3 screen=$4 log=$5
+    [ "$rc" = 1 ] || fail "$name: exit code $rc, expected 1"
+    case "$out" in
+        *"$screen"*) ;;
+        *) fail "$name: the screen did not show '$screen' but: $out" ;;
+    esac
+    if [ "$log" = "-" ]; then
+        [ ! -e kestrin.err ] || fail "$name: kestrin.err written: $(cat kestrin.err)"
+    else
+        [ -e kestrin.err ] || { fail "$name: no kestrin.err"; return; }
+        [ "$(cat kestrin.err)" = "$(printf "$log")" ] || fail "$name: kestrin.err is '$(cat kestrin.err)'"
+    fi
+}
+
+for prog in flight tutor; do
+    own=zq.ini
+    [ "$prog" = tutor ] && own=tut.ini
+
+    fresh
+    rm error.iff
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog without error.iff" "$rc" "$out" "Can't open .\\error.iff!" -
+
+    fresh
+    rm "$own"
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog without $own" "$rc" "$out" " - $own." -
+
+    fresh
+    need=$(tr -d '\r' < "$own" | sed -n 's/^MemNeeded=//p' | head -1)
+    out=$(KN_FREEMEM=$((need - 300000)) "$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog with MemNeeded above the free memory" "$rc" "$out" "" "$need\\nError Number:  0"
+
+    fresh
+    out=$(ulimit -n 20 && "$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog with 20 file handles" "$rc" "$out" "" 'FILES=30\nError Number:  100'
+
+    fresh
+    rm catalog.ini
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog without catalog.ini" "$rc" "$out" " - catalog.ini." -
+
+    # With everything in place the start-up goes past all of these.
+    fresh
+    out=$("$bin/$prog" NULL 2>&1)
+    case "$out" in
+        *"error.iff"* | *" - $own."* | *"catalog.ini"*) fail "$prog in the whole tree stopped early: $out" ;;
+    esac
+    [ ! -e kestrin.err ] || ! grep -q "Error Number:  \(0\|100\)$" kestrin.err ||
+        fail "$prog in the whole tree: $(cat kestrin.err)"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "start-up fatal stops: all passed"

@@ -1,0 +1,234 @@
+// The frame loop's clocks on the virtual 240 Hz clock, the palette fade
+// levels, the detection quotas and the timing step's results.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "god/cntrl.h"
+#include "god/frameloop.h"
+#include "god/objmgr.h"
+#include "graphics/screen.h"
+#include "graphics/video.h"
+#include "host/host.h"
+#include "host/input.h"
+#include "host/quit.h"
+#include "sound/speech.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr uint64_t kTickNanos = 1000000000ull / 240;
+
+class FrameLoopTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    void SetUp() override {
+        host::SelectBackend(host::Backend::Headless);
+        host::clock::UseVirtual(true);
+        host::ClearQuitRequest();
+        FrameLoopReset();
+        ResetObjectLists();
+        gControlBlock = ControlBlock{};
+        AudioStartup();
+    }
+    void TearDown() override {
+        AudioReleaseTimers();
+        host::ClearQuitRequest();
+    }
+};
+
+TEST_F(FrameLoopTest, GameTimeAfterNPassesIsExactlyNTimes3276) {
+    for (int n = 1; n <= 200; ++n) {
+        MissionStep(0);
+        ASSERT_EQ(GameTime, n * 3276) << "pass " << n;
+        ASSERT_EQ(FrameTime, 3276);
+    }
+    EXPECT_EQ(PreviousGameTime, 199 * 3276);
+}
+
+TEST_F(FrameLoopTest, PassesAreHeldToTwelveTicksOnTheVirtualClock) {
+    const uint64_t start = host::clock::NowNanos();
+    for (int n = 0; n < 20; ++n) MissionStep(0);
+    const uint64_t spent = host::clock::NowNanos() - start;
+    // 20 passes of 12 ticks: one second, give or take the last tick's phase.
+    EXPECT_GE(spent, 240 * kTickNanos - kTickNanos);
+    EXPECT_LE(spent, 240 * kTickNanos + kTickNanos);
+}
+
+TEST_F(FrameLoopTest, TicksAlreadySpentAreNotWaitedForAgain) {
+    // A pass whose drawing took 30 ticks counts all 30.
+    for (uint64_t until = host::clock::NowNanos() + 30 * kTickNanos; host::clock::NowNanos() < until;) {
+        host::clock::Idle();
+        host::clock::Pump();
+    }
+    MissionStep(0);
+    EXPECT_EQ(FrameTime, 30 * 65536 / 240);
+}
+
+TEST_F(FrameLoopTest, TimeCompressionScalesGameTimeNotTheWait) {
+    TimeCompression = 4;
+    MissionStep(0);
+    EXPECT_EQ(FrameTime, 4 * 3276);
+    EXPECT_EQ(MissionTiming(), 0);
+    EXPECT_EQ(MovementStep, 3276);
+    EXPECT_EQ(FrameRate, FixDiv(kFixOne, 3276));
+}
+
+TEST(FrameClocks, MovementStepIsClamped) {
+    struct Case {
+        Fixed frameTime;
+        int16_t compression;
+        Fixed step;
+    } cases[] = {
+        {3276, 1, 3276},    {16384, 1, 13107}, {13104, 4, 3276}, {3276, 4, 1310},
+        {0, 1, 1310},       {3276, 0, 3276},   {-3276, -1, 1310},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeMovementStep(c.frameTime, c.compression), c.step)
+            << c.frameTime << " / " << c.compression;
+}
+
+TEST(FrameClocks, ShortPassesHaveNoFrameRate) {
+    FrameLoopReset();
+    AdvanceGameTime(5);  // 1365 units: a rate
+    EXPECT_EQ(FrameRate, FixDiv(kFixOne, 1365));
+    AdvanceGameTime(4);  // 1092 units: too short
+    EXPECT_EQ(FrameRate, 0);
+}
+
+TEST_F(FrameLoopTest, NegativeGameTimeEndsTheMission) {
+    GameTime = 0x7FFFFFFF - 1000;
+    MissionStep(0);  // wraps past 32767 seconds
+    EXPECT_EQ(GameTime, 0);
+    EXPECT_EQ(MissionEndFlag, 1);
+}
+
+TEST_F(FrameLoopTest, DetectionQuotasFollowTheActiveCountsAndTheAverageRate) {
+    // 21 passes of 3276 units make the first whole second: an average of
+    // about 20 frames a second.
+    for (int n = 0; n < 21; ++n) {
+        MissionStep(0);
+        MissionTiming();
+    }
+    ASSERT_GT(AverageFrameRate, 19 * kFixOne);
+    ActiveGroundUnits = 45;
+    ActiveHelicopters = 0;
+    GroundDetectIndex = 7;
+    LineOfSightCount = 3;
+    MissionTiming();
+    EXPECT_EQ(GroundDetectQuota, static_cast<int32_t>(45ll * kFixOne / AverageFrameRate));
+    EXPECT_EQ(GroundDetectIndex, 0);  // few line-of-sight tests: the cycle restarts
+    EXPECT_EQ(HeliDetectQuota, 10);   // nothing to share out
+    GroundDetectIndex = 7;
+    LineOfSightCount = 10;
+    MissionTiming();
+    EXPECT_EQ(GroundDetectIndex, 7);
+}
+
+std::vector<uint8_t> ReadFile(const char* name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST_F(FrameLoopTest, QuitWritesTheControlFileAndReturns4) {
+    PaletteFade.level1 = 10;
+    QuitFlag = 1;
+    EXPECT_EQ(MissionTiming(), 4);
+    const std::vector<uint8_t> bytes = ReadFile("CNTRL.DAT");
+    ASSERT_EQ(bytes.size(), kCntrlSize);
+    EXPECT_EQ(bytes[kCntrlLightFlag], 1);
+    EXPECT_EQ(bytes[kCntrlDamageFlag], 0);
+}
+
+TEST_F(FrameLoopTest, EndWritesTheControlFileAndReturns3) {
+    PaletteFade.level1 = 11;
+    MissionEndFlag = 1;
+    EXPECT_EQ(MissionTiming(), 3);
+    const std::vector<uint8_t> bytes = ReadFile("CNTRL.DAT");
+    ASSERT_EQ(bytes.size(), kCntrlSize);
+    EXPECT_EQ(bytes[kCntrlLightFlag], 0);
+}
+
+TEST_F(FrameLoopTest, ContinuingWritesNothing) {
+    EXPECT_EQ(MissionTiming(), 0);
+    EXPECT_FALSE(std::ifstream("CNTRL.DAT").good());
+}
+
+TEST_F(FrameLoopTest, HostQuitRequestIsTheConfirmedQuit) {
+    PollHostQuit();
+    EXPECT_EQ(QuitFlag, 0);
+    std::vector<host::input::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::input::ParseScript("frame 0 quit\n", "t", events, error)) << error;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, host::input::ScriptEvent::Kind::Quit);
+    EXPECT_FALSE(host::input::ParseScript("frame 0 quit now\n", "t", events, error));
+    host::RequestQuit();
+    PollHostQuit();
+    EXPECT_EQ(QuitFlag, 1);
+    EXPECT_EQ(MissionTiming(), 4);
+}
+
+// The whole loop on the headless screen: a scripted quit after 30 presented
+// frames ends it through the timing step of that pass.
+TEST_F(FrameLoopTest, ScriptedQuitEndsTheLoopWithCode4) {
+    host::input::Reset();
+    InitGraphicsSystem();
+    std::vector<host::input::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::input::ParseScript("frame 30 quit\n", "t", events, error)) << error;
+    host::input::PlayScript(events);
+    MissionFrameLoop();
+    ResetGraphicsSystem();
+    EXPECT_EQ(LoopExitCode, 4);
+    EXPECT_EQ(host::input::FramesPresented(), 30u);
+    EXPECT_EQ(GameTime, 30 * 3276);
+    EXPECT_EQ(ReadFile("CNTRL.DAT").size(), kCntrlSize);
+}
+
+// Fade: one palette step whenever more whole seconds than |rate| gathered.
+TEST_F(FrameLoopTest, FadeLevelStepsTowardsItsTargetAndStops) {
+    PaletteFade.rate1 = 3;
+    PaletteFade.target1 = 5;
+    FrameTime = kFixOne;
+    std::vector<int> levels;
+    for (int second = 0; second < 30; ++second) {
+        UpdatePaletteFade(0);
+        levels.push_back(PaletteFade.level1);
+    }
+    // 4 whole seconds exceed 3: the first step comes at the 4th second.
+    EXPECT_EQ(levels[2], 0);
+    EXPECT_EQ(levels[3], 1);
+    EXPECT_EQ(levels[7], 2);
+    EXPECT_EQ(levels[19], 5);
+    EXPECT_EQ(levels[29], 5);
+}
+
+TEST_F(FrameLoopTest, FadeStepBelowZeroReturnsToTheOldLevel) {
+    PaletteFade.rate2 = -1;
+    PaletteFade.target2 = 5;
+    FrameTime = 2 * kFixOne;
+    for (int n = 0; n < 5; ++n) UpdatePaletteFade(0);
+    EXPECT_EQ(PaletteFade.level2, 0);
+}
+
+TEST_F(FrameLoopTest, FadeRebuildsFromTheBasePalette) {
+    for (int i = 0; i < 768; ++i) FadeBasePalette[i] = 63;
+    PaletteFade.level1 = 15;  // exponent 2 for 1..191, 1.5 for 192..207, 4.5 for 224..239
+    PaletteFade.level2 = 31;  // full grey for 1..191 and 208..239
+    FrameTime = 0;
+    UpdatePaletteFade(1);
+    // Greying: (63 - 32) * 0 + 32 = 32; darkening: 63 * (32/63)^2 = 16.25.
+    EXPECT_EQ(WorldPalette[3 * 1], 16);
+    EXPECT_EQ(WorldPalette[3 * 0], 63);     // entry 0 keeps its colour
+    EXPECT_EQ(WorldPalette[3 * 200], 63);   // 63 * 1^1.5, not greyed
+    EXPECT_EQ(WorldPalette[3 * 210], 32);   // greyed, never darkened
+    EXPECT_EQ(WorldPalette[3 * 230], 2);    // 63 * (32/63)^4.5 = 2.9
+    EXPECT_EQ(WorldPalette[3 * 250], 63);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The start-up's memory probe and budgets, its fatal stops, the engine error
+// callback, the progress report and the end-of-run names.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "god/startup.h"
+#include "host/host.h"
+#include "platform/alloc.h"
+#include "platform/catalog.h"
+#include "platform/utils.h"
+#include "tests/support/fatal_capture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    void SetUp() override {
+        StartupReset();
+        SetDebugSwitch(0);
+        fatal_capture::WriteErrorIff();
+        dir.write("catalog.ini", "[FileCatalog]\r\nCatalogName=cat.dat\r\n");
+        dir.write("cat.dat", "");
+    }
+    void TearDown() override {
+        unsetenv("KN_FREEMEM");
+        host::MemoryReset();
+        SetDebugSwitch(0);
+        StartupReset();
+    }
+    void Machine(uint32_t freeBytes) {
+        setenv("KN_FREEMEM", std::to_string(freeBytes).c_str(), 1);
+        host::MemoryReset();
+        InstallAllocators();
+    }
+};
+
+TEST_F(StartupTest, ProbeFindsTheFreeMemoryAndFlagsSmallMachines) {
+    struct Case {
+        uint32_t free;
+        int32_t small;
+    } cases[] = {{16000000, 0}, {kSmallMachineBytes, 0}, {kSmallMachineBytes - 4096, 1}};
+    for (const Case& c : cases) {
+        Machine(c.free);
+        ProbeMemory();
+        EXPECT_EQ(StartupFreeMemory, c.free);
+        EXPECT_EQ(SmallMachine, c.small) << c.free;
+        EXPECT_EQ(host::MemoryFree(), c.free);  // the probe block was given back
+    }
+}
+
+TEST_F(StartupTest, ProbeEndsWhenNothingCanBeAllocated) {
+    Machine(100000);  // below one probe step: every request is 0 or less
+    ProbeMemory();
+    EXPECT_EQ(StartupFreeMemory, 0u);
+    EXPECT_EQ(SmallMachine, 1);
+}
+
+TEST_F(StartupTest, AppearanceHeapTakesSixtyPercentOfTheSpareMemory) {
+    dir.write("zq.ini", "[Init]\r\nMemNeeded=4300000\r\nRenderMemory=750000\r\n");
+    Machine(4300000 + 204800);
+    MemoryAvailable();
+    ReadBuildSettings();
+    EXPECT_EQ(AppearanceHeapSize, 750000 + 122880);
+}
+
+TEST_F(StartupTest, BuildSettingsStops) {
+    EXPECT_FATAL(ReadBuildSettings(), 50, "File not found - zq.ini");
+    dir.write("zq.ini", "[Init]\r\nMemNeeded=5000000\r\n");
+    EXPECT_FATAL((Machine(4999999), MemoryAvailable(), ReadBuildSettings()), 0, "5000000");
+    std::remove("cat.dat");
+    dir.write("zq.ini", "[Init]\r\n");
+    EXPECT_FATAL((Machine(16000000), MemoryAvailable(), ReadBuildSettings()), 50, "File not found - catalog.ini");
+}
+
+void RaiseEngineError(int32_t level, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    RenderErrorCallback(level, format, ap);
+    va_end(ap);
+}
+
+TEST_F(StartupTest, EngineErrorsBecomeFatal301PlusTheirLevel) {
+    EXPECT_FATAL(RaiseEngineError(5, "Allocating %s (%d bytes)", "sky", 409600), 306,
+                 "Render System  Allocating sky \\(409600 bytes\\)");
+}
+
+TEST_F(StartupTest, StepsPrintDotsUntilTheScreenIsUp) {
+    ::testing::internal::CaptureStdout();
+    LogInitStep("Bitmaps");
+    LogInitStep("Sound System");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "..");
+}
+
+TEST_F(StartupTest, DebugStepsGoToTheStatusLogAndMemoryErr) {
+    SetDebugSwitch(1);
+    Machine(16000000);
+    OpenStatusLog();
+    ::testing::internal::CaptureStdout();
+    const uint32_t before = MemoryAvailable();
+    void* block = MallocNamed(40960, "test");
+    LogInitStep("Object Lists");
+    ::testing::internal::GetCapturedStdout();
+    FreeNamed(block, "test");
+    std::ifstream status("status.err");
+    std::stringstream text;
+    text << status.rdbuf();
+    const uint32_t now = MemFigures.totalFree;
+    EXPECT_GE(before - now, 40960u);  // the block and its bookkeeping
+    char want[128];
+    std::snprintf(want, sizeof want, "Memory Used/Left: %8d/%8d  %8d/%8d   Initialized Object Lists\n",
+                  static_cast<int32_t>(before - now), static_cast<int32_t>(now), 0, 0);
+    EXPECT_EQ(text.str(), want);
+    std::ifstream memlog("memory.err");
+    std::stringstream mem;
+    mem << memlog.rdbuf();
+    EXPECT_NE(mem.str().find("Initialized Object Lists\n"), std::string::npos);
+}
+
+TEST_F(StartupTest, CDPromptGivesUpWithoutAScreen) {
+    CatalogRecord record{2, 0, "KESTRIN2", ""};
+    GraphicsUp = 0;
+    EXPECT_EQ(CDRequestorPrompt(&record), 0);
+    InstallCDRequestor();
+    EXPECT_EQ(CDRequestor, &CDRequestorPrompt);
+}
+
+TEST(StartupNames, MissionEndKindsHaveLogNamesExceptSix) {
+    EXPECT_STREQ(MissionEndName(0), "MissionEnd_Alive");
+    EXPECT_STREQ(MissionEndName(1), "MissionEnd_Rescued_FriendlyTerritory");
+    EXPECT_STREQ(MissionEndName(5), "MissionEnd_Crashed");
+    EXPECT_EQ(MissionEndName(6), nullptr);
+    EXPECT_EQ(MissionEndName(-1), nullptr);
+}
+
+TEST(StartupPaths, DataPathsDefaultAndRead) {
+    TempDir dir;
+    ReadDataPaths("ZQ.INI");
+    EXPECT_STREQ(PathCampaign, "..\\data\\iff");
+    EXPECT_STREQ(PathFlyart, "..\\data\\art");
+    dir.write("zq.ini", "[Path]\r\nCampaign=iff\r\nFont=fonts\r\n");
+    ReadDataPaths("ZQ.INI");
+    EXPECT_STREQ(PathCampaign, "iff");
+    EXPECT_STREQ(PathFont, "fonts");
+    EXPECT_STREQ(PathScript, "..\\data\\scripts");
+}
+
+}  // namespace
