@@ -28,6 +28,9 @@
 #include "engine/render/haze.h"
 #include "engine/render/texcache.h"
 #include "god/typetabs.h"
+#include "graphics/shape.h"
+#include "platform/alloc.h"
+#include "platform/stream.h"
 #include "legos/lego.h"
 #include "sound/sound.h"
 #include "sound/sounddemo.h"
@@ -402,6 +405,19 @@ TEST_F(World, ScreenFontsLoadFromTheFontDirectory) {
         for (int32_t ch = 32; ch <= 126; ++ch) EXPECT_GT(FontCharWidth(font, ch), 0) << c.path << " code " << ch;
         FontFree(font);
     }
+}
+
+// The pointer shape in the Flyart folder: one record whose tip is its hot
+// spot, checked whole by the shape library.
+TEST_F(World, MousePointerShapeOpens) {
+    void* block = nullptr;
+    ASSERT_EQ(LoadWholeFileAlloc(&block, "..\\data\\art\\MOUSE.shp"), 1);
+    ShapeTable table{};
+    EXPECT_EQ(ShapeTableOpen(&table, static_cast<uint8_t*>(block), LastLoadedSize), 0);
+    uint32_t count = 0;
+    ShapeCount(&count, &table);
+    EXPECT_EQ(count, 1u);
+    FreeNamed(block, "MOUSE.shp");
 }
 
 // The world palette as the engine start loads it; the screen layer's colour
