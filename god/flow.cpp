@@ -1,0 +1,335 @@
+#include "god/flow.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/alloc.h"
+#include "platform/ferror.h"
+#include "platform/utils.h"
+
+MissionFlowProgram gMissionFlow;
+ControlRecord gFlowBlock;
+
+namespace {
+
+// Assertion reports name the module and the line of each check.
+constexpr const char* kModule = "god\\mflow.c";
+constexpr unsigned kLineUnknownCase = 61;
+constexpr unsigned kLineFgId = 89;
+constexpr unsigned kLineOpCheck = 97;
+constexpr unsigned kLineTruncated = 112;
+constexpr unsigned kLineSelection = 149;
+constexpr unsigned kLineChunkType = 203;
+constexpr unsigned kLineGroupIndex = 257;
+constexpr unsigned kLineUpkeep = 288;
+
+constexpr char kSignature[8] = {'F', 'L', 'O', 'W', 'D', 'A', 'T', 'A'};
+
+constexpr const char* kRankNames[8] = {"F+ ", "F  ", "S  ", "S+ ", "RFR", "REN", "CAP", "SDN"};
+
+uint16_t Condition(uint16_t command) { return command & FLOW_CONDITION_MASK; }
+uint16_t Operation(uint16_t command) { return (command & FLOW_OP_MASK) >> FLOW_OP_SHIFT; }
+
+int16_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
+
+int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
+// Every word is checked against both the chunk size and the bytes behind the
+// cursor before it is read, so a short or lying chunk stops here.
+uint16_t ReadWord(IffChunk* c, uint32_t* byteCount, int32_t commandsParsed) {
+    const bool fitsChunk = static_cast<uint64_t>(*byteCount) + 2 <= c->size;
+    const bool fitsBuffer = c->data != nullptr && c->end != nullptr && c->end - c->data >= 2;
+    if (!fitsChunk || !fitsBuffer) {
+        AssertFailed(0, kModule, kLineTruncated,
+                     "FLOW chunk ends inside a command -> position %u\nCommands Parsed: %d",
+                     static_cast<unsigned>(*byteCount), static_cast<int>(commandsParsed));
+    }
+    const uint16_t w = static_cast<uint16_t>(c->data[0] | c->data[1] << 8);
+    c->data += 2;
+    *byteCount += 2;
+    return w;
+}
+
+int16_t ReadShort(IffChunk* c, uint32_t* byteCount, int32_t commandsParsed) {
+    return static_cast<int16_t>(ReadWord(c, byteCount, commandsParsed));
+}
+
+void Recompute(int32_t* a) {
+    a[29] = Add(a[0], a[1]);
+    a[30] = Add(Add(a[0], a[1]), a[3]);
+}
+
+}  // namespace
+
+int16_t FlowScoreBase(const ControlRecord* block) {
+    if (block->baseIndex < 0 || block->baseIndex >= kScoreBaseCount) return 0;
+    return block->scoreBases[block->baseIndex];
+}
+
+const char* FlowRankName(int32_t rank) {
+    if (rank < 0 || rank >= 8) return "???";
+    return kRankNames[rank];
+}
+
+void FlowReadCommand(IffChunk* cursor, uint32_t* byteCount, uint16_t* command, int16_t* val,
+                     int16_t* hi, int32_t commandsParsed) {
+    const uint16_t cmd = ReadWord(cursor, byteCount, commandsParsed);
+    if ((cmd & FG_ID_MASK) != FG_ID) {
+        AssertFailed(0, kModule, kLineFgId, "illegal command (FG_ID check failed) -> cmd = 0x%04X\nCommands Parsed: %d",
+                     static_cast<unsigned>(cmd), static_cast<int>(commandsParsed));
+    }
+    if (Operation(cmd) > OP_GROUPSCORE) {
+        AssertFailed(0, kModule, kLineOpCheck,
+                     "illegal command (OP_GROUPSCORE check failed) -> cmd = 0x%04X\nCommands Parsed: %d",
+                     static_cast<unsigned>(cmd), static_cast<int>(commandsParsed));
+    }
+    *command = cmd;
+    *val = 0;
+    *hi = 0;
+    if (Condition(cmd) == _END) return;
+    *val = ReadShort(cursor, byteCount, commandsParsed);
+    *hi = (cmd & FLOW_SECOND_OPERAND) ? ReadShort(cursor, byteCount, commandsParsed) : *val;
+}
+
+int32_t* FlowSelectCounter(ControlRecord* block, ControlBlock* control, uint16_t command, int32_t group,
+                           int32_t* scratch, int32_t commandsParsed) {
+    if (group < 0 || group >= kGroupCount) {
+        AssertFailed(0, kModule, kLineGroupIndex,
+                     "index into Groups array is invalid -> idx = %d (0x%04X)\nCommands Parsed: %d",
+                     static_cast<int>(group), static_cast<unsigned>(group) & 0xFFFFu, static_cast<int>(commandsParsed));
+    }
+    GroupCounters& g = control->counters;
+    switch (command & (FLOW_SELECT_KXM | FLOW_SELECT_M | FLOW_SELECT_S)) {
+    case 0:
+        if (group == kScoreGroup) {
+            if (Operation(command) == OP_GROUPSCORE) return &block->GS;
+            if (Condition(command) == _EQ_ENDFLAG) return &control->resultFlag;
+            if (Condition(command) == _EQ_CTRLWORD) return &control->controlWord;
+        }
+        *scratch = Low16(Add(g.K[group], g.X[group]));
+        return scratch;
+    case FLOW_SELECT_KXM:
+        *scratch = Low16(Add(Add(g.K[group], g.X[group]), g.M[group]));
+        return scratch;
+    case FLOW_SELECT_M:
+        return &g.M[group];
+    case FLOW_SELECT_S:
+        return &g.S[group];
+    default:
+        AssertFailed(0, kModule, kLineSelection,
+                     "illegal command (counter selection) -> cmd = 0x%04X\nCommands Parsed: %d",
+                     static_cast<unsigned>(command), static_cast<int>(commandsParsed));
+    }
+}
+
+int32_t FlowTestCondition(uint16_t command, int16_t val, int16_t hi, const int32_t* value, int32_t commandsParsed) {
+    const int16_t x = Low16(*value);
+    switch (Condition(command)) {
+    case _EQ: return x == val;
+    case _NE: return x != val;
+    case _LT: return x < val;
+    case _GT: return x > val;
+    case _LE: return x <= val;
+    case _GE: return x >= val;
+    case _IN: return val <= x && x <= hi;
+    case _OUT: return x < val || x > hi;
+    case _ANY: return (x & val) != 0;
+    case _END: return 1;
+    case _EQ_ENDFLAG: return x == val;
+    case _EQ_CTRLWORD: return x == val;
+    default:
+        AssertFailed(0, kModule, kLineUnknownCase,
+                     "illegal command (Unknown Case) -> cmd = 0x%04X\nCommands Parsed: %d",
+                     static_cast<unsigned>(command), static_cast<int>(commandsParsed));
+    }
+}
+
+int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChunk cursor) {
+    if (std::memcmp(cursor.id, "FLOW", 4) != 0) AssertFailed(0, kModule, kLineChunkType, "Illegal Chunk Type");
+
+    const int32_t excluded = Low16(block->objectivePosition);
+    std::memcpy(block->signature, kSignature, sizeof kSignature);
+    std::memcpy(block->trailer, kSignature, sizeof kSignature);
+    block->objectivePosition = excluded;
+    block->Complete = 1;
+    block->objectiveValue = 0;
+    block->GS = 0;
+    block->SuccessRank = RANK_SPLUS;
+    int16_t bestPriority = 0;
+    bool groupScoreMatched = false;
+
+    GroupCounters& counters = control->counters;
+    Recompute(counters.K);
+    Recompute(counters.S);
+    Recompute(counters.M);
+
+    uint32_t count = 8;
+    int32_t parsed = 0;
+    while (count < cursor.size) {
+        const uint16_t group = ReadWord(&cursor, &count, parsed);
+        ++parsed;
+        if (group >= kGroupCount) {
+            AssertFailed(0, kModule, kLineGroupIndex,
+                         "index into Groups array is invalid -> idx = %d (0x%04X)\nCommands Parsed: %d",
+                         static_cast<int>(group), static_cast<unsigned>(group), static_cast<int>(parsed));
+        }
+
+        uint16_t cmd;
+        int16_t val, hi;
+        FlowReadCommand(&cursor, &count, &cmd, &val, &hi, parsed);
+        const uint16_t op = Operation(cmd);
+
+        int32_t scratch = 0;
+        int32_t* tested;
+        if (op == OP_GROUPSCORE) {
+            scratch = Low16(Add(block->GS, FlowScoreBase(block)));
+            tested = &scratch;
+        } else {
+            tested = FlowSelectCounter(block, control, cmd, group, &scratch, parsed);
+        }
+        bool holds = FlowTestCondition(cmd, val, hi, tested, parsed) != 0;
+
+        switch (op) {
+        case OP_SCORE: {
+            const uint16_t n = ReadWord(&cursor, &count, parsed);
+            if (holds) {
+                int32_t score = block->scoreWord;
+                if (n & 0x7FF) {
+                    const uint32_t low = (static_cast<uint32_t>(score) + n) & 0x7FFu;
+                    score = static_cast<int32_t>((static_cast<uint32_t>(score) & ~0x7FFu) | low);
+                } else {
+                    score = Add(score, static_cast<int16_t>(n));
+                }
+                block->scoreWord = score;
+                counters.K[kScoreGroup] = score;
+            }
+            break;
+        }
+        case OP_UPKEEP: {
+            uint16_t setCmd;
+            int16_t setVal, setHi;
+            FlowReadCommand(&cursor, &count, &setCmd, &setVal, &setHi, parsed);
+            if (Condition(setCmd) != _SET) {
+                AssertFailed(0, kModule, kLineUpkeep, "UPKEEP Command is not a _SET operation\nCommands Parsed: %d",
+                             static_cast<int>(parsed));
+            }
+            // The second command's own operation bits do not count.
+            const uint16_t asUpkeep = static_cast<uint16_t>((setCmd & ~FLOW_OP_MASK) | (OP_UPKEEP << FLOW_OP_SHIFT));
+            int32_t setScratch = 0;
+            int32_t* target = FlowSelectCounter(block, control, asUpkeep, group, &setScratch, parsed);
+            if (holds) {
+                const uint32_t high = static_cast<uint32_t>(*target) & 0xFFFF0000u;
+                *target = static_cast<int32_t>(high | static_cast<uint16_t>(setVal));
+            }
+            break;
+        }
+        case OP_OBJECTIVE: {
+            const int16_t priority = ReadShort(&cursor, &count, parsed);
+            const int16_t required = ReadShort(&cursor, &count, parsed);
+            const int16_t value = ReadShort(&cursor, &count, parsed);
+            const int32_t position = static_cast<int32_t>(count);
+            if (!holds) {
+                if (required != 0) block->Complete = 0;
+                if (position != excluded && priority >= bestPriority) {
+                    bestPriority = priority;
+                    block->objectivePosition = position;
+                    block->objectiveValue = value;
+                }
+            }
+            break;
+        }
+        case OP_RANK:
+        case OP_GROUPSCORE: {
+            if (Condition(cmd) != _END) {
+                for (;;) {
+                    uint16_t more;
+                    int16_t moreVal, moreHi;
+                    FlowReadCommand(&cursor, &count, &more, &moreVal, &moreHi, parsed);
+                    if (Condition(more) == _END) break;
+                    // Every test is made, so a bad code stops the program
+                    // whatever the counters say.
+                    if (!FlowTestCondition(more, moreVal, moreHi, tested, parsed)) holds = false;
+                }
+            }
+            if (op == OP_RANK) {
+                const int16_t rank = ReadShort(&cursor, &count, parsed);
+                const int16_t points = ReadShort(&cursor, &count, parsed);
+                if (holds) {
+                    block->GS = Add(block->GS, points);
+                    block->SuccessRank = std::min<int32_t>(block->SuccessRank, rank);
+                }
+            } else {
+                const uint16_t first = ReadWord(&cursor, &count, parsed);
+                int16_t special = -1;
+                int16_t n;
+                if (first == 0xFFFF || (first & 0xF000) == 0x4000) {
+                    special = static_cast<int16_t>(first);
+                    n = ReadShort(&cursor, &count, parsed);
+                } else {
+                    n = static_cast<int16_t>(first);
+                }
+                if (holds && !groupScoreMatched) {
+                    groupScoreMatched = true;
+                    block->groupScoreResult = special;
+                    block->groupScoreValue = n;
+                }
+            }
+            break;
+        }
+        case OP_TEST:
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+void FlowDebugRankPrint(const ControlRecord* block) {
+    constexpr int32_t kAttribute = 0x07;
+    constexpr int32_t kColumn = 57;
+    MonoPrintf(kAttribute, kColumn, 8, "|Complete: %d        ", static_cast<int>(block->Complete));
+    MonoPrintf(kAttribute, kColumn, 9, "|SuccessRank: %s   ", FlowRankName(block->SuccessRank));
+    MonoPrintf(kAttribute, kColumn, 10, "|GS: %4d-(%4d)@%02d ", static_cast<int>(block->GS),
+               static_cast<int>(Add(block->GS, FlowScoreBase(block))), static_cast<int>(block->baseIndex));
+    MonoPrintf(kAttribute, kColumn, 11, "|-------------------");
+}
+
+void MissionFlowFree() {
+    if (gMissionFlow.data) FreeNamed(gMissionFlow.data, "flowchunk.data");
+    gMissionFlow = MissionFlowProgram{};
+}
+
+void MissionFlowKeep(const IffChunk* chunk) {
+    MissionFlowFree();
+    if (chunk->data == nullptr || chunk->size < 8) return;
+    // The reader's cursor never reaches past its chunk; a size that claims
+    // more than is there keeps only what is there.
+    const uint32_t available =
+        (chunk->end && chunk->end > chunk->data) ? static_cast<uint32_t>(chunk->end - chunk->data) : 0;
+    const uint32_t n = std::min(chunk->size - 8, available);
+    uint8_t* copy = nullptr;
+    if (n > 0) {
+        copy = static_cast<uint8_t*>(MallocNamed(n, "flowchunk.data"));
+        if (!copy) return;
+        std::memcpy(copy, chunk->data, n);
+    }
+    std::memcpy(gMissionFlow.id, chunk->id, 4);
+    gMissionFlow.size = n + 8;
+    gMissionFlow.data = copy;
+}
+
+IffChunk MissionFlowCursor() {
+    IffChunk c{};
+    std::memcpy(c.id, gMissionFlow.id, 4);
+    c.size = gMissionFlow.size;
+    c.data = gMissionFlow.data;
+    c.end = gMissionFlow.data ? gMissionFlow.data + (gMissionFlow.size - 8) : nullptr;
+    c.next = c.end;
+    c.file = "flowchunk.data";
+    return c;
+}
+
+void MissionFlowEvaluate() {
+    gFlowBlock = gControlBlock.control;
+    EvaluateMissionFlow(&gFlowBlock, &gControlBlock, MissionFlowCursor());
+}
