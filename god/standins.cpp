@@ -100,7 +100,3 @@ int32_t GetGroundHeight(int32_t x, int32_t y) {
     if (WorldSize > 0 && (x > WorldSize || y > WorldSize)) return -1;
     return 0;
 }
-
-// GMST settings: replaced by the mission set-up (god/mission).
-int32_t GmstHoldFlag;
-int32_t WorldSize;
