@@ -122,7 +122,11 @@ void ReadProg(IffChunk* cursor) {
     const uint32_t n = cursor->size >= 8 ? cursor->size - 8 : 0;
     uint8_t* data = static_cast<uint8_t*>(MallocNamed(n ? n : 1, "progchunk.data"));
     if (!data) return;
-    if (n) std::memcpy(data, iffSkip(cursor, static_cast<int32_t>(n)), n);
+    if (n) {
+        const uint8_t* from = cursor->data;
+        iffSkip(cursor, static_cast<int32_t>(n));  // checks that the chunk holds n bytes
+        std::memcpy(data, from, n);
+    }
     MissionProg.size = cursor->size;
     MissionProg.data = data;
 }
