@@ -3,7 +3,6 @@
 #include <cstring>
 
 ControlBlock gControlBlock;
-int32_t gWorldSize;
 
 namespace {
 

@@ -138,8 +138,6 @@ struct ControlBlock {
 // The run's control block (all zero until it is read).
 extern ControlBlock gControlBlock;
 
-// World size in world units, from the mission's GMST chunk.
-extern int32_t gWorldSize;
 
 // Record <-> file bytes. The byte arrays hold exactly kControlRecordBytes,
 // kMissionWaypointBytes * 16 or kCntrlSize bytes.

@@ -1,4 +1,5 @@
 #include "god/frontline.h"
+#include "god/mission.h"
 
 #include <algorithm>
 
@@ -92,7 +93,7 @@ void ComputeFrontLineExtent() {
         e = std::max(e, DistanceToReference(s.x0, s.y0));
         e = std::max(e, DistanceToReference(s.x1, s.y1));
     }
-    const int32_t w = gWorldSize;
+    const int32_t w = WorldSize;
     const Point corners[4] = {{0, 0}, {w, w}, {0, w}, {w, 0}};
     for (const Point& c : corners) {
         if (FrontLineSide(FixVector{c.x, c.y, 0}) == kFrontLineEnemy) e = std::max(e, DistanceToReference(c.x, c.y));

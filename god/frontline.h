@@ -34,7 +34,7 @@ void FrontLineReset();
 // point i + 1; the rest hold -1. Points beyond the 21st are read and dropped.
 void FrontLineLoad(IffChunk* cursor);
 // After the LINE chunk: the extent over the line's points and those corners
-// of the map (0..gWorldSize, god/cntrl.h) that lie on enemy ground.
+// of the map (0..WorldSize, god/mission.h) that lie on enemy ground.
 void ComputeFrontLineExtent();
 
 // 2 on the reference point's (enemy) side, 0 otherwise; z is ignored.

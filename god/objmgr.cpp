@@ -35,6 +35,7 @@
 #include "platform/iffpc.h"
 #include "render/pnvs.h"
 #include "sound/sound.h"
+#include "sound/speech.h"
 
 WorldObject ObjectList[kObjectSlots];
 WorldObject CreationList[kObjectSlots];

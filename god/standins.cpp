@@ -19,6 +19,7 @@
 #include "objects/missile.h"
 #include "objects/player.h"
 #include "objects/wingman.h"
+#include "platform/iffpc.h"
 #include "render/pnvs.h"
 #include "sound/sound.h"
 
@@ -48,14 +49,26 @@ MissileSlot MissileSlots[kMissileSlots] = {
 #undef FREE_MISSILE
 };
 
+// Weapon template build: replaced by objects/missile. Reads the entry's three
+// values; the template gets no components, since their modules (appear,
+// mislmcon, weapdamg) are not built yet.
+MissileSlot aMissileList[kMissileTemplateSlots];
+ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* cursor, FixVector position, int32_t templateNumber) {
+    ObjectPlacement placement{};
+    placement.typeIndex = iffReadByte(cursor);
+    iffReadString(cursor);
+    iffReadString(cursor);
+    placement.position = position;
+    placement.previousPosition = position;
+    *slot = MissileSlot{{-1, nullptr}, nullptr, nullptr, nullptr, nullptr, templateNumber};
+    return placement;
+}
+
 // Tracer table and its end: replaced by god/tracer. Ending frees the record.
 TracerRecord Tracers[kTracerRecords];
 void EndTracer(TracerRecord* tracer) {
     if (tracer) tracer->weaponType = nullptr;
 }
-
-// Weapon type table: replaced by the type tables (god/typetabs); all zero.
-WeaponType aTypeWeapon[kWeaponTypeCount];
 
 // Fire-solution tests: replaced by legos/wcontrol heliwcon and gobjwcon.
 // Without the weapon logic there is no solution: "no target".
@@ -81,11 +94,6 @@ ViewState View = [] {
 
 // Night vision: replaced by render/pnvs. Night vision is never on here.
 void PNVS_FollowView(int) {}
-
-// Sound: replaced by sound/sound. There is no sound output.
-void SoundPlay(int, WorldObject*, int32_t, int32_t, int32_t) {}
-void SpeechMute() {}
-int32_t SpeechOn;
 
 // Render engine: replaced by engine/rendpub. No render objects exist, and
 // the terrain is flat, of class 0, at height 0.

@@ -1,9 +1,12 @@
-// The object type tables read from the type files: helicopter, mobile ground
-// object and weapon types.
+// The object type tables read from the type files at mission set-up
+// (helitype.iff, mgobtype.iff, weaptype.iff in the Campaign directory), the
+// weapon templates of weapon.iff, and the start-up chains that empty every
+// object kind and component pool.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/fixmath.h"
 #include "platform/gvector.h"
 
 struct GroundObjectType {
@@ -52,4 +55,35 @@ constexpr int kWeaponTypeCount = 37;
 constexpr int kHelicopterTypeCount = 13;
 constexpr int kGroundObjectTypeCount = 33;
 
+// The gravity mission set-up puts in force before it loads the type tables;
+// the helicopter derivations use it.
+constexpr Fixed kSetupGravity = 0x4EAD2F1;
+
+// Indexed by record number (the position in the file), not by the record's
+// own type number.
+extern GroundObjectType aTypeGroundObjectMobile[kGroundObjectTypeCount];
+extern HelicopterType aTypeHelicopter[kHelicopterTypeCount];
 extern WeaponType aTypeWeapon[kWeaponTypeCount];
+
+// LoadWeaponTypes, LoadHelicopterTypes, LoadGroundObjectTypes. A file that
+// cannot be loaded is fatal 50; one with fewer records than its table, or a
+// record shorter than its fields, fatal 101 naming the file and the record.
+void LoadTypeTables(Fixed gravity = kSetupGravity);
+void LoadGroundObjectTypes();
+void LoadHelicopterTypes(Fixed gravity = kSetupGravity);
+// A name of five or more characters is fatal 101 with its first five.
+void LoadWeaponTypes();
+
+// The nine values derived from a helicopter type's file fields.
+void DeriveHelicopterValues(HelicopterType* type, Fixed gravity);
+
+// Builds the 37 weapon templates (aMissileObjectList and the missile kind's
+// template slots) from the weapon.iff entries named by the weapon types'
+// names. A type without an entry is fatal 101 with its name.
+void LoadWeaponTemplates();
+
+// Empties every component pool (the frame's module table, in its order).
+void InitComponentModules();
+// Empties the slot table of every object kind.
+void ClearObjectKinds();
+

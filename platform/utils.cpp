@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "graphics/font.h"
+#include "graphics/window.h"
 #include "host/mono.h"
 #include "platform/ferror.h"
 #include "platform/langtext.h"
@@ -299,4 +301,13 @@ int32_t CheckLauncherStart(const char* argument) {
     LangTextCopy(shown, message);
     std::printf("%s\n", shown);
     std::exit(1);
+}
+
+void DrawTextCentred(Window* window, int32_t x, int32_t y, const void* font, const char* text,
+                     const uint8_t* colours) {
+    if (!window || !font || !text) return;
+    int32_t width = 0;
+    for (const char* c = text; *c; ++c) width += FontCharWidth(font, static_cast<uint8_t>(*c));
+    Pane whole{window, 0, 0, window->maxX, window->maxY};
+    FontDrawString(&whole, x - width / 2, y - FontHeight(font) / 2, font, text, colours);
 }

@@ -92,3 +92,9 @@ int32_t ScreenShotWrite(const uint8_t* pixels, int32_t width, int32_t height, in
 // language from zq.ini [Init] Language, prints that language's variant of
 // zq.ini [Init] KNM and a line feed, and exits with code 1.
 int32_t CheckLauncherStart(const char* argument);
+
+// Draws the text with the font centred on window point (x, y): its top-left
+// at x - width / 2, y - height / 2, through the colour table when given.
+struct Window;
+void DrawTextCentred(Window* window, int32_t x, int32_t y, const void* font, const char* text,
+                     const uint8_t* colours);

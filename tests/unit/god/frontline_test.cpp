@@ -5,6 +5,7 @@
 
 #include "god/cntrl.h"
 #include "god/frontline.h"
+#include "god/mission.h"
 #include "platform/iffpc.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
@@ -36,7 +37,7 @@ protected:
     }
     void TearDown() override {
         gFrontLine = FrontLine{};
-        gWorldSize = 0;
+        WorldSize = 0;
     }
     std::vector<uint8_t> image_;
 };
@@ -142,7 +143,7 @@ TEST_F(FrontLineTest, ExtentCountsOnlyEnemyCorners) {
     // A line along x = 10000 between y = 5000 and 15000; the reference point
     // lies east of it. The western corners are friendly and farther away.
     Load({15000, 10000}, 20, {{10000, 5000}, {10000, 15000}});
-    gWorldSize = 20000;
+    WorldSize = 20000;
     ComputeFrontLineExtent();
     EXPECT_EQ(gFrontLine.extent, 12500);
 
@@ -153,7 +154,7 @@ TEST_F(FrontLineTest, ExtentCountsOnlyEnemyCorners) {
 
 TEST_F(FrontLineTest, DepthFromTheReferencePoint) {
     Load({15000, 10000}, 20, {{10000, 5000}, {10000, 15000}});
-    gWorldSize = 20000;
+    WorldSize = 20000;
     ComputeFrontLineExtent();
     const struct {
         const char* name;

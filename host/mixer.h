@@ -1,0 +1,74 @@
+// The software mixer behind host/audio.h, shared by both backends. Not
+// thread-safe by itself: the caller holds the audio lock around every use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "host/audio.h"
+
+namespace host::audio::detail {
+
+struct StreamBuffer {
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    bool loaded = false;
+};
+
+struct Voice {
+    bool allocated = false;
+    int status = kStatusFree;
+    const uint8_t* data = nullptr;   // plain sample
+    size_t length = 0;
+    Format format;
+    uint32_t rate = 11025;
+    int volume = 127;
+    int pan = 64;
+    int loops = 1;                   // as set; 0 = endless
+    int loopsLeft = 1;
+    uint64_t pos = 0;                // source frame position, 16 fraction bits
+    bool streaming = false;          // a buffer was loaded since InitVoice
+    StreamBuffer buffers[2];
+    int playBuffer = 0;
+    int loadBuffer = 0;
+    EobFn eob = nullptr;
+};
+
+class Mixer {
+public:
+    Voice voices[kVoices];
+    // Voices whose stream buffer played out, in order, waiting for delivery.
+    std::vector<int> events;
+
+    void InitVoice(int v);
+    void Start(int v);
+    void LoadBuffer(int v, int buffer, const uint8_t* data, size_t length);
+
+    // Mixes up to `frames` stereo frames into out (which may be null when only
+    // time is to pass). With stopAtEvent it returns right after the frame in
+    // which a buffer ended, so that the callback runs at its proper time.
+    size_t Mix(int16_t* out, size_t frames, bool stopAtEvent);
+
+private:
+    // Source frames of what the voice plays now.
+    size_t CurrentFrames(const Voice& v) const;
+    const uint8_t* CurrentData(const Voice& v) const;
+    // Handles the end of the current data; false when the voice falls silent.
+    bool Wrap(int index, Voice& v);
+};
+
+// The one mixer and the lock that guards it (the SDL2 device mixes from its
+// own thread).
+std::mutex& Lock();
+Mixer& TheMixer();
+
+#ifdef KN_HAVE_SDL
+// Opens the sound card with a callback that mixes TheMixer(); false when no
+// device can be had.
+bool SdlOpen();
+void SdlClose();
+#endif
+
+}  // namespace host::audio::detail

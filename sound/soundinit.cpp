@@ -1,0 +1,22 @@
+// The start-up steps that read and write the settings files.
+#include "platform/profile.h"
+#include "platform/stream.h"
+#include "sound/sound.h"
+#include "sound/speech.h"
+
+void SoundInit(const char* /*driverName*/) {
+    BGMusic_Updatep = SoundPollIdle;
+    CacheInMemLimit = GetPrivateProfileInt("Init", "CacheInMemLimit", 3500000, "zq.ini");
+    if (!FileExists("dig.ini")) {
+        SoundInitOff();
+        // Without sound the speech is shown as text, in both builds.
+        WritePrivateProfileString("SOUND", "TextSpeechOn", "1", "zq.ini");
+        WritePrivateProfileString("SOUND", "TextSpeechOn", "1", "tut.ini");
+        return;
+    }
+    SoundInitDevice();
+}
+
+void SpeedyTimerStart() {
+    if (GetPrivateProfileInt("Init", "UseSpeedyTimer", 0, "zq.ini") != 0) SpeedyTimerInstall();
+}

@@ -1,0 +1,70 @@
+#include "sound/sounddemo.h"
+
+#include "tests/unit/sound/sound_fixture.h"
+
+namespace soundtest {
+namespace {
+
+using DemoSoundTest = SoundTest;
+
+TEST_F(DemoSoundTest, EveryEffectLoadsAndPlays) {
+    std::strcpy(SoundCampaignPath, "iff\\");
+    dir.write("iff/sound.iff", DemoSoundIff());
+    for (int n = 0; n < kSoundEffects; ++n) {
+        SCOPED_TRACE(n);
+        std::string wav = DemoEffectWav(n);
+        host::audio::WavImage img;
+        std::string why;
+        ASSERT_TRUE(host::audio::ParseWav(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), &img, &why)) << why;
+        EXPECT_GT(img.length, 100u);
+        dir.write(std::string("sfx/") + DemoEffectRecord(n).name + ".wav", wav);
+    }
+    SoundLoadEffects();
+    for (int n = 0; n < kSoundEffects; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_STREQ(EffectTable[n].name, DemoEffectRecord(n).name);
+        EXPECT_GE(EffectTable[n].priority, 2);
+    }
+    EXPECT_EQ(EffectTable[32].kind, 1);
+    EXPECT_EQ(EffectTable[35].kind, 2);
+    EXPECT_EQ(EffectTable[38].kind, 3);
+    for (int n : {18, 27, 28}) EXPECT_EQ(EffectTable[n].kind, 4);
+    for (int n : {29, 30, 31}) EXPECT_EQ(EffectTable[n].kind, 5);
+
+    SoundWorld.rotorSpeed = 100 << 16;
+    StartEngineSounds();
+    SoundPlay(5, nullptr, 1000, 0, 0);
+    SoundPlay(18, nullptr, 0, 0, 0);
+    Frame();
+    for (int c : {1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(c);
+        ASSERT_NE(SoundChannels[c].effect, nullptr);
+        EXPECT_EQ(host::audio::Status(SoundChannels[c].handle), host::audio::kStatusPlaying);
+    }
+    EXPECT_EQ(host::audio::Rate(SoundChannels[1].handle), 9100u);
+}
+
+TEST(DemoSpeech, WarningNamesMatchTheVoiceWarningsAndTonesDiffer) {
+    InitVoiceWarnings();
+    for (int n = 0; n < kVoiceWarnings; ++n) EXPECT_STREQ(DemoWarningSpeech[n].name, VoiceWarnings[n].name);
+    std::string a = DemoSpeechTone("btchrpml"), b = DemoSpeechTone("btchrpmh");
+    EXPECT_EQ(a.size(), 6615u * 2);
+    EXPECT_NE(a, b);
+}
+
+TEST(DemoSpeech, RecordingsBecomeTheSpeechFormat) {
+    // 22050 Hz 16-bit stereo, left 1000 and right 3000: mono 2000 at half the frames.
+    std::string pcm;
+    for (int i = 0; i < 2205; ++i)
+        for (int16_t v : {int16_t{1000}, int16_t{3000}}) {
+            pcm.push_back(static_cast<char>(v & 0xFF));
+            pcm.push_back(static_cast<char>((v >> 8) & 0xFF));
+        }
+    std::string raw = DemoSpeechFromWav(host::audio::MakeWav(host::audio::Format{22050, 16, 2}, pcm.data(), pcm.size()));
+    ASSERT_EQ(raw.size(), 1102u * 2);
+    EXPECT_EQ(static_cast<int16_t>(static_cast<uint8_t>(raw[100]) | (static_cast<uint8_t>(raw[101]) << 8)), 2000);
+    EXPECT_TRUE(DemoSpeechFromWav("not a wav").empty());
+}
+
+}  // namespace
+}  // namespace soundtest
