@@ -11,8 +11,10 @@
 #include "god/frontline.h"
 #include "god/missname.h"
 #include "god/objmgr.h"
+#include "god/typetabs.h"
 #include "graphics/video.h"
 #include "host/host.h"
+#include "legos/lego.h"
 #include "objects/chopper.h"
 #include "objects/gobject.h"
 #include "objects/jetplane.h"
@@ -131,6 +133,7 @@ void ReadProg(IffChunk* cursor) {
     MissionProg.data = data;
 }
 
+// The kinds built here; ClearObjectKinds empties the others.
 void ClearKinds() {
     ClearPlayer();
     ClearWingman();
@@ -287,7 +290,6 @@ void ReadGmst(IffChunk* c) {
     g.unused3 = iffReadShort(c);
     GmstHoldFlag = static_cast<int8_t>(iffReadByte(c));
     WorldSize = iffReadLong(c);
-    gWorldSize = WorldSize;
     ResetLandingZoneService();
 }
 
@@ -397,9 +399,13 @@ void SetupMission(const char* argument) {
 
     ResolveMissionName(argument, gControlBlock.missionId);
 
+    LegoSetDataDirectory(MissionDirs.campaign);
+    ClearObjectKinds();
     ClearKinds();
+    InitComponentModules();
     ResetObjectLists();
     Environment.gravity = kDefaultGravity;
+    LoadTypeTables(Environment.gravity);
     MissionLog("Object Lists");
 
     FarpReset();

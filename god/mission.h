@@ -94,7 +94,7 @@ extern MissionGmst Gmst;
 // While set, enemy units hold their fire; the player damaging an enemy
 // clears it.
 extern int32_t GmstHoldFlag;
-// World size in world units (also kept as gWorldSize of god/cntrl.h).
+// World size in world units.
 extern int32_t WorldSize;
 
 constexpr Fixed kDefaultGravity = 0x4EAD2F1;

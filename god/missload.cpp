@@ -9,6 +9,8 @@
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "god/typetabs.h"
+#include "legos/lego.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "legos/wcontrol/heliwcon.h"
@@ -114,6 +116,10 @@ void LoadMissionObjects() {
     PlayerFliesKestrin = LoadoutIsKestrin(gControlBlock.playerLoadout);
     WingmanFliesKestrin = LoadoutIsKestrin(gControlBlock.wingmanLoadout);
 
+    LoadWeaponTemplates();
+    MissionLog("Weapon List");
+    LoadComponentData();
+
     IffForm form = iffLoadForm(MissionFilePath());
     IffChunk first = iffOpenForm(form);
     MissionLog("MISSION FORM");
@@ -139,6 +145,7 @@ void LoadMissionObjects() {
 
     if (strncasecmp(Gmst.secondObjectFile, "NULL", 4) != 0) LoadSecondObjectFile(Gmst.secondObjectFile);
     MissionLog("Inanimate Ground Objects");
+    FreeComponentData();
 
     MissionLog("Init Target Lists");
 

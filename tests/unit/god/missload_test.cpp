@@ -16,6 +16,10 @@
 #include "god/mission.h"
 #include "god/misswrite.h"
 #include "god/objmgr.h"
+#include "god/typetabs.h"
+#include "god/typewrite.h"
+#include "legos/lego.h"
+#include "legos/legowrite.h"
 #include "objects/chopper.h"
 #include "objects/gobject.h"
 #include "objects/jetplane.h"
@@ -38,6 +42,48 @@ bool LogHas(const std::string& part) {
     for (const std::string& l : g_log)
         if (l.find(part) != std::string::npos) return true;
     return false;
+}
+
+
+template <class Image, class Records>
+void WriteImage(const char* path, Image image, const Records& records) {
+    std::string bytes, error;
+    ASSERT_TRUE(image(records, &bytes, &error)) << error;
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The type tables, the weapon templates and the eight component data files
+// that set-up and loading read, with plain values.
+void WriteTypeAndComponentFiles() {
+    std::vector<GroundObjectTypeFile> ground(kGroundObjectTypeCount);
+    std::vector<HelicopterTypeFile> helis(kHelicopterTypeCount);
+    std::vector<WeaponTypeFile> weapons(kWeaponTypeCount);
+    std::vector<WeaponEntryFile> entries(kWeaponTypeCount);
+    for (int n = 0; n < kWeaponTypeCount; ++n) {
+        weapons[n].typeNumber = static_cast<uint8_t>(n);
+        weapons[n].name = "W" + std::to_string(n);
+        entries[n].id = weapons[n].name;
+        entries[n].weaponType = static_cast<uint8_t>(n);
+        entries[n].appearanceKey = "MSL";
+        entries[n].damageKey = "WD";
+        entries[n].name = "missile";
+        entries[n].deletionTime = kNoTime;
+        entries[n].activationTime = kNoTime;
+        entries[n].activationRadius = -1;
+    }
+    WriteImage("iff/mgobtype.iff", GroundObjectTypesImage, ground);
+    WriteImage("iff/helitype.iff", HelicopterTypesImage, helis);
+    WriteImage("iff/weaptype.iff", WeaponTypesImage, weapons);
+    WriteImage("iff/weapon.iff", WeaponEntriesImage, entries);
+    for (const char* name : {"appr", "damg", "gobjdtct", "nplydtct", "helimdat", "mgobmdat", "rdio", "wdat"}) {
+        std::vector<LegoFileEntry> one(1);
+        one[0].key = "NONE";
+        one[0].fields.Long(0);
+        WriteImage((std::string("iff/") + name + ".iff").c_str(), LegoDataFileImage, one);
+    }
 }
 
 ObjectDesc Object(const char* chunk, const char* name, FixVector at, int32_t group = 0, int32_t id = 0) {
@@ -86,6 +132,7 @@ protected:
         std::snprintf(d.campaign, sizeof d.campaign, "iff");
         ASSERT_EQ(WriteMissionSettings("ZQ.ini", s, d, 320), 1);
         fatal_capture::WriteErrorIff();
+        WriteTypeAndComponentFiles();
 
         mission_.worldSize = 1000000;
         mission_.theatre = "DESERT1";
@@ -125,6 +172,7 @@ protected:
     void TearDown() override {
         MissionLogSink = nullptr;
         MissionFlowFree();
+        LegoSetDataDirectory("..\\data\\iff\\");
     }
 
     void WriteControl(int32_t loadout) {
@@ -160,7 +208,6 @@ TEST_F(MissionLoadTest, WrittenMissionLoadsWithItsMissionWideChunks) {
 
     // Mission-wide chunks.
     EXPECT_EQ(WorldSize, 1000000);
-    EXPECT_EQ(gWorldSize, 1000000);
     EXPECT_STREQ(Gmst.theatre, "DESERT1");
     EXPECT_EQ(Gmst.timeCompression, 1);
     EXPECT_TRUE(LogHas("time compression 0"));
