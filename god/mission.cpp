@@ -13,7 +13,10 @@
 #include "god/objmgr.h"
 #include "god/typetabs.h"
 #include "graphics/video.h"
+#include "engine/rendpub.h"
 #include "host/host.h"
+#include "legos/damage/damg.h"
+#include "legos/mcontrol/plyrmcon.h"
 #include "legos/lego.h"
 #include "objects/chopper.h"
 #include "objects/gobject.h"
@@ -495,3 +498,25 @@ void MissionEndCheck(const MissionEndFacts& f) {
         cb.endKind = MissionEnd_Rescued_FriendlyTerritory;
     }
 }
+
+int32_t InAnyLandingZone(int32_t x, int32_t y) {
+    for (const FarpZone& z : aFarpList)
+        if (z.x0 <= x && x <= z.x1 && z.y0 <= y && y <= z.y1) return 1;
+    return 0;
+}
+
+MissionEndFacts PlayerEndFacts() {
+    MissionEndFacts f{};
+    const WorldObject& o = ObjectList[0];
+    if (const PlayerSlot* s = PlayerSlotOf(&o)) {
+        if (s->movement) f.groundState = s->movement->groundState;
+        if (s->damage) f.damageAtMaximum = s->damage->systems[0].damage >= s->damage->systems[0].maximum;
+    }
+    f.terrainClass = RendPub_GetTerrainClass(o.position.x, o.position.y) & 3;
+    f.frontLineSide = FrontLineSide(o.position);
+    f.frontLineDepth = FrontLineDepth(o.position);
+    f.inLandingZone = InAnyLandingZone(o.position.x, o.position.y);
+    return f;
+}
+
+void MissionEndCheck() { MissionEndCheck(PlayerEndFacts()); }

@@ -199,6 +199,12 @@ struct MissionEndFacts {
 // Sets the result flag and the end kind in the control block. Draws one
 // DebugRandom value only when it decides between rescue and capture.
 void MissionEndCheck(const MissionEndFacts& facts);
+// The facts of the player in object slot 0 (no components: airborne and
+// undamaged), and the end check on them; the mission timing calls this.
+MissionEndFacts PlayerEndFacts();
+void MissionEndCheck();
+// 1 when (x, y) lies in a landing zone's rectangle, edges included.
+int32_t InAnyLandingZone(int32_t x, int32_t y);
 
 // ---------------------------------------------------------------- log
 // Progress and diagnostics of the mission code: to the sink when one is

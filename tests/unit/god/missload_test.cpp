@@ -25,6 +25,8 @@
 #include "objects/jetplane.h"
 #include "objects/player.h"
 #include "objects/wingman.h"
+#include "legos/damage/damg.h"
+#include "legos/mcontrol/plyrmcon.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
 #include "tests/support/tempdir.h"
@@ -318,6 +320,69 @@ TEST_F(MissionLoadTest, SecondObjectFileNamedNullIsNotLoaded) {
         Load(nullptr);
         EXPECT_NE(Live("hind"), nullptr) << name;
     }
+}
+
+TEST_F(MissionLoadTest, TutorLessonFromTheMissionIdentifier) {
+    struct Case {
+        int32_t id;
+        int32_t lesson;
+        const char* dir;
+        int32_t sfx;
+    } const cases[] = {{0x1000, 1, "..\\data\\tutorial\\1\\", 0}, {0x1009, 1, "..\\data\\tutorial\\1\\", 0},
+                       {0x1003, 3, "..\\data\\tutorial\\3\\", 1}};
+    for (const Case& c : cases) {
+        WriteControl(0);
+        ControlBlock b;
+        ControlFileDesc d;
+        d.missionId = c.id;
+        BuildControlBlock(d, &b);
+        ASSERT_EQ(SaveControlBlock("CNTRL.DAT", b), 1);
+        TutorBuild = 1;
+        std::filesystem::copy_file("ZQ.ini", "TUT.ini", std::filesystem::copy_options::overwrite_existing);
+        mission_.objects.clear();
+        ASSERT_EQ(WriteMissionFile("iff/CAMP001.IFF", mission_), 1);
+        SetupMission("camp001");
+        TutorBuild = 0;
+        EXPECT_EQ(TutorialLesson, c.lesson) << std::hex << c.id;
+        EXPECT_STREQ(MissionDirs.tutorial, c.dir) << std::hex << c.id;
+        EXPECT_EQ(Settings.WeaponSFXOn, c.sfx);
+        EXPECT_EQ(Settings.EngineSFXOn, c.sfx);
+        EXPECT_EQ(Settings.SFXOn, c.sfx);
+    }
+}
+
+TEST_F(MissionLoadTest, EndCheckReadsThePlayer) {
+    WriteControl(0);
+    mission_.linePoints.clear();  // no front line: enemy ground everywhere
+    Load(nullptr);
+    WorldObject* player = Live("apache");
+    ASSERT_EQ(player, &ObjectList[0]);
+    PlayerMovement movement{};
+    PlayerDamage damage{};
+    PlayerSlots[0].movement = &movement;
+    PlayerSlots[0].damage = &damage;
+    MissionEndFlag = 1;
+    GmstHoldFlag = 0;
+
+    player->position = {500, 500, 0};  // inside the first landing zone
+    MissionEndCheck();
+    EXPECT_EQ(gControlBlock.endKind, MissionEnd_Alive);
+    player->position = {3000, 3000, 0};
+    MissionEndCheck();
+    EXPECT_EQ(gControlBlock.endKind, MissionEnd_Captured);
+    movement.groundState = 3;
+    damage.systems[0].maximum = 10;
+    damage.systems[0].damage = 10;
+    MissionEndCheck();
+    EXPECT_EQ(gControlBlock.endKind, MissionEnd_CrashedClassZero);
+    damage.systems[0].damage = 9;
+    player->position = {5500, 6000, 0};  // the second zone's edge
+    MissionEndCheck();
+    EXPECT_EQ(gControlBlock.endKind, MissionEnd_Alive);
+
+    PlayerSlots[0].movement = nullptr;
+    PlayerSlots[0].damage = nullptr;
+    MissionEndFlag = 0;
 }
 
 // ---------------------------------------------------------------- dispatch
