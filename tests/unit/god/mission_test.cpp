@@ -99,6 +99,22 @@ TEST_F(MissionTest, UnknownMissionTypeIsAnAssertion) {
     EXPECT_FATAL(MissionLoad(0x3009), 108, "Unable to Open Mission File");
 }
 
+TEST_F(MissionTest, MissionLoadGivesTheWholeFile) {
+    std::filesystem::create_directory("iff");
+    MissionDesc m;
+    m.worldSize = 4242;
+    ASSERT_EQ(WriteMissionFile("iff/CAMP003.IFF", m), 1);
+    std::snprintf(MissionDirs.campaign, sizeof MissionDirs.campaign, "iff\\");
+    IffForm form = MissionLoad(0x3003);
+    ASSERT_NE(form.buffer, nullptr);
+    EXPECT_EQ(form.length, BuildMissionImage(m).size());
+    IffChunk c = iffOpenForm(form);
+    EXPECT_EQ(std::memcmp(c.id, "GMST", 4), 0);
+    EXPECT_TRUE(Logged("MissionLoad: IFF\\CAMP003.IFF"));
+    MissionUnload(&form);
+    EXPECT_EQ(form.buffer, nullptr);
+}
+
 TEST_F(MissionTest, MissionTypeForScoring) {
     struct Case {
         uint16_t word;

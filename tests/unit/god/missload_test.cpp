@@ -322,6 +322,11 @@ TEST_F(MissionLoadTest, SecondObjectFileNamedNullIsNotLoaded) {
     }
 }
 
+TEST_F(MissionLoadTest, MissingMissionFileAtSetUpIsFatal) {
+    WriteControl(0);
+    EXPECT_FATAL(SetupMission("nosuch"), 50, "nosuch");
+}
+
 TEST_F(MissionLoadTest, TutorLessonFromTheMissionIdentifier) {
     struct Case {
         int32_t id;
