@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/draw.h"
 #include "graphics/driver.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
@@ -73,26 +74,6 @@ void BuildFontTable(const void* font) {
 }
 
 bool Small() { return Graphics.mode.width == 320 && Graphics.mode.height == 240; }
-
-void LineH(const Pane* pane, const ClipRect& c, int32_t xa, int32_t xb, int32_t y, uint8_t colour) {
-    if (xa > xb) std::swap(xa, xb);
-    const int64_t wy = static_cast<int64_t>(pane->y0) + y;
-    if (wy < c.top || wy > c.bottom) return;
-    const int64_t from = std::max<int64_t>(static_cast<int64_t>(pane->x0) + xa, c.left);
-    const int64_t to = std::min<int64_t>(static_cast<int64_t>(pane->x0) + xb, c.right);
-    uint8_t* row = pane->window->pixels + static_cast<size_t>(wy) * (static_cast<size_t>(pane->window->maxX) + 1);
-    for (int64_t x = from; x <= to; ++x) row[x] = colour;
-}
-
-void LineV(const Pane* pane, const ClipRect& c, int32_t x, int32_t ya, int32_t yb, uint8_t colour) {
-    if (ya > yb) std::swap(ya, yb);
-    const int64_t wx = static_cast<int64_t>(pane->x0) + x;
-    if (wx < c.left || wx > c.right) return;
-    const int64_t from = std::max<int64_t>(static_cast<int64_t>(pane->y0) + ya, c.top);
-    const int64_t to = std::min<int64_t>(static_cast<int64_t>(pane->y0) + yb, c.bottom);
-    const size_t stride = static_cast<size_t>(pane->window->maxX) + 1;
-    for (int64_t y = from; y <= to; ++y) pane->window->pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(wx)] = colour;
-}
 
 }  // namespace
 
@@ -287,7 +268,7 @@ uint8_t ScreenPixelRead(const uint8_t* buffer, int32_t y, int32_t x) {
 
 void MFDRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
     Pane* pane = ScreenLayerHooks.mfdPane ? ScreenLayerHooks.mfdPane() : nullptr;
-    ClipRect c;
+    ClipRect c;  // an empty or bad pane draws nothing
     if (PaneClip(pane, &c) != 0) return;
     if (!Small()) {
         x0 *= 2;
@@ -295,11 +276,11 @@ void MFDRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour
         x1 *= 2;
         y1 *= 2;
     }
-    const uint8_t ink = static_cast<uint8_t>(colour);
-    LineH(pane, c, x0, x1, y0, ink);
-    LineV(pane, c, x1, y0, y1, ink);
-    LineH(pane, c, x1, x0, y1, ink);
-    LineV(pane, c, x0, y1, y0, ink);
+    const intptr_t ink = colour & 0xFF;
+    PaneLine(pane, x0, y0, x1, y0, kLineColour, ink);
+    PaneLine(pane, x1, y0, x1, y1, kLineColour, ink);
+    PaneLine(pane, x1, y1, x0, y1, kLineColour, ink);
+    PaneLine(pane, x0, y1, x0, y0, kLineColour, ink);
 }
 
 void TestPattern() {

@@ -7,6 +7,11 @@
 #include "host/host.h"
 #include "input/keyboard.h"
 #include "platform/dos.h"
+#include "platform/ferror.h"
+#include "platform/iffpc.h"
+#include "platform/langtext.h"
+#include "platform/profile.h"
+#include "platform/stream.h"
 
 KeyTableEntry FlightKeyTable[kKeyCommandCount];
 int32_t FlightKeyCodes[kKeyCommandCount];
@@ -18,6 +23,8 @@ KeyTableEntry* g_keys = FlightKeyTable;
 int32_t* g_keyCodes = FlightKeyCodes;
 int32_t* g_joyMap = FlightJoystickMap;
 JoystickReadFn g_joyReader = nullptr;
+InputLogFn g_log = nullptr;
+InputOptionsScreenFn g_optionsScreen = nullptr;
 
 void Put32(uint8_t* p, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
@@ -40,6 +47,13 @@ bool ReadExact(const char* dosPath, uint8_t* buf, size_t size) {
     bool more = std::fgetc(f) != EOF;
     std::fclose(f);
     return got == size && !more;
+}
+
+// A map file through the file locator (local file, archive trees, CD
+// catalog), taken only when it has exactly the expected size: a larger one
+// is never copied over the table, a shorter one would leave it half old.
+bool LoadExact(const char* name, uint8_t* buf, size_t size) {
+    return LoadWholeFileInto(buf, static_cast<uint32_t>(size), name) == 1 && LastLoadedSize == size;
 }
 
 bool WriteAll(const char* dosPath, const uint8_t* buf, size_t size) {
@@ -206,7 +220,7 @@ bool JoystickMapFromBytes(const uint8_t* data, size_t size, int32_t* map) {
 
 bool LoadKeyMap(const char* dosPath, KeyTableEntry* table) {
     uint8_t buf[kKeyMapFileSize];
-    return ReadExact(dosPath, buf, sizeof buf) && KeyTableFromBytes(buf, sizeof buf, table);
+    return LoadExact(dosPath, buf, sizeof buf) && KeyTableFromBytes(buf, sizeof buf, table);
 }
 
 bool SaveKeyMap(const char* dosPath, const KeyTableEntry* table) {
@@ -217,7 +231,7 @@ bool SaveKeyMap(const char* dosPath, const KeyTableEntry* table) {
 
 bool LoadJoyMap(const char* dosPath, int32_t* map) {
     uint8_t buf[kJoyMapFileSize];
-    return ReadExact(dosPath, buf, sizeof buf) && JoystickMapFromBytes(buf, sizeof buf, map);
+    return LoadExact(dosPath, buf, sizeof buf) && JoystickMapFromBytes(buf, sizeof buf, map);
 }
 
 bool SaveJoyMap(const char* dosPath, const int32_t* map) {
@@ -226,8 +240,11 @@ bool SaveJoyMap(const char* dosPath, const int32_t* map) {
     return WriteAll(dosPath, buf, sizeof buf);
 }
 
-bool InputInitFromData(const uint8_t* data, size_t size, int32_t language, int32_t keyMap, int32_t joyMap,
-                       std::string* error) {
+namespace {
+
+// Zeroes and installs the flight tables, reads input.iff's chunk data, sets
+// the default calibration and asks whether Windows runs underneath.
+bool ReadInputData(const uint8_t* data, size_t size, int32_t language, std::string* error) {
     std::memset(FlightKeyTable, 0, sizeof FlightKeyTable);
     std::memset(FlightKeyCodes, 0, sizeof FlightKeyCodes);
     std::memset(FlightJoystickMap, 0, sizeof FlightJoystickMap);
@@ -265,7 +282,7 @@ bool InputInitFromData(const uint8_t* data, size_t size, int32_t language, int32
         JoyConfig.axis[a][2] = 127;
     }
     // The multiplex interrupt's Windows version query: AX comes back 0 only
-    // under enhanced-mode Windows.
+    // under enhanced-mode Windows, with the version in BH.BL.
     void* pm = nullptr;
     uint32_t rm = 0, rmSize = 0;
     RealBufferInfo(&pm, &rm, &rmSize);
@@ -273,20 +290,74 @@ bool InputInitFromData(const uint8_t* data, size_t size, int32_t language, int32
     regs.eax = 0x160A;
     RealModeInterrupt(0x2F, &regs);
     JoyNoWindows = (regs.eax & 0xFFFF) == 0 ? 0 : 1;
+    if (JoyNoWindows == 0 && g_log) {
+        char line[40];
+        std::snprintf(line, sizeof line, "Windows %d.%d detected!", static_cast<int>((regs.ebx >> 8) & 0xFF),
+                      static_cast<int>(regs.ebx & 0xFF));
+        g_log(line);
+    }
     JoyConfig.throttleInvert = 1;
     JoyConfig.kind = 1;
+    return true;
+}
 
+// joycal.dat replaces the whole configuration; without it there is no joystick.
+void LoadJoystickCalibration() {
     uint8_t cal[kJoystickConfigFileSize];
     if (!ReadExact("joycal.dat", cal, sizeof cal) || !JoystickConfigFromBytes(cal, sizeof cal, &JoyConfig))
         JoyConfig.kind = 0;
+}
 
+// A missing or damaged map file leaves the table as input.iff filled it.
+void LoadNumberedMaps(int32_t keyMap, int32_t joyMap) {
     char name[32];
     std::snprintf(name, sizeof name, "keymap%02d.kmp", static_cast<int>(keyMap));
     LoadKeyMap(name, FlightKeyTable);
     std::snprintf(name, sizeof name, "joymap%02d.jmp", static_cast<int>(joyMap));
     LoadJoyMap(name, FlightJoystickMap);
+}
+
+}  // namespace
+
+bool InputInitFromData(const uint8_t* data, size_t size, int32_t language, int32_t keyMap, int32_t joyMap,
+                       std::string* error) {
+    if (!ReadInputData(data, size, language, error)) return false;
+    LoadJoystickCalibration();
+    LoadNumberedMaps(keyMap, joyMap);
     if (error) error->clear();
     return true;
+}
+
+void InputSetLogHook(InputLogFn fn) { g_log = fn; }
+
+void InputSetOptionsScreen(InputOptionsScreenFn fn) { g_optionsScreen = fn; }
+
+namespace {
+
+// [Path] Campaign of the settings file, at most 60 characters, with its '\'.
+std::string CampaignDirectory(const char* settingsFile) {
+    char dir[61];
+    GetPrivateProfileString("Path", "Campaign", "..\\data\\iff", dir, sizeof dir, settingsFile);
+    return std::string(dir) + "\\";
+}
+
+}  // namespace
+
+void InputInit(const char* name, const char* settingsFile, bool skipFirstRun) {
+    const std::string path = CampaignDirectory(settingsFile) + name + ".iff";
+    IffForm form = iffLoadForm(path.c_str());
+    IffChunk chunk = iffOpenForm(form);
+    std::string error;
+    const bool read = ReadInputData(chunk.data, static_cast<size_t>(chunk.end - chunk.data), GetLanguage(), &error);
+    iffCloseForm(&form);
+    if (!read) FatalError(101, path.c_str(), "%s", error.c_str());
+
+    // The first-run screen may save a calibration and choose the maps, so it
+    // comes before they are read.
+    if (!skipFirstRun && !host::FileExists("onetime.dat") && g_optionsScreen) g_optionsScreen(1);
+    LoadJoystickCalibration();
+    LoadNumberedMaps(GetPrivateProfileInt("Init", "LoadKeyMap", 0, settingsFile),
+                     GetPrivateProfileInt("Init", "LoadJoyMap", 0, settingsFile));
 }
 
 std::vector<uint8_t> BuildInputChunkData(const InputFileContents& c) {

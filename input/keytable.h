@@ -51,13 +51,32 @@ void InputSetJoystickReader(JoystickReadFn fn);
 // flight tables, fills keys, joystick map, button codes and names and the
 // joystick settings, sets the default calibration and the no-Windows answer,
 // then loads joycal.dat and the numbered map files when present. A bad chunk
-// returns false with a message; the caller ends the run (fatal 50).
+// returns false with a message; InputInit ends the run with it (fatal 101).
 bool InputInitFromData(const uint8_t* data, size_t size, int32_t language, int32_t keyMap, int32_t joyMap,
                        std::string* error);
 
-// Map files, checked for their exact size. Loading a key map keeps the
-// table's pressed/ready state live: codes and names come from the file,
-// pressed := 0, ready := 1.
+// What start-up installs before InputInit: its progress log, which gets the
+// "Windows %d.%d detected!" line, and the options screen that a first run
+// opens with mode 1. Unset, nothing is logged and a first run goes on
+// without the screen.
+using InputLogFn = void (*)(const char* text);
+using InputOptionsScreenFn = int (*)(int32_t mode);
+void InputSetLogHook(InputLogFn fn);
+void InputSetOptionsScreen(InputOptionsScreenFn fn);
+
+// Start-up with the base name of the input file ("input"): loads
+// <[Path] Campaign of the settings file>\<name>.iff (missing: fatal 50; a
+// damaged file: fatal 101) in the current language as InputInitFromData
+// does; when onetime.dat is missing from the current directory runs the
+// first-run options screen, unless skipFirstRun (the tutorial's first
+// lesson); then loads joycal.dat and the map files numbered by [Init]
+// LoadKeyMap and LoadJoyMap of the settings file (the build's own: zq.ini or
+// tut.ini).
+void InputInit(const char* name, const char* settingsFile, bool skipFirstRun = false);
+
+// Map files, loaded through the file locator and checked for their exact
+// size. Loading a key map keeps the table's pressed/ready state live: codes
+// and names come from the file, pressed := 0, ready := 1.
 void KeyTableToBytes(const KeyTableEntry* table, uint8_t* out);   // kKeyMapFileSize bytes
 bool KeyTableFromBytes(const uint8_t* data, size_t size, KeyTableEntry* table);
 void JoystickMapToBytes(const int32_t* map, uint8_t* out);         // kJoyMapFileSize bytes

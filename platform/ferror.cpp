@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "platform/alloc.h"
+#include "platform/errorfile.h"
 #include "platform/iffpc.h"
 #include "platform/langtext.h"
 #include "platform/stream.h"
@@ -25,7 +26,6 @@ constexpr size_t kPathSize = 120;
 constexpr int kWatchSlots = 16;
 constexpr int kHookSlots = 8;
 constexpr int32_t kReentryNumber = 109;
-constexpr int32_t kLastEntry = 1000;
 
 #define ASSERTION_REPORT "\n-- ASSERTION FAILED -- %s : %u\n-- %s( %s );\n-- fErr = %d\n"
 
@@ -98,7 +98,7 @@ const char* FindErrorEntry(unsigned char* image, uint32_t length, int32_t wanted
         if (!nul) return nullptr;
         const char* text = reinterpret_cast<const char*>(cursor.data);
         if (number == wanted) return text;
-        if (number == kLastEntry) return nullptr;
+        if (number == kErrorFileLastEntry) return nullptr;
         iffSkip(&cursor, static_cast<int32_t>(static_cast<const uint8_t*>(nul) - cursor.data) + 1);
     }
     return nullptr;
@@ -113,7 +113,7 @@ void BuildScreenMessage(int32_t number, const char* detail) {
         void* block = nullptr;
         if (LoadWholeFileAlloc(&block, path)) {
             auto* image = static_cast<unsigned char*>(block);
-            int32_t wanted = number < 99 ? number : 99;
+            int32_t wanted = number < kErrorFileCatchAll ? number : kErrorFileCatchAll;
             if (const char* text = FindErrorEntry(image, LastLoadedSize, wanted, path)) LangTextCopy(g_message, text);
             FreeNamed(image, path);
         }

@@ -667,8 +667,3 @@ uint32_t FixACos2(Fixed x) { return FixACos(x) & 0xFFFF; }
 Fixed FixSin3(uint32_t angle) { return FixSin(angle); }
 Fixed FixCos3(uint32_t angle) { return FixCos(angle); }
 
-int32_t FloatToInt32(double v) {
-    // The negated test also catches NaN.
-    if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}

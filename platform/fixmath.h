@@ -64,4 +64,8 @@ Fixed FixCos3(uint32_t angle);
 
 // Every float-to-integer conversion: truncates; NaN and values outside the
 // int32 range give INT32_MIN, as the x86 conversion does.
-int32_t FloatToInt32(double v);
+inline int32_t FloatToInt32(double v) {
+    // The negated test also catches NaN.
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}

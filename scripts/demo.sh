@@ -8,10 +8,12 @@ bash "$top/scripts/deps.sh"
 bash "$top/scripts/build.sh" normal
 bin="$top/build/bin"
 if [ -x "$bin/mkworld" ] && [ -x "$bin/kn" ]; then
-  rm -rf "$top/demo"
-  "$bin/mkworld" "$top/demo"
-  cd "$top/demo/bin"
-  exec "$bin/kn" "$@"
+  rm -rf "$top/build/demo"
+  "$bin/mkworld" "$top/build/demo"
+  exec "$bin/kn" --tree "$top/build/demo" "$@"
 fi
-echo "The demo data builder and the launcher are not built yet; running the flight program as it stands:"
+echo "The launcher is not built yet; writing the demo tree and running the flight program as it stands:"
+rm -rf "$top/build/demo"
+"$bin/mkworld" "$top/build/demo"
+cd "$top/build/demo/bin"
 "$bin/flight" NULL

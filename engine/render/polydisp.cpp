@@ -1,0 +1,105 @@
+#include "engine/render/polydisp.h"
+
+#include <cstring>
+
+#include "engine/render/spans.h"
+
+namespace {
+
+constexpr std::array<int32_t, 256> MakeReciprocals() {
+    std::array<int32_t, 256> t{};
+    for (int32_t n = 1; n < 256; ++n) t[n] = static_cast<int32_t>((int64_t{1} << 30) / n);
+    return t;
+}
+
+inline int32_t WrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// Below one texel per pixel in both directions: the texture is magnified.
+inline bool Magnified(int32_t du, int32_t dv) {
+    return du > -65536 && du < 65536 && dv > -65536 && dv < 65536;
+}
+
+}  // namespace
+
+const std::array<int32_t, 256> ReciprocalTable = MakeReciprocals();
+
+void PolygonBounds(const ScreenVertex* vertices, int32_t count, PolygonExtent& minimum,
+                   PolygonExtent& maximum, int32_t& top) {
+    top = 0;
+    if (count < 1) {
+        minimum = maximum = PolygonExtent{0, 0, 0};
+        return;
+    }
+    minimum = maximum = PolygonExtent{vertices[0].x, vertices[0].y, vertices[0].z};
+    for (int32_t i = 1; i < count; ++i) {
+        const ScreenVertex& s = vertices[i];
+        if (s.x < minimum.x) minimum.x = s.x;
+        if (s.x > maximum.x) maximum.x = s.x;
+        if (s.y < minimum.y) {
+            minimum.y = s.y;
+            top = i;
+        }
+        if (s.y > maximum.y) maximum.y = s.y;
+        if (s.z < minimum.z) minimum.z = s.z;
+        if (s.z > maximum.z) maximum.z = s.z;
+    }
+}
+
+int32_t SpanDivide(int32_t difference, int32_t n) {
+    if (n < 1) return 0;
+    if (n < 255) return static_cast<int32_t>((int64_t{difference} * ReciprocalTable[n]) >> 30);
+    return difference / n;
+}
+
+void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right,
+              uint8_t* destination) {
+    const int32_t w = (right.x >> 16) - (left.x >> 16);
+    if (w < 1) return;
+    switch (polygon.render_mode) {
+    case kRenderFlat:
+        std::memset(destination, polygon.colour_table[polygon.flat_colour], static_cast<size_t>(w));
+        return;
+    case kRenderAffine: {
+        if (!polygon.texels) return;
+        AffineSpanParams a;
+        a.colour_table = polygon.colour_table;
+        a.destination = destination;
+        a.count_minus_one = w - 1;
+        a.texel = TexelAddress(polygon.texels, left.u, left.v);
+        a.u = left.u;
+        a.v = left.v;
+        a.du = SpanDivide(WrapSub(right.u, left.u), w);
+        a.dv = SpanDivide(WrapSub(right.v, left.v), w);
+        if ((polygon.flags & kPolyDithered) && Magnified(a.du, a.dv))
+            DrawAffineSpanDithered(a);
+        else
+            DrawAffineSpan(a);
+        return;
+    }
+    case kRenderPerspective: {
+        if (!polygon.texels) return;
+        PerspectiveSpanParams q;
+        q.step_log2 = PerspectiveStepLog2();
+        q.width = static_cast<float>(WrapSub(right.x, left.x)) / 65536.0f;
+        q.count = w;
+        q.left_u = left.pu;
+        q.left_v = left.pv;
+        q.left_r = left.pr;
+        q.right_u = right.pu;
+        q.right_v = right.pv;
+        q.right_r = right.pr;
+        q.texture = polygon.texels;
+        q.destination = destination;
+        q.colour_table = polygon.colour_table;
+        if (polygon.flags & kPolyDithered)
+            DrawPerspectiveSpanDithered(q);
+        else
+            DrawPerspectiveSpan(q);
+        return;
+    }
+    default:
+        return;
+    }
+}

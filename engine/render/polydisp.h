@@ -1,0 +1,62 @@
+// Between the polygon renderer's edge walks and the span rasterizers: a
+// polygon's screen bounds and top vertex, and the choice of span renderer for
+// one scan line of a polygon that is not y-monotone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// A projected polygon vertex of the polygon renderer.
+struct ScreenVertex {
+    int32_t u, v;   // texels of the 256 x 256 page, 8 fraction bits
+    int32_t x, y;   // pixels, 8 fraction bits
+    int32_t z;      // camera-space depth
+};
+
+struct PolygonExtent {
+    int32_t x, y, z;
+};
+
+// Smallest and largest x, y and z over `count` vertices (at least one), and
+// the index of the first vertex with the smallest y.
+void PolygonBounds(const ScreenVertex* vertices, int32_t count, PolygonExtent& minimum,
+                   PolygonExtent& maximum, int32_t& top);
+
+enum : uint8_t {
+    kRenderFlat = 0,
+    kRenderAffine = 1,
+    kRenderPerspective = 2,
+};
+constexpr uint8_t kPolyDithered = 0x01;     // dithered texture magnification
+constexpr uint8_t kPolyNotMonotone = 0x02;  // needs the edge-table walk
+
+// What a span reads of its polygon.
+struct SpanPolygon {
+    uint8_t render_mode = kRenderFlat;
+    uint8_t flags = 0;
+    uint8_t flat_colour = 0;                // the camera's, looked up in the table
+    const uint8_t* colour_table = nullptr;  // the polygon's haze table
+    const uint8_t* texels = nullptr;        // its texture slot; null for flat
+};
+
+// One side of a scan line: x in 16.16 pixels; u and v in 16.16 texels for
+// affine polygons, or u / depth, v / depth and 1 / depth for perspective ones.
+struct SpanEdge {
+    int32_t x = 0;
+    int32_t u = 0, v = 0;
+    float pu = 0, pv = 0, pr = 0;
+};
+
+// Entry n = floor(2^30 / n) for n = 1..255; entry 0 = 0.
+extern const std::array<int32_t, 256> ReciprocalTable;
+
+// difference / n as the span renderers' callers divide: for n below 255
+// through the reciprocal table ((difference x entry) >> 30, which can differ
+// from the quotient in the last bit), else by integer division; 0 for n < 1.
+int32_t SpanDivide(int32_t difference, int32_t n);
+
+// Draws one scan line at `destination` (the left edge's pixel) from the left
+// edge's pixel up to, not including, the right edge's, with the renderer the
+// polygon's mode, dither flag and magnification call for.
+void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right,
+              uint8_t* destination);

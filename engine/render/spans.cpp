@@ -1,0 +1,265 @@
+#include "engine/render/spans.h"
+
+#include <algorithm>
+
+#include "engine/render/haze.h"
+#include "platform/fixmath.h"
+
+namespace {
+
+int32_t perspective_step_log2 = 4;
+
+// A texel address splits into its 64 KB page and the 16-bit (row, column)
+// offset inside it; the page is found from the address alone.
+inline uint32_t LowOf(const uint8_t* p) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) & 0xFFFF);
+}
+inline const uint8_t* PageOf(const uint8_t* p) { return p - LowOf(p); }
+
+// u and v run as 8-bit integer part (the address byte) over a 16-bit
+// fraction; bits above 23 are carried along but never read, so the integer
+// parts wrap modulo 256 exactly as the address bytes do.
+inline uint32_t StartU(uint32_t low, int32_t u) {
+    return ((low & 0xFF) << 16) | (static_cast<uint32_t>(u) & 0xFFFF);
+}
+inline uint32_t StartV(uint32_t low, int32_t v) {
+    return ((low & 0xFF00) << 8) | (static_cast<uint32_t>(v) & 0xFFFF);
+}
+inline uint32_t Offset(uint32_t U, uint32_t V) { return ((U >> 16) & 0xFF) | ((V >> 8) & 0xFF00); }
+
+// The dither index when the terrain has loaded no dither tables: every
+// position designates one table of zero offsets.
+const uintptr_t (*DitherIndex())[256] {
+    if (DitherIndexTable[0][0] != 0) return DitherIndexTable;
+    alignas(64) static const int32_t kNoOffsets[16] = {};
+    static const auto* none = [] {
+        static uintptr_t index[4][256];
+        for (auto& row : index)
+            for (auto& e : row) e = reinterpret_cast<uintptr_t>(kNoOffsets) / 64;
+        return index;
+    }();
+    return none;
+}
+
+// Pixels go in blocks: the texel offsets of a block are worked out first, a
+// loop the compiler vectorises; then each pixel is a texel read, a colour-table
+// read and a store.
+constexpr int32_t kBlock = 16;
+
+inline void Offsets(uint32_t* off, uint32_t U, uint32_t V, uint32_t du, uint32_t dv, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        off[i] = Offset(U, V);
+        U += du;
+        V += dv;
+    }
+}
+
+template <int Stride>
+inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du, uint32_t dv,
+                       uint8_t* dst, int32_t n, const uint8_t* ct) {
+    uint32_t off[kBlock];
+    for (; n >= kBlock; n -= kBlock) {
+        Offsets(off, U, V, du, dv, kBlock);
+        for (int32_t i = 0; i < kBlock; ++i) dst[static_cast<intptr_t>(i) * Stride] = ct[page[off[i]]];
+        U += du * kBlock;
+        V += dv * kBlock;
+        dst += static_cast<intptr_t>(kBlock) * Stride;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        dst[static_cast<intptr_t>(i) * Stride] = ct[page[Offset(U, V)]];
+        U += du;
+        V += dv;
+    }
+}
+
+// The 16 dither tables by texel position (v & 3) * 4 + (u & 3), looked up
+// once per span.
+struct DitherSet {
+    explicit DitherSet(bool load = true) {
+        if (!load) return;
+        const auto* index = DitherIndex();
+        for (int k = 0; k < 16; ++k) tables[k] = DitherTableFromEntry(index[k >> 2][k & 3]);
+    }
+    const int32_t* tables[16];
+};
+
+// Per pixel of a block: the texel offset, and the dither table (k = (v & 3)
+// * 4 + (u & 3)) and entry (e = 4 * (fv >> 14) + (fu >> 14)) as k * 16 + e.
+// Ahead: the table comes from the sample's own integer parts, but the row
+// read and the v fraction of the entry are one v step further on.
+template <bool Ahead>
+inline void DitherSelectors(uint32_t* off, uint32_t* sel, uint32_t U, uint32_t V, uint32_t du,
+                            uint32_t dv) {
+    for (int32_t i = 0; i < kBlock; ++i) {
+        const uint32_t R = Ahead ? V + dv : V;
+        off[i] = Offset(U, R);
+        sel[i] = ((V >> 10) & 0xC0) | ((U >> 12) & 0x30) | ((R >> 12) & 0xC) | ((U >> 14) & 3);
+        U += du;
+        V += dv;
+    }
+}
+
+// Dither offsets move a read inside the page, never off it.
+inline uint8_t DitheredTexel(const DitherSet& d, const uint8_t* page, uint32_t off, uint32_t sel) {
+    return page[(off + static_cast<uint32_t>(d.tables[sel >> 4][sel & 15])) & 0xFFFF];
+}
+
+template <int Stride, bool Ahead>
+inline void DitherLoop(const DitherSet& d, const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
+                       uint32_t dv, uint8_t* dst, int32_t n, const uint8_t* ct) {
+    uint32_t off[kBlock], sel[kBlock];
+    for (; n >= kBlock; n -= kBlock) {
+        DitherSelectors<Ahead>(off, sel, U, V, du, dv);
+        for (int32_t i = 0; i < kBlock; ++i)
+            dst[static_cast<intptr_t>(i) * Stride] = ct[DitheredTexel(d, page, off[i], sel[i])];
+        U += du * kBlock;
+        V += dv * kBlock;
+        dst += static_cast<intptr_t>(kBlock) * Stride;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t R = Ahead ? V + dv : V;
+        const int32_t* t = d.tables[((V >> 14) & 0xC) | ((U >> 16) & 3)];
+        const uint32_t e = ((R >> 12) & 0xC) | ((U >> 14) & 3);
+        dst[static_cast<intptr_t>(i) * Stride] = ct[page[(Offset(U, R) + static_cast<uint32_t>(t[e])) & 0xFFFF]];
+        U += du;
+        V += dv;
+    }
+}
+
+template <int Stride, bool Dithered>
+inline void AffineSpan(const AffineSpanParams& p, int32_t u, int32_t v) {
+    const int32_t n = p.count_minus_one + 1;
+    if (n < 1) return;
+    const uint32_t low = LowOf(p.texel);
+    const uint8_t* page = PageOf(p.texel);
+    const uint32_t U = StartU(low, u), V = StartV(low, v);
+    const auto du = static_cast<uint32_t>(p.du), dv = static_cast<uint32_t>(p.dv);
+    if constexpr (Dithered)
+        DitherLoop<Stride, true>(DitherSet(), page, U, V, du, dv, p.destination, n, p.colour_table);
+    else
+        AffineLoop<Stride>(page, U, V, du, dv, p.destination, n, p.colour_table);
+}
+
+// A run of the perspective renderers; dithered when given the span's tables.
+inline uint8_t* Run(const DitherSet* dither, const uint8_t* texture, uint8_t* dst, const uint8_t* ct,
+                    int32_t u, int32_t v, int32_t du, int32_t dv, int32_t n) {
+    if (n < 1) return dst;
+    const uint32_t low = LowOf(texture);
+    const uint8_t* page = PageOf(texture);
+    // The integer parts of u and v add to the slot's column and row bytes.
+    const uint32_t U = ((low & 0xFF) << 16) + static_cast<uint32_t>(u);
+    const uint32_t V = ((low & 0xFF00) << 8) + static_cast<uint32_t>(v);
+    const auto su = static_cast<uint32_t>(du), sv = static_cast<uint32_t>(dv);
+    if (dither)
+        DitherLoop<1, false>(*dither, page, U, V, su, sv, dst, n, ct);
+    else
+        AffineLoop<1>(page, U, V, su, sv, dst, n, ct);
+    return dst + n;
+}
+
+inline int32_t WrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrapMid(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)) >> 1;
+}
+
+// 16.16 texture coordinate of a perspective-divided value.
+inline int32_t TexCoord(float value, float r) { return FloatToInt32(value / r * 65536.0f); }
+
+template <bool Dithered>
+void PerspectiveSpan(const PerspectiveSpanParams& p) {
+    const int32_t count = p.count;
+    if (count < 1) return;
+    const int32_t n = std::clamp(p.step_log2, 1, 16);
+    const uint8_t* tex = p.texture;
+    const uint8_t* ct = p.colour_table;
+    uint8_t* d = p.destination;
+    const int32_t segments = count >> n;
+    const DitherSet tables(Dithered);
+    const DitherSet* dither = Dithered ? &tables : nullptr;
+
+    if (segments <= 1) {
+        const int32_t ua = TexCoord(p.left_u, p.left_r), va = TexCoord(p.left_v, p.left_r);
+        const int32_t ub = TexCoord(p.right_u, p.right_r), vb = TexCoord(p.right_v, p.right_r);
+        // A zero width gives an infinite step: the converter's INT32_MIN.
+        const int32_t du = FloatToInt32(static_cast<float>(WrapSub(ub, ua)) / p.width);
+        const int32_t dv = FloatToInt32(static_cast<float>(WrapSub(vb, va)) / p.width);
+        Run(dither, tex, d, ct, ua, va, du, dv, count);
+        return;
+    }
+
+    // Segments of 2^n pixels between exactly divided end points; each is
+    // drawn as two half runs, the second restarting from the midpoint.
+    const float perSegment = p.width / static_cast<float>(1 << n);
+    const float iu = (p.right_u - p.left_u) / perSegment;
+    const float iv = (p.right_v - p.left_v) / perSegment;
+    const float ir = (p.right_r - p.left_r) / perSegment;
+    float pu = p.left_u, pv = p.left_v, pr = p.left_r;
+    int32_t ua = TexCoord(pu, pr), va = TexCoord(pv, pr);
+    pu += iu;
+    pv += iv;
+    pr += ir;
+    int32_t ub = TexCoord(pu, pr), vb = TexCoord(pv, pr);
+    const int32_t half = 1 << (n - 1);
+    for (int32_t k = 1; k <= segments; ++k) {
+        // The next end point is divided out before this segment's pixels,
+        // which do not wait for it.
+        int32_t un, vn;
+        if (k < segments) {
+            pu += iu;
+            pv += iv;
+            pr += ir;
+            un = TexCoord(pu, pr);
+            vn = TexCoord(pv, pr);
+        } else {
+            un = TexCoord(p.right_u, p.right_r);
+            vn = TexCoord(p.right_v, p.right_r);
+        }
+        const int32_t du = WrapSub(ub, ua) >> n, dv = WrapSub(vb, va) >> n;
+        d = Run(dither, tex, d, ct, ua, va, du, dv, half);
+        d = Run(dither, tex, d, ct, WrapMid(ua, ub), WrapMid(va, vb), du, dv, half);
+        ua = ub;
+        va = vb;
+        ub = un;
+        vb = vn;
+    }
+    // The last pixels aim at the exact right end.
+    const int32_t rem = count & ((1 << n) - 1);
+    if (rem > 0) Run(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
+}
+
+}  // namespace
+
+void DrawAffineSpan(const AffineSpanParams& p) { AffineSpan<1, false>(p, p.u, p.v); }
+void DrawAffineSpanDithered(const AffineSpanParams& p) { AffineSpan<1, true>(p, p.u, p.v); }
+
+void DrawPerspectiveSpan(const PerspectiveSpanParams& p) { PerspectiveSpan<false>(p); }
+void DrawPerspectiveSpanDithered(const PerspectiveSpanParams& p) { PerspectiveSpan<true>(p); }
+
+uint8_t* DrawSpanRun(const uint8_t* texture, uint8_t* destination, const uint8_t* colourTable,
+                     int32_t u, int32_t v, int32_t du, int32_t dv, int32_t count) {
+    return Run(nullptr, texture, destination, colourTable, u, v, du, dv, count);
+}
+
+uint8_t* DrawSpanRunDithered(const uint8_t* texture, uint8_t* destination,
+                             const uint8_t* colourTable, int32_t u, int32_t v, int32_t du,
+                             int32_t dv, int32_t count) {
+    const DitherSet dither;
+    return Run(&dither, texture, destination, colourTable, u, v, du, dv, count);
+}
+
+void DrawColumnSpan80(const AffineSpanParams& p) { AffineSpan<80, false>(p, p.column_u, p.column_v); }
+void DrawColumnSpan320(const AffineSpanParams& p) { AffineSpan<320, false>(p, p.column_u, p.column_v); }
+void DrawColumnSpan640(const AffineSpanParams& p) { AffineSpan<640, false>(p, p.column_u, p.column_v); }
+void DrawColumnSpan80Dithered(const AffineSpanParams& p) { AffineSpan<80, true>(p, p.column_u, p.column_v); }
+void DrawColumnSpan320Dithered(const AffineSpanParams& p) { AffineSpan<320, true>(p, p.column_u, p.column_v); }
+void DrawColumnSpan640Dithered(const AffineSpanParams& p) { AffineSpan<640, true>(p, p.column_u, p.column_v); }
+
+const uint8_t* TexelAddress(const uint8_t* slot, int32_t u, int32_t v) {
+    const uint32_t off = LowOf(slot) + static_cast<uint32_t>(u >> 16) + (static_cast<uint32_t>(v >> 8) & 0xFF00);
+    return PageOf(slot) + (off & 0xFFFF);
+}
+
+void SetPerspectiveStep(int32_t log2) { perspective_step_log2 = std::clamp(log2, 1, 16); }
+int32_t PerspectiveStepLog2() { return perspective_step_log2; }

@@ -1,0 +1,74 @@
+// Span rasterizers: one horizontal (or vertical) run of 8-bit pixels, each a
+// texel of a 256 x 256 texture page passed through a 256-byte colour table.
+//
+// A texel address is a pointer into a 64 KB-aligned page: its low byte is the
+// column u, the next byte the row v. Stepping u or v wraps modulo 256 inside
+// the page, so a run never leaves its page; texture coordinates are 16.16 and
+// only their fractions (and the low 8 bits of the steps' integer parts) count,
+// the integer parts living in the address.
+#pragma once
+
+#include <cstdint>
+
+// Parameters of the affine row renderers and of the column renderers.
+struct AffineSpanParams {
+    const uint8_t* texel = nullptr;   // address of the first pixel's texel
+    uint8_t* destination = nullptr;   // first pixel
+    int32_t count_minus_one = 0;      // the renderer draws this + 1 pixels
+    int32_t column_u = 0;             // 16.16 start of the column renderers
+    int32_t column_v = 0;
+    int32_t du = 0;                   // 16.16 step per pixel
+    int32_t dv = 0;
+    int32_t u = 0;                    // 16.16 start of the row renderers
+    int32_t v = 0;
+    const uint8_t* colour_table = nullptr;
+};
+
+// Parameters of the perspective-correct renderers. The polygon renderer runs
+// its float work in single precision with truncation; these are its values.
+struct PerspectiveSpanParams {
+    int32_t step_log2 = 4;            // n: segments of 2^n pixels, held to 1..16
+    float width = 0;                  // exact span width in pixels
+    int32_t count = 0;                // pixels to draw
+    float left_u = 0, left_v = 0, left_r = 0;    // u / depth, v / depth, 1 / depth
+    float right_u = 0, right_v = 0, right_r = 0;
+    const uint8_t* texture = nullptr; // slot address: texel (u, v) adds u to the
+                                      // column byte and v to the row byte
+    uint8_t* destination = nullptr;
+    const uint8_t* colour_table = nullptr;
+};
+
+// Row renderers: count_minus_one + 1 pixels, left to right.
+void DrawAffineSpan(const AffineSpanParams& p);
+// Magnifies smoothly: each sample is displaced by the dither tables and is
+// taken one v step ahead of the plain renderer's.
+void DrawAffineSpanDithered(const AffineSpanParams& p);
+
+void DrawPerspectiveSpan(const PerspectiveSpanParams& p);
+void DrawPerspectiveSpanDithered(const PerspectiveSpanParams& p);
+
+// The perspective renderers' run loops: `count` pixels from 16.16 (u, v)
+// stepping (du, dv); the result is the destination past the last pixel.
+uint8_t* DrawSpanRun(const uint8_t* texture, uint8_t* destination, const uint8_t* colourTable,
+                     int32_t u, int32_t v, int32_t du, int32_t dv, int32_t count);
+uint8_t* DrawSpanRunDithered(const uint8_t* texture, uint8_t* destination,
+                             const uint8_t* colourTable, int32_t u, int32_t v, int32_t du,
+                             int32_t dv, int32_t count);
+
+// Column renderers: count_minus_one + 1 pixels top to bottom, rows 80, 320 or
+// 640 bytes apart, starting from column_u and column_v.
+void DrawColumnSpan80(const AffineSpanParams& p);
+void DrawColumnSpan320(const AffineSpanParams& p);
+void DrawColumnSpan640(const AffineSpanParams& p);
+void DrawColumnSpan80Dithered(const AffineSpanParams& p);
+void DrawColumnSpan320Dithered(const AffineSpanParams& p);
+void DrawColumnSpan640Dithered(const AffineSpanParams& p);
+
+// The texel address of 16.16 (u, v) in the slot at `slot`: slot + (u >> 16) +
+// ((v >> 8) & 0xFF00), kept inside the slot's page.
+const uint8_t* TexelAddress(const uint8_t* slot, int32_t u, int32_t v);
+
+// The perspective segment length of the terrain's spans, 2^log2 pixels; the
+// terrain sets 4 every frame. Values are held to 1..16.
+void SetPerspectiveStep(int32_t log2);
+int32_t PerspectiveStepLog2();

@@ -1,0 +1,332 @@
+#include "engine/render/spans.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/unit/engine/spanfix.h"
+
+namespace {
+
+constexpr int32_t kOne = 65536;
+
+std::vector<uint8_t> Inverted(std::initializer_list<int> texels) {
+    std::vector<uint8_t> out;
+    for (int t : texels) out.push_back(static_cast<uint8_t>(255 - t));
+    return out;
+}
+
+class SpanTest : public ::testing::Test {
+protected:
+    AffineSpanParams Affine(int col, int row, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
+                            uint8_t* dst) {
+        AffineSpanParams p;
+        p.texel = page.At(col, row);
+        p.destination = dst;
+        p.count_minus_one = n - 1;
+        p.u = u;
+        p.v = v;
+        p.du = du;
+        p.dv = dv;
+        p.colour_table = ct.t;
+        return p;
+    }
+    PerspectiveSpanParams Perspective(const uint8_t* slot, float width, int count, float lu, float lv,
+                                      float lr, float ru, float rv, float rr, uint8_t* dst) {
+        PerspectiveSpanParams p;
+        p.step_log2 = 4;
+        p.width = width;
+        p.count = count;
+        p.left_u = lu;
+        p.left_v = lv;
+        p.left_r = lr;
+        p.right_u = ru;
+        p.right_v = rv;
+        p.right_r = rr;
+        p.texture = slot;
+        p.destination = dst;
+        p.colour_table = ct.t;
+        return p;
+    }
+    TexturePage page;
+    InvertTable ct;
+};
+
+// u = 3.5 + 1.25 i gives columns 3, 4, 6, 7, 8, 9; v = 5.25 + 0.5 i rows
+// 5, 5, 6, 6, 7, 7.
+TEST_F(SpanTest, AffineGoldenRow) {
+    GuardedRow row(6);
+    DrawAffineSpan(Affine(3, 5, 0x8000, 0x4000, 0x14000, 0x8000, 6, row.data()));
+    EXPECT_EQ(row.Pixels(), Inverted({0x53, 0x54, 0x66, 0x67, 0x78, 0x79}));
+    EXPECT_TRUE(row.GuardsIntact());
+}
+
+// Per sample i: table (v_i & 3) * 4 + (u_i & 3) moves the read that many rows
+// down; the entry 4 * (fraction of v_i+1 >> 14) + (fraction of u_i >> 14)
+// that many columns right; the row read is v_i+1's.
+//   i  u_i   v_i   v_i+1  table  entry  read at (col, row)
+//   0  3.5   5.25  5.75    7     14     3+14, 5+7  -> (17, 12)
+//   1  4.75  5.75  6.25    4      7     4+7,  6+4  -> (11, 10)
+//   2  6.0   6.25  6.75   10     12     6+12, 6+10 -> (18, 16)
+//   3  7.25  6.75  7.25   11      5     7+5,  7+11 -> (12, 18)
+//   4  8.5   7.25  7.75   12     14     8+14, 7+12 -> (22, 19)
+TEST_F(SpanTest, AffineDitheredGoldenRow) {
+    MarkedDither dither;
+    GuardedRow row(5);
+    DrawAffineSpanDithered(Affine(3, 5, 0x8000, 0x4000, 0x14000, 0x8000, 5, row.data()));
+    EXPECT_EQ(row.Pixels(), Inverted({0xC1, 0xAB, 0x02, 0x2C, 0x36}));
+    EXPECT_TRUE(row.GuardsIntact());
+}
+
+TEST_F(SpanTest, AffineEdgeCases) {
+    page.Fill([](int u, int v) { return u ^ (v << 4); });
+    const struct {
+        const char* what;
+        int col, row;
+        int32_t u, v, du, dv;
+        int n;
+        std::vector<int> texels;
+    } cases[] = {
+        {"count minus one 0", 9, 2, 0, 0, kOne, 0, 1, {9 ^ 32}},
+        {"count minus one 15", 0, 0, 0, 0, kOne, 0, 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"count minus one 16", 0, 0, 0, 0, kOne, 0, 17, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"columns wrap inside the row", 254, 3, 0x8000, 0, kOne, 0, 4, {254 ^ 48, 255 ^ 48, 0 ^ 48, 1 ^ 48}},
+        {"rows wrap inside the page", 5, 255, 0, 0x8000, 0, kOne, 3, {5 ^ (255 << 4), 5, 5 ^ 16}},
+        {"minus half a column", 10, 0, 0, 0, -0x8000, 0, 5, {10, 9, 9, 8, 8}},
+        {"integer parts of u and v ignored", 7, 1, 0x00420000, 0x00330000, kOne, 0, 2, {7 ^ 16, 8 ^ 16}},
+        {"step integer parts modulo 256", 1, 0, 0, 0, 0x01010000, 0, 3, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        GuardedRow row(c.n);
+        DrawAffineSpan(Affine(c.col, c.row, c.u, c.v, c.du, c.dv, c.n, row.data()));
+        std::vector<uint8_t> want;
+        for (int t : c.texels) want.push_back(static_cast<uint8_t>(255 - (t & 255)));
+        EXPECT_EQ(row.Pixels(), want) << c.what;
+        EXPECT_TRUE(row.GuardsIntact()) << c.what;
+    }
+}
+
+// With offsets of zero the dithered renderer is the plain one started one v
+// step further on: the same rows for dv = 0, half a texel on for dv = 0.5.
+TEST_F(SpanTest, DitheredSamplesOneVStepAhead) {
+    MarkedDither zero(true);
+    const int32_t dvs[] = {0, 0x8000, -0x14000, 0x30000};
+    for (int32_t dv : dvs) {
+        GuardedRow plain(20), dithered(20);
+        AffineSpanParams ahead = Affine(40, 7, 0x1234, 0x8000 + dv, 0x6000, dv, 20, plain.data());
+        ahead.texel = TexelAddress(page.At(40, 7), 0, 0x8000 + dv);
+        DrawAffineSpan(ahead);
+        DrawAffineSpanDithered(Affine(40, 7, 0x1234, 0x8000, 0x6000, dv, 20, dithered.data()));
+        EXPECT_EQ(plain.Pixels(), dithered.Pixels()) << dv;
+    }
+}
+
+// The dither offset wraps inside the page rather than reading beyond it.
+TEST_F(SpanTest, DitherOffsetStaysInsideThePage) {
+    MarkedDither dither;
+    GuardedRow row(1);
+    // Table 15, entry 15 (fractions 0xC000): 15 rows and 15 columns on.
+    // From (255, 255) the offset wraps to (14, 15) of the same page.
+    DrawAffineSpanDithered(Affine(255, 255, 0xC000, 0xC000, 0, 0, 1, row.data()));
+    EXPECT_EQ(row.Pixels(), Inverted({0xFE}));
+    // From (3, 255) to (18, 14).
+    DrawAffineSpanDithered(Affine(3, 255, 0xC000, 0xC000, 0, 0, 1, row.data()));
+    EXPECT_EQ(row.Pixels(), Inverted({(18 & 15) | (14 << 4)}));
+}
+
+TEST_F(SpanTest, DitheredWithoutTablesReadsUndisplaced) {
+    uintptr_t saved[4][256];
+    std::memcpy(saved, DitherIndexTable, sizeof saved);
+    std::memset(DitherIndexTable, 0, sizeof DitherIndexTable);
+    GuardedRow plain(8), dithered(8);
+    DrawAffineSpan(Affine(3, 5, 0x8000, 0x4000 + 0x8000, 0x14000, 0x8000, 8, plain.data()));
+    DrawAffineSpanDithered(Affine(3, 5, 0x8000, 0x4000, 0x14000, 0x8000, 8, dithered.data()));
+    std::memcpy(DitherIndexTable, saved, sizeof saved);
+    EXPECT_EQ(plain.Pixels(), dithered.Pixels());
+}
+
+// Pixel i of a long span is what a one-pixel span started at sample i draws,
+// whatever path the renderer takes through a long span.
+TEST_F(SpanTest, LongSpansDrawWhatTheirSamplesDrawOneByOne) {
+    MarkedDither dither;
+    page.Fill([](int u, int v) { return (u * 7 + v * 13) & 255; });
+    const int32_t steps[][2] = {{0x9000, 0x2000}, {-0x6000, 0x13000}, {0x1A000, -0x4000}, {0x01230000, 0x00FF8000}};
+    for (const auto& st : steps) {
+        const int32_t du = st[0], dv = st[1];
+        const uint32_t u0 = 0x00375123, v0 = 0x00C2F0E1;
+        for (bool dithered : {false, true}) {
+            GuardedRow row(45);
+            AffineSpanParams p = Affine(0x37, 0xC2, 0x5123, 0xF0E1, du, dv, 45, row.data());
+            (dithered ? DrawAffineSpanDithered : DrawAffineSpan)(p);
+            GuardedRow run(45);
+            (dithered ? DrawSpanRunDithered : DrawSpanRun)(page.At(0, 0), run.data(), ct.t, static_cast<int32_t>(u0),
+                                                           static_cast<int32_t>(v0), du, dv, 45);
+            for (int i = 0; i < 45; ++i) {
+                const auto u = static_cast<int32_t>(u0 + static_cast<uint32_t>(i) * static_cast<uint32_t>(du));
+                const auto v = static_cast<int32_t>(v0 + static_cast<uint32_t>(i) * static_cast<uint32_t>(dv));
+                GuardedRow one(1);
+                AffineSpanParams q = Affine(0, 0, u, v, du, dv, 1, one.data());
+                q.texel = page.At((u >> 16) & 255, (v >> 16) & 255);
+                (dithered ? DrawAffineSpanDithered : DrawAffineSpan)(q);
+                EXPECT_EQ(row.Pixels()[i], one.Pixels()[0]) << dithered << " du " << du << " pixel " << i;
+                GuardedRow single(1);
+                (dithered ? DrawSpanRunDithered : DrawSpanRun)(page.At(0, 0), single.data(), ct.t, u, v, du, dv, 1);
+                EXPECT_EQ(run.Pixels()[i], single.Pixels()[0]) << dithered << " run du " << du << " pixel " << i;
+            }
+            EXPECT_TRUE(row.GuardsIntact());
+            EXPECT_TRUE(run.GuardsIntact());
+        }
+    }
+}
+
+// Rows 80, 320 and 640 bytes apart show what the row renderers show, from
+// the column fields, and touch nothing between.
+TEST_F(SpanTest, ColumnRenderersStepByTheirStride) {
+    MarkedDither dither;
+    const struct {
+        void (*draw)(const AffineSpanParams&);
+        void (*row)(const AffineSpanParams&);
+        int stride;
+    } cases[] = {
+        {DrawColumnSpan80, DrawAffineSpan, 80},
+        {DrawColumnSpan320, DrawAffineSpan, 320},
+        {DrawColumnSpan640, DrawAffineSpan, 640},
+        {DrawColumnSpan80Dithered, DrawAffineSpanDithered, 80},
+        {DrawColumnSpan320Dithered, DrawAffineSpanDithered, 320},
+        {DrawColumnSpan640Dithered, DrawAffineSpanDithered, 640},
+    };
+    for (const auto& c : cases) {
+        const int n = 7;
+        std::vector<uint8_t> buffer(static_cast<size_t>(c.stride * n), 0xEE);
+        GuardedRow want(n);
+        c.row(Affine(3, 5, 0x8000, 0x4000, 0x14000, 0x8000, n, want.data()));
+        AffineSpanParams p = Affine(3, 5, 0x1111, 0x2222, 0x14000, 0x8000, n, buffer.data());
+        p.column_u = 0x8000;
+        p.column_v = 0x4000;
+        c.draw(p);
+        for (int i = 0; i < c.stride * n; ++i) {
+            if (i % c.stride == 0)
+                EXPECT_EQ(buffer[i], want.Pixels()[i / c.stride]) << c.stride << " pixel " << i / c.stride;
+            else
+                ASSERT_EQ(buffer[i], 0xEE) << c.stride << " byte " << i;
+        }
+    }
+}
+
+// Depth 1 at the left, 2 at the right of a 32-pixel span, u from 0 to 64.
+// Point 1 is u' 16 at r 0.75: u = 21.333 (1398101); the right end 64.0.
+// Segment 1: du = 1398101 >> 4 = 87381; pixels 0-7 from 0, pixels 8-15 from
+// the midpoint 699050 (10.67). Segment 2: du = 2796203 >> 4 = 174762; pixels
+// 16-23 from 1398101, pixels 24-31 from (1398101 + 4194304) >> 1 = 2796202.
+// The slot starts at column 0x80, which the columns are added to.
+TEST_F(SpanTest, PerspectiveGoldenRow) {
+    page.Fill([](int u, int) { return u; });
+    GuardedRow row(32);
+    DrawPerspectiveSpan(Perspective(page.At(0x80, 0x10), 32.0f, 32, 0, 0, 1, 32, 0, 0.5f, row.data()));
+    const int cols[] = {0,  1,  2,  3,  5,  6,  7,  9,  10, 11, 13, 14, 15, 17, 18, 19,
+                        21, 23, 26, 29, 31, 34, 37, 39, 42, 45, 47, 50, 53, 55, 58, 61};
+    std::vector<uint8_t> want;
+    for (int c : cols) want.push_back(static_cast<uint8_t>(255 - (0x80 + c)));
+    EXPECT_EQ(row.Pixels(), want);
+    EXPECT_TRUE(row.GuardsIntact());
+}
+
+// One run (4 pixels < two segments) from (1.5, 2.25), du = 2.0 / 4 = 0.5;
+// no look-ahead: table and entry from the sample itself.
+//   u     table  entry  read at
+//   1.5    9      6     (1+6, 2+9)
+//   2.0   10      4     (2+4, 2+10)
+//   2.5   10      6     (2+6, 2+10)
+//   3.0   11      4     (3+4, 2+11)
+TEST_F(SpanTest, PerspectiveDitheredGoldenRow) {
+    MarkedDither dither;
+    GuardedRow row(4);
+    DrawPerspectiveSpanDithered(Perspective(page.At(0, 0), 4.0f, 4, 1.5f, 2.25f, 1, 3.5f, 2.25f, 1, row.data()));
+    EXPECT_EQ(row.Pixels(), Inverted({0xB7, 0xC6, 0xC8, 0xD7}));
+    EXPECT_TRUE(row.GuardsIntact());
+}
+
+TEST_F(SpanTest, PerspectiveSegmentsAndRemainder) {
+    page.Fill([](int u, int) { return u; });
+    struct Case {
+        const char* what;
+        float width;
+        int count;
+        float right_u;
+        std::vector<std::pair<int, int>> pixel_col;  // pixel, expected column
+    };
+    const Case cases[] = {
+        // One linear run: du = 64.0 / width 32 = 2.0, not 64 / 31.
+        {"count 31 is one run over the width", 32.0f, 31, 64.0f, {{0, 0}, {1, 2}, {15, 30}, {30, 60}}},
+        // Points 0, 16, 32 and the exact end 40: the last 5 pixels step
+        // (40 - 32) / 5 = 1.6 (104857), not the segments' 1.0.
+        {"count 37 ends on the exact right end", 40.0f, 37, 40.0f,
+         {{0, 0}, {15, 15}, {16, 16}, {31, 31}, {32, 32}, {33, 33}, {34, 35}, {35, 36}, {36, 38}}},
+        // A zero width makes the step INT32_MIN, whose low 24 bits are 0.
+        {"zero width repeats the left texel", 0.0f, 3, 2.0f, {{0, 1}, {1, 1}, {2, 1}}},
+    };
+    for (const auto& c : cases) {
+        GuardedRow row(c.count);
+        const float left = c.width == 0.0f ? 1.0f : 0.0f;
+        DrawPerspectiveSpan(Perspective(page.At(0, 0), c.width, c.count, left, 0, 1, c.right_u, 0, 1, row.data()));
+        for (auto [pixel, col] : c.pixel_col) EXPECT_EQ(row.Pixels()[pixel], 255 - col) << c.what << " pixel " << pixel;
+        EXPECT_TRUE(row.GuardsIntact()) << c.what;
+    }
+}
+
+// Degenerate spans draw exactly their count (a zero-width long span
+// included) and nothing for a count below 1.
+TEST_F(SpanTest, PerspectiveDegenerateInputsStayInsideTheSpan) {
+    const struct {
+        float width, lr, rr;
+        int count;
+    } cases[] = {{0.0f, 1, 1, 40}, {0.0f, 0, 0, 17}, {10.0f, 0, 1, 33}, {5.0f, 1, 1, 0}, {5.0f, 1, 1, -3}};
+    page.Fill([](int, int) { return 0; });
+    for (const auto& c : cases) {
+        GuardedRow row(c.count > 0 ? c.count : 0);
+        DrawPerspectiveSpan(Perspective(page.At(0, 0), c.width, c.count, 1, 1, c.lr, 2, 2, c.rr, row.data()));
+        EXPECT_TRUE(row.GuardsIntact()) << c.count;
+        for (uint8_t px : row.Pixels()) EXPECT_EQ(px, 0xFF);
+    }
+}
+
+TEST_F(SpanTest, RunLoopsContinueWhereTheyEnded) {
+    GuardedRow row(6);
+    uint8_t* d = DrawSpanRun(page.At(2, 3), row.data(), ct.t, 0, 0, kOne, 0, 4);
+    EXPECT_EQ(d, row.data() + 4);
+    d = DrawSpanRun(page.At(2, 3), d, ct.t, 9 * kOne, kOne, 0, kOne, 2);
+    EXPECT_EQ(d, row.data() + 6);
+    EXPECT_EQ(row.Pixels(), Inverted({0x32, 0x33, 0x34, 0x35, 0x4B, 0x5B}));
+}
+
+TEST(SpanSettings, PerspectiveStepIsHeldInRange) {
+    const struct {
+        int32_t set, got;
+    } cases[] = {{4, 4}, {1, 1}, {0, 1}, {-5, 1}, {16, 16}, {40, 16}};
+    for (const auto& c : cases) {
+        SetPerspectiveStep(c.set);
+        EXPECT_EQ(PerspectiveStepLog2(), c.got) << c.set;
+    }
+    SetPerspectiveStep(4);
+}
+
+TEST(SpanSettings, TexelAddressStaysInItsPage) {
+    TexturePage page;
+    const struct {
+        int col, row;
+        int32_t u, v;
+        int want_col, want_row;
+    } cases[] = {
+        {0, 0, 5 * kOne + 0x8000, 7 * kOne + 0xFFFF, 5, 7},
+        {128, 64, 3 * kOne, 2 * kOne, 131, 66},
+        {200, 10, 100 * kOne, 0, 44, 11},        // the column carries into the row
+        {0, 0, -kOne, 0, 255, 255},              // one before the page start wraps to its end
+        {0, 250, 0, 10 * kOne, 0, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TexelAddress(page.At(c.col, c.row), c.u, c.v), page.At(c.want_col, c.want_row))
+            << c.col << "," << c.row;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The demo tree builder's frame. The tree is <root>/bin, the programs' working
+// directory, and <root>/data, which they reach as ..\data\... through the
+// [Path] directories of the settings files. Each family of data files (the
+// settings, the error messages, the texts, the input file, ...) is one source
+// file that registers one writer here; adding a family is adding a file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mkworld {
+
+// The data directories of the settings' [Path] sections, as the programs see
+// them from bin. The first twelve are the [Path] set of each build's own
+// settings file; Script, Wart and Movies complete zq.ini's second set.
+enum class DataDir {
+    Campaign, Font, Flyart, Data, Appearance, Palette, Terrain, Sfx, Speech, Tutorial, System, Recorder,
+    Script, Wart, Movies,
+};
+
+struct DataPath {
+    DataDir dir;
+    const char* key;    // [Path] key
+    const char* path;   // DOS path from bin, without the trailing '\'
+};
+
+// In the order the programs read them.
+const std::vector<DataPath>& DataPaths();
+constexpr size_t kOwnPathCount = 12;   // the first entries of DataPaths()
+const char* DataDirPath(DataDir dir);
+// A file in a data directory, as a DOS path from bin.
+std::string DataFile(DataDir dir, const std::string& name);
+
+class Tree {
+public:
+    explicit Tree(std::string root);
+    // The Linux path of a DOS path taken from bin ("error.iff", ".\zq.ini",
+    // "..\data\iff\input.iff"); empty when it would leave the tree.
+    std::string HostPath(const std::string& dosPath) const;
+    // Writes a whole file, making its folders. False with the reason.
+    bool Write(const std::string& dosPath, const std::string& bytes, std::string* error) const;
+    bool MakeDir(const std::string& dosPath, std::string* error) const;
+
+private:
+    std::string root_;
+};
+
+using FamilyWriter = bool (*)(const Tree& tree, std::string* error);
+
+struct Family {
+    const char* name;
+    FamilyWriter write;
+};
+
+// Registered at start-up by each family's source file.
+struct RegisterFamily {
+    RegisterFamily(const char* name, FamilyWriter write);
+};
+
+// All families, by name.
+std::vector<Family> Families();
+// Runs every family into the tree at root. False with the failing family's
+// reason.
+bool WriteWorld(const std::string& root, std::string* error);
+
+// Texts are kept as UTF-8 in the sources and stored in code page 437, the
+// character set of the program's fonts and of its DOS-era data. False for a
+// character the code page lacks.
+bool ToCp437(const std::string& utf8, std::string* out, std::string* error);
+
+}  // namespace mkworld
