@@ -39,10 +39,7 @@ int16_t TimeCompression = 1;
 Fixed FrameRate;
 Fixed AverageFrameRate;
 
-int32_t QuitFlag;
-int32_t MissionEndFlag;
 int32_t MapRequestFlag;
-int32_t PlaybackFlag;
 
 int32_t GroundDetectQuota, GroundDetectIndex;
 int32_t HeliDetectQuota, HeliDetectIndex;

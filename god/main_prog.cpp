@@ -10,6 +10,8 @@
 #include "god/cntrl.h"
 #include "god/frameloop.h"
 #include "god/startup.h"
+#include "god/mission.h"
+#include "god/missload.h"
 #include "god/startup_standins.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
     if (debug && argument && BeginsWith(argument, "memtest")) MemtestFlag = 1;
 
     // 9.
+    TutorBuild = kTutorBuild ? 1 : 0;
     SetupMission(argument);
     InitSubsystems();
 

@@ -99,6 +99,3 @@ void PNVS_FollowView(int) {}
 void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
 int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 0; }
 
-// GMST settings: replaced by the mission set-up (god/mission).
-int32_t GmstHoldFlag;
-int32_t WorldSize;

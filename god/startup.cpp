@@ -2,6 +2,8 @@
 // handler that brackets the run, and the small services the start-up
 // installs for the rest of it.
 #include "god/startup.h"
+#include "god/cntrl.h"
+#include "god/mission.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,8 +32,6 @@
 #include "sound/speech.h"
 #include "sound/voicewarn.h"
 
-int32_t SmallMachine;
-int32_t MemtestFlag;
 int32_t AppearanceHeapSize;
 int16_t GraphicsUp;
 uint32_t StartupFreeMemory;
@@ -54,11 +54,6 @@ int32_t g_previousTextureFree = 0;
 void* g_cockpitShapes = nullptr;
 
 constexpr int32_t kEndOfInitBlock = 70000;
-
-const char* const kEndNames[6] = {
-    "MissionEnd_Alive",    "MissionEnd_Rescued_FriendlyTerritory", "MissionEnd_Rescued_EnemyTerritory",
-    "MissionEnd_Captured", "MissionEnd_ShotDown",                 "MissionEnd_Crashed",
-};
 
 void ReadPath(const char* key, const char* fallback, char* out, const char* iniFile) {
     GetPrivateProfileString("Path", key, fallback, out, kDataPathSize, iniFile);
@@ -230,15 +225,12 @@ void ShutdownHandler() {
     SoundStopAll();
     SpeechFreeBuffers();
     SoundShutdown();
-    if (const char* name = MissionEndName(MissionEndKind)) DebugPrintf(0x70, -1, -1, "%s", name);
+    if (const char* name = MissionEndKindName(gControlBlock.endKind)) DebugPrintf(0x70, -1, -1, "%s", name);
     DebugPrintf(0x70, -1, -1, "Min FPS = %2.3f", static_cast<double>(RenderMinFps));
     DebugPrintf(0x70, -1, -1, "Max FPS = %2.3f", static_cast<double>(RenderMaxFps));
     std::fflush(nullptr);
 }
 
-const char* MissionEndName(int32_t kind) {
-    return kind >= 0 && kind < 6 ? kEndNames[kind] : nullptr;
-}
 
 // ---------------------------------------------------------------- installed services
 

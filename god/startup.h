@@ -53,8 +53,6 @@ void* ReturnArgument(void* argument);
 void OpenStatusLog();
 void StatusLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The mission end kind's log name, null for kinds without one.
-const char* MissionEndName(int32_t kind);
 
 // Back to the state before start-up (tests).
 void StartupReset();

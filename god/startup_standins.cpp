@@ -75,23 +75,6 @@ void Dialog_Prepare() {}
 int32_t Dialog_Run(int32_t defaultButton, const char*, uint32_t, uint32_t, int32_t) { return defaultButton; }
 void Dialog_Restore() {}
 
-// ---------------------------------------------------------------- mission: replaced by god/mission, god/missload
-int32_t MissionEndKind = 0;
-// The launcher's control block is read whole and written back whole.
-void SetupMission(const char*) {
-    void* block = nullptr;
-    if (LoadWholeFileAlloc(&block, "CNTRL.DAT") && LastLoadedSize == kCntrlSize)
-        ControlBlockDecode(static_cast<const uint8_t*>(block), &gControlBlock);
-    if (block) FreeNamed(block, "CNTRL.DAT");
-}
-void LoadMissionObjects() {}
-void MissionEndCheck() {}
-void WriteControlFile() {
-    uint8_t bytes[kCntrlSize];
-    ControlBlockEncode(&gControlBlock, bytes);
-    SaveWholeFile("CNTRL.DAT", bytes, kCntrlSize);
-}
-
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
 // effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
 void InitTracers() {}

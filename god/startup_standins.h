@@ -54,14 +54,6 @@ void Dialog_Prepare();
 int32_t Dialog_Run(int32_t defaultButton, const char* text, uint32_t colour1, uint32_t colour2, int32_t buttons);
 void Dialog_Restore();
 
-// ---------------------------------------------------------------- mission (god/mission*, god/missload*)
-void SetupMission(const char* argument);
-void LoadMissionObjects();
-void MissionEndCheck();
-void WriteControlFile();
-// Mission end kind as the end check left it.
-extern int32_t MissionEndKind;
-
 // ---------------------------------------------------------------- world steps
 void InitTracers();
 void UpdateTracers();

@@ -2,6 +2,23 @@
 #pragma once
 
 #include "objects/objects.h"
+#include "platform/iffpc.h"
+
+constexpr int kInanimateSlots = 156;
+constexpr int kStationarySlots = 134;
+constexpr int kMobileSlots = 153;
+extern InanimateSlot InanimateSlots[kInanimateSlots];
+extern StationarySlot StationarySlots[kStationarySlots];
+extern MobileSlot MobileSlots[kMobileSlots];
+
+// An IGOB, SGOB or MGOB record at the cursor; a full table is logged
+// ("Too many inanimate ground objects." and the like) and the record skipped.
+void CreateInanimateObject(IffChunk* cursor);
+void CreateStationaryObject(IffChunk* cursor);
+void CreateMobileObject(IffChunk* cursor);
+void ClearInanimateObjects();
+void ClearStationaryObjects();
+void ClearMobileObjects();
 
 // These always end with the object destroyed.
 int KillInanimateObject(InanimateSlot* slot);

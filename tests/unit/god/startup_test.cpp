@@ -9,6 +9,7 @@
 #include <string>
 
 #include "god/startup.h"
+#include "god/mission.h"
 #include "host/host.h"
 #include "platform/alloc.h"
 #include "platform/catalog.h"
@@ -133,11 +134,11 @@ TEST_F(StartupTest, CDPromptGivesUpWithoutAScreen) {
 }
 
 TEST(StartupNames, MissionEndKindsHaveLogNamesExceptSix) {
-    EXPECT_STREQ(MissionEndName(0), "MissionEnd_Alive");
-    EXPECT_STREQ(MissionEndName(1), "MissionEnd_Rescued_FriendlyTerritory");
-    EXPECT_STREQ(MissionEndName(5), "MissionEnd_Crashed");
-    EXPECT_EQ(MissionEndName(6), nullptr);
-    EXPECT_EQ(MissionEndName(-1), nullptr);
+    EXPECT_STREQ(MissionEndKindName(0), "MissionEnd_Alive");
+    EXPECT_STREQ(MissionEndKindName(1), "MissionEnd_Rescued_FriendlyTerritory");
+    EXPECT_STREQ(MissionEndKindName(5), "MissionEnd_Crashed");
+    EXPECT_EQ(MissionEndKindName(6), nullptr);
+    EXPECT_EQ(MissionEndKindName(-1), nullptr);
 }
 
 TEST(StartupPaths, DataPathsDefaultAndRead) {

@@ -1,0 +1,170 @@
+#include "god/missload.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "god/cntrl.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/objmgr.h"
+#include "god/typetabs.h"
+#include "legos/lego.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "objects/chopper.h"
+#include "objects/gobject.h"
+#include "objects/jetplane.h"
+#include "objects/player.h"
+#include "objects/wingman.h"
+#include "platform/profile.h"
+#include "platform/random.h"
+
+char MissionCacheFile[62];
+int32_t PlayerFliesKestrin;
+int32_t WingmanFliesKestrin;
+
+namespace {
+
+bool Is(const IffChunk* c, const char* id) { return std::memcmp(c->id, id, 4) == 0; }
+
+bool RoomForObject() { return PendingCount < kMissionPendingLimit; }
+
+// Radar Hellfires (7) for loadouts up to 19, laser Hellfires (6) above.
+void SetHellfireStations(HeliWeaponControl* w, int32_t loadout) {
+    if (!w) return;
+    for (WeaponStation& s : w->stations)
+        if (s.weaponType == 6 || s.weaponType == 7) s.weaponType = loadout <= 19 ? 7 : 6;
+}
+
+}  // namespace
+
+void DispatchObjectChunk(IffChunk* c) {
+    if (Is(c, "PLYA") || Is(c, "PLYL")) {
+        if (Is(c, "PLYL") != (PlayerFliesKestrin != 0)) return;
+        CreatePlayer(c);
+        MissionLog(PlayerFliesKestrin ? "Player Helicopter - Kestrin" : "Player Helicopter - Apache");
+    } else if (Is(c, "WNGA") || Is(c, "WNGL")) {
+        if (Is(c, "WNGL") != (WingmanFliesKestrin != 0)) return;
+        CreateWingman(c);
+        MissionLog(WingmanFliesKestrin ? "Wingman Helicopter - Kestrin" : "Wingman Helicopter - Apache");
+    } else if (Is(c, "HELI")) {
+        if (RoomForObject()) CreateHelicopter(c);
+    } else if (Is(c, "JPLN")) {
+        if (RoomForObject()) CreateJet(c);
+    } else if (Is(c, "MGOB")) {
+        if (RoomForObject()) CreateMobileObject(c);
+    } else if (Is(c, "SGOB")) {
+        if (RoomForObject()) CreateStationaryObject(c);
+    } else if (Is(c, "IGOB")) {
+        if (RoomForObject()) CreateInanimateObject(c);
+    }
+}
+
+void ReadMissionWaypoints(IffChunk* c) {
+    iffReadString(c);
+    for (int i = 0; i < 7; ++i) iffReadShort(c);
+    MissionWaypoints& w = gControlBlock.waypoints;
+    int n = 0;
+    while (n < kMissionWaypointCount) {
+        const uint8_t type = iffReadByte(c);
+        if (type == 255) break;
+        MissionWaypoint& p = w.point[n++];
+        p.kind = type;
+        p.x = iffReadLong(c);
+        p.y = iffReadLong(c);
+        p.z = iffReadLong(c);
+        std::memset(p.name, 0, sizeof p.name);
+        std::snprintf(p.name, sizeof p.name, "%s", iffReadString(c));
+        p.value = iffReadLong(c);
+    }
+    if (n == kMissionWaypointCount && c->data < c->end && *c->data != 255)
+        MissionLog("IMSN: waypoints after the %dth ignored", kMissionWaypointCount);
+    for (int i = n; i < kMissionWaypointCount; ++i) w.point[i].kind = -1;
+}
+
+void LoadSecondObjectFile(const char* name) {
+    char path[160];
+    std::snprintf(path, sizeof path, "%s%s.iff", MissionDirs.campaign, name);
+    IffForm form = iffLoadForm(path);
+    for (IffChunk walk = iffOpenForm(form); walk.data; walk = iffFindChunk("NULL", walk, form)) {
+        IffChunk c = walk;
+        if (Is(&c, "IGOB") && RoomForObject()) CreateInanimateObject(&c);
+    }
+    iffCloseForm(&form);
+}
+
+void SetPlayerRouteFromMission() {
+    PlayerMovement* m = PlayerSlots[0].slotIndex == -1 ? nullptr : PlayerSlots[0].movement;
+    if (!m) return;
+    bool ended = false;
+    for (int i = 0; i < kMissionWaypointCount; ++i) {
+        const MissionWaypoint& p = gControlBlock.waypoints.point[i];
+        if (p.kind == -1) ended = true;
+        m->waypoints[i] = ended ? FixVector{-1, -1, -1} : FixVector{p.x, p.y, 0};
+    }
+    m->destination = m->waypoints[0];
+}
+
+void LoadMissionObjects() {
+    GetPrivateProfileString("CacheFile", "CurrentCacheFile", "game\\c01_06.zip", MissionCacheFile,
+                            sizeof MissionCacheFile, "terrain.ini");
+    GameSeed(static_cast<uint32_t>(RecordingSeed));
+
+    PlayerFliesKestrin = LoadoutIsKestrin(gControlBlock.playerLoadout);
+    WingmanFliesKestrin = LoadoutIsKestrin(gControlBlock.wingmanLoadout);
+
+    LoadWeaponTemplates();
+    MissionLog("Weapon List");
+    LoadComponentData();
+
+    IffForm form = iffLoadForm(MissionFilePath());
+    IffChunk first = iffOpenForm(form);
+    MissionLog("MISSION FORM");
+    for (IffChunk walk = first; walk.data; walk = iffFindChunk("NULL", walk, form)) {
+        IffChunk c = walk;
+        DispatchObjectChunk(&c);
+    }
+
+    if (MissionNamedOnCommandLine) {
+        IffChunk c = iffFindChunk("IMSN", first, form);
+        const bool found = c.data != nullptr;
+        if (found) ReadMissionWaypoints(&c);
+        if (!found) MissionLog("Mission %s has no IMSN waypoints; the control block's are kept", MissionFileBase);
+    }
+    iffCloseForm(&form);
+    MissionLog("Mission Objects");
+
+    SetHellfireStations(PlayerSlots[0].slotIndex == -1 ? nullptr : PlayerSlots[0].weapons,
+                        gControlBlock.playerLoadout);
+    SetHellfireStations(WingmanSlots[0].slotIndex == -1 ? nullptr : WingmanSlots[0].weapons,
+                        gControlBlock.wingmanLoadout);
+    SetPlayerRouteFromMission();
+
+    if (strncasecmp(Gmst.secondObjectFile, "NULL", 4) != 0) LoadSecondObjectFile(Gmst.secondObjectFile);
+    MissionLog("Inanimate Ground Objects");
+    FreeComponentData();
+
+    MissionLog("Init Target Lists");
+
+    const char* settings = BuildSettingsFileName();
+    const int32_t radarMode = GetPrivateProfileInt("MASTERMODE", "RadarMode", 0, settings);
+    const int32_t acquisition = GetPrivateProfileInt("MASTERMODE", "AcquisitionMode", 0, settings);
+    const int32_t missileMode = GetPrivateProfileInt("MASTERMODE", "MissileMode", 0, settings);
+    if (PlayerSlots[0].slotIndex != -1) {
+        if (PlayerDetection* d = PlayerSlots[0].detection) {
+            d->radarMode = static_cast<uint8_t>(radarMode);
+            d->sensorMode = static_cast<uint8_t>(acquisition);
+        }
+        if (HeliWeaponControl* w = PlayerSlots[0].weapons) {
+            w->launchMode = static_cast<uint8_t>(missileMode);
+            w->jammerAutoOff = Settings.CPGInvolvement == 0 ? 1 : 0;
+        }
+    }
+
+    GameTime = 0;
+    ControlBlockClearScores(&gControlBlock);
+    MissionLog("Mission File");
+}
