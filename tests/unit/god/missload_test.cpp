@@ -157,7 +157,7 @@ protected:
             Object("PLYA", "apache", {0, 2000000, -1}),
             Object("WNGA", "wing", {510000, 500000, 300}),
             Object("WNGL", "wingk", {510000, 500000, 300}),
-            Object("HELI", "hind", {600000, 600000, 500}, 3, 7),
+            Object("HELI", "gunship", {600000, 600000, 500}, 3, 7),
             Object("HELI", "badgroup", {600000, 600000, 500}, 40),
             Object("JPLN", "jet1", {100000, 100000, 9000}),
             Object("JPLN", "jet2", {100000, 100000, 0}),
@@ -253,13 +253,13 @@ TEST_F(MissionLoadTest, WrittenMissionLoadsWithItsMissionWideChunks) {
     EXPECT_EQ(wing->position.z, 300);
     EXPECT_EQ(Live("wingk"), nullptr);
 
-    WorldObject* hind = Live("hind");
-    ASSERT_NE(hind, nullptr);
-    EXPECT_EQ(hind->kind, KIND_HELI);
-    EXPECT_EQ(hind->group, 3);
-    EXPECT_EQ(hind->missionId, 7);
-    EXPECT_EQ(HeliSlotOf(hind), &HelicopterSlots[0]);
-    EXPECT_EQ(HelicopterSlots[0].object, hind);
+    WorldObject* gunship = Live("gunship");
+    ASSERT_NE(gunship, nullptr);
+    EXPECT_EQ(gunship->kind, KIND_HELI);
+    EXPECT_EQ(gunship->group, 3);
+    EXPECT_EQ(gunship->missionId, 7);
+    EXPECT_EQ(HeliSlotOf(gunship), &HelicopterSlots[0]);
+    EXPECT_EQ(HelicopterSlots[0].object, gunship);
     EXPECT_EQ(Live("badgroup"), nullptr);
     EXPECT_EQ(TakenSlots(HelicopterSlots), 1);
 
@@ -318,7 +318,7 @@ TEST_F(MissionLoadTest, SecondObjectFileNamedNullIsNotLoaded) {
     for (const char* name : {"null", "NULLX"}) {
         mission_.secondObjectFile = name;
         Load(nullptr);
-        EXPECT_NE(Live("hind"), nullptr) << name;
+        EXPECT_NE(Live("gunship"), nullptr) << name;
     }
 }
 

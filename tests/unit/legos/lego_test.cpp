@@ -158,8 +158,8 @@ TEST_F(LegoFrame, EntryFoundByItsKeyInALoadedOrPreloadedFile) {
 TEST_F(LegoFrame, MissingEntryIsFatal101WithKeyKindAndRecord) {
     WriteDataFile("appr", {Entry("TANK", 1), Entry("JEEP", 2)});
     LegoEntry e;
-    EXPECT_FATAL(LegoOpenEntry(&e, nullptr, "appr", LegoKeyOf("HIND"), "HELI", 17), 101,
-                 "HIND, HELI, 17.*iff\\\\appr\\.iff");
+    EXPECT_FATAL(LegoOpenEntry(&e, nullptr, "appr", LegoKeyOf("EHL1"), "HELI", 17), 101,
+                 "EHL1, HELI, 17.*iff\\\\appr\\.iff");
     // The last chunk is never found by name: without the trailer JEEP is lost.
     std::string image;
     LegoEntryWriter one;
