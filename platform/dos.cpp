@@ -202,7 +202,10 @@ void RealBufferAlloc() {
 
 void RealBufferFree() {
     if (!g_transfer.allocated) return;
-    if (host::dos::DosRelease(g_transfer.selector)) g_transfer.allocated = false;
+    // A release refused by the host means the block no longer exists (its
+    // memory was reset), so the buffer is gone either way.
+    host::dos::DosRelease(g_transfer.selector);
+    g_transfer.allocated = false;
 }
 
 void RealBufferInfo(void** pm, uint32_t* rm, uint32_t* size) {
