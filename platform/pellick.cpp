@@ -1,6 +1,5 @@
 #include "platform/pellick.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -396,31 +395,7 @@ int32_t CDPolledRead(FILE* handle, uint32_t count, void* buffer, uint32_t* bytes
 int32_t OpenFileRead(const char* path, uint32_t mode, FILE** handle) {
     *handle = nullptr;
     if (!path || !*path) return kDosFileNotFound;
-    host::ResolvedPath p = host::ResolveDosPath(path, false);
-    switch (p.error) {
-        case host::PathError::None: break;
-        case host::PathError::NotFound:
-        case host::PathError::Empty: return kDosFileNotFound;
-        case host::PathError::NoDrive: return kDosBadDrive;
-        case host::PathError::Ambiguous: return kDosAccessDenied;
-    }
-    if (host::IsDirectory(path)) return kDosAccessDenied;
-    errno = 0;
-    FILE* f = host::OpenFile(path, (mode & 3) ? "r+b" : "rb");
-    if (!f) {
-        switch (errno) {
-            case ENOENT: return kDosFileNotFound;
-            case ENOTDIR: return kDosPathNotFound;
-            case EMFILE:
-            case ENFILE: return kDosTooManyFiles;
-            case EACCES:
-            case EPERM:
-            case EROFS: return kDosAccessDenied;
-            default: return kDosGeneralFailure;
-        }
-    }
-    *handle = f;
-    return 0;
+    return DosOpen(path, (mode & 3) != 0, handle);
 }
 
 int32_t GrowFileHandles(int32_t n) {

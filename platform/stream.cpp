@@ -46,26 +46,6 @@ int32_t DosErrorFromErrno(int e) {
     }
 }
 
-// Opens an existing file the way DOS open does (no create, no truncate).
-// Returns 0 and the handle, or the DOS error.
-int32_t DosOpen(const char* name, bool write, FILE** handle) {
-    *handle = nullptr;
-    host::ResolvedPath p = host::ResolveDosPath(name, false);
-    switch (p.error) {
-        case host::PathError::None: break;
-        case host::PathError::NotFound:
-        case host::PathError::Empty: return kDosFileNotFound;
-        case host::PathError::NoDrive: return kDosBadDrive;
-        case host::PathError::Ambiguous: return kDosAccessDenied;
-    }
-    if (host::IsDirectory(name)) return kDosAccessDenied;
-    errno = 0;
-    FILE* f = host::OpenFile(name, write ? "r+b" : "rb");
-    if (!f) return DosErrorFromErrno(errno);
-    *handle = f;
-    return 0;
-}
-
 bool NotFound(int32_t dosError) { return dosError == kDosFileNotFound || dosError == kDosPathNotFound; }
 
 // Length of an open file, leaving its position at the start; false when the
@@ -136,6 +116,24 @@ int LoadArchived(void** block, const char* workPath, const char* name, int alloc
 }
 
 }  // namespace
+
+int32_t DosOpen(const char* name, bool write, FILE** handle) {
+    *handle = nullptr;
+    host::ResolvedPath p = host::ResolveDosPath(name, false);
+    switch (p.error) {
+        case host::PathError::None: break;
+        case host::PathError::NotFound:
+        case host::PathError::Empty: return kDosFileNotFound;
+        case host::PathError::NoDrive: return kDosBadDrive;
+        case host::PathError::Ambiguous: return kDosAccessDenied;
+    }
+    if (host::IsDirectory(name)) return kDosAccessDenied;
+    errno = 0;
+    FILE* f = host::OpenFile(name, write ? "r+b" : "rb");
+    if (!f) return DosErrorFromErrno(errno);
+    *handle = f;
+    return 0;
+}
 
 int LoadWholeFile(void** block, const char* name, int allocate, uint32_t capacity) {
     if (!block || !name) return 0;

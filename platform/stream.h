@@ -46,6 +46,10 @@ constexpr size_t kLocatorPathMax = 260;
 // error 50.
 int LoadWholeFile(void** block, const char* name, int allocate, uint32_t capacity);
 int LoadWholeFileAlloc(void** block, const char* name);
+
+// Opens an existing file the way DOS open does (no create, no truncate, a
+// directory is refused). Returns 0 and the handle, or the DOS error.
+int32_t DosOpen(const char* name, bool write, FILE** handle);
 int LoadWholeFileInto(void* block, uint32_t capacity, const char* name);
 
 // Writes `n` bytes to a new file (an existing one is replaced). 1 written;
