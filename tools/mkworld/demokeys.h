@@ -1,0 +1,44 @@
+// The entry keys the demo mission's records name, one per component and kind.
+// The mission family writes them into the object records; the component
+// family writes an entry under each into the file the kind's create reads.
+#pragma once
+
+namespace mkworld {
+
+// Appearances (appr.iff).
+constexpr const char* kHelicopterLook = "VOVE";   // the player's and the wingman's helicopter
+constexpr const char* kGunshipLook = "EHL1";      // the enemy gunship
+constexpr const char* kTankLook = "TANK";
+constexpr const char* kSamSiteLook = "SAMS";
+constexpr const char* kBunkerLook = "BNKR";       // the ammunition bunker, an inanimate target
+
+// The player's helicopter.
+constexpr const char* kPlayerMovement = "PLYR";   // helimdat.iff
+constexpr const char* kPlayerWeapons = "PWCN";    // wdat.iff
+constexpr const char* kPlayerDamage = "PDMG";     // plyrdamg.iff
+constexpr const char* kPlayerRadio = "PRAD";      // plyrrdio.iff
+constexpr const char* kPlayerCockpit = "PCPT";    // plyrcpit.iff
+constexpr const char* kPlayerDetection = "PDTC";  // plyrdtct.iff
+
+// The wingman and the enemy gunship (AI helicopters).
+constexpr const char* kWingmanMovement = "WMAN";  // helimdat.iff
+constexpr const char* kGunshipMovement = "EHEL";  // helimdat.iff
+constexpr const char* kWingmanWeapons = "WWCN";   // wdat.iff
+constexpr const char* kGunshipWeapons = "EWCN";   // wdat.iff
+constexpr const char* kHelicopterDamage = "HDMG"; // damg.iff
+constexpr const char* kHelicopterRadio = "HRAD";  // rdio.iff
+constexpr const char* kHelicopterDetection = "HDTC";  // nplydtct.iff
+
+// Ground units.
+constexpr const char* kTankMovement = "TMOV";     // mgobmdat.iff
+constexpr const char* kSamSiteMovement = "SMOV";  // stationary: its record's own data
+constexpr const char* kTankWeapons = "TWCN";      // wdat.iff
+constexpr const char* kSamSiteWeapons = "SWCN";   // wdat.iff
+constexpr const char* kTankDamage = "TDMG";       // damg.iff
+constexpr const char* kSamSiteDamage = "SDMG";    // damg.iff
+constexpr const char* kBunkerDamage = "BDMG";     // damg.iff
+constexpr const char* kGroundRadio = "GRAD";      // rdio.iff
+constexpr const char* kTankDetection = "TDTC";    // gobjdtct.iff
+constexpr const char* kSamSiteDetection = "SDTC"; // gobjdtct.iff
+
+}  // namespace mkworld
