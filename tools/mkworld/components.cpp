@@ -65,8 +65,11 @@ std::vector<Appear> Appearances() {
     // the ground; destruction type 1: explosion and smoke, no flying parts.
     return {
         {"VOVE", 20, 30, 1},        // the player's and the wingman's helicopter
+        {"KSTN", 20, 30, 1},        // the same with the mast radar, for the loadouts that choose it
         {"EHL1", 20, 30, 1},        // the enemy gunship
         {"TANK", 20, 60, 1},        // tanks burn longer
+        {"SAMS", 30, 60, 1},        // the SAM site: a 15 m blast as its missiles cook off
+        {"BNKR", 40, 90, 1},        // the ammunition bunker: a 20 m blast, a long fire
         {kMissileKey, 4, 0, 0},     // every weapon template: a small burst, no smoke
     };
 }
@@ -78,6 +81,12 @@ std::vector<Damg> Damages() {
         {"HDMG", 1000, {500, 900, 250}, 250, 100, 0, 1, 0},
         // Tank: 4.7 m radius, 3.9 x 7 x 2.3 m box on the ground, subtype 1 armour.
         {"TDMG", 600, {250, 450, 150}, 0, 60, 0, 1, 1},
+        // SAM site: launcher vehicle and radar, 5.5 m radius, 6.3 x 6.3 x 3.1 m
+        // box on the ground; class 0, soft: any gun hurts it.
+        {"SDMG", 700, {400, 400, 200}, 0, 40, 0, 0, 0},
+        // Ammunition bunker: 7 m radius, 9.4 x 9.4 x 4.7 m box on the ground;
+        // class 2, hardened: guns barely scratch it, missiles are needed.
+        {"BDMG", 900, {600, 600, 300}, 0, 150, 0, 2, 1},
     };
 }
 

@@ -3,7 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "legos/cockpit/plyrcpitdata.h"
+#include "legos/damage/plyrdamgdata.h"
+#include "legos/detect/dtctdata.h"
+#include "legos/mcontrol/aerotable.h"
+#include "legos/mcontrol/mcondata.h"
+#include "legos/wcontrol/wdatdata.h"
 
 namespace mkworld {
 
@@ -34,5 +42,31 @@ struct WeapDamg {
 std::vector<Appear> Appearances();
 std::vector<Damg> Damages();
 std::vector<WeapDamg> WeaponDamages();
+
+// The entries of the movement, detection, weapon, player damage, radio and
+// cockpit files, each under its key.
+template <typename T>
+struct Keyed {
+    const char* key;
+    T data;
+};
+
+std::vector<Keyed<HeliMovementFile>> HeliMovements();         // helimdat.iff
+std::vector<Keyed<JetMovementFile>> JetMovements();           // jplnmdat.iff
+std::vector<Keyed<GroundMovementFile>> GroundMovements();     // mgobmdat.iff
+std::vector<Keyed<PlayerDetectionFile>> PlayerDetections();   // plyrdtct.iff
+std::vector<Keyed<HeliDetectionFile>> HeliDetections();       // nplydtct.iff
+std::vector<Keyed<GroundDetectionFile>> GroundDetections();   // gobjdtct.iff
+std::vector<Keyed<JetDetectionFile>> JetDetections();         // jplndtct.iff
+std::vector<Keyed<HeliWeaponsFile>> HeliWeapons();            // wdat.iff: flying objects and the loadouts
+std::vector<Keyed<GroundWeaponsFile>> GroundWeapons();        // wdat.iff: ground objects
+std::vector<Keyed<PlayerDamageFile>> PlayerDamages();         // plyrdamg.iff
+std::vector<const char*> RadioKeys();                         // rdio.iff
+std::vector<const char*> PlayerRadioKeys();                   // plyrrdio.iff
+std::vector<Keyed<CockpitFile>> Cockpits();                   // plyrcpit.iff
+
+// ZU64AERO.DAT, in the programs' working directory (the tree's bin folder).
+constexpr const char* kAeroTableFile = "ZU64AERO.DAT";
+AeroTable DemoAeroTable();
 
 }  // namespace mkworld

@@ -1,0 +1,3 @@
+#include "legos/radio/rdiodata.h"
+
+LegoEntryWriter RadioEntry() { return LegoEntryWriter(); }

@@ -1,0 +1,181 @@
+// ZU64AERO.DAT, the player flight model's aerodynamic table, in the tree's
+// bin folder where the flight model opens it. Model speeds are in model units
+// (one is kSpeedScale world units per second, the helicopter's top speed);
+// forces are in units of the weight term, angles in radians.
+//
+// With every [DYNAMICS] switch off the model reduces to a few relations that
+// fix the main values: the hover collective is 1 / thrust (0.5 here), the
+// climb speed is 0.8 x weight x (thrust x collective - 1) x speed scale, and
+// forward acceleration is cyclic force x cyclic x weight. Pitching the nose
+// down (a positive pitch) with the stick forward needs a negative pitch arm;
+// damping, pendulum and side-force terms are negative so they oppose motion.
+#include <string>
+
+#include "legos/mcontrol/aerotable.h"
+#include "tools/mkworld/components.h"
+#include "tools/mkworld/world.h"
+
+namespace mkworld {
+namespace {
+
+constexpr double kFix = 65536.0;
+constexpr Fixed Fix(double v) { return static_cast<Fixed>(v * kFix); }
+constexpr int32_t kUnitsPerMetre = 128;
+
+// Rotor and controls.
+constexpr float kThrust = 2.0f;             // per unit collective: hover at half collective
+constexpr float kCollectiveYaw = 0.15f;     // torque reaction of a collective change
+constexpr float kCyclicForce = 0.5f;        // per unit cyclic
+constexpr float kRollArm = 1.2f;            // stick right rolls right
+constexpr float kPitchArm = -1.0f;          // stick forward pitches the nose down
+constexpr float kPedalYaw = 0.8f;           // per unit pedal; also the tail-rotor failure moment
+constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
+// Drag and lift of the airframe.
+constexpr float kDragForward = 0.08f;       // x V^2
+constexpr float kDragAlpha = 0.3f;          // x V^2 x alpha^2
+constexpr float kDragRearward = 0.6f;       // x u^2: flying backwards is slow
+constexpr float kSideForce = -0.8f;         // per unit lateral air speed, opposing it
+constexpr float kLiftAlpha = 0.25f;         // x V^2 x alpha
+constexpr float kLiftDescent = 0.5f;        // x w^2
+// Damping and stability.
+constexpr float kRollDamping = -2.0f;       // per rad/s of roll rate
+constexpr float kRollStability = -0.3f;     // at low speed
+constexpr float kPitchStability = -0.2f;    // above unit speed
+constexpr float kPendulum = -0.6f;          // fuselage hanging under the rotor
+constexpr float kPitchDamping = -1.8f;      // per rad/s of pitch rate
+constexpr float kPitchFromSink = 0.1f;      // pitch-up as the air comes from below
+constexpr float kWeathervane = 0.5f;        // the tail fin turns the nose into the wind
+constexpr float kYawDamping = -1.5f;        // per rad/s of yaw rate
+constexpr float kGyroRoll = 0.02f;          // gyroscopic cross-coupling
+constexpr float kGyroPitch = 0.02f;
+constexpr float kGyroYaw = 0.01f;
+constexpr float kMastTiltRad = 0.087f;      // 5 degrees forward
+constexpr float kWeight = 0.16f;            // weight term: ~10 m/s climb at full collective
+// Engines, speed and instruments.
+constexpr double kTorquePerCollective = 0.01;  // Fixed: torque demand / 100 is about the collective
+constexpr double kSpeedScale = 80.0 * kUnitsPerMetre;  // Fixed: one model unit is 80 m/s
+constexpr float kAirspeedFactor = 155.0f;   // knots per model unit
+// Ground effect: up to 15 m (about one rotor diameter).
+constexpr float kGroundNear = 1.15f;        // thrust factor at the ground
+constexpr float kGroundSlope = 0.15f / 960.0f;  // falls to 1.0 at half the height
+constexpr float kGroundCurve = 0.0f;        // nothing more above half the height
+constexpr int32_t kGroundHeight = 15 * kUnitsPerMetre;
+// Fuel flow, kg/s.
+constexpr float kFuelBase = 0.1f;
+constexpr float kFuelPerHeight = 0.0f;
+constexpr float kFuelPerCollective = 0.2f;
+// Limits.
+constexpr float kVortexSpeed = 0.12f;       // vortex ring below about 10 m/s forward
+constexpr float kOverspeedV2 = 1.3f;        // V^2 at 114 % of top speed
+constexpr double kLoadUpper = 3.5;          // Fixed: g
+constexpr double kLoadLower = -0.5;         // Fixed: g
+// Drag of external stores, per store or rack.
+constexpr float kStoresRack = 0.01f;        // each Hellfire launcher
+constexpr float kStoresMissile = 0.002f;    // each Hellfire
+constexpr float kStoresRocketPod = 0.015f;  // each rocket pod
+constexpr float kStoresStinger = 0.001f;    // each Stinger
+// Translational lift over forward air speed (model units, step 0.1): peaks
+// near 20 knots as the rotor leaves its own downwash.
+constexpr float kLiftTable[] = {0.0f, 0.06f, 0.12f, 0.15f, 0.14f, 0.12f, 0.10f, 0.09f, 0.08f, 0.08f, 0.08f};
+// Rotor inflow over forward air speed (model units, step 0.1): in a
+// descent faster than this the rotor speeds up on its own (autorotation).
+constexpr float kInflowTable[] = {0.06f, 0.05f, 0.035f, 0.025f, 0.02f, 0.02f, 0.02f, 0.02f, 0.02f, 0.02f, 0.02f};
+constexpr float kTableStep = 0.1f;
+// Hover hold and autopilot.
+constexpr float kHoldHeightGain = 1e-4f;    // collective per world unit of height error
+constexpr float kHoldClimbGain = 1e-4f;     // collective per world unit/s of climb
+constexpr float kHoldSpeedGain = 0.5f;      // cyclic per model unit of drift
+constexpr float kHoldRelease = 0.04f;       // u^2: 20 % of top speed
+constexpr float kCoordinationSpeed = 0.3f;  // model units
+constexpr double kAutopilotPitch = 0.5;     // Fixed gains
+constexpr double kCoordinationGain = 2.0;
+constexpr double kAutopilotHeight = 2000.0;
+constexpr double kAutopilotClimb = 1280.0;
+constexpr double kAutopilotLookahead = 3.0;  // seconds of the ground ahead
+constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
+// Touchdown energy weights: vertical, lateral, forward.
+constexpr double kTouchdownVertical = 0.05;
+constexpr double kTouchdownLateral = 0.05;
+constexpr double kTouchdownForward = 0.02;
+constexpr float kGroundStiffness = 2.0f;
+constexpr float kGroundBalance = 1.0f;
+
+bool WriteAeroTable(const Tree& tree, std::string* error) {
+    return tree.Write(kAeroTableFile, AeroTableImage(DemoAeroTable()), error);
+}
+
+const RegisterFamily kAero("aerodynamic table", WriteAeroTable);
+
+}  // namespace
+
+AeroTable DemoAeroTable() {
+    AeroTable t{};
+    t.SetFloat(AERO_THRUST, kThrust);
+    t.SetFloat(AERO_COLLECTIVE_YAW, kCollectiveYaw);
+    t.SetFloat(AERO_CYCLIC_FORCE, kCyclicForce);
+    t.SetFloat(AERO_ROLL_ARM, kRollArm);
+    t.SetFloat(AERO_PITCH_ARM, kPitchArm);
+    t.SetFloat(AERO_PEDAL_YAW, kPedalYaw);
+    t.SetFloat(AERO_TAIL_SIDE_FORCE, kTailSideForce);
+    t.SetFloat(AERO_DRAG_FORWARD, kDragForward);
+    t.SetFloat(AERO_DRAG_ALPHA, kDragAlpha);
+    t.SetFloat(AERO_DRAG_REARWARD, kDragRearward);
+    t.SetFloat(AERO_SIDE_FORCE, kSideForce);
+    t.SetFloat(AERO_LIFT_ALPHA, kLiftAlpha);
+    t.SetFloat(AERO_LIFT_DESCENT, kLiftDescent);
+    t.SetFloat(AERO_ROLL_DAMPING, kRollDamping);
+    t.SetFloat(AERO_ROLL_STABILITY, kRollStability);
+    t.SetFloat(AERO_PITCH_STABILITY, kPitchStability);
+    t.SetFloat(AERO_PENDULUM, kPendulum);
+    t.SetFloat(AERO_PITCH_DAMPING, kPitchDamping);
+    t.SetFloat(AERO_PITCH_FROM_SINK, kPitchFromSink);
+    t.SetFloat(AERO_WEATHERVANE, kWeathervane);
+    t.SetFloat(AERO_YAW_DAMPING, kYawDamping);
+    t.SetFloat(AERO_GYRO_ROLL, kGyroRoll);
+    t.SetFloat(AERO_GYRO_PITCH, kGyroPitch);
+    t.SetFloat(AERO_GYRO_YAW, kGyroYaw);
+    t.SetFloat(AERO_MAST_TILT, kMastTiltRad);
+    t.SetFloat(AERO_WEIGHT, kWeight);
+    t.SetFix(AERO_TORQUE, Fix(kTorquePerCollective));
+    t.SetFix(AERO_SPEED_SCALE, Fix(kSpeedScale));
+    t.SetFloat(AERO_AIRSPEED_FACTOR, kAirspeedFactor);
+    t.SetFloat(AERO_GROUND_NEAR, kGroundNear);
+    t.SetFloat(AERO_GROUND_SLOPE, kGroundSlope);
+    t.SetFloat(AERO_GROUND_CURVE, kGroundCurve);
+    t.SetInt(AERO_GROUND_HEIGHT, kGroundHeight);
+    t.SetFloat(AERO_FUEL_BASE, kFuelBase);
+    t.SetFloat(AERO_FUEL_PER_HEIGHT, kFuelPerHeight);
+    t.SetFloat(AERO_FUEL_PER_COLLECTIVE, kFuelPerCollective);
+    t.SetFloat(AERO_VORTEX_SPEED, kVortexSpeed);
+    t.SetFloat(AERO_OVERSPEED, kOverspeedV2);
+    t.SetFix(AERO_LOAD_UPPER, Fix(kLoadUpper));
+    t.SetFix(AERO_LOAD_LOWER, Fix(kLoadLower));
+    t.SetFloat(AERO_STORES_MISSILE_RACK, kStoresRack);
+    t.SetFloat(AERO_STORES_MISSILE, kStoresMissile);
+    t.SetFloat(AERO_STORES_ROCKET_POD, kStoresRocketPod);
+    t.SetFloat(AERO_STORES_STINGER, kStoresStinger);
+    constexpr int kLiftCount = sizeof kLiftTable / sizeof kLiftTable[0];
+    constexpr int kInflowCount = sizeof kInflowTable / sizeof kInflowTable[0];
+    static_assert(kLiftCount <= kAeroTableMaxValues && kInflowCount <= kAeroTableMaxValues);
+    t.SetTable(AERO_LIFT_TABLE, 0.0f, kTableStep, kLiftTable, kLiftCount);
+    t.SetTable(AERO_INFLOW_TABLE, 0.0f, kTableStep, kInflowTable, kInflowCount);
+    t.SetFloat(AERO_HOLD_HEIGHT_GAIN, kHoldHeightGain);
+    t.SetFloat(AERO_HOLD_CLIMB_GAIN, kHoldClimbGain);
+    t.SetFloat(AERO_HOLD_SPEED_GAIN, kHoldSpeedGain);
+    t.SetFloat(AERO_HOLD_RELEASE, kHoldRelease);
+    t.SetFloat(AERO_COORDINATION_SPEED, kCoordinationSpeed);
+    t.SetFix(AERO_AUTOPILOT_PITCH, Fix(kAutopilotPitch));
+    t.SetFix(AERO_COORDINATION_GAIN, Fix(kCoordinationGain));
+    t.SetFix(AERO_AUTOPILOT_HEIGHT, Fix(kAutopilotHeight));
+    t.SetFix(AERO_AUTOPILOT_CLIMB, Fix(kAutopilotClimb));
+    t.SetFix(AERO_AUTOPILOT_LOOKAHEAD, Fix(kAutopilotLookahead));
+    t.SetInt(AERO_LOW_BAND, kLowBand);
+    t.SetFix(AERO_TOUCHDOWN_VERTICAL, Fix(kTouchdownVertical));
+    t.SetFix(AERO_TOUCHDOWN_LATERAL, Fix(kTouchdownLateral));
+    t.SetFix(AERO_TOUCHDOWN_FORWARD, Fix(kTouchdownForward));
+    t.SetFloat(AERO_GROUND_STIFFNESS, kGroundStiffness);
+    t.SetFloat(AERO_GROUND_BALANCE, kGroundBalance);
+    return t;
+}
+
+}  // namespace mkworld
