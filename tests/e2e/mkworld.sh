@@ -19,7 +19,10 @@ for f in bin/zq.ini bin/tut.ini bin/catalog.ini bin/error.iff bin/Wrapper.ini bi
          bin/defaults.ini bin/onetime.dat data/iff/misctext.iff data/iff/radiotxt.iff data/iff/input.iff \
          bin/dig.ini bin/DEMO.ini bin/sky1.pal data/fonts/std8.fnt data/fonts/tinyfont.fnt data/palette/DEMO.pal \
          data/iff/sound.iff data/sfx/click.wav data/iff/helitype.iff data/iff/mgobtype.iff data/iff/weaptype.iff \
-         data/iff/weapon.iff data/iff/appr.iff data/iff/damg.iff data/iff/weapdamg.iff data/terrain/DEMO.mdf; do
+         data/iff/weapon.iff data/iff/appr.iff data/iff/damg.iff data/iff/weapdamg.iff data/terrain/DEMO.mdf \
+         data/iff/rdio.iff data/iff/plyrrdio.iff data/iff/plyrdamg.iff data/iff/helimdat.iff data/iff/jplnmdat.iff \
+         data/iff/mgobmdat.iff data/iff/plyrdtct.iff data/iff/nplydtct.iff data/iff/gobjdtct.iff \
+         data/iff/jplndtct.iff data/iff/wdat.iff data/iff/plyrcpit.iff bin/ZU64AERO.DAT; do
     [ -f "$tree/$f" ] || fail "missing $f"
 done
 for d in iff fonts art appearnc palette terrain sfx speech tutorial system record scripts wart movies; do
@@ -27,6 +30,7 @@ for d in iff fonts art appearnc palette terrain sfx speech tutorial system recor
 done
 grep -q $'^FullOnFlightModel=0\r$' "$tree/bin/zq.ini" || fail "zq.ini lacks [Backdoors] FullOnFlightModel=0"
 head -c 4 "$tree/bin/error.iff" | grep -q . || fail "error.iff is empty"
+[ "$(stat -c %s "$tree/bin/ZU64AERO.DAT" 2> /dev/null)" = 448 ] || fail "ZU64AERO.DAT is not 448 bytes"
 
 # Writing again over an existing tree gives the same files.
 cp -r "$tree" "$work/first"

@@ -198,9 +198,10 @@ std::vector<Keyed<GroundDetectionFile>> GroundDetections() {
     constexpr uint8_t kNoRadar = 0, kLauncherRadar = 3;
     constexpr uint8_t kClassAir = 0, kClassVehicles = 3;
     constexpr uint8_t kIdle = 0, kSearching = 1;
-    // A tank: gunner's thermal sight, 2 km on vehicles, a look each second.
-    GroundDetectionFile tank{kNoRadar, kClassVehicles, 10, Metres(2000), 0, 0, Seconds(1.0), Seconds(2.0), 0,
-                             1, 1, Metres(2000), kIdle};
+    // A tank: the gunner's thermal sight, 4 km on vehicles (as far as its
+    // missile reaches), a look each second.
+    GroundDetectionFile tank{kNoRadar, kClassVehicles, 10, Metres(4000), 0, 0, Seconds(1.0), Seconds(2.0), 0,
+                             1, 1, Metres(4000), kIdle};
     // The SAM site: its own tracking radar, 6 km out, nothing below 30 m,
     // 100 m more minimum height at 10 km for the horizon; locks in 3 s; the
     // head of air-defence network 1; searches from the start.
