@@ -81,6 +81,18 @@ rank 5 when GE 1 rank 3 points 50
 rank 7 when GE 1 rank 3 points 75
 )";
 
+// The first lesson's range: targets that score but decide nothing.
+constexpr const char* kLessonFlowSource = R"(
+# Losing the helicopter fails the lesson; the range targets earn points.
+rank 0 when GE 1 rank 1 points 0
+rank 8 when GE 1 rank 3 points 10
+)";
+constexpr int kRangeTargets = 2;
+constexpr uint8_t kRangeTargetType = 18;   // a second-side truck
+constexpr int32_t kRangeGroup = 8;
+constexpr int32_t kFirstRangeId = 50;
+constexpr int32_t kRangeScore = 10;
+
 ObjectTailDesc Tail(uint8_t side, const char* name, int32_t group, int32_t id, int32_t score) {
     ObjectTailDesc t;
     t.side = side;
@@ -260,15 +272,55 @@ MissionDesc DemoMission() {
     return m;
 }
 
+const std::string& LessonFlowSource() {
+    static const std::string source = kLessonFlowSource;
+    return source;
+}
+
+const char* LessonMissionFile() { return "TUT01.IFF"; }
+
+MissionDesc LessonMission() {
+    MissionDesc m;
+    m.renderConfig = kEngineName;
+    m.theatre = "EUROPE";
+    m.worldSize = kWorldSize;
+    m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
+                               At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
+                               At(0, kPadY + kPadHalf).y});
+    std::string error;
+    FlowAssemble(LessonFlowSource(), &m.flow, &error);
+    for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, DemoProgramBank{}));
+    // Two old trucks on the range north of the pad, to shoot at.
+    for (int i = 0; i < kRangeTargets; ++i) {
+        ObjectDesc o = Bunker();
+        o.type = kRangeTargetType;
+        o.position = At(kPadX - 150 + 300 * i, kPadY + 1500);
+        o.damage = kTankDamage;
+        o.appearance = kTankLook;
+        o.tail = Tail(SIDE_ENEMY, i == 0 ? "Target 1" : "Target 2", kRangeGroup, kFirstRangeId + i, kRangeScore);
+        m.objects.push_back(o);
+    }
+    m.briefings = {
+        "Lesson 1: lift off from the pad, hover, and land again. Two targets stand on the range to the north.",
+        Cp437("Leçon 1 : décollez, tenez le vol stationnaire et reposez-vous. Deux cibles se trouvent au nord."),
+        Cp437("Lektion 1: Abheben, schweben und wieder landen. Zwei Ziele stehen nördlich auf dem Schießplatz."),
+    };
+    return m;
+}
+
 namespace {
 
-bool WriteMission(const Tree& tree, std::string* error) {
-    MissionDesc m = DemoMission();
-    std::vector<uint8_t> flow;
-    if (!FlowAssemble(DemoFlowSource(), &flow, error)) return false;
+bool WriteImage(const Tree& tree, const char* file, const MissionDesc& m, const std::string& flow,
+                std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!FlowAssemble(flow, &bytes, error)) return false;
     const std::vector<uint8_t> image = BuildMissionImage(m);
-    return tree.Write(DataFile(DataDir::Campaign, DemoMissionFile()), std::string(image.begin(), image.end()),
-                      error);
+    return tree.Write(DataFile(DataDir::Campaign, file), std::string(image.begin(), image.end()), error);
+}
+
+bool WriteMission(const Tree& tree, std::string* error) {
+    return WriteImage(tree, DemoMissionFile(), DemoMission(), DemoFlowSource(), error) &&
+           WriteImage(tree, LessonMissionFile(), LessonMission(), LessonFlowSource(), error);
 }
 
 const RegisterFamily kMission("mission", WriteMission);

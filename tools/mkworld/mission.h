@@ -36,4 +36,10 @@ const std::string& DemoFlowSource();
 // The file name it is written under, "CAMP001.IFF".
 const char* DemoMissionFile();
 
+// The tutor's first lesson, TUT01.IFF: the player alone on the same pad with
+// two targets on a range on friendly ground.
+MissionDesc LessonMission();
+const std::string& LessonFlowSource();
+const char* LessonMissionFile();
+
 }  // namespace mkworld

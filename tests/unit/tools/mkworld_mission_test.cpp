@@ -10,6 +10,7 @@
 #include "god/flow.h"
 #include "god/frontline.h"
 #include "god/mission.h"
+#include "host/input.h"
 #include "objects/objects.h"
 #include "platform/iffpc.h"
 #include "tests/support/fatal_capture.h"
@@ -111,6 +112,35 @@ TEST_F(DemoMissionFile, FlowIsWonByTheBunkerAndLostByThePlayer) {
                                                        : mkworld::kBunkerGroup)
             << c.what;
     }
+}
+
+TEST_F(DemoMissionFile, LessonReadsWithItsLandingZoneAndFlow) {
+    iffCloseForm(&form_);
+    MissionFlowFree();
+    FarpReset();
+    form_ = iffLoadForm("..\\data\\iff\\TUT01.IFF");
+    ReadMissionChunks(form_);
+    ASSERT_NE(gMissionFlow.data, nullptr);
+    EXPECT_NE(aFarpList[0].x0, -1);
+    gControlBlock.counters.K[8] = 1;
+    MissionFlowEvaluate();
+    EXPECT_EQ(gFlowBlock.Complete, 1);
+    EXPECT_EQ(gFlowBlock.GS, 10);
+    gControlBlock.counters.K[mkworld::kPlayerGroup] = 1;
+    MissionFlowEvaluate();
+    EXPECT_EQ(gFlowBlock.SuccessRank, RANK_F);
+}
+
+// The headless script quits once a minute of game time has passed.
+TEST_F(DemoMissionFile, DemoScriptQuitsAfterAMinute) {
+    std::vector<host::input::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::input::LoadScriptFile("demo.kin", events, error)) << error;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, host::input::ScriptEvent::Kind::Quit);
+    const int64_t gameTime = static_cast<int64_t>(events[0].frame) * 3276;
+    EXPECT_GE(gameTime, 60 * 65536);
+    EXPECT_LT(gameTime - 3276, 60 * 65536);
 }
 
 }  // namespace
