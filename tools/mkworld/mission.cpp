@@ -12,6 +12,7 @@
 #include "objects/objects.h"
 #include "tools/mkworld/demokeys.h"
 #include "tools/mkworld/palette.h"
+#include "tools/mkworld/programs.h"
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
@@ -103,12 +104,7 @@ ObjectTailDesc Tail(uint8_t side, const char* name, int32_t group, int32_t id, i
     return t;
 }
 
-// The AI programs of the PROG chunk.
-struct DemoProgramBank {
-    std::vector<uint8_t> bytes;
-};
-DemoProgramBank DemoPrograms() { return {}; }
-int32_t ProgramOffset(const DemoProgramBank&, const char*) { return -1; }
+
 
 ObjectDesc Player(const char* chunk, const DemoProgramBank& bank) {
     ObjectDesc o;
@@ -123,7 +119,7 @@ ObjectDesc Player(const char* chunk, const DemoProgramBank& bank) {
     o.radio = kPlayerRadio;
     o.cockpit = kPlayerCockpit;
     o.detection = kPlayerDetection;
-    o.tail = Tail(SIDE_FRIENDLY, "Kestrel 1", kPlayerGroup, 1, 0);
+    o.tail = Tail(SIDE_FRIENDLY, "Kestrel 1", kPlayerGroup, kPlayerMissionId, 0);
     return o;
 }
 
