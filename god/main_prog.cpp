@@ -19,6 +19,7 @@
 #include "graphics/video.h"
 #include "host/host.h"
 #include "host/input.h"
+#include "host/video.h"
 #include "input/kbdlib.h"
 #include "input/keytable.h"
 #include "platform/alloc.h"
@@ -52,12 +53,18 @@ void MousePane() {
     CreateMousePane(path);
 }
 
+// Closing the window only raises the host's quit request: the next pass of
+// the frame loop takes it as the player's confirmed quit, so the mission's
+// results still reach CNTRL.DAT.
+void KeepRunningOnClose() {}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     host::CurrentBackend();
     host::clock::Reset();
     host::input::Start();
+    host::video::SetCloseHandler(KeepRunningOnClose);
 
     // 1. Only the launcher may start a mission; a developer machine with the
     //    debug switch may be started by hand.

@@ -357,4 +357,14 @@ std::string Usage() {
            "  --help           this text\n";
 }
 
+std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
+                               const char* knInput, const std::string& binDirectory) {
+    if (knInput) return {};
+    const auto set = [](const char* v) { return v && *v; };
+    const bool headless = (knHost && std::string(knHost) == "headless") ||
+                          (!(knHost && std::string(knHost) == "sdl") && !set(display) && !set(waylandDisplay));
+    if (!headless) return {};
+    return binDirectory + "/" + kDefaultScriptName;
+}
+
 }  // namespace kn

@@ -75,6 +75,17 @@ std::vector<std::string> ProgramArguments(const Options& options);
 // The demo tree beside kn's folder: <folder>/../demo, written without "..".
 std::string DefaultTree(const std::string& programDirectory);
 
+// The script the demo tree ships for runs nobody watches: flies one minute
+// and quits. Its name in the tree's bin folder.
+constexpr const char kDefaultScriptName[] = "demo.kin";
+// The script a headless run gets when the user gave none: the program runs
+// headless when KN_HOST says "headless", or says nothing (or something it
+// does not know) and there is no display; a KN_INPUT of the user's own, even
+// an empty one, is left alone. Empty when the run keeps its environment.
+// Arguments are the environment's values, null when unset.
+std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
+                               const char* knInput, const std::string& binDirectory);
+
 // Words for the result.
 const char* EndKindName(int32_t kind);
 const char* ExitCodeMeaning(int code);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -241,6 +242,13 @@ int main(int argc, char** argv) {
     std::string line = kn::ProgramName(options);
     for (const std::string& a : args) line += " " + a;
     std::printf("kn: %s in %s\n", line.c_str(), bin.c_str());
+
+    const std::string script = kn::DefaultInputScript(std::getenv("KN_HOST"), std::getenv("DISPLAY"),
+                                                      std::getenv("WAYLAND_DISPLAY"), std::getenv("KN_INPUT"), bin);
+    if (!script.empty() && access(script.c_str(), R_OK) == 0) {
+        setenv("KN_INPUT", script.c_str(), 1);
+        std::printf("kn: no display and no KN_INPUT: the input comes from %s\n", script.c_str());
+    }
 
     int status = 0;
     if (!RunProgram(program, args, bin, &status, &error)) return Fail(error);

@@ -200,3 +200,27 @@ TEST(KnResult, EndKindNames) {
 }
 
 }  // namespace
+
+// A headless run without a script of the user's own gets the tree's demo
+// script; a window, or a KN_INPUT of the user's (even empty), keeps its own.
+TEST(KnDefaultScript, OnlyForHeadlessRunsWithoutAScript) {
+    struct Case {
+        const char *host, *display, *wayland, *input;
+        bool scripted;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, true},        // nothing set: no display, headless
+        {"headless", ":0", nullptr, nullptr, true},       // asked for, even with a display
+        {nullptr, ":0", nullptr, nullptr, false},         // a window on X
+        {nullptr, nullptr, "wayland-0", nullptr, false},  // a window on Wayland
+        {nullptr, "", "", nullptr, true},                 // empty displays are none
+        {"sdl", nullptr, nullptr, nullptr, false},        // a window asked for
+        {"other", nullptr, nullptr, nullptr, true},       // an unknown backend: chosen by the display
+        {"headless", nullptr, nullptr, "mine.kin", false},
+        {"headless", nullptr, nullptr, "", false},
+    };
+    for (const Case& c : cases) {
+        const std::string got = kn::DefaultInputScript(c.host, c.display, c.wayland, c.input, "/t/bin");
+        EXPECT_EQ(got, c.scripted ? "/t/bin/demo.kin" : "")
+            << (c.host ? c.host : "-") << " " << (c.display ? c.display : "-") << " " << (c.input ? c.input : "-");
+    }
+}

@@ -1,0 +1,146 @@
+// The demo mission as the mission set-up reads it: its settings chunks, the
+// landing zone and the front line around its units, and a FLOW that the
+// bunker's destruction wins and the player's loss or a standing bunker fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "god/cntrl.h"
+#include "god/flow.h"
+#include "god/frontline.h"
+#include "god/mission.h"
+#include "host/input.h"
+#include "objects/objects.h"
+#include "platform/iffpc.h"
+#include "tests/support/fatal_capture.h"
+#include "tests/support/tempdir.h"
+#include "tools/mkworld/mission.h"
+#include "tools/mkworld/world.h"
+
+namespace {
+
+class DemoMissionFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(mkworld::WriteWorld(dir_.path(), &error)) << error;
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        old_ = buf;
+        ASSERT_EQ(chdir((dir_.path() + "/bin").c_str()), 0);
+        gControlBlock = ControlBlock{};
+        FarpReset();
+        FrontLineReset();
+        form_ = iffLoadForm("..\\data\\iff\\CAMP001.IFF");
+        ReadMissionChunks(form_);
+    }
+    void TearDown() override {
+        iffCloseForm(&form_);
+        MissionFlowFree();
+        gControlBlock = ControlBlock{};
+        ASSERT_EQ(chdir(old_.c_str()), 0);
+    }
+    // The record of the first object chunk of this kind and name.
+    const ObjectDesc& Object(const char* chunk, const char* name) {
+        static const MissionDesc mission = mkworld::DemoMission();
+        for (const ObjectDesc& o : mission.objects)
+            if (o.chunk == chunk && o.tail.name == name) return o;
+        ADD_FAILURE() << chunk << " " << name << " missing";
+        return mission.objects.front();
+    }
+
+    TempDir dir_;
+    std::string old_;
+    IffForm form_{};
+};
+
+TEST_F(DemoMissionFile, UnitsStandOnTheirSidesOfTheFrontLine) {
+    EXPECT_EQ(WorldSize, mkworld::kWorldSize);
+    const FixVector pad = Object("PLYA", "Kestrel 1").position;
+    const FarpZone& zone = aFarpList[0];
+    EXPECT_TRUE(zone.x0 < pad.x && pad.x < zone.x1 && zone.y0 < pad.y && pad.y < zone.y1);
+    EXPECT_EQ(aFarpList[1].x0, -1);
+    struct Case {
+        const char *chunk, *name;
+        uint8_t side;
+    } cases[] = {
+        {"PLYA", "Kestrel 1", kFrontLineFriendly}, {"PLYL", "Kestrel 1", kFrontLineFriendly},
+        {"WNGA", "Kestrel 2", kFrontLineFriendly}, {"IGOB", "Ammunition bunker", kFrontLineEnemy},
+        {"MGOB", "Tank 1", kFrontLineEnemy},       {"MGOB", "Tank 4", kFrontLineEnemy},
+        {"SGOB", "SAM site", kFrontLineEnemy},     {"HELI", "Viper", kFrontLineEnemy},
+    };
+    for (const Case& c : cases) {
+        const ObjectDesc& o = Object(c.chunk, c.name);
+        EXPECT_EQ(FrontLineSide(o.position), c.side) << c.name;
+        EXPECT_EQ(o.tail.side, c.side == kFrontLineEnemy ? SIDE_ENEMY : SIDE_FRIENDLY) << c.name;
+        EXPECT_GE(o.position.x, 400000) << c.name << " inside the far-clip margin";
+        EXPECT_LE(o.position.x, WorldSize - 400000) << c.name;
+    }
+}
+
+TEST_F(DemoMissionFile, FlowIsWonByTheBunkerAndLostByThePlayer) {
+    ASSERT_NE(gMissionFlow.data, nullptr);
+    struct Case {
+        const char* what;
+        int32_t bunker, player, wingman, tanks, sam, gunship;
+        int32_t complete, rank, gs, score;
+    } cases[] = {
+        {"nothing done", 0, 0, 0, 0, 0, 0, 0, RANK_FPLUS, 0, 0},
+        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_FPLUS, 100, 0},
+        {"bunker destroyed", 1, 0, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 250},
+        {"bunker, player lost", 1, 1, 0, 0, 0, 0, 1, RANK_F, 0, 250},
+        {"bunker, wingman lost", 1, 0, 1, 0, 0, 0, 1, RANK_S, 0, 250},
+        {"everything destroyed", 1, 0, 0, 4, 1, 1, 1, RANK_SPLUS, 225, 500},
+    };
+    for (const Case& c : cases) {
+        gControlBlock = ControlBlock{};
+        GroupCounters& g = gControlBlock.counters;
+        g.K[mkworld::kBunkerGroup] = c.bunker;
+        g.K[mkworld::kPlayerGroup] = c.player;
+        g.K[mkworld::kWingmanGroup] = c.wingman;
+        g.K[mkworld::kTankGroup] = c.tanks;
+        g.K[mkworld::kSamGroup] = c.sam;
+        g.K[mkworld::kGunshipGroup] = c.gunship;
+        MissionFlowEvaluate();
+        EXPECT_EQ(gFlowBlock.Complete, c.complete) << c.what;
+        EXPECT_EQ(gFlowBlock.SuccessRank, c.rank) << c.what;
+        EXPECT_EQ(gFlowBlock.GS, c.gs) << c.what;
+        EXPECT_EQ(g.K[kScoreGroup], c.score) << c.what;
+        // While the bunker stands the map points at it.
+        EXPECT_EQ(gFlowBlock.objectiveValue, c.bunker ? (c.tanks >= 3 ? 0 : mkworld::kTankGroup)
+                                                       : mkworld::kBunkerGroup)
+            << c.what;
+    }
+}
+
+TEST_F(DemoMissionFile, LessonReadsWithItsLandingZoneAndFlow) {
+    iffCloseForm(&form_);
+    MissionFlowFree();
+    FarpReset();
+    form_ = iffLoadForm("..\\data\\iff\\TUT01.IFF");
+    ReadMissionChunks(form_);
+    ASSERT_NE(gMissionFlow.data, nullptr);
+    EXPECT_NE(aFarpList[0].x0, -1);
+    gControlBlock.counters.K[8] = 1;
+    MissionFlowEvaluate();
+    EXPECT_EQ(gFlowBlock.Complete, 1);
+    EXPECT_EQ(gFlowBlock.GS, 10);
+    gControlBlock.counters.K[mkworld::kPlayerGroup] = 1;
+    MissionFlowEvaluate();
+    EXPECT_EQ(gFlowBlock.SuccessRank, RANK_F);
+}
+
+// The headless script quits once a minute of game time has passed.
+TEST_F(DemoMissionFile, DemoScriptQuitsAfterAMinute) {
+    std::vector<host::input::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::input::LoadScriptFile("demo.kin", events, error)) << error;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, host::input::ScriptEvent::Kind::Quit);
+    const int64_t gameTime = static_cast<int64_t>(events[0].frame) * 3276;
+    EXPECT_GE(gameTime, 60 * 65536);
+    EXPECT_LT(gameTime - 3276, 60 * 65536);
+}
+
+}  // namespace

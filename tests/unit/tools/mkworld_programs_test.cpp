@@ -1,0 +1,226 @@
+// The demo mission's AI programs: the bank's layout, and what each program
+// does in the situations it is written for, run by a small model of the
+// interpreter that knows the instructions these programs use.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "god/misswrite.h"
+#include "tools/mkworld/mission.h"
+#include "tools/mkworld/programs.h"
+
+namespace {
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(DemoPrograms, BankHoldsTheThreeProgramsEachClosedByItsEnd) {
+    const mkworld::DemoProgramBank bank = mkworld::DemoPrograms();
+    ASSERT_EQ(bank.offsets.size(), 3u);
+    size_t total = 0;
+    for (const char* name : {"PLAYER", "GUNSHIP", "TANKS"}) {
+        const int32_t at = mkworld::ProgramOffset(bank, name);
+        ASSERT_GE(at, 0) << name;
+        ASSERT_LE(static_cast<size_t>(at) + 16, bank.bytes.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bank.bytes[at])), name);
+        // The first end closes the program; the next one starts after it.
+        size_t p = at + 16;
+        while (p + 8 <= bank.bytes.size() && Word(bank.bytes, p) != 1) p += 8;
+        ASSERT_LT(p, bank.bytes.size()) << name << " has no end";
+        total += p + 8 - at;
+        EXPECT_LE((p + 8 - at) / 8, 500u) << name;
+    }
+    EXPECT_EQ(total, bank.bytes.size()) << "nothing lies after a program's end";
+    EXPECT_EQ(mkworld::ProgramOffset(bank, "WINGMAN"), -1);
+}
+
+TEST(DemoPrograms, MissionIdsAreTheMissionsOwn) {
+    const MissionDesc m = mkworld::DemoMission();
+    int players = 0, bunkers = 0;
+    for (const ObjectDesc& o : m.objects) {
+        if (o.chunk == "PLYA" || o.chunk == "PLYL") players += o.tail.missionId == mkworld::kPlayerMissionId;
+        if (o.chunk == "IGOB") bunkers += o.tail.missionId == mkworld::kBunkerId;
+    }
+    EXPECT_EQ(players, 2);
+    EXPECT_EQ(bunkers, 1);
+}
+
+// ---------------------------------------------------------------- the model
+
+struct Unit {
+    int alive = 1;   // what isalive gives: 1 alive, 0 destroyed or not yet in the world
+    int32_t x = 0, y = 0;
+};
+
+struct World {
+    std::map<int32_t, Unit> units;       // by mission ID; absent: not found
+    int32_t x = 0, y = 0;                // self
+    int32_t destX = 0, destY = 0;
+    int32_t vars[26] = {};
+    // What the last run did.
+    int whiteouts = 0;
+    int32_t target = 0, gotoObject = 0, waypoint = -1;
+    bool hold = false;
+
+    const Unit* Usable(int32_t id) const {
+        const auto it = units.find(id);
+        return it == units.end() || it->second.alive != 1 ? nullptr : &it->second;
+    }
+
+    // One run of the program at `offset`: the instructions these programs use.
+    void Run(const mkworld::DemoProgramBank& bank, const char* name) {
+        target = gotoObject = 0;
+        waypoint = -1;
+        hold = false;
+        const std::vector<uint8_t>& b = bank.bytes;
+        const size_t start = static_cast<size_t>(mkworld::ProgramOffset(bank, name)) + 16;
+        size_t ip = start;
+        int32_t acc = 0, cmp = 0, pos[3] = {0, 0, 0};
+        for (int steps = 0; steps < 1000; ++steps) {
+            const uint32_t op = Word(b, ip);
+            const int32_t v = static_cast<int32_t>(Word(b, ip + 4));
+            bool branch = false;
+            ip += 8;
+            switch (op) {
+            case 0x0001: case 0x0002: return;
+            case 0x0003: break;
+            case 0x1001: acc = v; break;
+            case 0x1002: acc = vars[v]; break;
+            case 0x1003: vars[v] = acc; break;
+            case 0x1004: acc = pos[v]; break;
+            case 0x1005: pos[v] = acc; break;
+            case 0x3001: cmp = acc - v; break;
+            case 0x4001: branch = cmp == 0; break;
+            case 0x4002: branch = cmp != 0; break;
+            case 0x4003: branch = cmp < 0; break;
+            case 0x4004: branch = cmp > 0; break;
+            case 0x4005: branch = cmp <= 0; break;
+            case 0x4006: branch = cmp >= 0; break;
+            case 0x4007: branch = true; break;
+            case 0x5001: waypoint = v; break;
+            case 0x5003: pos[0] = destX; pos[1] = destY; break;
+            case 0x5006: hold = true; break;
+            case 0x500A:
+                if (const Unit* u = Usable(v)) gotoObject = v, destX = u->x, destY = u->y, acc = -1;
+                else acc = -1;
+                break;
+            case 0x500B:
+                if (Usable(v)) target = v, acc = 1;
+                else acc = -1;
+                break;
+            case 0x6001: {
+                const auto it = units.find(v);
+                acc = it == units.end() ? -1 : 1;
+                if (it != units.end()) pos[0] = it->second.x, pos[1] = it->second.y;
+                break;
+            }
+            case 0x6002: pos[0] = x; pos[1] = y; break;
+            case 0x6003: acc = static_cast<int32_t>(std::hypot(double(pos[0]) - x, double(pos[1]) - y)); break;
+            case 0x6004: {
+                const auto it = units.find(v);
+                acc = it == units.end() ? -1 : it->second.alive;
+                break;
+            }
+            case 0x700B: ++whiteouts; break;
+            default: ADD_FAILURE() << name << ": the model lacks opcode " << std::hex << op; return;
+            }
+            if (branch) {
+                size_t p = start;
+                while (p + 8 <= b.size() && !(Word(b, p) == 3 && static_cast<int32_t>(Word(b, p + 4)) == v)) p += 8;
+                ASSERT_LT(p, b.size()) << name << ": no label";
+                ip = p + 8;
+            }
+        }
+        ADD_FAILURE() << name << " ran 1000 instructions";
+    }
+};
+
+constexpr int32_t kM = 128;   // world units a metre
+const int32_t kPlayer = mkworld::kPlayerMissionId, kBunker = mkworld::kBunkerId;
+
+TEST(DemoPrograms, PlayerEndsTheMissionBackHomeOnceTheBunkerHasFallen) {
+    const mkworld::DemoProgramBank bank = mkworld::DemoPrograms();
+    World w;
+    w.x = 1000 * kM;   // the pad
+    w.y = 1000 * kM;
+    w.units[kBunker] = Unit{0, 5000 * kM, 5000 * kM};   // not in the world yet
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.whiteouts, 0) << "a bunker not yet standing has not fallen";
+    w.units[kBunker].alive = 1;
+    w.x = 5000 * kM;
+    w.Run(bank, "PLAYER");
+    w.units[kBunker].alive = 0;   // destroyed, far from home
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.whiteouts, 0);
+    w.units.erase(kBunker);       // its record reused: not found at all
+    w.x = 1000 * kM + 250 * kM;   // back within 300 m of the pad
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.whiteouts, 1);
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.whiteouts, 1) << "the white-out runs once";
+}
+
+TEST(DemoPrograms, PlayerHomeWithTheBunkerStandingGoesOn) {
+    const mkworld::DemoProgramBank bank = mkworld::DemoPrograms();
+    World w;
+    w.units[kBunker] = Unit{1, 5000 * kM, 5000 * kM};
+    for (int i = 0; i < 3; ++i) w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.whiteouts, 0);
+}
+
+TEST(DemoPrograms, GunshipAttacksANearPlayerElsePatrolsItsRoute) {
+    const mkworld::DemoProgramBank bank = mkworld::DemoPrograms();
+    const struct {
+        const char* what;
+        int playerAlive;
+        int32_t playerX, destX;
+        int32_t target, waypoint;
+    } cases[] = {
+        {"player near", 1, 2500 * kM, 4000 * kM, kPlayer, -1},
+        {"player near but dead", 0, 2500 * kM, 4000 * kM, 0, -1},
+        {"player far, on the way", 1, 3500 * kM, 4000 * kM, 0, -1},
+        {"route done: destination here", 1, 3500 * kM, 0, 0, 0},
+        {"route run off its end", 1, 3500 * kM, -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        World w;
+        w.units[kPlayer] = Unit{c.playerAlive, c.playerX, 0};
+        w.destX = c.destX;   // relative to self at (0, 0)
+        if (c.destX == -1) w.destY = -1;
+        w.Run(bank, "GUNSHIP");
+        EXPECT_EQ(w.target, c.target) << c.what;
+        EXPECT_EQ(w.waypoint, c.waypoint) << c.what;
+    }
+}
+
+TEST(DemoPrograms, TanksGuardTheBunkerAndEngageWithinTheirLeash) {
+    const mkworld::DemoProgramBank bank = mkworld::DemoPrograms();
+    const struct {
+        const char* what;
+        int32_t tankX, playerX;
+        int32_t target, gotoObject;
+        bool hold;
+    } cases[] = {
+        {"player far, tank by the bunker", 150 * kM, 5000 * kM, 0, 0, true},
+        {"player far, tank away", 800 * kM, 5000 * kM, 0, kBunker, false},
+        {"player near", 500 * kM, 2400 * kM, kPlayer, kPlayer, false},
+        {"player near, tank at its leash", 1000 * kM, 2900 * kM, kPlayer, 0, true},
+    };
+    for (const auto& c : cases) {
+        World w;
+        w.units[kBunker] = Unit{1, 0, 0};
+        w.units[kPlayer] = Unit{1, c.playerX, 0};
+        w.x = c.tankX;
+        w.Run(bank, "TANKS");
+        EXPECT_EQ(w.target, c.target) << c.what;
+        EXPECT_EQ(w.gotoObject, c.gotoObject) << c.what;
+        EXPECT_EQ(w.hold, c.hold) << c.what;
+    }
+}
+
+}  // namespace

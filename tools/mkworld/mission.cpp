@@ -1,0 +1,326 @@
+// CAMP001, the demo campaign's mission. The player lifts off from a friendly
+// landing zone with a wingman, crosses the front line to the north and
+// destroys an ammunition bunker that four tanks guard; a SAM site covers the
+// approach and an enemy gunship patrols behind the line. The FLOW decides:
+// the bunker destroyed completes the mission; losing the player or the
+// bunker standing fails it.
+#include "tools/mkworld/mission.h"
+
+#include <vector>
+
+#include "god/flowasm.h"
+#include "objects/objects.h"
+#include "tools/mkworld/demokeys.h"
+#include "tools/mkworld/palette.h"
+#include "tools/mkworld/programs.h"
+#include "tools/mkworld/world.h"
+
+namespace mkworld {
+namespace {
+
+constexpr int32_t kMetre = 128;          // world units
+constexpr int32_t kKm = 1000 * kMetre;
+constexpr int32_t kOnGround = -1;        // z of a record standing on the ground
+
+// The theatre's south-west corner on the map; everything below is relative.
+constexpr int32_t kOriginX = 16 * kKm;
+constexpr int32_t kOriginY = 16 * kKm;
+constexpr FixVector At(int32_t xMetres, int32_t yMetres, int32_t z = kOnGround) {
+    return {kOriginX + xMetres * kMetre, kOriginY + yMetres * kMetre, z};
+}
+
+// Helicopter type numbers (helitype.iff) and ground types (mgobtype.iff).
+constexpr uint8_t kAttackHelicopterType = 0;
+constexpr uint8_t kEnemyGunshipType = 8;
+constexpr uint8_t kEnemyTankType = 15;
+constexpr uint8_t kSamSiteType = 25;
+constexpr uint8_t kBunkerType = 27;
+
+// AI skill of the computer's pilots and gunners, 0..255.
+constexpr uint8_t kWingmanSkill = 180;
+constexpr uint8_t kGunshipSkill = 140;
+constexpr uint8_t kTankSkill = 120;
+
+// Score values a kill of each unit is worth.
+constexpr int32_t kTankScore = 50;
+constexpr int32_t kSamScore = 150;
+constexpr int32_t kBunkerScore = 500;
+constexpr int32_t kGunshipScore = 300;
+
+// The landing zone: 200 m square around the pad.
+constexpr int32_t kPadX = 6000, kPadY = 5000;
+constexpr int32_t kPadHalf = 100;
+constexpr Fixed kRearmSeconds = 60 << 16;
+constexpr Fixed kRefuelSeconds = 45 << 16;
+constexpr int32_t kServicesAtPad = 3;
+
+// The front line runs west to east 7 km north of the pad, bending north in
+// the middle; enemy ground lies beyond it, deepest at the reference point.
+constexpr int32_t kFrontDepthAtEdge = 16;
+
+// Wind from the west at 4 m/s (16.16 m/s).
+constexpr Fixed kWindEast = 4 << 16;
+
+constexpr const char* kFlowSource = R"(
+# The bunker is the mission: required, the map's first objective.
+objective 6 when GE 1 priority 10 required 1 value 6
+# The tanks guarding it: three of four, not required.
+objective 4 when GE 3 priority 5 required 0 value 4
+
+# Points for the score word, K[31]; kills already score through their value.
+score 6 when GE 1 add 250
+score 5 when GE 1 add 100
+score 7 when GE 1 add 150
+
+# Success rank: failed while the bunker stands (F+), failed when the player
+# is lost (F), a plain success when the wingman is lost (S), S+ otherwise.
+rank 6 when LT 1 rank 0 points 0
+rank 0 when GE 1 rank 1 points 0
+rank 1 when GE 1 rank 2 points 0
+rank 4 when GE 3 rank 3 points 100
+rank 5 when GE 1 rank 3 points 50
+rank 7 when GE 1 rank 3 points 75
+)";
+
+// The first lesson's range: targets that score but decide nothing.
+constexpr const char* kLessonFlowSource = R"(
+# Losing the helicopter fails the lesson; the range targets earn points.
+rank 0 when GE 1 rank 1 points 0
+rank 8 when GE 1 rank 3 points 10
+)";
+constexpr int kRangeTargets = 2;
+constexpr uint8_t kRangeTargetType = 18;   // a second-side truck
+constexpr int32_t kRangeGroup = 8;
+constexpr int32_t kFirstRangeId = 50;
+constexpr int32_t kRangeScore = 10;
+
+ObjectTailDesc Tail(uint8_t side, const char* name, int32_t group, int32_t id, int32_t score) {
+    ObjectTailDesc t;
+    t.side = side;
+    t.name = name;
+    t.group = group;
+    t.missionId = id;
+    t.scoreValue = score;
+    return t;
+}
+
+
+
+ObjectDesc Player(const char* chunk, const DemoProgramBank& bank) {
+    ObjectDesc o;
+    o.chunk = chunk;
+    o.type = kAttackHelicopterType;
+    o.position = At(kPadX, kPadY);
+    o.appearance = kHelicopterLook;
+    o.movement = kPlayerMovement;
+    o.moveA = ProgramOffset(bank, "PLAYER");
+    o.weapons = kPlayerWeapons;
+    o.damage = kPlayerDamage;
+    o.radio = kPlayerRadio;
+    o.cockpit = kPlayerCockpit;
+    o.detection = kPlayerDetection;
+    o.tail = Tail(SIDE_FRIENDLY, "Kestrel 1", kPlayerGroup, kPlayerMissionId, 0);
+    return o;
+}
+
+ObjectDesc Wingman(const char* chunk) {
+    ObjectDesc o;
+    o.chunk = chunk;
+    o.type = kAttackHelicopterType;
+    o.position = At(kPadX + 40, kPadY - 30);
+    o.appearance = kHelicopterLook;
+    o.movement = kWingmanMovement;
+    o.moveByte = kWingmanSkill;
+    o.moveA = -1;   // the wingman follows the player's orders, not a program
+    o.weapons = kWingmanWeapons;
+    o.damage = kHelicopterDamage;
+    o.radio = kHelicopterRadio;
+    o.detection = kHelicopterDetection;
+    o.tail = Tail(SIDE_FRIENDLY, "Kestrel 2", kWingmanGroup, 2, 0);
+    return o;
+}
+
+ObjectDesc Gunship(const DemoProgramBank& bank) {
+    ObjectDesc o;
+    o.chunk = "HELI";
+    o.type = kEnemyGunshipType;
+    o.position = At(9000, 17000, 150 * kMetre);
+    o.headingDeg = Degrees(90);
+    o.appearance = kGunshipLook;
+    o.movement = kGunshipMovement;
+    o.moveByte = kGunshipSkill;
+    o.moveA = ProgramOffset(bank, "GUNSHIP");
+    o.route = {At(9000, 17000, 150 * kMetre), At(4000, 16000, 150 * kMetre), At(8000, 14500, 120 * kMetre)};
+    o.weapons = kGunshipWeapons;
+    o.damage = kHelicopterDamage;
+    o.radio = kHelicopterRadio;
+    o.detection = kHelicopterDetection;
+    o.tail = Tail(SIDE_ENEMY, "Viper", kGunshipGroup, kGunshipId, kGunshipScore);
+    return o;
+}
+
+ObjectDesc Tank(int i, const DemoProgramBank& bank) {
+    static const char* const kNames[kTankCount] = {"Tank 1", "Tank 2", "Tank 3", "Tank 4"};
+    // In a ring 150 m around the bunker, facing south towards the line.
+    static const int32_t kPlace[kTankCount][2] = {{-150, -60}, {150, -60}, {-90, 120}, {90, 120}};
+    ObjectDesc o;
+    o.chunk = "MGOB";
+    o.type = kEnemyTankType;
+    o.position = At(7000 + kPlace[i][0], 13000 + kPlace[i][1]);
+    o.headingDeg = Degrees(180);
+    o.appearance = kTankLook;
+    o.movement = kTankMovement;
+    o.moveByte = kTankSkill;
+    o.moveA = ProgramOffset(bank, "TANKS");
+    o.weapons = kTankWeapons;
+    o.damage = kTankDamage;
+    o.radio = kGroundRadio;
+    o.detection = kTankDetection;
+    o.tail = Tail(SIDE_ENEMY, kNames[i], kTankGroup, kFirstTankId + i, kTankScore);
+    return o;
+}
+
+ObjectDesc SamSite() {
+    ObjectDesc o;
+    o.chunk = "SGOB";
+    o.type = kSamSiteType;
+    o.position = At(9500, 12000);
+    o.headingDeg = Degrees(200);
+    o.appearance = kSamSiteLook;
+    o.movement = kSamSiteMovement;
+    o.moveByte = kTankSkill;
+    o.moveA = -1;   // no program: it fires at what its radar sees
+    o.weapons = kSamSiteWeapons;
+    o.damage = kSamSiteDamage;
+    o.radio = kGroundRadio;
+    o.detection = kSamSiteDetection;
+    o.tail = Tail(SIDE_ENEMY, "SAM site", kSamGroup, kSamSiteId, kSamScore);
+    return o;
+}
+
+ObjectDesc Bunker() {
+    ObjectDesc o;
+    o.chunk = "IGOB";
+    o.type = kBunkerType;
+    o.position = At(7000, 13000);
+    o.appearance = kBunkerLook;
+    o.damage = kBunkerDamage;
+    o.tail = Tail(SIDE_ENEMY, "Ammunition bunker", kBunkerGroup, kBunkerId, kBunkerScore);
+    return o;
+}
+
+MissionWaypointDesc Waypoint(uint8_t type, int32_t x, int32_t y, const char* name) {
+    const FixVector p = At(x, y);
+    return MissionWaypointDesc{type, p.x, p.y, 0, name, 0};
+}
+
+std::string Cp437(const std::string& utf8) {
+    std::string out, error;
+    return ToCp437(utf8, &out, &error) ? out : utf8;
+}
+
+}  // namespace
+
+const std::string& DemoFlowSource() {
+    static const std::string source = kFlowSource;
+    return source;
+}
+
+const char* DemoMissionFile() { return "CAMP001.IFF"; }
+
+MissionDesc DemoMission() {
+    const DemoProgramBank bank = DemoPrograms();
+    MissionDesc m;
+    m.renderConfig = kEngineName;
+    m.theatre = "EUROPE";
+    m.worldSize = kWorldSize;
+    m.wind = {kWindEast, 0, 0};
+    m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
+                               At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
+                               At(0, kPadY + kPadHalf).y});
+    const FixVector reference = At(7000, 22000);
+    m.lineReferenceX = reference.x;
+    m.lineReferenceY = reference.y;
+    m.lineDepthOffset = kFrontDepthAtEdge;
+    for (const auto& p : {At(-16000, 11000), At(3000, 11000), At(7000, 11800), At(11000, 11000), At(33000, 11000)})
+        m.linePoints.push_back(Point{p.x, p.y});
+    std::string error;
+    FlowAssemble(DemoFlowSource(), &m.flow, &error);
+    m.prog = bank.bytes;
+    for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
+    for (const char* chunk : {"WNGA", "WNGL"}) m.objects.push_back(Wingman(chunk));
+    m.objects.push_back(Gunship(bank));
+    for (int i = 0; i < kTankCount; ++i) m.objects.push_back(Tank(i, bank));
+    m.objects.push_back(SamSite());
+    m.objects.push_back(Bunker());
+    m.imsnName = "STRIKE";
+    m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, 5500, 10500, "LINE"),
+              Waypoint(0, 6500, 12400, "TARGET"), Waypoint(0, kPadX, kPadY, "HOME")};
+    m.briefings = {
+        "Kestrel flight: cross the line west of the SAM site and destroy the ammunition bunker. "
+        "Four tanks guard it and a gunship patrols to the north. Return to the pad.",
+        Cp437("Patrouille Kestrel : franchissez la ligne à l'ouest du site SAM et détruisez le dépôt de "
+              "munitions. Quatre chars le gardent et un hélicoptère patrouille au nord. Retour à la base."),
+        Cp437("Kestrel-Rotte: Überqueren Sie die Front westlich der FLA-Stellung und zerstören Sie den "
+              "Munitionsbunker. Vier Panzer bewachen ihn, ein Kampfhubschrauber patrouilliert im Norden. "
+              "Rückkehr zum Landeplatz."),
+    };
+    return m;
+}
+
+const std::string& LessonFlowSource() {
+    static const std::string source = kLessonFlowSource;
+    return source;
+}
+
+const char* LessonMissionFile() { return "TUT01.IFF"; }
+
+MissionDesc LessonMission() {
+    MissionDesc m;
+    m.renderConfig = kEngineName;
+    m.theatre = "EUROPE";
+    m.worldSize = kWorldSize;
+    m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
+                               At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
+                               At(0, kPadY + kPadHalf).y});
+    std::string error;
+    FlowAssemble(LessonFlowSource(), &m.flow, &error);
+    for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, DemoProgramBank{}));
+    // Two old trucks on the range north of the pad, to shoot at.
+    for (int i = 0; i < kRangeTargets; ++i) {
+        ObjectDesc o = Bunker();
+        o.type = kRangeTargetType;
+        o.position = At(kPadX - 150 + 300 * i, kPadY + 1500);
+        o.damage = kTankDamage;
+        o.appearance = kTankLook;
+        o.tail = Tail(SIDE_ENEMY, i == 0 ? "Target 1" : "Target 2", kRangeGroup, kFirstRangeId + i, kRangeScore);
+        m.objects.push_back(o);
+    }
+    m.briefings = {
+        "Lesson 1: lift off from the pad, hover, and land again. Two targets stand on the range to the north.",
+        Cp437("Leçon 1 : décollez, tenez le vol stationnaire et reposez-vous. Deux cibles se trouvent au nord."),
+        Cp437("Lektion 1: Abheben, schweben und wieder landen. Zwei Ziele stehen nördlich auf dem Schießplatz."),
+    };
+    return m;
+}
+
+namespace {
+
+bool WriteImage(const Tree& tree, const char* file, const MissionDesc& m, const std::string& flow,
+                std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!FlowAssemble(flow, &bytes, error)) return false;
+    const std::vector<uint8_t> image = BuildMissionImage(m);
+    return tree.Write(DataFile(DataDir::Campaign, file), std::string(image.begin(), image.end()), error);
+}
+
+bool WriteMission(const Tree& tree, std::string* error) {
+    return WriteImage(tree, DemoMissionFile(), DemoMission(), DemoFlowSource(), error) &&
+           WriteImage(tree, LessonMissionFile(), LessonMission(), LessonFlowSource(), error);
+}
+
+const RegisterFamily kMission("mission", WriteMission);
+
+}  // namespace
+
+}  // namespace mkworld

@@ -1,0 +1,45 @@
+// The demo campaign's mission, CAMP001: a strike across the front line from
+// a friendly landing zone, with a wingman, against an ammunition bunker that
+// enemy tanks guard, under an enemy SAM site and a patrolling gunship.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "god/misswrite.h"
+
+namespace mkworld {
+
+// Unit groups the FLOW counts by (a group's K counter is its kills).
+constexpr int32_t kPlayerGroup = 0;
+constexpr int32_t kWingmanGroup = 1;
+constexpr int32_t kTankGroup = 4;
+constexpr int32_t kSamGroup = 5;
+constexpr int32_t kBunkerGroup = 6;
+constexpr int32_t kGunshipGroup = 7;
+constexpr int32_t kTankCount = 4;
+
+// Mission IDs the AI programs find units by.
+constexpr int32_t kFirstTankId = 20;
+constexpr int32_t kSamSiteId = 25;
+constexpr int32_t kBunkerId = 30;
+constexpr int32_t kGunshipId = 40;
+
+// The map: 0x600000 world units (49 km) square; the theatre lies in its
+// middle, friendly ground to the south of the front line.
+constexpr int32_t kWorldSize = 0x600000;
+
+// The mission as the mission family writes it into the Campaign directory.
+MissionDesc DemoMission();
+// The readable source of its FLOW program.
+const std::string& DemoFlowSource();
+// The file name it is written under, "CAMP001.IFF".
+const char* DemoMissionFile();
+
+// The tutor's first lesson, TUT01.IFF: the player alone on the same pad with
+// two targets on a range on friendly ground.
+MissionDesc LessonMission();
+const std::string& LessonFlowSource();
+const char* LessonMissionFile();
+
+}  // namespace mkworld
