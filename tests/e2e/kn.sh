@@ -194,7 +194,9 @@ patch "$f" 0xC08 'FLOWDATA'
 patch "$f" 0xC68 '\x01\x30\x00\x00'
 patch "$f" 0xCB8 'FLOWDATA'
 cp "$f" byhand-before.dat
-(cd "$work/byhand/bin" && "$bin/flight" NULL CAMP001 > "$work/byhand.out" 2>&1)
+# By hand with the input kn gives a run without a display: the tree's script.
+script=; [ -f "$work/byhand/bin/demo.kin" ] && script=demo.kin
+(cd "$work/byhand/bin" && KN_INPUT=$script "$bin/flight" NULL CAMP001 > "$work/byhand.out" 2>&1)
 byhand_rc=$?
 expect_rc real "$byhand_rc"
 expect_text real out "kn: flight exited with code $byhand_rc"
