@@ -1,0 +1,74 @@
+#!/bin/bash
+# The demo mission flown through the real start-up and frame loop, headless on
+# the virtual clock: kn with no script of the user's own takes the tree's
+# demo.kin, which quits after one minute of game time. flight ends with code
+# 4 and leaves CNTRL.DAT as kn wrote it but for the result fields.
+# Usage: demo_run.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-demo-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_INPUT KN_FREEMEM DISPLAY WAYLAND_DISPLAY
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+patch() { printf "$3" | dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none; }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+tree=$(cd "$work/demo" && pwd -P)
+
+# ---------------------------------------------------------------- the default run
+"$bin/kn" --tree "$work/demo" > "$work/kn.out" 2> "$work/kn.err"
+rc=$?
+[ "$rc" = 4 ] || fail "kn exited with $rc, expected 4: $(cat "$work/kn.out" "$work/kn.err")"
+grep -qxF "kn: no display and no KN_INPUT: the input comes from $tree/bin/demo.kin" "$work/kn.out" ||
+    fail "kn did not say where the input comes from: $(cat "$work/kn.out")"
+grep -qxF "kn: flight exited with code 4 (the player quit)" "$work/kn.out" || fail "no quit line: $(cat "$work/kn.out")"
+grep -qxF "End kind: 0 (alive)" "$work/kn.out" || fail "end kind: $(cat "$work/kn.out")"
+grep -qxF "Kills: none" "$work/kn.out" || fail "kills: $(cat "$work/kn.out")"
+
+cntrl="$work/demo/bin/CNTRL.DAT"
+[ "$(stat -c %s "$cntrl")" = 3972 ] || fail "CNTRL.DAT is $(stat -c %s "$cntrl") bytes"
+# What kn wrote for CAMP001, basic model, weapon set 0 ...
+head -c 3972 /dev/zero > "$work/want.dat"
+patch "$work/want.dat" 0x000 'Player'
+for i in $(seq 0 15); do patch "$work/want.dat" $((0x6A8 + 84 * i)) '\xff\xff\xff\xff'; done
+patch "$work/want.dat" 0xBF0 '\x01\x30\x00\x00'
+patch "$work/want.dat" 0xBF8 '\x14\x00\x00\x00'
+patch "$work/want.dat" 0xBFC '\x14\x00\x00\x00'
+patch "$work/want.dat" 0xC08 'FLOWDATA'
+patch "$work/want.dat" 0xC68 '\x01\x30\x00\x00'
+patch "$work/want.dat" 0xCB8 'FLOWDATA'
+# ... and the results: the hold flag is clear (result flag 1), the player
+# quit on the pad in the landing zone (end kind 0), nobody fired (every group
+# counter and the score 0), and the day's light was full (light flag 1).
+patch "$work/want.dat" 0xEC4 '\x01\x00\x00\x00'
+patch "$work/want.dat" 0xF54 '\x01\x00\x00\x00'
+cmp "$work/want.dat" "$cntrl" || fail "CNTRL.DAT after the run differs (cmp above)"
+[ ! -e "$work/demo/bin/kestrin.err" ] || [ ! -s "$work/demo/bin/kestrin.err" ] ||
+    fail "the run logged errors: $(cat "$work/demo/bin/kestrin.err")"
+
+# ---------------------------------------------------------------- the same through a script of the user's own
+# Quitting at once: the first pass ends the run, with the same result.
+printf 'frame 1 quit\n' > "$work/quick.kin"
+KN_INPUT="$work/quick.kin" "$bin/kn" --tree "$work/demo" > "$work/quick.out" 2>&1
+rc=$?
+[ "$rc" = 4 ] || fail "a quick quit exited with $rc: $(cat "$work/quick.out")"
+grep -q "the input comes from" "$work/quick.out" && fail "kn replaced the user's KN_INPUT"
+cmp -s "$work/want.dat" "$cntrl" || fail "CNTRL.DAT after a quick quit differs"
+
+# ---------------------------------------------------------------- tutor on its first lesson
+rm -f "$cntrl"
+"$bin/kn" --tree "$work/demo" --tutor > "$work/tutor.out" 2>&1
+rc=$?
+[ "$rc" = 4 ] || fail "tutor exited with $rc, expected 4: $(cat "$work/tutor.out")"
+grep -qxF "kn: tutor NULL in $tree/bin" "$work/tutor.out" || fail "tutor was not started: $(cat "$work/tutor.out")"
+grep -qxF "End kind: 0 (alive)" "$work/tutor.out" || fail "tutor's end kind: $(cat "$work/tutor.out")"
+[ "$(stat -c %s "$cntrl")" = 3972 ] || fail "tutor left no CNTRL.DAT of 3972 bytes"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "demo run: all passed"

@@ -1,0 +1,57 @@
+#!/bin/bash
+# The demo mission in a window on a private X server: closing the window, as a
+# window manager's close button does, quits the mission through the same path
+# as the player's confirmed quit: flight exits with code 4 and writes
+# CNTRL.DAT. Skipped (with a line saying why) where the programs were built
+# without SDL2 or the X server or its Python binding is missing.
+# Usage: window_close.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+skip() { echo "window close: skipped: $*"; exit 0; }
+command -v Xvfb > /dev/null || skip "no Xvfb"
+/usr/bin/python3 -c "import Xlib" 2> /dev/null || skip "no python3-xlib"
+ldd "$bin/flight" 2> /dev/null | grep -q libSDL2 || skip "flight was built without SDL2"
+
+work=$(mktemp -d /tmp/kn-e2e-window-XXXXXX)
+xpid=
+cleanup() {
+    [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+
+# A display number nobody uses.
+for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp > "$work/xvfb.txt" 2>&1 &
+xpid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X${display#:}" ] || skip "Xvfb did not start: $(cat "$work/xvfb.txt")"
+
+export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy
+unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
+# The real clock runs here: the mission would go on for hours, so the window
+# is closed as soon as it is up; timeout only guards a program that ignores it.
+timeout 60 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
+kn=$!
+/usr/bin/python3 "$src/tests/e2e/tools/close_window.py" Kestrin 30 || fail "no window named Kestrin appeared"
+wait "$kn"
+rc=$?
+[ "$rc" = 4 ] || fail "kn exited with $rc, expected 4: $(cat "$work/kn.out")"
+grep -q "the input comes from" "$work/kn.out" && fail "a windowed run got the headless script"
+grep -qxF "kn: flight exited with code 4 (the player quit)" "$work/kn.out" || fail "no quit line: $(cat "$work/kn.out")"
+grep -qxF "Result flag: 1" "$work/kn.out" || fail "no result flag: $(cat "$work/kn.out")"
+[ "$(stat -c %s "$work/demo/bin/CNTRL.DAT")" = 3972 ] || fail "CNTRL.DAT is not 3972 bytes"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "window close: all passed"
