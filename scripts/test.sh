@@ -12,5 +12,6 @@ echo "== tests (normal build)"
 (cd "$top/build" && ctest --output-on-failure -j "$jobs") || status=1
 echo "== tests (address and undefined-behaviour sanitizers)"
 (cd "$top/build-san" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+   LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
    ctest --output-on-failure -j "$jobs") || status=1
 exit $status
