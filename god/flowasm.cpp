@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "god/asmnumber.h"
 #include "god/cntrl.h"
 #include "god/flow.h"
 
@@ -106,28 +107,8 @@ private:
     }
 
     static bool ParseNumber(const std::string& s, int32_t* value) {
-        if (s.empty()) return false;
-        const char* p = s.c_str();
-        bool negative = false;
-        if (*p == '-' || *p == '+') negative = (*p++ == '-');
-        int base = 10;
-        if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-            base = 16;
-            p += 2;
-        }
-        if (*p == '\0') return false;
         int64_t v = 0;
-        for (; *p; ++p) {
-            const int c = std::tolower(static_cast<unsigned char>(*p));
-            int digit;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else return false;
-            v = v * base + digit;
-            if (v > 0xFFFF + 1) return false;
-        }
-        if (negative) v = -v;
-        if (v < -32768 || v > 0xFFFF) return false;
+        if (!ParseAsmNumber(s, 0x10000, &v) || v < -32768 || v > 0xFFFF) return false;
         *value = static_cast<int32_t>(v);
         return true;
     }

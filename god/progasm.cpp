@@ -1,8 +1,11 @@
 #include "god/progasm.h"
 
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <optional>
+
+#include "god/asmnumber.h"
 
 namespace {
 
@@ -70,27 +73,8 @@ bool IsPrintable(char c) { return c >= 0x20 && c <= 0x7E; }
 // Decimal or 0x hexadecimal, signed; a value above INT32_MAX up to
 // 0xFFFFFFFF is taken as its 32-bit pattern.
 bool ParseNumber(const std::string& s, int32_t* value) {
-    const char* p = s.c_str();
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = (*p++ == '-');
-    int base = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    }
-    if (*p == '\0') return false;
     int64_t v = 0;
-    for (; *p; ++p) {
-        const int c = std::tolower(static_cast<unsigned char>(*p));
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else return false;
-        v = v * base + digit;
-        if (v > 0xFFFFFFFFLL) return false;
-    }
-    if (negative) v = -v;
-    if (v < INT32_MIN) return false;
+    if (!ParseAsmNumber(s, 0xFFFFFFFFLL, &v) || v < INT32_MIN) return false;
     *value = static_cast<int32_t>(static_cast<uint32_t>(v));
     return true;
 }

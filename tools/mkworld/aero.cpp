@@ -13,14 +13,12 @@
 
 #include "legos/mcontrol/aerotable.h"
 #include "tools/mkworld/components.h"
+#include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
 namespace {
 
-constexpr double kFix = 65536.0;
-constexpr Fixed Fix(double v) { return static_cast<Fixed>(v * kFix); }
-constexpr int32_t kUnitsPerMetre = 128;
 
 // Rotor and controls.
 constexpr float kThrust = 2.0f;             // per unit collective: hover at half collective

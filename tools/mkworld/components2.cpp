@@ -15,17 +15,11 @@
 #include "platform/fixmath.h"
 #include "tools/mkworld/components.h"
 #include "tools/mkworld/demokeys.h"
+#include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
 namespace {
-
-constexpr int32_t kUnitsPerMetre = 128;
-constexpr int32_t Metres(double m) { return static_cast<int32_t>(m * kUnitsPerMetre); }
-constexpr Fixed Fix(double v) { return static_cast<Fixed>(v * 65536.0); }
-constexpr Fixed MetresPerSecond(double v) { return Fix(v * kUnitsPerMetre); }
-constexpr Fixed Deg(double d) { return Fix(d); }
-constexpr Fixed Seconds(double s) { return Fix(s); }
 
 // The mission's default gravity (9.83 m/s^2 in world units) and the attack
 // helicopter's reference weight (helitype records 0 and 1): the power that

@@ -13,12 +13,13 @@
 #include "tools/mkworld/demokeys.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/programs.h"
+#include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
 namespace {
 
-constexpr int32_t kMetre = 128;          // world units
+constexpr int32_t kMetre = kUnitsPerMetre;
 constexpr int32_t kKm = 1000 * kMetre;
 constexpr int32_t kOnGround = -1;        // z of a record standing on the ground
 

@@ -10,17 +10,11 @@
 
 #include "god/typewrite.h"
 #include "tools/mkworld/types.h"
+#include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
 namespace {
-
-constexpr int32_t kUnitsPerMetre = 128;
-constexpr int32_t Metres(double m) { return static_cast<int32_t>(m * kUnitsPerMetre); }
-constexpr Fixed Fix(double v) { return static_cast<Fixed>(v * 65536.0); }
-constexpr Fixed MetresPerSecond(double v) { return Fix(v * kUnitsPerMetre); }
-constexpr Fixed Deg(double d) { return Fix(d); }
-constexpr Fixed Seconds(double s) { return Fix(s); }
 
 // Ground vehicles: top speed and acceleration on open ground, hull/turret
 // turn rate. Records 24..27 are the special static types (sites and

@@ -16,7 +16,7 @@
 #include "legos/lego.h"
 #include "legos/mcontrol/aerotable.h"
 #include "platform/iffpc.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/demotree.h"
 #include "tools/mkworld/components.h"
 #include "tools/mkworld/demokeys.h"
 #include "tools/mkworld/types.h"
@@ -26,23 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Components : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(mkworld::WriteWorld(dir_.path(), &error)) << error;
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        old_ = buf;
-        ASSERT_EQ(chdir((dir_.path() + "/bin").c_str()), 0);
-    }
-    void TearDown() override {
-        if (chdir(old_.c_str()) != 0) std::abort();
-    }
-
-    TempDir dir_{false};
-    std::string old_;
-};
+using Components = DemoTreeTest;
 
 // One entry opened through the frame, closed when the check is done.
 class Entry {

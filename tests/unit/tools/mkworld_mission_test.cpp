@@ -14,21 +14,17 @@
 #include "objects/objects.h"
 #include "platform/iffpc.h"
 #include "tests/support/fatal_capture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/demotree.h"
 #include "tools/mkworld/mission.h"
 #include "tools/mkworld/world.h"
 
 namespace {
 
-class DemoMissionFile : public ::testing::Test {
+class DemoMissionFile : public DemoTreeTest {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(mkworld::WriteWorld(dir_.path(), &error)) << error;
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        old_ = buf;
-        ASSERT_EQ(chdir((dir_.path() + "/bin").c_str()), 0);
+        DemoTreeTest::SetUp();
+        if (HasFatalFailure()) return;
         gControlBlock = ControlBlock{};
         FarpReset();
         FrontLineReset();
@@ -39,7 +35,7 @@ protected:
         iffCloseForm(&form_);
         MissionFlowFree();
         gControlBlock = ControlBlock{};
-        ASSERT_EQ(chdir(old_.c_str()), 0);
+        DemoTreeTest::TearDown();
     }
     // The record of the first object chunk of this kind and name.
     const ObjectDesc& Object(const char* chunk, const char* name) {
@@ -50,8 +46,6 @@ protected:
         return mission.objects.front();
     }
 
-    TempDir dir_;
-    std::string old_;
     IffForm form_{};
 };
 

@@ -35,6 +35,7 @@
 #include "sound/sound.h"
 #include "sound/sounddemo.h"
 #include "tests/support/fatal_capture.h"
+#include "tests/support/demotree.h"
 #include "tests/support/tempdir.h"
 #include "tools/mkworld/components.h"
 #include "tools/mkworld/palette.h"
@@ -47,21 +48,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Builds a tree and works in its bin folder, as the programs do.
-class World : public ::testing::Test {
+class World : public DemoTreeTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(mkworld::WriteWorld(dir_.path(), &error)) << error;
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        old_ = buf;
-        ASSERT_EQ(chdir((dir_.path() + "/bin").c_str()), 0);
-    }
     void TearDown() override {
         FreeTextFiles();
         SetLanguage(0);
         SetTextDirectory("..\\data\\iff\\");
-        if (chdir(old_.c_str()) != 0) std::abort();
+        DemoTreeTest::TearDown();
     }
 
     static std::string String(const char* file, const char* section, const char* key) {
@@ -69,9 +62,6 @@ protected:
         GetPrivateProfileString(section, key, "<missing>", buffer, sizeof buffer, file);
         return buffer;
     }
-
-    TempDir dir_{false};
-    std::string old_;
 };
 
 TEST_F(World, TreeHoldsTheRunLayout) {
