@@ -354,7 +354,11 @@ std::string Usage() {
            "  --loadout N      weapon set 0..9 (default 0), or a whole loadout number 10..39\n"
            "                   as the program reads it (10-19 and 30-39 fly the radar\n"
            "                   variant, 19 and below carry radar Hellfires)\n"
-           "  --help           this text\n";
+           "  --help           this text\n"
+           "\n"
+           "A run without a window (KN_HOST=headless, or no display) takes its input from\n"
+           "the script named by KN_INPUT; without one kn gives it DIR/bin/demo.kin, which\n"
+           "flies one minute of game time and then quits.\n";
 }
 
 std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
