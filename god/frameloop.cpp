@@ -25,6 +25,7 @@
 #include "host/quit.h"
 #include "input/keyboard.h"
 #include "input/keytable.h"
+#include "legos/damage/damg.h"
 #include "platform/profile.h"
 #include "platform/utils.h"
 #include "sound/sound.h"
@@ -174,9 +175,15 @@ void QuotaStep(int32_t counter, int32_t* quota, int32_t* index) {
 
 void StoreEndFlags() {
     gControlBlock.lightFlag = PaletteFade.level1 <= 10 ? 1 : 0;
-    // The damage flag needs the player's damage systems; without a player
-    // damage component nothing was hit.
+    // Badly damaged by the enemy: three or more of the nine systems at half
+    // their maximum or worse. Without a player damage component nothing was hit.
     gControlBlock.damageFlag = 0;
+    const PlayerSlot* player = PlayerSlotOf(&ObjectList[0]);
+    if (!player || !player->damage) return;
+    int32_t halfGone = 0;
+    for (const PlayerSystem& system : player->damage->systems)
+        if (system.damage >= system.maximum / 2) ++halfGone;
+    gControlBlock.damageFlag = halfGone >= 3 && player->damage->hitByEnemy != 0 ? 1 : 0;
 }
 
 // The program's flow is kept by the mission set-up; a run without one has

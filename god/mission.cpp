@@ -11,6 +11,7 @@
 #include "god/frontline.h"
 #include "god/missname.h"
 #include "god/objmgr.h"
+#include "god/startup.h"
 #include "god/typetabs.h"
 #include "graphics/video.h"
 #include "engine/rendpub.h"
@@ -161,6 +162,11 @@ void MissionLog(const char* format, ...) {
     } else if (DebugSwitch()) {
         std::fprintf(stderr, "%s\n", line);
     }
+}
+
+void MissionInitStep(const char* text) {
+    LogInitStep(text);
+    if (MissionLogSink) MissionLogSink(text);
 }
 
 // ---------------------------------------------------------------- settings
@@ -378,12 +384,12 @@ void ReadMissionChunks(IffForm form) {
 // ---------------------------------------------------------------- set-up
 void SetupMission(const char* argument) {
     std::snprintf(RecordingName, sizeof RecordingName, "lastmisn");
-    GameTime = 0;
+    GameTime = PreviousGameTime = FrameTime = 0;
     PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
 
     const char* settingsFile = BuildSettingsFileName();
     ReadMissionSettings(settingsFile);
-    MissionLog("ZQ.INI");
+    MissionInitStep("ZQ.INI");
 
     RecordingFlag = QuitFlag = MissionEndFlag = PlaybackFlag = 0;
     RecordingSeed = static_cast<int32_t>(host::clock::BiosTicks());
@@ -409,7 +415,7 @@ void SetupMission(const char* argument) {
     ResetObjectLists();
     Environment.gravity = kDefaultGravity;
     LoadTypeTables(Environment.gravity);
-    MissionLog("Object Lists");
+    MissionInitStep("Object Lists");
 
     FarpReset();
     FrontLineReset();
@@ -419,7 +425,7 @@ void SetupMission(const char* argument) {
     iffCloseForm(&form);
 
     gControlBlock.cheatsUsed = (Settings.InfiniteAmmo || Settings.Invulnerability) ? 1 : 0;
-    MissionLog("Initial Mission Parameters");
+    MissionInitStep("Initial Mission Parameters");
 }
 
 // ---------------------------------------------------------------- control block
@@ -474,6 +480,8 @@ const char* MissionEndKindName(int32_t kind) {
             return "MissionEnd_Rescued_EnemyTerritory";
         case MissionEnd_Captured:
             return "MissionEnd_Captured";
+        case MissionEnd_ShotDown:
+            return "MissionEnd_ShotDown";
         case MissionEnd_Crashed:
             return "MissionEnd_Crashed";
         default:

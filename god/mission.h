@@ -207,8 +207,11 @@ void MissionEndCheck();
 int32_t InAnyLandingZone(int32_t x, int32_t y);
 
 // ---------------------------------------------------------------- log
-// Progress and diagnostics of the mission code: to the sink when one is
-// installed (the start-up's progress log), else to stderr with the debug switch.
+// Diagnostics of the mission code: to the sink when one is installed (tests),
+// else to stderr with the debug switch.
 using MissionLogSinkFn = void (*)(const char* line);
 extern MissionLogSinkFn MissionLogSink;
 void MissionLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A finished step of the mission set-up or load: the start-up's progress
+// report, and the sink when one is installed.
+void MissionInitStep(const char* text);

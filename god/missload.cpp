@@ -45,11 +45,11 @@ void DispatchObjectChunk(IffChunk* c) {
     if (Is(c, "PLYA") || Is(c, "PLYL")) {
         if (Is(c, "PLYL") != (PlayerFliesKestrin != 0)) return;
         CreatePlayer(c);
-        MissionLog(PlayerFliesKestrin ? "Player Helicopter - Kestrin" : "Player Helicopter - Apache");
+        MissionInitStep(PlayerFliesKestrin ? "Player Helicopter - Kestrin" : "Player Helicopter - Apache");
     } else if (Is(c, "WNGA") || Is(c, "WNGL")) {
         if (Is(c, "WNGL") != (WingmanFliesKestrin != 0)) return;
         CreateWingman(c);
-        MissionLog(WingmanFliesKestrin ? "Wingman Helicopter - Kestrin" : "Wingman Helicopter - Apache");
+        MissionInitStep(WingmanFliesKestrin ? "Wingman Helicopter - Kestrin" : "Wingman Helicopter - Apache");
     } else if (Is(c, "HELI")) {
         if (RoomForObject()) CreateHelicopter(c);
     } else if (Is(c, "JPLN")) {
@@ -117,12 +117,12 @@ void LoadMissionObjects() {
     WingmanFliesKestrin = LoadoutIsKestrin(gControlBlock.wingmanLoadout);
 
     LoadWeaponTemplates();
-    MissionLog("Weapon List");
+    MissionInitStep("Weapon List");
     LoadComponentData();
 
     IffForm form = iffLoadForm(MissionFilePath());
     IffChunk first = iffOpenForm(form);
-    MissionLog("MISSION FORM");
+    MissionInitStep("MISSION FORM");
     for (IffChunk walk = first; walk.data; walk = iffFindChunk("NULL", walk, form)) {
         IffChunk c = walk;
         DispatchObjectChunk(&c);
@@ -135,7 +135,7 @@ void LoadMissionObjects() {
         if (!found) MissionLog("Mission %s has no IMSN waypoints; the control block's are kept", MissionFileBase);
     }
     iffCloseForm(&form);
-    MissionLog("Mission Objects");
+    MissionInitStep("Mission Objects");
 
     SetHellfireStations(PlayerSlots[0].slotIndex == -1 ? nullptr : PlayerSlots[0].weapons,
                         gControlBlock.playerLoadout);
@@ -144,10 +144,10 @@ void LoadMissionObjects() {
     SetPlayerRouteFromMission();
 
     if (strncasecmp(Gmst.secondObjectFile, "NULL", 4) != 0) LoadSecondObjectFile(Gmst.secondObjectFile);
-    MissionLog("Inanimate Ground Objects");
+    MissionInitStep("Inanimate Ground Objects");
     FreeComponentData();
 
-    MissionLog("Init Target Lists");
+    MissionInitStep("Init Target Lists");
 
     const char* settings = BuildSettingsFileName();
     const int32_t radarMode = GetPrivateProfileInt("MASTERMODE", "RadarMode", 0, settings);
@@ -166,5 +166,5 @@ void LoadMissionObjects() {
 
     GameTime = 0;
     ControlBlockClearScores(&gControlBlock);
-    MissionLog("Mission File");
+    MissionInitStep("Mission File");
 }

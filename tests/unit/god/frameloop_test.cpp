@@ -15,6 +15,8 @@
 #include "host/host.h"
 #include "host/input.h"
 #include "host/quit.h"
+#include "legos/damage/damg.h"
+#include "objects/objects.h"
 #include "sound/speech.h"
 #include "tests/support/tempdir.h"
 
@@ -151,6 +153,36 @@ TEST_F(FrameLoopTest, EndWritesTheControlFileAndReturns3) {
     const std::vector<uint8_t> bytes = ReadFile("CNTRL.DAT");
     ASSERT_EQ(bytes.size(), kCntrlSize);
     EXPECT_EQ(bytes[kCntrlLightFlag], 0);
+}
+
+// The damage flag: at least three of the nine systems at half their maximum
+// (halved with truncation) and a hit from the enemy.
+TEST_F(FrameLoopTest, DamageFlagNeedsThreeHalfDamagedSystemsAndAnEnemyHit) {
+    struct Case {
+        int32_t halfGone;   // systems 0.. with damage = maximum / 2
+        int32_t maximum;
+        int32_t hitByEnemy;
+        uint8_t flag;
+    } cases[] = {
+        {3, 100, 1, 1}, {9, 100, 1, 1}, {2, 100, 1, 0}, {3, 100, 0, 0}, {3, 7, 1, 1},  // 7 / 2 is 3
+    };
+    for (const Case& c : cases) {
+        PlayerDamage damage{};
+        for (PlayerSystem& s : damage.systems) s = PlayerSystem{0, c.maximum, c.maximum / 2 - 1, 0, 0, 0};
+        for (int32_t i = 0; i < c.halfGone; ++i) damage.systems[i].damage = c.maximum / 2;
+        damage.hitByEnemy = c.hitByEnemy;
+        PlayerSlot slot{};
+        slot.damage = &damage;
+        ObjectList[0].kind = KIND_PLAYER;
+        ObjectList[0].kindSlot = &slot.head;
+        QuitFlag = 1;
+        EXPECT_EQ(MissionTiming(), 4);
+        const std::vector<uint8_t> bytes = ReadFile("CNTRL.DAT");
+        ASSERT_EQ(bytes.size(), kCntrlSize);
+        EXPECT_EQ(bytes[kCntrlDamageFlag], c.flag) << c.halfGone << " of max " << c.maximum << ", enemy hit "
+                                                   << c.hitByEnemy;
+        ObjectList[0] = WorldObject{};
+    }
 }
 
 TEST_F(FrameLoopTest, ContinuingWritesNothing) {

@@ -134,9 +134,10 @@ TEST_F(StartupTest, CDPromptGivesUpWithoutAScreen) {
 }
 
 TEST(StartupNames, MissionEndKindsHaveLogNamesExceptSix) {
-    EXPECT_STREQ(MissionEndKindName(0), "MissionEnd_Alive");
-    EXPECT_STREQ(MissionEndKindName(1), "MissionEnd_Rescued_FriendlyTerritory");
-    EXPECT_STREQ(MissionEndKindName(5), "MissionEnd_Crashed");
+    const char* const names[] = {"MissionEnd_Alive",    "MissionEnd_Rescued_FriendlyTerritory",
+                                 "MissionEnd_Rescued_EnemyTerritory", "MissionEnd_Captured",
+                                 "MissionEnd_ShotDown", "MissionEnd_Crashed"};
+    for (int32_t kind = 0; kind < 6; ++kind) EXPECT_STREQ(MissionEndKindName(kind), names[kind]) << kind;
     EXPECT_EQ(MissionEndKindName(6), nullptr);
     EXPECT_EQ(MissionEndKindName(-1), nullptr);
 }
