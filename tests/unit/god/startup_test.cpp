@@ -8,12 +8,16 @@
 #include <sstream>
 #include <string>
 
-#include "god/startup.h"
+#include "god/flow.h"
+#include "god/frameloop.h"
 #include "god/mission.h"
+#include "god/startup.h"
+#include "legos/lego.h"
 #include "host/host.h"
 #include "platform/alloc.h"
 #include "platform/catalog.h"
 #include "platform/utils.h"
+#include "tests/support/demotree.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
 
@@ -152,6 +156,25 @@ TEST(StartupPaths, DataPathsDefaultAndRead) {
     EXPECT_STREQ(PathCampaign, "iff");
     EXPECT_STREQ(PathFont, "fonts");
     EXPECT_STREQ(PathScript, "..\\data\\scripts");
+}
+
+}  // namespace
+
+namespace {
+
+// The mission set-up starts every clock of the frame loop from 0.
+class StartupDemoTree : public DemoTreeTest {};
+
+TEST_F(StartupDemoTree, MissionSetUpStartsTheClocksAtZero) {
+    GameTime = PreviousGameTime = FrameTime = 5 * kFixOne;
+    ::testing::internal::CaptureStdout();  // the progress dots
+    SetupMission("CAMP001");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GameTime, 0);
+    EXPECT_EQ(PreviousGameTime, 0);
+    EXPECT_EQ(FrameTime, 0);
+    MissionFlowFree();
+    LegoSetDataDirectory("..\\data\\iff\\");
 }
 
 }  // namespace
