@@ -123,11 +123,14 @@ void CountActive(const WorldObject& o) {
 
 void ActivateObjects() {
     // The player and the wingman are never activated: the walk starts behind
-    // the wingman's slot and covers every other object once.
-    if (ObjectCount < 2) return;
+    // the wingman's slot and covers every other object once. Without a
+    // wingman it starts behind the player, or the ring's last object would
+    // never be reached.
+    const bool wingman = ObjectList[1].kind != KIND_FREE;
+    const int32_t others = ObjectCount - (wingman ? 2 : 1);
     const FixVector player = ObjectList[0].position;
-    int32_t slot = ObjectList[1].next;
-    for (int32_t n = 0; n < ObjectCount - 2; ++n) {
+    int32_t slot = wingman ? ObjectList[1].next : ObjectList[0].next;
+    for (int32_t n = 0; n < others; ++n) {
         if (slot < 0 || slot >= kObjectSlots) break;
         WorldObject& o = ObjectList[slot];
         slot = o.next;

@@ -131,6 +131,67 @@ TEST_F(FrameLoopTest, DetectionQuotasFollowTheActiveCountsAndTheAverageRate) {
     EXPECT_EQ(GroundDetectIndex, 7);
 }
 
+// Object activation over the ring, with and without a wingman in slot 1:
+// every object but the player and the wingman is visited once.
+TEST_F(FrameLoopTest, ActivationWalksEveryObjectButThePlayerAndTheWingman) {
+    struct Obj {
+        uint8_t kind;
+        uint8_t state;
+        int32_t radius;
+        Fixed activationTime;
+        int32_t x;         // distance from the player along x
+        uint8_t wanted;
+    };
+    const Obj objects[] = {
+        {KIND_SGOB, STATE_DORMANT, 1000, kNoTime, 500, STATE_ACTIVE},      // inside its radius
+        {KIND_MGOB, STATE_ACTIVE, 1000, kNoTime, 2000, STATE_DORMANT},     // left its radius
+        {KIND_HELI, STATE_DORMANT, -1, 0, 90000, STATE_ACTIVE},            // its time has come
+        {KIND_HELI, STATE_DORMANT, -1, kNoTime, 90000, STATE_DORMANT},     // no time, no radius
+        {KIND_IGOB, STATE_DORMANT, 0, kNoTime, 5000, STATE_DORMANT},       // beyond the far clip
+        {KIND_JET, STATE_DORMANT, 1000, kNoTime, 10, STATE_DORMANT},       // jets are never activated here
+        {KIND_MGOB, STATE_DORMANT, 1000, kNoTime, 10, STATE_ACTIVE},       // last in the ring
+    };
+    for (bool withWingman : {true, false}) {
+        ResetObjectLists();
+        TerritoryTimer = 10 * kFixOne;
+        ObjectList[0].kind = KIND_PLAYER;
+        ObjectList[0].state = STATE_ACTIVE;
+        ObjectList[0].position = {100000, 100000, 0};
+        int32_t previous = 0;
+        ObjectCount = 1;
+        if (withWingman) {
+            ObjectList[1].kind = KIND_WINGMAN;
+            ObjectList[1].state = STATE_DORMANT;
+            ObjectList[1].activationRadius = 1000;
+            ObjectList[1].position = ObjectList[0].position;
+            ObjectList[0].next = 1;
+            previous = 1;
+            ++ObjectCount;
+        }
+        for (size_t i = 0; i < std::size(objects); ++i) {
+            const Obj& d = objects[i];
+            WorldObject& o = ObjectList[2 + i];
+            o.kind = d.kind;
+            o.state = d.state;
+            o.activationRadius = d.radius;
+            o.activationTime = d.activationTime;
+            o.position = {100000 + d.x, 100000, 0};
+            ObjectList[previous].next = static_cast<int32_t>(2 + i);
+            previous = static_cast<int32_t>(2 + i);
+            ++ObjectCount;
+        }
+        ObjectList[previous].next = 0;
+        MissionStep(0);
+        for (size_t i = 0; i < std::size(objects); ++i)
+            EXPECT_EQ(ObjectList[2 + i].state, objects[i].wanted) << "object " << i << (withWingman ? "" : ", no wingman");
+        if (withWingman) {
+            EXPECT_EQ(ObjectList[1].state, STATE_DORMANT);  // the wingman is not the walk's business
+        }
+        EXPECT_EQ(ActiveGroundUnits, 2);  // kinds 5 and 6 in state 3
+        EXPECT_EQ(ActiveHelicopters, 1);  // kinds 2 and 3 in state 3
+    }
+}
+
 std::vector<uint8_t> ReadFile(const char* name) {
     std::ifstream f(name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
