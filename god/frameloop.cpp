@@ -488,7 +488,9 @@ int32_t ModalKeyMessage(int32_t title, const char* text, int32_t prompt) {
     CockpitRedrawHook();
     ShowPopup(title, text, prompt, 1, -1, 0x808080, 0xFFFFFF, Graphics.font);
     PresentFrame();
-    while (LastKeyCode == 0) {
+    // A closed window ends the wait too; the quit request stays raised for
+    // the next pass of the frame loop.
+    while (LastKeyCode == 0 && !host::QuitRequested()) {
         host::clock::Idle();
         host::clock::Pump();
     }

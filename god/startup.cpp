@@ -18,6 +18,7 @@
 #include "graphics/screen.h"
 #include "graphics/video.h"
 #include "host/host.h"
+#include "host/quit.h"
 #include "input/keyboard.h"
 #include "platform/alloc.h"
 #include "platform/catalog.h"
@@ -274,7 +275,8 @@ int CDRequestorPrompt(const CatalogRecord* record) {
     ShowPopup(4, text, 3, 1, -1, 0xAFAFAF, 0xFFFFFF, Graphics.font);
     PresentFrame();
     for (;;) {
-        if (LastKeyState(1) == 2) return 0;
+        // A closed window gives up as Esc does.
+        if (LastKeyState(1) == 2 || host::QuitRequested()) return 0;
         if (LastKeyState(28) == 2) return 1;
         host::clock::Idle();
         host::clock::Pump();

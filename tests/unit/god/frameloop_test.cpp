@@ -10,6 +10,7 @@
 #include "god/cntrl.h"
 #include "god/frameloop.h"
 #include "god/objmgr.h"
+#include "god/startup.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
 #include "host/host.h"
@@ -17,6 +18,7 @@
 #include "host/quit.h"
 #include "legos/damage/damg.h"
 #include "objects/objects.h"
+#include "platform/catalog.h"
 #include "sound/speech.h"
 #include "tests/support/tempdir.h"
 
@@ -281,6 +283,25 @@ TEST_F(FrameLoopTest, ScriptedQuitEndsTheLoopWithCode4) {
     EXPECT_EQ(host::input::FramesPresented(), 30u);
     EXPECT_EQ(GameTime, 30 * 3276);
     EXPECT_EQ(ReadFile("CNTRL.DAT").size(), kCntrlSize);
+}
+
+// The key box and the CD prompt wait for a key; a closed window ends the
+// wait and stays raised for the frame loop.
+TEST_F(FrameLoopTest, ClosedWindowEndsTheKeyBoxAndTheCDPrompt) {
+    InitGraphicsSystem();
+    GameTime = 7 * kFixOne;
+    host::RequestQuit();
+    EXPECT_EQ(ModalKeyMessage(1, "Press a key", 3), 0);
+    EXPECT_EQ(GameTime, 7 * kFixOne);
+    GraphicsUp = 1;
+    static uint8_t anyFont[16] = {};  // the prompt only asks whether one is loaded
+    Graphics.font = anyFont;
+    CatalogRecord record{2, 0, "KESTRIN2", ""};
+    EXPECT_EQ(CDRequestorPrompt(&record), 0);
+    GraphicsUp = 0;
+    ResetGraphicsSystem();
+    PollHostQuit();
+    EXPECT_EQ(QuitFlag, 1);
 }
 
 // Fade: one palette step whenever more whole seconds than |rate| gathered.
