@@ -29,6 +29,12 @@ for d in iff fonts art appearnc palette terrain sfx speech tutorial system recor
     [ -d "$tree/data/$d" ] || fail "missing folder data/$d"
 done
 grep -q $'^FullOnFlightModel=0\r$' "$tree/bin/zq.ini" || fail "zq.ini lacks [Backdoors] FullOnFlightModel=0"
+# The engine .ini holds every section the engine's systems read; its render
+# log stays off.
+for section in RendPub RenderSystem VFXOASystem SkySystem TerrainSystem HField LOD0 CTS Haze; do
+    grep -q "^\[$section\]"$'\r$' "$tree/bin/DEMO.ini" || fail "DEMO.ini lacks [$section]"
+done
+grep -q $'^Logging=0\r$' "$tree/bin/DEMO.ini" || fail "DEMO.ini lacks [RenderSystem] Logging=0"
 head -c 4 "$tree/bin/error.iff" | grep -q . || fail "error.iff is empty"
 [ "$(stat -c %s "$tree/bin/ZU64AERO.DAT" 2> /dev/null)" = 448 ] || fail "ZU64AERO.DAT is not 448 bytes"
 

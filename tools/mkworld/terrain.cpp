@@ -2,7 +2,9 @@
 // Terrain directory with the ground textures of every class (compressed, one
 // image serving all four size classes), the colour table the decoder maps
 // them through, the haze tables and the dither tables; and the engine .ini in
-// bin, naming the file and the chunks ([RendPub], [CTS], [Haze]).
+// bin with every section the engine's systems read: the file and its
+// chunks ([RendPub], [CTS], [Haze]), the render, object, sky and terrain
+// systems, and the terrain's detail table.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -11,6 +13,7 @@
 #include "engine/oa/iff/texwriters.h"
 #include "engine/oa/iff/writers.h"
 #include "engine/render/demotex.h"
+#include "platform/profile_write.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/world.h"
@@ -25,28 +28,84 @@ constexpr int kFullestHaze = 192;
 constexpr int32_t kMaxHazeDistance = 400000;   // 3.1 km, the far clip
 // The haze colour: the horizon of the clear-day sky, 8-bit.
 constexpr int kHazeR = 192, kHazeG = 224, kHazeB = 252;
-// Cache pages per size class (256, 128, 64, 32 texels).
+// Cache pages per size class (256, 128, 64, 32 texels); the engine assumes
+// one each.
 constexpr int kBuffers[4] = {2, 2, 2, 2};
 
-std::string Ini() {
-    std::string s;
-    auto line = [&](const std::string& l) { s += l + "\r\n"; };
-    line("[RendPub]");
-    line(std::string("MDFFile=") + ResourceFileDosPath());
-    line("Wireframe=0");
-    line("Dither=1");
-    line("");
-    line("[CTS]");
-    const char* keys[4] = {"Num256Buffers", "Num128Buffers", "Num64Buffers", "Num32Buffers"};
-    for (int k = 0; k < 4; ++k) line(std::string(keys[k]) + "=" + std::to_string(kBuffers[k]));
-    line("Compressed=1");
-    line("DetailLevelling=0");
-    line("");
-    line("[Haze]");
-    line("NumHazeTables=" + std::to_string(kHazeTables));
-    line("MaxHazeDistance=" + std::to_string(kMaxHazeDistance));
-    line(std::string("HazeChunkBase=") + kHazeChunkBase);
-    return s;
+// The terrain's detail table [LOD0]: the four mesh levels end at the depths
+// where the texture level steps down too, the last at the far clip; each
+// starts to morph towards the next at three quarters of its end. The keys have
+// no default, so the values are the demo's own.
+constexpr int kMeshLevels = 4;
+constexpr int32_t kLevelEnd[kMeshLevels] = {50000, 100000, 200000, 400000};
+
+std::string Number(int32_t n) { return std::to_string(n); }
+
+std::string TwoDigits(int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
+}
+
+// Every key the engine's systems read from their .ini, with the engine's
+// own default unless the comment says otherwise.
+std::vector<ProfileSection> IniSections() {
+    std::vector<ProfileSection> file;
+    file.push_back({"RendPub",
+                    {{"MDFFile", ResourceFileDosPath()},
+                     {"CacheMDFFile", ""},
+                     {"CacheMDFFile2", ""},
+                     {"CacheMDFFile3", ""},
+                     {"Wireframe", "0"},
+                     {"Dither", "1"},
+                     {"AppearanceMDFFile", ""},
+                     {"PathsFile", "paths.txt"},
+                     {"WorldFile", "world.iff"},
+                     // The tree's appearance folder, where the engine's own
+                     // default names a folder the tree does not have.
+                     {"AppearancePath", DataDirPath(DataDir::Appearance)},
+                     {"VFXShade", "vfxshade.shd"}}});
+    // The render log stays off in the demo.
+    file.push_back({"RenderSystem",
+                    {{"Logging", "0"}, {"Logfile", "test.log"}, {"InitHandles", "1536"}, {"HeapSize", "1048576"}}});
+    // One object detail band, so no EndDepth keys.
+    file.push_back({"VFXOASystem",
+                    {{"NumLODs", "1"}, {"UseShadows", "1"}, {"DefaultShadowWidth", "32"},
+                     {"DefaultShadowRecalcRate", "3"}}});
+    file.push_back({"SkySystem",
+                    {{"NumCols", "10"},
+                     {"NumRows", "6"},
+                     {"SkyColor", "0"},
+                     {"HazeColor", "0"},
+                     {"HazeWidthAboveHor", "60000"},
+                     {"HazeWidthBelowHor", "60000"},
+                     {"MaxDeclination", "1.8"},
+                     {"Coarse", "0"},
+                     {"SkyFile", ""}}});
+    file.push_back({"TerrainSystem",
+                    {{"Dither", "0"}, {"MaxPolys", "400"}, {"PerspectiveDepth", "50000"}, {"CacheUpdate_ms", "500"}}});
+    file.push_back({"HField", {{"Scale", "0"}, {"LOSFudge", "0"}}});
+    ProfileSection lod{"LOD0", {{"NumLODs", Number(kMeshLevels)}, {"NumTransitionsLog2", "4"}}};
+    for (int i = 0; i < kMeshLevels; ++i) {
+        lod.entries.push_back({"MorphDepth" + TwoDigits(i), Number(kLevelEnd[i] - kLevelEnd[i] / 4)});
+        lod.entries.push_back({"EndDepth" + TwoDigits(i), Number(kLevelEnd[i])});
+    }
+    file.push_back(lod);
+    ProfileSection cts{"CTS", {}};
+    const char* const buffers[4] = {"Num256Buffers", "Num128Buffers", "Num64Buffers", "Num32Buffers"};
+    for (int k = 0; k < 4; ++k) cts.entries.push_back({buffers[k], Number(kBuffers[k])});
+    // The demo's textures are stored compressed (the engine assumes raw ones).
+    cts.entries.push_back({"Compressed", "1"});
+    cts.entries.push_back({"DetailLevelling", "0"});
+    int32_t depth = 50000;
+    for (int i = 0; i < 4; ++i, depth *= 2) cts.entries.push_back({"TextureDLDepth" + Number(i), Number(depth)});
+    file.push_back(cts);
+    // Sixteen bands of haze where the engine assumes one.
+    file.push_back({"Haze",
+                    {{"NumHazeTables", Number(kHazeTables)},
+                     {"MaxHazeDistance", Number(kMaxHazeDistance)},
+                     {"HazeChunkBase", kHazeChunkBase}}});
+    return file;
 }
 
 bool WriteTerrain(const Tree& tree, std::string* error) {
@@ -64,8 +123,14 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
     AddHazeTables(mdf, kHazeChunkBase, haze);
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
     const std::vector<uint8_t> bytes = mdf.Bytes();
+    const std::string iniName = std::string(kEngineName) + ".ini";
+    std::string ini;
+    if (!ProfileFileText(IniSections(), &ini, error)) {
+        *error = iniName + ": " + *error;
+        return false;
+    }
     return tree.Write(ResourceFileDosPath(), std::string(bytes.begin(), bytes.end()), error) &&
-           tree.Write(std::string(kEngineName) + ".ini", Ini(), error);
+           tree.Write(iniName, ini, error);
 }
 
 const RegisterFamily kTerrain("terrain", WriteTerrain);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -545,6 +546,98 @@ TEST_F(World, ComponentEntriesReadThroughTheFrame) {
         EXPECT_GT(iffReadLong(c), 0) << w.id;
         LegoCloseEntry(&e);
     }
+}
+
+struct FileSetting {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// The engine .ini (named by the demo missions' GMST chunk): the keys its
+// systems read, with the engine's defaults.
+const FileSetting kEngineSettings[] = {
+    {"DEMO.ini", "RendPub", "CacheMDFFile", ""},
+    {"DEMO.ini", "RendPub", "CacheMDFFile2", ""},
+    {"DEMO.ini", "RendPub", "CacheMDFFile3", ""},
+    {"DEMO.ini", "RendPub", "Wireframe", "0"},
+    {"DEMO.ini", "RendPub", "Dither", "1"},
+    {"DEMO.ini", "RendPub", "AppearanceMDFFile", ""},
+    {"DEMO.ini", "RendPub", "PathsFile", "paths.txt"},
+    {"DEMO.ini", "RendPub", "WorldFile", "world.iff"},
+    {"DEMO.ini", "RendPub", "VFXShade", "vfxshade.shd"},
+    {"DEMO.ini", "RenderSystem", "Logging", "0"},
+    {"DEMO.ini", "RenderSystem", "Logfile", "test.log"},
+    {"DEMO.ini", "RenderSystem", "InitHandles", "1536"},
+    {"DEMO.ini", "RenderSystem", "HeapSize", "1048576"},
+    {"DEMO.ini", "VFXOASystem", "NumLODs", "1"},
+    {"DEMO.ini", "VFXOASystem", "UseShadows", "1"},
+    {"DEMO.ini", "VFXOASystem", "DefaultShadowWidth", "32"},
+    {"DEMO.ini", "VFXOASystem", "DefaultShadowRecalcRate", "3"},
+    {"DEMO.ini", "SkySystem", "NumCols", "10"},
+    {"DEMO.ini", "SkySystem", "NumRows", "6"},
+    {"DEMO.ini", "SkySystem", "SkyColor", "0"},
+    {"DEMO.ini", "SkySystem", "HazeColor", "0"},
+    {"DEMO.ini", "SkySystem", "HazeWidthAboveHor", "60000"},
+    {"DEMO.ini", "SkySystem", "HazeWidthBelowHor", "60000"},
+    {"DEMO.ini", "SkySystem", "MaxDeclination", "1.8"},
+    {"DEMO.ini", "SkySystem", "Coarse", "0"},
+    {"DEMO.ini", "SkySystem", "SkyFile", ""},
+    {"DEMO.ini", "TerrainSystem", "Dither", "0"},
+    {"DEMO.ini", "TerrainSystem", "MaxPolys", "400"},
+    {"DEMO.ini", "TerrainSystem", "PerspectiveDepth", "50000"},
+    {"DEMO.ini", "TerrainSystem", "CacheUpdate_ms", "500"},
+    {"DEMO.ini", "HField", "Scale", "0"},
+    {"DEMO.ini", "HField", "LOSFudge", "0"},
+    {"DEMO.ini", "LOD0", "NumTransitionsLog2", "4"},
+    {"DEMO.ini", "CTS", "DetailLevelling", "0"},
+    {"DEMO.ini", "CTS", "TextureDLDepth0", "50000"},
+    {"DEMO.ini", "CTS", "TextureDLDepth1", "100000"},
+    {"DEMO.ini", "CTS", "TextureDLDepth2", "200000"},
+    {"DEMO.ini", "CTS", "TextureDLDepth3", "400000"},
+    {"DEMO.ini", "Haze", "MaxHazeDistance", "400000"},
+    {"DEMO.ini", "Haze", "HazeChunkBase", "CM_HAZ__"},
+};
+
+TEST_F(World, EngineSettingsHoldTheEnginesDefaults) {
+    ASSERT_EQ(std::string(mkworld::kEngineName) + ".ini", "DEMO.ini");
+    for (const FileSetting& s : kEngineSettings) {
+        SCOPED_TRACE(std::string(s.file) + " [" + s.section + "] " + s.key);
+        EXPECT_EQ(String(s.file, s.section, s.key), s.value);
+    }
+    // The appearances lie in the tree's own appearance folder.
+    const std::string appearance = String("DEMO.ini", "RendPub", "AppearancePath");
+    EXPECT_EQ(appearance, String("zq.ini", "Path", "Appearance"));
+    std::string posix = appearance;
+    for (char& c : posix)
+        if (c == '\\') c = '/';
+    EXPECT_TRUE(fs::is_directory(posix)) << appearance;
+}
+
+// The terrain's detail table has no defaults: the terrain needs [LOD0] with
+// a MorphDepth and an EndDepth for each level, and the levels must follow
+// each other out to the far clip.
+TEST_F(World, TerrainDetailTableCoversEveryMeshLevel) {
+    const int32_t levels = GetPrivateProfileInt("LOD0", "NumLODs", -1, "DEMO.ini");
+    ASSERT_GE(levels, 1);
+    ASSERT_LE(levels, 4);   // the mesh levels a terrain block holds
+    EXPECT_EQ(GetPrivateProfileInt("LOD1", "NumLODs", -1, "DEMO.ini"), -1);
+    int32_t previousEnd = 0;
+    for (int32_t i = 0; i < levels; ++i) {
+        char morphKey[24], endKey[24];
+        std::snprintf(morphKey, sizeof morphKey, "MorphDepth%02d", i);
+        std::snprintf(endKey, sizeof endKey, "EndDepth%02d", i);
+        const int32_t morph = GetPrivateProfileInt("LOD0", morphKey, -1, "DEMO.ini");
+        const int32_t end = GetPrivateProfileInt("LOD0", endKey, -1, "DEMO.ini");
+        SCOPED_TRACE(i);
+        ASSERT_NE(morph, -1);
+        ASSERT_NE(end, -1);
+        EXPECT_GE(morph, previousEnd);
+        EXPECT_LT(morph, end);
+        previousEnd = end;
+    }
+    EXPECT_GE(previousEnd, GetPrivateProfileInt("GRAPHICS", "FarClip", 0, "zq.ini"));
 }
 
 // The engine's resource file, found through the engine .ini the way the
