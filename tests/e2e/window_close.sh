@@ -41,7 +41,15 @@ unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
 # is closed as soon as it is up; timeout only guards a program that ignores it.
 timeout 60 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
 kn=$!
-/usr/bin/python3 "$src/tests/e2e/tools/close_window.py" Kestrin 30 || fail "no window named Kestrin appeared"
+# Closed again every second while the program runs, should a request reach
+# the window before the program looks at its events.
+seen=0
+for _ in $(seq 60); do
+    kill -0 "$kn" 2> /dev/null || break
+    /usr/bin/python3 "$src/tests/e2e/tools/close_window.py" Kestrin 1 && seen=1
+    sleep 1
+done
+[ "$seen" = 1 ] || fail "no window named Kestrin appeared"
 wait "$kn"
 rc=$?
 [ "$rc" = 4 ] || fail "kn exited with $rc, expected 4: $(cat "$work/kn.out")"
