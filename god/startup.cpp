@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/render/errors.h"
 #include "god/build.h"
@@ -268,10 +269,33 @@ void RenderErrorCallback(int32_t level, const char* format, va_list args) {
 
 void InstallCDRequestor() { CDRequestor = CDRequestorPrompt; }
 
+void FormatCdPrompt(const char* message, const char* name, int32_t disc, char* out, size_t size) {
+    if (size == 0) return;
+    std::string text;
+    bool nameUsed = false, discUsed = false;
+    for (const char* p = message ? message : ""; *p; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            text += '%';
+            ++p;
+        } else if (p[0] == '%' && p[1] == 's' && !nameUsed) {
+            text += name ? name : "";
+            nameUsed = true;
+            ++p;
+        } else if (p[0] == '%' && (p[1] == 'd' || p[1] == 'i' || p[1] == 'u') && !discUsed) {
+            text += std::to_string(disc);
+            discUsed = true;
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
 int CDRequestorPrompt(const CatalogRecord* record) {
     if (!GraphicsUp || !Graphics.font) return 0;
     char text[256];
-    std::snprintf(text, sizeof text, PopupMessageText(4), record->name, record->disc);
+    FormatCdPrompt(PopupMessageText(4), record->name, record->disc, text, sizeof text);
     ShowPopup(4, text, 3, 1, -1, 0xAFAFAF, 0xFFFFFF, Graphics.font);
     PresentFrame();
     for (;;) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 struct CatalogRecord;
@@ -46,6 +47,11 @@ void LogInitStep(const char* text);
 void RenderErrorCallback(int32_t level, const char* format, va_list args);
 void InstallCDRequestor();
 int CDRequestorPrompt(const CatalogRecord* record);
+// The prompt's text: the pop-up message with its first %s taken by the CD's
+// name and its first %d (or %i, %u) by its number, "%%" a percent sign. The
+// message comes from a data file, so every other conversion is copied as it
+// stands instead of reaching printf. Cut to size - 1 characters.
+void FormatCdPrompt(const char* message, const char* name, int32_t disc, char* out, size_t size);
 void ReportLargestFreeMemory(int32_t flag, int32_t walk);
 void* ReturnArgument(void* argument);
 

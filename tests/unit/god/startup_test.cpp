@@ -137,6 +137,31 @@ TEST_F(StartupTest, CDPromptGivesUpWithoutAScreen) {
     EXPECT_EQ(CDRequestor, &CDRequestorPrompt);
 }
 
+// The prompt's message comes from a data file: only the name and the number
+// are put in; any other conversion stays text, and the result fits its buffer.
+TEST(CdPromptText, TakesTheNameAndNumberAndNothingElse) {
+    struct Case {
+        const char *message, *want;
+    } cases[] = {
+        {"Insert %s (disc %d)", "Insert KESTRIN2 (disc 2)"},
+        {"Disc %d: %s", "Disc 2: KESTRIN2"},
+        {"100%% %s", "100% KESTRIN2"},
+        {"%n%x%p %s %s %d %d", "%n%x%p KESTRIN2 %s 2 %d"},
+        {"%", "%"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        FormatCdPrompt(c.message, "KESTRIN2", 2, out, sizeof out);
+        EXPECT_STREQ(out, c.want) << c.message;
+    }
+    char small[8];
+    FormatCdPrompt("Insert %s", "KESTRIN2", 2, small, sizeof small);
+    EXPECT_STREQ(small, "Insert ");
+    FormatCdPrompt(nullptr, "KESTRIN2", 2, small, sizeof small);
+    EXPECT_STREQ(small, "");
+}
+
 TEST(StartupNames, MissionEndKindsHaveLogNamesExceptSix) {
     const char* const names[] = {"MissionEnd_Alive",    "MissionEnd_Rescued_FriendlyTerritory",
                                  "MissionEnd_Rescued_EnemyTerritory", "MissionEnd_Captured",
