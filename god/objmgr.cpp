@@ -360,76 +360,51 @@ int DestroyObject(WorldObject* o) {
     return result;
 }
 
+namespace {
+
+// Points a kind slot and the components it holds at their world object.
+// Radios keep no record, so there is nothing of theirs to point.
+template <typename Slot>
+void LinkSlot(Slot* s, WorldObject* o) {
+    s->object = o;
+    const auto own = [o](auto* component) {
+        if (component) SetOwner(&component->link, o);
+    };
+    if constexpr (requires { s->appearance; }) own(s->appearance);
+    if constexpr (requires { s->movement; }) own(s->movement);
+    if constexpr (requires { s->weapons; }) own(s->weapons);
+    if constexpr (requires { s->damage; }) own(s->damage);
+    if constexpr (requires { s->cockpit; }) own(s->cockpit);
+    if constexpr (requires { s->detection; }) own(s->detection);
+}
+
+}  // namespace
+
 void Object_LinkComponents(WorldObject* o) {
     if (!o || !o->kindSlot) return;
     switch (o->kind) {
-    case KIND_PLAYER: {
-        PlayerSlot* s = PlayerSlotOf(o);
-        s->object = o;
-        if (s->appearance) SetOwner(&s->appearance->link, o);
-        if (s->movement) SetOwner(&s->movement->link, o);
-        if (s->weapons) SetOwner(&s->weapons->link, o);
-        if (s->damage) SetOwner(&s->damage->link, o);
-        if (s->cockpit) SetOwner(&s->cockpit->link, o);
-        if (s->detection) SetOwner(&s->detection->link, o);
+    case KIND_PLAYER:
+        LinkSlot(PlayerSlotOf(o), o);
         break;
-    }
     case KIND_WINGMAN:
-    case KIND_HELI: {
-        HeliSlot* s = HeliSlotOf(o);
-        s->object = o;
-        if (s->appearance) SetOwner(&s->appearance->link, o);
-        if (s->movement) SetOwner(&s->movement->link, o);
-        if (s->weapons) SetOwner(&s->weapons->link, o);
-        if (s->damage) SetOwner(&s->damage->link, o);
-        if (s->detection) SetOwner(&s->detection->link, o);
+    case KIND_HELI:
+        LinkSlot(HeliSlotOf(o), o);
         break;
-    }
-    case KIND_IGOB: {
-        InanimateSlot* s = InanimateSlotOf(o);
-        s->object = o;
-        if (s->appearance) SetOwner(&s->appearance->link, o);
-        if (s->damage) SetOwner(&s->damage->link, o);
+    case KIND_IGOB:
+        LinkSlot(InanimateSlotOf(o), o);
         break;
-    }
-    case KIND_SGOB: {
-        StationarySlot* s = StationarySlotOf(o);
-        s->object = o;
-        if (s->appearance) SetOwner(&s->appearance->link, o);
-        if (s->movement) SetOwner(&s->movement->link, o);
-        if (s->weapons) SetOwner(&s->weapons->link, o);
-        if (s->damage) SetOwner(&s->damage->link, o);
-        if (s->detection) SetOwner(&s->detection->link, o);
+    case KIND_SGOB:
+        LinkSlot(StationarySlotOf(o), o);
         break;
-    }
-    case KIND_MGOB: {
-        MobileSlot* s = MobileSlotOf(o);
-        s->object = o;
-        if (s->appearance) SetOwner(&s->appearance->link, o);
-        if (s->movement) SetOwner(&s->movement->link, o);
-        if (s->weapons) SetOwner(&s->weapons->link, o);
-        if (s->damage) SetOwner(&s->damage->link, o);
-        if (s->detection) SetOwner(&s->detection->link, o);
+    case KIND_MGOB:
+        LinkSlot(MobileSlotOf(o), o);
         break;
-    }
-    case KIND_MISSILE: {
-        MissileSlot* s = MissileSlotOf(o);
-        s->object = o;
-        if (s->appearance) SetOwner(&s->appearance->link, o);
-        if (s->movement) SetOwner(&s->movement->link, o);
-        if (s->damage) SetOwner(&s->damage->link, o);
+    case KIND_MISSILE:
+        LinkSlot(MissileSlotOf(o), o);
         break;
-    }
-    case KIND_JET: {
-        JetSlot* s = JetSlotOf(o);
-        s->object = o;
-        if (s->appearance) SetOwner(&s->appearance->link, o);
-        if (s->movement) SetOwner(&s->movement->link, o);
-        if (s->weapons) SetOwner(&s->weapons->link, o);
-        if (s->damage) SetOwner(&s->damage->link, o);
-        if (s->detection) SetOwner(&s->detection->link, o);
+    case KIND_JET:
+        LinkSlot(JetSlotOf(o), o);
         break;
-    }
     case KIND_COUNTERMEASURE: {
         CountermeasureSlot* s = CountermeasureSlotOf(o);
         s->object = o;

@@ -47,15 +47,7 @@ int BaseFile::Open(const char* name, uint8_t mode, int report) {
         if (report) Complain("Seek failed on file: %s");
         return 0;
     }
-    stream_ = f;
-    base_ = 0;
-    position_ = 0;
-    size_ = end;
-    parent_ = nullptr;
-    root_ = nullptr;
-    transferred_ = 0;
-    open_ = 1;
-    owns_stream_ = 1;
+    Adopt(f, 0, end, nullptr, 1);
     return 1;
 }
 
@@ -70,16 +62,8 @@ int BaseFile::Attach(FILE* stream, int64_t size, uint8_t mode) {
         Complain("Seek failed on file: %s");
         return 0;
     }
-    stream_ = stream;
-    base_ = here;
-    size_ = size;
-    position_ = 0;
     mode_ = mode;
-    parent_ = nullptr;
-    root_ = nullptr;
-    transferred_ = 0;
-    owns_stream_ = 0;
-    open_ = 1;
+    Adopt(stream, here, size, nullptr, 0);
     return 1;
 }
 
@@ -93,18 +77,22 @@ int BaseFile::AttachChild(BaseFile* parent, int64_t offset, int64_t size) {
         return 0;
     }
     std::memcpy(name_, parent->name_, sizeof name_);
-    stream_ = parent->stream_;
     mode_ = parent->mode_;
     flags_ = parent->flags_;
-    parent_ = parent;
-    root_ = parent->root_ ? parent->root_ : parent;
-    base_ = parent->base_ + offset;
+    Adopt(parent->stream_, parent->base_ + offset, size, parent, 0);
+    return 1;
+}
+
+void BaseFile::Adopt(FILE* stream, int64_t base, int64_t size, BaseFile* parent, uint8_t ownsStream) {
+    stream_ = stream;
+    base_ = base;
     size_ = size;
     position_ = 0;
+    parent_ = parent;
+    root_ = parent ? (parent->root_ ? parent->root_ : parent) : nullptr;
     transferred_ = 0;
-    owns_stream_ = 0;
+    owns_stream_ = ownsStream;
     open_ = 1;
-    return 1;
 }
 
 void BaseFile::Close() {

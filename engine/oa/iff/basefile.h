@@ -54,6 +54,9 @@ protected:
     void Complain(const char* format) const;
 
 private:
+    // Marks the file open on stream over [base, base + size) at position 0.
+    void Adopt(FILE* stream, int64_t base, int64_t size, BaseFile* parent, uint8_t ownsStream);
+
     char name_[kNameLength];
     BaseFile* parent_ = nullptr;
     BaseFile* root_ = nullptr;
