@@ -1,4 +1,5 @@
 #include "god/cntrl.h"
+#include "platform/bytes.h"
 
 #include <cstring>
 
@@ -6,10 +7,7 @@ ControlBlock gControlBlock;
 
 namespace {
 
-int32_t Get32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+int32_t Get32(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
 
 int16_t Get16(const uint8_t* p) {
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/video.h"
+#include "platform/bytes.h"
 
 DisplayDriverOps DisplayDriver = {};
 
@@ -49,11 +50,6 @@ void ForEachSpan(const Screen& s, int32_t blockMaxX, int32_t blockMaxY, int32_t 
              s.pixels + (y0 + Y) * s.width + (x0 + xa));
 }
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 void FillScreen(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
     Screen s = CurrentScreen();
     ForEachSpan(s, INT32_MAX - 1, INT32_MAX - 1, 0, 0, x0, y0, x1, y1,
@@ -80,7 +76,7 @@ void WindowToScreen(Window* w, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         }
         // Only the key-colour runs of the mask are see-through; the screen
         // keeps what lies under the others.
-        const uint8_t* run = w->stencil + ReadLe32(w->stencil + 4 * static_cast<size_t>(Y));
+        const uint8_t* run = w->stencil + Le32(w->stencil + 4 * static_cast<size_t>(Y));
         int64_t at = 0;
         const int64_t end = static_cast<int64_t>(X) + n;
         while (at <= w->maxX && at < end) {

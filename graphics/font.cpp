@@ -4,13 +4,9 @@
 
 #include "platform/alloc.h"
 #include "platform/stream.h"
+#include "platform/bytes.h"
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 const uint8_t* Bytes(const void* font) { return static_cast<const uint8_t*>(font); }
 

@@ -6,6 +6,7 @@
 
 #include "platform/alloc.h"
 #include "platform/stream.h"
+#include "platform/bytes.h"
 
 uint8_t ShapeRemapTable[256];
 
@@ -16,10 +17,7 @@ namespace {
 constexpr uint32_t kRecordHeader = 24;
 constexpr int32_t kBoundLimit = 32767;
 
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-int32_t ReadS32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
+int32_t ReadS32(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
 int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 void WriteU32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -31,7 +29,7 @@ void WriteU32(uint8_t* p, uint32_t v) {
 bool Usable(const ShapeTable* t) { return t && t->bytes && t->size >= 8; }
 bool TagOk(const ShapeTable* t) { return Usable(t) && std::memcmp(t->bytes, "1.1", 3) == 0; }
 bool HasPlacement(const ShapeTable* t) { return TagOk(t) && t->bytes[3] == '1'; }
-uint32_t CountWord(const ShapeTable* t) { return ReadU32(t->bytes + 4); }
+uint32_t CountWord(const ShapeTable* t) { return Le32(t->bytes + 4); }
 
 // The offset-table entry of shape n, when n is below the count and the entry
 // lies within the bytes.
@@ -80,8 +78,8 @@ bool RecordAt(ShapeRecord* r, const ShapeTable* t, uint32_t offset, bool verify)
     if (HasPlacement(t) && offset < 8) return false;
     const uint8_t* rec = t->bytes + offset;
     r->record = rec;
-    r->sourceSize = ReadU32(rec);
-    r->hotSpot = ReadU32(rec + 4);
+    r->sourceSize = Le32(rec);
+    r->hotSpot = Le32(rec + 4);
     r->x0 = ReadS32(rec + 8);
     r->y0 = ReadS32(rec + 12);
     r->x1 = ReadS32(rec + 16);
@@ -104,7 +102,7 @@ bool RecordAt(ShapeRecord* r, const ShapeTable* t, uint32_t offset, bool verify)
 
 bool ColourListAt(const ShapeTable* t, uint32_t offset, uint32_t* count) {
     if (uint64_t{offset} + 4 > t->size) return false;
-    *count = ReadU32(t->bytes + offset);
+    *count = Le32(t->bytes + offset);
     return uint64_t{offset} + 4 + uint64_t{*count} * kColourEntrySize <= t->size;
 }
 
@@ -114,7 +112,7 @@ uint8_t* ColoursOf(const ShapeTable* t, int32_t n, uint32_t* count) {
     *count = 0;
     const uint8_t* e = EntryOf(t, n);
     if (!e) return nullptr;
-    const uint32_t offset = ReadU32(e + 4);
+    const uint32_t offset = Le32(e + 4);
     uint32_t c = 0;
     if (offset == 0 || !ColourListAt(t, offset, &c)) return nullptr;
     *count = c;
@@ -125,7 +123,7 @@ uint8_t* ColoursOf(const ShapeTable* t, int32_t n, uint32_t* count) {
 
 int32_t ShapeRecordGet(ShapeRecord* out, const ShapeTable* table, int32_t n) {
     const uint8_t* e = EntryOf(table, n);
-    if (!e || !RecordAt(out, table, ReadU32(e), !table->checked)) return kBadShape;
+    if (!e || !RecordAt(out, table, Le32(e), !table->checked)) return kBadShape;
     return 0;
 }
 
@@ -138,8 +136,8 @@ int32_t ShapeTableOpen(ShapeTable* table, uint8_t* bytes, uint32_t size) {
         ShapeRecord r;
         uint32_t colours = 0;
         const uint8_t* e = table->bytes + 8 + 8 * uint64_t{i};
-        const uint32_t listOffset = ReadU32(e + 4);
-        ok = RecordAt(&r, table, ReadU32(e), true) && (listOffset == 0 || ColourListAt(table, listOffset, &colours));
+        const uint32_t listOffset = Le32(e + 4);
+        ok = RecordAt(&r, table, Le32(e), true) && (listOffset == 0 || ColourListAt(table, listOffset, &colours));
     }
     if (!ok) {
         *table = ShapeTable{nullptr, 0, 0, 0};
@@ -309,7 +307,7 @@ int32_t ShapeDistinctList(const ShapeTable* table, int32_t* out) {
     std::unordered_set<uint32_t> seen;
     int32_t distinct = 0;
     for (uint64_t i = 0; i < count; ++i) {
-        if (!seen.insert(ReadU32(table->bytes + 8 + 8 * i)).second) continue;
+        if (!seen.insert(Le32(table->bytes + 8 + 8 * i)).second) continue;
         if (out) out[distinct] = static_cast<int32_t>(i);
         ++distinct;
     }

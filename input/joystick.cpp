@@ -1,5 +1,6 @@
 // The joystick records and joycal.dat's layout.
 #include "input/joystick.h"
+#include "platform/bytes.h"
 
 #include <cstring>
 
@@ -18,10 +19,7 @@ void Put32(uint8_t* p, int32_t v) {
     p[3] = static_cast<uint8_t>(u >> 24);
 }
 
-int32_t Get32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+int32_t Get32(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
 
 }  // namespace
 

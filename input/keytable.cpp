@@ -12,6 +12,7 @@
 #include "platform/langtext.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
+#include "platform/bytes.h"
 
 KeyTableEntry FlightKeyTable[kKeyCommandCount];
 int32_t FlightKeyCodes[kKeyCommandCount];
@@ -31,10 +32,7 @@ void Put32(uint8_t* p, int32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-int32_t Get32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+int32_t Get32(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
 
 // A joystick map entry names one of the 14 logical buttons or none.
 int32_t CheckedJoyEntry(int32_t v) { return (v >= 0 && v < 14) ? v : -1; }

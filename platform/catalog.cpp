@@ -10,6 +10,7 @@
 #include "platform/pellick.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
+#include "platform/bytes.h"
 
 CDRequestorFn CDRequestor = nullptr;
 int32_t CDDriveTable[kMaxCDDrives] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -48,10 +49,6 @@ bool SameName(const char* a, const char* b) {
         if (Upper(*a) != Upper(*b)) return false;
         if (!*a) return true;
     }
-}
-
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 // Accepts exactly one integer conversion (flags, width and precision

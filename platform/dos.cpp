@@ -7,6 +7,7 @@
 
 #include "host/dos_host.h"
 #include "host/host.h"
+#include "platform/bytes.h"
 
 // ---------------------------------------------------------------- critical error, Ctrl-Break
 namespace {
@@ -309,11 +310,6 @@ constexpr uint32_t kMaxPages = 144;
 constexpr uint32_t kMaxObjects = 9;
 constexpr uint32_t kLargestImage = 0x7FFFFFFF;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }

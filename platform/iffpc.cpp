@@ -7,6 +7,7 @@
 #include "platform/ferror.h"
 #include "platform/fixmath.h"
 #include "platform/stream.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ struct IdText {
         text[4] = 0;
     }
 };
-
-uint32_t BigEndian32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-uint32_t LittleEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 // Chunk names are four characters; a shorter name is taken as padded with
 // NULs rather than read beyond its end.
@@ -59,7 +52,7 @@ IffChunk ChunkAt(const IffForm& form, uint8_t* at) {
     const uint32_t remain = form.length - offset;
     IffChunk c;
     std::memcpy(c.id, at, 4);
-    c.size = BigEndian32(at + 4);
+    c.size = Be32(at + 4);
     c.file = form.name;
     if (c.size < 8) {
         FatalError(101, FileOf(form.name), "Chunk %s at offset %u has size %u, below its 8-byte header",
@@ -188,7 +181,7 @@ uint16_t iffReadWord(IffChunk* c) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-int32_t iffReadLong(IffChunk* c) { return static_cast<int32_t>(LittleEndian32(Take(c, 4))); }
+int32_t iffReadLong(IffChunk* c) { return static_cast<int32_t>(Le32(Take(c, 4))); }
 
 int32_t iffReadInt(IffChunk* c) { return iffReadLong(c); }
 

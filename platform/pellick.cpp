@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "platform/utils.h"
+#include "platform/bytes.h"
 
 PellickFile* PellickSlots[kPellickSlots] = {};
 int PellickDebug = 0;
@@ -34,10 +35,6 @@ bool SameName(const char* a, const char* b) {
         if (Upper(*a) != Upper(*b)) return false;
         if (!*a) return true;
     }
-}
-
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 uint32_t At(const uint8_t* table, uint32_t i) { return Le32(table + size_t{i} * 4); }
