@@ -62,15 +62,6 @@ void ResetRecord(WorldObject* o) {
     o->slotIndex = -1;
 }
 
-void ApplyPlacement(WorldObject* o, const ObjectPlacement& p) {
-    o->position = p.position;
-    o->previousPosition = p.previousPosition;
-    o->orientation = p.orientation;
-    for (int i = 0; i < 3; ++i) o->secondary[i] = p.secondary[i];
-    o->typeNumber = static_cast<int16_t>(p.typeIndex);
-    o->slotIndex = p.sequence;
-}
-
 WorldObject* FirstFreeCreationRecord() {
     for (WorldObject& r : CreationList)
         if (r.kind == KIND_FREE) return &r;
@@ -174,6 +165,15 @@ int32_t FreeObjectSlot() {
 }
 
 }  // namespace
+
+void ApplyPlacement(WorldObject* o, const ObjectPlacement& p) {
+    o->position = p.position;
+    o->previousPosition = p.previousPosition;
+    o->orientation = p.orientation;
+    for (int i = 0; i < 3; ++i) o->secondary[i] = p.secondary[i];
+    o->typeNumber = static_cast<int16_t>(p.typeIndex);
+    o->slotIndex = p.sequence;
+}
 
 void ResetObjectLists() {
     for (WorldObject& o : ObjectList) ResetRecord(&o);

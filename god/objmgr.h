@@ -27,6 +27,10 @@ extern int32_t UpdateCount;
 // Commits due creations and destroys objects whose deletion time has come.
 void UpdateObjectManager();
 
+// Places a record: position, previous position, orientation, the secondary
+// words, the type number and the placement's sequence as its slot index.
+void ApplyPlacement(WorldObject* o, const ObjectPlacement& p);
+
 // Queues an object read from its mission record. Returns the creation record,
 // or null when the creation list is full or the record was rejected (so the
 // builder can release what it took).

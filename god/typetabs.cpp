@@ -83,12 +83,7 @@ struct FiveChars {
 void FillTemplate(WorldObject* o, const ObjectPlacement& p, IffChunk* c, const char* path, const char* key,
                   int32_t n) {
     std::memset(o, 0, sizeof *o);
-    o->position = p.position;
-    o->previousPosition = p.previousPosition;
-    o->orientation = p.orientation;
-    for (int i = 0; i < 3; ++i) o->secondary[i] = p.secondary[i];
-    o->typeNumber = static_cast<int16_t>(p.typeIndex);
-    o->slotIndex = p.sequence;
+    ApplyPlacement(o, p);
     o->kind = KIND_MISSILE;
     iffReadByte(c);
     o->side = iffReadByte(c);

@@ -1,7 +1,8 @@
 #include "graphics/driver.h"
 
+#include <strings.h>
+
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "host/video.h"
@@ -136,12 +137,6 @@ const DriverImage kVesa480 = {
      WaitRetrace, WindowToScreen, ScreenToWindow, GetColour, SetColour, nullptr, PaneToScreen, nullptr},
     "VESA480.DLL"};
 
-bool SameName(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
-
 }  // namespace
 
 const DriverImage* FindDriverImage(const char* path) {
@@ -149,8 +144,8 @@ const DriverImage* FindDriverImage(const char* path) {
     const char* name = path;
     for (const char* p = path; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    if (SameName(name, kMcga.name)) return &kMcga;
-    if (SameName(name, kVesa480.name)) return &kVesa480;
+    if (strcasecmp(name, kMcga.name) == 0) return &kMcga;
+    if (strcasecmp(name, kVesa480.name) == 0) return &kVesa480;
     return nullptr;
 }
 

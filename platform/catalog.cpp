@@ -1,5 +1,7 @@
 #include "platform/catalog.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -43,13 +45,6 @@ uint8_t* g_catalogImage = nullptr;  // resident: count * 192 bytes
 uint32_t g_recordCount = 0;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (Upper(*a) != Upper(*b)) return false;
-        if (!*a) return true;
-    }
-}
 
 // Accepts exactly one integer conversion (flags, width and precision
 // allowed) and any number of "%%"; the pattern is later handed to a format
@@ -188,7 +183,7 @@ int CatalogFind(CatalogRecord* record, const char* name) {
                 if (std::fread(bytes, 1, sizeof bytes, g_catalogFile) != sizeof bytes) break;
                 CatalogRecord r;
                 CatalogDecodeRecord(bytes, &r);
-                if (r.hash != h || !SameName(r.name, name)) continue;
+                if (r.hash != h || strcasecmp(r.name, name) != 0) continue;
                 // The same name may be listed for several discs: take the
                 // first whose disc is in a drive, and when none is, keep the
                 // first listing so the player can be asked for its disc.
@@ -207,7 +202,7 @@ int CatalogFind(CatalogRecord* record, const char* name) {
         for (uint32_t i = 0; i < g_recordCount; ++i) {
             CatalogRecord r;
             CatalogDecodeRecord(g_catalogImage + size_t{i} * kCatalogRecordSize, &r);
-            if (r.hash != h || !SameName(r.name, name)) continue;
+            if (r.hash != h || strcasecmp(r.name, name) != 0) continue;
             *record = r;
             return CDFindDrive(r.disc);
         }

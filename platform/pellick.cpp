@@ -1,5 +1,7 @@
 #include "platform/pellick.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -29,13 +31,6 @@ enum Label { kLabelRecord, kLabelTable, kLabelNames, kLabelHashes };
 const char* const kLabelExtensions[] = {"STR", "HDR", "SZP", "HSH"};
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (Upper(*a) != Upper(*b)) return false;
-        if (!*a) return true;
-    }
-}
 
 uint32_t At(const uint8_t* table, uint32_t i) { return Le32(table + size_t{i} * 4); }
 
@@ -264,7 +259,7 @@ PellickFile* PellickTreeFindSlot(const char* name) {
     for (PellickFile* t : PellickSlots) {
         if (!t) continue;
         if (!t->handle) Reopen(t);
-        if (SameName(t->mountName, name)) return t;
+        if (strcasecmp(t->mountName, name) == 0) return t;
     }
     return nullptr;
 }
@@ -338,7 +333,7 @@ int PellickTreeFind(PellickEntry* entry, const char* name) {
     for (PellickFile* t : PellickSlots) {
         if (!t || !t->handle) continue;
         for (uint32_t i = t->count; i-- > 0;) {
-            if (t->hashes[i] != h || !SameName(t->namePointers[i], name)) continue;
+            if (t->hashes[i] != h || strcasecmp(t->namePointers[i], name) != 0) continue;
             entry->handle = t->handle;
             entry->offset = At(t->offsets, i);
             entry->size = At(t->sizes, i);
