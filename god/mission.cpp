@@ -19,11 +19,6 @@
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "legos/lego.h"
-#include "objects/chopper.h"
-#include "objects/gobject.h"
-#include "objects/jetplane.h"
-#include "objects/player.h"
-#include "objects/wingman.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
 #include "platform/profile.h"
@@ -135,17 +130,6 @@ void ReadProg(IffChunk* cursor) {
     }
     MissionProg.size = cursor->size;
     MissionProg.data = data;
-}
-
-// The kinds built here; ClearObjectKinds empties the others.
-void ClearKinds() {
-    ClearPlayer();
-    ClearWingman();
-    ClearHelicopters();
-    ClearJets();
-    ClearInanimateObjects();
-    ClearStationaryObjects();
-    ClearMobileObjects();
 }
 
 }  // namespace
@@ -410,7 +394,6 @@ void SetupMission(const char* argument) {
 
     LegoSetDataDirectory(MissionDirs.campaign);
     ClearObjectKinds();
-    ClearKinds();
     InitComponentModules();
     ResetObjectLists();
     Environment.gravity = kDefaultGravity;

@@ -5,7 +5,12 @@
 
 #include "god/objmgr.h"
 #include "legos/lego.h"
+#include "objects/chopper.h"
+#include "objects/gobject.h"
+#include "objects/jetplane.h"
 #include "objects/missile.h"
+#include "objects/player.h"
+#include "objects/wingman.h"
 #include "platform/ferror.h"
 #include "platform/iffpc.h"
 
@@ -113,12 +118,17 @@ struct KindClear {
 };
 
 // ClearObjectKinds' order. Rows without a function are kinds still to be
-// built (objects/player, wingman, chopper, gobject, missile, jetplane,
-// cmeasure).
+// built (objects/missile, cmeasure).
 constexpr KindClear kKindClears[] = {
-    {"ClearPlayer", nullptr},           {"ClearWingman", nullptr},           {"ClearHelicopters", nullptr},
-    {"ClearMobileObjects", nullptr},    {"ClearStationaryObjects", nullptr}, {"ClearInanimateObjects", nullptr},
-    {"ClearMissiles", nullptr},         {"ClearJets", nullptr},              {"ClearCountermeasures", nullptr},
+    {"ClearPlayer", ClearPlayer},
+    {"ClearWingman", ClearWingman},
+    {"ClearHelicopters", ClearHelicopters},
+    {"ClearMobileObjects", ClearMobileObjects},
+    {"ClearStationaryObjects", ClearStationaryObjects},
+    {"ClearInanimateObjects", ClearInanimateObjects},
+    {"ClearMissiles", nullptr},
+    {"ClearJets", ClearJets},
+    {"ClearCountermeasures", nullptr},
 };
 
 }  // namespace

@@ -11,12 +11,6 @@ namespace {
 
 constexpr int32_t kOne = 65536;
 
-std::vector<uint8_t> Inverted(std::initializer_list<int> texels) {
-    std::vector<uint8_t> out;
-    for (int t : texels) out.push_back(static_cast<uint8_t>(255 - t));
-    return out;
-}
-
 TEST(PolygonBounds, ExtentsAndFirstTopVertex) {
     struct Case {
         const char* what;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/render/haze.h"
@@ -26,6 +27,13 @@ struct TexturePage {
     const uint8_t* At(int u, int v) const { return texels + v * 256 + u; }
     uint8_t* texels;
 };
+
+// The colours InvertTable gives for these texels.
+inline std::vector<uint8_t> Inverted(std::initializer_list<int> texels) {
+    std::vector<uint8_t> out;
+    for (int t : texels) out.push_back(static_cast<uint8_t>(255 - t));
+    return out;
+}
 
 // colour = 255 - texel.
 struct InvertTable {

@@ -10,12 +10,6 @@ namespace {
 
 constexpr int32_t kOne = 65536;
 
-std::vector<uint8_t> Inverted(std::initializer_list<int> texels) {
-    std::vector<uint8_t> out;
-    for (int t : texels) out.push_back(static_cast<uint8_t>(255 - t));
-    return out;
-}
-
 class SpanTest : public ::testing::Test {
 protected:
     AffineSpanParams Affine(int col, int row, int32_t u, int32_t v, int32_t du, int32_t dv, int n,

@@ -403,13 +403,7 @@ protected:
     }
     void Reset() {
         ResetObjectLists();
-        ClearPlayer();
-        ClearWingman();
-        ClearHelicopters();
-        ClearJets();
-        ClearInanimateObjects();
-        ClearStationaryObjects();
-        ClearMobileObjects();
+        ClearObjectKinds();
         PendingCount = 0;
         PlayerFliesKestrin = WingmanFliesKestrin = 0;
         WorldSize = 1000000;
