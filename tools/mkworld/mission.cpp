@@ -6,6 +6,8 @@
 // bunker standing fails it.
 #include "tools/mkworld/mission.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "god/flowasm.h"
@@ -94,6 +96,18 @@ constexpr uint8_t kRangeTargetType = 18;   // a second-side truck
 constexpr int32_t kRangeGroup = 8;
 constexpr int32_t kFirstRangeId = 50;
 constexpr int32_t kRangeScore = 10;
+
+// The FLOW sources are part of this program: one that does not assemble is
+// a fault of the builder, not of its input.
+std::vector<uint8_t> AssembledFlow(const std::string& source, const char* mission) {
+    std::vector<uint8_t> flow;
+    std::string error;
+    if (!FlowAssemble(source, &flow, &error)) {
+        std::fprintf(stderr, "mkworld: the FLOW of %s: %s\n", mission, error.c_str());
+        std::abort();
+    }
+    return flow;
+}
 
 ObjectTailDesc Tail(uint8_t side, const char* name, int32_t group, int32_t id, int32_t score) {
     ObjectTailDesc t;
@@ -245,8 +259,7 @@ MissionDesc DemoMission() {
     m.lineDepthOffset = kFrontDepthAtEdge;
     for (const auto& p : {At(-16000, 11000), At(3000, 11000), At(7000, 11800), At(11000, 11000), At(33000, 11000)})
         m.linePoints.push_back(Point{p.x, p.y});
-    std::string error;
-    FlowAssemble(DemoFlowSource(), &m.flow, &error);
+    m.flow = AssembledFlow(DemoFlowSource(), "CAMP001");
     m.prog = bank.bytes;
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
     for (const char* chunk : {"WNGA", "WNGL"}) m.objects.push_back(Wingman(chunk));
@@ -284,8 +297,7 @@ MissionDesc LessonMission() {
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
                                At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
                                At(0, kPadY + kPadHalf).y});
-    std::string error;
-    FlowAssemble(LessonFlowSource(), &m.flow, &error);
+    m.flow = AssembledFlow(LessonFlowSource(), "TUT01");
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, DemoProgramBank{}));
     // Two old trucks on the range north of the pad, to shoot at.
     for (int i = 0; i < kRangeTargets; ++i) {
@@ -307,17 +319,14 @@ MissionDesc LessonMission() {
 
 namespace {
 
-bool WriteImage(const Tree& tree, const char* file, const MissionDesc& m, const std::string& flow,
-                std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!FlowAssemble(flow, &bytes, error)) return false;
+bool WriteImage(const Tree& tree, const char* file, const MissionDesc& m, std::string* error) {
     const std::vector<uint8_t> image = BuildMissionImage(m);
     return tree.Write(DataFile(DataDir::Campaign, file), std::string(image.begin(), image.end()), error);
 }
 
 bool WriteMission(const Tree& tree, std::string* error) {
-    return WriteImage(tree, DemoMissionFile(), DemoMission(), DemoFlowSource(), error) &&
-           WriteImage(tree, LessonMissionFile(), LessonMission(), LessonFlowSource(), error);
+    return WriteImage(tree, DemoMissionFile(), DemoMission(), error) &&
+           WriteImage(tree, LessonMissionFile(), LessonMission(), error);
 }
 
 const RegisterFamily kMission("mission", WriteMission);

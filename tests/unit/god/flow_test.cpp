@@ -14,6 +14,7 @@
 #include "host/mono.h"
 #include "platform/iffpc.h"
 #include "platform/utils.h"
+#include "tests/support/monopage.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
 #include "tests/support/tempdir.h"
@@ -509,15 +510,7 @@ protected:
         MonoForgetAdapter();
         SetDebugSwitch(0);
     }
-    static std::string Row(int row) {
-        std::string s;
-        const uint8_t* page = host::mono::Page();
-        for (int col = 0; col < host::mono::kColumns; ++col) {
-            const uint8_t ch = page[(row * host::mono::kColumns + col) * 2];
-            s.push_back(ch ? static_cast<char>(ch) : ' ');
-        }
-        return s;
-    }
+    static std::string Row(int row) { return MonoPageRow(row); }
     TempDir dir_;
 };
 

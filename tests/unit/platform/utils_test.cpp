@@ -11,6 +11,7 @@
 #include "host/mono.h"
 #include "platform/langtext.h"
 #include "platform/utils.h"
+#include "tests/support/monopage.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/fatal_capture.h"
 
@@ -340,12 +341,7 @@ protected:
         SetDebugSwitch(1);
     }
     static std::string Row(int row) {
-        std::string s;
-        const uint8_t* page = host::mono::Page();
-        for (int col = 0; col < host::mono::kColumns; ++col) {
-            const uint8_t ch = page[(row * host::mono::kColumns + col) * 2];
-            s.push_back(ch ? static_cast<char>(ch) : ' ');
-        }
+        const std::string s = MonoPageRow(row);
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
     static uint8_t Attribute(int row, int col) { return host::mono::Page()[(row * 80 + col) * 2 + 1]; }
