@@ -184,15 +184,20 @@ void ResolveHitBy(DamageSlot* d, WorldObject* owner, int32_t pendingAmount) {
     if (missile) WingmanHitRemark(owner);
 }
 
+void DamageUpdate(void* slot) { damg_Update(static_cast<DamageSlot*>(slot)); }
+
 }  // namespace
 
 void damg_Init() { LegoClearPool(aDamage); }
 
 DamageSlot* damg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
                         WorldObject* owner) {
-    DamageSlot* slot = LegoTakeSlot(aDamage, owner, damg_Update);
+    // The key is taken off the record even when the pool is full, so the
+    // record's next fields line up for the builder.
+    const LegoKey key = LegoReadKey(record);
+    DamageSlot* slot = LegoTakeSlot(aDamage, owner, DamageUpdate);
     if (!slot) return nullptr;
-    damg_Load(form, slot, LegoReadKey(record), kindTag, recordNumber);
+    damg_Load(form, slot, key, kindTag, recordNumber);
     return slot;
 }
 
@@ -215,8 +220,8 @@ void damg_Load(const IffForm* form, DamageSlot* slot, LegoKey key, const char* k
     LegoCloseEntry(&entry);
 }
 
-void damg_Update(void* p) {
-    DamageSlot* d = static_cast<DamageSlot*>(p);
+void damg_Update(DamageSlot* d) {
+    if (!d) return;
     WorldObject* owner = d->link.owner;
     if (!owner) return;
     if (owner->kind == KIND_WINGMAN) WingmanRemarkTimer += FrameTime;

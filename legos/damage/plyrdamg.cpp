@@ -89,7 +89,7 @@ void GunLost(WorldObject* player) {
     if (!w) return;
     for (int i = 0; i < w->stationCount && i < 8; ++i) {
         WeaponStation& st = w->stations[i];
-        if (st.weaponType < kWeaponTypeCount && aTypeWeapon[st.weaponType].weaponKind == 0 && st.weaponType != 0) {
+        if (st.weaponType < kWeaponTypeCount && aTypeWeapon[st.weaponType].weaponKind == 0) {
             st.primaryAmmo = 0;
             st.mirrorAmmo = 0;
         }
@@ -170,6 +170,8 @@ void EvaluateSystems(PlayerDamage* d, WorldObject* player) {
 
 void Shake(int32_t amplitude) { StartCockpitShake(amplitude, 60); }
 
+void PlayerDamageUpdate(void* slot) { plyrdamg_Update(static_cast<PlayerDamage*>(slot)); }
+
 }  // namespace
 
 void plyrdamg_Init() {
@@ -177,10 +179,12 @@ void plyrdamg_Init() {
     CrewRemarkTimer = 0;
 }
 
-PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
-    PlayerDamage* slot = LegoTakeSlot(aPlayerDamage, owner, plyrdamg_Update);
+PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm*,
+                              WorldObject* owner) {
+    const LegoKey key = LegoReadKey(record);
+    PlayerDamage* slot = LegoTakeSlot(aPlayerDamage, owner, PlayerDamageUpdate);
     if (!slot) return nullptr;
-    plyrdamg_Load(slot, LegoReadKey(record), kindTag, recordNumber);
+    plyrdamg_Load(slot, key, kindTag, recordNumber);
     return slot;
 }
 
@@ -250,8 +254,14 @@ int32_t plyrdamg_ApplyHit(WorldObject* o, int32_t system, int32_t amount, int32_
     return surplus;
 }
 
-void plyrdamg_Update(void* p) {
-    PlayerDamage* d = static_cast<PlayerDamage*>(p);
+void plyrdamg_Free(PlayerDamage* slot) {
+    if (!slot) return;
+    LegoReleaseSlot(slot);
+    slot->link.owner = nullptr;
+}
+
+void plyrdamg_Update(PlayerDamage* d) {
+    if (!d) return;
     WorldObject* player = d->link.owner;
     if (!player) return;
     const int32_t m = DamageRoll();

@@ -10,16 +10,33 @@ WeaponDamage aWeaponDamage[kWeaponDamageSlots];
 
 void weapdamg_Init() { LegoClearPool(aWeaponDamage); }
 
-WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
-    WeaponDamage* slot = LegoTakeSlot(aWeaponDamage, owner, weapdamg_Update);
+namespace {
+void WeaponDamageUpdate(void* slot) { weapdamg_Update(static_cast<WeaponDamage*>(slot)); }
+}  // namespace
+
+WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                              WorldObject* owner) {
+    const LegoKey key = LegoReadKey(record);
+    WeaponDamage* slot = LegoTakeSlot(aWeaponDamage, owner, WeaponDamageUpdate);
     if (!slot) return nullptr;
-    weapdamg_Load(slot, LegoReadKey(record), kindTag, recordNumber);
+    weapdamg_Load(form, slot, key, kindTag, recordNumber);
     return slot;
 }
 
-void weapdamg_Load(WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber) {
+WeaponDamage* weapdamg_Clone(const WeaponDamage* from, WorldObject* owner) {
+    WeaponDamage* slot = LegoTakeSlot(aWeaponDamage, owner, WeaponDamageUpdate);
+    if (!slot || !from) return slot;
+    const LegoLink link = slot->link;
+    *slot = *from;
+    slot->link = link;
+    slot->hitBy = nullptr;
+    slot->pendingHit = nullptr;
+    return slot;
+}
+
+void weapdamg_Load(const IffForm* form, WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber) {
     LegoEntry entry;
-    IffChunk* c = LegoOpenEntry(&entry, nullptr, "weapdamg", key, kindTag, recordNumber);
+    IffChunk* c = LegoOpenEntry(&entry, form, "weapdamg", key, kindTag, recordNumber);
     slot->hitBy = nullptr;
     slot->pendingHit = nullptr;
     slot->radius = iffReadLong(c);
@@ -28,8 +45,8 @@ void weapdamg_Load(WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t
     LegoCloseEntry(&entry);
 }
 
-void weapdamg_Update(void* p) {
-    WeaponDamage* d = static_cast<WeaponDamage*>(p);
+void weapdamg_Update(WeaponDamage* d) {
+    if (!d) return;
     WorldObject* owner = d->link.owner;
     if (!owner) return;
     if (const void* hit = d->pendingHit) {

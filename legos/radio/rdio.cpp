@@ -2,9 +2,18 @@
 
 PlayerRadio aPlayerRadio;
 
+namespace {
+void PlayerRadioUpdate(void* slot) { plyrrdio_Update(static_cast<PlayerRadio*>(slot)); }
+}  // namespace
+
 void rdio_Init() {}
 
-LegoKey rdio_Create(IffChunk* record) { return LegoReadKey(record); }
+LegoKey rdio_Key(IffChunk* record) { return LegoReadKey(record); }
+
+void* rdio_Create(IffChunk* record, int32_t, const char*, const IffForm*, WorldObject*) {
+    rdio_Key(record);
+    return nullptr;
+}
 
 void plyrrdio_Init() {
     aPlayerRadio = PlayerRadio{};
@@ -12,9 +21,10 @@ void plyrrdio_Init() {
 }
 
 PlayerRadio* plyrrdio_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
+    const LegoKey key = LegoReadKey(record);
     if (aPlayerRadio.link.slotIndex != -1) return nullptr;
-    aPlayerRadio.link = LegoLink{owner, 0, plyrrdio_Update};
-    plyrrdio_Load(&aPlayerRadio, LegoReadKey(record), recordNumber, kindTag);
+    aPlayerRadio.link = LegoLink{owner, 0, PlayerRadioUpdate};
+    plyrrdio_Load(&aPlayerRadio, key, recordNumber, kindTag);
     return &aPlayerRadio;
 }
 
@@ -22,11 +32,11 @@ void plyrrdio_Load(PlayerRadio* slot, LegoKey key, int32_t recordNumber, const c
     // Only the entry's presence matters; its data is not read.
     LegoEntry entry;
     LegoOpenEntry(&entry, nullptr, "plyrrdio", key, kindTag, recordNumber);
-    slot->message[1] = -1;
+    slot->words[1] = -1;
     LegoCloseEntry(&entry);
 }
 
-void plyrrdio_Update(void*) {}
+void plyrrdio_Update(PlayerRadio*) {}
 
 void plyrrdio_Free(PlayerRadio* slot) {
     if (!slot) return;

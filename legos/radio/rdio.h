@@ -11,19 +11,23 @@
 struct WorldObject;
 
 struct PlayerRadio {
-    int32_t message[5];
+    int32_t words[5];
     LegoLink link;
 };
 
 extern PlayerRadio aPlayerRadio;
 
 void rdio_Init();
-// Takes the radio key off the record so the record's next fields line up.
-LegoKey rdio_Create(IffChunk* record);
+// Takes the radio key off the record so the record's next fields line up;
+// rdio keeps no record, so the result is null.
+void* rdio_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                  WorldObject* owner);
+// The key rdio_Create passes over.
+LegoKey rdio_Key(IffChunk* record);
 
 void plyrrdio_Init();
 // Null when the slot is taken.
 PlayerRadio* plyrrdio_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
 void plyrrdio_Load(PlayerRadio* slot, LegoKey key, int32_t recordNumber, const char* kindTag);
-void plyrrdio_Update(void* slot);
+void plyrrdio_Update(PlayerRadio* slot);
 void plyrrdio_Free(PlayerRadio* slot);

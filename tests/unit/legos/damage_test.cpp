@@ -88,7 +88,7 @@ protected:
         s->movement->typeRecord = &aTypeGroundObjectMobile[24];
         s->damage->hitPoints = hitPoints;
         s->damage->classWord = static_cast<uint32_t>(damageClass) * 16;
-        s->damage->link = LegoLink{s->object, 0, damg_Update};
+        s->damage->link = LegoLink{s->object, 0, nullptr};
         return s->object;
     }
 
@@ -209,7 +209,7 @@ TEST_F(Damage, HalfDamageBurnsAndThreeQuartersSendsAHelicopterHome) {
     WorldObject* heli = Place(KIND_HELI, h, At(20000, 20000, 3000));
     h->damage->hitPoints = 100;
     h->damage->classWord = 0;
-    h->damage->link = LegoLink{heli, 0, damg_Update};
+    h->damage->link = LegoLink{heli, 0, nullptr};
     gun_->effect[6] = 60;
     Object_SetPendingHit(heli, Burst(player_));
     damg_Update(h->damage);
@@ -228,7 +228,7 @@ protected:
     void SetUp() override {
         Damage::SetUp();
         d_ = PlayerSlotOf(player_)->damage;
-        d_->link = LegoLink{player_, 0, plyrdamg_Update};
+        d_->link = LegoLink{player_, 0, nullptr};
         for (int s = 0; s < 9; ++s) {
             d_->systems[s].maximum = 100;
             d_->systems[s].hitChance = 128;
@@ -369,7 +369,6 @@ TEST_F(ComponentFiles, DamageEntryFillsTheSlot) {
     EXPECT_EQ(d->damage, 40);
     EXPECT_EQ(d->burning, 1) << "starts above half damage";
     EXPECT_EQ(d->classWord, 2u * 16 + 1);
-    EXPECT_EQ(d->link.update, damg_Update);
     damg_Free(d);
     EXPECT_EQ(aDamage[0].link.slotIndex, -1);
 }
@@ -377,13 +376,13 @@ TEST_F(ComponentFiles, DamageEntryFillsTheSlot) {
 TEST_F(ComponentFiles, RadioKeysLineUpAndThePlayersMustExist) {
     Write("plyrrdio", {LegoFileEntry{"PRAD", {}}});
     IffChunk c = Record("ANYKEY");
-    EXPECT_STREQ(rdio_Create(&c).text, "ANYK") << "a non-player key is never looked up";
+    EXPECT_STREQ(rdio_Key(&c).text, "ANYK") << "a non-player key is never looked up";
     plyrrdio_Init();
     WorldObject owner{};
     c = Record("PRAD");
     PlayerRadio* r = plyrrdio_Create(&c, 1, "PLYR", &owner);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->message[1], -1);
+    EXPECT_EQ(r->words[1], -1);
     c = Record("PRAD");
     EXPECT_EQ(plyrrdio_Create(&c, 1, "PLYR", &owner), nullptr) << "one slot";
 
