@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "god/aiprog.h"
 #include "god/cntrl.h"
 #include "god/flow.h"
 #include "god/frameloop.h"
@@ -130,6 +131,7 @@ void ReadProg(IffChunk* cursor) {
     }
     MissionProg.size = cursor->size;
     MissionProg.data = data;
+    LoadAIPrograms(&MissionProg);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/rendpub.h"
 #include "legos/mcontrol/helimcon.h"
+#include "legos/mcontrol/mgobmcon.h"
 #include "god/camera.h"
 #include "god/mission.h"
 #include "god/tracer.h"
@@ -101,7 +102,21 @@ void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
 int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 0; }
 
 
-// AI helicopter orders: replaced by legos/mcontrol/helimcon. Without the
-// movement control a helicopter neither evades nor takes orders.
-void helimcon_Evade(WorldObject*, WorldObject*) {}
-void helimcon_OrderAttack(WorldObject*, WorldObject*) {}
+// AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under
+// way, nothing withholds a release, no door guns, every target engageable.
+void heliwcon_AbortAttack(WorldObject*) {}
+int32_t heliwcon_ReleaseWithheld(const WorldObject*) { return 0; }
+int32_t heliwcon_HasDoorGuns(const WorldObject*) { return 0; }
+void heliwcon_DoorGunTrack(WorldObject*, WorldObject*) {}
+int32_t heliwcon_WingmanCannotEngage(const WorldObject*, const WorldObject*) { return 0; }
+
+// The wingman's contact list: replaced by legos/detect nplydtct. No contacts.
+void nplydtct_ClearContacts(WorldObject*) {}
+int32_t nplydtct_SetContacts(WorldObject*, const WorldObject* const*) { return 0; }
+int32_t nplydtct_HasContacts(const WorldObject*) { return 0; }
+WorldObject* nplydtct_SelectedContact(const WorldObject*) { return nullptr; }
+void nplydtct_DropSelected(WorldObject*) {}
+void nplydtct_Reselect(WorldObject*) {}
+
+// Vehicle formations: replaced by legos/mcontrol mgobmcon.
+void mgobmcon_SetLeader(WorldObject*, WorldObject*) {}

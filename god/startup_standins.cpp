@@ -96,3 +96,9 @@ void UpdateTutorial() {}
 // cockpit shake: replaced by the cockpit renderer
 VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
 void StartCockpitShake(int32_t, int32_t) {}
+
+// ---------------------------------------------------------------- strikes: replaced by the called-in strikes;
+// fire zones: replaced by the cockpit component. No strike comes, no zone is stored.
+void RequestAirStrike(WorldObject*, int32_t) {}
+void RequestArtilleryStrike(WorldObject*, int32_t) {}
+const WorldObject* const* Cockpit_PFZList(int32_t) { return nullptr; }

@@ -77,3 +77,9 @@ void UpdateTutorial();
 VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
 // Shakes the cockpit view: replaced by the cockpit renderer.
 void StartCockpitShake(int32_t amplitude, int32_t ticks);
+
+// ---------------------------------------------------------------- strikes and the cockpit's fire zones
+void RequestAirStrike(WorldObject* target, int32_t side);
+void RequestArtilleryStrike(WorldObject* target, int32_t side);
+// The 16 references of a stored priority fire zone 0..9; null when none.
+const WorldObject* const* Cockpit_PFZList(int32_t zone);

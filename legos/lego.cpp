@@ -5,6 +5,7 @@
 
 #include "god/objmgr.h"
 #include "legos/damage/damg.h"
+#include "legos/mcontrol/wmanmcon.h"
 #include "legos/radio/rdio.h"
 #include "platform/ferror.h"
 
@@ -22,7 +23,7 @@ bool Given(const IffForm* form) { return form && form->buffer; }
 
 // InitComponentModules' order. Rows without an Init are modules still to be
 // built: appear, Cockpit, mislmcon,
-// jplnmcon, cmsrmcon, helimcon, plyrmcon, wmanmcon, mgobmcon, sgobmcon,
+// jplnmcon, cmsrmcon, plyrmcon, mgobmcon, sgobmcon,
 // jplndtct, gobjdtct, plyrdtct, nplydtct, wcon, heliwcon, gobjwcon.
 const LegoModule kLegoModules[] = {
     {"appear", nullptr},
@@ -36,9 +37,9 @@ const LegoModule kLegoModules[] = {
     {"mislmcon", nullptr},
     {"jplnmcon", nullptr},
     {"cmsrmcon", nullptr},
-    {"helimcon", nullptr},
+    {"helimcon", helimcon_Init},
     {"plyrmcon", nullptr},
-    {"wmanmcon", nullptr},
+    {"wmanmcon", wmanmcon_Init},
     {"mgobmcon", nullptr},
     {"sgobmcon", nullptr},
     {"jplndtct", nullptr},

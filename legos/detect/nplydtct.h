@@ -24,3 +24,13 @@ struct HeliDetection {
 
 // The wingman's contact list of ground targets.
 extern WorldObject* WingmanContacts[16];
+
+// The wingman's contact list of ground targets offered by the player.
+void nplydtct_ClearContacts(WorldObject* o);
+// 1 when an enemy ground object lay beyond the wingman's reach, else 2 when a
+// non-enemy one was offered, else 0.
+int32_t nplydtct_SetContacts(WorldObject* o, const WorldObject* const* references);
+int32_t nplydtct_HasContacts(const WorldObject* o);
+WorldObject* nplydtct_SelectedContact(const WorldObject* o);
+void nplydtct_DropSelected(WorldObject* o);
+void nplydtct_Reselect(WorldObject* o);

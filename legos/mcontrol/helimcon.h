@@ -71,3 +71,58 @@ void helimcon_Evade(WorldObject* o, WorldObject* attacker);
 // Orders a helicopter of kind 2 or 3 to attack the target; a null or dead
 // target clears the order.
 void helimcon_OrderAttack(WorldObject* o, WorldObject* target);
+
+struct IffChunk;
+struct IffForm;
+
+extern HeliMovement aMovementControlHelicopter[kHeliMovementSlots];
+
+void helimcon_Init();
+// The helimdat entry named by the record's next string (from the preloaded
+// form when given), then the record's skill, program and route. Null when
+// the pool is full.
+HeliMovement* helimcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                              int32_t type, WorldObject* owner);
+void helimcon_Load(const IffForm* form, HeliMovement* slot, LegoKey key, IffChunk* record, int32_t typeIndex,
+                   const char* kindTag, int32_t recordNumber);
+void helimcon_Update(HeliMovement* slot);
+void helimcon_Free(HeliMovement* slot);
+// The helimdat entry's fields, and the mission record's skill, program and
+// route (at most 16 waypoints kept; the rest passed over): shared with the
+// wingman.
+void helimcon_ReadEntry(HeliMovementFields* m, IffChunk* entry);
+void helimcon_ReadRoute(HeliMovementFields* m, IffChunk* record, const char* kindTag);
+
+// The motion steps, also used by the wingman and the falling helicopters.
+void helimcon_ControlStep(HeliMovementFields* m, WorldObject* owner);
+void helimcon_MoveForwardFlight(HeliMovementFields* m, WorldObject* owner);
+void helimcon_MoveHover(HeliMovementFields* m, WorldObject* owner);
+void helimcon_TerrainStep(HeliMovementFields* m, WorldObject* owner);
+// The hover types' height control (commanded power for the wanted height,
+// not below the minimum) and their steering planner.
+void helimcon_HeightControl(HeliMovementFields* m, WorldObject* owner, int32_t minimum);
+void helimcon_HoverPlanner(HeliMovementFields* m, WorldObject* owner);
+
+// Accessors; each gives 0, null or nothing for kinds it does not serve.
+Angle helimcon_TargetBearing(const WorldObject* o);
+int32_t helimcon_IsAircraft(const WorldObject* o);
+int32_t helimcon_IsDownOrDead(const WorldObject* o);
+int32_t helimcon_WeaponKind(const WorldObject* o);
+WorldObject* helimcon_GetPartner(const WorldObject* o);
+int32_t helimcon_IsHolding(const WorldObject* o);
+int32_t helimcon_IsBadlyDamaged(const WorldObject* o);
+FixVector helimcon_PartnerDestination(const HeliMovementFields* m);
+// The number of waypoints copied.
+int32_t helimcon_CopyPartnerRoute(HeliMovementFields* m);
+void helimcon_JoinFormation(WorldObject* a, WorldObject* b);
+int32_t helimcon_AimDistance(const WorldObject* o);
+int32_t helimcon_IsPursuing(const WorldObject* o);
+void helimcon_SetTurnDirection(WorldObject* o, int32_t value);
+void helimcon_RequestPullUp(WorldObject* o);
+void helimcon_SetAttackPhase(WorldObject* o, int32_t value);
+int32_t helimcon_IsEvading(const WorldObject* o);
+// 1 for a jet, and for a helicopter whose type flies forward (speed-vector
+// x below 0); 0 otherwise.
+int helimcon_InForwardFlight(const WorldObject* o);
+Fixed helimcon_GetSpeed(const WorldObject* o);
+int32_t helimcon_GetHeight(const WorldObject* o);

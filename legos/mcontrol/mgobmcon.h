@@ -37,3 +37,6 @@ struct GroundMovement {
     int32_t patrolLeg;
     LegoLink link;
 };
+
+// A vehicle takes station on a leader vehicle.
+void mgobmcon_SetLeader(WorldObject* o, WorldObject* leader);

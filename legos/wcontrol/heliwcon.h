@@ -59,3 +59,10 @@ struct HeliWeaponControl {
 // target class, 11 too close.
 int32_t heliwcon_CheckFireSolution(HeliWeaponControl* slot, WorldObject* target, int32_t* range,
                                    Angle* bearing, int32_t* lineOfSight, int32_t* flag);
+
+// AI fire decisions the movement controls consult.
+void heliwcon_AbortAttack(WorldObject* o);
+int32_t heliwcon_ReleaseWithheld(const WorldObject* o);
+int32_t heliwcon_HasDoorGuns(const WorldObject* o);
+void heliwcon_DoorGunTrack(WorldObject* o, WorldObject* target);
+int32_t heliwcon_WingmanCannotEngage(const WorldObject* o, const WorldObject* target);
