@@ -26,6 +26,7 @@
 #include "input/keyboard.h"
 #include "input/keytable.h"
 #include "legos/damage/damg.h"
+#include "legos/mcontrol/mgobmcon.h"
 #include "platform/profile.h"
 #include "platform/utils.h"
 #include "sound/sound.h"
@@ -236,6 +237,7 @@ void MissionFrameLoop() {
         if (g_recorderDebug)
             DebugPrintf(0x70, -1, -1, "FRAME# %d   %d", g_frameNumber, DebugRandom(0, __FILE__, __LINE__));
         LineOfSightCount = 0;
+        GroundObstacleScans = 0;
         UpdateVoiceWarnings();
         UpdateObjectManager();
         RunMapScreen();

@@ -117,6 +117,3 @@ int32_t nplydtct_HasContacts(const WorldObject*) { return 0; }
 WorldObject* nplydtct_SelectedContact(const WorldObject*) { return nullptr; }
 void nplydtct_DropSelected(WorldObject*) {}
 void nplydtct_Reselect(WorldObject*) {}
-
-// Vehicle formations: replaced by legos/mcontrol mgobmcon.
-void mgobmcon_SetLeader(WorldObject*, WorldObject*) {}

@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "god/mission.h"
 #include "god/objmgr.h"
 #include "legos/damage/damg.h"
+#include "legos/mcontrol/jplnmcon.h"
+#include "legos/mcontrol/mgobmcon.h"
+#include "legos/mcontrol/sgobmcon.h"
 #include "legos/mcontrol/wmanmcon.h"
 #include "legos/radio/rdio.h"
 #include "platform/ferror.h"
@@ -23,7 +27,7 @@ bool Given(const IffForm* form) { return form && form->buffer; }
 
 // InitComponentModules' order. Rows without an Init are modules still to be
 // built: appear, Cockpit, mislmcon,
-// jplnmcon, cmsrmcon, plyrmcon, mgobmcon, sgobmcon,
+// cmsrmcon, plyrmcon,
 // jplndtct, gobjdtct, plyrdtct, nplydtct, wcon, heliwcon, gobjwcon.
 const LegoModule kLegoModules[] = {
     {"appear", nullptr},
@@ -35,13 +39,13 @@ const LegoModule kLegoModules[] = {
     {"weapdamg", weapdamg_Init},
     {"plyrdamg", plyrdamg_Init},
     {"mislmcon", nullptr},
-    {"jplnmcon", nullptr},
+    {"jplnmcon", jplnmcon_Init},
     {"cmsrmcon", nullptr},
     {"helimcon", helimcon_Init},
     {"plyrmcon", nullptr},
     {"wmanmcon", wmanmcon_Init},
-    {"mgobmcon", nullptr},
-    {"sgobmcon", nullptr},
+    {"mgobmcon", mgobmcon_Init},
+    {"sgobmcon", sgobmcon_Init},
     {"jplndtct", nullptr},
     {"gobjdtct", nullptr},
     {"plyrdtct", nullptr},
@@ -59,6 +63,25 @@ LegoKey LegoKeyOf(const char* name) {
 }
 
 LegoKey LegoReadKey(IffChunk* record) { return LegoKeyOf(iffReadString(record)); }
+
+LegoRoute LegoReadRoute(IffChunk* record, const char* kindTag) {
+    LegoRoute r{};
+    r.skill = iffReadByte(record);
+    r.program = iffReadLong(record);
+    int32_t n = iffReadLong(record);
+    if (n < 0) {
+        MissionLog("%s: waypoint count %d taken as 0", kindTag, n);
+        n = 0;
+    } else if (n > 16) {
+        MissionLog("%s: %d waypoints, the first %d kept", kindTag, n, 16);
+    }
+    for (FixVector& w : r.waypoints) w = FixVector{-1, -1, -1};
+    for (int32_t i = 0; i < n; ++i) {
+        const FixVector w = iffReadVector(record);
+        if (i < 16) r.waypoints[i] = w;
+    }
+    return r;
+}
 
 void LegoSetDataDirectory(const char* directory) {
     std::snprintf(g_directory, sizeof g_directory, "%s", directory ? directory : "");

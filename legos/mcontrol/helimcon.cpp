@@ -717,16 +717,10 @@ void helimcon_ReadEntry(HeliMovementFields* m, IffChunk* c) {
 }
 
 void helimcon_ReadRoute(HeliMovementFields* m, IffChunk* record, const char* kindTag) {
-    m->AISkill = iffReadByte(record);
-    if (m->AISkill > 3) m->AISkill = 3;
-    m->aiProgram = iffReadLong(record);
-    int32_t n = iffReadLong(record);
-    if (n < 0) n = 0;
-    for (int i = 0; i < 16; ++i) m->waypoints[i] = i < n ? iffReadVector(record) : VecSet(-1, -1, -1);
-    if (n > 16) {
-        MissionLog("%s record: %d waypoints, the last %d passed over", kindTag, n, n - 16);
-        for (int i = 16; i < n; ++i) iffReadVector(record);
-    }
+    const LegoRoute r = LegoReadRoute(record, kindTag);
+    m->AISkill = r.skill > 3 ? 3 : r.skill;
+    m->aiProgram = r.program;
+    for (int i = 0; i < 16; ++i) m->waypoints[i] = r.waypoints[i];
 }
 
 void helimcon_Load(const IffForm* form, HeliMovement* slot, LegoKey key, IffChunk* record, int32_t typeIndex,

@@ -38,5 +38,29 @@ struct GroundMovement {
     LegoLink link;
 };
 
+struct IffChunk;
+struct IffForm;
+
+extern GroundMovement aMovementControlGroundObjectMobile[kGroundMovementSlots];
+// Obstacle scans run this frame by all vehicles together; the frame loop
+// clears it every pass.
+extern int32_t GroundObstacleScans;
+
+void mgobmcon_Init();
+GroundMovement* mgobmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                                int32_t type, WorldObject* owner);
+void mgobmcon_Load(const IffForm* form, GroundMovement* slot, LegoKey key, IffChunk* record, int32_t type,
+                   const char* kindTag, int32_t recordNumber);
+void mgobmcon_Update(GroundMovement* slot);
+void mgobmcon_Free(GroundMovement* slot);
+
 // A vehicle takes station on a leader vehicle.
 void mgobmcon_SetLeader(WorldObject* o, WorldObject* leader);
+// While set the vehicle neither turns nor drives (its weapon aims).
+void mgobmcon_SetAimHold(WorldObject* o, int32_t value);
+// 1 when the vehicle's obstacle lies within 10 degrees of the other object.
+int32_t mgobmcon_FireBlocked(const WorldObject* o, const WorldObject* other);
+// Takes the leader's waypoints shifted by the offset, and its waypoint index.
+void mgobmcon_FollowRoute(GroundMovement* m, FixVector offset);
+// The friendly object nearest ahead within the radius, or null.
+WorldObject* mgobmcon_FindObstacle(GroundMovement* m, int32_t radius);

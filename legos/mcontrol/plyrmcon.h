@@ -89,3 +89,7 @@ struct PlayerMovement {
     int32_t radarSignature;
     LegoLink link;
 };
+
+// The pitch and roll of something with that heading resting on the terrain
+// at (x, y); the heading of the result is 0.
+void GroundAttitude(int32_t x, int32_t y, Angle heading, FixAngles* result);
