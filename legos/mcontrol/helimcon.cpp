@@ -516,6 +516,23 @@ void HeightControl(HeliMovementFields* m, WorldObject* owner, int32_t minimum) {
 
 void HeliUpdate(void* slot) { helimcon_Update(static_cast<HeliMovement*>(slot)); }
 
+// The motion steps' common start: the owner takes the commanded attitude;
+// the result is the thrust per unit of weight.
+Fixed TurnAndThrust(HeliMovementFields* m, WorldObject* owner, Fixed dt) {
+    owner->orientation.heading += AngleScale(m->yawRate, dt);
+    owner->orientation.pitch = m->pitch;
+    owner->orientation.roll = m->roll;
+    return SafeDiv(m->power, TypeOf(m).referenceWeight);
+}
+
+// ... and their common end: the new velocity moves the owner.
+void MoveBy(HeliMovementFields* m, WorldObject* owner, FixVector v, Fixed dt) {
+    m->velocity = v;
+    owner->position.x += FixMul(dt, v.x) >> 16;
+    owner->position.y += FixMul(dt, v.y) >> 16;
+    owner->position.z += FixMul(dt, v.z) >> 16;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- motion steps
@@ -567,10 +584,7 @@ void helimcon_ControlStep(HeliMovementFields* m, WorldObject* owner) {
 void helimcon_MoveForwardFlight(HeliMovementFields* m, WorldObject* owner) {
     const HelicopterType& type = TypeOf(m);
     const Fixed dt = MovementStep;
-    owner->orientation.heading += AngleScale(m->yawRate, dt);
-    owner->orientation.pitch = m->pitch;
-    owner->orientation.roll = m->roll;
-    const Fixed pf = SafeDiv(m->power, type.referenceWeight);
+    const Fixed pf = TurnAndThrust(m, owner, dt);
     Fixed forwardAcc = FixMul(FixCos(m->pitch >> 16), pf);
     FixVector body = VecRotateYZ(VecRotateXY(m->velocity, 0u - owner->orientation.heading), 0u - m->pitch);
     Fixed drag = FixMul(body.y, type.forwardDrag);
@@ -587,19 +601,13 @@ void helimcon_MoveForwardFlight(HeliMovementFields* m, WorldObject* owner) {
     FixVector v = VecRotateXY(VecRotateYZ(VecSet(0, fwd, 0), m->pitch), owner->orientation.heading);
     const Fixed climb = MaxClimb(m) < 0 ? -MaxClimb(m) : MaxClimb(m);
     if (m->flightState != 2) v.z = Clamp(v.z, -climb, climb);
-    m->velocity = v;
-    owner->position.x += FixMul(dt, v.x) >> 16;
-    owner->position.y += FixMul(dt, v.y) >> 16;
-    owner->position.z += FixMul(dt, v.z) >> 16;
+    MoveBy(m, owner, v, dt);
 }
 
 void helimcon_MoveHover(HeliMovementFields* m, WorldObject* owner) {
     const HelicopterType& type = TypeOf(m);
     const Fixed dt = MovementStep;
-    owner->orientation.heading += AngleScale(m->yawRate, dt);
-    owner->orientation.pitch = m->pitch;
-    owner->orientation.roll = m->roll;
-    const Fixed pf = SafeDiv(m->power, type.referenceWeight);
+    const Fixed pf = TurnAndThrust(m, owner, dt);
     Fixed lateral = FixMul(FixSin(m->roll >> 16), pf);
     const Angle pitchForThrust = m->flightState == 1 ? m->pitch : m->pitch + Degrees(5);
     Fixed forward = FixMul(FixSin(pitchForThrust >> 16), pf);
@@ -630,10 +638,7 @@ void helimcon_MoveHover(HeliMovementFields* m, WorldObject* owner) {
         if (v.y > -0x800000 && v.y < 0x800000) v.y = 0;
         if (v.x == 0 && v.y == 0 && m->flightState != 2) m->flightState = 1;
     }
-    m->velocity = v;
-    owner->position.x += FixMul(dt, v.x) >> 16;
-    owner->position.y += FixMul(dt, v.y) >> 16;
-    owner->position.z += FixMul(dt, v.z) >> 16;
+    MoveBy(m, owner, v, dt);
 }
 
 void helimcon_TerrainStep(HeliMovementFields* m, WorldObject* owner) {
@@ -723,8 +728,8 @@ void helimcon_ReadRoute(HeliMovementFields* m, IffChunk* record, const char* kin
     for (int i = 0; i < 16; ++i) m->waypoints[i] = r.waypoints[i];
 }
 
-void helimcon_Load(const IffForm* form, HeliMovement* slot, LegoKey key, IffChunk* record, int32_t typeIndex,
-                   const char* kindTag, int32_t recordNumber) {
+void helimcon_LoadRecord(const IffForm* form, HeliMovement* slot, LegoKey key, IffChunk* record,
+                         int32_t typeIndex, const char* kindTag, int32_t recordNumber) {
     LegoEntry entry;
     IffChunk* c = LegoOpenEntry(&entry, form, "helimdat", key, kindTag, recordNumber);
     const LegoLink link = slot->link;
@@ -734,6 +739,11 @@ void helimcon_Load(const IffForm* form, HeliMovement* slot, LegoKey key, IffChun
     helimcon_ReadEntry(slot, c);
     LegoCloseEntry(&entry);
     helimcon_ReadRoute(slot, record, kindTag);
+}
+
+void helimcon_Load(const IffForm* form, HeliMovement* slot, LegoKey key, IffChunk* record, int32_t typeIndex,
+                   const char* kindTag, int32_t recordNumber) {
+    helimcon_LoadRecord(form, slot, key, record, typeIndex, kindTag, recordNumber);
     slot->waypointIndex = 1;
     slot->moveMode = slot->waypoints[0].x == -1 ? 3 : 0;
     slot->destination = slot->waypoints[0];

@@ -86,6 +86,11 @@ HeliMovement* helimcon_Create(IffChunk* record, int32_t recordNumber, const char
 void helimcon_Load(const IffForm* form, HeliMovement* slot, LegoKey key, IffChunk* record, int32_t typeIndex,
                    const char* kindTag, int32_t recordNumber);
 void helimcon_Update(HeliMovement* slot);
+// The part of a Load the wingman shares: the helimdat entry (from the form
+// when given, else the file), the type record and the mission record's
+// skill, program and route; every other field cleared.
+void helimcon_LoadRecord(const IffForm* form, HeliMovement* slot, LegoKey key, IffChunk* record,
+                         int32_t typeIndex, const char* kindTag, int32_t recordNumber);
 void helimcon_Free(HeliMovement* slot);
 // The helimdat entry's fields, and the mission record's skill, program and
 // route (at most 16 waypoints kept; the rest passed over): shared with the

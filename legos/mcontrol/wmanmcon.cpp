@@ -160,15 +160,7 @@ HeliMovement* wmanmcon_Create(IffChunk* record, int32_t recordNumber, const char
 
 void wmanmcon_Load(HeliMovement* slot, LegoKey key, IffChunk* record, int32_t typeIndex, const char* kindTag,
                    int32_t recordNumber) {
-    LegoEntry entry;
-    IffChunk* c = LegoOpenEntry(&entry, nullptr, "helimdat", key, kindTag, recordNumber);
-    const LegoLink link = slot->link;
-    static_cast<HeliMovementFields&>(*slot) = HeliMovementFields{};
-    slot->link = link;
-    slot->typeRecord = typeIndex >= 0 && typeIndex < kHelicopterTypeCount ? &aTypeHelicopter[typeIndex] : nullptr;
-    helimcon_ReadEntry(slot, c);
-    LegoCloseEntry(&entry);
-    helimcon_ReadRoute(slot, record, kindTag);
+    helimcon_LoadRecord(nullptr, slot, key, record, typeIndex, kindTag, recordNumber);
     slot->waypointIndex = 0;
     slot->moveMode = 1;
     slot->destination = VecSet(-1, -1, -1);
