@@ -67,6 +67,7 @@ std::vector<Appear> Appearances() {
         {"VOVE", 20, 30, 1},        // the player's and the wingman's helicopter
         {"KSTN", 20, 30, 1},        // the same with the mast radar, for the loadouts that choose it
         {"EHL1", 20, 30, 1},        // the enemy gunship
+        {"SU25", 25, 30, 1},        // the enemy ground-attack jet
         {"TANK", 20, 60, 1},        // tanks burn longer
         {"SAMS", 30, 60, 1},        // the SAM site: a 15 m blast as its missiles cook off
         {"BNKR", 40, 90, 1},        // the ammunition bunker: a 20 m blast, a long fire
@@ -87,6 +88,9 @@ std::vector<Damg> Damages() {
         // Ammunition bunker: 7 m radius, 9.4 x 9.4 x 4.7 m box on the ground;
         // class 2, hardened: guns barely scratch it, missiles are needed.
         {"BDMG", 900, {600, 600, 300}, 0, 150, 0, 2, 1},
+        // Ground-attack jet: 15 m span, 15.5 x 15 x 4.8 m box, origin 2.4 m up;
+        // class 1 like the helicopters, tougher.
+        {"JDMG", 1300, {960, 990, 310}, 310, 160, 0, 1, 0},
     };
 }
 

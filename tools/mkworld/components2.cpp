@@ -35,6 +35,7 @@ constexpr FixVector kAtRest = {0, 0, 0};
 constexpr uint8_t kGun30mm = 0;     // GUN1, the attack helicopter's chin gun
 constexpr uint8_t kGun20mm = 1;     // G20, the gunship's gun
 constexpr uint8_t kRockets = 5;     // RKT
+constexpr uint8_t kCannon = 22;     // ACAN, the jet's cannon
 constexpr uint8_t kHellfireLaser = 6;  // HF_L
 constexpr uint8_t kStinger = 8;     // STNG
 constexpr uint8_t kGunshipAtgm = 9; // ATM
@@ -233,6 +234,17 @@ std::vector<Keyed<HeliWeaponsFile>> HeliWeapons() {
     gunship.dispenserOffset = {Metres(-1.0), Metres(-3.0), 0};
     gunship.dispenserValue = 1;
     out.push_back({kGunshipWeapons, gunship});
+    // The jet: a 30 mm cannon and rockets, flares, no jammers.
+    HeliWeaponsFile jet{};
+    jet.chaff = 0;
+    jet.flares = 32;
+    jet.stations = {{kCannon, 250, {0, Metres(3.0), Metres(-0.5)}},
+                    {kRockets, 64, {Metres(3.0), 0, Metres(-0.8)}}};
+    jet.selectedStation = kFirstPylonStation;
+    jet.fireControlKind = kFireControlNormal;
+    jet.dispenserOffset = {0, Metres(-7.0), 0};
+    jet.dispenserValue = 1;
+    out.push_back({kJetWeapons, jet});
     return out;
 }
 

@@ -29,6 +29,13 @@ constexpr const char* kHelicopterDamage = "HDMG"; // damg.iff
 constexpr const char* kHelicopterRadio = "HRAD";  // rdio.iff
 constexpr const char* kHelicopterDetection = "HDTC";  // nplydtct.iff
 
+// The enemy ground-attack jet that flies a pass over the theatre.
+constexpr const char* kJetLook = "SU25";          // appr.iff
+constexpr const char* kJetMovement = "SU25";      // jplnmdat.iff
+constexpr const char* kJetWeapons = "JWCN";       // wdat.iff
+constexpr const char* kJetDamage = "JDMG";        // damg.iff
+constexpr const char* kJetDetection = "SU25";     // jplndtct.iff
+
 // Ground units.
 constexpr const char* kTankMovement = "TMOV";     // mgobmdat.iff
 constexpr const char* kSamSiteMovement = "SMOV";  // stationary: its record's own data

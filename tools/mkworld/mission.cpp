@@ -39,16 +39,21 @@ constexpr uint8_t kEnemyTankType = 15;
 constexpr uint8_t kSamSiteType = 25;
 constexpr uint8_t kBunkerType = 27;
 
-// AI skill of the computer's pilots and gunners, 0..255.
-constexpr uint8_t kWingmanSkill = 180;
-constexpr uint8_t kGunshipSkill = 140;
-constexpr uint8_t kTankSkill = 120;
+// AI skill of the computer's pilots and gunners: 0 the best, 3 the worst.
+constexpr uint8_t kWingmanSkill = 1;
+constexpr uint8_t kGunshipSkill = 1;
+constexpr uint8_t kTankSkill = 2;
+constexpr uint8_t kJetSkill = 2;
+// The jet's type value (its movement keeps it) and when it comes over.
+constexpr uint8_t kJetType = 1;
+constexpr Fixed kJetArrival = 90 << 16;
 
 // Score values a kill of each unit is worth.
 constexpr int32_t kTankScore = 50;
 constexpr int32_t kSamScore = 150;
 constexpr int32_t kBunkerScore = 500;
 constexpr int32_t kGunshipScore = 300;
+constexpr int32_t kJetScore = 250;
 
 // The landing zone: 200 m square around the pad.
 constexpr int32_t kPadX = 6000, kPadY = 5000;
@@ -174,6 +179,26 @@ ObjectDesc Gunship(const DemoProgramBank& bank) {
     return o;
 }
 
+// An enemy ground-attack jet: it enters from the north a minute and a half
+// into the mission, crosses the theatre southbound at its clearance and
+// leaves the map.
+ObjectDesc Jet() {
+    ObjectDesc o;
+    o.chunk = "JPLN";
+    o.type = kJetType;
+    o.position = At(8000, 30000, 150 * kMetre);
+    o.headingDeg = Degrees(180);
+    o.appearance = kJetLook;
+    o.movement = kJetMovement;
+    o.moveByte = kJetSkill;
+    o.weapons = kJetWeapons;
+    o.damage = kJetDamage;
+    o.detection = kJetDetection;
+    o.tail = Tail(SIDE_ENEMY, "Frogfoot", kJetGroup, kJetId, kJetScore);
+    o.tail.creationTime = kJetArrival;
+    return o;
+}
+
 ObjectDesc Tank(int i, const DemoProgramBank& bank) {
     static const char* const kNames[kTankCount] = {"Tank 1", "Tank 2", "Tank 3", "Tank 4"};
     // In a ring 150 m around the bunker, facing south towards the line.
@@ -264,6 +289,7 @@ MissionDesc DemoMission() {
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
     for (const char* chunk : {"WNGA", "WNGL"}) m.objects.push_back(Wingman(chunk));
     m.objects.push_back(Gunship(bank));
+    m.objects.push_back(Jet());
     for (int i = 0; i < kTankCount; ++i) m.objects.push_back(Tank(i, bank));
     m.objects.push_back(SamSite());
     m.objects.push_back(Bunker());

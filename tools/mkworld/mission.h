@@ -17,6 +17,7 @@ constexpr int32_t kTankGroup = 4;
 constexpr int32_t kSamGroup = 5;
 constexpr int32_t kBunkerGroup = 6;
 constexpr int32_t kGunshipGroup = 7;
+constexpr int32_t kJetGroup = 8;
 constexpr int32_t kTankCount = 4;
 
 // Mission IDs the AI programs find units by.
@@ -24,6 +25,7 @@ constexpr int32_t kFirstTankId = 20;
 constexpr int32_t kSamSiteId = 25;
 constexpr int32_t kBunkerId = 30;
 constexpr int32_t kGunshipId = 40;
+constexpr int32_t kJetId = 45;
 
 // The map: 0x600000 world units (49 km) square; the theatre lies in its
 // middle, friendly ground to the south of the front line.
