@@ -37,8 +37,16 @@ constexpr int32_t kApproachOrbitRange = 256000;
 
 // The bank and the names survive from run to run; everything else is the
 // run's own.
+// The chunk the bank lives in, read afresh at every run: when the set-up
+// frees or replaces its copy, no run reads the old one.
+const MissionProgChunk* g_chunk = nullptr;
 const uint8_t* g_bank = nullptr;
 int64_t g_bankSize = 0;
+
+void TakeBank() {
+    g_bank = g_chunk ? g_chunk->data : nullptr;
+    g_bankSize = g_bank && g_chunk->size >= 8 ? static_cast<int64_t>(g_chunk->size) - 8 : 0;
+}
 char g_programName[kNameBytes + 1] = "NONE";
 char g_subroutineName[kNameBytes + 1] = "NONE";
 
@@ -448,14 +456,15 @@ bool Execute(Run* r, uint32_t opcode, int32_t operand) {
 
 void LoadAIPrograms(const MissionProgChunk* chunk) {
     std::memset(AIVariables, 0, sizeof AIVariables);
-    g_bank = chunk ? chunk->data : nullptr;
-    g_bankSize = chunk && chunk->data && chunk->size >= 8 ? static_cast<int64_t>(chunk->size) - 8 : 0;
+    g_chunk = chunk;
+    TakeBank();
     std::snprintf(g_programName, sizeof g_programName, "NONE");
     std::snprintf(g_subroutineName, sizeof g_subroutineName, "NONE");
 }
 
 int32_t RunAIProgram(int32_t offset, WorldObject* self) {
     if (offset == kNoAIProgram) return -1;
+    TakeBank();
     Run r{};
     r.self = self;
     r.start = offset;
