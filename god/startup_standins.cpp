@@ -80,6 +80,8 @@ void Dialog_Restore() {}
 void InitTracers() {}
 void UpdateTracers() {}
 void InitBitmaps() {}
+// Without the sprite table no sprite is shown; nothing is drawn for it.
+VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}

@@ -58,6 +58,9 @@ void Dialog_Restore();
 void InitTracers();
 void UpdateTracers();
 void InitBitmaps();
+// A sprite of one of the 14 types at a world point; null when none was made.
+struct VFX_OA_Ref;
+VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
 void UpdateBitmaps();
 void appear_DebrisUpdate();
 void appear_CacheModels();

@@ -71,6 +71,18 @@ LegoKey LegoKeyOf(const char* name);
 // The next string of a mission record; its first four characters count.
 LegoKey LegoReadKey(IffChunk* record);
 
+// The movement mission data of the helicopter kinds and the vehicles after
+// their key: skill byte, program, waypoint count n and n waypoints, of which
+// the first 16 are kept (the others (-1, -1, -1)). Every waypoint is passed
+// over so that the next component reads its own key; a count below 0 is
+// taken as none. Both are logged with the kind tag.
+struct LegoRoute {
+    uint8_t skill;
+    int32_t program;
+    FixVector waypoints[16];
+};
+LegoRoute LegoReadRoute(IffChunk* record, const char* kindTag);
+
 // ---------------------------------------------------------------------------
 // Data files
 

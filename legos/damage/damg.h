@@ -74,3 +74,23 @@ struct WeaponDamage {
     int32_t originHeight;  // equal to the third extent
     LegoLink link;
 };
+
+struct ObjectPlacement;
+
+void damg_Init();
+DamageSlot* damg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form, WorldObject* owner);
+void damg_Update(DamageSlot* slot);
+void damg_Free(DamageSlot* slot);
+
+void plyrdamg_Init();
+PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form, WorldObject* owner);
+void plyrdamg_Update(PlayerDamage* slot);
+void plyrdamg_Free(PlayerDamage* slot);
+
+void weapdamg_Init();
+WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form, WorldObject* owner);
+// A free slot with the template's record, owned by the missile; null when
+// every slot is taken.
+WeaponDamage* weapdamg_Clone(const WeaponDamage* from, WorldObject* owner);
+void weapdamg_Update(WeaponDamage* slot);
+void weapdamg_Free(WeaponDamage* slot);
