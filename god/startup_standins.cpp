@@ -80,8 +80,6 @@ void Dialog_Restore() {}
 void InitTracers() {}
 void UpdateTracers() {}
 void InitBitmaps() {}
-// Without the sprite table no sprite is shown; nothing is drawn for it.
-VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
@@ -93,5 +91,8 @@ void CreateRecorderPane() {}
 Fixed RecorderFrameGameTime() { return GameTime; }
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
-void Score_DebugTablePrint() {}
-void Score_DebugRankPrint() {}
+
+// ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects;
+// cockpit shake: replaced by the cockpit renderer
+VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
+void StartCockpitShake(int32_t, int32_t) {}

@@ -96,9 +96,12 @@ const ModeEntry* FindMode(uint16_t number) {
     return nullptr;
 }
 
+#ifdef KN_HAVE_SDL
+bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
+#endif
+
 void Show() {
 #ifdef KN_HAVE_SDL
-    const auto UseWindow = [] { return CurrentBackend() == Backend::Sdl; };
     if (!UseWindow()) return;
     if (g.state == State::Text) {
         if (g.windowOpen) sdl::VideoShow(nullptr, 0, 0, g.dac, true, 0);

@@ -38,13 +38,12 @@ bool Given(const IffForm* form) { return form && form->buffer; }
 
 }  // namespace
 
-// InitComponentModules' order. rdio keeps no record and has nothing to
-// empty.
+// InitComponentModules' order.
 const LegoModule kLegoModules[] = {
     {"appear", appear_Init},
     {"Cockpit", Cockpit_Init},
     {"update list", InitUpdateList},
-    {"rdio", nullptr},
+    {"rdio", rdio_Init},
     {"plyrrdio", plyrrdio_Init},
     {"damg", damg_Init},
     {"weapdamg", weapdamg_Init},

@@ -3,16 +3,14 @@
 // all of its components and run them in their fixed order. Create takes the
 // slot, reads what the mission record holds for the component (its key and
 // its mission data) and checks that the key names an entry of the module's
-// data file; the damage modules also read the collision box that placement
-// and collisions need. What the module then does each frame comes with the
-// module itself, which replaces its section here.
+// data file. What the module then does each frame comes with the module
+// itself, which replaces its section here.
 
 #include <cstring>
 
 #include "god/typetabs.h"
 #include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"
-#include "legos/damage/damg.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/jplndtct.h"
 #include "legos/detect/nplydtct.h"
@@ -25,7 +23,6 @@
 #include "legos/mcontrol/mislmcon.h"
 #include "legos/mcontrol/sgobmcon.h"
 #include "legos/mcontrol/wmanmcon.h"
-#include "legos/radio/rdio.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/objects.h"
@@ -41,13 +38,6 @@ void CheckEntry(const IffForm* form, const char* file, LegoKey key, const char* 
     LegoCloseEntry(&entry);
 }
 
-// The collision box at the head of a damage entry.
-template <class Slot>
-void ReadBox(IffChunk* c, Slot* s) {
-    s->radius = iffReadLong(c);
-    for (int32_t& e : s->halfExtents) e = iffReadLong(c);
-}
-
 template <class Slot>
 void TakeRoute(IffChunk* c, const char* tag, Slot* s, uint8_t* skill, int32_t* program) {
     const LegoRoute r = LegoReadRoute(c, tag);
@@ -58,9 +48,6 @@ void TakeRoute(IffChunk* c, const char* tag, Slot* s, uint8_t* skill, int32_t* p
 }
 
 AppearanceSlot g_appear[kAppearanceSlots];
-DamageSlot g_damg[kDamageSlots];
-PlayerDamage g_plyrdamg[1];
-WeaponDamage g_weapdamg[kWeaponDamageSlots];
 HeliMovement g_helimcon[kHeliMovementSlots];
 HeliMovement g_wmanmcon[1];
 JetMovement g_jplnmcon[kJetMovementSlots];
@@ -75,7 +62,6 @@ GroundDetection g_gobjdtct[kGroundDetectionSlots];
 JetDetection g_jplndtct[kJetDetectionSlots];
 PlayerDetection g_plyrdtct[1];
 PlayerCockpit g_cockpit[1];
-PlayerRadio g_plyrrdio[1];
 
 void NoUpdate(void*) {}
 
@@ -97,101 +83,10 @@ void appear_Destroy(AppearanceSlot* s) {
 }
 int appear_FirstChildRest(const AppearanceSlot*, FixAngles*) { return 0; }
 AppearanceSlot* appear_Clone(const AppearanceSlot* from, WorldObject* owner, const ObjectPlacement*, int) {
-    AppearanceSlot* s = LegoTakeSlot(g_appear, owner, NoUpdate);
-    if (!s || !from) return s;
-    LegoLink link = s->link;
-    *s = *from;
-    s->link = link;
-    return s;
+    return LegoCloneSlot(g_appear, from, owner, NoUpdate);
 }
 void appear_ReleaseRenderObject(AppearanceSlot* s) {
     if (s) s->renderObject = nullptr;
-}
-
-// ---------------------------------------------------------------- damage
-void damg_Init() { LegoClearPool(g_damg); }
-DamageSlot* damg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                        WorldObject* owner) {
-    DamageSlot* s = LegoTakeSlot(g_damg, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    LegoEntry entry{};
-    IffChunk* c = LegoOpenEntry(&entry, form, "damg", key, kindTag, recordNumber);
-    ReadBox(c, s);
-    s->originHeight = iffReadLong(c);
-    s->hitPoints = iffReadLong(c);
-    s->damage = iffReadLong(c);
-    uint8_t cls = iffReadByte(c);
-    uint8_t sub = iffReadByte(c);
-    s->classWord = static_cast<uint32_t>(cls) * 16u + (sub & 15u);
-    LegoCloseEntry(&entry);
-    return s;
-}
-void damg_Update(DamageSlot*) {}
-void damg_Free(DamageSlot* s) {
-    if (s) LegoReleaseSlot(s);
-}
-
-void plyrdamg_Init() { LegoClearPool(g_plyrdamg); }
-PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                              WorldObject* owner) {
-    PlayerDamage* s = LegoTakeSlot(g_plyrdamg, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    LegoEntry entry{};
-    IffChunk* c = LegoOpenEntry(&entry, form, "plyrdamg", key, kindTag, recordNumber);
-    ReadBox(c, s);
-    s->originHeight = iffReadLong(c);
-    LegoCloseEntry(&entry);
-    return s;
-}
-void plyrdamg_Update(PlayerDamage*) {}
-void plyrdamg_Free(PlayerDamage* s) {
-    if (s) LegoReleaseSlot(s);
-}
-
-void weapdamg_Init() { LegoClearPool(g_weapdamg); }
-WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                              WorldObject* owner) {
-    WeaponDamage* s = LegoTakeSlot(g_weapdamg, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    LegoEntry entry{};
-    IffChunk* c = LegoOpenEntry(&entry, form, "weapdamg", key, kindTag, recordNumber);
-    ReadBox(c, s);
-    s->originHeight = s->halfExtents[2];
-    LegoCloseEntry(&entry);
-    return s;
-}
-WeaponDamage* weapdamg_Clone(const WeaponDamage* from, WorldObject* owner) {
-    WeaponDamage* s = LegoTakeSlot(g_weapdamg, owner, NoUpdate);
-    if (!s || !from) return s;
-    LegoLink link = s->link;
-    *s = *from;
-    s->link = link;
-    return s;
-}
-void weapdamg_Update(WeaponDamage*) {}
-void weapdamg_Free(WeaponDamage* s) {
-    if (s) LegoReleaseSlot(s);
-}
-
-// ---------------------------------------------------------------- radio
-void* rdio_Create(IffChunk* record, int32_t, const char*, const IffForm*, WorldObject*) {
-    LegoReadKey(record);
-    return nullptr;
-}
-void plyrrdio_Init() { LegoClearPool(g_plyrrdio); }
-PlayerRadio* plyrrdio_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
-    PlayerRadio* s = LegoTakeSlot(g_plyrrdio, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    CheckEntry(nullptr, "plyrrdio", key, kindTag, recordNumber);
-    return s;
-}
-void plyrrdio_Update(PlayerRadio*) {}
-void plyrrdio_Free(PlayerRadio* s) {
-    if (s) LegoReleaseSlot(s);
 }
 
 // ---------------------------------------------------------------- helicopter movement
@@ -323,16 +218,8 @@ MissileGuidance* mislmcon_Create(WorldObject* launcher, int32_t weaponType, Worl
     return nullptr;
 }
 MissileGuidance* mislmcon_Clone(const MissileGuidance* from, WorldObject* owner) {
-    for (int i = kWeaponTypeCount; i < kMissileGuidanceSlots; ++i) {
-        MissileGuidance& s = g_mislmcon[i];
-        if (s.link.slotIndex != -1) continue;
-        if (from) s = *from;
-        s.link.slotIndex = i;
-        s.link.owner = owner;
-        s.link.update = NoUpdate;
-        return &s;
-    }
-    return nullptr;
+    // The template slots are always taken, so a clone lands above them.
+    return LegoCloneSlot(g_mislmcon, from, owner, NoUpdate);
 }
 void mislmcon_Update(MissileGuidance*) {}
 void mislmcon_Free(MissileGuidance* s) {

@@ -87,7 +87,7 @@ ObjectPlacement BuildStationaryObject(StationarySlot* slot, IffChunk* c, int32_t
     slot->movement = sgobmcon_Create(c, n, "SGOB", p.typeIndex, nullptr);
     slot->weapons = gobjwcon_Create(c, n, "SGOB", LegoPreloadedForm(LEGO_FORM_WDAT), nullptr);
     slot->damage = damg_Create(c, n, "SGOB", LegoPreloadedForm(LEGO_FORM_DAMG), nullptr);
-    rdio_Create(c, n, "SGOB", LegoPreloadedForm(LEGO_FORM_RDIO), nullptr);
+    rdio_Create(c);
     slot->detection = gobjdtct_Create(c, n, "SGOB", LegoPreloadedForm(LEGO_FORM_GOBJDTCT), nullptr);
     PlaceOnMap(&p, 0);
     RestOnGround(&p);
@@ -101,7 +101,7 @@ ObjectPlacement BuildMobileObject(MobileSlot* slot, IffChunk* c, int32_t n) {
     slot->movement = mgobmcon_Create(c, n, "MGOB", LegoPreloadedForm(LEGO_FORM_MGOBMDAT), p.typeIndex, nullptr);
     slot->weapons = gobjwcon_Create(c, n, "MGOB", LegoPreloadedForm(LEGO_FORM_WDAT), nullptr);
     slot->damage = damg_Create(c, n, "MGOB", LegoPreloadedForm(LEGO_FORM_DAMG), nullptr);
-    rdio_Create(c, n, "MGOB", LegoPreloadedForm(LEGO_FORM_RDIO), nullptr);
+    rdio_Create(c);
     slot->detection = gobjdtct_Create(c, n, "MGOB", LegoPreloadedForm(LEGO_FORM_GOBJDTCT), nullptr);
     PlaceOnMap(&p, 0);
     RestOnGround(&p);

@@ -48,7 +48,7 @@ ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* c, FixVector po
     // The template keeps only the appearance data that its clones copy.
     appear_ReleaseRenderObject(slot->appearance);
     slot->movement = mislmcon_Create(nullptr, p.typeIndex, nullptr);
-    slot->damage = weapdamg_Create(c, n, "MISL", nullptr, nullptr);
+    slot->damage = weapdamg_Create(c, n, "MISL", nullptr);
     return p;
 }
 
@@ -78,7 +78,7 @@ int32_t CreateMissile(WorldObject* launcher, WorldObject* target, WorldObject* s
     slot->slotIndex = number;
 
     if (AppearanceSlot* a = appear_Clone(tmpl.appearance, o, &p, Invisible(n) ? 0 : 1)) slot->appearance = a;
-    slot->damage = weapdamg_Clone(tmpl.damage, o);
+    slot->damage = LegoCloneSlot(aWeaponDamage, tmpl.damage, o, weapdamg_Update);
     slot->movement = mislmcon_Clone(tmpl.movement, o);
     slot->object = o;
 

@@ -44,7 +44,7 @@ ObjectPlacement BuildPlayer(PlayerSlot* slot, IffChunk* c, int32_t n) {
     slot->movement = plyrmcon_Create(c, n, kTag, p.typeIndex, nullptr);
     SubstituteLoadoutKey(c, gControlBlock.playerLoadout);
     slot->weapons = heliwcon_Create(c, n, kTag, LegoPreloadedForm(LEGO_FORM_WDAT), p.typeIndex, nullptr);
-    slot->damage = plyrdamg_Create(c, n, kTag, nullptr, nullptr);
+    slot->damage = plyrdamg_Create(c, n, kTag, nullptr);
     slot->radio = plyrrdio_Create(c, n, kTag, nullptr);
     slot->cockpit = Cockpit_Create(c, n, kTag, nullptr);
     slot->detection = plyrdtct_Create(c, n, kTag, nullptr);
@@ -71,7 +71,7 @@ void CreatePlayer(IffChunk* c) {
         appear_Destroy(slot->appearance);
         plyrmcon_Free(slot->movement);
         heliwcon_Free(slot->weapons);
-        plyrdamg_Free(slot->damage);
+        if (slot->damage) LegoReleaseSlot(slot->damage);
         plyrrdio_Free(slot->radio);
         Cockpit_Free(slot->cockpit);
         plyrdtct_Free(slot->detection);

@@ -38,7 +38,7 @@ ObjectPlacement BuildWingman(HeliSlot* slot, IffChunk* c, int32_t n) {
     SubstituteLoadoutKey(c, gControlBlock.wingmanLoadout);
     slot->weapons = heliwcon_Create(c, n, kTag, LegoPreloadedForm(LEGO_FORM_WDAT), p.typeIndex, nullptr);
     slot->damage = damg_Create(c, n, kTag, LegoPreloadedForm(LEGO_FORM_DAMG), nullptr);
-    rdio_Create(c, n, kTag, LegoPreloadedForm(LEGO_FORM_RDIO), nullptr);
+    rdio_Create(c);
     slot->detection = nplydtct_Create(c, n, kTag, LegoPreloadedForm(LEGO_FORM_NPLYDTCT), nullptr);
     PlaceOnMap(&p, slot->damage ? slot->damage->originHeight : 0);
     FixAngles rest{};

@@ -77,3 +77,9 @@ int helimcon_InForwardFlight(const WorldObject* o);
 void helimcon_ControlStep(HeliMovementFields* slot, WorldObject* owner);
 void helimcon_MoveForwardFlight(HeliMovementFields* slot, WorldObject* owner);
 void helimcon_MoveHover(HeliMovementFields* slot, WorldObject* owner);
+// The helicopter turns away from an attack (attacker may be null) and, hit
+// by another side, is ordered to attack the attacker.
+void helimcon_Evade(WorldObject* o, WorldObject* attacker);
+// Orders a helicopter of kind 2 or 3 to attack the target; a null or dead
+// target clears the order.
+void helimcon_OrderAttack(WorldObject* o, WorldObject* target);

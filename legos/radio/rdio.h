@@ -1,4 +1,7 @@
-// Radio components: non-player objects (rdio) and the player (plyrrdio).
+// The radio components. Neither works per frame: the components that decide
+// a message speak it. rdio (non-player objects) keeps no slot and only takes
+// its key off the mission record; plyrrdio (the player) keeps one slot whose
+// entry must exist in plyrrdio.iff.
 #pragma once
 
 #include <cstdint>
@@ -7,18 +10,20 @@
 
 struct WorldObject;
 
-// The player's radio: its five words and the frame's link.
 struct PlayerRadio {
-    int32_t words[5];
+    int32_t message[5];
     LegoLink link;
 };
 
-// Consumes the record's key; rdio keeps no record, so the result is null.
-void* rdio_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                  WorldObject* owner);
+extern PlayerRadio aPlayerRadio;
+
+void rdio_Init();
+// Takes the radio key off the record so the record's next fields line up.
+LegoKey rdio_Create(IffChunk* record);
 
 void plyrrdio_Init();
-// The entry named by the key must exist in plyrrdio.iff (fatal 101).
+// Null when the slot is taken.
 PlayerRadio* plyrrdio_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
-void plyrrdio_Update(PlayerRadio* slot);
+void plyrrdio_Load(PlayerRadio* slot, LegoKey key, int32_t recordNumber, const char* kindTag);
+void plyrrdio_Update(void* slot);
 void plyrrdio_Free(PlayerRadio* slot);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "legos/damage/plyrdamgdata.h"
 #include "legos/legowrite.h"
 #include "legos/mcontrol/aerotable.h"
 #include "tools/mkworld/components.h"
@@ -42,6 +43,16 @@ inline LegoEntryWriter DamageBox() {
     return w;
 }
 
+// The player's box with nine undamaged systems of 100 points.
+inline LegoEntryWriter PlayerDamageBox() {
+    PlayerDamageFile d{};
+    d.radius = kRadius;
+    for (int i = 0; i < 3; ++i) d.halfExtents[i] = kHalfExtents[i];
+    d.originHeight = kOriginHeight;
+    for (int i = 0; i < kPlayerSystems; ++i) d.systems[i] = PlayerSystemFile{static_cast<uint8_t>(i), 100, 0, 16, 0};
+    return PlayerDamageEntry(d);
+}
+
 inline LegoEntryWriter JetMovement() {
     LegoEntryWriter w;
     w.Vector(FixVector{0, 20000 << 16, 0}).Long(0).Long(0).Degrees(10 << 16).Long(kJetClearanceMetres);
@@ -68,7 +79,8 @@ inline bool Write(const std::string& dir, const std::vector<std::string>& keys, 
             for (const LegoFileEntry& e : entries) repeated |= e.key == k;
             if (repeated) continue;
             LegoEntryWriter w = Zeros();
-            if (k == "DAMG" && (name == "damg" || name == "plyrdamg")) w = DamageBox();
+            if (k == "DAMG" && name == "damg") w = DamageBox();
+            if (k == "DAMG" && name == "plyrdamg") w = PlayerDamageBox();
             if (name == "jplnmdat") w = JetMovement();
             entries.push_back(LegoFileEntry{k, w});
         }
