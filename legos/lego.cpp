@@ -5,12 +5,25 @@
 
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "legos/appear/appear.h"
+#include "legos/cockpit/plyrcpit.h"
 #include "legos/damage/damg.h"
+#include "legos/detect/gobjdtct.h"
+#include "legos/detect/jplndtct.h"
+#include "legos/detect/nplydtct.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/cmsrmcon.h"
+#include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/jplnmcon.h"
 #include "legos/mcontrol/mgobmcon.h"
+#include "legos/mcontrol/mislmcon.h"
+#include "legos/mcontrol/plyrmcon.h"
 #include "legos/mcontrol/sgobmcon.h"
 #include "legos/mcontrol/wmanmcon.h"
 #include "legos/radio/rdio.h"
+#include "legos/wcontrol/gobjwcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "legos/wcontrol/wcon.h"
 #include "platform/ferror.h"
 
 namespace {
@@ -25,34 +38,31 @@ bool Given(const IffForm* form) { return form && form->buffer; }
 
 }  // namespace
 
-// InitComponentModules' order. Rows without an Init are modules still to be
-// built: appear, Cockpit, mislmcon,
-// cmsrmcon, plyrmcon,
-// jplndtct, gobjdtct, plyrdtct, nplydtct, wcon, heliwcon, gobjwcon.
+// InitComponentModules' order.
 const LegoModule kLegoModules[] = {
-    {"appear", nullptr},
-    {"Cockpit", nullptr},
+    {"appear", appear_Init},
+    {"Cockpit", Cockpit_Init},
     {"update list", InitUpdateList},
     {"rdio", rdio_Init},
     {"plyrrdio", plyrrdio_Init},
     {"damg", damg_Init},
     {"weapdamg", weapdamg_Init},
     {"plyrdamg", plyrdamg_Init},
-    {"mislmcon", nullptr},
+    {"mislmcon", mislmcon_Init},
     {"jplnmcon", jplnmcon_Init},
-    {"cmsrmcon", nullptr},
+    {"cmsrmcon", cmsrmcon_Init},
     {"helimcon", helimcon_Init},
-    {"plyrmcon", nullptr},
+    {"plyrmcon", plyrmcon_Init},
     {"wmanmcon", wmanmcon_Init},
     {"mgobmcon", mgobmcon_Init},
     {"sgobmcon", sgobmcon_Init},
-    {"jplndtct", nullptr},
-    {"gobjdtct", nullptr},
-    {"plyrdtct", nullptr},
-    {"nplydtct", nullptr},
-    {"wcon", nullptr},
-    {"heliwcon", nullptr},
-    {"gobjwcon", nullptr},
+    {"jplndtct", jplndtct_Init},
+    {"gobjdtct", gobjdtct_Init},
+    {"plyrdtct", plyrdtct_Init},
+    {"nplydtct", nplydtct_Init},
+    {"wcon", wcon_Init},
+    {"heliwcon", heliwcon_Init},
+    {"gobjwcon", gobjwcon_Init},
 };
 const int kLegoModuleCount = static_cast<int>(sizeof kLegoModules / sizeof kLegoModules[0]);
 

@@ -51,6 +51,19 @@ Slot* LegoTakeSlot(Slot (&pool)[N], WorldObject* owner, LegoUpdateFn update) {
     return nullptr;
 }
 
+// A missile's component made from its template's: the first free slot takes
+// the template's record and becomes the owner's. Null when every slot is
+// taken.
+template <class Slot, size_t N>
+Slot* LegoCloneSlot(Slot (&pool)[N], const Slot* from, WorldObject* owner, LegoUpdateFn update) {
+    Slot* s = LegoTakeSlot(pool, owner, update);
+    if (!s || !from) return s;
+    const LegoLink link = s->link;
+    *s = *from;
+    s->link = link;
+    return s;
+}
+
 // Free's common part; the module then releases what it holds.
 template <class Slot>
 void LegoReleaseSlot(Slot* slot) {

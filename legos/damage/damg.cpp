@@ -184,8 +184,6 @@ void ResolveHitBy(DamageSlot* d, WorldObject* owner, int32_t pendingAmount) {
     if (missile) WingmanHitRemark(owner);
 }
 
-void DamageUpdate(void* slot) { damg_Update(static_cast<DamageSlot*>(slot)); }
-
 }  // namespace
 
 void damg_Init() { LegoClearPool(aDamage); }
@@ -195,7 +193,7 @@ DamageSlot* damg_Create(IffChunk* record, int32_t recordNumber, const char* kind
     // The key is taken off the record even when the pool is full, so the
     // record's next fields line up for the builder.
     const LegoKey key = LegoReadKey(record);
-    DamageSlot* slot = LegoTakeSlot(aDamage, owner, DamageUpdate);
+    DamageSlot* slot = LegoTakeSlot(aDamage, owner, damg_Update);
     if (!slot) return nullptr;
     damg_Load(form, slot, key, kindTag, recordNumber);
     return slot;
@@ -220,7 +218,8 @@ void damg_Load(const IffForm* form, DamageSlot* slot, LegoKey key, const char* k
     LegoCloseEntry(&entry);
 }
 
-void damg_Update(DamageSlot* d) {
+void damg_Update(void* p) {
+    DamageSlot* d = static_cast<DamageSlot*>(p);
     if (!d) return;
     WorldObject* owner = d->link.owner;
     if (!owner) return;

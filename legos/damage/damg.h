@@ -92,7 +92,7 @@ void damg_Init();
 DamageSlot* damg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
                         WorldObject* owner);
 void damg_Load(const IffForm* form, DamageSlot* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
-void damg_Update(DamageSlot* slot);
+void damg_Update(void* slot);
 void damg_Free(DamageSlot* slot);
 
 // The damage class: 1 for the player, the damage component's class for kinds
@@ -107,11 +107,10 @@ extern Fixed WingmanRemarkTimer;
 
 // ---------------------------------------------------------------- plyrdamg
 void plyrdamg_Init();
-// plyrdamg.iff is always loaded here; the form is not used.
-PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                              WorldObject* owner);
+// plyrdamg.iff is always loaded here.
+PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
 void plyrdamg_Load(PlayerDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
-void plyrdamg_Update(PlayerDamage* slot);
+void plyrdamg_Update(void* slot);
 void plyrdamg_Free(PlayerDamage* slot);
 // The surplus beyond the system's maximum; nothing for another object or an
 // amount of 0 or less.
@@ -129,13 +128,9 @@ extern Fixed CrewRemarkTimer;
 
 // ---------------------------------------------------------------- weapdamg
 void weapdamg_Init();
-WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                              WorldObject* owner);
-void weapdamg_Load(const IffForm* form, WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
-// A free slot with the template's record, owned by the missile; null when
-// every slot is taken.
-WeaponDamage* weapdamg_Clone(const WeaponDamage* from, WorldObject* owner);
-void weapdamg_Update(WeaponDamage* slot);
+WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
+void weapdamg_Load(WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
+void weapdamg_Update(void* slot);
 void weapdamg_Free(WeaponDamage* slot);
 
 // ---------------------------------------------------------------- scoring

@@ -170,8 +170,6 @@ void EvaluateSystems(PlayerDamage* d, WorldObject* player) {
 
 void Shake(int32_t amplitude) { StartCockpitShake(amplitude, 60); }
 
-void PlayerDamageUpdate(void* slot) { plyrdamg_Update(static_cast<PlayerDamage*>(slot)); }
-
 }  // namespace
 
 void plyrdamg_Init() {
@@ -179,10 +177,9 @@ void plyrdamg_Init() {
     CrewRemarkTimer = 0;
 }
 
-PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm*,
-                              WorldObject* owner) {
+PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
     const LegoKey key = LegoReadKey(record);
-    PlayerDamage* slot = LegoTakeSlot(aPlayerDamage, owner, PlayerDamageUpdate);
+    PlayerDamage* slot = LegoTakeSlot(aPlayerDamage, owner, plyrdamg_Update);
     if (!slot) return nullptr;
     plyrdamg_Load(slot, key, kindTag, recordNumber);
     return slot;
@@ -260,7 +257,8 @@ void plyrdamg_Free(PlayerDamage* slot) {
     slot->link.owner = nullptr;
 }
 
-void plyrdamg_Update(PlayerDamage* d) {
+void plyrdamg_Update(void* p) {
+    PlayerDamage* d = static_cast<PlayerDamage*>(p);
     if (!d) return;
     WorldObject* player = d->link.owner;
     if (!player) return;

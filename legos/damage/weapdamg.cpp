@@ -10,33 +10,17 @@ WeaponDamage aWeaponDamage[kWeaponDamageSlots];
 
 void weapdamg_Init() { LegoClearPool(aWeaponDamage); }
 
-namespace {
-void WeaponDamageUpdate(void* slot) { weapdamg_Update(static_cast<WeaponDamage*>(slot)); }
-}  // namespace
-
-WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                              WorldObject* owner) {
+WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
     const LegoKey key = LegoReadKey(record);
-    WeaponDamage* slot = LegoTakeSlot(aWeaponDamage, owner, WeaponDamageUpdate);
+    WeaponDamage* slot = LegoTakeSlot(aWeaponDamage, owner, weapdamg_Update);
     if (!slot) return nullptr;
-    weapdamg_Load(form, slot, key, kindTag, recordNumber);
+    weapdamg_Load(slot, key, kindTag, recordNumber);
     return slot;
 }
 
-WeaponDamage* weapdamg_Clone(const WeaponDamage* from, WorldObject* owner) {
-    WeaponDamage* slot = LegoTakeSlot(aWeaponDamage, owner, WeaponDamageUpdate);
-    if (!slot || !from) return slot;
-    const LegoLink link = slot->link;
-    *slot = *from;
-    slot->link = link;
-    slot->hitBy = nullptr;
-    slot->pendingHit = nullptr;
-    return slot;
-}
-
-void weapdamg_Load(const IffForm* form, WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber) {
+void weapdamg_Load(WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber) {
     LegoEntry entry;
-    IffChunk* c = LegoOpenEntry(&entry, form, "weapdamg", key, kindTag, recordNumber);
+    IffChunk* c = LegoOpenEntry(&entry, nullptr, "weapdamg", key, kindTag, recordNumber);
     slot->hitBy = nullptr;
     slot->pendingHit = nullptr;
     slot->radius = iffReadLong(c);
@@ -45,7 +29,8 @@ void weapdamg_Load(const IffForm* form, WeaponDamage* slot, LegoKey key, const c
     LegoCloseEntry(&entry);
 }
 
-void weapdamg_Update(WeaponDamage* d) {
+void weapdamg_Update(void* p) {
+    WeaponDamage* d = static_cast<WeaponDamage*>(p);
     if (!d) return;
     WorldObject* owner = d->link.owner;
     if (!owner) return;

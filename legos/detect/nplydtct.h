@@ -34,3 +34,11 @@ int32_t nplydtct_HasContacts(const WorldObject* o);
 WorldObject* nplydtct_SelectedContact(const WorldObject* o);
 void nplydtct_DropSelected(WorldObject* o);
 void nplydtct_Reselect(WorldObject* o);
+
+struct IffForm;
+
+void nplydtct_Init();
+HeliDetection* nplydtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                     WorldObject* owner);
+void nplydtct_Update(HeliDetection* slot);
+void nplydtct_Free(HeliDetection* slot);

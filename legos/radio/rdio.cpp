@@ -8,12 +8,7 @@ void PlayerRadioUpdate(void* slot) { plyrrdio_Update(static_cast<PlayerRadio*>(s
 
 void rdio_Init() {}
 
-LegoKey rdio_Key(IffChunk* record) { return LegoReadKey(record); }
-
-void* rdio_Create(IffChunk* record, int32_t, const char*, const IffForm*, WorldObject*) {
-    rdio_Key(record);
-    return nullptr;
-}
+LegoKey rdio_Create(IffChunk* record) { return LegoReadKey(record); }
 
 void plyrrdio_Init() {
     aPlayerRadio = PlayerRadio{};

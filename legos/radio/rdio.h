@@ -18,12 +18,9 @@ struct PlayerRadio {
 extern PlayerRadio aPlayerRadio;
 
 void rdio_Init();
-// Takes the radio key off the record so the record's next fields line up;
-// rdio keeps no record, so the result is null.
-void* rdio_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                  WorldObject* owner);
-// The key rdio_Create passes over.
-LegoKey rdio_Key(IffChunk* record);
+// Takes the radio key off the record so the record's next fields line up,
+// and returns it; rdio keeps no record.
+LegoKey rdio_Create(IffChunk* record);
 
 void plyrrdio_Init();
 // Null when the slot is taken.

@@ -66,3 +66,12 @@ int32_t heliwcon_ReleaseWithheld(const WorldObject* o);
 int32_t heliwcon_HasDoorGuns(const WorldObject* o);
 void heliwcon_DoorGunTrack(WorldObject* o, WorldObject* target);
 int32_t heliwcon_WingmanCannotEngage(const WorldObject* o, const WorldObject* target);
+
+struct IffForm;
+
+void heliwcon_Init();
+HeliWeaponControl* heliwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
+                                   const IffForm* form, int32_t type, WorldObject* owner);
+// `movement` is the owner's movement component.
+void heliwcon_Update(HeliWeaponControl* slot, void* movement);
+void heliwcon_Free(HeliWeaponControl* slot);

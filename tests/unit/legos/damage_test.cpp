@@ -376,7 +376,7 @@ TEST_F(ComponentFiles, DamageEntryFillsTheSlot) {
 TEST_F(ComponentFiles, RadioKeysLineUpAndThePlayersMustExist) {
     Write("plyrrdio", {LegoFileEntry{"PRAD", {}}});
     IffChunk c = Record("ANYKEY");
-    EXPECT_STREQ(rdio_Key(&c).text, "ANYK") << "a non-player key is never looked up";
+    EXPECT_STREQ(rdio_Create(&c).text, "ANYK") << "a non-player key is never looked up";
     plyrrdio_Init();
     WorldObject owner{};
     c = Record("PRAD");
