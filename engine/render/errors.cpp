@@ -177,7 +177,11 @@ void* EngineAllocOrDie(size_t bytes, const char* name, int32_t reportBytes) {
 void EngineSetupError(int32_t kind, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    error_reporter.ReportV(kind, format, ap);
+    // Without a kind the text stands alone (it ends its own line).
+    if (kind < 0)
+        error_reporter.ReportTextV(format, ap);
+    else
+        error_reporter.ReportV(kind, format, ap);
     va_end(ap);
     std::exit(-1);
 }
