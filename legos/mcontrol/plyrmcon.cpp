@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "god/aiprog.h"
 #include "god/typetabs.h"
 #include "host/host.h"
 #include "legos/mcontrol/aerotable.h"
@@ -91,7 +92,12 @@ PlayerMovement* plyrmcon_Create(IffChunk* record, int32_t recordNumber, const ch
     return s;
 }
 
-void plyrmcon_Update(PlayerMovement*) {}
+void plyrmcon_Update(PlayerMovement* s) {
+    if (!s || !s->link.owner) return;
+    // The player's own program (the mission's end check) runs first, once a
+    // frame; a faulty one is dropped.
+    if (RunAIProgram(s->aiProgram, s->link.owner) == kAIProgramFault) s->aiProgram = kNoAIProgram;
+}
 
 void plyrmcon_Free(PlayerMovement* s) {
     if (s) LegoReleaseSlot(s);
