@@ -17,5 +17,6 @@ void DamageBurnStep(int32_t* burning, Fixed* burnTimer, const WorldObject* owner
 // A ground site that dies while it holds a lock on the player's helicopter
 // ends the lock warning.
 void DamageStopLockWarning(const WorldObject* dying);
-// The wingman's last words, also the name its kill routine cancels.
-constexpr const char* kWingmanDeathCry = "wmn1arg";
+// The wingman's last words, also the name its kill routine cancels and the
+// speech file the data holds.
+constexpr const char* kWingmanDeathCry = "wmn1argh";
