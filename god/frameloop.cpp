@@ -18,6 +18,7 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "navmap/shades.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
@@ -411,8 +412,11 @@ void UpdatePaletteFade(int32_t force) {
 }
 
 void RefreshPaletteMappings() {
-    // The map's palette pointer, the shade ramp and the pointer colours follow
-    // the current palette; each is set by its own screen once it exists.
+    // The work palette takes what the flight view now shows and becomes the
+    // current palette; the shade ramps are rebuilt for it on their next use.
+    PaletteRead(0, 256, WorkPalette);
+    Palette_CurrentSet(WorkPalette);
+    Shade_RampReset();
     MFD_BuildColourLUT();
 }
 

@@ -41,8 +41,6 @@ void RenderFrame() { PresentFrame(); }
 void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
 void SetSymbologyColour(int32_t index) { SymbologyColour = index & 15; }
-void SplashShow(int32_t) {}
-void InitHighCharClasses() {}
 void InvalidateCockpit() {}
 void CockpitRedrawHook() {}
 const char* CockpitShapeFileName() { return nullptr; }

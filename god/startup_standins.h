@@ -20,8 +20,6 @@ void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
 void SetSymbologyColour(int32_t index);
 extern int32_t SymbologyColour;
-void SplashShow(int32_t phase);
-void InitHighCharClasses();
 void InvalidateCockpit();
 void CockpitRedrawHook();
 // The cockpit's shape file, null while no cockpit exists.
