@@ -18,6 +18,7 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
 #include "navmap/shades.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
@@ -417,6 +418,7 @@ void RefreshPaletteMappings() {
     PaletteRead(0, 256, WorkPalette);
     Palette_CurrentSet(WorkPalette);
     Shade_RampReset();
+    RGBTranslateMouse();
     MFD_BuildColourLUT();
 }
 

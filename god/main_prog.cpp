@@ -13,6 +13,7 @@
 #include "god/mission.h"
 #include "god/missload.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
 #include "navmap/basefunc.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"

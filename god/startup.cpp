@@ -14,6 +14,7 @@
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
 #include "graphics/screen.h"

@@ -59,13 +59,7 @@ int32_t RendPub_GetTextureHeapFree() { return 0; }
 void RendPub_SetHazeDistance(int32_t) {}
 void RendPub_AdvanceFrame() {}
 
-// ---------------------------------------------------------------- mouse, pop-ups, input maps: replaced by graphics/, input/
-void CreateMousePane(const char* shapeFile) {
-    void* block = nullptr;
-    if (!LoadWholeFileAlloc(&block, shapeFile)) FatalError(50, shapeFile, nullptr);
-    FreeNamed(block, shapeFile);
-}
-void DestroyMousePane() {}
+// ---------------------------------------------------------------- pop-ups: replaced by the pop-up module
 void PopupInit() {}
 const char* PopupMessageText(int32_t) { return ""; }
 void ShowPopup(int32_t, const char*, int32_t, int32_t, int32_t, uint32_t, uint32_t, const void*) {}

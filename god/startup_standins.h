@@ -42,9 +42,7 @@ void RendPub_SetHazeDistance(int32_t distance);
 void RendPub_AdvanceFrame();
 extern bool RenderEngineRunning;
 
-// ---------------------------------------------------------------- mouse and pop-ups (graphics/, input/)
-void CreateMousePane(const char* shapeFile);
-void DestroyMousePane();
+// ---------------------------------------------------------------- pop-ups
 void PopupInit();
 const char* PopupMessageText(int32_t n);
 void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t position, int32_t offset,
