@@ -340,6 +340,8 @@ int32_t NextKey() {
 
 int32_t YesNoEsc(const char* title, const char* text, int32_t centre, int32_t placementY, uint32_t boxColour,
                  uint32_t textColour, int32_t initial, const char* buttonLine) {
+    // Before the screen is up there is nothing to show a box on: it reads as Esc.
+    if (!Graphics.window || !Graphics.pane) return -1;
     const int32_t savedTranslate = KeyboardSettings[kKbTranslate];
     const void* font = nullptr;
     bool loadedHere = false;
