@@ -19,6 +19,7 @@
 #include "god/startup.h"
 #include "god/startup_standins.h"
 #include "input/mouse.h"
+#include "navmap/popup.h"
 #include "navmap/shades.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
@@ -474,7 +475,8 @@ int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, i
     ClearKeyBuffer();
     if (mode != -1) SystemModeWord = mode;
     Dialog_Prepare();
-    const int32_t answer = Dialog_Run(defaultButton, text, 0x808080, 0xFFFFFF, buttons);
+    // No title; the button set is the prompt of popup.iff.
+    const int32_t answer = Dialog_Run(-1, text, 1, -1, 0x808080, 0xFFFFFF, defaultButton, buttons);
     Dialog_Restore();
     SystemModeWord = savedMode;
     GameTime = savedGame;

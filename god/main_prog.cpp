@@ -14,6 +14,7 @@
 #include "god/missload.h"
 #include "god/startup_standins.h"
 #include "input/mouse.h"
+#include "navmap/popup.h"
 #include "navmap/basefunc.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"

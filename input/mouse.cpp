@@ -10,6 +10,7 @@
 #include "graphics/video.h"
 #include "host/host.h"
 #include "host/input.h"
+#include "input/kbdlib.h"
 #include "navmap/shades.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
@@ -131,6 +132,11 @@ void MOUSE_set_copy_functions(MouseCopyFn windowToScreen, MouseCopyFn screenToWi
     L.toScreen = windowToScreen;
     L.toWindow = screenToWindow;
     MOUSE_unlock();
+}
+
+void MOUSE_get_copy_functions(MouseCopyFn* windowToScreen, MouseCopyFn* screenToWindow) {
+    if (windowToScreen) *windowToScreen = L.toScreen;
+    if (screenToWindow) *screenToWindow = L.toWindow;
 }
 
 // ---------------------------------------------------------------- the poll
@@ -475,6 +481,8 @@ void CreateMousePane(const char* shapeFile) {
     g_mousePane = Graphics.window ? PaneConstruct(Graphics.window, 0, 0, b[2] - b[0], b[3] - b[1]) : nullptr;
     if (!g_mousePane) FatalError(1, nullptr, "%s", "MOUSE PANE");
     MOUSE_set_shape(g_shapes, 0);
+    // The keyboard library reads a held button as a key while the pointer shows.
+    KeyboardSetMouseQuery(MOUSE_is_shown, [] { return MouseState.buttons; });
     MOUSE_set_move_callback(MouseMoveCallback);
     MOUSE_set_button_callback(MouseButtonCallback);
     SetMouseArea(0, 0, 319, 239, 0, 0);

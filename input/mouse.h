@@ -21,6 +21,7 @@ constexpr int32_t kMouseBlockBytes = 1024;
 int32_t MOUSE_init(int32_t width, int32_t height);
 void MOUSE_shutdown();
 void MOUSE_set_copy_functions(MouseCopyFn windowToScreen, MouseCopyFn screenToWindow);
+void MOUSE_get_copy_functions(MouseCopyFn* windowToScreen, MouseCopyFn* screenToWindow);
 void MOUSE_poll();
 void MOUSE_force_move(int32_t x, int32_t y);
 void MOUSE_get_state(int32_t* x, int32_t* y, int32_t* left, int32_t* right, int32_t* middle);

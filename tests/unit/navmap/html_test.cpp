@@ -11,35 +11,11 @@
 #include "navmap/html.h"
 #include "navmap/text.h"
 #include "tests/support/canvas.h"
+#include "tests/support/testfont.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// A font image whose printable ASCII glyphs are all `width` wide and `height`
-// high, ink 1 on background 0; code 'W' is twice as wide, code '~' has no
-// glyph. With `colours`, a colour list names pixel values 1 and 2.
-std::vector<uint8_t> TestFontImage(int32_t height, int32_t width = 1, bool colours = false,
-                                   std::vector<FontColourEntry> list = {}) {
-    FontDesc d;
-    d.height = height;
-    d.background = 0;
-    d.glyphs.resize(128);
-    for (int c = 32; c < 127; ++c) {
-        if (c == '~') continue;
-        FontGlyphDesc& g = d.glyphs[size_t(c)];
-        g.present = true;
-        g.width = c == 'W' ? 2 * width : c == ' ' ? width : width;
-        g.pixels.assign(size_t(g.width * height), c == ' ' ? 0 : 1);
-    }
-    d.hasColourList = colours;
-    d.colours = list;
-    const std::string bytes = FontFileBytes(d);
-    std::vector<uint8_t> image(bytes.begin(), bytes.end());
-    image.resize(image.size() + kFontTail, 0);
-    EXPECT_EQ(FontCheck(image.data(), bytes.size()), 1);
-    return image;
-}
 
 TEST(FontText, WidthsSkipMissingGlyphsButDrawingStillAdvancesTheSpacing) {
     const auto font = TestFontImage(2, 3);
