@@ -234,23 +234,20 @@ void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCam
                 }
                 case kRenderPerspective: {
                     if (!texels) break;
-                    PerspectiveSpanParams q;
-                    q.step_log2 = PerspectiveStepLog2();
-                    q.width = static_cast<float>(static_cast<double>(Wrap(int64_t{right.x} - left.x)) / 65536.0);
-                    q.count = n;
-                    q.left_u = left.pu;
-                    q.left_v = left.pv;
-                    q.left_r = left.pr;
-                    q.right_u = right.pu;
-                    q.right_v = right.pv;
-                    q.right_r = right.pr;
-                    q.texture = texels;
-                    q.destination = d;
-                    q.colour_table = table;
-                    if (flags & kPolyDithered)
-                        DrawPerspectiveSpanDithered(q);
-                    else
-                        DrawPerspectiveSpan(q);
+                    SpanPolygon sp;
+                    sp.flags = flags;
+                    sp.colour_table = table;
+                    sp.texels = texels;
+                    SpanEdge l, r;
+                    l.x = left.x;
+                    l.pu = left.pu;
+                    l.pv = left.pv;
+                    l.pr = left.pr;
+                    r.x = right.x;
+                    r.pu = right.pu;
+                    r.pv = right.pv;
+                    r.pr = right.pr;
+                    DrawPerspectiveBetween(sp, l, r, n, d);
                     break;
                 }
                 default: break;
