@@ -203,7 +203,6 @@ int32_t WaitFrameTicks() {
     int32_t ticks = TakeFrameTicks();
     while (ticks < kMinFrameTicks) {
         host::clock::Idle();
-        host::clock::Pump();
         ticks += TakeFrameTicks();
     }
     return ticks;
@@ -292,6 +291,7 @@ void MissionStep(int32_t mode) {
         PreviousGameTime = GameTime;
         GameTime = RecorderFrameGameTime();
         FrameTime = GameTime - PreviousGameTime;
+        bool waited = false;
         if (mode == 0) {
             const Fixed compression = static_cast<Fixed>(TimeCompression) << 16;
             if (compression != 0) {
@@ -300,12 +300,15 @@ void MissionStep(int32_t mode) {
                     int64_t taken = TakeFrameTicks();
                     while (taken * kFixOne < wanted) {
                         host::clock::Idle();
-                        host::clock::Pump();
+                        waited = true;
                         taken += TakeFrameTicks();
                     }
                 }
             }
         }
+        // A pass that waits for nothing still takes the host's events, or
+        // neither the keyboard nor a quit request would ever reach the loop.
+        if (!waited) host::clock::Pump();
     }
 
     SoundWorld.frameTime = FrameTime;
@@ -492,7 +495,6 @@ int32_t ModalKeyMessage(int32_t title, const char* text, int32_t prompt) {
     // the next pass of the frame loop.
     while (LastKeyCode == 0 && !host::QuitRequested()) {
         host::clock::Idle();
-        host::clock::Pump();
     }
     const int32_t key = LastKeyCode;
     GameTime = savedGame;

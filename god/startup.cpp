@@ -303,7 +303,6 @@ int CDRequestorPrompt(const CatalogRecord* record) {
         if (LastKeyState(1) == 2 || host::QuitRequested()) return 0;
         if (LastKeyState(28) == 2) return 1;
         host::clock::Idle();
-        host::clock::Pump();
     }
 }
 
