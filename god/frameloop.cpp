@@ -65,7 +65,6 @@ Fixed g_averageCountdown = kFixOne;
 Fixed g_rateSum = 0;
 int32_t g_rateCount = 0;
 
-constexpr Fixed kTerritoryRepeat = 10 * kFixOne;
 
 // A pass duration of 1280 units (0.0195 s) or less gives no rate.
 constexpr Fixed kShortestDuration = 1280;
@@ -83,7 +82,7 @@ void MoveFadeLevel(uint8_t* level, uint8_t target, int32_t rate, Fixed* accumula
     if (*level != target) {
         *level = static_cast<uint8_t>(*level + (rate > 0 ? 1 : -1));
         *changed = true;
-        if (*level > 31) *level = remembered;
+        if (*level > kFadeLevelMax) *level = remembered;
     }
     *accumulator = 0;
 }
@@ -187,12 +186,6 @@ void StoreEndFlags() {
     for (const PlayerSystem& system : player->damage->systems)
         if (system.damage >= system.maximum / 2) ++halfGone;
     gControlBlock.damageFlag = halfGone >= 3 && player->damage->hitByEnemy != 0 ? 1 : 0;
-}
-
-// The program's flow is kept by the mission set-up; a run without one has
-// nothing to evaluate.
-bool FlowProgramKept() {
-    return gMissionFlow.data != nullptr && std::memcmp(gMissionFlow.id, "FLOW", 4) == 0;
 }
 
 }  // namespace
@@ -349,7 +342,7 @@ int32_t MissionTiming() {
         WriteControlFile();
         return 3;
     }
-    if (FlowProgramKept()) MissionFlowEvaluate();
+    MissionFlowEvaluate();
     Score_DebugRankPrint();
     return 0;
 }
