@@ -18,6 +18,9 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
+#include "navmap/popup.h"
+#include "navmap/shades.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
@@ -66,7 +69,6 @@ Fixed g_averageCountdown = kFixOne;
 Fixed g_rateSum = 0;
 int32_t g_rateCount = 0;
 
-constexpr Fixed kTerritoryRepeat = 10 * kFixOne;
 
 // A pass duration of 1280 units (0.0195 s) or less gives no rate.
 constexpr Fixed kShortestDuration = 1280;
@@ -84,7 +86,7 @@ void MoveFadeLevel(uint8_t* level, uint8_t target, int32_t rate, Fixed* accumula
     if (*level != target) {
         *level = static_cast<uint8_t>(*level + (rate > 0 ? 1 : -1));
         *changed = true;
-        if (*level > 31) *level = remembered;
+        if (*level > kFadeLevelMax) *level = remembered;
     }
     *accumulator = 0;
 }
@@ -190,12 +192,6 @@ void StoreEndFlags() {
     gControlBlock.damageFlag = halfGone >= 3 && player->damage->hitByEnemy != 0 ? 1 : 0;
 }
 
-// The program's flow is kept by the mission set-up; a run without one has
-// nothing to evaluate.
-bool FlowProgramKept() {
-    return gMissionFlow.data != nullptr && std::memcmp(gMissionFlow.id, "FLOW", 4) == 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- clocks
@@ -204,7 +200,6 @@ int32_t WaitFrameTicks() {
     int32_t ticks = TakeFrameTicks();
     while (ticks < kMinFrameTicks) {
         host::clock::Idle();
-        host::clock::Pump();
         ticks += TakeFrameTicks();
     }
     return ticks;
@@ -294,6 +289,7 @@ void MissionStep(int32_t mode) {
         PreviousGameTime = GameTime;
         GameTime = RecorderFrameGameTime();
         FrameTime = GameTime - PreviousGameTime;
+        bool waited = false;
         if (mode == 0) {
             const Fixed compression = static_cast<Fixed>(TimeCompression) << 16;
             if (compression != 0) {
@@ -302,12 +298,15 @@ void MissionStep(int32_t mode) {
                     int64_t taken = TakeFrameTicks();
                     while (taken * kFixOne < wanted) {
                         host::clock::Idle();
-                        host::clock::Pump();
+                        waited = true;
                         taken += TakeFrameTicks();
                     }
                 }
             }
         }
+        // A pass that waits for nothing still takes the host's events, or
+        // neither the keyboard nor a quit request would ever reach the loop.
+        if (!waited) host::clock::Pump();
     }
 
     SoundWorld.frameTime = FrameTime;
@@ -348,7 +347,7 @@ int32_t MissionTiming() {
         WriteControlFile();
         return 3;
     }
-    if (FlowProgramKept()) MissionFlowEvaluate();
+    MissionFlowEvaluate();
     Score_DebugRankPrint();
     return 0;
 }
@@ -413,8 +412,12 @@ void UpdatePaletteFade(int32_t force) {
 }
 
 void RefreshPaletteMappings() {
-    // The map's palette pointer, the shade ramp and the pointer colours follow
-    // the current palette; each is set by its own screen once it exists.
+    // The work palette takes what the flight view now shows and becomes the
+    // current palette; the shade ramps are rebuilt for it on their next use.
+    PaletteRead(0, 256, WorkPalette);
+    Palette_CurrentSet(WorkPalette);
+    Shade_RampReset();
+    RGBTranslateMouse();
     MFD_BuildColourLUT();
 }
 
@@ -470,7 +473,8 @@ int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, i
     ClearKeyBuffer();
     if (mode != -1) SystemModeWord = mode;
     Dialog_Prepare();
-    const int32_t answer = Dialog_Run(defaultButton, text, 0x808080, 0xFFFFFF, buttons);
+    // No title; the button set is the prompt of popup.iff.
+    const int32_t answer = Dialog_Run(-1, text, 1, -1, 0x808080, 0xFFFFFF, defaultButton, buttons);
     Dialog_Restore();
     SystemModeWord = savedMode;
     GameTime = savedGame;
@@ -494,7 +498,6 @@ int32_t ModalKeyMessage(int32_t title, const char* text, int32_t prompt) {
     // the next pass of the frame loop.
     while (LastKeyCode == 0 && !host::QuitRequested()) {
         host::clock::Idle();
-        host::clock::Pump();
     }
     const int32_t key = LastKeyCode;
     GameTime = savedGame;

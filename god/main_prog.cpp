@@ -13,12 +13,16 @@
 #include "god/mission.h"
 #include "god/missload.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
+#include "navmap/popup.h"
+#include "navmap/basefunc.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
 #include "host/host.h"
 #include "host/input.h"
+#include "host/quit.h"
 #include "host/video.h"
 #include "input/kbdlib.h"
 #include "input/keytable.h"
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
     host::clock::Reset();
     host::input::Start();
     host::video::SetCloseHandler(KeepRunningOnClose);
+    host::CatchQuitSignals();
 
     // 1. Only the launcher may start a mission; a developer machine with the
     //    debug switch may be started by hand.

@@ -15,6 +15,8 @@
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
+#include "navmap/popup.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
 #include "graphics/screen.h"
@@ -209,11 +211,11 @@ void LateInit() {
     SetVoiceWarning(0);
     SetVoiceWarning(1);
     SetVoiceWarning(2);
+    // The player's slot is filled but not yet committed (its kind comes with
+    // the first pass of the object manager): the engine plays from it anyway.
     WorldObject* player = &ObjectList[0];
-    if (player->kind == KIND_PLAYER) {
-        for (int effect : {32, 35, 38})
-            SoundPlay(effect, player, player->position.x, player->position.y, player->position.z);
-    }
+    for (int effect : {32, 35, 38})
+        SoundPlay(effect, player, player->position.x, player->position.y, player->position.z);
     appear_CacheModels();
     if (DebugSwitch()) {
         void* marker = MallocNamed(kEndOfInitBlock, "End of Initialization");
@@ -308,7 +310,6 @@ int CDRequestorPrompt(const CatalogRecord* record) {
         if (LastKeyState(1) == 2 || host::QuitRequested()) return 0;
         if (LastKeyState(28) == 2) return 1;
         host::clock::Idle();
-        host::clock::Pump();
     }
 }
 
