@@ -1,5 +1,6 @@
 // The engine's resource file and its settings: <GMST engine name>.mdf in the
-// Terrain directory with the ground textures of every class (compressed, one
+// Terrain directory with the terrain's grid, fields and meshes (ground.cpp),
+// the ground textures of every class (compressed, one
 // image serving all four size classes), the colour table the decoder maps
 // them through, the haze tables and the dither tables; and the engine .ini in
 // bin with every section the engine's systems read: the file and its
@@ -14,6 +15,7 @@
 #include "engine/oa/iff/writers.h"
 #include "engine/render/demotex.h"
 #include "platform/profile_write.h"
+#include "tools/mkworld/ground.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/world.h"
@@ -122,6 +124,7 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
         haze.push_back(MakeHazeTable(palette.data(), kHazeR, kHazeG, kHazeB, i * kFullestHaze / (kHazeTables - 1)));
     AddHazeTables(mdf, kHazeChunkBase, haze);
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
+    AddTerrain(mdf, DemoTerrainSpec());
     const std::vector<uint8_t> bytes = mdf.Bytes();
     const std::string iniName = std::string(kEngineName) + ".ini";
     std::string ini;
