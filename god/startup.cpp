@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/render/errors.h"
+#include "engine/rendpub.h"
 #include "god/build.h"
 #include "god/frameloop.h"
 #include "god/objmgr.h"
@@ -30,6 +31,7 @@
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "platform/utils.h"
+#include "render/frame.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
 #include "sound/voicewarn.h"
@@ -207,11 +209,11 @@ void LateInit() {
     SetVoiceWarning(0);
     SetVoiceWarning(1);
     SetVoiceWarning(2);
+    // The player's slot is filled but not yet committed (its kind comes with
+    // the first pass of the object manager): the engine plays from it anyway.
     WorldObject* player = &ObjectList[0];
-    if (player->kind == KIND_PLAYER) {
-        for (int effect : {32, 35, 38})
-            SoundPlay(effect, player, player->position.x, player->position.y, player->position.z);
-    }
+    for (int effect : {32, 35, 38})
+        SoundPlay(effect, player, player->position.x, player->position.y, player->position.z);
     appear_CacheModels();
     if (DebugSwitch()) {
         void* marker = MallocNamed(kEndOfInitBlock, "End of Initialization");
@@ -247,6 +249,7 @@ const char* FontDirectoryHook() {
 void UpdatePaletteFadeHook(int32_t force) { UpdatePaletteFade(force); }
 int32_t SymbologyColourHook() { return SymbologyColour; }
 bool NightVisionHook() { return NightVisionOn != 0; }
+void ReloadEnginePaletteHook() { RendPub_LoadPalette(WorldPalettePath()); }
 }  // namespace
 
 void InstallScreenHooks() {
@@ -259,6 +262,8 @@ void InstallScreenHooks() {
     ScreenLayerHooks.nightVisionOn = NightVisionHook;
     ScreenLayerHooks.pnvsSet = PNVS_Set;
     ScreenLayerHooks.mfdBuildColourLUT = MFD_BuildColourLUT;
+    ScreenLayerHooks.setHardwarePalette = RendPub_SetHardwarePalette;
+    ScreenLayerHooks.reloadEnginePalette = ReloadEnginePaletteHook;
 }
 
 void RenderErrorCallback(int32_t level, const char* format, va_list args) {
@@ -303,7 +308,6 @@ int CDRequestorPrompt(const CatalogRecord* record) {
         if (LastKeyState(1) == 2 || host::QuitRequested()) return 0;
         if (LastKeyState(28) == 2) return 1;
         host::clock::Idle();
-        host::clock::Pump();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/oa/iff/writers.h"
 #include "engine/render/demotex.h"
 #include "platform/profile_write.h"
+#include "tools/mkworld/engineworld.h"
 #include "tools/mkworld/ground.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
@@ -124,6 +125,7 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
         haze.push_back(MakeHazeTable(palette.data(), kHazeR, kHazeG, kHazeB, i * kFullestHaze / (kHazeTables - 1)));
     AddHazeTables(mdf, kHazeChunkBase, haze);
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
+    mdf.Add("VFXFILTR", FilterTablesChunk(palette.data()));
     AddTerrain(mdf, DemoTerrainSpec());
     const std::vector<uint8_t> bytes = mdf.Bytes();
     const std::string iniName = std::string(kEngineName) + ".ini";
