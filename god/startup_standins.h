@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "platform/gvector.h"
+#include "render/rndrcpit.h"
+#include "render/rndrihad.h"
 
 struct WorldObject;
 
@@ -18,14 +20,8 @@ void RegisterSystems();
 void RenderFrame();
 void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
-void SetSymbologyColour(int32_t index);
-extern int32_t SymbologyColour;
 void SplashShow(int32_t phase);
 void InitHighCharClasses();
-void InvalidateCockpit();
-void CockpitRedrawHook();
-// The cockpit's shape file, null while no cockpit exists.
-const char* CockpitShapeFileName();
 // Frame rates the frame renderer measured (frames per second).
 extern float RenderMinFps, RenderMaxFps;
 void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both);

@@ -96,7 +96,7 @@ const ModeEntry* FindMode(uint16_t number) {
     return nullptr;
 }
 
-bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
+[[maybe_unused]] bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
 
 void Show() {
 #ifdef KN_HAVE_SDL

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "god/objmgr.h"
+#include "legos/cockpit/plyrcpit.h"
 #include "platform/ferror.h"
 
 namespace {
@@ -19,12 +20,12 @@ bool Given(const IffForm* form) { return form && form->buffer; }
 }  // namespace
 
 // InitComponentModules' order. Rows without an Init are modules still to be
-// built: appear, Cockpit, rdio, plyrrdio, damg, weapdamg, plyrdamg, mislmcon,
+// built: appear, rdio, plyrrdio, damg, weapdamg, plyrdamg, mislmcon,
 // jplnmcon, cmsrmcon, helimcon, plyrmcon, wmanmcon, mgobmcon, sgobmcon,
 // jplndtct, gobjdtct, plyrdtct, nplydtct, wcon, heliwcon, gobjwcon.
 const LegoModule kLegoModules[] = {
     {"appear", nullptr},
-    {"Cockpit", nullptr},
+    {"Cockpit", Cockpit_Init},
     {"update list", InitUpdateList},
     {"rdio", nullptr},
     {"plyrrdio", nullptr},

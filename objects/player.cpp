@@ -1,5 +1,6 @@
 #include "objects/player.h"
 
+#include "legos/cockpit/plyrcpit.h"
 #include "objects/kindrec.h"
 
 PlayerSlot PlayerSlots[kPlayerSlots];
@@ -25,7 +26,7 @@ void CreatePlayer(IffChunk* c) {
     SkipEntryKey(c);           // weapons
     SkipEntryKey(c);           // damage
     SkipEntryKey(c);           // radio
-    SkipEntryKey(c);           // cockpit
+    slot->cockpit = Cockpit_Create(c, p.sequence, "PLYR");
     SkipEntryKey(c);           // detection
     PlaceOnMap(&p);
     p.previousPosition = asRead;

@@ -2,11 +2,8 @@
 // second cockpit variant (two MFDs and the up-front display). Positions are
 // 320x240 screen units; the panel takes the bottom 75 lines (y 165..239).
 //
-// The cockpit shapes and side views it names are drawn by the art family;
-// only the fonts must exist when the entry loads (std8 and tinyfont). The
-// helmet's line-drawn symbols (ladders and the "misc" symbols) need line art
-// that is not drawn yet: their sections are empty, so the helmet shows only
-// its texts.
+// The cockpit shapes, side views and GCLUT.LUT it names are drawn by the
+// cockpit art family (cockpitart.cpp) from the same layout.
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "tools/mkworld/components.h"
 #include "tools/mkworld/demokeys.h"
 #include "tools/mkworld/world.h"
+#include "tools/mkworld/cockpitlayout.h"
 
 namespace mkworld {
 namespace {
@@ -23,7 +21,6 @@ constexpr int8_t kTwoMfdVariant = 1;
 constexpr int32_t kScreenCentreX = 160;
 constexpr int32_t kWorldCentreY = 100;     // the view's centre above the panel
 constexpr int32_t kPanelViewCentreY = 70;  // with the panel shown the horizon sits higher
-constexpr int32_t kPanelTop = 165;
 constexpr int32_t kSideViewBytes = 320 * 240;  // one side-view picture at 320x240
 constexpr int32_t kFlightPathLimit = 40;   // flight path marker: at most 40 pixels off centre
 constexpr int32_t kNeedleSteps = 64;
@@ -33,12 +30,14 @@ constexpr int32_t kAmber = 0xFFB000;
 constexpr int32_t kGreen = 0x00FF00;
 constexpr int32_t kAllModes = 1 | 2 | 4 | 8;  // HOVER, BOBUP, TRANS, CRUISE
 
-// MFDs: 96 x 72 pixels on either side of the panel centre.
-constexpr int32_t kMfdWidth = 96, kMfdHeight = 72;
-constexpr int32_t kMfdY = kPanelTop + 2;
-constexpr int32_t kLeftMfdX = 8, kRightMfdX = 320 - 8 - kMfdWidth;
+}  // namespace
 
-CockpitFile DemoCockpit() {
+// The instrument stack between the MFDs, shared with the panel art.
+const int32_t kLowerDialX[4] = {120, 146, 172, 198};
+
+namespace {
+
+CockpitFile BuildDemoCockpit() {
     CockpitFile c{};
     c.vgaShapes = "cpit320";
     c.vgaSpare = "cpit320b";
@@ -60,10 +59,10 @@ CockpitFile DemoCockpit() {
     c.flightPathLimit = kFlightPathLimit;
     c.fullViewCentre = {kScreenCentreX, kWorldCentreY};
     c.panelViewCentre = {kScreenCentreX, kPanelViewCentreY};
-    // Symbology colours: greens from dim to bright (6-bit), then amber and white.
+    // Symbology colours: greens from bright to dim (6-bit), then amber and white.
     for (int i = 0; i < 14; ++i) {
         c.colours[i][0] = 0;
-        c.colours[i][1] = static_cast<uint8_t>(24 + 3 * i);
+        c.colours[i][1] = static_cast<uint8_t>(63 - 3 * i);
         c.colours[i][2] = 0;
     }
     const uint8_t amber[3] = {63, 44, 0}, white[3] = {63, 63, 63};
@@ -72,36 +71,36 @@ CockpitFile DemoCockpit() {
         c.colours[15][k] = white[k];
     }
 
-    // Needle gauges in a row across the middle of the panel, 14-pixel
-    // needles. Full scale is the value of one turn; the start step puts the
-    // needle's 0 at twelve o'clock (step 48 of 64 points straight up).
-    constexpr int32_t kDialY = 222, kDialRadius = 14, kUp = 48;
+    // The instrument stack between the MFDs (x 100..220): the caution strip
+    // on top, the attitude indicator in the middle flanked by airspeed and
+    // radar altitude, four dials along the bottom, the readout columns at
+    // the sides. The start step puts a needle's 0 at twelve o'clock (step 48
+    // of 64 points straight up).
+    constexpr int32_t kUp = 48;
     c.needleSteps = kNeedleSteps;
     c.dials = {
-        {0, 124, kDialY, kDialRadius, kWhite, 1000, kUp},   // altimeter: 1000 ft a turn
-        {1, 156, kDialY, kDialRadius, kWhite, 10240, kUp},  // vertical speed: a quarter turn at 20 m/s
-        {2, 188, kDialY, kDialRadius, kWhite, 250, kUp},    // airspeed: 250 knots a turn
-        {4, 140, 196, kDialRadius, kWhite, 360, kUp},       // heading
-        {5, 172, 196, kDialRadius, kWhite, 60, kUp},        // clock: seconds
-        {6, 204, 196, kDialRadius, kWhite, 400, kUp},       // radar altimeter: half a turn at 200 ft
+        {2, kAirspeedDialX, kUpperDialY, kDialRadius, kWhite, 250, kUp},  // airspeed: 250 knots a turn
+        {6, kRadarDialX, kUpperDialY, kDialRadius, kWhite, 400, kUp},     // radar altitude: half a turn at 200 ft
+        {0, kLowerDialX[0], kLowerDialY, kDialRadius, kWhite, 1000, kUp},   // altimeter: 1000 ft a turn
+        {1, kLowerDialX[1], kLowerDialY, kDialRadius, kWhite, 10240, kUp},  // vertical speed
+        {4, kLowerDialX[2], kLowerDialY, kDialRadius, kWhite, 360, kUp},    // heading
+        {5, kLowerDialX[3], kLowerDialY, kDialRadius, kWhite, 60, kUp},     // clock: seconds
     };
-    // Numeric readouts under the dials and beside the MFDs.
     c.texts = {
-        {0, 116, 234, kAmber, 0},   // altitude, thousands of feet
-        {1, 180, 234, kAmber, 0},   // airspeed
-        {2, 110, 170, kAmber, 0},   // chaff
-        {3, 110, 178, kAmber, 0},   // flares
-        {4, 110, 186, kGreen, 0},   // left engine torque
-        {5, 196, 186, kGreen, 0},   // right engine torque
-        {6, 110, 194, kGreen, 0},   // left engine temperature
-        {7, 196, 194, kGreen, 0},   // right engine temperature
-        {8, 110, 202, kGreen, 0},   // left engine turbine speed
-        {9, 196, 202, kGreen, 0},   // right engine turbine speed
-        {10, 196, 170, kGreen, 0},  // rotor speed reference, 100
+        {0, kRadarDialX - 4, kUpperDialY + 13, kAmber, 0},   // altitude, thousands of feet
+        {1, kAirspeedDialX - 6, kUpperDialY + 13, kAmber, 0},  // airspeed
+        {2, kLeftReadoutX, 176, kAmber, 0},    // chaff
+        {3, kLeftReadoutX, 184, kAmber, 0},    // flares
+        {4, kLeftReadoutX, 194, kGreen, 0},    // left engine torque
+        {6, kLeftReadoutX, 201, kGreen, 0},    // left engine temperature
+        {8, kLeftReadoutX, 208, kGreen, 0},    // left engine turbine speed
+        {10, kRightReadoutX, 176, kGreen, 0},  // rotor speed
+        {5, kRightReadoutX, 194, kGreen, 0},   // right engine torque
+        {7, kRightReadoutX, 201, kGreen, 0},   // right engine temperature
+        {9, kRightReadoutX, 208, kGreen, 0},   // right engine turbine speed
     };
     // The second variant has no bar gauges.
-    // Caution lights in a strip above the dials: 320x240 and 640x480 places.
-    constexpr int32_t kLightY = 168, kLightStep = 10, kLightX = 130;
+    // Caution lights in a strip along the top: 320x240 and 640x480 places.
     const uint8_t lit[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};  // damage, autopilot, hold, engines, radar jammer,
                                                         // over-torque, IR and radar missile, system 1
     for (int i = 0; i < static_cast<int>(sizeof lit); ++i) {
@@ -116,8 +115,8 @@ CockpitFile DemoCockpit() {
     }
     // The up-front display: six text lines over the right MFD's top.
     for (int32_t i = 0; i < kCockpitUpfrontMax; ++i) c.upfront.push_back({120, 200 + 6 * i});
-    // Attitude indicator: a 40 x 40 instrument at the panel centre, bezel shape 80.
-    const int32_t horizon[8] = {140, 176, 39, 39, 20, 20, 80, 16};
+    // Attitude indicator: the square at the centre of the stack, bezel shape 80.
+    const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 80, 16};
     for (int i = 0; i < 8; ++i) c.artHorizon[i] = horizon[i];
     const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, kLeftMfdX + 30, kMfdY + 2};
     const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, kRightMfdX + 30, kMfdY + 2};
@@ -154,6 +153,12 @@ CockpitFile DemoCockpit() {
     c.engineBarDivisor = 2;
     return c;
 }
+
+}  // namespace
+
+CockpitFile DemoCockpit() { return BuildDemoCockpit(); }
+
+namespace {
 
 bool WriteCockpit(const Tree& tree, std::string* error) {
     std::vector<LegoFileEntry> entries;

@@ -27,6 +27,7 @@
 #include "objects/wingman.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "tests/support/cockpitfile.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
 #include "tests/support/tempdir.h"
@@ -86,6 +87,7 @@ void WriteTypeAndComponentFiles() {
         one[0].fields.Long(0);
         WriteImage((std::string("iff/") + name + ".iff").c_str(), LegoDataFileImage, one);
     }
+    WriteTestCockpitFiles("iff/plyrcpit.iff", {{"CPIT", TestCockpitEntry(1)}});
 }
 
 ObjectDesc Object(const char* chunk, const char* name, FixVector at, int32_t group = 0, int32_t id = 0) {
@@ -407,6 +409,8 @@ protected:
         PendingCount = 0;
         PlayerFliesKestrin = WingmanFliesKestrin = 0;
         WorldSize = 1000000;
+        // The player's cockpit loads from the test's data files.
+        LegoSetDataDirectory("iff\\");
     }
     std::vector<uint8_t> image_;
 };
