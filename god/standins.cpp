@@ -3,6 +3,7 @@
 // honest behaviour and names the module that replaces it.
 
 #include "engine/rendpub.h"
+#include "legos/mcontrol/helimcon.h"
 #include "god/camera.h"
 #include "god/mission.h"
 #include "god/tracer.h"
@@ -99,3 +100,8 @@ void PNVS_FollowView(int) {}
 void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
 int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 0; }
 
+
+// AI helicopter orders: replaced by legos/mcontrol/helimcon. Without the
+// movement control a helicopter neither evades nor takes orders.
+void helimcon_Evade(WorldObject*, WorldObject*) {}
+void helimcon_OrderAttack(WorldObject*, WorldObject*) {}

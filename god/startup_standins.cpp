@@ -111,5 +111,8 @@ void CreateRecorderPane() {}
 Fixed RecorderFrameGameTime() { return GameTime; }
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
-void Score_DebugTablePrint() {}
-void Score_DebugRankPrint() {}
+
+// ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects;
+// cockpit shake: replaced by the cockpit renderer
+VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
+void StartCockpitShake(int32_t, int32_t) {}

@@ -14,6 +14,7 @@
 #include "render/rndrihad.h"
 
 struct WorldObject;
+struct VFX_OA_Ref;
 
 // ---------------------------------------------------------------- frame renderer and engine start-up
 void RegisterSystems();
@@ -65,5 +66,10 @@ void CreateRecorderPane();
 Fixed RecorderFrameGameTime();
 void LoadTutorial(const char* argument);
 void UpdateTutorial();
-void Score_DebugTablePrint();
-void Score_DebugRankPrint();
+
+// ---------------------------------------------------------------- sprite effects and cockpit shake
+// A sprite of a type 1..14 at a world point: replaced by the sprite effects.
+// Null: no sprite was placed.
+VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
+// Shakes the cockpit view: replaced by the cockpit renderer.
+void StartCockpitShake(int32_t amplitude, int32_t ticks);

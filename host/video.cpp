@@ -96,7 +96,9 @@ const ModeEntry* FindMode(uint16_t number) {
     return nullptr;
 }
 
-[[maybe_unused]] bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
+#ifdef KN_HAVE_SDL
+bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
+#endif
 
 void Show() {
 #ifdef KN_HAVE_SDL

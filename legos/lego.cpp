@@ -5,6 +5,8 @@
 
 #include "god/objmgr.h"
 #include "legos/cockpit/plyrcpit.h"
+#include "legos/damage/damg.h"
+#include "legos/radio/rdio.h"
 #include "platform/ferror.h"
 
 namespace {
@@ -20,18 +22,18 @@ bool Given(const IffForm* form) { return form && form->buffer; }
 }  // namespace
 
 // InitComponentModules' order. Rows without an Init are modules still to be
-// built: appear, rdio, plyrrdio, damg, weapdamg, plyrdamg, mislmcon,
+// built: appear, mislmcon,
 // jplnmcon, cmsrmcon, helimcon, plyrmcon, wmanmcon, mgobmcon, sgobmcon,
 // jplndtct, gobjdtct, plyrdtct, nplydtct, wcon, heliwcon, gobjwcon.
 const LegoModule kLegoModules[] = {
     {"appear", nullptr},
     {"Cockpit", Cockpit_Init},
     {"update list", InitUpdateList},
-    {"rdio", nullptr},
-    {"plyrrdio", nullptr},
-    {"damg", nullptr},
-    {"weapdamg", nullptr},
-    {"plyrdamg", nullptr},
+    {"rdio", rdio_Init},
+    {"plyrrdio", plyrrdio_Init},
+    {"damg", damg_Init},
+    {"weapdamg", weapdamg_Init},
+    {"plyrdamg", plyrdamg_Init},
     {"mislmcon", nullptr},
     {"jplnmcon", nullptr},
     {"cmsrmcon", nullptr},

@@ -74,3 +74,67 @@ struct WeaponDamage {
     int32_t originHeight;  // equal to the third extent
     LegoLink link;
 };
+
+struct IffChunk;
+struct IffForm;
+struct TracerRecord;
+
+constexpr int kPlayerDamageSlots = 1;
+
+extern DamageSlot aDamage[kDamageSlots];
+extern PlayerDamage aPlayerDamage[kPlayerDamageSlots];
+extern WeaponDamage aWeaponDamage[kWeaponDamageSlots];
+
+// ---------------------------------------------------------------- damg
+void damg_Init();
+// The entry named by the record's next string, from the preloaded form when
+// one is given; null when the pool is full.
+DamageSlot* damg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                        WorldObject* owner);
+void damg_Load(const IffForm* form, DamageSlot* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
+void damg_Update(void* slot);
+void damg_Free(DamageSlot* slot);
+
+// The damage class: 1 for the player, the damage component's class for kinds
+// IGOB, HELI, WMAN, SGOB, MGOB and JPLN, 0 otherwise.
+int32_t damg_ArmourClass(const WorldObject* o);
+// Counts the victim's kill in its group; a scored kill also adds its score
+// value (scaled by the settings) to the mission score and, for an enemy, to
+// the enemy kills of its unit class.
+void damg_CountKill(const WorldObject* victim, int32_t scored);
+// The wingman's time since its last "hit" remark.
+extern Fixed WingmanRemarkTimer;
+
+// ---------------------------------------------------------------- plyrdamg
+void plyrdamg_Init();
+PlayerDamage* plyrdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
+void plyrdamg_Load(PlayerDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
+void plyrdamg_Update(void* slot);
+// The surplus beyond the system's maximum; nothing for another object or an
+// amount of 0 or less.
+int32_t plyrdamg_ApplyHit(WorldObject* o, int32_t system, int32_t amount, int32_t direction);
+int32_t plyrdamg_PickSystem(const PlayerDamage* slot, int32_t direction);
+// damage x 100 / maximum; 0 for a maximum of 0 or an object not the player.
+int32_t plyrdamg_SystemPercent(const WorldObject* o, int32_t system);
+// Rounds fired this frame, or 0 while the gun is not firing.
+void plyrdamg_GunHeat(WorldObject* o, int32_t rounds);
+int32_t plyrdamg_GunOverheated(const WorldObject* o);
+int32_t plyrdamg_FuelLeaking(const WorldObject* o);
+int32_t plyrdamg_OilLeaking(const WorldObject* o);
+// The crew's time since its last damage remark.
+extern Fixed CrewRemarkTimer;
+
+// ---------------------------------------------------------------- weapdamg
+void weapdamg_Init();
+WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
+void weapdamg_Load(WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
+void weapdamg_Update(void* slot);
+void weapdamg_Free(WeaponDamage* slot);
+
+// ---------------------------------------------------------------- scoring
+// The points scaled by the realism, dynamics and enemy-quality settings;
+// points of 0 or less come back unchanged.
+int32_t Score_KillFactor(int32_t points);
+// The debug console's score table (rows 1..7) and the flow result (8..11).
+void Score_DebugTablePrint();
+void Score_DebugRankPrint();

@@ -64,3 +64,10 @@ struct HeliMovementFields {
 struct HeliMovement : HeliMovementFields {
     LegoLink link;
 };
+
+// The helicopter turns away from an attack (attacker may be null) and, hit
+// by another side, is ordered to attack the attacker.
+void helimcon_Evade(WorldObject* o, WorldObject* attacker);
+// Orders a helicopter of kind 2 or 3 to attack the target; a null or dead
+// target clears the order.
+void helimcon_OrderAttack(WorldObject* o, WorldObject* target);

@@ -32,3 +32,7 @@ struct MissileGuidance {
     FixVector aimPoint;
     LegoLink link;
 };
+
+// Where a point lies seen from an object: 0 ahead, 1 behind, 2 right, 3 left,
+// 4 far below and 5 far above the nose line; 0 for a null or free object.
+int32_t mislmcon_Aspect(const WorldObject* o, int32_t x, int32_t y, int32_t z);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -64,7 +65,7 @@ inline std::string ToneWav(size_t samples, uint8_t level = 220) {
 
 inline SoundEffect Effect(const char* name, uint8_t priority, int16_t kind) {
     SoundEffect e{};
-    std::strncpy(e.name, name, 8);
+    std::snprintf(e.name, sizeof e.name, "%s", name);
     e.priority = priority;
     e.kind = kind;
     e.pan = 64;

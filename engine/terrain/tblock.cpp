@@ -1,0 +1,319 @@
+#include "engine/terrain/tblock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/oa/iff/mdf.h"
+#include "engine/render/errors.h"
+#include "engine/render/renderlog.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/tcommon.h"
+#include "engine/terrain/tmap.h"
+#include "engine/terrain/tmesh.h"
+#include "platform/bytes.h"
+#include "platform/profile.h"
+
+namespace {
+
+LodMorphTable lod_table;
+int32_t current_section = -1;
+std::string ini_copy;
+MDF* block_mdf = nullptr;
+std::vector<TBlock*> cached_blocks;   // newest last
+int32_t post_render_calls = 0;
+
+// Only four levels have mesh data.
+constexpr int32_t kMeshLevels = 4;
+// A taller shift would carry a height byte out of 32 bits.
+constexpr int32_t kMaxHeightShift = 23;
+constexpr int32_t kMaxTransitionsLog2 = 15;
+constexpr int32_t kPurgeAge = 20;
+
+void LoadSection(int32_t index) {
+    current_section = index;
+    char section[8];
+    std::snprintf(section, sizeof section, "LOD%c", static_cast<char>('0' + index));
+    lod_table.Load(ini_copy.c_str(), section);
+}
+
+void Unlink(TBlock* b) { cached_blocks.erase(std::remove(cached_blocks.begin(), cached_blocks.end(), b), cached_blocks.end()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- LOD table
+
+LodMorphTable::~LodMorphTable() { delete[] entries; }
+
+void LodMorphTable::Load(const char* iniFile, const char* section) {
+    delete[] entries;
+    entries = nullptr;
+    NumLODs = 0;
+    int32_t count = GetPrivateProfileInt(section, "NumLODs", 1, iniFile);
+    if (count > 99) count = 99;
+    // Each entry is a mesh level, and only levels 0 to 3 have mesh data.
+    if (count < 1 || count > kMeshLevels) {
+        char text[96];
+        std::snprintf(text, sizeof text, "[%s] NumLODs of %s must be 1 to 4", section, iniFile);
+        EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
+    }
+    const int32_t log2 = GetPrivateProfileInt(section, "NumTransitionsLog2", 4, iniFile);
+    if (log2 < 0 || log2 > kMaxTransitionsLog2) {
+        char text[96];
+        std::snprintf(text, sizeof text, "[%s] NumTransitionsLog2 of %s must be 0 to 15", section, iniFile);
+        EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
+    }
+    entries = new uint32_t[count][2];
+    NumLODs = count;
+    NumTransitionsLog2 = log2;
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t k = 0; k < 2; ++k) {
+            char key[24];
+            std::snprintf(key, sizeof key, "%s%02d", k == 0 ? "MorphDepth" : "EndDepth", i);
+            const int32_t value = GetPrivateProfileInt(section, key, -1, iniFile);
+            if (value == -1) {
+                std::fprintf(EngineErrorStream(), "ERROR: Couldn't read entry %s in [%s] section of %s\n", key, section,
+                             iniFile);
+                std::exit(-1);
+            }
+            entries[i][k] = static_cast<uint32_t>(value);
+        }
+    }
+}
+
+void LodMorphTable::Lookup(uint32_t distance, int32_t* level, int32_t* step) const {
+    int32_t i = 0;
+    while (i < NumLODs && distance >= entries[i][1]) ++i;
+    if (i == NumLODs) {
+        *level = NumLODs - 1;
+        *step = (1 << NumTransitionsLog2) - 1;
+        return;
+    }
+    *level = i;
+    int32_t s = 0;
+    const uint32_t morphDepth = entries[i][0];
+    const uint32_t endDepth = entries[i][1];
+    if (distance >= morphDepth) {
+        uint32_t mid = (morphDepth + endDepth) >> 1;
+        uint32_t half = (endDepth - morphDepth) >> 1;
+        for (int32_t k = 0; k < NumTransitionsLog2; ++k) {
+            half >>= 1;
+            s *= 2;
+            if (distance < mid) {
+                mid -= half;
+            } else {
+                ++s;
+                mid += half;
+            }
+        }
+    }
+    *step = s;
+}
+
+// ---------------------------------------------------------------- system
+
+void TBlock::InitSystem(const char* iniFile, int32_t maxPolys, MDF* mdf, int32_t blockSize, int32_t perspectiveDepth) {
+    ini_copy = iniFile ? iniFile : "";
+    current_section = -1;
+    lod_table.block_size = blockSize;
+    block_mdf = mdf;
+    TMesh::InitSystem(maxPolys, mdf, &lod_table, perspectiveDepth);
+    HField::Setup(mdf, blockSize);
+    HField::ReadSettings(iniFile);
+    TField::Setup(mdf, blockSize);
+    int32_t count = 0;
+    char section[8] = "LOD0";
+    while (count < 10 && GetPrivateProfileInt(section, "NumLODs", -1, iniFile) != -1) {
+        ++count;
+        ++section[3];
+    }
+    lod_table.section_count = count;
+    // Without a table no distance has a level.
+    if (count == 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "no [LOD0] section in %s", iniFile);
+        EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
+    }
+    LoadSection(0);
+    lod_table.CacheUpdate = GetPrivateProfileInt("TerrainSystem", "CacheUpdate_ms", 500, iniFile) * 0.001;
+}
+
+void TBlock::SelectLODSection(int32_t detail) {
+    const int32_t count = lod_table.section_count;
+    if (count <= 0) return;
+    int32_t index = detail * count / 15;
+    if (index >= count) index = count - 1;
+    if (index < 0) index = 0;
+    if (index != current_section) LoadSection(index);
+}
+
+LodMorphTable& TBlock::Table() { return lod_table; }
+int32_t TBlock::CurrentSection() { return current_section; }
+int32_t TBlock::CachedCount() { return static_cast<int32_t>(cached_blocks.size()); }
+
+void TBlock::PurgeOldTMeshes(int32_t age) {
+    const int32_t now = TerrainFrameNumber();
+    const std::vector<TBlock*> all = cached_blocks;
+    for (TBlock* b : all) {
+        const TMesh* m = b->tmesh;
+        if (m && now - m->last_visible >= age && now - m->last_transformed >= age) b->CacheOut();
+    }
+}
+
+void TBlock::PostRender(RenderCamera*) {
+    if (++post_render_calls >= kPurgeAge) {
+        RenderLogf("PurgeOldTMeshes(%d)", kPurgeAge);
+        PurgeOldTMeshes(kPurgeAge);
+        post_render_calls = 0;
+    }
+}
+
+// ---------------------------------------------------------------- block
+
+TBlock::~TBlock() {
+    CacheOut();
+    DeleteHField();
+    DeleteTField();
+}
+
+void TBlock::SetID(const char* name8) {
+    std::memcpy(id, name8, 8);
+    id[8] = 0;
+}
+
+const uint8_t* TBlock::MeshChunk(int32_t level) const {
+    const uint8_t* p = mesh_data;
+    for (int32_t l = 0; l < level; ++l) p = mesh_data + Le32(p);
+    return p + 4;
+}
+
+void TBlock::CacheIn() {
+    char name[9];
+    std::memcpy(name, id, 9);
+    uint32_t sizes[kMeshLevels];
+    size_t total = 0;
+    for (int32_t l = 0; l < kMeshLevels; ++l) {
+        name[3] = static_cast<char>('0' + l);
+        sizes[l] = block_mdf->ChunkSize(name);
+        total += sizes[l] + 4;
+    }
+    mesh_data = static_cast<uint8_t*>(EngineAllocOrDie(total, "TBlock mesh data", static_cast<int32_t>(total)));
+    size_t at = 0;
+    for (int32_t l = 0; l < kMeshLevels; ++l) {
+        name[3] = static_cast<char>('0' + l);
+        const size_t next = at + 4 + sizes[l];
+        for (int k = 0; k < 4; ++k) mesh_data[at + k] = static_cast<uint8_t>(next >> (8 * k));
+        FILE* stream = TerrainSeekChunk(block_mdf, name, TMeshChunkBytes(l), "mesh chunk shorter than its contents");
+        uint8_t* chunk = mesh_data + at + 4;
+        TerrainRead(stream, chunk, sizes[l]);
+        if (chunk[0] != l) {
+            std::free(mesh_data);
+            mesh_data = nullptr;
+            TERRAIN_DATA_ERROR(name, "mesh level byte disagrees with the chunk name");
+        }
+        if (chunk[1] > kMaxHeightShift) {
+            std::free(mesh_data);
+            mesh_data = nullptr;
+            TERRAIN_DATA_ERROR(name, "mesh height shift above 23");
+        }
+        at = next;
+    }
+}
+
+void TBlock::Update(RenderCamera*, uint32_t distance) {
+    int32_t level = 0, step = 0;
+    lod_table.Lookup(distance, &level, &step);
+    if (cached_in) {
+        if (tmesh && level == tmesh->DetailLevel()) {
+            if (step != tmesh->transition) tmesh->Morph(step - tmesh->transition);
+        } else {
+            LoadMesh(id, level, step);
+        }
+    } else {
+        CacheIn();
+        cached_in = 1;
+        LoadMesh(id, level, step);
+        cached_blocks.push_back(this);
+    }
+    tmesh->last_visible = TerrainFrameNumber();
+}
+
+void TBlock::LoadMesh(const char* blockId, int32_t level, int32_t step) {
+    if (tmesh) {
+        tmesh->Release();
+        tmesh = nullptr;
+    }
+    if (cached_in != 1) EngineAssertFailed("TERRAIN ", "cached_in == TRUE", __LINE__, __FILE__);
+    char name[9];
+    std::memcpy(name, blockId, 8);
+    name[8] = 0;
+    name[3] = static_cast<char>('0' + level);
+    const uint8_t* chunk = MeshChunk(level);
+    TMesh* m = TMesh::Create(chunk, name, this, level, step);
+    static constexpr int32_t kAges[3] = {kPurgeAge, 5, 1};
+    for (int32_t attempt = 0; !m && attempt < 3; ++attempt) {
+        RenderLogf("Failure caching in TMesh");
+        RenderLogf("PurgeOldTMeshes(%d)", kAges[attempt]);
+        PurgeOldTMeshes(kAges[attempt]);
+        m = TMesh::Create(chunk, name, this, level, step);
+    }
+    if (!m) {
+        RenderLogf("Freeing RTexture buffers didn't work -- aborting");
+        EngineErrorExit("TERRAIN ", "Failure caching in TMesh", __LINE__, __FILE__);
+    }
+    tmesh = m;
+    if (lod_table.load_hook)
+        lod_table.load_hook(TMap::ColumnOf(this) * lod_table.block_size, TMap::RowOf(this) * lod_table.block_size,
+                            this);
+}
+
+void TBlock::CacheOut() {
+    std::free(mesh_data);
+    mesh_data = nullptr;
+    if (cached_in && lod_table.release_hook) lod_table.release_hook(this);
+    if (tmesh) {
+        tmesh->Release();
+        tmesh = nullptr;
+    }
+    Unlink(this);
+    cached_in = 0;
+}
+
+// ---------------------------------------------------------------- fields
+
+HField* TBlock::GetHField() {
+    if (!hfield) {
+        char name[9];
+        std::memcpy(name, id, 9);
+        name[0] = 'H';
+        name[3] = '0';
+        hfield = HField::Create(name);
+    }
+    return hfield;
+}
+
+void TBlock::DeleteHField() {
+    HField::Destroy(hfield);
+    hfield = nullptr;
+}
+
+void TBlock::DeleteTField() {
+    TField::Destroy(tfield);
+    tfield = nullptr;
+}
+
+int32_t TBlock::Height(int32_t wx, int32_t wy) { return GetHField()->Height(wx, wy); }
+
+uint8_t TBlock::Attribute(int32_t wx, int32_t wy) {
+    if (!tfield) {
+        char name[9];
+        std::memcpy(name, id, 9);
+        name[0] = 'Y';
+        name[3] = '0';
+        tfield = TField::Create(name);
+    }
+    return tfield->Attribute(wx, wy);
+}

@@ -1,0 +1,81 @@
+// The terrain map: the grid of blocks read from the main MDF's "TMAPGRN_"
+// chunk, answering ground height, class and line of sight, and driving the
+// terrain's part of each camera frame.
+//
+// TMAPGRN_ (little-endian): s16 W, s16 H, u32 extent x, u32 extent y, two
+// reserved u32, then W x H 8-character block IDs, row 0 first.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/render/haze.h"
+
+class MDF;
+class TBlock;
+class RenderCamera;
+
+// What the visible-block search needs of a camera.
+struct TerrainView {
+    int32_t position[3];
+    int32_t right[3], forward[3], up[3];   // orientation rows, 20.12
+    int32_t far_clip;
+    int32_t window_width, window_height;   // pixels
+    int32_t focal_shift;
+};
+
+struct TMapSpan {
+    uint32_t min_column, max_column;   // empty: 0xFFFFFFFF, 0
+};
+
+class TMap {
+public:
+    TMap();
+    ~TMap();
+    TMap(const TMap&) = delete;
+    TMap& operator=(const TMap&) = delete;
+
+    static void Init(const char* iniFile, MDF* mdf);
+    // Drops the grid and every block (with their fields and meshes).
+    static void Shutdown();
+    static bool Loaded() { return blocks != nullptr; }
+
+    static int32_t GetHeight(int32_t x, int32_t y);
+    static int32_t GetClass(int32_t x, int32_t y);
+    // 1 clear, 0 blocked with the hit point filled in.
+    static int32_t LineOfSight(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2,
+                               int32_t hit[3]);
+    // The incremental form: one point per call in block units.
+    static int32_t LineOfSightStep(const double point[3], double hit[3]);
+
+    // Marks the blocks under the view's pyramid into the row spans and hands
+    // each its distance from the camera for its level of detail.
+    static void FindVisibleBlocks(const TerrainView& view, RenderCamera* camera);
+    static void MarkLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    static void MarkCell(int32_t x, int32_t y);
+
+    static void ReleaseFields();
+    static void ReleaseMeshes();
+    static void ReleaseClassFields();
+    static void FreeCache();
+
+    static TBlock* BlockAt(int32_t column, int32_t row);
+    static int32_t ColumnOf(const TBlock* block);
+    static int32_t RowOf(const TBlock* block);
+    static void BringFieldLevelUp();
+
+    static int32_t width, height;
+    static int32_t extent_x, extent_y;
+    static int32_t block_shift, block_size;
+    static TBlock* blocks;
+    static TMapSpan* extrema;
+    static uint16_t mode;
+    static char* ini_name;
+    static MDF* mdf;
+    static DitherTables dither;
+    static bool exists;
+    static double los_point[3];
+    static int32_t los_have_point;
+};
+
+// One TMap for the whole run.
+extern TMap* terrain_map;

@@ -1,0 +1,278 @@
+#include "engine/terrain/tmesh.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "engine/oa/iff/mdf.h"
+#include "engine/render/errors.h"
+#include "engine/render/renderlog.h"
+#include "engine/render/utils.h"
+#include "engine/terrain/tblock.h"
+#include "engine/terrain/tcommon.h"
+#include "engine/terrain/tmap.h"
+#include "platform/bytes.h"
+
+namespace {
+
+TMesh* tmesh_pool = nullptr;
+bool in_use[kTMeshPoolSize] = {};
+int32_t used_count = 0;
+int32_t highest_used = 0;
+
+MDF* mesh_mdf = nullptr;
+LodMorphTable* lod_table = nullptr;
+int32_t max_polys = 400;
+int32_t perspective_depth = 50000;
+
+int32_t TransitionsLog2() { return lod_table ? lod_table->NumTransitionsLog2 : 4; }
+
+// Column and row steps across each edge: 0 row + 1, 1 column + 1, 2 row - 1,
+// 3 column - 1.
+constexpr int32_t kEdgeColumn[4] = {0, 1, 0, -1};
+constexpr int32_t kEdgeRow[4] = {1, 0, -1, 0};
+
+// Vertex k (0..n) along edge e of a mesh with n quads per side.
+TMeshVertex& EdgeVertex(TMesh* m, int32_t e, int32_t k) {
+    const int32_t n = m->quads_per_side;
+    switch (e) {
+        case 0: return m->Vertex(n, k);
+        case 1: return m->Vertex(k, n);
+        case 2: return m->Vertex(0, k);
+        default: return m->Vertex(k, 0);
+    }
+}
+
+}  // namespace
+
+void TMesh::InitSystem(int32_t maxPolys, MDF* mdf, LodMorphTable* table, int32_t perspectiveDepth) {
+    max_polys = maxPolys;
+    mesh_mdf = mdf;
+    lod_table = table;
+    perspective_depth = perspectiveDepth;
+    if (!tmesh_pool) AllocPool();
+}
+
+void TMesh::AllocPool() {
+    if (tmesh_pool) return;
+    tmesh_pool = new (std::nothrow) TMesh[kTMeshPoolSize];
+    if (!tmesh_pool) EngineAssertFailed("TERRAIN ", "tmesh_pool != NULL", __LINE__, __FILE__);
+    std::fill(std::begin(in_use), std::end(in_use), false);
+    used_count = 0;
+}
+
+void TMesh::FreePool() {
+    if (!tmesh_pool) return;
+    for (int32_t i = 0; i < kTMeshPoolSize; ++i)
+        if (in_use[i]) tmesh_pool[i].Release();
+    delete[] tmesh_pool;
+    tmesh_pool = nullptr;
+}
+
+int32_t TMesh::InUse() { return used_count; }
+int32_t TMesh::HighestInUse() { return highest_used; }
+TMesh* TMesh::PoolRecord(int32_t i) { return tmesh_pool ? &tmesh_pool[i] : nullptr; }
+int32_t TMesh::MaxPolys() { return max_polys; }
+int32_t TMesh::PerspectiveDepth() { return perspective_depth; }
+MDF* TMesh::Mdf() { return mesh_mdf; }
+
+TMesh* TMesh::Create(const uint8_t* chunk, const char* id, TBlock* block, int32_t level, int32_t transition) {
+    const int32_t full = 1 << TransitionsLog2();
+    TMesh* m = Load(chunk, id, block, level, full);
+    if (m && transition != full) m->Morph(transition - full);
+    return m;
+}
+
+TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t level, int32_t transition) {
+    if (RenderLogging())
+        RenderLogf("%.8s (%2d,%2d) TMesh Load (dl: %d)", id, TerrainPairNumber(id, 4), TerrainPairNumber(id, 6),
+                   id[3] - '0');
+    if (!tmesh_pool) AllocPool();
+    int32_t slot = 0;
+    while (slot < kTMeshPoolSize && in_use[slot]) ++slot;
+    if (slot == kTMeshPoolSize) {
+        RenderLogf("TMesh::Load -- TMesh allocation failed");
+        return nullptr;
+    }
+    in_use[slot] = true;
+    highest_used = std::max(highest_used, ++used_count);
+    TMesh* m = &tmesh_pool[slot];
+
+    std::memcpy(m->id, id, 8);
+    m->id[8] = 0;
+    m->block = block;
+    m->column = TMap::ColumnOf(block);
+    m->row = TMap::RowOf(block);
+    m->origin[0] = m->column << TMap::block_shift;
+    m->origin[1] = m->row << TMap::block_shift;
+    m->origin[2] = 0;
+    m->detail_level = level;
+    m->transition = transition;
+
+    // The block checked the chunk's level byte and length when it cached it in.
+    const int32_t dl = chunk[0];
+    const int32_t shift = chunk[1];
+    const int32_t n = 1 << (3 - dl);
+    const int32_t side = n + 1;
+    const int32_t V = side * side;
+    m->vertices_per_side = side;
+    m->vertex_count = V;
+    m->quads_per_side = static_cast<uint16_t>(n);
+    m->quad_count = static_cast<uint16_t>(n * n);
+    const int32_t step = TMap::block_size / n;
+    const uint8_t* heights = chunk + 2;
+    const uint8_t* deltas = chunk + 2 + V;
+    const uint8_t* tail = chunk + 2 + 3 * V;
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c) {
+            TMeshVertex& v = m->Vertex(r, c);
+            v = TMeshVertex{c * step, r * step, static_cast<int32_t>(heights[r * side + c]) << shift, 0, 0, 0};
+        }
+    m->lowest = m->highest = m->vertices[0].z;
+    for (int32_t i = 0; i < V; ++i) {
+        m->lowest = std::min(m->lowest, m->vertices[i].z);
+        m->highest = std::max(m->highest, m->vertices[i].z);
+        m->morph[i] = static_cast<int16_t>(static_cast<int16_t>(Le16(deltas + 2 * i)) >> TransitionsLog2());
+    }
+    const int32_t u0 = static_cast<int16_t>(Le16(tail));
+    const int32_t v0 = static_cast<int16_t>(Le16(tail + 2));
+    const int32_t uvStep = static_cast<int16_t>(Le16(tail + 4));
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c) {
+            m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
+            m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
+        }
+    for (int32_t r = 0, q = 0; r < n; ++r)
+        for (int32_t c = 0; c < n; ++c, ++q) {
+            const int32_t corner[4] = {r * side + c, (r + 1) * side + c, (r + 1) * side + c + 1, r * side + c + 1};
+            for (int32_t k = 0; k < 4; ++k) {
+                m->quads[q].v[k] = &m->vertices[corner[k]];
+                m->quads[q].uv[k] = m->uv[corner[k]];
+            }
+        }
+    char name[9];
+    std::memcpy(name, tail + 6, 8);
+    for (int32_t tries = 0; tries < 4; ++tries) {
+        ObjectID::Normalise(name);
+        if (mesh_mdf && mesh_mdf->FindChunkFile(name, 0)) break;
+        if (tries < 3) ++name[3];
+    }
+    std::memcpy(m->texture, name, 9);
+
+    for (int32_t e = 0; e < 4; ++e) {
+        m->edge_state[e] = FREE;
+        TMesh* other = m->Neighbour(e);
+        if (!other) continue;
+        if (other->DetailLevel() == level)
+            other->Stitch((e + 2) & 3, m);
+        else if (other->DetailLevel() < level)
+            other->MatchEdge((e + 2) & 3, m);
+        else
+            m->MatchEdge(e, other);
+    }
+    m->last_transformed = m->last_visible = TerrainFrameNumber();
+    return m;
+}
+
+TMesh* TMesh::Neighbour(int32_t edge) const {
+    TBlock* b = TMap::BlockAt(column + kEdgeColumn[edge], row + kEdgeRow[edge]);
+    return b ? b->tmesh : nullptr;
+}
+
+// The quads along `edge` reference the vertices of `source` that coincide
+// with their own edge vertices (source is this mesh itself to undo a stitch).
+void TMesh::PointEdge(int32_t edge, TMesh* source) {
+    const int32_t n = quads_per_side;
+    const bool own = source == this;
+    for (int32_t i = 0; i < n; ++i) {
+        switch (edge) {
+            case 0: {
+                TMeshQuad& q = quads[(n - 1) * n + i];
+                q.v[1] = &source->Vertex(own ? n : 0, i);
+                q.v[2] = &source->Vertex(own ? n : 0, i + 1);
+                break;
+            }
+            case 1: {
+                TMeshQuad& q = quads[i * n + n - 1];
+                q.v[3] = &source->Vertex(i, own ? n : 0);
+                q.v[2] = &source->Vertex(i + 1, own ? n : 0);
+                break;
+            }
+            case 2: {
+                TMeshQuad& q = quads[i];
+                q.v[0] = &source->Vertex(own ? 0 : n, i);
+                q.v[3] = &source->Vertex(own ? 0 : n, i + 1);
+                break;
+            }
+            default: {
+                TMeshQuad& q = quads[i * n];
+                q.v[0] = &source->Vertex(i, own ? 0 : n);
+                q.v[1] = &source->Vertex(i + 1, own ? 0 : n);
+                break;
+            }
+        }
+    }
+}
+
+void TMesh::Stitch(int32_t edge, TMesh* other) {
+    if (DetailLevel() != other->DetailLevel())
+        EngineAssertFailed("TERRAIN ", "DetailLevel() == mesh->DetailLevel()", __LINE__, __FILE__);
+    edge_state[edge] = STITCHED;
+    PointEdge(edge, other);
+}
+
+void TMesh::Unstitch(int32_t edge) {
+    edge_state[edge] = FREE;
+    PointEdge(edge, this);
+}
+
+void TMesh::MatchEdge(int32_t edge, TMesh* coarse) {
+    if (!(DetailLevel() < coarse->DetailLevel() && edge_state[edge] != STITCHED &&
+          coarse->edge_state[(edge + 2) & 3] == FREE))
+        EngineAssertFailed("TERRAIN ",
+                           "DetailLevel() < mesh->DetailLevel() && edge_state[edge] != STITCHED && "
+                           "mesh->edge_state[(edge+2)&3] == FREE",
+                           __LINE__, __FILE__);
+    if (coarse->DetailLevel() - DetailLevel() > 1) return;
+    edge_state[edge] = MATCHED;
+    const int32_t facing = (edge + 2) & 3;
+    const int32_t nc = coarse->quads_per_side;
+    for (int32_t j = 0; j <= nc; ++j) {
+        const int32_t zj = EdgeVertex(coarse, facing, j).z;
+        EdgeVertex(this, edge, 2 * j).z = zj;
+        if (j < nc) EdgeVertex(this, edge, 2 * j + 1).z = (zj + EdgeVertex(coarse, facing, j + 1).z + 7) >> 1;
+    }
+}
+
+void TMesh::Morph(int32_t d) {
+    transition += d;
+    if (d < 0) {
+        for (int32_t k = 0; k < -d; ++k)
+            for (int32_t i = 0; i < vertex_count; ++i) vertices[i].z += morph[i];
+    } else if (d > 0) {
+        for (int32_t k = 0; k < d; ++k)
+            for (int32_t i = 0; i < vertex_count; ++i) vertices[i].z -= morph[i];
+    }
+    for (int32_t e = 0; e < 4; ++e) {
+        TMesh* other = Neighbour(e);
+        if (!other) continue;
+        if (edge_state[e] == MATCHED) MatchEdge(e, other);
+        if (other->edge_state[(e + 2) & 3] == MATCHED) other->MatchEdge((e + 2) & 3, this);
+    }
+}
+
+void TMesh::Release() {
+    if (RenderLogging())
+        RenderLogf("%.8s (%2d,%2d) TMesh Release", id, TerrainPairNumber(id, 4), TerrainPairNumber(id, 6));
+    for (int32_t e = 0; e < 4; ++e) {
+        TMesh* other = Neighbour(e);
+        if (other && other != this && other->edge_state[(e + 2) & 3] != FREE) other->Unstitch((e + 2) & 3);
+    }
+    const int32_t slot = static_cast<int32_t>(this - tmesh_pool);
+    if (slot >= 0 && slot < kTMeshPoolSize && in_use[slot]) {
+        in_use[slot] = false;
+        --used_count;
+    }
+}
