@@ -112,7 +112,5 @@ Fixed RecorderFrameGameTime() { return GameTime; }
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
 
-// ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects;
-// cockpit shake: replaced by the cockpit renderer
+// ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects
 VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
-void StartCockpitShake(int32_t, int32_t) {}

@@ -71,5 +71,3 @@ void UpdateTutorial();
 // A sprite of a type 1..14 at a world point: replaced by the sprite effects.
 // Null: no sprite was placed.
 VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
-// Shakes the cockpit view: replaced by the cockpit renderer.
-void StartCockpitShake(int32_t amplitude, int32_t ticks);
