@@ -34,6 +34,7 @@
 // No engine is started: no camera, no terrain caches, flat terrain that
 // blocks no line of sight.
 bool RenderEngineRunning = false;
+void* MainCamera = nullptr;
 float RenderMinFps = 0.0f, RenderMaxFps = 0.0f;
 int32_t NightVisionOn = 0;
 void RegisterSystems() {

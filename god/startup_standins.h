@@ -19,6 +19,8 @@ struct VFX_OA_Ref;
 // ---------------------------------------------------------------- frame renderer and engine start-up
 void RegisterSystems();
 void RenderFrame();
+// The game's world camera; null until the frame renderer creates it.
+extern void* MainCamera;
 void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
 void SplashShow(int32_t phase);

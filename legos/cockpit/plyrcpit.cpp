@@ -11,6 +11,7 @@
 #include "platform/ferror.h"
 #include "platform/utils.h"
 #include "render/rndrcpit.h"
+#include "render/rndrihad.h"
 
 PlayerCockpit CockpitHelicopterPlayer = [] {
     PlayerCockpit c{};
@@ -222,13 +223,14 @@ void Cockpit_Init() {
     CockpitHelicopterPlayer.link.update = nullptr;
 }
 
-PlayerCockpit* Cockpit_Create(IffChunk* reader, int32_t number, const char* kindTag) {
+PlayerCockpit* Cockpit_Create(IffChunk* reader, int32_t number, const char* kindTag, WorldObject* owner) {
     PlayerCockpit* slot = &CockpitHelicopterPlayer;
     // The key is read either way, so the rest of the record stays in step.
     const LegoKey key = LegoReadKey(reader);
     if (slot->link.slotIndex != -1) return nullptr;
     slot->link.slotIndex = 0;
-    slot->link.update = Cockpit_Update;
+    slot->link.owner = owner;
+    slot->link.update = nullptr;  // the player's update calls Cockpit_Update
     Cockpit_Load(slot, key, number, kindTag);
     return slot;
 }
@@ -259,9 +261,17 @@ void Cockpit_Load(PlayerCockpit* slot, LegoKey key, int32_t number, const char* 
     SetDefaults(slot);
 }
 
-void Cockpit_Update(void* slot) {
-    PlayerCockpit* c = static_cast<PlayerCockpit*>(slot);
+void Cockpit_Update(PlayerCockpit* c, WorldObject* player, PlayerMovement* movement, PlayerDetection*) {
+    if (!c) return;
+    for (int i = 0; i < kCockpitLadders; ++i) UpdateIHADSSLadder(c, i, player, movement);
+    for (int i = 0; i < kCockpitSymbolTexts; ++i) UpdateIHADSSText(c, i, player, movement);
+    for (int i = 0; i < kCockpitSymbols; ++i)
+        if (c->symbols[i].modeMask & c->SymbologyMode) UpdateIHADSSSymbol(c, i, player, movement);
     c->missileWarning[0] = c->missileWarning[1] = 0;
+}
+
+void Cockpit_Free(PlayerCockpit* c) {
+    if (c) LegoReleaseSlot(c);
 }
 
 PlayerCockpit* PlayerCockpitOf(const WorldObject* player) {

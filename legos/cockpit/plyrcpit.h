@@ -12,6 +12,8 @@
 #include "platform/gvector.h"
 
 struct WorldObject;
+struct PlayerMovement;
+struct PlayerDetection;
 
 // Needle end points precomputed per step.
 struct DialGauge {
@@ -154,9 +156,12 @@ inline int32_t FixRound(Fixed v) { return (v + 0x8000) >> 16; }
 
 void Cockpit_Init();
 // The entry named by the record's next string; null when the slot is taken.
-PlayerCockpit* Cockpit_Create(IffChunk* reader, int32_t number, const char* kindTag);
+PlayerCockpit* Cockpit_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
 void Cockpit_Load(PlayerCockpit* slot, LegoKey key, int32_t number, const char* kindTag);
-void Cockpit_Update(void* slot);
+// The per-frame step: the helmet display's live values; the missile
+// warnings are cleared.
+void Cockpit_Update(PlayerCockpit* slot, WorldObject* player, PlayerMovement* movement, PlayerDetection* detection);
+void Cockpit_Free(PlayerCockpit* slot);
 // Reads the section marker; any value but 666 is fatal 601 naming the section.
 void CheckSectionMarker(IffChunk* reader, const char* sectionName);
 // A line drawing from its segments; null for none.

@@ -49,11 +49,23 @@ inline CockpitFile TestCockpitEntry(int8_t variant) {
     return c;
 }
 
-inline void WriteTestFile(const std::string& path, const std::string& bytes) {
+inline bool WriteTestFile(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// The test entry's font and GCLUT.LUT in the current directory.
+inline bool WriteCockpitSupportFiles() {
+    FontDesc font;
+    font.height = 5;
+    font.background = 0;
+    font.glyphs.resize(128);
+    for (int c = '0'; c <= 'Z'; ++c) font.glyphs[c] = {true, 3, std::vector<uint8_t>(15, 1)};
+    std::string lut(256, '\0');
+    for (int i = 0; i < 256; ++i) lut[i] = static_cast<char>(255 - i);
+    return WriteTestFile("cpfont.fnt", FontFileBytes(font)) && WriteTestFile("GCLUT.LUT", lut);
 }
 
 // plyrcpit.iff at iffPath with the entries given, cpfont.fnt and GCLUT.LUT.
@@ -63,14 +75,6 @@ inline void WriteTestCockpitFiles(const std::string& iffPath,
     for (const auto& [key, c] : entries) lego.push_back({key, CockpitEntry(c)});
     std::string image, error;
     ASSERT_TRUE(LegoDataFileImage(lego, &image, &error)) << error;
-    WriteTestFile(iffPath, image);
-    FontDesc font;
-    font.height = 5;
-    font.background = 0;
-    font.glyphs.resize(128);
-    for (int c = '0'; c <= 'Z'; ++c) font.glyphs[c] = {true, 3, std::vector<uint8_t>(15, 1)};
-    WriteTestFile("cpfont.fnt", FontFileBytes(font));
-    std::string lut(256, '\0');
-    for (int i = 0; i < 256; ++i) lut[i] = static_cast<char>(255 - i);
-    WriteTestFile("GCLUT.LUT", lut);
+    ASSERT_TRUE(WriteTestFile(iffPath, image)) << iffPath;
+    ASSERT_TRUE(WriteCockpitSupportFiles());
 }

@@ -107,12 +107,85 @@ CockpitFile BuildDemoCockpit() {
         const int32_t x = kLightX + kLightStep * i;
         c.lights.push_back({lit[i], x, kLightY, 2 * x, 2 * kLightY});
     }
-    // Helmet texts: the left column (speeds, torque) and the right
-    // (heights, weapon), 10 pixels apart, in every symbology mode.
-    for (uint8_t i = 0; i < 12; ++i) {
-        const bool left = i < 6;
-        c.symbolTexts.push_back({i, left ? 70 : 230, 40 + 10 * (left ? i : i - 6), kAllModes});
+    // Helmet symbology, relative to the view centre (the helmet window is
+    // 160 pixels wide, from 70 above the centre to 38 below it with the
+    // panel shown). Ladders: the height scale and the vertical speed scale
+    // at the right, the heading tape on top, the pitch ladder (5.333 pixels
+    // a degree: rungs at 30, 45, 60 and 75 degrees either way).
+    const std::vector<CockpitSegment> scale = {
+        {0, -40, 0, 40}, {0, -40, 2, -40}, {0, -20, 2, -20}, {0, 0, 3, 0}, {0, 20, 2, 20}, {0, 40, 2, 40}};
+    std::vector<CockpitSegment> rungs;
+    for (int32_t deg : {30, 45, 60, 75}) {
+        const int32_t up = -deg * 16 / 3, gap = 10, len = 22 + deg / 5;
+        rungs.push_back({-gap - len, up, -gap, up});
+        rungs.push_back({gap, up, gap + len, up});
+        rungs.push_back({-gap, up, -gap, up + 3});
+        rungs.push_back({gap, up, gap, up + 3});
+        // Below the horizon: dashed rungs, two pieces a side.
+        rungs.push_back({-gap - len, -up, -gap - len / 2 - 2, -up});
+        rungs.push_back({-gap - len / 2 + 2, -up, -gap, -up});
+        rungs.push_back({gap, -up, gap + len / 2 - 2, -up});
+        rungs.push_back({gap + len / 2 + 2, -up, gap + len, -up});
     }
+    constexpr int32_t kNotHover = kAllModes & ~1;
+    c.ladders = {
+        {0, 52, -10, 0, scale, 0, kAllModes},    // height above ground
+        {1, 0, -60, 0, {}, 0, kAllModes},        // heading tape
+        {3, 66, -10, 0, scale, 0, kAllModes},    // vertical speed
+        {4, 0, 0, 0, rungs, 0, kNotHover},       // pitch ladder
+    };
+    // Helmet texts: speed and torque at the left, heights at the right, the
+    // weapon lines along the bottom.
+    c.symbolTexts = {
+        {0, 40, -2, kAllModes},                  // height above ground
+        {1, 40, -34, 8 | 4},                     // altitude
+        {2, -62, -2, kAllModes},                 // airspeed
+        {3, -62, -30, kAllModes},                // torque
+        {4, -78, 22, kAllModes},                 // sight
+        {5, 38, 22, kAllModes},                  // target range
+        {6, -78, 30, kAllModes},                 // time of flight or launch mode
+        {7, -10, 30, kAllModes},                 // weapon
+        {8, -10, 22, kAllModes},                 // weapon inhibit
+        {9, 44, 30, 8 | 4},                      // waypoint
+        {10, -62, 10, 8 | 4},                    // distance to go
+        {11, 36, 10, 8 | 4},                     // time to go
+    };
+    const std::vector<CockpitSegment> box = {{-4, -4, 4, -4}, {4, -4, 4, 4}, {4, 4, -4, 4}, {-4, 4, -4, -4}};
+    const std::vector<CockpitSegment> fixed = {{-12, 0, -4, 0}, {-4, 0, -2, 2}, {-2, 2, 0, 0},
+                                               {0, 0, 2, 2},   {2, 2, 4, 0},   {4, 0, 12, 0}};
+    const std::vector<CockpitSegment> horizonLine = {{-70, 0, -14, 0}, {14, 0, 70, 0}};
+    const std::vector<CockpitSegment> ring = {{-2, -1, -1, -2}, {-1, -2, 1, -2}, {1, -2, 2, -1}, {2, -1, 2, 1},
+                                              {2, 1, 1, 2},     {1, 2, -1, 2},   {-1, 2, -2, 1}, {-2, 1, -2, -1}};
+    std::vector<CockpitSegment> flightPath = ring;
+    flightPath.push_back({-6, 0, -3, 0});
+    flightPath.push_back({3, 0, 6, 0});
+    flightPath.push_back({0, -3, 0, -5});
+    // The sensor's field of regard: +/-12 pixels wide, 8 high.
+    const std::vector<CockpitSegment> regard = {{-13, -4, 13, -4}, {13, -4, 13, 5}, {13, 5, -13, 5},
+                                                {-13, 5, -13, -4}, {0, -4, 0, -2}};
+    const std::vector<CockpitSegment> loadScale = {{0, -21, 0, 21}, {0, 7, 2, 7}, {0, -21, 2, -21}, {0, 21, 2, 21}};
+    const std::vector<CockpitSegment> ball = {{-1, -1, 1, -1}, {1, -1, 1, 1}, {1, 1, -1, 1}, {-1, 1, -1, -1}};
+    // The rocket steering cursor: aligned and slow 0..4, unaligned and slow
+    // 5..19, aligned and fast 20..25, unaligned and fast 26..37.
+    std::vector<CockpitSegment> rocket = {{-6, 0, -2, 0}, {2, 0, 6, 0}, {0, -6, 0, -2}, {0, 2, 0, 6}, {0, 0, 0, 0}};
+    for (int k = 0; k < 15; ++k) rocket.push_back({-8 + k, -8 + (k % 2), -7 + k, -8 + (k % 2)});
+    for (int k = 0; k < 6; ++k) rocket.push_back({-6 + 2 * k, -3, -5 + 2 * k, -3});
+    for (int k = 0; k < 12; ++k) rocket.push_back({-9 + (k % 6) * 3, k < 6 ? -9 : 9, -8 + (k % 6) * 3, k < 6 ? -9 : 9});
+    c.symbols = {
+        {0, 0, 0, 0, box, -1, kAllModes},              // target designator
+        {1, 0, 0, 0, horizonLine, -1, 4},                // horizon line
+        {2, 0, 0, 0, fixed, -1, kAllModes},            // fixed aircraft symbol
+        {3, 0, 0, 0, {}, -1, 1 | 2 | 4},               // velocity vector
+        {4, 0, 0, 0, ring, -1, 1 | 2},                 // acceleration cue
+        {7, 0, 0, 0, {}, -1, kAllModes},               // missile constraint box
+        {8, 0, 0, 0, rocket, -1, kAllModes},           // rocket steering cursor
+        {9, 0, 0, 0, {}, 68, kAllModes},               // air-to-air cue
+        {10, 0, 34, 0, regard, -1, kAllModes},         // sensor line of sight
+        {11, -72, -20, 0, loadScale, -1, 8},           // load meter
+        {12, 0, 0, 0, flightPath, 70, 8 | 4},          // flight path
+        {13, 0, 40, 0, ball, -1, kAllModes},           // trim ball
+        {14, 0, 0, 0, box, -1, 2},                     // bob-up box
+    };
     // The up-front display: six text lines over the right MFD's top.
     for (int32_t i = 0; i < kCockpitUpfrontMax; ++i) c.upfront.push_back({120, 200 + 6 * i});
     // Attitude indicator: the square at the centre of the stack, bezel shape 80.
