@@ -97,10 +97,11 @@ void SymDashPixel(int32_t x, int32_t y) {
     if (++g.dashCounter > g.dashPeriod - 1) g.dashCounter = 0;
 }
 
-// Pane-relative points from symbol coordinates: the pane's window corner is
-// subtracted since PaneLine takes pane-relative coordinates.
-int32_t PaneX(int32_t x) { return x - HelmetPane()->x0; }
-int32_t PaneY(int32_t y) { return y - HelmetPane()->y0; }
+// Symbol coordinates plus the origin are the pane's own: with the pane's
+// corner at (80, 0) and the origin at centre - 80, a symbol lands at the
+// view centre plus its coordinates.
+int32_t PaneX(int32_t x) { return x; }
+int32_t PaneY(int32_t y) { return y; }
 
 }  // namespace
 

@@ -25,6 +25,12 @@ void IHADSS_Start();
 void RenderIHADSS();
 void SetIHADSSOffset();
 
+// Drawing in the symbology colour on the helmet pane, 320x240 units
+// relative to the view centre (doubled at 640x480).
+void SymLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void SymDashedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void SymBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
 // Live values of element i, every frame (the cockpit update).
 void UpdateIHADSSLadder(PlayerCockpit* c, int i, WorldObject* object, PlayerMovement* flightModel);
 void UpdateIHADSSText(PlayerCockpit* c, int i, WorldObject* object, PlayerMovement* flightModel);

@@ -17,6 +17,7 @@
 #include "graphics/window.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/lego.h"
+#include "legos/mcontrol/plyrmcon.h"
 #include "objects/objects.h"
 #include "objects/player.h"
 #include "render/rndrcpit.h"
@@ -295,6 +296,78 @@ TEST_F(CockpitPanelTest, SymbologyColourStepsWrapAndFillSlot240) {
     SymbologyColourDown();
     EXPECT_EQ(SymbologyColour, 15);
     EXPECT_EQ(WorldPalette[3 * 240], CockpitRender.ihadssColours[15][0]);
+}
+
+
+// ---------------------------------------------------------------- the helmet display
+
+class HelmetTest : public CockpitPanelTest {
+protected:
+    void Render() {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        RenderIHADSS();
+    }
+    PlayerCockpit& c_ = CockpitHelicopterPlayer;
+};
+
+// A symbol coordinate lands at the view centre plus the coordinate: the
+// heading tape's centre tick sits 60 pixels above the panel view's centre.
+TEST_F(HelmetTest, HeadingTapeCentreTickSitsAtTheViewCentre) {
+    c_.ladders[1].value = 0;
+    Render();
+    const CockpitXY centre = CockpitViewCentre();
+    EXPECT_EQ(At(centre.x, centre.y - 60), 240);
+    EXPECT_EQ(At(centre.x, centre.y - 58), 240);
+    EXPECT_EQ(At(centre.x + 1, centre.y - 59), 0);
+}
+
+TEST_F(HelmetTest, ModeMasksChooseWhatShows) {
+    const IHADSSText& distance = c_.symbolTexts[10];  // cruise and transition only
+    const CockpitXY centre = CockpitViewCentre();
+    const int32_t x = centre.x + distance.x, y = centre.y + distance.y;
+    c_.SymbologyMode = kSymbologyTrans;
+    Render();
+    EXPECT_GT(Count(x, y, x + 24, y + 8, 240), 0);
+    c_.SymbologyMode = kSymbologyHover;
+    Render();
+    EXPECT_EQ(Count(x, y, x + 24, y + 8, 240), 0);
+}
+
+// Four pixels on, four off, the phase starting afresh with every line.
+TEST_F(HelmetTest, DashedLinesStartTheirPhaseAtEachLine) {
+    Render();
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    const CockpitXY centre = CockpitViewCentre();
+    SymDashedLine(-60, 20, -45, 20);
+    SymDashedLine(-60, 22, -45, 22);
+    for (int row : {20, 22})
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(At(centre.x - 60 + i, centre.y + row), (i / 4) % 2 == 0 ? 240 : 0) << row << " " << i;
+}
+
+TEST_F(HelmetTest, VelocityVectorPointsWhereTheHelicopterMoves) {
+    PlayerMovement m{};
+    m.velocity = {4000 << 16, 2000 << 16, 0};  // 10 pixels right, 10 up
+    ObjectList[0].orientation = FixAngles{0, 0, 0};
+    UpdateIHADSSSymbol(&c_, 3, &ObjectList[0], &m);
+    Render();
+    const CockpitXY centre = CockpitViewCentre();
+    EXPECT_EQ(At(centre.x + 10, centre.y - 10), 240);
+    EXPECT_EQ(At(centre.x + 5, centre.y - 5), 240);
+}
+
+TEST_F(HelmetTest, LaddersAndTextsTakeTheFlightModelsValues) {
+    PlayerMovement m{};
+    m.heightAboveGround = 120;
+    m.indicatedAirspeed = 85;
+    m.velocity = {0, 0, 5 << 16};
+    ObjectList[0].orientation = FixAngles{90 * 11930464u, 0, 0};
+    Cockpit_Update(&c_, &ObjectList[0], &m, nullptr);
+    EXPECT_EQ(c_.ladders[0].value, 120);
+    EXPECT_EQ(c_.ladders[1].value, 90);
+    EXPECT_EQ(c_.symbolTexts[2].value, 85);
+    // 5 units a second: 5 / 128 m/s, 7.7 ft/min.
+    EXPECT_EQ(c_.ladders[3].value, 8);
 }
 
 }  // namespace
