@@ -239,6 +239,8 @@ void SetSymbologyColour(int32_t index) {
     if (index < 0) index = 15;
     if (index > 15) index = 0;
     SymbologyColour = index;
+    // Before a cockpit has loaded its colours the slot keeps the palette's own.
+    if (!CockpitRender.started) return;
     const uint8_t* rgb = CockpitRender.ihadssColours[index];
     DriverSetColour(SymbologySlot, rgb[0], rgb[1], rgb[2]);
     WorldPalette[3 * SymbologySlot] = rgb[0];

@@ -59,16 +59,12 @@ CockpitFile BuildDemoCockpit() {
     c.flightPathLimit = kFlightPathLimit;
     c.fullViewCentre = {kScreenCentreX, kWorldCentreY};
     c.panelViewCentre = {kScreenCentreX, kPanelViewCentreY};
-    // Symbology colours: greens from bright to dim (6-bit), then amber and white.
-    for (int i = 0; i < 14; ++i) {
+    // Symbology colours, 6-bit: full green at both ends of the steps (the
+    // start-up shows 15, the flight starts at 0), dimming greens between.
+    for (int i = 0; i < kCockpitColours; ++i) {
         c.colours[i][0] = 0;
-        c.colours[i][1] = static_cast<uint8_t>(63 - 3 * i);
+        c.colours[i][1] = static_cast<uint8_t>(i == 15 ? 63 : 63 - 3 * i);
         c.colours[i][2] = 0;
-    }
-    const uint8_t amber[3] = {63, 44, 0}, white[3] = {63, 63, 63};
-    for (int k = 0; k < 3; ++k) {
-        c.colours[14][k] = amber[k];
-        c.colours[15][k] = white[k];
     }
 
     // The instrument stack between the MFDs (x 100..220): the caution strip
