@@ -67,20 +67,6 @@ int32_t RendPub_GetCameraFarClip() { return 0; }
 void RendPub_SetHazeDistance(int32_t) {}
 void RendPub_AdvanceFrame() {}
 
-// ---------------------------------------------------------------- mouse, pop-ups, input maps: replaced by graphics/, input/
-void CreateMousePane(const char* shapeFile) {
-    void* block = nullptr;
-    if (!LoadWholeFileAlloc(&block, shapeFile)) FatalError(50, shapeFile, nullptr);
-    FreeNamed(block, shapeFile);
-}
-void DestroyMousePane() {}
-void PopupInit() {}
-const char* PopupMessageText(int32_t) { return ""; }
-void ShowPopup(int32_t, const char*, int32_t, int32_t, int32_t, uint32_t, uint32_t, const void*) {}
-void Dialog_Prepare() {}
-int32_t Dialog_Run(int32_t defaultButton, const char*, uint32_t, uint32_t, int32_t) { return defaultButton; }
-void Dialog_Restore() {}
-
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
 // effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
 void InitTracers() {}

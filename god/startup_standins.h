@@ -39,17 +39,6 @@ int32_t RendPub_GetCameraFarClip();
 void RendPub_SetHazeDistance(int32_t distance);
 void RendPub_AdvanceFrame();
 
-// ---------------------------------------------------------------- mouse and pop-ups (graphics/, input/)
-void CreateMousePane(const char* shapeFile);
-void DestroyMousePane();
-void PopupInit();
-const char* PopupMessageText(int32_t n);
-void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t position, int32_t offset,
-               uint32_t colour1, uint32_t colour2, const void* font);
-void Dialog_Prepare();
-int32_t Dialog_Run(int32_t defaultButton, const char* text, uint32_t colour1, uint32_t colour2, int32_t buttons);
-void Dialog_Restore();
-
 // ---------------------------------------------------------------- world steps
 void InitTracers();
 void UpdateTracers();
