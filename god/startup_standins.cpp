@@ -32,7 +32,6 @@
 
 // ---------------------------------------------------------------- frame renderer: replaced by render/
 // No camera and no terrain caches: flat terrain that blocks no line of sight.
-void* MainCamera = nullptr;
 float RenderMinFps = 0.0f, RenderMaxFps = 0.0f;
 int32_t NightVisionOn = 0;
 // Until the world is rendered the view shows a plain horizon (sky above,
@@ -51,8 +50,6 @@ void RenderFrame() {
 }
 void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
-void SplashShow(int32_t) {}
-void InitHighCharClasses() {}
 void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);

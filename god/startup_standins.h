@@ -18,12 +18,8 @@ struct VFX_OA_Ref;
 
 // ---------------------------------------------------------------- frame renderer and engine start-up
 void RenderFrame();
-// The game's world camera; null until the frame renderer creates it.
-extern void* MainCamera;
 void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
-void SplashShow(int32_t phase);
-void InitHighCharClasses();
 // Frame rates the frame renderer measured (frames per second).
 extern float RenderMinFps, RenderMaxFps;
 void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both);

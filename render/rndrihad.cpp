@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "god/camera.h"
-#include "god/startup_standins.h"
+#include "render/frame.h"
 #include "god/objacc.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
