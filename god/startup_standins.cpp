@@ -75,6 +75,16 @@ void Dialog_Prepare() {}
 int32_t Dialog_Run(int32_t defaultButton, const char*, uint32_t, uint32_t, int32_t) { return defaultButton; }
 void Dialog_Restore() {}
 
+// ---------------------------------------------------------------- cockpit, AI programs, weapons: replaced by
+// legos/cockpit, the AI program interpreter, pop-ups and weapon control
+void RunAIProgram(int32_t, WorldObject*) {}
+// Without the pop-ups the pilot's answer is yes: the service goes ahead and
+// the mission goes on.
+int32_t Dialog_Title(int32_t, int32_t) { return 1; }
+int32_t Dialog_MessageById(int32_t, int32_t, int32_t, int32_t) { return 1; }
+int32_t ReloadPlayerWeapons() { return 0; }
+void ReloadWingmanWeapons(int32_t) {}
+
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
 // effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
 void InitTracers() {}

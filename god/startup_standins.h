@@ -55,6 +55,16 @@ void Dialog_Prepare();
 int32_t Dialog_Run(int32_t defaultButton, const char* text, uint32_t colour1, uint32_t colour2, int32_t buttons);
 void Dialog_Restore();
 
+// ---------------------------------------------------------------- cockpit, AI programs, weapons
+void RunAIProgram(int32_t program, WorldObject* owner);
+// The pop-up question with title text `title` and the message of `message`
+// (1 yes, 0 no, anything else ends the mission); the message box by number.
+int32_t Dialog_Title(int32_t title, int32_t message);
+int32_t Dialog_MessageById(int32_t title, int32_t message, int32_t titleMessage, int32_t buttons);
+// Rearming: the player's stations reloaded; the result feeds the wingman's.
+int32_t ReloadPlayerWeapons();
+void ReloadWingmanWeapons(int32_t playerResult);
+
 // ---------------------------------------------------------------- world steps
 void InitTracers();
 void UpdateTracers();
