@@ -20,6 +20,9 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
+#include "navmap/popup.h"
+#include "navmap/shades.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
@@ -412,8 +415,12 @@ void UpdatePaletteFade(int32_t force) {
 }
 
 void RefreshPaletteMappings() {
-    // The map's palette pointer, the shade ramp and the pointer colours follow
-    // the current palette; each is set by its own screen once it exists.
+    // The work palette takes what the flight view now shows and becomes the
+    // current palette; the shade ramps are rebuilt for it on their next use.
+    PaletteRead(0, 256, WorkPalette);
+    Palette_CurrentSet(WorkPalette);
+    Shade_RampReset();
+    RGBTranslateMouse();
     MFD_BuildColourLUT();
 }
 
@@ -469,7 +476,8 @@ int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, i
     ClearKeyBuffer();
     if (mode != -1) SystemModeWord = mode;
     Dialog_Prepare();
-    const int32_t answer = Dialog_Run(defaultButton, text, 0x808080, 0xFFFFFF, buttons);
+    // No title; the button set is the prompt of popup.iff.
+    const int32_t answer = Dialog_Run(-1, text, 1, -1, 0x808080, 0xFFFFFF, defaultButton, buttons);
     Dialog_Restore();
     SystemModeWord = savedMode;
     GameTime = savedGame;

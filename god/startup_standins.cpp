@@ -34,8 +34,6 @@ void RenderFrame() { PresentFrame(); }
 void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
 void SetSymbologyColour(int32_t index) { SymbologyColour = index & 15; }
-void SplashShow(int32_t) {}
-void InitHighCharClasses() {}
 void InvalidateCockpit() {}
 void CockpitRedrawHook() {}
 const char* CockpitShapeFileName() { return nullptr; }
@@ -53,27 +51,9 @@ int32_t RendPub_GetCameraFarClip() { return 0; }
 void RendPub_SetHazeDistance(int32_t) {}
 void RendPub_AdvanceFrame() {}
 
-// ---------------------------------------------------------------- mouse, pop-ups, input maps: replaced by graphics/, input/
-void CreateMousePane(const char* shapeFile) {
-    void* block = nullptr;
-    if (!LoadWholeFileAlloc(&block, shapeFile)) FatalError(50, shapeFile, nullptr);
-    FreeNamed(block, shapeFile);
-}
-void DestroyMousePane() {}
-void PopupInit() {}
-const char* PopupMessageText(int32_t) { return ""; }
-void ShowPopup(int32_t, const char*, int32_t, int32_t, int32_t, uint32_t, uint32_t, const void*) {}
-void Dialog_Prepare() {}
-int32_t Dialog_Run(int32_t defaultButton, const char*, uint32_t, uint32_t, int32_t) { return defaultButton; }
-void Dialog_Restore() {}
-
 // ---------------------------------------------------------------- cockpit, AI programs, weapons: replaced by
 // legos/cockpit, the AI program interpreter, pop-ups and weapon control
 void RunAIProgram(int32_t, WorldObject*) {}
-// Without the pop-ups the pilot's answer is yes: the service goes ahead and
-// the mission goes on.
-int32_t Dialog_Title(int32_t, int32_t) { return 1; }
-int32_t Dialog_MessageById(int32_t, int32_t, int32_t, int32_t) { return 1; }
 int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 

@@ -20,8 +20,6 @@ void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
 void SetSymbologyColour(int32_t index);
 extern int32_t SymbologyColour;
-void SplashShow(int32_t phase);
-void InitHighCharClasses();
 void InvalidateCockpit();
 void CockpitRedrawHook();
 // The cockpit's shape file, null while no cockpit exists.
@@ -41,23 +39,8 @@ int32_t RendPub_GetCameraFarClip();
 void RendPub_SetHazeDistance(int32_t distance);
 void RendPub_AdvanceFrame();
 
-// ---------------------------------------------------------------- mouse and pop-ups (graphics/, input/)
-void CreateMousePane(const char* shapeFile);
-void DestroyMousePane();
-void PopupInit();
-const char* PopupMessageText(int32_t n);
-void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t position, int32_t offset,
-               uint32_t colour1, uint32_t colour2, const void* font);
-void Dialog_Prepare();
-int32_t Dialog_Run(int32_t defaultButton, const char* text, uint32_t colour1, uint32_t colour2, int32_t buttons);
-void Dialog_Restore();
-
 // ---------------------------------------------------------------- cockpit, AI programs, weapons
 void RunAIProgram(int32_t program, WorldObject* owner);
-// The pop-up question with title text `title` and the message of `message`
-// (1 yes, 0 no, anything else ends the mission); the message box by number.
-int32_t Dialog_Title(int32_t title, int32_t message);
-int32_t Dialog_MessageById(int32_t title, int32_t message, int32_t titleMessage, int32_t buttons);
 // Rearming: the player's stations reloaded; the result feeds the wingman's.
 int32_t ReloadPlayerWeapons();
 void ReloadWingmanWeapons(int32_t playerResult);

@@ -17,6 +17,7 @@
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "navmap/popup.h"
 #include "objects/objects.h"
 #include "objects/wingman.h"
 #include "platform/fixmath.h"

@@ -494,6 +494,18 @@ TEST_F(Components, AeroTableIsInBinAndReadsBack) {
     EXPECT_FLOAT_EQ(t.Lookup(AERO_LIFT_TABLE, 0.25f), 0.135f);
 }
 
+// A position far beyond the table (a tiny step) gives the table's end
+// values, never a wild index.
+TEST(AeroTableLookup, FarOutsideTheTableGivesItsEnds) {
+    AeroTable t{};
+    const float values[] = {1.0f, 2.0f, 2.0f, 4.0f, 4.0f};   // flat at both ends
+    ASSERT_TRUE(t.SetTable(AERO_LIFT_TABLE, 0.0f, 1e-30f, values, 5));
+    EXPECT_FLOAT_EQ(t.Lookup(AERO_LIFT_TABLE, 1.0f), 4.0f);
+    ASSERT_TRUE(t.SetTable(AERO_LIFT_TABLE, 0.0f, 0.5f, values, 5));
+    EXPECT_FLOAT_EQ(t.Lookup(AERO_LIFT_TABLE, 1e30f), 4.0f);
+    EXPECT_FLOAT_EQ(t.Lookup(AERO_LIFT_TABLE, 1.25f), 3.0f);
+}
+
 TEST(AeroTableRead, RefusesWhatTheModelCannotUse) {
     const std::string good = AeroTableImage(mkworld::DemoAeroTable());
     auto with = [&](int word, uint32_t value) {
@@ -516,6 +528,7 @@ TEST(AeroTableRead, RefusesWhatTheModelCannotUse) {
         {"table past its 25 words", with(AERO_INFLOW_TABLE, kAeroTableMaxValues + 1)},
         {"zero step", with(AERO_LIFT_TABLE + 2, 0)},
         {"negative step", with(AERO_INFLOW_TABLE + 2, floatBits(-0.1f))},
+        {"steps past the largest float", with(AERO_LIFT_TABLE + 2, floatBits(1e38f))},
         {"no thrust", with(AERO_THRUST, 0)},
         {"zero ground balance", with(AERO_GROUND_BALANCE, 0)},
     };
