@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "platform/gvector.h"
+#include "render/rndrcpit.h"
+#include "render/rndrihad.h"
 
 struct WorldObject;
 struct VFX_OA_Ref;
@@ -18,12 +20,6 @@ struct VFX_OA_Ref;
 void RenderFrame();
 void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
-void SetSymbologyColour(int32_t index);
-extern int32_t SymbologyColour;
-void InvalidateCockpit();
-void CockpitRedrawHook();
-// The cockpit's shape file, null while no cockpit exists.
-const char* CockpitShapeFileName();
 // Frame rates the frame renderer measured (frames per second).
 extern float RenderMinFps, RenderMaxFps;
 void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both);
@@ -65,5 +61,3 @@ void UpdateTutorial();
 // A sprite of a type 1..14 at a world point: replaced by the sprite effects.
 // Null: no sprite was placed.
 VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
-// Shakes the cockpit view: replaced by the cockpit renderer.
-void StartCockpitShake(int32_t amplitude, int32_t ticks);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "legos/damage/plyrdamgdata.h"
+#include "tests/support/cockpitfile.h"
 #include "legos/legowrite.h"
 #include "legos/mcontrol/aerotable.h"
 #include "tools/mkworld/components.h"
@@ -82,6 +83,7 @@ inline bool Write(const std::string& dir, const std::vector<std::string>& keys, 
             if (k == "DAMG" && name == "damg") w = DamageBox();
             if (k == "DAMG" && name == "plyrdamg") w = PlayerDamageBox();
             if (name == "jplnmdat") w = JetMovement();
+            if (name == "plyrcpit") w = CockpitEntry(TestCockpitEntry(1));
             entries.push_back(LegoFileEntry{k, w});
         }
         std::string image;
@@ -90,6 +92,10 @@ inline bool Write(const std::string& dir, const std::vector<std::string>& keys, 
             if (error) *error = "cannot write " + dir + name + ".iff";
             return false;
         }
+    }
+    if (!WriteCockpitSupportFiles()) {
+        if (error) *error = "cannot write the cockpit's font and GCLUT.LUT";
+        return false;
     }
     if (!WriteBytes("ZU64AERO.DAT", AeroTableImage(mkworld::DemoAeroTable()))) {
         if (error) *error = "cannot write ZU64AERO.DAT";
