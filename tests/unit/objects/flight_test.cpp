@@ -12,6 +12,7 @@
 #include "god/missload.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "god/startup.h"
 #include "god/typetabs.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/aerotable.h"
@@ -34,6 +35,9 @@ class FlightTest : public DemoTreeTest {
 protected:
     void SetUp() override {
         DemoTreeTest::SetUp();
+        // The player's cockpit loads its fonts and art as the mission's objects are made.
+        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
+        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
         SetupMission("CAMP001");
         InitUpdateList();
         LoadMissionObjects();
