@@ -167,12 +167,18 @@ void SymRotatedLines(const SymbolLines* list, Angle angle, int32_t dx, int32_t d
     }
 }
 
-void SymBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    SymLine(x0, y0, x0, y1);
-    SymLine(x0, y0, x1, y0);
-    SymLine(x1, y0, x1, y1);
-    SymLine(x0, y1, x1, y1);
+namespace {
+
+void BoxEdges(void (*edge)(int32_t, int32_t, int32_t, int32_t), int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    edge(x0, y0, x0, y1);
+    edge(x0, y0, x1, y0);
+    edge(x1, y0, x1, y1);
+    edge(x0, y1, x1, y1);
 }
+
+}  // namespace
+
+void SymBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { BoxEdges(SymLine, x0, y0, x1, y1); }
 
 void SymDashedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int32_t s = Hi() ? 2 : 1;
@@ -181,12 +187,7 @@ void SymDashedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
                      PaneX(s * (x1 + g.originX)), PaneY(s * (y1 + g.originY)), SymDashPixel);
 }
 
-void SymDashedBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    SymDashedLine(x0, y0, x0, y1);
-    SymDashedLine(x0, y0, x1, y0);
-    SymDashedLine(x1, y0, x1, y1);
-    SymDashedLine(x0, y1, x1, y1);
-}
+void SymDashedBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { BoxEdges(SymDashedLine, x0, y0, x1, y1); }
 
 void SymBar(int32_t x, int32_t y0, int32_t y1, int32_t width) {
     if (!Hi()) {

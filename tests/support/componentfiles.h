@@ -22,12 +22,7 @@ constexpr int32_t kOriginHeight = 150;
 // The jets' clearance in jplnmdat.iff, in metres.
 constexpr int32_t kJetClearanceMetres = 100;
 
-inline bool WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+inline bool WriteBytes(const std::string& path, const std::string& bytes) { return WriteTestFile(path, bytes); }
 
 // An entry whose fields all read as zero, long enough for any module.
 inline LegoEntryWriter Zeros() {
