@@ -4,6 +4,8 @@
 // compression, and the movement controls integrate with a clamped step.
 #include "god/frameloop.h"
 
+#include "god/trace.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -253,10 +255,13 @@ void MissionFrameLoop() {
         }
         PollHostQuit();
         LoopExitCode = static_cast<int16_t>(MissionTiming());
+        TraceFrame();
         if (LoopExitCode > 0) break;
         if (DebugSwitch()) Score_DebugTablePrint();
     }
 }
+
+int32_t LoopFrameNumber() { return g_frameNumber; }
 
 void PollHostQuit() {
     if (host::QuitRequested()) QuitFlag = 1;

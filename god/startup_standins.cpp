@@ -64,6 +64,11 @@ int32_t RendPub_GetCameraFarClip() { return 0; }
 void RendPub_SetHazeDistance(int32_t) {}
 void RendPub_AdvanceFrame() {}
 
+// ---------------------------------------------------------------- cockpit, weapons: replaced by
+// legos/cockpit, pop-ups and weapon control
+int32_t ReloadPlayerWeapons() { return 0; }
+void ReloadWingmanWeapons(int32_t) {}
+
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
 // effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
 void InitTracers() {}

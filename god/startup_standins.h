@@ -35,6 +35,11 @@ int32_t RendPub_GetCameraFarClip();
 void RendPub_SetHazeDistance(int32_t distance);
 void RendPub_AdvanceFrame();
 
+// ---------------------------------------------------------------- cockpit, weapons
+// Rearming: the player's stations reloaded; the result feeds the wingman's.
+int32_t ReloadPlayerWeapons();
+void ReloadWingmanWeapons(int32_t playerResult);
+
 // ---------------------------------------------------------------- world steps
 void InitTracers();
 void UpdateTracers();

@@ -481,10 +481,11 @@ TEST_F(Components, AeroTableIsInBinAndReadsBack) {
     // Hover at half collective; the speed scale is the type's top speed.
     EXPECT_FLOAT_EQ(1.0f / t.Float(AERO_THRUST), 0.5f);
     EXPECT_EQ(t.Fix(AERO_SPEED_SCALE), mkworld::HelicopterTypes()[0].speedLimits.y);
-    // Stabilising terms oppose the motion; stick forward pitches nose down.
-    for (int w : {AERO_ROLL_DAMPING, AERO_PITCH_DAMPING, AERO_YAW_DAMPING, AERO_PENDULUM, AERO_SIDE_FORCE,
-                  AERO_PITCH_ARM})
+    // Stabilising terms oppose the motion; the forward cyclic force (negative
+    // on the model's forward axis) pitches the nose down through a positive arm.
+    for (int w : {AERO_ROLL_DAMPING, AERO_PITCH_DAMPING, AERO_YAW_DAMPING, AERO_PENDULUM, AERO_SIDE_FORCE})
         EXPECT_LT(t.Float(w), 0.0f) << "word " << w;
+    EXPECT_GT(t.Float(AERO_PITCH_ARM), 0.0f);
     EXPECT_GT(t.Fix(AERO_LOAD_UPPER), kFixOne);
     EXPECT_LT(t.Fix(AERO_LOAD_LOWER), kFixOne);
     // Translational lift peaks between standing still and full speed.
