@@ -61,7 +61,7 @@ bool IsOneOf(const std::string& id, std::initializer_list<const char*> ids) {
 }
 
 void WriteRoute(ChunkImage& out, const ObjectDesc& o) {
-    out.u8(o.moveByte).i32(o.moveA).i32(o.moveB).i32(static_cast<int32_t>(o.route.size()));
+    out.u8(o.moveByte).i32(o.moveA).i32(static_cast<int32_t>(o.route.size()));
     for (const FixVector& p : o.route) out.i32(p.x).i32(p.y).i32(p.z);
 }
 

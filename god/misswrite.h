@@ -59,7 +59,7 @@ struct ObjectDesc {
     int32_t headingDeg = 0, pitchDeg = 0, rollDeg = 0;  // 16.16 degrees
     std::string appearance, movement, weapons, damage, radio, cockpit, detection;
     uint8_t moveByte = 0;                // movement data: HELI-like, MGOB, SGOB, JPLN
-    int32_t moveA = 0, moveB = 0;        // SGOB uses moveA only
+    int32_t moveA = 0;                   // the AI program
     std::vector<FixVector> route;        // HELI-like and MGOB
     ObjectTailDesc tail;
 };

@@ -453,6 +453,7 @@ void RunUpdateList() {
 
 void InitUpdateList() {
     for (KindSlot*& p : apUpdate) p = nullptr;
+    UpdateCount = 0;
 }
 
 WorldObject* FindObjectById(int32_t missionId) {

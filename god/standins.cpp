@@ -12,57 +12,8 @@
 #include "legos/detect/plyrdtct.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
-#include "objects/chopper.h"
-#include "objects/cmeasure.h"
-#include "objects/gobject.h"
-#include "objects/jetplane.h"
-#include "objects/missile.h"
-#include "objects/player.h"
-#include "objects/wingman.h"
-#include "platform/iffpc.h"
 #include "render/pnvs.h"
 #include "sound/sound.h"
-
-// Kill routines: replaced by the object kinds (objects/player, wingman,
-// chopper, jetplane, missile, gobject, cmeasure). Each lets the object go.
-int KillPlayer(PlayerSlot*) { return 0; }
-int KillWingman(HeliSlot*) { return 0; }
-int KillHelicopter(HeliSlot*) { return 0; }
-int KillJet(JetSlot*) { return 0; }
-int KillMissile(MissileSlot*) { return 0; }
-int KillInanimateObject(InanimateSlot*) { return 0; }
-int KillStationaryObject(StationarySlot*) { return 0; }
-int KillMobileObject(MobileSlot*) { return 0; }
-int KillCountermeasure(CountermeasureSlot*) { return 0; }
-
-// Missile slot table: replaced by objects/missile. No missile in flight.
-MissileSlot MissileSlots[kMissileSlots] = {
-#define FREE_MISSILE {{-1, nullptr}, nullptr, nullptr, nullptr, nullptr, -1}
-    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
-    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
-    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
-    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
-    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
-    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
-    FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE, FREE_MISSILE,
-    FREE_MISSILE,
-#undef FREE_MISSILE
-};
-
-// Weapon template build: replaced by objects/missile. Reads the entry's three
-// values; the template gets no components, since their modules (appear,
-// mislmcon, weapdamg) are not built yet.
-MissileSlot aMissileList[kMissileTemplateSlots];
-ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* cursor, FixVector position, int32_t templateNumber) {
-    ObjectPlacement placement{};
-    placement.typeIndex = iffReadByte(cursor);
-    iffReadString(cursor);
-    iffReadString(cursor);
-    placement.position = position;
-    placement.previousPosition = position;
-    *slot = MissileSlot{{-1, nullptr}, nullptr, nullptr, nullptr, nullptr, templateNumber};
-    return placement;
-}
 
 // Tracer table and its end: replaced by god/tracer. Ending frees the record.
 TracerRecord Tracers[kTracerRecords];

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/render/errors.h"
+#include "engine/rendpub.h"
 #include "god/build.h"
 #include "god/frameloop.h"
 #include "god/objmgr.h"
@@ -30,6 +31,7 @@
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "platform/utils.h"
+#include "render/frame.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
 #include "sound/voicewarn.h"
@@ -247,6 +249,7 @@ const char* FontDirectoryHook() {
 void UpdatePaletteFadeHook(int32_t force) { UpdatePaletteFade(force); }
 int32_t SymbologyColourHook() { return SymbologyColour; }
 bool NightVisionHook() { return NightVisionOn != 0; }
+void ReloadEnginePaletteHook() { RendPub_LoadPalette(WorldPalettePath()); }
 }  // namespace
 
 void InstallScreenHooks() {
@@ -259,6 +262,8 @@ void InstallScreenHooks() {
     ScreenLayerHooks.nightVisionOn = NightVisionHook;
     ScreenLayerHooks.pnvsSet = PNVS_Set;
     ScreenLayerHooks.mfdBuildColourLUT = MFD_BuildColourLUT;
+    ScreenLayerHooks.setHardwarePalette = RendPub_SetHardwarePalette;
+    ScreenLayerHooks.reloadEnginePalette = ReloadEnginePaletteHook;
 }
 
 void RenderErrorCallback(int32_t level, const char* format, va_list args) {

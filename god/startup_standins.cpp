@@ -26,17 +26,10 @@
 #include "platform/utils.h"
 
 // ---------------------------------------------------------------- frame renderer: replaced by render/
-// No engine is started: no camera, no terrain caches, flat terrain that
-// blocks no line of sight.
-bool RenderEngineRunning = false;
+// No camera and no terrain caches: flat terrain that blocks no line of sight.
 float RenderMinFps = 0.0f, RenderMaxFps = 0.0f;
 int32_t SymbologyColour = 15;
 int32_t NightVisionOn = 0;
-void RegisterSystems() {
-    static FILE* errorLog = nullptr;
-    if (!errorLog) errorLog = host::OpenFile("kestrin.err", "w");
-    if (errorLog) RendPub_SetErrorFile(errorLog);
-}
 void RenderFrame() { PresentFrame(); }
 void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
@@ -57,7 +50,6 @@ int32_t nmrun() { return 0; }
 int32_t RendPub_GetTerrainHeight(int32_t, int32_t) { return 0; }
 int32_t RendPub_TerrainLineOfSight(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }
 int32_t RendPub_GetCameraFarClip() { return 0; }
-int32_t RendPub_GetTextureHeapFree() { return 0; }
 void RendPub_SetHazeDistance(int32_t) {}
 void RendPub_AdvanceFrame() {}
 

@@ -15,7 +15,6 @@ struct WorldObject;
 struct VFX_OA_Ref;
 
 // ---------------------------------------------------------------- frame renderer and engine start-up
-void RegisterSystems();
 void RenderFrame();
 void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
@@ -39,10 +38,8 @@ int32_t nmrun();
 int32_t RendPub_GetTerrainHeight(int32_t x, int32_t y);
 int32_t RendPub_TerrainLineOfSight(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1);
 int32_t RendPub_GetCameraFarClip();
-int32_t RendPub_GetTextureHeapFree();
 void RendPub_SetHazeDistance(int32_t distance);
 void RendPub_AdvanceFrame();
-extern bool RenderEngineRunning;
 
 // ---------------------------------------------------------------- mouse and pop-ups (graphics/, input/)
 void CreateMousePane(const char* shapeFile);

@@ -6,6 +6,7 @@
 #include "god/objmgr.h"
 #include "legos/lego.h"
 #include "objects/chopper.h"
+#include "objects/cmeasure.h"
 #include "objects/gobject.h"
 #include "objects/jetplane.h"
 #include "objects/missile.h"
@@ -126,9 +127,9 @@ constexpr KindClear kKindClears[] = {
     {"ClearMobileObjects", ClearMobileObjects},
     {"ClearStationaryObjects", ClearStationaryObjects},
     {"ClearInanimateObjects", ClearInanimateObjects},
-    {"ClearMissiles", nullptr},
+    {"ClearMissiles", ClearMissiles},
     {"ClearJets", ClearJets},
-    {"ClearCountermeasures", nullptr},
+    {"ClearCountermeasures", ClearCountermeasures},
 };
 
 }  // namespace

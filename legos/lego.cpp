@@ -3,9 +3,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "god/mission.h"
 #include "god/objmgr.h"
+#include "legos/appear/appear.h"
+#include "legos/cockpit/plyrcpit.h"
 #include "legos/damage/damg.h"
+#include "legos/detect/gobjdtct.h"
+#include "legos/detect/jplndtct.h"
+#include "legos/detect/nplydtct.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/cmsrmcon.h"
+#include "legos/mcontrol/helimcon.h"
+#include "legos/mcontrol/jplnmcon.h"
+#include "legos/mcontrol/mgobmcon.h"
+#include "legos/mcontrol/mislmcon.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "legos/mcontrol/sgobmcon.h"
+#include "legos/mcontrol/wmanmcon.h"
 #include "legos/radio/rdio.h"
+#include "legos/wcontrol/gobjwcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "legos/wcontrol/wcon.h"
 #include "platform/ferror.h"
 
 namespace {
@@ -20,34 +38,31 @@ bool Given(const IffForm* form) { return form && form->buffer; }
 
 }  // namespace
 
-// InitComponentModules' order. Rows without an Init are modules still to be
-// built: appear, Cockpit, mislmcon,
-// jplnmcon, cmsrmcon, helimcon, plyrmcon, wmanmcon, mgobmcon, sgobmcon,
-// jplndtct, gobjdtct, plyrdtct, nplydtct, wcon, heliwcon, gobjwcon.
+// InitComponentModules' order.
 const LegoModule kLegoModules[] = {
-    {"appear", nullptr},
-    {"Cockpit", nullptr},
+    {"appear", appear_Init},
+    {"Cockpit", Cockpit_Init},
     {"update list", InitUpdateList},
     {"rdio", rdio_Init},
     {"plyrrdio", plyrrdio_Init},
     {"damg", damg_Init},
     {"weapdamg", weapdamg_Init},
     {"plyrdamg", plyrdamg_Init},
-    {"mislmcon", nullptr},
-    {"jplnmcon", nullptr},
-    {"cmsrmcon", nullptr},
-    {"helimcon", nullptr},
-    {"plyrmcon", nullptr},
-    {"wmanmcon", nullptr},
-    {"mgobmcon", nullptr},
-    {"sgobmcon", nullptr},
-    {"jplndtct", nullptr},
-    {"gobjdtct", nullptr},
-    {"plyrdtct", nullptr},
-    {"nplydtct", nullptr},
-    {"wcon", nullptr},
-    {"heliwcon", nullptr},
-    {"gobjwcon", nullptr},
+    {"mislmcon", mislmcon_Init},
+    {"jplnmcon", jplnmcon_Init},
+    {"cmsrmcon", cmsrmcon_Init},
+    {"helimcon", helimcon_Init},
+    {"plyrmcon", plyrmcon_Init},
+    {"wmanmcon", wmanmcon_Init},
+    {"mgobmcon", mgobmcon_Init},
+    {"sgobmcon", sgobmcon_Init},
+    {"jplndtct", jplndtct_Init},
+    {"gobjdtct", gobjdtct_Init},
+    {"plyrdtct", plyrdtct_Init},
+    {"nplydtct", nplydtct_Init},
+    {"wcon", wcon_Init},
+    {"heliwcon", heliwcon_Init},
+    {"gobjwcon", gobjwcon_Init},
 };
 const int kLegoModuleCount = static_cast<int>(sizeof kLegoModules / sizeof kLegoModules[0]);
 
@@ -58,6 +73,25 @@ LegoKey LegoKeyOf(const char* name) {
 }
 
 LegoKey LegoReadKey(IffChunk* record) { return LegoKeyOf(iffReadString(record)); }
+
+LegoRoute LegoReadRoute(IffChunk* record, const char* kindTag) {
+    LegoRoute r{};
+    r.skill = iffReadByte(record);
+    r.program = iffReadLong(record);
+    int32_t n = iffReadLong(record);
+    if (n < 0) {
+        MissionLog("%s: waypoint count %d taken as 0", kindTag, n);
+        n = 0;
+    } else if (n > 16) {
+        MissionLog("%s: %d waypoints, the first %d kept", kindTag, n, 16);
+    }
+    for (FixVector& w : r.waypoints) w = FixVector{-1, -1, -1};
+    for (int32_t i = 0; i < n; ++i) {
+        const FixVector w = iffReadVector(record);
+        if (i < 16) r.waypoints[i] = w;
+    }
+    return r;
+}
 
 void LegoSetDataDirectory(const char* directory) {
     std::snprintf(g_directory, sizeof g_directory, "%s", directory ? directory : "");

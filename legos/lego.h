@@ -51,6 +51,19 @@ Slot* LegoTakeSlot(Slot (&pool)[N], WorldObject* owner, LegoUpdateFn update) {
     return nullptr;
 }
 
+// A missile's component made from its template's: the first free slot takes
+// the template's record and becomes the owner's. Null when every slot is
+// taken.
+template <class Slot, size_t N>
+Slot* LegoCloneSlot(Slot (&pool)[N], const Slot* from, WorldObject* owner, LegoUpdateFn update) {
+    Slot* s = LegoTakeSlot(pool, owner, update);
+    if (!s || !from) return s;
+    const LegoLink link = s->link;
+    *s = *from;
+    s->link = link;
+    return s;
+}
+
 // Free's common part; the module then releases what it holds.
 template <class Slot>
 void LegoReleaseSlot(Slot* slot) {
@@ -70,6 +83,18 @@ struct LegoKey {
 LegoKey LegoKeyOf(const char* name);
 // The next string of a mission record; its first four characters count.
 LegoKey LegoReadKey(IffChunk* record);
+
+// The movement mission data of the helicopter kinds and the vehicles after
+// their key: skill byte, program, waypoint count n and n waypoints, of which
+// the first 16 are kept (the others (-1, -1, -1)). Every waypoint is passed
+// over so that the next component reads its own key; a count below 0 is
+// taken as none. Both are logged with the kind tag.
+struct LegoRoute {
+    uint8_t skill;
+    int32_t program;
+    FixVector waypoints[16];
+};
+LegoRoute LegoReadRoute(IffChunk* record, const char* kindTag);
 
 // ---------------------------------------------------------------------------
 // Data files

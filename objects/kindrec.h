@@ -1,6 +1,6 @@
-// What every kind's builder reads of its mission record before the kind's
-// components: the head, the component keys and the movement mission data;
-// and the slot-table pattern of the mission kinds.
+// What every kind's builder shares: the record head, the placement on the
+// map, the slot-table pattern of the mission kinds, and the falling
+// aircraft's smoke and ground contact.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +8,23 @@
 #include "objects/objects.h"
 #include "platform/iffpc.h"
 
-constexpr int kMissionRoutePoints = 16;
-
 // The head: type byte, position, orientation (16.16 degrees). The placement
 // holds the values as read; every other field is zero.
 ObjectPlacement ReadRecordHead(IffChunk* cursor);
-// A component's entry key (at most 4 characters), passed over.
-void SkipEntryKey(IffChunk* cursor);
-// The helicopters' and mobile ground objects' movement mission data: a byte,
-// two ints, a waypoint count and the waypoints. A count below 0 is taken as
-// none and waypoints beyond 16 are passed over, each with a log line.
-void SkipRouteData(IffChunk* cursor, const char* tag);
 // x and y into [far clip, world size - far clip]; z -1 is the ground, and z
-// is taken as a height above the ground there.
-void PlaceOnMap(ObjectPlacement* placement);
+// is taken as a height above the ground there, raised by `lift`. The
+// previous position becomes the final one.
+void PlaceOnMap(ObjectPlacement* placement, int32_t lift);
+// Angles added component by component.
+FixAngles AddAngles(FixAngles a, FixAngles b);
+// `rate` degrees per second over this frame, as an Angle step.
+Angle FrameTurn(int32_t degreesPerSecond);
+// A falling aircraft's fire and smoke: two draws, and three more for each
+// sprite made.
+void FallingSprites(const WorldObject* o);
+// A falling aircraft that has reached the ground levels out and is down
+// (`mode` := 3).
+void FallingGroundContact(WorldObject* o, uint8_t* mode);
 
 #include "god/mission.h"
 #include "god/objmgr.h"
@@ -50,11 +53,9 @@ void FreeKindSlots(Slot* table, int count) {
     }
 }
 
-// Queues the object whose record tail stands at the cursor; a record the
-// object manager rejects gives its slot back.
+// A slot whose object is gone: out of the update list, every field cleared.
 template <typename Slot>
-WorldObject* QueueKindObject(Slot* slot, IffChunk* cursor, ObjectPlacement placement, uint8_t kind) {
-    WorldObject* o = CreateObjectFromMission(&slot->head, cursor, placement, kind);
-    if (!o) FreeKindSlots(slot, 1);
-    return o;
+void ReleaseKindSlot(Slot* slot) {
+    if (slot->head.updateIndex >= 0) RemoveUpdateRecord(slot->head.updateIndex);
+    FreeKindSlots(slot, 1);
 }

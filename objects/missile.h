@@ -14,9 +14,18 @@ extern MissileSlot MissileSlots[kMissileSlots];
 // The weapon templates' kind slots, one per weapon type.
 extern MissileSlot aMissileList[kMissileTemplateSlots];
 
-int KillMissile(MissileSlot* slot);
+// Launches a clone of template `templateNumber` (0..36): the missile slot
+// number, or -1 when all 50 are in flight or the number is out of range.
+int32_t CreateMissile(WorldObject* launcher, WorldObject* target, WorldObject* spotter, FixVector position,
+                      FixAngles orientation, int32_t templateNumber);
 // Reads the weapon type byte, the appearance key and the weapon-damage key of
 // a weapon.iff entry, creates the template's components and returns its
 // placement (position and previous position the given one, type index the
 // weapon type).
 ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* cursor, FixVector position, int32_t templateNumber);
+void UpdateMissile(KindSlot* slot);
+int KillMissile(MissileSlot* slot);
+void ClearMissiles();
+// Seconds until the missile reaches its target at its top speed; -1.0 with
+// no missile, no target or no speed.
+Fixed MissileTimeToTarget(const MissileSlot* slot);

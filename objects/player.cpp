@@ -1,5 +1,19 @@
 #include "objects/player.h"
 
+#include <cstring>
+
+#include "god/cntrl.h"
+#include "god/camera.h"
+#include "god/frameloop.h"
+#include "god/startup_standins.h"
+#include "legos/appear/appear.h"
+#include "legos/cockpit/plyrcpit.h"
+#include "legos/damage/damg.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "legos/radio/rdio.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "legos/wcontrol/wcon.h"
 #include "objects/kindrec.h"
 
 PlayerSlot PlayerSlots[kPlayerSlots];
@@ -7,29 +21,88 @@ PlayerSlot PlayerSlots[kPlayerSlots];
 namespace {
 // Every slot starts free.
 [[maybe_unused]] const bool g_slotsFree = (ClearPlayer(), true);
+constexpr const char* kTag = "PLYR";
 }  // namespace
 
-// Builds the world object and its slot; the player's components, its update
-// and the loadout substitution come with the player kind's own work.
+void SubstituteLoadoutKey(IffChunk* c, int32_t loadout) {
+    const char* code = LoadoutCodes[LoadoutIndex(loadout)];
+    // Only a key of four characters is overwritten in place: a shorter one
+    // would lose its terminator and run into the next field.
+    if (!c->data || c->end - c->data < 5 || std::memchr(c->data, 0, 5) != c->data + 4) {
+        MissionLog("%s: weapon key is not four characters; loadout %d not applied", kTag, loadout);
+        return;
+    }
+    std::memcpy(c->data, code, 4);
+}
+
+ObjectPlacement BuildPlayer(PlayerSlot* slot, IffChunk* c, int32_t n) {
+    ObjectPlacement p = ReadRecordHead(c);
+    const FixVector asRead = p.position;
+    AddUpdateRecord(&slot->head, UpdatePlayer);
+    slot->appearance = appear_Create(c, n, kTag, LegoPreloadedForm(LEGO_FORM_APPR), &p, nullptr);
+    MissionInitStep("PLAYER APPEARANCE");
+    slot->movement = plyrmcon_Create(c, n, kTag, p.typeIndex, nullptr);
+    SubstituteLoadoutKey(c, gControlBlock.playerLoadout);
+    slot->weapons = heliwcon_Create(c, n, kTag, LegoPreloadedForm(LEGO_FORM_WDAT), p.typeIndex, nullptr);
+    slot->damage = plyrdamg_Create(c, n, kTag, nullptr);
+    slot->radio = plyrrdio_Create(c, n, kTag, nullptr);
+    slot->cockpit = Cockpit_Create(c, n, kTag, nullptr);
+    slot->detection = plyrdtct_Create(c, n, kTag, nullptr);
+    PlaceOnMap(&p, slot->damage ? slot->damage->originHeight : 0);
+    p.previousPosition = asRead;
+    FixAngles rest{};
+    if (appear_FirstChildRest(slot->appearance, &rest)) {
+        const FixAngles s = AddAngles(p.orientation, rest);
+        p.secondary[0] = static_cast<int32_t>(s.heading);
+        p.secondary[1] = static_cast<int32_t>(s.pitch);
+        p.secondary[2] = static_cast<int32_t>(s.roll);
+    }
+    return p;
+}
+
 void CreatePlayer(IffChunk* c) {
     PlayerSlot* slot = TakeKindSlot(PlayerSlots, kPlayerSlots);
     if (!slot) {
         MissionLog("Too many players.");
         return;
     }
-    ObjectPlacement p = ReadRecordHead(c);
-    const FixVector asRead = p.position;
-    SkipEntryKey(c);           // appearance
-    SkipEntryKey(c);           // movement
-    SkipRouteData(c, "PLYR");
-    SkipEntryKey(c);           // weapons
-    SkipEntryKey(c);           // damage
-    SkipEntryKey(c);           // radio
-    SkipEntryKey(c);           // cockpit
-    SkipEntryKey(c);           // detection
-    PlaceOnMap(&p);
-    p.previousPosition = asRead;
-    QueueKindObject(slot, c, p, KIND_PLAYER);
+    ObjectPlacement p = BuildPlayer(slot, c, slot->slotIndex);
+    if (!CreateObjectFromMission(&slot->head, c, p, KIND_PLAYER)) {
+        appear_Destroy(slot->appearance);
+        plyrmcon_Free(slot->movement);
+        heliwcon_Free(slot->weapons);
+        if (slot->damage) LegoReleaseSlot(slot->damage);
+        plyrrdio_Free(slot->radio);
+        Cockpit_Free(slot->cockpit);
+        plyrdtct_Free(slot->detection);
+        ReleaseKindSlot(slot);
+        return;
+    }
+    appear_Update(slot->appearance);
+}
+
+void UpdatePlayer(KindSlot* k) {
+    PlayerSlot* s = reinterpret_cast<PlayerSlot*>(k);
+    if (s->object && s->object->state == STATE_ACTIVE) {
+        if (s->movement) plyrmcon_Update(s->movement);
+        if (s->detection) plyrdtct_Update(s->detection);
+        if (s->weapons) heliwcon_Update(s->weapons, s->movement);
+        if (s->damage) plyrdamg_Update(s->damage);
+        if (s->radio) plyrrdio_Update(s->radio);
+        if (s->cockpit) Cockpit_Update(s->cockpit, s->object, s->movement, s->detection);
+    }
+    if (s->appearance) appear_Update(s->appearance);
+}
+
+int KillPlayer(PlayerSlot* slot) {
+    const WorldObject* o = slot ? slot->object : nullptr;
+    if (View.DeathCam && o) {
+        SpawnBitmap(4, o->position.x, o->position.y, o->position.z, 16 << 16, 1, 1);
+        SpawnBitmap(7, o->position.x, o->position.y, o->position.z, 32 << 16, 1000, 1);
+    } else {
+        MissionEndFlag = 1;
+    }
+    return 1;
 }
 
 void ClearPlayer() { FreeKindSlots(PlayerSlots, kPlayerSlots); }

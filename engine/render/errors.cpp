@@ -174,6 +174,18 @@ void* EngineAllocOrDie(size_t bytes, const char* name, int32_t reportBytes) {
     return p;
 }
 
+void EngineSetupError(int32_t kind, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    // Without a kind the text stands alone (it ends its own line).
+    if (kind < 0)
+        error_reporter.ReportTextV(format, ap);
+    else
+        error_reporter.ReportV(kind, format, ap);
+    va_end(ap);
+    std::exit(-1);
+}
+
 void RendPub_SetErrorFile(FILE* stream) { error_reporter.stream = stream; }
 
 void RendPub_SetErrorCallback(EngineErrorCallback callback) {

@@ -62,6 +62,12 @@ void* EngineAllocOrDie(size_t bytes, const char* name, int32_t reportBytes);
 #define RENDERER_ASSERT(expr) ((expr) ? (void)0 : EngineAssertFailed("RENDERER ", #expr, __LINE__, __FILE__))
 #define TERRAIN_ASSERT(expr) ((expr) ? (void)0 : EngineAssertFailed("TERRAIN ", #expr, __LINE__, __FILE__))
 
+// A set-up fault (a missing or malformed engine file) through the reporter,
+// so the game's hook sees it; ends the program even when the reporter would
+// carry on, as nothing after it could run on the missing data. Kind -1 is
+// free text and ends its own line; other kinds get the kind's text appended.
+[[noreturn]] void EngineSetupError(int32_t kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // Error routing that the game installs (its error log and its fatal-error hook).
 void RendPub_SetErrorFile(FILE* stream);
 void RendPub_SetErrorCallback(EngineErrorCallback callback);

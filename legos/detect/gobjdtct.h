@@ -32,3 +32,11 @@ struct GroundDetection {
     int32_t seenFlag;
     LegoLink link;
 };
+
+struct IffForm;
+
+void gobjdtct_Init();
+GroundDetection* gobjdtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                     WorldObject* owner);
+void gobjdtct_Update(GroundDetection* slot);
+void gobjdtct_Free(GroundDetection* slot);

@@ -21,3 +21,12 @@ struct JetDetection {
     int32_t positionCalled;
     LegoLink link;
 };
+
+struct HeliWeaponControl;
+
+void jplndtct_Init();
+// Strike data is null for a mission jet.
+JetDetection* jplndtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const void* strike,
+                              WorldObject* owner);
+void jplndtct_Update(JetDetection* slot, HeliWeaponControl* weapons);
+void jplndtct_Free(JetDetection* slot);

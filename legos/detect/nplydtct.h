@@ -24,3 +24,11 @@ struct HeliDetection {
 
 // The wingman's contact list of ground targets.
 extern WorldObject* WingmanContacts[16];
+
+struct IffForm;
+
+void nplydtct_Init();
+HeliDetection* nplydtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                     WorldObject* owner);
+void nplydtct_Update(HeliDetection* slot);
+void nplydtct_Free(HeliDetection* slot);

@@ -80,3 +80,8 @@ struct PlayerDetection {
 
 // The player's 16-entry target list.
 extern WorldObject* TargetList[16];
+
+void plyrdtct_Init();
+PlayerDetection* plyrdtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
+void plyrdtct_Update(PlayerDetection* slot);
+void plyrdtct_Free(PlayerDetection* slot);

@@ -22,3 +22,15 @@ struct CountermeasureMovement {
     int32_t decoyDone;
     void (*update)(void* slot);
 };
+
+struct ObjectPlacement;
+
+void cmsrmcon_Init();
+// Slot `slotNumber` of the pool, for the countermeasure dropped by `dropper`;
+// `object` is where the kind slot keeps its world object. Null when the slot
+// is taken.
+CountermeasureMovement* cmsrmcon_Create(int32_t slotNumber, WorldObject* dropper, WorldObject** object,
+                                        const ObjectPlacement* placement, int32_t pattern);
+void cmsrmcon_Update(CountermeasureMovement* slot);
+// Also removes its sprite.
+void cmsrmcon_Free(CountermeasureMovement* slot);

@@ -65,6 +65,18 @@ struct HeliMovement : HeliMovementFields {
     LegoLink link;
 };
 
+void helimcon_Init();
+// Reads the key and the movement mission data (skill, program, route).
+HeliMovement* helimcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form, int32_t type, WorldObject* owner);
+void helimcon_Update(HeliMovement* slot);
+void helimcon_Free(HeliMovement* slot);
+// 1 for a jet, and for a helicopter whose type flies forward (speed-vector
+// x below 0); 0 otherwise.
+int helimcon_InForwardFlight(const WorldObject* o);
+// The motion steps, shared with the wingman and the falling helicopters.
+void helimcon_ControlStep(HeliMovementFields* slot, WorldObject* owner);
+void helimcon_MoveForwardFlight(HeliMovementFields* slot, WorldObject* owner);
+void helimcon_MoveHover(HeliMovementFields* slot, WorldObject* owner);
 // The helicopter turns away from an attack (attacker may be null) and, hit
 // by another side, is ordered to attack the attacker.
 void helimcon_Evade(WorldObject* o, WorldObject* attacker);

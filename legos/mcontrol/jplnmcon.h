@@ -13,3 +13,13 @@ struct JetMovement : HeliMovementFields {
     int32_t clearance;  // world units above the terrain
     LegoLink link;
 };
+
+struct IffForm;
+
+void jplnmcon_Init();
+// Reads the key and the jet movement byte; strike data is null for a mission
+// jet.
+JetMovement* jplnmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, int32_t type,
+                             const void* strike, WorldObject* owner);
+void jplnmcon_Update(JetMovement* slot);
+void jplnmcon_Free(JetMovement* slot);

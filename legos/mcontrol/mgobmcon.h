@@ -37,3 +37,8 @@ struct GroundMovement {
     int32_t patrolLeg;
     LegoLink link;
 };
+
+void mgobmcon_Init();
+GroundMovement* mgobmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form, int32_t type, WorldObject* owner);
+void mgobmcon_Update(GroundMovement* slot);
+void mgobmcon_Free(GroundMovement* slot);

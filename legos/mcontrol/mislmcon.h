@@ -33,6 +33,14 @@ struct MissileGuidance {
     LegoLink link;
 };
 
+void mislmcon_Init();
+// A template slot (0..36) for the weapon type; null when all are taken.
+MissileGuidance* mislmcon_Create(WorldObject* launcher, int32_t weaponType, WorldObject* owner);
+// A free flight slot (37..86) with the template's record, owned by the
+// missile; null when every slot is taken.
+MissileGuidance* mislmcon_Clone(const MissileGuidance* from, WorldObject* owner);
+void mislmcon_Update(MissileGuidance* slot);
+void mislmcon_Free(MissileGuidance* slot);
 // Where a point lies seen from an object: 0 ahead, 1 behind, 2 right, 3 left,
 // 4 far below and 5 far above the nose line; 0 for a null or free object.
 int32_t mislmcon_Aspect(const WorldObject* o, int32_t x, int32_t y, int32_t z);

@@ -89,3 +89,21 @@ struct PlayerMovement {
     int32_t radarSignature;
     LegoLink link;
 };
+
+struct WorldObject;
+struct IffChunk;
+
+// Empties the slot and reads the aero table (ZU64AERO.DAT).
+void plyrmcon_Init();
+// Reads the key and the movement mission data; null when the slot is taken.
+PlayerMovement* plyrmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, int32_t type,
+                                WorldObject* owner);
+void plyrmcon_Update(PlayerMovement* slot);
+void plyrmcon_Free(PlayerMovement* slot);
+
+// The pitch and roll of something with that heading resting on the terrain
+// at (x, y); the heading of the result is 0.
+void GroundAttitude(int32_t x, int32_t y, Angle heading, FixAngles* result);
+// 1 when (x, y) lies in one of the mission's landing zones, which then
+// becomes the current zone.
+int plyrmcon_InLandingZone(int32_t x, int32_t y, int32_t z);

@@ -17,3 +17,12 @@ struct StationaryMovement {
     WorldObject* heldTarget;
     LegoLink link;
 };
+
+struct IffChunk;
+
+void sgobmcon_Init();
+// Reads the key, the skill byte and the program number.
+StationaryMovement* sgobmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, int32_t type,
+                                    WorldObject* owner);
+void sgobmcon_Update(StationaryMovement* slot);
+void sgobmcon_Free(StationaryMovement* slot);

@@ -44,3 +44,11 @@ struct GroundWeaponControl {
 
 int32_t gobjwcon_CheckFireSolution(GroundWeaponControl* slot, WorldObject* owner, WorldObject* target,
                                    int32_t* range, Angle* bearing, int32_t* lineOfSight, int32_t* flag);
+
+struct IffForm;
+
+void gobjwcon_Init();
+GroundWeaponControl* gobjwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
+                                     const IffForm* form, WorldObject* owner);
+void gobjwcon_Update(GroundWeaponControl* slot);
+void gobjwcon_Free(GroundWeaponControl* slot);

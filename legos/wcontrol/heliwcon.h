@@ -59,3 +59,12 @@ struct HeliWeaponControl {
 // target class, 11 too close.
 int32_t heliwcon_CheckFireSolution(HeliWeaponControl* slot, WorldObject* target, int32_t* range,
                                    Angle* bearing, int32_t* lineOfSight, int32_t* flag);
+
+struct IffForm;
+
+void heliwcon_Init();
+HeliWeaponControl* heliwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
+                                   const IffForm* form, int32_t type, WorldObject* owner);
+// `movement` is the owner's movement component.
+void heliwcon_Update(HeliWeaponControl* slot, void* movement);
+void heliwcon_Free(HeliWeaponControl* slot);

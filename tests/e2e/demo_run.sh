@@ -58,6 +58,27 @@ rc=$?
 grep -q "the input comes from" "$work/quick.out" && fail "kn replaced the user's KN_INPUT"
 cmp -s "$work/want.dat" "$cntrl" || fail "CNTRL.DAT after a quick quit differs"
 
+# ---------------------------------------------------------------- the world palette on screen
+# A few frames dumped: their colour tables are the demo world's palette (the
+# engine's, uploaded through the screen layer), not black.
+printf 'frame 3 quit\n' > "$work/frames.kin"
+mkdir -p "$work/frames"
+KN_INPUT="$work/frames.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 "$bin/kn" --tree "$work/demo" \
+    > "$work/frames.out" 2>&1 || true
+frame=$(ls "$work/frames"/*.bmp 2>/dev/null | head -1)
+if [ -z "$frame" ]; then
+    fail "no frame was dumped: $(cat "$work/frames.out")"
+else
+    # 256 entries of blue, green, red, 0 from byte 54.
+    lit=$(od -An -v -tu1 -j54 -N1024 "$frame" | tr -s ' ' '\n' | grep -c '^[1-9]')
+    [ "$lit" -gt 300 ] || fail "the dumped frame's palette is (nearly) black: $lit non-zero bytes"
+    # Entry 15 is the palette's white, entry 240 the symbology green.
+    white=$(od -An -v -tu1 -j$((54 + 4 * 15)) -N3 "$frame" | tr -s ' ')
+    [ "$white" = " 255 255 255" ] || fail "palette entry 15 is$white, not white"
+    green=$(od -An -v -tu1 -j$((54 + 4 * 240)) -N3 "$frame" | tr -s ' ')
+    [ "$green" = " 0 255 0" ] || fail "palette entry 240 is$green, not the symbology green"
+fi
+
 # ---------------------------------------------------------------- tutor on its first lesson
 rm -f "$cntrl"
 "$bin/kn" --tree "$work/demo" --tutor > "$work/tutor.out" 2>&1

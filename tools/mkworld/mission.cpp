@@ -247,7 +247,7 @@ MissionDesc DemoMission() {
     const DemoProgramBank bank = DemoPrograms();
     MissionDesc m;
     m.renderConfig = kEngineName;
-    m.theatre = "EUROPE";
+    m.theatre = kPaletteName;   // the world palette the mission flies under
     m.worldSize = kWorldSize;
     m.wind = {kWindEast, 0, 0};
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
@@ -292,7 +292,7 @@ const char* LessonMissionFile() { return "TUT01.IFF"; }
 MissionDesc LessonMission() {
     MissionDesc m;
     m.renderConfig = kEngineName;
-    m.theatre = "EUROPE";
+    m.theatre = kPaletteName;   // the world palette the mission flies under
     m.worldSize = kWorldSize;
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
                                At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,

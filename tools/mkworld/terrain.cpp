@@ -14,6 +14,7 @@
 #include "engine/oa/iff/writers.h"
 #include "engine/render/demotex.h"
 #include "platform/profile_write.h"
+#include "tools/mkworld/engineworld.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/world.h"
@@ -122,6 +123,7 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
         haze.push_back(MakeHazeTable(palette.data(), kHazeR, kHazeG, kHazeB, i * kFullestHaze / (kHazeTables - 1)));
     AddHazeTables(mdf, kHazeChunkBase, haze);
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
+    mdf.Add("VFXFILTR", FilterTablesChunk(palette.data()));
     const std::vector<uint8_t> bytes = mdf.Bytes();
     const std::string iniName = std::string(kEngineName) + ".ini";
     std::string ini;

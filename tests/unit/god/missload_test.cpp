@@ -27,6 +27,7 @@
 #include "objects/wingman.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "tests/support/componentfiles.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
 #include "tests/support/tempdir.h"
@@ -80,12 +81,10 @@ void WriteTypeAndComponentFiles() {
     WriteImage("iff/helitype.iff", HelicopterTypesImage, helis);
     WriteImage("iff/weaptype.iff", WeaponTypesImage, weapons);
     WriteImage("iff/weapon.iff", WeaponEntriesImage, entries);
-    for (const char* name : {"appr", "damg", "gobjdtct", "nplydtct", "helimdat", "mgobmdat", "rdio", "wdat"}) {
-        std::vector<LegoFileEntry> one(1);
-        one[0].key = "NONE";
-        one[0].fields.Long(0);
-        WriteImage((std::string("iff/") + name + ".iff").c_str(), LegoDataFileImage, one);
-    }
+    std::string error;
+    ASSERT_TRUE(componentfiles::Write("iff/", {"APPR", "MOVE", "WEAP", "DAMG", "RDIO", "CPIT", "DTCT", "MSL", "WD"},
+                                      &error))
+        << error;
 }
 
 ObjectDesc Object(const char* chunk, const char* name, FixVector at, int32_t group = 0, int32_t id = 0) {
@@ -242,7 +241,8 @@ TEST_F(MissionLoadTest, WrittenMissionLoadsWithItsMissionWideChunks) {
     EXPECT_EQ(player->kind, KIND_PLAYER);
     EXPECT_EQ(player->position.x, 50000);
     EXPECT_EQ(player->position.y, 950000);
-    EXPECT_EQ(player->position.z, 0);
+    // On the ground, raised by its damage box's origin height.
+    EXPECT_EQ(player->position.z, componentfiles::kOriginHeight);
     EXPECT_NEAR(static_cast<double>(player->orientation.heading), 0x40000000, 256);
     EXPECT_EQ(Live("kestrin"), nullptr);
     EXPECT_EQ(LogCount("Player Helicopter - Apache"), 1);
@@ -250,7 +250,7 @@ TEST_F(MissionLoadTest, WrittenMissionLoadsWithItsMissionWideChunks) {
     WorldObject* wing = Live("wing");
     ASSERT_NE(wing, nullptr);
     EXPECT_EQ(wing, &ObjectList[1]);
-    EXPECT_EQ(wing->position.z, 300);
+    EXPECT_EQ(wing->position.z, 300 + componentfiles::kOriginHeight);
     EXPECT_EQ(Live("wingk"), nullptr);
 
     WorldObject* gunship = Live("gunship");
@@ -407,6 +407,8 @@ protected:
         PendingCount = 0;
         PlayerFliesKestrin = WingmanFliesKestrin = 0;
         WorldSize = 1000000;
+        LegoSetDataDirectory("iff/");
+        InitComponentModules();
     }
     std::vector<uint8_t> image_;
 };
@@ -449,7 +451,7 @@ TEST_F(DispatchTest, SecondPlayerAndFullTablesAreLogged) {
 std::vector<uint8_t> HeliWithRoute(int32_t count, int points) {
     IffData d;
     d.u8(1).i32(500000).i32(500000).i32(-1).i32(0).i32(0).i32(0);
-    d.str("APPR").str("MOVE").u8(0).i32(0).i32(0).i32(count);
+    d.str("APPR").str("MOVE").u8(0).i32(0).i32(count);
     for (int i = 0; i < points; ++i) d.i32(i).i32(i).i32(i);
     d.str("WEAP").str("DAMG").str("RDIO").str("DTCT");
     d.u8(0).u8(2).str("routed").i32(0).i32(static_cast<int32_t>(kNoTime)).i32(static_cast<int32_t>(kNoTime));

@@ -326,7 +326,8 @@ TEST_F(ObjectManager, CameraOnACreationRecordFollowsTheCommittedObject) {
 TEST_F(ObjectManager, KillByThePlayerOfTheFollowedObjectStartsTheKillView) {
     Place(KIND_PLAYER, NewPlayer(), At(0, 0, 0));
     HeliSlot* s = NewHeli(300, {200, 400, 120});
-    WorldObject* heli = Place(KIND_HELI, s, At(5000, 6000, 700));
+    // Low enough over the ground to be destroyed at once rather than fall.
+    WorldObject* heli = Place(KIND_HELI, s, At(5000, 6000, 200));
     s->damage->killer = &ObjectList[0];
     View.followed = heli;
     View.view = 3;

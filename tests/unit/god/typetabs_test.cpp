@@ -11,6 +11,7 @@
 #include "legos/lego.h"
 #include "legos/legowrite.h"
 #include "objects/missile.h"
+#include "tests/support/componentfiles.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
 
@@ -127,6 +128,15 @@ protected:
         Write("helitype", Built(HelicopterTypesImage, HeliTypes()));
         Write("weaptype", Built(WeaponTypesImage, WeaponTypes()));
         Write("weapon", Built(WeaponEntriesImage, WeaponEntries()));
+        // The templates' appearance and weapon-damage entries.
+        std::vector<std::string> keys;
+        for (int i = 0; i < 10; ++i) {
+            keys.push_back("MSL" + std::to_string(i));
+            keys.push_back("WD" + std::to_string(i));
+        }
+        std::string error;
+        EXPECT_TRUE(componentfiles::Write("iff/", keys, &error)) << error;
+        InitComponentModules();
     }
     void TearDown() override { LegoSetDataDirectory("..\\data\\iff\\"); }
 

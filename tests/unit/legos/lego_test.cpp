@@ -11,6 +11,7 @@
 #include "legos/lego.h"
 #include "legos/mcontrol/helimcon.h"
 #include "legos/legowrite.h"
+#include "tests/support/componentfiles.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
 
@@ -239,6 +240,8 @@ TEST_F(LegoFrame, InitComponentModulesEmptiesTheUpdateList) {
     KindSlot record{};
     apUpdate[0] = &record;
     apUpdate[399] = &record;
+    std::string error;
+    ASSERT_TRUE(componentfiles::Write("iff/", {}, &error)) << error;
     InitComponentModules();
     for (KindSlot* p : apUpdate) EXPECT_EQ(p, nullptr);
 }

@@ -1,0 +1,13 @@
+// Interim set-up entry points of engine systems that are not built yet. Each
+// goes when its system lands and defines the entry point in its own module;
+// until then the system holds nothing, as before its set-up.
+#include "engine/render/systems.h"
+
+// Replaced by the terrain map (engine/terrain).
+void TerrainSystemInit(const char*, MDF*) {}
+// Replaced by the sky (engine/sky).
+void SkySystemInit(const char*) {}
+// Replaced by the shared appearances and the shadows (engine/oa, engine/shadow).
+void ObjectSystemInit(const char*) {}
+// Replaced by the bitmap objects (engine/bitmap).
+void BitmapSystemInit(MDF*) {}

@@ -1,0 +1,185 @@
+// The public interface's set-up family: error routing lives with the
+// reporter; here the resource files, the render system, the object side and
+// the world file, the log, the memory figures and the frame number.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/oa/iff/basefile.h"
+#include "engine/oa/iff/iff.h"
+#include "engine/oa/iff/mdf.h"
+#include "engine/render/colour.h"
+#include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/systems.h"
+#include "engine/render/utils.h"
+#include "engine/render/view.h"
+#include "engine/rendpub.h"
+#include "platform/profile.h"
+
+namespace {
+
+constexpr int32_t kNameSize = 80;
+constexpr int32_t kFrameArenaBytes = 65536;
+constexpr int32_t kPrimitiveScratchBytes = 240000;
+
+MDF* pub_mdf = nullptr;
+MDF* cache_mdf[3] = {};
+MDF* appearance_mdf = nullptr;
+int32_t wireframe = 0;
+int32_t dither = 1;
+uint8_t object_mode = 0;
+char* appearance_dir[2] = {};
+LineList path_list;
+WordArray object_words;
+uint8_t* primitive_scratch = nullptr;
+
+// A missing key is told apart from an empty one by a default no value has.
+constexpr char kMissing[] = "\x01";
+
+MDF* OpenMDF(const char* fileName, const char* what) {
+    MDF* m = new (std::nothrow) MDF(fileName);
+    if (!m) ReportAllocFailure(what, static_cast<int32_t>(sizeof(MDF)));
+    if (m) m->ReadDirectory();
+    return m;
+}
+
+}  // namespace
+
+int32_t RendPub_Init(const char* iniFile, int32_t heapSize) {
+    char name[kNameSize];
+    GetPrivateProfileString("RendPub", "MDFFile", kMissing, name, sizeof name, iniFile);
+    if (std::strcmp(name, kMissing) == 0) {
+        ReportProfileError(EngineErrorStream(), "RendPub", "MDFFile", iniFile);
+        std::fflush(EngineErrorStream());
+        std::exit(-1);
+    }
+    delete pub_mdf;
+    pub_mdf = OpenMDF(name, "pub_mdf");
+
+    static const char* const kCacheKeys[3] = {"CacheMDFFile", "CacheMDFFile2", "CacheMDFFile3"};
+    MDF* last = pub_mdf;
+    for (int i = 0; i < 3; ++i) {
+        GetPrivateProfileString("RendPub", kCacheKeys[i], "", name, sizeof name, iniFile);
+        if (!name[0]) continue;
+        delete cache_mdf[i];
+        cache_mdf[i] = OpenMDF(name, "cache MDF");
+        // A cache file whose predecessor is not configured goes behind the
+        // last file that is, so the chain has no hole.
+        if (last && cache_mdf[i]) last->SetNext(cache_mdf[i]);
+        if (cache_mdf[i]) last = cache_mdf[i];
+    }
+    wireframe = GetPrivateProfileInt("RendPub", "Wireframe", 0, iniFile);
+    dither = GetPrivateProfileInt("RendPub", "Dither", 1, iniFile);
+    return render_system.Init(iniFile, pub_mdf, heapSize);
+}
+
+void RendPub_FreeMDF() {
+    delete pub_mdf;
+    pub_mdf = nullptr;
+}
+
+void RendPub_InitTerrain(const char* iniFile) { TerrainSystemInit(iniFile, pub_mdf); }
+void RendPub_InitSky(const char* iniFile) { SkySystemInit(iniFile); }
+
+MDF* RendPub_InitObjectSystem(const char* iniFile) {
+    char name[kNameSize];
+    GetPrivateProfileString("RendPub", "AppearanceMDFFile", "", name, sizeof name, iniFile);
+    if (name[0]) {
+        delete appearance_mdf;
+        appearance_mdf = OpenMDF(name, "appearance MDF");
+    }
+    ObjectSystemInit(iniFile);
+    if (!frame_arena.Init(kFrameArenaBytes)) ReportAllocFailure("frame arena", kFrameArenaBytes);
+    GetPrivateProfileString("RendPub", "PathsFile", "paths.txt", name, sizeof name, iniFile);
+    path_list.Load(name);
+    object_words.SetEnabled(0);
+    GetPrivateProfileString("RendPub", "WorldFile", "world.iff", name, sizeof name, iniFile);
+    RendPub_LoadWorld(name, iniFile);
+    GetPrivateProfileString("RendPub", "AppearancePath", "\\chopper\\src\\appearnc", name, sizeof name, iniFile);
+    for (char*& copy : appearance_dir) {
+        std::free(copy);
+        copy = strdup(name);
+    }
+    return appearance_mdf;
+}
+
+void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
+    IFFFile file;
+    // The world file carries the light and the view, and its PALT asks for the
+    // shade tables: without it every later draw would read tables that were
+    // never set, so its absence stops the set-up here.
+    if (!file.Open(worldFile, BaseFile::READ, 0)) EngineSetupError(1, "World file %s", worldFile);
+    if (!file.FindForm("WRLD", 0)) EngineSetupError(-1, "World file %s has no FORM WRLD\n", worldFile);
+    if (file.FindChunk("PALT", 0)) {
+        char shadeName[kNameSize];
+        GetPrivateProfileString("RendPub", "VFXShade", "vfxshade.shd", shadeName, sizeof shadeName, iniFile);
+        BaseFile shade;
+        if (!shade.Open(shadeName, BaseFile::READ, 0)) EngineSetupError(1, "Shade file %s", shadeName);
+        shade_tables.Load(shade);
+        shade.Close();
+    }
+    filter_tables.Load(pub_mdf, kFilterChunk);
+    scene_light.Load(file);
+    if (!file.FindChunk("VBUF", 0)) EngineAssertFailed("", "errcode != NULL", __LINE__, __FILE__);
+    uint8_t ignored[4];
+    file.Read(ignored, 4);
+    if (!primitive_scratch) {
+        primitive_scratch = static_cast<uint8_t*>(
+            EngineAllocOrDie(kPrimitiveScratchBytes, "primitive scratch", kPrimitiveScratchBytes));
+    }
+    ViewDescription d{};
+    d.x0 = 0;
+    d.y0 = 0;
+    d.x1 = 319;
+    d.y1 = 239;
+    d.depth_range = 37888000;
+    d.view_angle = 35;
+    render_view.Setup(d, kFixOne);
+    render_view.Enable();
+    file.LeaveForm();
+    file.Close();
+}
+
+void RendPub_InitBitmaps(const char*, int32_t) { BitmapSystemInit(pub_mdf); }
+
+void RendPub_SetObjectMode(int32_t mode) { object_mode = static_cast<uint8_t>(mode); }
+
+void RendPub_Log(const char* format, ...) {
+    if (!render_system.logging) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    render_system.Log("%s", line);
+}
+
+void RendPub_LogFreeMemory() {
+    if (!render_system.logging) return;
+    const uint32_t free = render_system.GetFreeMemory();
+    render_system.Log("Free memory: %0.2lfK (%u bytes)", free / 1024.0, free);
+}
+
+uint32_t RendPub_GetFreeMemory() { return render_system.GetFreeMemory(); }
+
+// The extender's page figure is the host's budget; nothing more to refresh.
+void RendPub_RefreshMemoryInfo() {}
+
+int32_t RendPub_GetTextureHeapFree() {
+    return render_system.heap ? render_system.heap->FreeBytes() : 0;
+}
+
+void RendPub_SetFrameNumber(uint32_t frame) { render_system.SetFrameNumber(frame); }
+uint32_t RendPub_GetFrameNumber() { return render_system.frame_number; }
+void RendPub_GarbageCollect() { render_system.GarbageCollect(); }
+void RendPub_AddPurgeCallback(void (*callback)()) { render_system.AddPurgeCallback(callback); }
+
+MDF* RendPub_MainMDF() { return pub_mdf; }
+MDF* RendPub_AppearanceMDF() { return appearance_mdf; }
+const char* RendPub_AppearancePath() { return appearance_dir[1] ? appearance_dir[1] : ""; }
+int32_t RendPub_Wireframe() { return wireframe; }
+int32_t RendPub_Dither() { return dither; }
+uint8_t* RendPub_PrimitiveScratch() { return primitive_scratch; }

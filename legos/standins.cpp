@@ -1,0 +1,355 @@
+// Interim component modules. Each keeps its real pool and its real Create,
+// Update and Free entry points, so the object kinds build every object with
+// all of its components and run them in their fixed order. Create takes the
+// slot, reads what the mission record holds for the component (its key and
+// its mission data) and checks that the key names an entry of the module's
+// data file. What the module then does each frame comes with the module
+// itself, which replaces its section here.
+
+#include <cstring>
+
+#include "god/typetabs.h"
+#include "legos/appear/appear.h"
+#include "legos/cockpit/plyrcpit.h"
+#include "legos/detect/gobjdtct.h"
+#include "legos/detect/jplndtct.h"
+#include "legos/detect/nplydtct.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/lego.h"
+#include "legos/mcontrol/cmsrmcon.h"
+#include "legos/mcontrol/helimcon.h"
+#include "legos/mcontrol/jplnmcon.h"
+#include "legos/mcontrol/mgobmcon.h"
+#include "legos/mcontrol/mislmcon.h"
+#include "legos/mcontrol/sgobmcon.h"
+#include "legos/mcontrol/wmanmcon.h"
+#include "legos/wcontrol/gobjwcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "objects/objects.h"
+#include "platform/iffpc.h"
+
+namespace {
+
+// Load's steps 1-3 and 5 for a module whose fields are not read here yet:
+// a key that names no entry is fatal 101 as it will be then.
+void CheckEntry(const IffForm* form, const char* file, LegoKey key, const char* tag, int32_t record) {
+    LegoEntry entry{};
+    LegoOpenEntry(&entry, form, file, key, tag, record);
+    LegoCloseEntry(&entry);
+}
+
+template <class Slot>
+void TakeRoute(IffChunk* c, const char* tag, Slot* s, uint8_t* skill, int32_t* program) {
+    const LegoRoute r = LegoReadRoute(c, tag);
+    if (!s) return;
+    *skill = r.skill;
+    *program = r.program;
+    for (int i = 0; i < 16; ++i) s->waypoints[i] = r.waypoints[i];
+}
+
+AppearanceSlot g_appear[kAppearanceSlots];
+HeliMovement g_helimcon[kHeliMovementSlots];
+HeliMovement g_wmanmcon[1];
+JetMovement g_jplnmcon[kJetMovementSlots];
+GroundMovement g_mgobmcon[kGroundMovementSlots];
+StationaryMovement g_sgobmcon[kStationaryMovementSlots];
+MissileGuidance g_mislmcon[kMissileGuidanceSlots];
+CountermeasureMovement g_cmsrmcon[kCountermeasureSlots];
+HeliWeaponControl g_heliwcon[kHeliWeaponSlots];
+GroundWeaponControl g_gobjwcon[kGroundWeaponSlots];
+HeliDetection g_nplydtct[kHeliDetectionSlots];
+GroundDetection g_gobjdtct[kGroundDetectionSlots];
+JetDetection g_jplndtct[kJetDetectionSlots];
+PlayerDetection g_plyrdtct[1];
+PlayerCockpit g_cockpit[1];
+
+void NoUpdate(void*) {}
+
+}  // namespace
+
+// ---------------------------------------------------------------- appear
+void appear_Init() { LegoClearPool(g_appear); }
+AppearanceSlot* appear_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                              const ObjectPlacement*, WorldObject* owner) {
+    AppearanceSlot* s = LegoTakeSlot(g_appear, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) return nullptr;
+    CheckEntry(form, "appr", key, kindTag, recordNumber);
+    return s;
+}
+void appear_Update(AppearanceSlot*) {}
+void appear_Destroy(AppearanceSlot* s) {
+    if (s) LegoReleaseSlot(s);
+}
+int appear_FirstChildRest(const AppearanceSlot*, FixAngles*) { return 0; }
+AppearanceSlot* appear_Clone(const AppearanceSlot* from, WorldObject* owner, const ObjectPlacement*, int) {
+    return LegoCloneSlot(g_appear, from, owner, NoUpdate);
+}
+void appear_ReleaseRenderObject(AppearanceSlot* s) {
+    if (s) s->renderObject = nullptr;
+}
+
+// ---------------------------------------------------------------- helicopter movement
+void helimcon_Init() { LegoClearPool(g_helimcon); }
+HeliMovement* helimcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                              int32_t type, WorldObject* owner) {
+    HeliMovement* s = LegoTakeSlot(g_helimcon, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) {
+        LegoReadRoute(record, kindTag);
+        return nullptr;
+    }
+    TakeRoute(record, kindTag, s, &s->AISkill, &s->aiProgram);
+    if (type >= 0 && type < kHelicopterTypeCount) s->typeRecord = &aTypeHelicopter[type];
+    CheckEntry(form, "helimdat", key, kindTag, recordNumber);
+    return s;
+}
+void helimcon_Update(HeliMovement*) {}
+void helimcon_Free(HeliMovement* s) {
+    if (s) LegoReleaseSlot(s);
+}
+int helimcon_InForwardFlight(const WorldObject* o) {
+    if (!o) return 0;
+    if (o->kind == KIND_JET) return 1;
+    if (o->kind != KIND_HELI) return 0;
+    HeliSlot* slot = HeliSlotOf(o);
+    const HelicopterType* t = slot && slot->movement ? slot->movement->typeRecord : nullptr;
+    return t && t->speedLimits.x < 0 ? 1 : 0;
+}
+void helimcon_ControlStep(HeliMovementFields*, WorldObject*) {}
+void helimcon_MoveForwardFlight(HeliMovementFields*, WorldObject*) {}
+void helimcon_MoveHover(HeliMovementFields*, WorldObject*) {}
+
+void wmanmcon_Init() { LegoClearPool(g_wmanmcon); }
+HeliMovement* wmanmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, int32_t type,
+                              WorldObject* owner) {
+    HeliMovement* s = LegoTakeSlot(g_wmanmcon, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) {
+        LegoReadRoute(record, kindTag);
+        return nullptr;
+    }
+    TakeRoute(record, kindTag, s, &s->AISkill, &s->aiProgram);
+    if (type >= 0 && type < kHelicopterTypeCount) s->typeRecord = &aTypeHelicopter[type];
+    s->moveMode = 1;
+    CheckEntry(nullptr, "helimdat", key, kindTag, recordNumber);
+    return s;
+}
+void wmanmcon_Update(HeliMovement*) {}
+void wmanmcon_Free(HeliMovement* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+// ---------------------------------------------------------------- jets
+void jplnmcon_Init() { LegoClearPool(g_jplnmcon); }
+JetMovement* jplnmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, int32_t type,
+                             const void*, WorldObject* owner) {
+    JetMovement* s = LegoTakeSlot(g_jplnmcon, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    uint8_t jetByte = iffReadByte(record);
+    if (!s) return nullptr;
+    s->jetType = static_cast<uint8_t>(type);
+    (void)jetByte;
+    LegoEntry entry{};
+    IffChunk* c = LegoOpenEntry(&entry, nullptr, "jplnmdat", key, kindTag, recordNumber);
+    s->velocity = iffReadVector(c);
+    s->infraredSignature = iffReadLong(c);
+    s->radarSignature = iffReadLong(c);
+    s->climbAngle = iffReadAngle(c);
+    s->clearance = iffReadLong(c) * 128;
+    LegoCloseEntry(&entry);
+    return s;
+}
+void jplnmcon_Update(JetMovement*) {}
+void jplnmcon_Free(JetMovement* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+// ---------------------------------------------------------------- ground movement
+void mgobmcon_Init() { LegoClearPool(g_mgobmcon); }
+GroundMovement* mgobmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                                int32_t type, WorldObject* owner) {
+    GroundMovement* s = LegoTakeSlot(g_mgobmcon, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) {
+        LegoReadRoute(record, kindTag);
+        return nullptr;
+    }
+    TakeRoute(record, kindTag, s, &s->skill, &s->aiProgram);
+    if (type >= 0 && type < kGroundObjectTypeCount) s->typeRecord = &aTypeGroundObjectMobile[type];
+    CheckEntry(form, "mgobmdat", key, kindTag, recordNumber);
+    return s;
+}
+void mgobmcon_Update(GroundMovement*) {}
+void mgobmcon_Free(GroundMovement* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+void sgobmcon_Init() { LegoClearPool(g_sgobmcon); }
+StationaryMovement* sgobmcon_Create(IffChunk* record, int32_t, const char*, int32_t type, WorldObject* owner) {
+    StationaryMovement* s = LegoTakeSlot(g_sgobmcon, owner, NoUpdate);
+    iffReadString(record);
+    uint8_t skill = iffReadByte(record);
+    int32_t program = iffReadLong(record);
+    if (!s) return nullptr;
+    s->type = static_cast<uint8_t>(type);
+    s->skill = skill;
+    s->aiProgram = program;
+    return s;
+}
+void sgobmcon_Update(StationaryMovement*) {}
+void sgobmcon_Free(StationaryMovement* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+// ---------------------------------------------------------------- missiles and countermeasures
+void mislmcon_Init() { LegoClearPool(g_mislmcon); }
+MissileGuidance* mislmcon_Create(WorldObject* launcher, int32_t weaponType, WorldObject* owner) {
+    for (int i = 0; i < kWeaponTypeCount; ++i) {
+        MissileGuidance& s = g_mislmcon[i];
+        if (s.link.slotIndex != -1) continue;
+        s.link.slotIndex = i;
+        s.link.owner = owner;
+        s.link.update = NoUpdate;
+        s.launcher = launcher;
+        if (weaponType >= 0 && weaponType < kWeaponTypeCount) s.weapon = &aTypeWeapon[weaponType];
+        return &s;
+    }
+    return nullptr;
+}
+MissileGuidance* mislmcon_Clone(const MissileGuidance* from, WorldObject* owner) {
+    // The template slots are always taken, so a clone lands above them.
+    return LegoCloneSlot(g_mislmcon, from, owner, NoUpdate);
+}
+void mislmcon_Update(MissileGuidance*) {}
+void mislmcon_Free(MissileGuidance* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+void cmsrmcon_Init() {
+    for (CountermeasureMovement& s : g_cmsrmcon) {
+        s = CountermeasureMovement{};
+        s.slotIndex = -1;
+    }
+}
+CountermeasureMovement* cmsrmcon_Create(int32_t slotNumber, WorldObject* dropper, WorldObject** object,
+                                        const ObjectPlacement* placement, int32_t) {
+    if (slotNumber < 0 || slotNumber >= kCountermeasureSlots) return nullptr;
+    CountermeasureMovement& s = g_cmsrmcon[slotNumber];
+    if (s.slotIndex != -1) return nullptr;
+    s = CountermeasureMovement{};
+    s.slotIndex = slotNumber;
+    s.launcher = dropper;
+    s.owner = object ? *object : nullptr;
+    s.cmType = placement ? static_cast<uint8_t>(placement->typeIndex) : 0;
+    s.update = NoUpdate;
+    return &s;
+}
+void cmsrmcon_Update(CountermeasureMovement*) {}
+void cmsrmcon_Free(CountermeasureMovement* s) {
+    if (!s) return;
+    s->slotIndex = -1;
+    s->update = nullptr;
+}
+
+// ---------------------------------------------------------------- weapon control
+void heliwcon_Init() { LegoClearPool(g_heliwcon); }
+HeliWeaponControl* heliwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
+                                   const IffForm* form, int32_t, WorldObject* owner) {
+    HeliWeaponControl* s = LegoTakeSlot(g_heliwcon, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) return nullptr;
+    s->attackDelay = -0x10000;
+    CheckEntry(form, "wdat", key, kindTag, recordNumber);
+    return s;
+}
+void heliwcon_Update(HeliWeaponControl*, void*) {}
+void heliwcon_Free(HeliWeaponControl* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+void gobjwcon_Init() { LegoClearPool(g_gobjwcon); }
+GroundWeaponControl* gobjwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
+                                     const IffForm* form, WorldObject* owner) {
+    GroundWeaponControl* s = LegoTakeSlot(g_gobjwcon, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) return nullptr;
+    CheckEntry(form, "wdat", key, kindTag, recordNumber);
+    return s;
+}
+void gobjwcon_Update(GroundWeaponControl*) {}
+void gobjwcon_Free(GroundWeaponControl* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+// ---------------------------------------------------------------- detection
+void nplydtct_Init() { LegoClearPool(g_nplydtct); }
+HeliDetection* nplydtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                               WorldObject* owner) {
+    HeliDetection* s = LegoTakeSlot(g_nplydtct, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) return nullptr;
+    s->selectedContact = -1;
+    CheckEntry(form, "nplydtct", key, kindTag, recordNumber);
+    return s;
+}
+void nplydtct_Update(HeliDetection*) {}
+void nplydtct_Free(HeliDetection* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+void gobjdtct_Init() { LegoClearPool(g_gobjdtct); }
+GroundDetection* gobjdtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                                 WorldObject* owner) {
+    GroundDetection* s = LegoTakeSlot(g_gobjdtct, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) return nullptr;
+    CheckEntry(form, "gobjdtct", key, kindTag, recordNumber);
+    return s;
+}
+void gobjdtct_Update(GroundDetection*) {}
+void gobjdtct_Free(GroundDetection* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+void jplndtct_Init() { LegoClearPool(g_jplndtct); }
+JetDetection* jplndtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const void*,
+                              WorldObject* owner) {
+    JetDetection* s = LegoTakeSlot(g_jplndtct, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) return nullptr;
+    CheckEntry(nullptr, "jplndtct", key, kindTag, recordNumber);
+    return s;
+}
+void jplndtct_Update(JetDetection*, HeliWeaponControl*) {}
+void jplndtct_Free(JetDetection* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+void plyrdtct_Init() { LegoClearPool(g_plyrdtct); }
+PlayerDetection* plyrdtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
+    PlayerDetection* s = LegoTakeSlot(g_plyrdtct, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) return nullptr;
+    CheckEntry(nullptr, "plyrdtct", key, kindTag, recordNumber);
+    return s;
+}
+void plyrdtct_Update(PlayerDetection*) {}
+void plyrdtct_Free(PlayerDetection* s) {
+    if (s) LegoReleaseSlot(s);
+}
+
+// ---------------------------------------------------------------- cockpit
+void Cockpit_Init() { LegoClearPool(g_cockpit); }
+PlayerCockpit* Cockpit_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
+    PlayerCockpit* s = LegoTakeSlot(g_cockpit, owner, NoUpdate);
+    LegoKey key = LegoReadKey(record);
+    if (!s) return nullptr;
+    s->pfzSelection = -1;
+    CheckEntry(nullptr, "plyrcpit", key, kindTag, recordNumber);
+    return s;
+}
+void Cockpit_Update(PlayerCockpit*, WorldObject*, PlayerMovement*, PlayerDetection*) {}
+void Cockpit_Free(PlayerCockpit* s) {
+    if (s) LegoReleaseSlot(s);
+}

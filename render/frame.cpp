@@ -1,0 +1,79 @@
+#include "render/frame.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/render/errors.h"
+#include "engine/rendpub.h"
+#include "god/build.h"
+#include "god/cntrl.h"
+#include "god/mission.h"
+#include "god/startup.h"
+#include "host/host.h"
+#include "platform/alloc.h"
+#include "platform/ferror.h"
+#include "platform/profile.h"
+#include "platform/stream.h"
+#include "platform/utils.h"
+
+bool RenderEngineRunning = false;
+
+namespace {
+
+constexpr size_t kEnginePathSize = 62;   // 61 characters and the NUL
+char g_configPath[kEnginePathSize];
+char g_palettePath[kEnginePathSize];
+FILE* g_errorStream = nullptr;
+
+// A GMST name without the blanks that pad it to its field.
+void FieldText(const char* field, size_t size, char* out, size_t outSize) {
+    size_t n = 0;
+    while (n < size && field[n] && n + 1 < outSize) {
+        out[n] = field[n];
+        ++n;
+    }
+    while (n > 0 && out[n - 1] == ' ') --n;
+    out[n] = '\0';
+}
+
+void KeepPath(char* out, const char* path) { std::snprintf(out, kEnginePathSize, "%s", path); }
+
+}  // namespace
+
+const char* EngineConfigPath() { return g_configPath; }
+const char* WorldPalettePath() { return g_palettePath; }
+
+void RegisterSystems() {
+    if (!g_errorStream) g_errorStream = host::OpenFile("kestrin.err", "wt");
+
+    char name[16];
+    FieldText(Gmst.renderConfig, sizeof Gmst.renderConfig, name, sizeof name);
+    KeepPath(g_configPath, MakePath(nullptr, name, ".ini"));
+    char directory[kDataPathSize + 2];
+    GetPrivateProfileString("Path", "Palette", "..\\data\\palette", directory, kDataPathSize, kBuildSettingsFile);
+    directory[kDataPathSize - 1] = '\0';
+    const size_t n = std::strlen(directory);
+    if (n > 0 && directory[n - 1] != '\\') std::strcat(directory, "\\");
+    FieldText(Gmst.theatre, sizeof Gmst.theatre, name, sizeof name);
+    KeepPath(g_palettePath, MakePath(directory, name, ".pal"));
+
+    // Without an open error log the engine reports on standard error.
+    if (g_errorStream) RendPub_SetErrorFile(g_errorStream);
+    if (!FileExists(g_configPath)) FatalError(50, g_configPath, "%s", g_configPath);
+    RendPub_LoadPalette(g_palettePath);
+
+    int32_t budget = AppearanceHeapSize;
+    if (kTutorBuild && (gControlBlock.missionId & 0xFF) == 1) budget -= 300000;
+    RendPub_Init(g_configPath, budget);
+    RenderEngineRunning = true;
+    RendPub_InitTerrain(g_configPath);
+    RendPub_InitSky(g_configPath);
+    LogInitStep("Terrain System");
+    RendPub_InitObjectSystem(g_configPath);
+    LogInitStep("OA System");
+    RendPub_InitBitmaps(g_configPath, 0);
+    LogInitStep("Bitmap System");
+    RendPub_SetObjectMode(0);
+    MemoryAvailable();
+    LogInitStep("Register Systems");
+}

@@ -1,0 +1,264 @@
+// The public interface's set-up and palette families against small engine
+// trees written in the test: the .ini, the main MDF, the world and shade files.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/oa/iff/basefile.h"
+#include "engine/oa/iff/mdf.h"
+#include "engine/oa/iff/texwriters.h"
+#include "engine/oa/iff/writers.h"
+#include "engine/render/colour.h"
+#include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/view.h"
+#include "engine/rendpub.h"
+#include "tests/support/tempdir.h"
+#include "tools/mkworld/engineworld.h"
+
+namespace {
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::vector<uint8_t> GreyPalette8() {
+    std::vector<uint8_t> p(768);
+    for (int i = 0; i < 256; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<uint8_t>(i);
+    return p;
+}
+
+constexpr char kIni[] =
+    "[RendPub]\nMDFFile=main.mdf\nWorldFile=world.iff\nVFXShade=vfxshade.shd\n\n"
+    "[RenderSystem]\nInitHandles=16\nHeapSize=65536\n\n"
+    "[CTS]\nNum256Buffers=0\nNum128Buffers=0\nNum64Buffers=0\nNum32Buffers=1\n\n"
+    "[Haze]\nNumHazeTables=1\nMaxHazeDistance=400000\n";
+
+class RendPubSetup : public ::testing::Test {
+protected:
+    void SetUp() override { error_reporter = ErrorReporter(); }
+
+    // The main MDF: one haze table and the filter tables (rows given).
+    void WriteMain(const char* name = "main.mdf", int filterRows = 256, const char* extra = nullptr) {
+        MdfWriter w;
+        std::array<uint8_t, 256> haze{};
+        for (int i = 0; i < 256; ++i) haze[i] = static_cast<uint8_t>(i);
+        AddHazeTables(w, "CM_HAZ__", {haze});
+        if (filterRows == 256) {
+            w.Add("VFXFILTR", mkworld::FilterTablesChunk(GreyPalette8().data()));
+        } else {
+            ChunkData d;
+            d.U32(static_cast<uint32_t>(filterRows));
+            d.Raw(std::vector<uint8_t>(static_cast<size_t>(filterRows) * 256, 7).data(),
+                  static_cast<size_t>(filterRows) * 256);
+            w.Add("VFXFILTR", d);
+        }
+        if (extra) w.Add(extra, std::vector<uint8_t>{1, 2, 3, 4});
+        ASSERT_TRUE(w.WriteFile(name));
+    }
+    void WriteTree(const std::string& ini = kIni) {
+        dir.write("engine.ini", ini);
+        WriteMain();
+        dir.write("world.iff", Bytes(mkworld::WorldFileBytes()));
+        dir.write("vfxshade.shd", Bytes(mkworld::ShadeFileBytes(GreyPalette8().data())));
+    }
+
+    TempDir dir;
+};
+
+TEST_F(RendPubSetup, InitStartsTheRenderSystemWithItsHeapAndHaze) {
+    WriteTree();
+    EXPECT_EQ(RendPub_Init("engine.ini", 0), 1);
+    ASSERT_NE(render_system.heap, nullptr);
+    EXPECT_EQ(render_system.heap->slot_count, 16);
+    EXPECT_EQ(RendPub_GetTextureHeapFree(), 65536);
+    ASSERT_NE(render_system.haze, nullptr);
+    EXPECT_EQ(render_system.haze->count, 1);
+    EXPECT_EQ(RendPub_Wireframe(), 0);
+    EXPECT_EQ(RendPub_Dither(), 1);
+    // A size from the caller wins over HeapSize.
+    EXPECT_EQ(RendPub_Init("engine.ini", 4096), 1);
+    EXPECT_EQ(RendPub_GetTextureHeapFree(), 4096);
+}
+
+TEST_F(RendPubSetup, MissingMdfKeyEndsTheProgramNamingKeySectionAndFile) {
+    dir.write("bare.ini", "[RendPub]\nWireframe=1\n");
+    EXPECT_EXIT(RendPub_Init("bare.ini", 0), ::testing::ExitedWithCode(255),
+                "ERROR: Couldn't read entry MDFFile in \\[RendPub\\] section of bare.ini");
+}
+
+TEST_F(RendPubSetup, AnMdfThatDoesNotOpenIsAFileErrorNamingIt) {
+    dir.write("engine.ini", "[RendPub]\nMDFFile=gone.mdf\n");
+    EXPECT_EXIT(RendPub_Init("engine.ini", 0), ::testing::ExitedWithCode(1),
+                "CHKFILE ERROR -- Couldn't open file\nLast opened file: gone.mdf");
+}
+
+TEST_F(RendPubSetup, CacheMdfsChainBehindTheMainOne) {
+    std::string ini = kIni;
+    ini.replace(ini.find("WorldFile"), 0, "CacheMDFFile=c1.mdf\nCacheMDFFile2=c2.mdf\n");
+    WriteTree(ini);
+    WriteMain("c1.mdf", 256, "ONLYINC1");
+    WriteMain("c2.mdf", 256, "ONLYINC2");
+    ASSERT_EQ(RendPub_Init("engine.ini", 0), 1);
+    MDF* main = RendPub_MainMDF();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main->has_next);
+    EXPECT_STREQ(main->next->Name(), "c1.mdf");
+    ASSERT_TRUE(main->next->has_next);
+    EXPECT_STREQ(main->next->next->Name(), "c2.mdf");
+    EXPECT_NE(main->SeekChunk("ONLYINC1", 0), nullptr);
+    EXPECT_NE(main->SeekChunk("ONLYINC2", 0), nullptr);
+}
+
+TEST_F(RendPubSetup, WorldFileSetsShadeFilterLightAndView) {
+    WriteTree();
+    ASSERT_EQ(RendPub_Init("engine.ini", 0), 1);
+    render_view.enabled = 0;
+    RendPub_InitObjectSystem("engine.ini");
+    EXPECT_EQ(shade_tables.count, mkworld::kShadeLevels);
+    EXPECT_EQ(shade_tables.shift, 4);
+    EXPECT_EQ(filter_tables.count, 256);
+    // Row 200 paints its own colour; row 3 darkens white.
+    EXPECT_EQ(filter_tables.Row(200)[17], 200);
+    EXPECT_LT(filter_tables.Row(kShadowFilterRow)[255], 255);
+    EXPECT_EQ(scene_light.intensity, 255 << 16);
+    EXPECT_LT(scene_light.direction.z, 0);
+    EXPECT_EQ(render_view.enabled, 1);
+    EXPECT_EQ(render_view.depth_range, 37888000);
+    EXPECT_EQ(render_view.depth_shift, 19);
+    EXPECT_EQ(render_view.centre_x, 160 * 256);
+    EXPECT_EQ(render_view.centre_y, 120 * 256);
+    // 200 / tan(35 degrees) pixels.
+    EXPECT_NEAR(render_view.focal / 65536.0, 285.6, 0.5);
+    EXPECT_NE(RendPub_PrimitiveScratch(), nullptr);
+    EXPECT_EQ(frame_arena.size, 65536);
+    EXPECT_STREQ(RendPub_AppearancePath(), "\\chopper\\src\\appearnc");
+}
+
+TEST_F(RendPubSetup, BadWorldFilesAreSetUpErrors) {
+    WriteTree();
+    ASSERT_EQ(RendPub_Init("engine.ini", 0), 1);
+    EXPECT_EXIT(RendPub_LoadWorld("none.iff", "engine.ini"), ::testing::ExitedWithCode(1),
+                "World file none.iff: no such file or directory");
+    EngineIffWriter notWorld;
+    notWorld.BeginForm("WRLX");
+    notWorld.Chunk("VBUF", ChunkData().U32(0));
+    notWorld.EndForm();
+    dir.write("other.iff", Bytes(notWorld.Bytes()));
+    EXPECT_EXIT(RendPub_LoadWorld("other.iff", "engine.ini"), ::testing::ExitedWithCode(255),
+                "World file other.iff has no FORM WRLD");
+    EngineIffWriter noBuf;
+    noBuf.BeginForm("WRLD");
+    noBuf.Chunk("LITE", ChunkData().S32(0).S32(0).S32(-64).U8(128));
+    noBuf.EndForm();
+    dir.write("nobuf.iff", Bytes(noBuf.Bytes()));
+    EXPECT_EXIT(RendPub_LoadWorld("nobuf.iff", "engine.ini"), ::testing::ExitedWithCode(255),
+                "ASSERTION FAILED: errcode != NULL");
+    dir.write("vfxshade.shd", std::string("\x04\x00\x00\x00", 4) + std::string(300, 'x'));
+    EXPECT_EXIT(RendPub_LoadWorld("world.iff", "engine.ini"), ::testing::ExitedWithCode(255),
+                "Shade file VFXSHADE.SHD is shorter than its 4 tables");
+}
+
+TEST_F(RendPubSetup, FilterTablesNeedAllRowsAndTheirBytes) {
+    WriteTree();
+    WriteMain("main.mdf", 255);
+    ASSERT_EQ(RendPub_Init("engine.ini", 0), 1);
+    EXPECT_EXIT(RendPub_LoadWorld("world.iff", "engine.ini"), ::testing::ExitedWithCode(255),
+                "Filter tables VFXFILTR in main.mdf have 255 rows, 256 are needed");
+    MdfWriter w;
+    std::array<uint8_t, 256> haze{};
+    AddHazeTables(w, "CM_HAZ__", {haze});
+    w.Add("VFXFILTR", ChunkData().U32(256).Raw(std::vector<uint8_t>(1000).data(), 1000));
+    ASSERT_TRUE(w.WriteFile("main.mdf"));
+    ASSERT_EQ(RendPub_Init("engine.ini", 0), 1);
+    EXPECT_EXIT(RendPub_LoadWorld("world.iff", "engine.ini"), ::testing::ExitedWithCode(1), "Error reading file");
+}
+
+TEST_F(RendPubSetup, ShadeFileCountUsesItsLowByte) {
+    std::string shade("\x04\x01\x00\x00", 4);
+    shade += std::string(4 * 256, '\x09');
+    dir.write("s.shd", shade);
+    BaseFile f;
+    ASSERT_EQ(f.Open("s.shd", BaseFile::READ, 0), 1);
+    ShadeTables t;
+    t.Load(f);
+    EXPECT_EQ(t.count, 4);
+    EXPECT_EQ(t.shift, 2);
+    EXPECT_EQ(t.Table(3)[255], 9);
+}
+
+TEST_F(RendPubSetup, PalettesLoadAsSixBitsOrRaw) {
+    std::string pal(768, '\0');
+    pal[0] = static_cast<char>(252);
+    pal[1] = static_cast<char>(128);
+    pal[2] = 4;
+    pal[767] = static_cast<char>(255);
+    dir.write("w.pal", pal);
+    RendPub_LoadPalette("w.pal");
+    EXPECT_EQ(RendPub_GetPalette()[0], 63);
+    EXPECT_EQ(RendPub_GetPalette()[1], 32);
+    EXPECT_EQ(RendPub_GetPalette()[2], 1);
+    EXPECT_EQ(RendPub_GetPalette()[767], 63);
+    uint8_t into[768];
+    RendPub_LoadPaletteInto("w.pal", into);
+    EXPECT_EQ(into[0], 63);
+    RendPub_LoadRawPalette("w.pal");
+    EXPECT_EQ(RendPub_GetPalette()[0], 252);
+    FILE* f = std::fopen((dir / "w.pal").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    RendPub_ReadPalette(f, into);
+    std::fclose(f);
+    EXPECT_EQ(into[1], 128);
+}
+
+TEST_F(RendPubSetup, MissingOrShortPalettesStopNamingTheFile) {
+    EXPECT_EXIT(RendPub_LoadPalette("none.pal"), ::testing::ExitedWithCode(255),
+                "ERROR: \"Couldn't open palette file\"\n Line: [0-9]+\n File: .*\nPalette file: none.pal");
+    dir.write("short.pal", std::string(767, 'a'));
+    EXPECT_EXIT(RendPub_LoadPalette("short.pal"), ::testing::ExitedWithCode(255),
+                "Couldn't read palette from disk.*\nPalette file: short.pal");
+}
+
+TEST(RendPubRemap, WholeGroupsOfFourOnly) {
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+    uint8_t buffer[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    RendPub_RemapBuffer(buffer, 10, buffer, table);
+    const uint8_t want[10] = {255, 254, 253, 252, 251, 250, 249, 248, 8, 9};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(buffer[i], want[i]) << i;
+    RendPub_RemapBuffer(buffer, 3, buffer, table);
+    EXPECT_EQ(buffer[0], 255);
+}
+
+TEST_F(RendPubSetup, LogLinesCarryTheFrameNumberOnlyWhenLoggingIsOn) {
+    WriteTree();
+    ASSERT_EQ(RendPub_Init("engine.ini", 0), 1);
+    RendPub_Log("quiet %d", 1);
+    EXPECT_FALSE(dir.exists("test.log"));
+    std::string ini = kIni;
+    ini.replace(ini.find("InitHandles"), 0, "Logging=1\nLogfile=eng.log\n");
+    dir.write("engine.ini", ini);
+    ASSERT_EQ(RendPub_Init("engine.ini", 0), 1);
+    RendPub_SetFrameNumber(42);
+    RendPub_Log("hello %s", "there");
+    const std::string log = dir.read("eng.log");
+    EXPECT_NE(log.find("Free memory = "), std::string::npos);
+    EXPECT_NE(log.find("   42: hello there\n"), std::string::npos) << log;
+    EXPECT_EQ(RendPub_GetFrameNumber(), 42u);
+    render_system.logging = 0;
+}
+
+int g_purges = 0;
+void CountPurge() { ++g_purges; }
+
+TEST(RendPubPurge, AnEleventhCallbackIsIgnored) {
+    RenderSystem rs;
+    for (int i = 0; i < 11; ++i) rs.AddPurgeCallback(CountPurge);
+    EXPECT_EQ(rs.purge_count, 10);
+    g_purges = 0;
+    rs.GarbageCollect();
+    EXPECT_EQ(g_purges, 10);
+}
+
+}  // namespace

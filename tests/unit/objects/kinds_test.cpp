@@ -1,0 +1,377 @@
+// The object kinds built from mission records with their components, their
+// falls and kills, missile launches from the templates, countermeasures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "god/camera.h"
+#include "god/cntrl.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/objmgr.h"
+#include "god/typetabs.h"
+#include "legos/damage/damg.h"
+#include "legos/lego.h"
+#include "legos/mcontrol/helimcon.h"
+#include "legos/mcontrol/jplnmcon.h"
+#include "legos/mcontrol/mislmcon.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "objects/chopper.h"
+#include "objects/cmeasure.h"
+#include "objects/gobject.h"
+#include "objects/jetplane.h"
+#include "objects/missile.h"
+#include "objects/player.h"
+#include "objects/wingman.h"
+#include "platform/iffpc.h"
+#include "tests/support/componentfiles.h"
+#include "tests/support/fatal_capture.h"
+#include "tests/support/iffwrite.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr int32_t kWorld = 1000000;
+constexpr int32_t kFarClip = 50000;
+
+std::vector<std::string> g_log;
+void KeepLog(const char* line) { g_log.emplace_back(line); }
+
+// The head and the component parts of a record of `kind`, then the common
+// tail.
+IffData Record(const char* kind, FixVector at, const std::string& weaponKey = "WEAP") {
+    const std::string k = kind;
+    IffData d;
+    d.u8(1).i32(at.x).i32(at.y).i32(at.z).degrees(90).degrees(0).degrees(0);
+    d.str("APPR");
+    if (k == "IGOB") {
+        d.str("DAMG");
+    } else {
+        d.str("MOVE");
+        if (k == "JPLN") d.u8(0);
+        else if (k == "SGOB") d.u8(1).i32(0);
+        else d.u8(2).i32(0).i32(1).i32(7).i32(8).i32(9);
+        d.str(weaponKey).str("DAMG");
+        if (k != "JPLN") d.str("RDIO");
+        if (k == "PLYA") d.str("CPIT");
+        d.str("DTCT");
+    }
+    d.u8(0).u8(SIDE_ENEMY).str(k).i32(0).i32(static_cast<int32_t>(kNoTime)).i32(static_cast<int32_t>(kNoTime));
+    d.i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0);
+    if (k == "IGOB") d.u8(0);
+    return d;
+}
+
+class KindsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        MissionLogSink = KeepLog;
+        fatal_capture::WriteErrorIff();
+        std::string error;
+        ASSERT_TRUE(componentfiles::Write("", {"APPR", "MOVE", "WEAP", "WP", "DAMG", "RDIO", "CPIT", "DTCT", "WD"}, &error))
+            << error;
+        LegoSetDataDirectory("");
+        InitComponentModules();
+        ClearObjectKinds();
+        ResetObjectLists();
+        InitUpdateList();
+        PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
+        GameTime = 0;
+        FrameTime = 0x10000 / 10;
+        WorldSize = kWorld;
+        Settings.FarClip = kFarClip;
+        gControlBlock = ControlBlock{};
+        View = ViewState{};
+        View.trackedMissile = -1;
+    }
+    void TearDown() override {
+        MissionLogSink = nullptr;
+        LegoSetDataDirectory("..\\data\\iff\\");
+    }
+
+    // Runs the kind's create on one record and commits it.
+    void Create(void (*create)(IffChunk*), const IffData& record) {
+        images_.push_back(IffWriter().chunk("REC ", record).chunk("END ", std::string()).image());
+        std::string& image = images_.back();
+        IffForm form = iffFormFromMemory(image.data(), static_cast<uint32_t>(image.size()), "test");
+        IffChunk c = iffOpenForm(form);
+        create(&c);
+        UpdateObjectManager();
+    }
+
+    std::vector<std::string> images_;
+    TempDir dir_;
+};
+
+TEST_F(KindsTest, EachKindHasItsComponents) {
+    Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
+    Create(CreateWingman, Record("WNGA", {510000, 500000, -1}));
+    Create(CreateHelicopter, Record("HELI", {520000, 500000, -1}));
+    Create(CreateJet, Record("JPLN", {530000, 500000, -1}));
+    Create(CreateInanimateObject, Record("IGOB", {540000, 500000, -1}));
+    Create(CreateStationaryObject, Record("SGOB", {550000, 500000, -1}));
+    Create(CreateMobileObject, Record("MGOB", {560000, 500000, -1}));
+
+    const PlayerSlot& p = PlayerSlots[0];
+    EXPECT_TRUE(p.appearance && p.movement && p.weapons && p.damage && p.radio && p.cockpit && p.detection);
+    EXPECT_EQ(p.object, &ObjectList[0]);
+    EXPECT_EQ(p.movement->link.owner, &ObjectList[0]);
+    EXPECT_EQ(p.movement->waypoints[0].x, 7);
+    EXPECT_EQ(p.movement->waypoints[1].x, -1);
+    for (const HeliSlot* h : {&WingmanSlots[0], &HelicopterSlots[0]}) {
+        EXPECT_TRUE(h->appearance && h->movement && h->weapons && h->damage && h->detection);
+        EXPECT_EQ(h->radio, nullptr);
+        EXPECT_EQ(h->movement->link.owner, h->object);
+    }
+    const JetSlot& j = JetSlots[0];
+    EXPECT_TRUE(j.appearance && j.movement && j.weapons && j.damage && j.detection);
+    EXPECT_TRUE(InanimateSlots[0].appearance && InanimateSlots[0].damage);
+    for (const auto* g : {&StationarySlots[0].detection}) EXPECT_NE(*g, nullptr);
+    EXPECT_TRUE(StationarySlots[0].movement && StationarySlots[0].weapons && StationarySlots[0].damage);
+    EXPECT_TRUE(MobileSlots[0].movement && MobileSlots[0].weapons && MobileSlots[0].damage &&
+                MobileSlots[0].detection);
+    EXPECT_EQ(UpdateCount, 7);
+    EXPECT_EQ(ObjectCount, 7);
+}
+
+TEST_F(KindsTest, PlacementOnTheMap) {
+    struct Case {
+        FixVector at;
+        FixVector want;
+    } const cases[] = {
+        {{500000, 500000, -1}, {500000, 500000, componentfiles::kOriginHeight}},
+        {{500000, 500000, 500}, {500000, 500000, 500 + componentfiles::kOriginHeight}},
+        {{0, 2000000, -1}, {kFarClip, kWorld - kFarClip, componentfiles::kOriginHeight}},
+    };
+    for (const Case& c : cases) {
+        ClearObjectKinds();
+        ResetObjectLists();
+        InitComponentModules();
+        Create(CreateHelicopter, Record("HELI", c.at));
+        const WorldObject* o = HelicopterSlots[0].object;
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->position.x, c.want.x);
+        EXPECT_EQ(o->position.y, c.want.y);
+        EXPECT_EQ(o->position.z, c.want.z);
+        EXPECT_EQ(o->previousPosition.z, c.want.z);
+    }
+    // An inanimate object stands on the ground without the origin height, a
+    // jet flies at its clearance whatever its record says.
+    Create(CreateInanimateObject, Record("IGOB", {500000, 500000, -1}));
+    EXPECT_EQ(InanimateSlots[0].object->position.z, 0);
+    Create(CreateJet, Record("JPLN", {500000, 500000, 9000}));
+    EXPECT_EQ(JetSlots[0].object->position.z, componentfiles::kJetClearanceMetres * 128);
+    // The player's previous position is the record's.
+    Create(CreatePlayer, Record("PLYA", {0, 500000, -1}));
+    EXPECT_EQ(PlayerSlots[0].object->previousPosition.x, 0);
+    EXPECT_EQ(PlayerSlots[0].object->position.x, kFarClip);
+}
+
+TEST_F(KindsTest, LoadoutReplacesTheWeaponKey) {
+    gControlBlock.playerLoadout = 27;
+    IffData d = Record("PLYA", {500000, 500000, -1});
+    Create(CreatePlayer, d);
+    const std::string& image = images_.back();
+    EXPECT_NE(image.find(std::string("PFHS\0", 5)), std::string::npos);
+    EXPECT_EQ(image.find(std::string("WEAP\0", 5)), std::string::npos);
+    // A key of another length stays, with a log line.
+    Create(CreateWingman, Record("WNGA", {500000, 500000, -1}, "WP"));
+    EXPECT_NE(images_.back().find(std::string("WP\0", 3)), std::string::npos);
+    EXPECT_NE(WingmanSlots[0].object, nullptr);
+}
+
+TEST_F(KindsTest, FullTablesAreLoggedAndSkipped) {
+    for (int i = 0; i < 4; ++i) Create(CreateJet, Record("JPLN", {500000, 500000, 0}));
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Too many jetplanes."), 1);
+    EXPECT_EQ(JetSlots[3].slotIndex, -1);
+    Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
+    Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Too many players."), 1);
+}
+
+TEST_F(KindsTest, HelicopterKilledAloftFallsThenIsDestroyedOnTheGround) {
+    Create(CreateHelicopter, Record("HELI", {500000, 500000, 5000}));
+    HeliSlot* s = &HelicopterSlots[0];
+    WorldObject* o = s->object;
+    HeliMovement* m = s->movement;
+    EXPECT_EQ(KillHelicopter(s), 1);
+    EXPECT_EQ(m->flightState, 2);
+    EXPECT_EQ(s->head.update, UpdateFallingHelicopter);
+    EXPECT_EQ(UpdateCount, 1);
+    // Still aloft: the falling update leaves it falling.
+    RunUpdateList();
+    EXPECT_EQ(m->flightState, 2);
+    EXPECT_EQ(KillHelicopter(s), 1);
+    // On the ground: down, then destroyed with its slot and components free.
+    o->position.z = 0;
+    RunUpdateList();
+    EXPECT_EQ(m->flightState, 3);
+    EXPECT_EQ(KillHelicopter(s), 0);
+    EXPECT_EQ(s->slotIndex, -1);
+    EXPECT_EQ(o->state, STATE_DEAD);
+    EXPECT_EQ(UpdateCount, 0);
+    EXPECT_EQ(m->link.slotIndex, -1);
+}
+
+TEST_F(KindsTest, HelicopterKilledOnTheGroundIsDestroyedAtOnce) {
+    Create(CreateHelicopter, Record("HELI", {500000, 500000, -1}));
+    EXPECT_EQ(KillHelicopter(&HelicopterSlots[0]), 0);
+    EXPECT_EQ(HelicopterSlots[0].slotIndex, -1);
+}
+
+TEST_F(KindsTest, WingmanIsFreedOnlyOnceDown) {
+    Create(CreateWingman, Record("WNGA", {500000, 500000, 5000}));
+    HeliSlot* s = &WingmanSlots[0];
+    EXPECT_EQ(KillWingman(s), 1);
+    EXPECT_EQ(s->head.update, UpdateFallingWingman);
+    EXPECT_EQ(KillWingman(s), 1);
+    s->movement->flightState = 3;
+    EXPECT_EQ(KillWingman(s), 0);
+    EXPECT_EQ(s->slotIndex, -1);
+}
+
+TEST_F(KindsTest, FallingJetPitchesDownToThirtyDegrees) {
+    Create(CreateJet, Record("JPLN", {500000, 500000, 0}));
+    JetSlot* s = &JetSlots[0];
+    EXPECT_EQ(KillJet(s), 1);
+    WorldObject* o = s->object;
+    o->orientation.pitch = 0;
+    o->position.z = 50000000;
+    for (int i = 0; i < 100; ++i) RunUpdateList();
+    const double deg = o->orientation.pitch / 11930464.0;
+    EXPECT_GE(deg, 30.0);
+    EXPECT_LT(deg, 31.0);
+}
+
+TEST_F(KindsTest, PlayerKillEndsTheMissionOrShowsTheDeathCamera) {
+    Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
+    MissionEndFlag = 0;
+    View.DeathCam = 1;
+    EXPECT_EQ(KillPlayer(&PlayerSlots[0]), 1);
+    EXPECT_EQ(MissionEndFlag, 0);
+    View.DeathCam = 0;
+    EXPECT_EQ(KillPlayer(&PlayerSlots[0]), 1);
+    EXPECT_EQ(MissionEndFlag, 1);
+    EXPECT_EQ(PlayerSlots[0].slotIndex, 0);
+    MissionEndFlag = 0;
+}
+
+TEST_F(KindsTest, GroundObjectsAreAlwaysDestroyed) {
+    Create(CreateInanimateObject, Record("IGOB", {500000, 500000, -1}));
+    Create(CreateStationaryObject, Record("SGOB", {500000, 500000, -1}));
+    Create(CreateMobileObject, Record("MGOB", {500000, 500000, -1}));
+    EXPECT_EQ(UpdateCount, 3);
+    KillInanimateObject(&InanimateSlots[0]);
+    KillStationaryObject(&StationarySlots[0]);
+    KillMobileObject(&MobileSlots[0]);
+    EXPECT_EQ(UpdateCount, 0);
+    EXPECT_EQ(InanimateSlots[0].slotIndex + StationarySlots[0].slotIndex + MobileSlots[0].slotIndex, -3);
+}
+
+class MissileTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        for (int n = 0; n < kMissileTemplateSlots; ++n) {
+            IffData d;
+            d.u8(static_cast<uint8_t>(n)).str("APPR").str("WD");
+            images_.push_back(IffWriter().chunk("W   ", d).image());
+            std::string& image = images_.back();
+            IffForm form = iffFormFromMemory(image.data(), static_cast<uint32_t>(image.size()), "weapon");
+            IffChunk c = iffOpenForm(form);
+            ObjectPlacement p = BuildWeaponTemplate(&aMissileList[n], &c, FixVector{0, 0, 0}, n);
+            WorldObject& t = aMissileObjectList[n];
+            t = WorldObject{};
+            ApplyPlacement(&t, p);
+            t.kind = KIND_MISSILE;
+            t.state = STATE_ACTIVE_NEW;
+            t.deletionTime = t.activationTime = kNoTime;
+            t.activationRadius = -1;
+            t.kindSlot = &aMissileList[n].head;
+            aTypeWeapon[n] = WeaponType{};
+            aTypeWeapon[n].effect[9] = 1000;
+        }
+    }
+};
+
+TEST_F(MissileTest, FiftyMissilesFlyAndTheFiftyFirstIsRefused) {
+    Create(CreateHelicopter, Record("HELI", {500000, 500000, 5000}));
+    WorldObject* heli = HelicopterSlots[0].object;
+    for (int i = 0; i < kMissileSlots; ++i)
+        EXPECT_EQ(CreateMissile(heli, nullptr, nullptr, heli->position, heli->orientation, 3), i);
+    EXPECT_EQ(CreateMissile(heli, nullptr, nullptr, heli->position, heli->orientation, 3), -1);
+    EXPECT_EQ(PendingCount, kMissileSlots);
+}
+
+TEST_F(MissileTest, LaunchCopiesTheTemplateAndAKillFreesTheSlot) {
+    Create(CreateHelicopter, Record("HELI", {500000, 500000, 5000}));
+    Create(CreatePlayer, Record("PLYA", {510000, 500000, -1}));
+    WorldObject* heli = HelicopterSlots[0].object;
+    WorldObject* player = PlayerSlots[0].object;
+    HelicopterSlots[0].movement->velocity = FixVector{100 << 16, 200 << 16, 0};
+    const int n = CreateMissile(heli, player, nullptr, heli->position, heli->orientation, 4);
+    ASSERT_EQ(n, 0);
+    MissileSlot* s = &MissileSlots[0];
+    UpdateObjectManager();
+    ASSERT_NE(s->object, nullptr);
+    EXPECT_EQ(s->object->kind, KIND_MISSILE);
+    EXPECT_EQ(s->object->position.x, heli->position.x);
+    ASSERT_NE(s->movement, nullptr);
+    EXPECT_NE(s->movement, aMissileList[4].movement);
+    EXPECT_EQ(s->movement->launcher, heli);
+    EXPECT_EQ(s->movement->target, player);
+    EXPECT_EQ(s->movement->status, 0);
+    EXPECT_EQ(s->movement->targetDistance, 10000);
+    EXPECT_EQ(s->movement->velocity.y, 200);
+    EXPECT_EQ(s->movement->guidanceMode, 1);
+    EXPECT_NE(s->damage, aMissileList[4].damage);
+    EXPECT_EQ(MissileTimeToTarget(s), 10 << 16);
+    EXPECT_EQ(MissileTimeToTarget(nullptr), static_cast<Fixed>(0xFFFF0000u));
+
+    EXPECT_EQ(KillMissile(s), 0);
+    EXPECT_EQ(s->slotIndex, -1);
+    EXPECT_NE(aMissileList[4].movement, nullptr);
+    EXPECT_EQ(aMissileList[4].movement->link.slotIndex, 4);
+    EXPECT_EQ(CreateMissile(heli, nullptr, nullptr, heli->position, heli->orientation, 4), 0);
+}
+
+TEST_F(MissileTest, TemplateFiveFromAHoverStartsAtRest) {
+    Create(CreateHelicopter, Record("HELI", {500000, 500000, 5000}));
+    WorldObject* heli = HelicopterSlots[0].object;
+    HelicopterSlots[0].movement->velocity = FixVector{100 << 16, 200 << 16, 0};
+    ASSERT_EQ(CreateMissile(heli, nullptr, nullptr, heli->position, heli->orientation, 5), 0);
+    EXPECT_EQ(MissileSlots[0].movement->velocity.y, 0);
+    EXPECT_EQ(MissileSlots[0].movement->status, 1);
+}
+
+TEST_F(MissileTest, PlayerLaunchOfAHellfireIsFollowedByTheMissileView) {
+    Create(CreatePlayer, Record("PLYA", {510000, 500000, -1}));
+    WorldObject* player = PlayerSlots[0].object;
+    View.MissileCam = 1;
+    ASSERT_EQ(CreateMissile(player, nullptr, nullptr, player->position, player->orientation, 6), 0);
+    EXPECT_EQ(View.view, 11);
+    EXPECT_EQ(View.trackedMissile, 0);
+    UpdateObjectManager();
+    KillMissile(&MissileSlots[0]);
+    EXPECT_EQ(View.trackedMissile, -5);
+}
+
+TEST_F(KindsTest, TwentySixthCountermeasureIsRefused) {
+    Create(CreatePlayer, Record("PLYA", {510000, 500000, -1}));
+    WorldObject* player = PlayerSlots[0].object;
+    for (int i = 0; i < kCountermeasureKindSlots; ++i)
+        EXPECT_EQ(CreateCountermeasure(player, static_cast<uint8_t>(i & 1), FixVector{0, -100, 0}, 0), i);
+    EXPECT_EQ(CreateCountermeasure(player, 1, FixVector{0, 0, 0}, 0), -1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Too many countermeasures."), 1);
+    UpdateObjectManager();
+    EXPECT_STREQ(CountermeasureSlots[1].object->name, "flare");
+    EXPECT_STREQ(CountermeasureSlots[0].object->name, "chaff");
+    EXPECT_EQ(KillCountermeasure(&CountermeasureSlots[0]), 0);
+    EXPECT_EQ(CreateCountermeasure(player, 0, FixVector{0, 0, 0}, 0), 0);
+}
+
+}  // namespace
