@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host.h"
+
 void BuildControlBlock(const ControlFileDesc& d, ControlBlock* b) {
     *b = ControlBlock{};
     b->missionId = d.missionId;
@@ -27,9 +29,5 @@ void BuildControlBlock(const ControlFileDesc& d, ControlBlock* b) {
 int SaveControlBlock(const char* path, const ControlBlock& block) {
     uint8_t bytes[kCntrlSize];
     ControlBlockEncode(&block, bytes);
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-    const bool closed = std::fclose(f) == 0;
-    return written && closed ? 1 : 0;
+    return host::ReplaceWholeFile(path, bytes, sizeof bytes) ? 1 : 0;
 }

@@ -331,5 +331,12 @@ IffChunk MissionFlowCursor() {
 
 void MissionFlowEvaluate() {
     gFlowBlock = gControlBlock.control;
-    EvaluateMissionFlow(&gFlowBlock, &gControlBlock, MissionFlowCursor());
+    IffChunk cursor = MissionFlowCursor();
+    // A mission without a FLOW chunk runs the empty program: nothing is
+    // required, so it stays complete at the best rank.
+    if (!gMissionFlow.data && std::memcmp(gMissionFlow.id, "FLOW", 4) != 0) {
+        std::memcpy(cursor.id, "FLOW", 4);
+        cursor.size = 8;
+    }
+    EvaluateMissionFlow(&gFlowBlock, &gControlBlock, cursor);
 }

@@ -113,8 +113,9 @@ extern ControlRecord gFlowBlock;
 void MissionFlowKeep(const IffChunk* chunk);
 void MissionFlowFree();
 // A cursor at the start of the kept program. Without one its identifier is
-// not "FLOW", so the evaluation stops on the chunk-type assertion.
+// not "FLOW".
 IffChunk MissionFlowCursor();
 // One frame of the mission timing's flow step: copy the control record into
-// gFlowBlock and evaluate the kept program over the control block.
+// gFlowBlock and evaluate the kept program over the control block; without a
+// kept program, an empty one.
 void MissionFlowEvaluate();

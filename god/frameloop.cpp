@@ -65,7 +65,6 @@ Fixed g_averageCountdown = kFixOne;
 Fixed g_rateSum = 0;
 int32_t g_rateCount = 0;
 
-constexpr Fixed kTerritoryRepeat = 10 * kFixOne;
 
 // A pass duration of 1280 units (0.0195 s) or less gives no rate.
 constexpr Fixed kShortestDuration = 1280;
@@ -83,7 +82,7 @@ void MoveFadeLevel(uint8_t* level, uint8_t target, int32_t rate, Fixed* accumula
     if (*level != target) {
         *level = static_cast<uint8_t>(*level + (rate > 0 ? 1 : -1));
         *changed = true;
-        if (*level > 31) *level = remembered;
+        if (*level > kFadeLevelMax) *level = remembered;
     }
     *accumulator = 0;
 }
@@ -189,12 +188,6 @@ void StoreEndFlags() {
     gControlBlock.damageFlag = halfGone >= 3 && player->damage->hitByEnemy != 0 ? 1 : 0;
 }
 
-// The program's flow is kept by the mission set-up; a run without one has
-// nothing to evaluate.
-bool FlowProgramKept() {
-    return gMissionFlow.data != nullptr && std::memcmp(gMissionFlow.id, "FLOW", 4) == 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- clocks
@@ -203,7 +196,6 @@ int32_t WaitFrameTicks() {
     int32_t ticks = TakeFrameTicks();
     while (ticks < kMinFrameTicks) {
         host::clock::Idle();
-        host::clock::Pump();
         ticks += TakeFrameTicks();
     }
     return ticks;
@@ -292,6 +284,7 @@ void MissionStep(int32_t mode) {
         PreviousGameTime = GameTime;
         GameTime = RecorderFrameGameTime();
         FrameTime = GameTime - PreviousGameTime;
+        bool waited = false;
         if (mode == 0) {
             const Fixed compression = static_cast<Fixed>(TimeCompression) << 16;
             if (compression != 0) {
@@ -300,12 +293,15 @@ void MissionStep(int32_t mode) {
                     int64_t taken = TakeFrameTicks();
                     while (taken * kFixOne < wanted) {
                         host::clock::Idle();
-                        host::clock::Pump();
+                        waited = true;
                         taken += TakeFrameTicks();
                     }
                 }
             }
         }
+        // A pass that waits for nothing still takes the host's events, or
+        // neither the keyboard nor a quit request would ever reach the loop.
+        if (!waited) host::clock::Pump();
     }
 
     SoundWorld.frameTime = FrameTime;
@@ -346,7 +342,7 @@ int32_t MissionTiming() {
         WriteControlFile();
         return 3;
     }
-    if (FlowProgramKept()) MissionFlowEvaluate();
+    MissionFlowEvaluate();
     Score_DebugRankPrint();
     return 0;
 }
@@ -492,7 +488,6 @@ int32_t ModalKeyMessage(int32_t title, const char* text, int32_t prompt) {
     // the next pass of the frame loop.
     while (LastKeyCode == 0 && !host::QuitRequested()) {
         host::clock::Idle();
-        host::clock::Pump();
     }
     const int32_t key = LastKeyCode;
     GameTime = savedGame;

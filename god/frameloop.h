@@ -44,6 +44,7 @@ extern int32_t ActiveHelicopters;       // kinds 2 and 3 in state 3
 // ---------------------------------------------------------------- palette fade
 // From the mission's ENVI chunk: L1 darkness and L2 greying (0..31), rates in
 // whole seconds per step (the sign is the direction), targets, accumulators.
+constexpr uint8_t kFadeLevelMax = 31;
 struct PaletteFadeState {
     uint8_t level1, level2;
     int32_t rate1, rate2;
@@ -55,6 +56,7 @@ extern PaletteFadeState PaletteFade;
 extern uint8_t FadeBasePalette[768];
 
 // ---------------------------------------------------------------- territory speech
+constexpr Fixed kTerritoryRepeat = 10 * kFixOne;
 extern Fixed TerritoryTimer;
 extern int32_t TerritorySide;
 

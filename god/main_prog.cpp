@@ -19,6 +19,7 @@
 #include "graphics/video.h"
 #include "host/host.h"
 #include "host/input.h"
+#include "host/quit.h"
 #include "host/video.h"
 #include "input/kbdlib.h"
 #include "input/keytable.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     host::clock::Reset();
     host::input::Start();
     host::video::SetCloseHandler(KeepRunningOnClose);
+    host::CatchQuitSignals();
 
     // 1. Only the launcher may start a mission; a developer machine with the
     //    debug switch may be started by hand.

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,7 @@
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "platform/utils.h"
+#include "sound/sound.h"
 
 MissionDirectories MissionDirs;
 MissionSettings Settings;
@@ -277,6 +279,7 @@ void ReadGmst(IffChunk* c) {
         MissionLog("GMST time compression %d taken as 1", g.timeCompression);
         g.timeCompression = 1;
     }
+    TimeCompression = g.timeCompression;
     g.displayFlag = static_cast<int8_t>(iffReadByte(c));
     g.MasterArm = static_cast<int8_t>(iffReadByte(c));
     g.developerDisplay = iffReadShort(c);
@@ -300,6 +303,34 @@ void ReadEnvi(IffChunk* c) {
     e.fadeRate2 = iffReadLong(c);
     e.fadeTarget1 = iffReadByte(c);
     e.fadeTarget2 = iffReadByte(c);
+    // The fade works on levels 0..31; a higher level from the file would
+    // drive the darkening's colours past the palette's range.
+    PaletteFade = PaletteFadeState{};
+    PaletteFade.level1 = std::min<uint8_t>(e.fadeLevel1, kFadeLevelMax);
+    PaletteFade.level2 = std::min<uint8_t>(e.fadeLevel2, kFadeLevelMax);
+    PaletteFade.rate1 = e.fadeRate1;
+    PaletteFade.rate2 = e.fadeRate2;
+    PaletteFade.target1 = std::min<uint8_t>(e.fadeTarget1, kFadeLevelMax);
+    PaletteFade.target2 = std::min<uint8_t>(e.fadeTarget2, kFadeLevelMax);
+}
+
+// The sound layer and the screen keep their own copies of the settings read
+// (and of the tutorial's first lesson's sound switches).
+static void HandSettingsToLayers() {
+    const MissionSettings& s = Settings;
+    NumberChannels = s.NumberChannels;
+    EngineVolume = s.EngineVolume;
+    SFXVolume = s.SFXVolume;
+    SpeechVolume = s.SpeechVolume;
+    WeaponSFXOn = s.WeaponSFXOn;
+    EngineSFXOn = s.EngineSFXOn;
+    SFXOn = s.SFXOn;
+    SpeechOn = s.SpeechOn;
+    CPGSpeechOn = s.CPGSpeechOn;
+    BettySpeechOn = s.BettySpeechOn;
+    RadioSpeechOn = s.RadioSpeechOn;
+    TextSpeechOn = s.TextSpeechOn;
+    Graphics.gamma = static_cast<int16_t>(Clamp(s.GammaCorrection, 0, 15));
 }
 
 void FarpReset() {
@@ -389,6 +420,7 @@ void SetupMission(const char* argument) {
         std::snprintf(MissionDirs.tutorial + n, sizeof MissionDirs.tutorial - n, "%d\\", lesson);
         if (lesson == 1) Settings.WeaponSFXOn = Settings.EngineSFXOn = Settings.SFXOn = 0;
     }
+    HandSettingsToLayers();
 
     ResolveMissionName(argument, gControlBlock.missionId);
 
@@ -402,6 +434,8 @@ void SetupMission(const char* argument) {
 
     FarpReset();
     FrontLineReset();
+    PaletteFade = PaletteFadeState{};
+    TimeCompression = 1;
 
     IffForm form = iffLoadForm(MissionFilePath());
     ReadMissionChunks(form);

@@ -7,6 +7,7 @@
 
 #include "god/cntrl.h"
 #include "god/frameloop.h"
+#include "god/frontline.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
 #include "god/typetabs.h"
@@ -164,7 +165,12 @@ void LoadMissionObjects() {
         }
     }
 
-    GameTime = 0;
+    // A player who starts over enemy ground hears no crossing call: that side
+    // is already the announced one, and the first look waits 10 seconds.
+    // (The player's slot is filled; its kind comes when the object manager commits it.)
+    TerritorySide = FrontLineSide(ObjectList[0].position);
+    TerritoryTimer = kTerritoryRepeat;
+    GameTime = PreviousGameTime = FrameTime = 0;
     ControlBlockClearScores(&gControlBlock);
     MissionInitStep("Mission File");
 }

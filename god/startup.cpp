@@ -209,11 +209,11 @@ void LateInit() {
     SetVoiceWarning(0);
     SetVoiceWarning(1);
     SetVoiceWarning(2);
+    // The player's slot is filled but not yet committed (its kind comes with
+    // the first pass of the object manager): the engine plays from it anyway.
     WorldObject* player = &ObjectList[0];
-    if (player->kind == KIND_PLAYER) {
-        for (int effect : {32, 35, 38})
-            SoundPlay(effect, player, player->position.x, player->position.y, player->position.z);
-    }
+    for (int effect : {32, 35, 38})
+        SoundPlay(effect, player, player->position.x, player->position.y, player->position.z);
     appear_CacheModels();
     if (DebugSwitch()) {
         void* marker = MallocNamed(kEndOfInitBlock, "End of Initialization");
@@ -308,7 +308,6 @@ int CDRequestorPrompt(const CatalogRecord* record) {
         if (LastKeyState(1) == 2 || host::QuitRequested()) return 0;
         if (LastKeyState(28) == 2) return 1;
         host::clock::Idle();
-        host::clock::Pump();
     }
 }
 

@@ -138,15 +138,13 @@ void DeriveHelicopterValues(HelicopterType* t, Fixed g) {
     t->hoverPower = FixMul(g, t->referenceWeight);
     t->maxPower = GuardedDiv(t->hoverPower, t->hoverFraction);
     t->powerStep = GuardedDiv(t->maxPower, kTwenty);
-    t->lateralDrag = t->forwardDrag = t->verticalDrag = 0;
-    // A type without power (hover fraction or weight too small to divide by)
-    // has no drags either.
-    if (Magnitude64(t->hoverFraction) > kSmallDivisor && Magnitude64(t->referenceWeight) > kSmallDivisor) {
-        const Fixed a = GuardedDiv(t->maxPower, t->referenceWeight);
-        t->lateralDrag = Magnitude(FixMul(FixSin(t->maxRoll >> 16), GuardedDiv(a, t->speedLimits.x)));
-        t->forwardDrag = Magnitude(FixMul(FixSin(t->maxPitch >> 16), GuardedDiv(a, t->speedLimits.y)));
-        t->verticalDrag = Magnitude(GuardedDiv(a - g, t->speedLimits.z));
-    }
+    // A divisor too small to divide by gives 0: a type without power or
+    // weight has no lateral or forward drag, but gravity alone still gives it
+    // a vertical one.
+    const Fixed a = GuardedDiv(t->maxPower, t->referenceWeight);
+    t->lateralDrag = Magnitude(FixMul(FixSin(t->maxRoll >> 16), GuardedDiv(a, t->speedLimits.x)));
+    t->forwardDrag = Magnitude(FixMul(FixSin(t->maxPitch >> 16), GuardedDiv(a, t->speedLimits.y)));
+    t->verticalDrag = Magnitude(GuardedDiv(a - g, t->speedLimits.z));
     t->minPitch = 0u - t->maxPitch;
     t->minRoll = 0u - t->maxRoll;
     t->minYaw = 0u - t->maxYaw;

@@ -16,6 +16,8 @@ constexpr uint64_t kNanosPerSecond = 1000000000ull;
 constexpr uint64_t kPitHz = 1193182ull;
 // When nothing is due, a virtual idle step moves the clock by one millisecond.
 constexpr uint64_t kIdleStep = 1000000ull;
+// The longest real sleep of one busy-wait step.
+constexpr uint64_t kIdleLongest = 5000000ull;
 constexpr uint64_t kDefaultWaitLimit = 120ull * kNanosPerSecond;
 
 struct Timer {
@@ -146,8 +148,8 @@ void RemovePumpHook(HookFn fn) {
 void Pump() {
     if (g_inPump) return;  // a callback that waits must not re-enter delivery
     g_inPump = true;
-    std::vector<HookFn> hooks = g_hooks;
-    for (HookFn h : hooks) h();
+    // By index: a hook may remove itself, and nothing is copied per call.
+    for (size_t i = 0; i < g_hooks.size(); ++i) g_hooks[i]();
     uint64_t now = NowNanos();
     // Deliver due ticks in order of due time across all timers.
     for (;;) {
@@ -179,10 +181,13 @@ void Idle() {
         if (due != UINT64_MAX && due <= g_now) target = g_now;
         g_now = std::max(g_now, target);
     } else {
+        // Sleep until the next timer tick is due; input is looked at on every
+        // tick (the frame timer runs at 240 Hz), and a wait without any timer
+        // still looks at it often enough to answer a key at once.
         uint64_t due = NextDue();
-        uint64_t wait = 500000;  // half a millisecond at most
-        if (due != UINT64_MAX && due > before) wait = std::min<uint64_t>(wait, due - before);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        uint64_t wait = kIdleLongest;
+        if (due != UINT64_MAX) wait = due > before ? std::min<uint64_t>(wait, due - before) : 0;
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
     }
     Pump();
     if (g_virtual && NowNanos() - g_idleSince > g_waitLimit)

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/quit.h"
+
 namespace host::dos {
 
 // ---------------------------------------------------------------- video BIOS, BIOS data area
@@ -124,10 +126,17 @@ struct sigaction g_savedInt;
 
 void ApplyBreak() {
     if (g_break == 0 && !g_ignoring) {
-        struct sigaction ignore{};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        if (sigaction(SIGINT, &ignore, &g_savedInt) == 0) g_ignoring = true;
+        // With checking off the interrupt key no longer stops the process at
+        // once: it becomes the host's quit request, which the program ends
+        // through its own quit path. An interrupt ignored from the start stays
+        // ignored.
+        struct sigaction current{};
+        if (sigaction(SIGINT, nullptr, &current) != 0) return;
+        struct sigaction quit{};
+        quit.sa_handler = current.sa_handler == SIG_IGN ? SIG_IGN : QuitSignalHandler;
+        sigemptyset(&quit.sa_mask);
+        quit.sa_flags = SA_RESTART;
+        if (sigaction(SIGINT, &quit, &g_savedInt) == 0) g_ignoring = true;
     } else if (g_break != 0 && g_ignoring) {
         sigaction(SIGINT, &g_savedInt, nullptr);
         g_ignoring = false;

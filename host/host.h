@@ -54,6 +54,27 @@ int RemoveFile(const char* dosPath);
 int RenameFile(const char* from, const char* to);
 bool SetReadOnly(const char* dosPath, bool readOnly);
 bool IsReadOnly(const char* dosPath);
+
+// A whole file replaced so that no failure part-way can damage it: the new
+// contents go to a new temporary file in the target's directory (so the final
+// rename stays on one file system), and FinishReplace flushes that to the
+// disk, gives it the target's permission bits (write permission added with
+// makeWritable) and renames it over the target in one step. On any failure
+// the temporary file is removed and the target is left exactly as it was.
+struct Replacement {
+    FILE* file = nullptr;     // where the caller writes the new contents
+    std::string tempPath;     // DOS form, beside the target
+    std::string targetPath;
+};
+// false when no temporary file can be created beside the target.
+bool BeginReplace(const char* dosPath, Replacement* r);
+// wroteAll: the caller's writes all succeeded. true when the target now holds
+// the new contents.
+bool FinishReplace(Replacement* r, bool wroteAll, bool makeWritable = false);
+// Drops the new contents; the target stays as it was.
+void AbandonReplace(Replacement* r);
+// The whole file at once: BeginReplace, one write, FinishReplace.
+bool ReplaceWholeFile(const char* dosPath, const void* data, size_t n);
 // Free bytes on the file system that holds the path (64-bit).
 uint64_t DiskFreeBytes(const char* dosPath);
 // How many files this process may hold open.

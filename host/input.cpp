@@ -146,8 +146,10 @@ size_t PendingKeyBytes() { return g_keyBytes.size(); }
 void AppendKeyBytes(uint16_t key, bool down, std::vector<uint8_t>& out) {
     if (key == kPauseKey) {
         // Pause has no break code; its make is the sequence the keyboard
-        // library's matcher recognises.
-        if (down) out.insert(out.end(), {0x1D, 0xE0, 0x45, 0xE0, 0xC5, 0x9D});
+        // library's matcher recognises. The matcher swallows the sequence's
+        // closing Ctrl break, so a second one lets Ctrl go again; without it
+        // the next key would arrive with Ctrl held.
+        if (down) out.insert(out.end(), {0x1D, 0xE0, 0x45, 0xE0, 0xC5, 0x9D, 0x9D});
         return;
     }
     if ((key >> 8) == 0xE0) out.push_back(0xE0);

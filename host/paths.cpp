@@ -2,12 +2,15 @@
 #include "host/host.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -178,6 +181,100 @@ int RenameFile(const char* from, const char* to) {
     ResolvedPath b = ResolveDosPath(to ? to : "", true);
     if (!a.ok() || !b.ok()) return -1;
     return std::rename(a.native.c_str(), b.native.c_str());
+}
+
+namespace {
+
+// Everything up to and including the last separator or the drive colon.
+std::string DosDirectoryPart(const std::string& p) {
+    size_t cut = p.find_last_of("\\/");
+    if (cut != std::string::npos) return p.substr(0, cut + 1);
+    if (p.size() >= 2 && p[1] == ':') return p.substr(0, 2);
+    return std::string();
+}
+
+// The directory's entry (the rename) reaches the disk too; a file system
+// that cannot sync a directory has nothing more to do.
+void SyncDirectoryOf(const std::string& native) {
+    const size_t slash = native.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+// Only a regular file (or none yet) is replaced: a rename would put a plain
+// file in place of a device, a directory or whatever else stands there.
+static bool Replaceable(const std::string& native) {
+    struct stat st;
+    if (lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+bool BeginReplace(const char* dosPath, Replacement* r) {
+    *r = Replacement{};
+    if (!dosPath || !*dosPath) return false;
+    const ResolvedPath target = ResolveDosPath(dosPath, true);
+    if (!target.ok() || !Replaceable(target.native)) return false;
+    static uint32_t next = static_cast<uint32_t>(getpid()) * 2654435761u;
+    const std::string dir = DosDirectoryPart(dosPath);
+    for (int attempt = 0; attempt < 4096; ++attempt) {
+        char leaf[16];
+        std::snprintf(leaf, sizeof leaf, "KN%06X.TMP", static_cast<unsigned>(next++ & 0xFFFFFF));
+        const std::string temp = dir + leaf;
+        // Exclusive: the temporary file can never be somebody else's file.
+        if (FILE* f = OpenFile(temp.c_str(), "wbx")) {
+            r->file = f;
+            r->tempPath = temp;
+            r->targetPath = dosPath;
+            return true;
+        }
+        // A name that exists is skipped; anything else will not get better.
+        if (!FileExists(temp.c_str())) return false;
+    }
+    return false;
+}
+
+void AbandonReplace(Replacement* r) {
+    if (r->file) std::fclose(r->file);
+    if (!r->tempPath.empty()) RemoveFile(r->tempPath.c_str());
+    *r = Replacement{};
+}
+
+bool FinishReplace(Replacement* r, bool wroteAll, bool makeWritable) {
+    if (!r->file) return false;
+    bool ok = wroteAll && std::fflush(r->file) == 0 && std::ferror(r->file) == 0;
+    const int fd = fileno(r->file);
+    const ResolvedPath target = ResolveDosPath(r->targetPath, true);
+    ok = ok && target.ok() && Replaceable(target.native);
+    struct stat st;
+    if (ok && stat(target.native.c_str(), &st) == 0) {
+        mode_t mode = st.st_mode & 07777;
+        if (makeWritable) mode |= S_IWUSR;
+        ok = fchmod(fd, mode) == 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    const bool closed = std::fclose(r->file) == 0;
+    r->file = nullptr;
+    const ResolvedPath temp = ResolveDosPath(r->tempPath, false);
+    ok = ok && closed && temp.ok() && std::rename(temp.native.c_str(), target.native.c_str()) == 0;
+    if (!ok) {
+        AbandonReplace(r);
+        return false;
+    }
+    SyncDirectoryOf(target.native);
+    *r = Replacement{};
+    return true;
+}
+
+bool ReplaceWholeFile(const char* dosPath, const void* data, size_t n) {
+    Replacement r;
+    if (!BeginReplace(dosPath, &r)) return false;
+    const bool wrote = n == 0 || std::fwrite(data, 1, n, r.file) == n;
+    return FinishReplace(&r, wrote);
 }
 
 bool SetReadOnly(const char* dosPath, bool readOnly) {

@@ -1,5 +1,7 @@
 #include "host/quit.h"
 
+#include <signal.h>
+
 #ifdef KN_HAVE_SDL
 #include "host/sdl/events.h"
 #endif
@@ -7,9 +9,25 @@
 namespace host {
 namespace {
 bool g_requested = false;
+volatile sig_atomic_t g_signalled = 0;
+
+
+void Catch(int number, bool keepIgnored) {
+    struct sigaction old {};
+    if (sigaction(number, nullptr, &old) != 0) return;
+    if (keepIgnored && old.sa_handler == SIG_IGN) return;
+    struct sigaction act {};
+    act.sa_handler = QuitSignalHandler;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
+    sigaction(number, &act, nullptr);
 }
+}  // namespace
+
+void QuitSignalHandler(int) { g_signalled = 1; }
 
 bool QuitRequested() {
+    if (g_signalled) return true;
 #ifdef KN_HAVE_SDL
     if (sdl::QuitRequested()) return true;
 #endif
@@ -17,6 +35,16 @@ bool QuitRequested() {
 }
 
 void RequestQuit() { g_requested = true; }
-void ClearQuitRequest() { g_requested = false; }
+void ClearQuitRequest() {
+    g_requested = false;
+    g_signalled = 0;
+}
+
+void CatchQuitSignals() {
+    // An interrupt that the starting shell ignores (a background job) stays
+    // ignored, as a terminal program's should.
+    Catch(SIGINT, true);
+    Catch(SIGTERM, false);
+}
 
 }  // namespace host

@@ -9,5 +9,10 @@ bool QuitRequested();
 void RequestQuit();
 // Forgets a request (tests).
 void ClearQuitRequest();
+// SIGINT and SIGTERM raise the quit request, so Ctrl-C in the terminal or a
+// kill ends the run through the program's own quit path.
+void CatchQuitSignals();
+// The handler behind it, for other owners of a signal that mean the same.
+void QuitSignalHandler(int signal);
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/input.h"
+#include "host/quit.h"
 #include "platform/dos.h"
 
 uint8_t KeyDownTable[256];
@@ -242,7 +243,15 @@ int32_t KeyboardRead(int32_t* code) {
 
 int32_t KeyboardWaitKey(int32_t* code) {
     int32_t key = 0;
-    while (!KeyboardRead(&key)) host::clock::Idle();
+    while (!KeyboardRead(&key)) {
+        // A closed window (or a signal) ends the wait with no key; the quit
+        // request stays raised for the frame loop.
+        if (host::QuitRequested()) {
+            if (code) *code = 0;
+            return 0;
+        }
+        host::clock::Idle();
+    }
     int32_t result = 1;
     int32_t next = 0;
     // Swallow the rest of a run of the same key; the first different key wins.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/quit.h"
 #include "input/kbdlib.h"
 #include "input/keytable.h"
 #include "platform/dos.h"
@@ -36,7 +37,9 @@ constexpr int kTutorLiveEntries[] = {83, 84, 87, 88, 95, 138, 139};
 
 KeyCode PlainKeyWait(int32_t, const char*, int32_t) {
     LastKeyCode = 0;
-    while (LastKeyCode == 0) host::clock::Idle();
+    // A closed window ends the wait with no key; the quit stays raised for
+    // the frame loop.
+    while (LastKeyCode == 0 && !host::QuitRequested()) host::clock::Idle();
     return LastKeyCode;
 }
 

@@ -54,12 +54,9 @@ bool LoadExact(const char* name, uint8_t* buf, size_t size) {
     return LoadWholeFileInto(buf, static_cast<uint32_t>(size), name) == 1 && LastLoadedSize == size;
 }
 
+// Replaced whole: a failed write never leaves the player's map half written.
 bool WriteAll(const char* dosPath, const uint8_t* buf, size_t size) {
-    FILE* f = host::OpenFile(dosPath, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(buf, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    return host::ReplaceWholeFile(dosPath, buf, size);
 }
 
 // Bounded reader over the chunk data of input.iff.

@@ -14,7 +14,7 @@
 using CritErrFn = int (*)();
 
 // Installs the critical-error hook and switches Ctrl-Break checking off
-// (SIGINT is ignored until RestoreCritErrHandler).
+// (until RestoreCritErrHandler SIGINT only raises the host's quit request).
 void InstallCritErrHandler(CritErrFn callback);
 // Exit handler: puts the Ctrl-Break state and the previous hook back.
 void RestoreCritErrHandler();

@@ -19,12 +19,7 @@ int PellickDebug = 0;
 namespace {
 
 constexpr int32_t kDosFileNotFound = 2;
-constexpr int32_t kDosPathNotFound = 3;
-constexpr int32_t kDosTooManyFiles = 4;
-constexpr int32_t kDosAccessDenied = 5;
-constexpr int32_t kDosBadDrive = 15;
 constexpr int32_t kDosReadFault = 30;
-constexpr int32_t kDosGeneralFailure = 31;
 
 constexpr size_t kSettingMax = 1023;
 enum Label { kLabelRecord, kLabelTable, kLabelNames, kLabelHashes };

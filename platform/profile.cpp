@@ -62,31 +62,6 @@ bool FindEntry(FILE* f, const char* section, const char* key, char* line) {
 
 bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
 
-// Everything up to and including the last separator or the drive colon.
-std::string DirectoryPart(const char* dosPath) {
-    std::string p = dosPath;
-    size_t cut = p.find_last_of("\\/");
-    if (cut != std::string::npos) return p.substr(0, cut + 1);
-    if (p.size() >= 2 && p[1] == ':') return p.substr(0, 2);
-    return std::string();
-}
-
-// A new file beside the settings file, so the final rename stays on one file
-// system; opened exclusively, so it can never be someone else's file.
-FILE* CreateTempBeside(const char* fileName, std::string& tempName) {
-    static uint32_t next = 0;
-    std::string dir = DirectoryPart(fileName);
-    for (int attempt = 0; attempt < 4096; ++attempt) {
-        char leaf[16];
-        std::snprintf(leaf, sizeof leaf, "KN%06X.TMP", static_cast<unsigned>(next++ & 0xFFFFFF));
-        tempName = dir + leaf;
-        if (FILE* f = host::OpenFile(tempName.c_str(), "wx")) return f;
-        // A name that exists is skipped; anything else will not get better.
-        if (!host::FileExists(tempName.c_str())) return nullptr;
-    }
-    return nullptr;
-}
-
 class LineWriter {
 public:
     explicit LineWriter(FILE* f) : f_(f) {}
@@ -100,15 +75,16 @@ private:
     bool ok_ = true;
 };
 
-// Closes the temporary file and puts it in place of the settings file; on any
-// failure the settings file is left as it was and the temporary file removed.
-int32_t Commit(FILE* out, bool wroteAll, const std::string& tempName, const char* fileName, bool clearReadOnly) {
-    bool ok = wroteAll && std::fflush(out) == 0 && std::ferror(out) == 0;
-    if (std::fclose(out) != 0) ok = false;
-    if (ok && clearReadOnly) host::SetReadOnly(fileName, false);
-    if (ok && host::RenameFile(tempName.c_str(), fileName) == 0) return 1;
-    host::RemoveFile(tempName.c_str());
-    return 0;
+// Puts the rewritten file in place of the settings file; on any failure the
+// settings file is left as it was. Only a rewrite that met the key's line or
+// the section's empty line clears a read-only file's protection; any other
+// leaves a read-only file alone, since removing it would fail.
+int32_t Commit(host::Replacement* out, bool wroteAll, const char* fileName, bool replacedInPlace) {
+    if (!replacedInPlace && host::IsReadOnly(fileName)) {
+        host::AbandonReplace(out);
+        return 0;
+    }
+    return host::FinishReplace(out, wroteAll, replacedInPlace) ? 1 : 0;
 }
 
 }  // namespace
@@ -198,18 +174,17 @@ int32_t WritePrivateProfileString(const char* section, const char* key, const ch
     FILE* in = host::OpenFile(fileName, "r");
     if (!in && (host::FileExists(fileName) || host::IsDirectory(fileName))) return 0;  // there but unreadable
 
-    std::string tempName;
-    FILE* out = CreateTempBeside(fileName, tempName);
-    if (!out) {
+    host::Replacement out;
+    if (!host::BeginReplace(fileName, &out)) {
         if (in) std::fclose(in);
         return 0;
     }
-    LineWriter w(out);
+    LineWriter w(out.file);
 
     if (!in) {
         w.Line(header);
         w.Line(entry);
-        return Commit(out, w.ok(), tempName, fileName, false);
+        return Commit(&out, w.ok(), fileName, false);
     }
 
     std::string line;
@@ -255,7 +230,7 @@ int32_t WritePrivateProfileString(const char* section, const char* key, const ch
     // A read error part-way would make the copy a truncated file.
     bool readOk = std::ferror(in) == 0;
     std::fclose(in);
-    return Commit(out, w.ok() && readOk, tempName, fileName, replacedInPlace);
+    return Commit(&out, w.ok() && readOk, fileName, replacedInPlace);
 }
 
 void ReportProfileError(FILE* out, const char* section, const char* key, const char* fileName) {

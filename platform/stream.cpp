@@ -171,11 +171,14 @@ int LoadWholeFileInto(void* block, uint32_t capacity, const char* name) {
 
 int SaveWholeFile(const char* name, const void* buffer, uint32_t n) {
     if (host::DiskFreeBytes(name) < uint64_t{n} + 1024) return 0;
-    FILE* f = host::OpenFile(name, "wb");
-    if (!f) FatalError(52, name, nullptr);
-    const bool written = n == 0 || std::fwrite(buffer, 1, n, f) == n;
-    const bool closed = std::fclose(f) == 0;
-    return written && closed ? 1 : 0;
+    // The file is replaced whole or not at all: a write that fails part-way
+    // (the disk filled up after the check, an I/O error, the run killed)
+    // leaves the old file as it was. A read-only file cannot be created over,
+    // as on DOS.
+    host::Replacement out;
+    if (host::IsReadOnly(name) || host::IsDirectory(name) || !host::BeginReplace(name, &out)) FatalError(52, name, nullptr);
+    const bool written = n == 0 || std::fwrite(buffer, 1, n, out.file) == n;
+    return host::FinishReplace(&out, written) ? 1 : 0;
 }
 
 int FileExists(const char* path) {

@@ -52,9 +52,10 @@ int LoadWholeFileAlloc(void** block, const char* name);
 int32_t DosOpen(const char* name, bool write, FILE** handle);
 int LoadWholeFileInto(void* block, uint32_t capacity, const char* name);
 
-// Writes `n` bytes to a new file (an existing one is replaced). 1 written;
-// 0 when the disk lacks n + 1024 free bytes or the write or close failed.
-// A file that cannot be created is fatal error 52.
+// Writes `n` bytes to a new file (an existing one is replaced whole, or left
+// as it was when anything fails). 1 written; 0 when the disk lacks n + 1024
+// free bytes or the write failed. A file that cannot be created (a read-only
+// one included) is fatal error 52.
 int SaveWholeFile(const char* name, const void* buffer, uint32_t n);
 
 // 1 when the path names a file or a directory.

@@ -118,8 +118,9 @@ int32_t FileCopy(const char* source, const char* destination) {
     if (!DiskFreeCheck(10000)) return 0;
     FILE* in = host::OpenFile(source, "rb");
     if (!in) return 0;
-    FILE* out = host::OpenFile(destination, "wb");
-    if (!out) {
+    // A failed copy leaves an existing destination as it was.
+    host::Replacement out;
+    if (!host::BeginReplace(destination, &out)) {
         std::fclose(in);
         return 0;
     }
@@ -127,7 +128,7 @@ int32_t FileCopy(const char* source, const char* destination) {
     bool ok = true;
     for (;;) {
         const size_t got = std::fread(buffer, 1, sizeof buffer, in);
-        if (got > 0 && std::fwrite(buffer, 1, got, out) != got) {
+        if (got > 0 && std::fwrite(buffer, 1, got, out.file) != got) {
             ok = false;
             break;
         }
@@ -137,9 +138,7 @@ int32_t FileCopy(const char* source, const char* destination) {
         }
     }
     std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok) host::RemoveFile(destination);
-    return ok ? 1 : 0;
+    return host::FinishReplace(&out, ok) ? 1 : 0;
 }
 
 void SetDebugSwitch(int32_t on) { g_debug = on; }

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: build.sh [normal|sanitize]
+# Configures and builds one configuration: build.sh [normal|sanitize|clang]
+# (clang: a Release build with clang and without SDL2, which CI compiles to
+# keep every compiler, build type and backend free of warnings).
+# KN_WERROR=ON turns the build's warnings into errors (CI sets it).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-normal}
 case "$kind" in
-  normal)   dir="$top/build";      extra=() ;;
-  sanitize) dir="$top/build-san";  extra=(-DKN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
-  *) echo "usage: build.sh [normal|sanitize]" >&2; exit 2 ;;
+  normal)   dir="$top/build";       extra=() ;;
+  sanitize) dir="$top/build-san";   extra=(-DKN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  clang)    dir="$top/build-clang"; extra=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DKN_WITH_SDL=OFF) ;;
+  *) echo "usage: build.sh [normal|sanitize|clang]" >&2; exit 2 ;;
 esac
 jobs=$(nproc 2>/dev/null || echo 2)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-cmake -S "$top" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+cmake -S "$top" -B "$dir" -G Ninja -DKN_WERROR="${KN_WERROR:-OFF}" "${extra[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"

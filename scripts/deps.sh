@@ -4,7 +4,7 @@
 set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev ccache libsdl2-dev libbenchmark-dev xvfb python3-xlib netpbm; do
+for p in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev ccache libsdl2-dev libbenchmark-dev xvfb python3-xlib netpbm clang; do
   have_pkg "$p" || need+=("$p")
 done
 if [ ${#need[@]} -eq 0 ]; then
@@ -17,8 +17,8 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get install -y -qq "${need[@]}" >/dev/null
 else
   echo "Please install these packages (as root): apt-get install ${need[*]}" >&2
-  # Only the SDL2, ccache, benchmark, window-test and picture-tool packages are optional.
+  # Only the SDL2, ccache, benchmark, window-test, picture-tool and clang packages are optional.
   for p in "${need[@]}"; do
-    case "$p" in libsdl2-dev|ccache|libbenchmark-dev|xvfb|python3-xlib|netpbm) ;; *) exit 1 ;; esac
+    case "$p" in libsdl2-dev|ccache|libbenchmark-dev|xvfb|python3-xlib|netpbm|clang) ;; *) exit 1 ;; esac
   done
 fi

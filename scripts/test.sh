@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer configuration
-# and runs every test of both through CTest.
+# and runs every test of both through CTest; also compiles a clang Release
+# configuration without SDL2.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 bash "$top/scripts/deps.sh"
+# CI keeps every build free of warnings.
+export KN_WERROR=ON
 bash "$top/scripts/build.sh" normal
 bash "$top/scripts/build.sh" sanitize
+# Compiled only: another compiler, a Release build and no SDL2 must build too.
+if command -v clang++ > /dev/null; then
+  echo "== clang, Release, without SDL2 (compiled, not run)"
+  bash "$top/scripts/build.sh" clang
+else
+  echo "== clang++ is missing: the clang build is skipped" >&2
+fi
 status=0
 echo "== tests (normal build)"
 (cd "$top/build" && ctest --output-on-failure -j "$jobs") || status=1

@@ -11,6 +11,13 @@
 #include <fstream>
 #include <string>
 
+// True when no temporary file of a whole-file replace (*.TMP) was left behind.
+inline bool NoTempFilesIn(const std::string& path) {
+    for (const auto& e : std::filesystem::directory_iterator(path))
+        if (e.path().extension() == ".TMP") return false;
+    return true;
+}
+
 class TempDir {
 public:
     explicit TempDir(bool enter = true) {

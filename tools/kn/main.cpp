@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "tools/kn/knlib.h"
 
 namespace {
@@ -84,28 +85,12 @@ bool ResolveControlFile(const std::string& dir, std::string* path) {
     return matches == 1;
 }
 
+// Replaced whole: a write that fails part-way leaves the old file as it was.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *error = n < 0 ? std::strerror(errno) : "short write";
-            close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    errno = 0;
+    if (host::ReplaceWholeFile(path.c_str(), bytes.data(), bytes.size())) return true;
+    *error = errno ? std::strerror(errno) : "the file cannot be replaced";
+    return false;
 }
 
 // Reads at most limit + 1 bytes, so an over-long file shows as such.

@@ -426,9 +426,12 @@ TEST_F(KeptFlow, HeaderOnlyChunkIsKept) {
     EXPECT_EQ(gFlowBlock.Complete, 1);
 }
 
-TEST_F(KeptFlow, WithoutAProgramTheFirstFrameStops) {
+TEST_F(KeptFlow, WithoutAProgramNothingIsRequired) {
     MissionFlowFree();
-    EXPECT_FATAL(MissionFlowEvaluate(), 108, "Illegal Chunk Type");
+    gControlBlock.control.Complete = 0;
+    MissionFlowEvaluate();
+    EXPECT_EQ(gFlowBlock.SuccessRank, 3);
+    EXPECT_EQ(gFlowBlock.Complete, 1);
 }
 
 // ---------------------------------------------------------------- malformed programs

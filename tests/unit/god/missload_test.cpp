@@ -18,6 +18,7 @@
 #include "god/objmgr.h"
 #include "god/typetabs.h"
 #include "god/typewrite.h"
+#include "graphics/video.h"
 #include "legos/lego.h"
 #include "legos/legowrite.h"
 #include "objects/chopper.h"
@@ -27,6 +28,7 @@
 #include "objects/wingman.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "sound/sound.h"
 #include "tests/support/componentfiles.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
@@ -327,6 +329,59 @@ TEST_F(MissionLoadTest, MissingMissionFileAtSetUpIsFatal) {
     EXPECT_FATAL(SetupMission("nosuch"), 50, "nosuch");
 }
 
+TEST_F(MissionLoadTest, SettingsAndEnvironmentReachTheLayersThatUseThem) {
+    MissionSettings s = DefaultMissionSettings();
+    s.EngineVolume = 50;
+    s.SpeechVolume = 20;
+    s.NumberChannels = 8;
+    s.SpeechOn = 0;
+    s.RadioSpeechOn = 0;
+    s.GammaCorrection = 7;
+    MissionDirectories d = DefaultMissionDirectories();
+    std::snprintf(d.campaign, sizeof d.campaign, "iff");
+    ASSERT_EQ(WriteMissionSettings("ZQ.ini", s, d, 320), 1);
+    mission_.timeCompression = 4;
+    mission_.fadeLevel1 = 12;
+    mission_.fadeLevel2 = 200;   // beyond the fade's 0..31
+    mission_.fadeRate1 = -3;
+    mission_.fadeTarget1 = 2;
+    mission_.fadeTarget2 = 40;
+    WriteControl(0);
+    Load(nullptr);
+
+    EXPECT_EQ(TimeCompression, 4);
+    EXPECT_EQ(PaletteFade.level1, 12);
+    EXPECT_EQ(PaletteFade.level2, 31);
+    EXPECT_EQ(PaletteFade.rate1, -3);
+    EXPECT_EQ(PaletteFade.target1, 2);
+    EXPECT_EQ(PaletteFade.target2, 31);
+    EXPECT_EQ(Environment.fadeLevel2, 200);   // the flight model's turbulence keeps the file's value
+    EXPECT_EQ(EngineVolume, 50);
+    EXPECT_EQ(SpeechVolume, 20);
+    EXPECT_EQ(NumberChannels, 8);
+    EXPECT_EQ(SpeechOn, 0);
+    EXPECT_EQ(RadioSpeechOn, 0);
+    EXPECT_EQ(SFXOn, 1);
+    EXPECT_EQ(Graphics.gamma, 7);
+
+    // The player starts over enemy ground: that side is the announced one and
+    // the first look comes after 10 seconds.
+    ASSERT_EQ(ObjectList[0].kind, KIND_PLAYER);
+    EXPECT_EQ(FrontLineSide(ObjectList[0].position), SIDE_ENEMY);
+    EXPECT_EQ(TerritorySide, SIDE_ENEMY);
+    EXPECT_EQ(TerritoryTimer, 10 << 16);
+    EXPECT_EQ(GameTime, 0);
+    EXPECT_EQ(FrameTime, 0);
+
+    // A mission without an ENVI chunk starts undimmed at compression 1 again.
+    mission_.hasEnvironment = false;
+    mission_.timeCompression = 1;
+    Load(nullptr);
+    EXPECT_EQ(TimeCompression, 1);
+    EXPECT_EQ(PaletteFade.level1, 0);
+    EXPECT_EQ(PaletteFade.level2, 0);
+}
+
 TEST_F(MissionLoadTest, TutorLessonFromTheMissionIdentifier) {
     struct Case {
         int32_t id;
@@ -353,6 +408,10 @@ TEST_F(MissionLoadTest, TutorLessonFromTheMissionIdentifier) {
         EXPECT_EQ(Settings.WeaponSFXOn, c.sfx);
         EXPECT_EQ(Settings.EngineSFXOn, c.sfx);
         EXPECT_EQ(Settings.SFXOn, c.sfx);
+        // The sound layer plays by its own copies of the switches.
+        EXPECT_EQ(WeaponSFXOn, c.sfx);
+        EXPECT_EQ(EngineSFXOn, c.sfx);
+        EXPECT_EQ(SFXOn, c.sfx);
     }
 }
 

@@ -256,8 +256,9 @@ TEST_F(TypeTables, HelicopterDerivationsAgainstHandFigures) {
         Fixed maxPower, powerStep, lateral, forward, vertical;
     } cases[] = {
         {"fraction 0.5", kOne / 2, 16 * kOne, 32 * kOne, 0x62587AD4, 0x4EAD2F1, 0x9D5A5E, 0x13AD72, 0x275697},
-        {"hover fraction 0", 0, 16 * kOne, 32 * kOne, 0, 0, 0, 0, 0},
-        {"fraction at the divisor limit", 0x500, 16 * kOne, 32 * kOne, 0, 0, 0, 0, 0},
+        // Without power only gravity is left for the vertical drag: g / 32.
+        {"hover fraction 0", 0, 16 * kOne, 32 * kOne, 0, 0, 0, 0, 0x275697},
+        {"fraction at the divisor limit", 0x500, 16 * kOne, 32 * kOne, 0, 0, 0, 0, 0x275697},
         {"negative lateral limit", kOne / 2, -16 * kOne, 32 * kOne, 0x62587AD4, 0x4EAD2F1, 0x9D5A5E, 0x13AD72,
          0x275697},
         {"lateral limit too small to divide by", kOne / 2, -0x500, 32 * kOne, 0x62587AD4, 0x4EAD2F1, 0, 0x13AD72,
@@ -285,6 +286,18 @@ TEST_F(TypeTables, HelicopterDerivationsAgainstHandFigures) {
         EXPECT_EQ(t.minRoll, 0xC0000040u);
         EXPECT_EQ(t.minYaw, 0u - FromDegrees(20 * kOne));
     }
+}
+
+TEST_F(TypeTables, AWeightTooSmallToDivideByKeepsTheVerticalDrag) {
+    HelicopterType t{};
+    t.referenceWeight = 0x500;
+    t.hoverFraction = kOne / 2;
+    t.speedLimits = {16 * kOne, 64 * kOne, 32 * kOne};
+    t.maxPitch = t.maxRoll = kAngle90;
+    DeriveHelicopterValues(&t, kSetupGravity);
+    EXPECT_EQ(t.lateralDrag, 0);
+    EXPECT_EQ(t.forwardDrag, 0);
+    EXPECT_EQ(t.verticalDrag, 0x275697);   // |(0 - g) / 32|
 }
 
 TEST_F(TypeTables, HelicopterDerivationsUseTheGivenGravity) {

@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "host/dos_host.h"
 #include "host/input.h"
+#include "host/quit.h"
 #include "input/kbdlib.h"
 
 namespace {
@@ -74,6 +75,17 @@ TEST_F(KbdLib, ByteSequencesGiveEventsAndDownState) {
             if (KeyDownTable[k]) down.push_back(k);
         EXPECT_EQ(down, c.down);
     }
+}
+
+TEST_F(KbdLib, HostPauseKeyLeavesNoModifierHeld) {
+    std::vector<uint8_t> bytes;
+    host::input::AppendKeyBytes(host::input::kPauseKey, true, bytes);
+    host::input::AppendKeyBytes(host::input::kPauseKey, false, bytes);
+    host::input::AppendKeyBytes(0x1E, true, bytes);
+    KeyboardReset();
+    Feed(bytes);
+    EXPECT_EQ(Events(), (std::vector<Ev>{{69, 0x20, 1}, {69, 0x20, 2}, {30, 0, 1}}));
+    EXPECT_EQ(KeyDownTable[29], 0);
 }
 
 TEST_F(KbdLib, SeventeenthEventIsDropped) {
@@ -205,6 +217,22 @@ TEST_F(KbdLib, WaitKeyIdlesUntilAKeyAndSkipsItsRepeats) {
     Feed({0x1E, 0x9E, 0x1E, 0x9E, 0x30});
     EXPECT_EQ(KeyboardWaitKey(&code), 1);
     EXPECT_EQ(code, 48);
+    host::input::Reset();
+}
+
+TEST_F(KbdLib, WaitKeyEndsWithoutAKeyWhenTheRunIsToEnd) {
+    host::clock::UseVirtual(true);
+    host::input::Reset();
+    host::dos::SetVector(9, KeyboardLibraryISR, 0);
+    std::vector<host::input::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::input::ParseScript("wait quit\n", "t", events, error)) << error;
+    host::input::PlayScript(events);
+    int32_t code = -1;
+    EXPECT_EQ(KeyboardWaitKey(&code), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(host::QuitRequested());
+    host::ClearQuitRequest();
     host::input::Reset();
 }
 

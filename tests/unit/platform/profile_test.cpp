@@ -128,12 +128,6 @@ struct WriteCase {
     std::string after;
 };
 
-bool NoTempFilesIn(const std::string& path) {
-    for (const auto& e : std::filesystem::directory_iterator(path))
-        if (e.path().extension() == ".TMP") return false;
-    return true;
-}
-
 TEST(ProfileWrite, RewritesFiles) {
     const WriteCase cases[] = {
         {"new file", nullptr, "S", "K", "v", "[S]\nK=v\n"},
@@ -178,6 +172,30 @@ TEST(ProfileWrite, RoundTripInSubdirectoryAndReadOnlyFile) {
     EXPECT_EQ(GetPrivateProfileInt("Other", "B", -1, "bin\\cfg.ini"), 3);
     EXPECT_EQ(dir.read("Bin/cfg.ini"), "[Init]\nLanguage=2\n\n[Other]\nA=1\nB=3\n");
     EXPECT_TRUE(NoTempFilesIn(dir / "Bin"));
+}
+
+// A rewrite keeps the file's permissions; only one that met the key's line or
+// the section's empty line clears a read-only file's protection, any other
+// leaves a read-only file as it was.
+TEST(ProfileWrite, ModeAndTheReadOnlyRule) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string text = "[Init]\nLanguage=0\n\n[Other]\nA=1\n";
+    dir.write("own.ini", text);
+    fs::permissions(dir / "own.ini", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(WritePrivateProfileString("Other", "B", "3", "own.ini"), 1);
+    EXPECT_EQ(fs::status(dir / "own.ini").permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+
+    dir.write("ro.ini", text);
+    fs::permissions(dir / "ro.ini", fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(WritePrivateProfileString("Other", "B", "3", "ro.ini"), 0);   // appended at the end
+    EXPECT_EQ(WritePrivateProfileString("New", "C", "4", "ro.ini"), 0);     // a new section
+    EXPECT_EQ(dir.read("ro.ini"), text);
+    EXPECT_EQ(fs::status(dir / "ro.ini").permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::group_read);
+    ASSERT_EQ(WritePrivateProfileString("Init", "Language", "2", "ro.ini"), 1);   // in place
+    EXPECT_EQ(fs::status(dir / "ro.ini").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
 }
 
 TEST(ProfileWrite, RefusesWhatItCannotWriteSafely) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "platform/alloc.h"
 #include "platform/stream.h"
 #include "tests/support/tempdir.h"
@@ -209,9 +214,52 @@ TEST(WholeFiles, SaveAndExists) {
     EXPECT_FATAL(SaveWholeFile("SUB", "abc", 3), 52, "SUB");
 }
 
-TEST(WholeFiles, FailedWriteIsNotSuccess) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(SaveWholeFile("/dev/full", "abc", 3), 0);
+std::filesystem::perms Mode(const std::string& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+TEST(WholeFiles, ASaveReplacesTheFileAndKeepsItsMode) {
+    TempDir dir;
+    fatal_capture::WriteErrorIff();
+    dir.write("keys.dat", "old");
+    std::filesystem::permissions(dir / "keys.dat", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(SaveWholeFile("KEYS.DAT", "the new map", 11), 1);
+    EXPECT_EQ(dir.read("keys.dat"), "the new map");
+    EXPECT_EQ(Mode(dir / "keys.dat"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
+}
+
+// Only a regular file is ever replaced; what cannot be created over is the
+// create failure, fatal 52, and stays as it was.
+TEST(WholeFiles, AReadOnlyFileOrADeviceCannotBeCreatedOver) {
+    TempDir dir;
+    fatal_capture::WriteErrorIff();
+    dir.write("cntrl.dat", "launcher's block");
+    ASSERT_TRUE(host::SetReadOnly("cntrl.dat", true));
+    EXPECT_FATAL(SaveWholeFile("CNTRL.DAT", "abc", 3), 52, "CNTRL.DAT");
+    EXPECT_EQ(dir.read("cntrl.dat"), "launcher's block");
+    if (std::filesystem::exists("/dev/null")) EXPECT_FATAL(SaveWholeFile("/dev/null", "abc", 3), 52, "null");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
+}
+
+int SaveUnderSizeLimit(rlim_t limit, const std::string& bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    return SaveWholeFile("cntrl.dat", bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// A write that fails part-way (here the file-size limit, as a full disk
+// would) reports failure and leaves the old file byte for byte.
+TEST(WholeFilesDeathTest, AFailedWriteKeepsTheOldFile) {
+    TempDir dir;
+    fatal_capture::WriteErrorIff();
+    const std::string old(3972, 'o');
+    dir.write("cntrl.dat", old);
+    EXPECT_EXIT(std::_Exit(10 + SaveUnderSizeLimit(2048, std::string(3972, 'n'))), testing::ExitedWithCode(10), "");
+    EXPECT_EQ(dir.read("cntrl.dat"), old);
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
 }
 
 // ---------------------------------------------------------------- streams

@@ -1,0 +1,70 @@
+#!/bin/bash
+# Every loop of the program ends when asked: a recording played back (whose
+# passes wait for nothing) still takes the scripted quit, and SIGTERM or
+# SIGINT end a running mission through the player's quit path, so flight exits
+# with code 4 and writes its results to CNTRL.DAT.
+# Usage: loops_end.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-loops-XXXXXX)
+knpid=
+cleanup() {
+    [ -n "$knpid" ] && kill "$knpid" 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export KN_HOST=headless
+unset KN_INPUT KN_FREEMEM DISPLAY WAYLAND_DISPLAY
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+cntrl="$work/demo/bin/CNTRL.DAT"
+
+# ---------------------------------------------------------------- playback
+printf 'frame 5 quit\n' > "$work/quit.kin"
+KN_INPUT="$work/quit.kin" timeout 60 "$bin/kn" --tree "$work/demo" --mission demo.rcd > "$work/play.out" 2>&1
+rc=$?
+[ "$rc" = 124 ] && fail "playback did not end on the scripted quit"
+[ "$rc" = 4 ] || [ "$rc" = 124 ] || fail "playback exited with $rc: $(cat "$work/play.out")"
+
+# ---------------------------------------------------------------- signals
+# A recording's passes keep game time still, so with a script that never
+# quits only the signal can end the run.
+: > "$work/none.kin"
+for sig in TERM INT; do
+    rm -f "$cntrl"
+    # A background job starts with SIGINT ignored, and a program keeps an
+    # ignored interrupt ignored: the job gets the terminal's default back first.
+    KN_INPUT="$work/none.kin" python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' "$bin/kn" --tree "$work/demo" --mission demo.rcd > "$work/$sig.out" 2>&1 &
+    knpid=$!
+    child=
+    for _ in $(seq 200); do
+        child=$(pgrep -P "$knpid" -x flight)
+        [ -n "$child" ] && [ -e "$cntrl" ] && break
+        sleep 0.05
+    done
+    sleep 1   # well into the frame loop
+    [ -n "$child" ] && kill -"$sig" "$child"
+    ended=
+    for _ in $(seq 300); do
+        kill -0 "$knpid" 2> /dev/null || { ended=1; break; }
+        sleep 0.1
+    done
+    if [ -z "$ended" ]; then
+        fail "SIG$sig did not end the run"
+        kill -KILL "$child" 2> /dev/null
+    fi
+    wait "$knpid"
+    rc=$?
+    knpid=
+    [ "$rc" = 4 ] || fail "after SIG$sig kn exited with $rc: $(cat "$work/$sig.out")"
+    grep -qxF "End kind: 0 (alive)" "$work/$sig.out" || fail "after SIG$sig no result was reported: $(cat "$work/$sig.out")"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "loops end: all passed"

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "host/quit.h"
+#include "platform/dos.h"
+
+namespace {
+
+// Puts the default disposition back, whatever a test installed.
+class QuitSignals : public ::testing::Test {
+protected:
+    void SetUp() override { host::ClearQuitRequest(); }
+    void TearDown() override {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        host::ClearQuitRequest();
+    }
+};
+
+TEST_F(QuitSignals, TerminateAndInterruptRaiseTheQuitRequest) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        host::CatchQuitSignals();
+        EXPECT_FALSE(host::QuitRequested());
+        std::raise(sig);
+        EXPECT_TRUE(host::QuitRequested());
+        host::ClearQuitRequest();
+    }
+}
+
+TEST_F(QuitSignals, InterruptWithBreakCheckingOffIsAQuitNotAnEnd) {
+    std::signal(SIGINT, SIG_DFL);
+    InstallCritErrHandler(nullptr);
+    std::raise(SIGINT);   // would end the test program if it were not caught
+    EXPECT_TRUE(host::QuitRequested());
+    RestoreCritErrHandler();
+}
+
+TEST_F(QuitSignals, AnInterruptIgnoredFromTheStartStaysIgnored) {
+    std::signal(SIGINT, SIG_IGN);
+    host::CatchQuitSignals();
+    InstallCritErrHandler(nullptr);
+    std::raise(SIGINT);
+    EXPECT_FALSE(host::QuitRequested());
+    RestoreCritErrHandler();
+}
+
+}  // namespace
