@@ -8,6 +8,8 @@
 struct VFX_OA_Ref;
 class MDF;
 class RenderCamera;
+struct CameraBlock;
+struct ProjectedPoint;
 
 // ---------------------------------------------------------------- set-up and systems
 // (RendPub_SetErrorFile and RendPub_SetErrorCallback: engine/render/errors.h)
@@ -23,6 +25,12 @@ MDF* RendPub_InitObjectSystem(const char* iniFile);
 void RendPub_LoadWorld(const char* worldFile, const char* iniFile);
 void RendPub_InitBitmaps(const char* iniFile, int32_t unused);
 void RendPub_SetObjectMode(int32_t mode);
+// Each registration puts the system's pre- and post-render pair at the head
+// of the camera's list, so the last registered runs first.
+void RendPub_CameraAddTerrain(RenderCamera* camera);
+void RendPub_CameraAddObjects(RenderCamera* camera);
+void RendPub_CameraAddBitmaps(RenderCamera* camera);
+void RendPub_CameraAddSky(RenderCamera* camera);
 void RendPub_CameraAddTerrain(RenderCamera* camera);
 void RendPub_CameraAddObjects(RenderCamera* camera);
 void RendPub_CameraAddBitmaps(RenderCamera* camera);
@@ -46,6 +54,11 @@ int32_t RendPub_Dither();
 // The 240000-byte scratch buffer of the primitives (null before the world).
 uint8_t* RendPub_PrimitiveScratch();
 
+// ---------------------------------------------------------------- cameras
+RenderCamera* RendPub_CreateCamera(const CameraBlock* block);
+void RendPub_DestroyCamera(RenderCamera* camera);
+void RendPub_RenderCamera(RenderCamera* camera);
+
 // ---------------------------------------------------------------- palettes and utilities
 void RendPub_LoadPalette(const char* fileName);
 void RendPub_LoadPaletteInto(const char* fileName, uint8_t* palette768);
@@ -57,6 +70,9 @@ void RendPub_SetHardwarePaletteFrom(const uint8_t* palette768);
 const uint8_t* RendPub_GetPalette();
 void RendPub_RemapBuffer(const uint8_t* source, int32_t count, uint8_t* destination, const uint8_t* table);
 void RendPub_DumpMDF(const char* fileName);
+// A world point through the camera, in double precision: screen x, y in
+// 1/256 pixel and the depth (raised to the near clip).
+void RendPub_ProjectPoint(RenderCamera* camera, int32_t x, int32_t y, int32_t z, ProjectedPoint* result);
 
 // ---------------------------------------------------------------- objects and terrain
 void RendPub_SetObjectVisible(VFX_OA_Ref* handle, int flag);

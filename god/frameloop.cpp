@@ -4,6 +4,8 @@
 // compression, and the movement controls integrate with a clamped step.
 #include "god/frameloop.h"
 
+#include "god/trace.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,9 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
+#include "navmap/popup.h"
+#include "navmap/shades.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
@@ -248,10 +253,13 @@ void MissionFrameLoop() {
         }
         PollHostQuit();
         LoopExitCode = static_cast<int16_t>(MissionTiming());
+        TraceFrame();
         if (LoopExitCode > 0) break;
         if (DebugSwitch()) Score_DebugTablePrint();
     }
 }
+
+int32_t LoopFrameNumber() { return g_frameNumber; }
 
 void PollHostQuit() {
     if (host::QuitRequested()) QuitFlag = 1;
@@ -407,8 +415,12 @@ void UpdatePaletteFade(int32_t force) {
 }
 
 void RefreshPaletteMappings() {
-    // The map's palette pointer, the shade ramp and the pointer colours follow
-    // the current palette; each is set by its own screen once it exists.
+    // The work palette takes what the flight view now shows and becomes the
+    // current palette; the shade ramps are rebuilt for it on their next use.
+    PaletteRead(0, 256, WorkPalette);
+    Palette_CurrentSet(WorkPalette);
+    Shade_RampReset();
+    RGBTranslateMouse();
     MFD_BuildColourLUT();
 }
 
@@ -464,7 +476,8 @@ int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, i
     ClearKeyBuffer();
     if (mode != -1) SystemModeWord = mode;
     Dialog_Prepare();
-    const int32_t answer = Dialog_Run(defaultButton, text, 0x808080, 0xFFFFFF, buttons);
+    // No title; the button set is the prompt of popup.iff.
+    const int32_t answer = Dialog_Run(-1, text, 1, -1, 0x808080, 0xFFFFFF, defaultButton, buttons);
     Dialog_Restore();
     SystemModeWord = savedMode;
     GameTime = savedGame;

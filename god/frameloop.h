@@ -74,6 +74,8 @@ void RefreshPaletteMappings();
 int32_t WaitFrameTicks();
 void AdvanceGameTime(int32_t ticks);
 Fixed ComputeMovementStep(Fixed frameTime, int16_t compression);
+// Passes of the mission step so far (the render frame number).
+int32_t LoopFrameNumber();
 // Exit code of the loop: the last timing result.
 extern int16_t LoopExitCode;
 

@@ -115,10 +115,6 @@ bool ScanName(char* name, const char* stopText, bool dotStops) {
     return false;
 }
 
-void ResetLandingZoneService() {
-    // Owned by the landing-zone service; mission set-up starts it idle.
-}
-
 void ReadProg(IffChunk* cursor) {
     if (MissionProg.data) FreeNamed(MissionProg.data, "progchunk.data");
     MissionProg = {};
@@ -524,12 +520,6 @@ void MissionEndCheck(const MissionEndFacts& f) {
     }
 }
 
-int32_t InAnyLandingZone(int32_t x, int32_t y) {
-    for (const FarpZone& z : aFarpList)
-        if (z.x0 <= x && x <= z.x1 && z.y0 <= y && y <= z.y1) return 1;
-    return 0;
-}
-
 MissionEndFacts PlayerEndFacts() {
     MissionEndFacts f{};
     const WorldObject& o = ObjectList[0];
@@ -540,7 +530,7 @@ MissionEndFacts PlayerEndFacts() {
     f.terrainClass = RendPub_GetTerrainClass(o.position.x, o.position.y) & 3;
     f.frontLineSide = FrontLineSide(o.position);
     f.frontLineDepth = FrontLineDepth(o.position);
-    f.inLandingZone = InAnyLandingZone(o.position.x, o.position.y);
+    f.inLandingZone = plyrmcon_InLandingZone(o.position.x, o.position.y, o.position.z);
     return f;
 }
 

@@ -203,8 +203,6 @@ void MissionEndCheck(const MissionEndFacts& facts);
 // undamaged), and the end check on them; the mission timing calls this.
 MissionEndFacts PlayerEndFacts();
 void MissionEndCheck();
-// 1 when (x, y) lies in a landing zone's rectangle, edges included.
-int32_t InAnyLandingZone(int32_t x, int32_t y);
 
 // ---------------------------------------------------------------- log
 // Diagnostics of the mission code: to the sink when one is installed (tests),

@@ -47,9 +47,10 @@ ViewState View = [] {
 void PNVS_FollowView(int) {}
 
 // Render engine: replaced by engine/rendpub. No render objects exist, and
-// the terrain is flat, of class 0, at height 0.
+// the terrain is flat open ground (class 1) at height 0; class 0 is where
+// nothing may land.
 void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
-int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 0; }
+int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 1; }
 
 
 // AI helicopter orders: replaced by legos/mcontrol/helimcon. Without the

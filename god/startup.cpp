@@ -15,6 +15,8 @@
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "input/mouse.h"
+#include "navmap/popup.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
 #include "graphics/screen.h"

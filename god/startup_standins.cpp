@@ -10,7 +10,12 @@
 #include "god/build.h"
 #include "engine/render/errors.h"
 #include "god/cntrl.h"
+#include "god/camera.h"
 #include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/objmgr.h"
+#include "graphics/fill.h"
+#include "graphics/screen.h"
 #include "god/startup.h"
 #include "graphics/video.h"
 #include "graphics/window.h"
@@ -28,17 +33,23 @@
 // ---------------------------------------------------------------- frame renderer: replaced by render/
 // No camera and no terrain caches: flat terrain that blocks no line of sight.
 float RenderMinFps = 0.0f, RenderMaxFps = 0.0f;
-int32_t SymbologyColour = 15;
 int32_t NightVisionOn = 0;
-void RenderFrame() { PresentFrame(); }
+// Until the world is rendered the view shows a plain horizon (sky above,
+// ground below) under the cockpit and the helmet display.
+void RenderFrame() {
+    if (Graphics.pane && Graphics.window) {
+        const int32_t w = Graphics.window->maxX + 1, h = Graphics.window->maxY + 1;
+        const CockpitXY centre = CockpitViewCentre();
+        const int32_t horizon = (centre.y > 0 ? centre.y : h / 2 / (w >= 640 ? 2 : 1)) * (w >= 640 ? 2 : 1);
+        const Pane sky{Graphics.window, 0, 0, w - 1, horizon - 1}, ground{Graphics.window, 0, horizon, w - 1, h - 1};
+        PaneWipe(&sky, kSkyFirstEntry + 6);
+        PaneWipe(&ground, 40);
+    }
+    DrawCockpitOverlays();
+    PresentFrame();
+}
 void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
-void SetSymbologyColour(int32_t index) { SymbologyColour = index & 15; }
-void SplashShow(int32_t) {}
-void InitHighCharClasses() {}
-void InvalidateCockpit() {}
-void CockpitRedrawHook() {}
-const char* CockpitShapeFileName() { return nullptr; }
 void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
@@ -53,19 +64,11 @@ int32_t RendPub_GetCameraFarClip() { return 0; }
 void RendPub_SetHazeDistance(int32_t) {}
 void RendPub_AdvanceFrame() {}
 
-// ---------------------------------------------------------------- mouse, pop-ups, input maps: replaced by graphics/, input/
-void CreateMousePane(const char* shapeFile) {
-    void* block = nullptr;
-    if (!LoadWholeFileAlloc(&block, shapeFile)) FatalError(50, shapeFile, nullptr);
-    FreeNamed(block, shapeFile);
-}
-void DestroyMousePane() {}
-void PopupInit() {}
-const char* PopupMessageText(int32_t) { return ""; }
-void ShowPopup(int32_t, const char*, int32_t, int32_t, int32_t, uint32_t, uint32_t, const void*) {}
-void Dialog_Prepare() {}
-int32_t Dialog_Run(int32_t defaultButton, const char*, uint32_t, uint32_t, int32_t) { return defaultButton; }
-void Dialog_Restore() {}
+// ---------------------------------------------------------------- cockpit, AI programs, weapons: replaced by
+// legos/cockpit, the AI program interpreter, pop-ups and weapon control
+void RunAIProgram(int32_t, WorldObject*) {}
+int32_t ReloadPlayerWeapons() { return 0; }
+void ReloadWingmanWeapons(int32_t) {}
 
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
 // effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
@@ -75,7 +78,14 @@ void InitBitmaps() {}
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
-void UpdateCamera() {}
+// The camera's reset, which is all the cockpit needs of it: the view sits in
+// the player's cockpit with the panel shown.
+void UpdateCamera() {
+    if (View.followed || ObjectList[0].kind != KIND_PLAYER) return;
+    View.followed = &ObjectList[0];
+    View.view = 1;
+    Gmst.displayFlag = 1;
+}
 void ProcessInput() {}
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}
@@ -84,7 +94,5 @@ Fixed RecorderFrameGameTime() { return GameTime; }
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
 
-// ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects;
-// cockpit shake: replaced by the cockpit renderer
+// ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects
 VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
-void StartCockpitShake(int32_t, int32_t) {}

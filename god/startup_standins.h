@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "platform/gvector.h"
+#include "render/rndrcpit.h"
+#include "render/rndrihad.h"
 
 struct WorldObject;
 struct VFX_OA_Ref;
@@ -18,14 +20,6 @@ struct VFX_OA_Ref;
 void RenderFrame();
 void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
-void SetSymbologyColour(int32_t index);
-extern int32_t SymbologyColour;
-void SplashShow(int32_t phase);
-void InitHighCharClasses();
-void InvalidateCockpit();
-void CockpitRedrawHook();
-// The cockpit's shape file, null while no cockpit exists.
-const char* CockpitShapeFileName();
 // Frame rates the frame renderer measured (frames per second).
 extern float RenderMinFps, RenderMaxFps;
 void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both);
@@ -41,16 +35,11 @@ int32_t RendPub_GetCameraFarClip();
 void RendPub_SetHazeDistance(int32_t distance);
 void RendPub_AdvanceFrame();
 
-// ---------------------------------------------------------------- mouse and pop-ups (graphics/, input/)
-void CreateMousePane(const char* shapeFile);
-void DestroyMousePane();
-void PopupInit();
-const char* PopupMessageText(int32_t n);
-void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t position, int32_t offset,
-               uint32_t colour1, uint32_t colour2, const void* font);
-void Dialog_Prepare();
-int32_t Dialog_Run(int32_t defaultButton, const char* text, uint32_t colour1, uint32_t colour2, int32_t buttons);
-void Dialog_Restore();
+// ---------------------------------------------------------------- cockpit, AI programs, weapons
+void RunAIProgram(int32_t program, WorldObject* owner);
+// Rearming: the player's stations reloaded; the result feeds the wingman's.
+int32_t ReloadPlayerWeapons();
+void ReloadWingmanWeapons(int32_t playerResult);
 
 // ---------------------------------------------------------------- world steps
 void InitTracers();
@@ -72,5 +61,3 @@ void UpdateTutorial();
 // A sprite of a type 1..14 at a world point: replaced by the sprite effects.
 // Null: no sprite was placed.
 VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
-// Shakes the cockpit view: replaced by the cockpit renderer.
-void StartCockpitShake(int32_t amplitude, int32_t ticks);

@@ -33,7 +33,7 @@ uint32_t BevelDark(uint32_t colour) { return ScaleComponents(colour, 8); }
 void BevelBox(const Pane* pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t d, uint32_t colour) {
     if (!pane || !pane->window) return;
     const uint8_t* saved = findpal;
-    uint8_t display[kPaletteBytes];
+    uint8_t display[kPaletteBytes] = {};
     if (!findpal) {
         PaletteRead(0, 256, display);
         findpal = display;

@@ -61,7 +61,6 @@ HeliDetection g_nplydtct[kHeliDetectionSlots];
 GroundDetection g_gobjdtct[kGroundDetectionSlots];
 JetDetection g_jplndtct[kJetDetectionSlots];
 PlayerDetection g_plyrdtct[1];
-PlayerCockpit g_cockpit[1];
 
 void NoUpdate(void*) {}
 
@@ -339,17 +338,3 @@ void plyrdtct_Free(PlayerDetection* s) {
     if (s) LegoReleaseSlot(s);
 }
 
-// ---------------------------------------------------------------- cockpit
-void Cockpit_Init() { LegoClearPool(g_cockpit); }
-PlayerCockpit* Cockpit_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
-    PlayerCockpit* s = LegoTakeSlot(g_cockpit, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    s->pfzSelection = -1;
-    CheckEntry(nullptr, "plyrcpit", key, kindTag, recordNumber);
-    return s;
-}
-void Cockpit_Update(PlayerCockpit*, WorldObject*, PlayerMovement*, PlayerDetection*) {}
-void Cockpit_Free(PlayerCockpit* s) {
-    if (s) LegoReleaseSlot(s);
-}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/render/camera.h"
 #include "engine/render/errors.h"
 #include "engine/rendpub.h"
 #include "god/build.h"
@@ -17,6 +18,7 @@
 #include "platform/utils.h"
 
 bool RenderEngineRunning = false;
+RenderCamera* MainCamera = nullptr;
 
 namespace {
 
@@ -74,6 +76,33 @@ void RegisterSystems() {
     RendPub_InitBitmaps(g_configPath, 0);
     LogInitStep("Bitmap System");
     RendPub_SetObjectMode(0);
+
+    // The buffer, window, centre and focal length are placeholders: the
+    // frame renderer sets them before every render.
+    CameraBlock block{};
+    block.word0 = 5000;
+    block.word1 = 50;
+    block.buffer_x1 = 639;
+    block.buffer_y1 = 479;
+    block.row_pitch = 80;
+    block.pixels = nullptr;
+    block.near_clip = 64;
+    block.far_clip = 400000;
+    block.focal_shift = 8;
+    block.centre_x = 40960;
+    block.centre_y = 20480;
+    block.window_x1 = 319;
+    block.window_y1 = 239;
+    block.position_x = 32768;
+    block.position_y = 32768;
+    block.position_z = 64000;
+    block.matrix[0] = block.matrix[4] = block.matrix[8] = 4096;
+    MainCamera = RendPub_CreateCamera(&block);
+    LogInitStep("Camera");
+    RendPub_CameraAddTerrain(MainCamera);
+    RendPub_CameraAddObjects(MainCamera);
+    RendPub_CameraAddBitmaps(MainCamera);
+    RendPub_CameraAddSky(MainCamera);
     MemoryAvailable();
     LogInitStep("Register Systems");
 }

@@ -124,6 +124,37 @@ Rgb Town(int x, int y, uint32_t s) {
     return Scale(roof, (iy < 6) ? 1.0 : 0.78);
 }
 
+Rgb Forest(int x, int y, uint32_t s) {
+    // Crowns on a jittered 16-texel lattice (16 divides the tile), lit from
+    // the north-west, with dark ground between them.
+    const int cx = x >> 4, cy = y >> 4;
+    double best = 1e9, light = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const uint32_t gx = static_cast<uint32_t>((cx + dx + 16) & 15), gy = static_cast<uint32_t>((cy + dy + 16) & 15);
+            const uint32_t h = Hash(gx, gy, s);
+            const double tx = (cx + dx) * 16 + 3 + (h & 7) + (h >> 3 & 1), ty = (cy + dy) * 16 + 3 + (h >> 4 & 7);
+            const double r = 6.5 + (h >> 8 & 3);
+            const double d = std::hypot(x - tx, y - ty) / r;
+            if (d < best) {
+                best = d;
+                light = ((x - tx) * -0.7 + (y - ty) * -0.7) / r;
+            }
+        }
+    const double n = Fbm(x, y, s + 41, 3);
+    if (best > 1.0) return Scale({34, 52, 26}, 0.8 + 0.3 * n);
+    Rgb crown = Mix({30, 70, 30}, {62, 108, 46}, n);
+    return Scale(crown, 0.75 + 0.35 * std::clamp(light, -0.5, 1.0) * (1 - best * 0.5));
+}
+
+Rgb Snow(int x, int y, uint32_t s) {
+    const double n = Fbm(x, y, s, 4);
+    const double rock = Fbm(x, y, s + 53, 3);
+    if (rock > 0.7) return Mix({110, 108, 112}, {150, 150, 156}, n);   // bare rock through the snow
+    const double drift = 0.5 + 0.5 * std::sin(kTwoPi * (x * 2 - y * 3) / 256.0 + 5 * Noise(x, y, 8, s + 3));
+    return Mix({206, 214, 230}, {246, 248, 252}, 0.5 * n + 0.5 * drift);
+}
+
 uint8_t Byte(double v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255)); }
 
 }  // namespace
@@ -137,6 +168,8 @@ const char* DemoGroundTag(DemoGround g) {
     case DemoGround::Water: return "WATR";
     case DemoGround::Road: return "ROAD";
     case DemoGround::Town: return "TOWN";
+    case DemoGround::Forest: return "FRST";
+    case DemoGround::Snow: return "SNOW";
     }
     return "????";
 }
@@ -154,6 +187,8 @@ void DrawDemoTexture(DemoGround g, uint32_t variant, uint8_t* rgb) {
             case DemoGround::Water: c = Water(x, y, seed); break;
             case DemoGround::Road: c = Road(x, y, seed); break;
             case DemoGround::Town: c = Town(x, y, seed); break;
+            case DemoGround::Forest: c = Forest(x, y, seed); break;
+            case DemoGround::Snow: c = Snow(x, y, seed); break;
             }
             uint8_t* p = rgb + (y * 256 + x) * 3;
             p[0] = Byte(c.r);

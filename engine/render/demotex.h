@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-enum class DemoGround { Grass, Field, Rock, Sand, Water, Road, Town };
+enum class DemoGround { Grass, Field, Rock, Sand, Water, Road, Town, Forest, Snow };
 
-constexpr DemoGround kDemoGrounds[] = {DemoGround::Grass, DemoGround::Field, DemoGround::Rock, DemoGround::Sand,
-                                       DemoGround::Water, DemoGround::Road,  DemoGround::Town};
+constexpr DemoGround kDemoGrounds[] = {DemoGround::Grass, DemoGround::Field, DemoGround::Rock,
+                                       DemoGround::Sand,  DemoGround::Water, DemoGround::Road,
+                                       DemoGround::Town,  DemoGround::Forest, DemoGround::Snow};
 
 // Four-letter tag of a class, used in texture names ("GRAS", "FELD", ...).
 const char* DemoGroundTag(DemoGround g);

@@ -66,7 +66,13 @@ int32_t ColorTranslationTables::IndexForDepth(int32_t depth) const {
 
 const uint8_t* ColorTranslationTables::TableForDepth(int32_t depth) const { return Table(IndexForDepth(depth)); }
 
-DitherTables::~DitherTables() { std::free(raw); }
+DitherTables::~DitherTables() {
+    // The spans must not go on reading freed tables through the index: an
+    // index of zeros sends them to their own table of no offsets.
+    if (raw && count > 0 && DitherIndexTable[0][0] == reinterpret_cast<uintptr_t>(Table(0)) / 64)
+        std::memset(DitherIndexTable, 0, sizeof DitherIndexTable);
+    std::free(raw);
+}
 
 void DitherTables::Load(MDF* mdf, const char* chunkName) {
     FILE* stream = mdf->SeekChunk(chunkName, 1);

@@ -5,9 +5,18 @@
 
 // Replaced by the terrain map (engine/terrain).
 void TerrainSystemInit(const char*, MDF*) {}
+void TerrainPreRender(RenderCamera*) {}
+void TerrainPostRender(RenderCamera*) {}
 // Replaced by the sky (engine/sky).
 void SkySystemInit(const char*) {}
+void SkyPreRender(RenderCamera*) {}
+void SkyPostRender(RenderCamera*) {}
 // Replaced by the shared appearances and the shadows (engine/oa, engine/shadow).
 void ObjectSystemInit(const char*) {}
+void SharedAppearancesFreeUnused() {}
+void ObjectsPreRender(RenderCamera*) {}
+void ObjectsPostRender(RenderCamera*) {}
 // Replaced by the bitmap objects (engine/bitmap).
 void BitmapSystemInit(MDF*) {}
+void BitmapsPreRender(RenderCamera*) {}
+void BitmapsPostRender(RenderCamera*) {}

@@ -60,3 +60,7 @@ int32_t SpanDivide(int32_t difference, int32_t n);
 // polygon's mode, dither flag and magnification call for.
 void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right,
               uint8_t* destination);
+// A perspective span of `count` pixels at `destination`, its width taken from
+// the two edges' x.
+void DrawPerspectiveBetween(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right, int32_t count,
+                            uint8_t* destination);

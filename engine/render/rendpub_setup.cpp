@@ -13,6 +13,7 @@
 #include "engine/render/colour.h"
 #include "engine/render/errors.h"
 #include "engine/render/rendersys.h"
+#include "engine/render/rprim.h"
 #include "engine/render/systems.h"
 #include "engine/render/utils.h"
 #include "engine/render/view.h"
@@ -28,7 +29,6 @@ constexpr int32_t kPrimitiveScratchBytes = 240000;
 MDF* pub_mdf = nullptr;
 MDF* cache_mdf[3] = {};
 MDF* appearance_mdf = nullptr;
-int32_t wireframe = 0;
 int32_t dither = 1;
 uint8_t object_mode = 0;
 char* appearance_dir[2] = {};
@@ -71,7 +71,7 @@ int32_t RendPub_Init(const char* iniFile, int32_t heapSize) {
         if (last && cache_mdf[i]) last->SetNext(cache_mdf[i]);
         if (cache_mdf[i]) last = cache_mdf[i];
     }
-    wireframe = GetPrivateProfileInt("RendPub", "Wireframe", 0, iniFile);
+    RPrimWireframe = GetPrivateProfileInt("RendPub", "Wireframe", 0, iniFile);
     dither = GetPrivateProfileInt("RendPub", "Dither", 1, iniFile);
     return render_system.Init(iniFile, pub_mdf, heapSize);
 }
@@ -180,6 +180,6 @@ void RendPub_AddPurgeCallback(void (*callback)()) { render_system.AddPurgeCallba
 MDF* RendPub_MainMDF() { return pub_mdf; }
 MDF* RendPub_AppearanceMDF() { return appearance_mdf; }
 const char* RendPub_AppearancePath() { return appearance_dir[1] ? appearance_dir[1] : ""; }
-int32_t RendPub_Wireframe() { return wireframe; }
+int32_t RendPub_Wireframe() { return RPrimWireframe; }
 int32_t RendPub_Dither() { return dither; }
 uint8_t* RendPub_PrimitiveScratch() { return primitive_scratch; }

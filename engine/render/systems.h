@@ -4,9 +4,24 @@
 #pragma once
 
 class MDF;
+class RenderCamera;
 
 void TerrainSystemInit(const char* iniFile, MDF* mdf);
 void SkySystemInit(const char* iniFile);
 // [VFXOASystem] of the engine .ini: the shared appearances and the shadows.
 void ObjectSystemInit(const char* iniFile);
 void BitmapSystemInit(MDF* mdf);
+
+// The second abort of a frame: clears the pinned flag of every shared
+// appearance not used this frame and unloads every unpinned one.
+void SharedAppearancesFreeUnused();
+
+// Each system's per-frame pair that the cameras run.
+void TerrainPreRender(RenderCamera* camera);
+void TerrainPostRender(RenderCamera* camera);
+void ObjectsPreRender(RenderCamera* camera);
+void ObjectsPostRender(RenderCamera* camera);
+void BitmapsPreRender(RenderCamera* camera);
+void BitmapsPostRender(RenderCamera* camera);
+void SkyPreRender(RenderCamera* camera);
+void SkyPostRender(RenderCamera* camera);

@@ -174,6 +174,11 @@ TextureCache::~TextureCache() {
 }
 
 void TextureCache::Init(const char* iniFile, MDF* resources) {
+    // A second set-up replaces the first one's pages.
+    delete[] pools;
+    pools = nullptr;
+    std::free(buffer);
+    buffer = nullptr;
     static const char* const keys[kTextureClasses] = {"Num256Buffers", "Num128Buffers", "Num64Buffers",
                                                       "Num32Buffers"};
     mdf = resources;

@@ -77,6 +77,8 @@ bool VideoOpen() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    // The program draws its own pointer.
+    SDL_ShowCursor(SDL_DISABLE);
     g_renderer = SDL_CreateRenderer(g_window, -1, 0);
     if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
     if (!g_renderer) {

@@ -1,22 +1,170 @@
-// The player cockpit component. Only the leading fields that the simulation
-// reads are declared here; the cockpit module completes the record.
+// The player cockpit component: one slot holding the cockpit layout read
+// from plyrcpit.iff and the live state of the panel, the helmet display and
+// the mode selectors. The renderers (render/rndrcpit, render/rndrihad) read it
+// through the player's component pointer.
 #pragma once
 
 #include <cstdint>
 
+#include "legos/cockpit/plyrcpitdata.h"
 #include "legos/lego.h"
-
-struct PlayerCockpit {
-    int32_t cockpitMode;   // 0..3
-    int32_t pfzSelection;  // -1 none, 0-9 a stored zone, 10 the ad-hoc list
-    LegoLink link;
-};
+#include "platform/fixmath.h"
+#include "platform/gvector.h"
 
 struct WorldObject;
 struct PlayerMovement;
 struct PlayerDetection;
 
+// Needle end points precomputed per step.
+struct DialGauge {
+    int32_t x, y;  // x 0: not drawn
+    Point points[kCockpitNeedleStepsMax];
+    int32_t radius;
+    int32_t colour;     // nearest palette entry
+    int32_t step;       // 0 .. steps - 1
+    int32_t fullScale;  // the value of one needle turn
+};
+
+struct TextReadout {
+    int32_t x, y;  // x 0 or -1: not drawn
+    int32_t colour;
+    int32_t value;
+    int32_t kept;
+};
+
+struct BarGauge {
+    int32_t x, y;  // x 0: not drawn
+    int32_t colour;
+    int32_t value;
+    int32_t kept[2];
+};
+
+struct CautionLight {
+    int32_t x, y;        // 320x240
+    int32_t x640, y640;  // x640 -1: no such light
+    int32_t state;       // 0 off
+};
+
+// A helmet element's line drawing, relative to the element's position.
+struct SymbolLines {
+    int32_t count;
+    CockpitSegment* list;
+};
+
+// Symbology flight modes; elements carry a mask of the modes they show in.
+constexpr uint8_t kSymbologyHover = 1;
+constexpr uint8_t kSymbologyBobup = 2;
+constexpr uint8_t kSymbologyTrans = 4;
+constexpr uint8_t kSymbologyCruise = 8;
+
+struct IHADSSLadder {
+    int32_t x, y;
+    int32_t colour;
+    int32_t value;
+    int32_t aux;
+    SymbolLines* lines;
+    int32_t aux2;
+    int32_t modeMask;
+};
+
+struct IHADSSText {
+    int32_t x, y;
+    int32_t unused;
+    int32_t value;
+    int32_t colour;
+    int32_t modeMask;
+};
+
+struct IHADSSSymbol {
+    int32_t x, y;
+    int32_t value, value2;
+    int32_t unused[2];
+    int32_t colour;
+    int32_t cue;
+    int32_t visible;
+    SymbolLines* lines;
+    int32_t shape;
+    int32_t modeMask;
+};
+
+struct CockpitMfd {
+    int32_t x, y, width, height, titleX, titleY;
+    uint8_t index;
+    uint8_t page;  // 2 weapons, 5 TSD
+};
+
+struct PlayerCockpit {
+    int32_t CockpitVariant;  // 0 one MFD, bars and the RWR scope; else two MFDs and the up-front display
+    DialGauge dials[kCockpitDials];
+    TextReadout texts[kCockpitTexts];
+    BarGauge bars[kCockpitBars];
+    CautionLight lights[kCockpitLights];
+    // Up-front display.
+    uint8_t upfrontState;
+    int32_t upfrontEndFrame;
+    int32_t upfrontScroll;
+    int32_t upfrontCount;
+    CockpitXY upfront[kCockpitUpfrontMax];
+    // Radar warning scope (first variant).
+    int32_t rwrCount;
+    CockpitXY rwrScope;
+    // Helmet display.
+    IHADSSSymbol symbols[kCockpitSymbols];
+    IHADSSLadder ladders[kCockpitLadders];
+    IHADSSText symbolTexts[kCockpitSymbolTexts];
+    CockpitMfd mfds[2];
+    int32_t fcr[9];
+    int32_t tads[11];
+    int32_t tadsCounter;
+    int32_t tadsSensor;  // 2 FLIR
+    int32_t weapons[12];
+    CockpitXY missileUnits[16], pods[8], damageMarks[6];
+    int32_t damageMarkShape;
+    int32_t sys[11];
+    uint8_t sysStates[9];
+    int32_t engineBackground[3];
+    CockpitXY engineBars[7], engineTexts[7];
+    int32_t engineBarDivisor;
+    // Range scales of the TSD and ASE pages, their selected range and the
+    // TSD's filter and fire zones.
+    int32_t tsdRanges[5];
+    int32_t tsdRange;
+    int32_t aseRanges[5];
+    int32_t aseRange;
+    int32_t tsdFilter;
+    int32_t fireZoneStates[10];
+    int32_t pfzSelection;  // -1 none, 0-9 a stored zone, 10 the ad-hoc list
+    int32_t tsdRangeButton[4];
+    int32_t tsdFilterButton[4];
+    int32_t currentWaypoint;
+    // Selectors.
+    uint8_t SymbologyMode;  // 1 HOVER, 2 BOBUP, 4 TRANS, 8 CRUISE
+    uint8_t WeaponCueMode;  // 0 none, 1 air-to-air, 2 guided missile, 3 rockets
+    FixVector bobupPosition;
+    Angle bobupHeading;
+    uint8_t cockpitMode;  // 0 NAV, 1 INDIRECT, 2 DIRECT, 3 ATA
+    int32_t artHorizon[8];
+    int32_t automaticAse;
+    int32_t missileWarning[2];  // set by missile guidance, cleared every update
+    LegoLink link;
+};
+
+extern PlayerCockpit CockpitHelicopterPlayer;
+
+// (v + 0x8000) >> 16: a 16.16 value to the nearest whole number, halves up.
+inline int32_t FixRound(Fixed v) { return (v + 0x8000) >> 16; }
+
 void Cockpit_Init();
+// The entry named by the record's next string; null when the slot is taken.
 PlayerCockpit* Cockpit_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
+void Cockpit_Load(PlayerCockpit* slot, LegoKey key, int32_t number, const char* kindTag);
+// The per-frame step: the helmet display's live values; the missile
+// warnings are cleared.
 void Cockpit_Update(PlayerCockpit* slot, WorldObject* player, PlayerMovement* movement, PlayerDetection* detection);
 void Cockpit_Free(PlayerCockpit* slot);
+// Reads the section marker; any value but 666 is fatal 601 naming the section.
+void CheckSectionMarker(IffChunk* reader, const char* sectionName);
+// A line drawing from its segments; null for none.
+SymbolLines* LoadLineList(const std::vector<CockpitSegment>& segments);
+// The cockpit of the player helicopter, or null when it has none.
+PlayerCockpit* PlayerCockpitOf(const WorldObject* player);

@@ -2,6 +2,10 @@
 // gauges, the helmet symbology layout and the MFD page layouts, in sections
 // that each start with the marker 666. Positions are 320x240 screen units
 // unless named 640; colours 0xRRGGBB; names without directory or extension.
+//
+// CockpitFields is the one description of the entry's layout: the data
+// builder writes through it and the cockpit component reads through it, so
+// the two cannot drift apart.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,16 @@ constexpr int kCockpitFonts = 5;
 constexpr int kCockpitRegionsMax = 10;
 constexpr int kCockpitColours = 16;
 constexpr int kCockpitUpfrontMax = 6;
+constexpr int kCockpitDials = 7;
+constexpr int kCockpitTexts = 11;
+constexpr int kCockpitBars = 6;
+constexpr int kCockpitLights = 12;
+constexpr int kCockpitLadders = 5;
+constexpr int kCockpitSymbolTexts = 12;
+constexpr int kCockpitSymbols = 15;
+constexpr int kCockpitNeedleStepsMax = 64;
+// More segments than any symbol needs; a larger count is a damaged file.
+constexpr int kCockpitLinesMax = 1024;
 
 struct CockpitXY {
     int32_t x, y;
@@ -114,5 +128,180 @@ struct CockpitFile {
     CockpitXY engineTexts[7];
     int32_t engineBarDivisor;
 };
+
+// How a count is stored in the file.
+enum class CockpitCount { Long, Byte };
+
+// A line drawing: its count, then x0, y0, x1, y1 per segment.
+template <class IO>
+void CockpitLines(IO& io, std::vector<CockpitSegment>& lines, const char* section) {
+    io.Count(lines, CockpitCount::Long, kCockpitLinesMax, section);
+    for (CockpitSegment& s : lines) {
+        io.Long(s.x0);
+        io.Long(s.y0);
+        io.Long(s.x1);
+        io.Long(s.y1);
+    }
+}
+
+// The entry's fields in file order. The IO object supplies String, Byte,
+// SignedByte, Long (each taking a reference: the writer reads it, the reader
+// fills it), Marker(section), Count(vector, kind, most, section),
+// Index(byte, limit, section) and Check(ok, section). The reader stops on a
+// count or index outside its table, naming the section.
+template <class IO>
+void CockpitFields(IO& io, CockpitFile& c) {
+    io.String(c.vgaShapes);
+    io.String(c.vgaSpare);
+    io.String(c.svgaShapes);
+    io.String(c.svgaSpare);
+    for (std::string& s : c.sideViews) io.String(s);
+    io.Long(c.sideViewBufferBytes);
+    io.String(c.mask);
+    for (std::string& f : c.fonts) io.String(f);
+    io.SignedByte(c.variant);
+    const bool second = c.variant != 0;
+    io.Long(c.flightPathLimit);
+    for (int32_t& v : c.unused) io.Long(v);
+    io.Long(c.fullViewCentre.x);
+    io.Long(c.fullViewCentre.y);
+    io.Long(c.panelViewCentre.x);
+    io.Long(c.panelViewCentre.y);
+
+    io.Marker("Regions");
+    io.Count(c.regions, CockpitCount::Long, kCockpitRegionsMax, "Regions");
+    for (CockpitRegion& r : c.regions) {
+        io.Long(r.x);
+        io.Long(r.y);
+        io.Long(r.shape);
+    }
+
+    io.Marker("IHADSS COLORS");
+    for (auto& rgb : c.colours)
+        for (uint8_t& v : rgb) io.Byte(v);
+
+    io.Marker("Dials");
+    io.Count(c.dials, CockpitCount::Long, kCockpitDials, "Dials");
+    io.Long(c.needleSteps);
+    io.Check(c.needleSteps <= kCockpitNeedleStepsMax, "Dials");
+    for (CockpitDial& d : c.dials) {
+        io.Index(d.index, kCockpitDials, "Dials");
+        io.Long(d.x);
+        io.Long(d.y);
+        io.Long(d.radius);
+        io.Long(d.colour);
+        io.Long(d.fullScale);
+        io.Long(d.startStep);
+    }
+
+    io.Marker("text");
+    io.Count(c.texts, CockpitCount::Long, kCockpitTexts, "text");
+    for (CockpitText& t : c.texts) {
+        io.Index(t.index, kCockpitTexts, "text");
+        io.Long(t.x);
+        io.Long(t.y);
+        io.Long(t.colour);
+        io.Long(t.kept);
+    }
+
+    io.Marker("bars");
+    io.Count(c.bars, CockpitCount::Long, kCockpitBars, "bars");
+    for (CockpitBar& b : c.bars) {
+        io.Index(b.index, kCockpitBars, "bars");
+        io.Long(b.x);
+        io.Long(b.y);
+        io.Long(b.colour);
+        io.Long(b.kept[0]);
+        io.Long(b.kept[1]);
+    }
+
+    io.Marker("lights");
+    io.Count(c.lights, CockpitCount::Long, kCockpitLights, "lights");
+    for (CockpitLight& l : c.lights) {
+        io.Index(l.index, kCockpitLights, "lights");
+        io.Long(l.x);
+        io.Long(l.y);
+        io.Long(l.x640);
+        io.Long(l.y640);
+    }
+
+    io.Marker("RWR");
+    if (!second) {
+        io.Long(c.rwrScope.x);
+        io.Long(c.rwrScope.y);
+    }
+
+    io.Marker("ladders");
+    io.Count(c.ladders, CockpitCount::Byte, kCockpitLadders, "ladders");
+    for (CockpitLadder& l : c.ladders) {
+        io.Index(l.index, kCockpitLadders, "ladders");
+        io.Long(l.x);
+        io.Long(l.y);
+        io.Long(l.aux);
+        CockpitLines(io, l.lines, "ladders");
+        io.Long(l.aux2);
+        io.Long(l.modeMask);
+    }
+
+    io.Marker("IHADS texts");
+    io.Count(c.symbolTexts, CockpitCount::Byte, kCockpitSymbolTexts, "IHADS texts");
+    for (CockpitSymbolText& t : c.symbolTexts) {
+        io.Index(t.index, kCockpitSymbolTexts, "IHADS texts");
+        io.Long(t.x);
+        io.Long(t.y);
+        io.Long(t.modeMask);
+    }
+
+    io.Marker("misc");
+    io.Count(c.symbols, CockpitCount::Byte, kCockpitSymbols, "misc");
+    for (CockpitSymbol& s : c.symbols) {
+        io.Index(s.index, kCockpitSymbols, "misc");
+        io.Long(s.x);
+        io.Long(s.y);
+        io.Long(s.cue);
+        CockpitLines(io, s.lines, "misc");
+        io.Long(s.shape);
+        io.Long(s.modeMask);
+    }
+
+    if (second) {
+        io.Marker("upfront");
+        io.Count(c.upfront, CockpitCount::Long, kCockpitUpfrontMax, "upfront");
+        for (CockpitXY& p : c.upfront) {
+            io.Long(p.x);
+            io.Long(p.y);
+        }
+    }
+
+    io.Marker("Art Horizon");
+    for (int32_t& v : c.artHorizon) io.Long(v);
+
+    io.Marker("mfds");
+    for (int32_t& v : c.mfd[0]) io.Long(v);
+    if (second)
+        for (int32_t& v : c.mfd[1]) io.Long(v);
+    for (int32_t& v : c.fcr) io.Long(v);
+    for (int32_t& v : c.mfdUnused) io.Long(v);
+    for (int32_t& v : c.tads) io.Long(v);
+    for (int32_t& v : c.tadsUnused) io.Long(v);
+    for (int32_t& v : c.weapons) io.Long(v);
+    auto pairs = [&](CockpitXY* p, int n) {
+        for (int i = 0; i < n; ++i) {
+            io.Long(p[i].x);
+            io.Long(p[i].y);
+        }
+    };
+    pairs(c.missileUnits, 16);
+    pairs(c.pods, 8);
+    pairs(c.damageMarks, 6);
+    io.Long(c.damageMarkShape);
+    for (int32_t& v : c.sys) io.Long(v);
+    for (auto& row : c.sysUnused)
+        for (int32_t& v : row) io.Long(v);
+    for (int32_t& v : c.engineBackground) io.Long(v);
+    pairs(c.engineBars, 7);
+    pairs(c.engineTexts, 7);
+    io.Long(c.engineBarDivisor);
+}
 
 LegoEntryWriter CockpitEntry(const CockpitFile& c);

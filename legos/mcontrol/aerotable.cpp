@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/fixmath.h"
+
 namespace {
 
 bool Fail(std::string* error, const std::string& why) {
@@ -17,6 +19,9 @@ bool TableOk(const AeroTable& t, int first, std::string* error) {
     const float step = t.Float(first + 2);
     if (!(step > 0.0f) || !std::isfinite(step) || !std::isfinite(t.Float(first + 1)))
         return Fail(error, where + " has no usable step");
+    // The table's last point must be a number, or lookups near it overflow.
+    if (!std::isfinite(t.Float(first + 1) + step * static_cast<float>(count - 1)))
+        return Fail(error, where + " reaches past the largest number");
     return true;
 }
 
@@ -44,9 +49,12 @@ float AeroTable::Lookup(int first, float x) const {
     const int count = Int(first);
     const float x0 = Float(first + 1);
     const float step = Float(first + 2);
-    int i = static_cast<int>(std::trunc((x - x0) / step));
-    if (i < 0) i = 0;
-    if (i > count - 2) i = count - 2;
+    // Clamped while still a float: a position far outside the table (a tiny
+    // step) has no int value.
+    const float position = std::trunc((x - x0) / step);
+    int i = 0;
+    if (position >= static_cast<float>(count - 2)) i = count - 2;
+    else if (position > 0.0f) i = FloatToInt32(position);
     const float a = Float(first + 3 + i);
     const float b = Float(first + 4 + i);
     return a + (x - (x0 + static_cast<float>(i) * step)) / step * (b - a);

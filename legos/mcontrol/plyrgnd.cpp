@@ -1,8 +1,251 @@
-// The ground side of the player's flight model, and the resting attitude on
-// the terrain that the ground objects and wrecks share.
+// The ground side of the player's flight model: gear forces, touchdown
+// grading and the landing-zone service; and the resting attitude on the
+// terrain that the ground objects and wrecks share.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "god/frameloop.h"
+#include "engine/rendpub.h"
+#include "god/build.h"
+#include "god/frontline.h"
+#include "god/mission.h"
+#include "god/objacc.h"
+#include "god/typetabs.h"
+#include "god/startup_standins.h"
+#include "input/keytable.h"
+#include "legos/damage/damg.h"
+#include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "navmap/popup.h"
+#include "objects/objects.h"
+#include "objects/wingman.h"
 #include "platform/fixmath.h"
+#include "sound/sound.h"
+#include "sound/speech.h"
+
+LandingZoneService LzService;
+
+namespace {
+
+constexpr Fixed kOne = 0x10000;
+constexpr Angle kHalfTurnLess = 0x7FFFFF80u;
+
+float F(int w) { return gAeroTable.Float(w); }
+Fixed Fx(float v) { return FloatToInt32(static_cast<double>(v) * 65536.0); }
+
+int32_t SignedDegrees(Angle a) {
+    int32_t d = AngleToDegrees(a);
+    return d > 180 ? d - 360 : d;
+}
+
+// A relative pitch between the nose-down half turn's end and the rest pitch:
+// the nose lifted beyond its resting position.
+bool NoseBeyondRest(Angle relative, Angle rest) { return relative > kHalfTurnLess && relative < rest; }
+
+void Grade(PlayerMovement* s, WorldObject* o, int32_t a, int32_t b, int cls) {
+    const bool invulnerable = Settings.Invulnerability != 0;
+    const int landings = Settings.Landings;
+    int32_t shake = 0;
+    if (s->groundState != 3) {
+        const bool wasUp = s->groundState != 1;
+        s->groundState = 0;
+        s->softTouchdown = 0;
+        FixVector v = VecRotateXY2(s->velocity, 0u - o->orientation.heading);
+        v.x >>= 16;
+        v.y >>= 16;
+        v.z >>= 16;
+        const auto term = [](int32_t speed, Fixed weight) {
+            const int32_t t = static_cast<int32_t>((static_cast<int64_t>(speed) * weight) >> 16);
+            return static_cast<int32_t>(static_cast<uint32_t>(t) * static_cast<uint32_t>(t));
+        };
+        int32_t e = term(v.z, gAeroTable.Fix(AERO_TOUCHDOWN_VERTICAL)) + term(v.y, gAeroTable.Fix(AERO_TOUCHDOWN_FORWARD)) +
+                    term(v.x, gAeroTable.Fix(AERO_TOUCHDOWN_LATERAL));
+        s->lastTouchdownEnergy = e;
+        shake = e / 25;
+        if (e > 75) SoundPlay(16, o, 0, 0, 0);
+        else if (wasUp && s->velocity.z < 0) SoundPlay(17, o, 0, 0, 0);
+        if (a >= -12 && a <= 7 && std::abs(b) <= 10) {
+            s->softTouchdown = 1;
+            e -= 100;
+            if (e > 0) {
+                if (!invulnerable && landings == 0) plyrdamg_ApplyHit(o, 0, e, 5);
+                s->groundState = 3;
+            } else if (landings != 0) {
+                s->groundState = 1;
+            } else if (std::fabs(s->bodyVelocity[0]) < 0.01f && std::fabs(s->bodyVelocity[1]) < 0.01f &&
+                       s->bodyVelocity[2] > -0.01f) {
+                s->groundState = 1;
+            }
+        } else {
+            int category = 0;
+            if (std::abs(b) <= 10) {
+                if (a > 7 && a < 20) {
+                    category = 8;
+                } else if (a >= 20) {
+                    category = 3;
+                    s->groundState = 3;
+                } else if (a <= -13) {
+                    category = 4;
+                    e -= 50;
+                }
+            } else {
+                category = 3;
+                if (std::abs(b) <= 30) e -= 50;
+                else s->groundState = 3;
+            }
+            if (category == 3) {
+                e += 20;
+                shake += 2;
+            }
+            if (invulnerable || landings == 2) e = 0;
+            else if (landings == 1) e = e / 2 - 100;
+            if (e > 0) {
+                const int32_t left = plyrdamg_ApplyHit(o, category, e, 5);
+                if (left > 0) {
+                    plyrdamg_ApplyHit(o, 0, left, 5);
+                    s->groundState = 3;
+                }
+            }
+        }
+    }
+    if (shake > 0) StartCockpitShake(shake, 24);
+    if (cls == 0 && !invulnerable && landings != 2) {
+        plyrdamg_ApplyHit(o, 0, 100, 5);
+        s->groundState = 3;
+    }
+}
+
+void SetOwnerZ(WorldObject* o, int32_t z) { o->position.z = z; }
+
+// Ends the service: the mission ends (`endMission`) or goes on.
+void StopService(bool endMission) {
+    if (endMission) MissionEndFlag = 1;
+    LzService.rearming = LzService.refuelling = 0;
+    LzService.timer = 0;
+}
+
+void Offer(PlayerMovement* s, WorldObject* o) {
+    const Fixed savedPrevious = PreviousGameTime;
+    const Fixed savedGame = GameTime;
+    const Fixed savedFrame = FrameTime;
+    const int32_t before = LzService.zone;
+    const bool inZone = plyrmcon_InLandingZone(o->position.x, o->position.y, o->position.z) != 0;
+    const int32_t zi = inZone ? LzService.zone : before;
+    FarpZone* z = inZone && zi >= 0 && zi < kFarpCount ? &aFarpList[zi] : nullptr;
+    const bool canRearm = z && z->rearmOffered && z->rearmsLeft > 0;
+    const bool canRefuel = z && z->refuelOffered && z->refuelsLeft > 0;
+    bool ended = false;
+    if (canRearm || canRefuel) {
+        SoundPauseAll();
+        int32_t answer = 1;
+        if (!PlaybackFlag) {
+            InvalidateCockpit();
+            CockpitRedrawHook();
+            answer = Dialog_Title(-1, 50);
+            RenderFrame();
+        } else {
+            RenderFrame();
+        }
+        if (answer == 1) {
+            if (canRearm) {
+                LzService.timer = s->groundTimer = z->rearmTime + 3 * kOne;
+                LzService.rearming = 1;
+                LzService.refuelling = 0;
+                --z->rearmsLeft;
+            } else {
+                SpeechPlay("cpg2take", 30);
+                LzService.timer = s->groundTimer = z->refuelTime + 3 * kOne;
+                LzService.refuelling = 1;
+                --z->refuelsLeft;
+            }
+            LzService.takeoffCalled = 0;
+            SoundResumeAll();
+        } else if (answer == 0) {
+            StopService(false);
+            SoundResumeAll();
+        } else {
+            StopService(true);
+            ended = true;
+        }
+    } else if (!kTutorBuild) {
+        // The flight build asks whether to end the mission where nothing is
+        // served.
+        const int32_t message = inZone ? 50 : (FrontLineSide(o->position) == 2 ? 51 : 52);
+        int32_t answer = 1;
+        if (!PlaybackFlag) {
+            SoundPauseAll();
+            InvalidateCockpit();
+            CockpitRedrawHook();
+            answer = Dialog_MessageById(-1, message, 50, 1);
+        }
+        RenderFrame();
+        if (answer == 0) {
+            StopService(true);
+            ended = true;
+        } else {
+            SoundResumeAll();
+            StopService(false);
+        }
+    } else if (!inZone) {
+        FrontLineSide(o->position);
+    }
+    if (ended) return;
+    LzService.handled = 1;
+    ClearKeyBuffer();
+    PreviousGameTime = savedPrevious;
+    GameTime = savedGame;
+    FrameTime = savedFrame;
+    ResetFrameTicks();
+}
+
+void Service(PlayerMovement* s, WorldObject* o) {
+    s->groundTimer -= PlyrDT;
+    LzService.timer -= PlyrDT;
+    if (LzService.rearming || LzService.refuelling) {
+        Gmst.engineRunning = 0;
+        s->collectiveInput = 0;
+    }
+    if (LzService.zone != kFarpCount && !MissionEndFlag && !QuitFlag && s->groundTimer <= 0) {
+        if (!LzService.handled) {
+            Offer(s, o);
+            if (MissionEndFlag) return;
+        } else if (!LzService.rearming && !LzService.refuelling && !LzService.takeoffCalled) {
+            s->groundTimer = 3 * kOne;
+            SpeechPlay("cpg2toff", 30);
+            LzService.takeoffCalled = 1;
+            Gmst.engineRunning = 1;
+            LzService.rearming = LzService.refuelling = 0;
+            LzService.handled = 1;
+        }
+    }
+    if (LzService.timer <= 0) {
+        const int32_t zi = LzService.zone;
+        FarpZone* z = zi >= 0 && zi < kFarpCount ? &aFarpList[zi] : nullptr;
+        if (LzService.rearming) {
+            ReloadWingmanWeapons(ReloadPlayerWeapons());
+            if (!PlaybackFlag) ++LzService.rearms;
+            SpeechPlay("cpg2go", 30);
+            if (z && z->refuelOffered && z->refuelsLeft > 0) {
+                LzService.takeoffCalled = 0;
+                SpeechPlay("cpg2take", 30);
+                LzService.timer = s->groundTimer = z->refuelTime + 3 * kOne;
+                LzService.refuelling = 1;
+                --z->refuelsLeft;
+            }
+            LzService.rearming = 0;
+        } else if (LzService.refuelling) {
+            s->lowFuelCalled = 0;
+            if (s->typeRecord) s->fuel = s->typeRecord->fuelCapacity;
+            if (HeliSlot* w = WingmanSlots[0].slotIndex != -1 ? &WingmanSlots[0] : nullptr; w && w->movement && w->movement->typeRecord)
+                w->movement->fuelValue = w->movement->typeRecord->fuelCapacity;
+            SpeechPlay("cpg2caps", 30);
+            LzService.refuelling = 0;
+        }
+    }
+}
+
+}  // namespace
 
 void GroundAttitude(int32_t x, int32_t y, Angle heading, FixAngles* result) {
     const int32_t h0 = GetGroundHeight(x, y);
@@ -20,4 +263,197 @@ void GroundAttitude(int32_t x, int32_t y, Angle heading, FixAngles* result) {
     result->heading = 0;
     result->pitch = AngleASin(FixMul(nx, s) + FixMul(ny, c));
     result->roll = AngleASin(FixMul(nx, c) - FixMul(ny, s));
+}
+
+int plyrmcon_InLandingZone(int32_t x, int32_t y, int32_t) {
+    for (int i = 0; i < kFarpCount; ++i) {
+        const FarpZone& z = aFarpList[i];
+        if (z.x0 <= x && x <= z.x1 && z.y0 <= y && y <= z.y1) {
+            LzService.zone = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void ResetLandingZoneService() {
+    LzService = LandingZoneService{};
+    LzService.zone = kFarpCount;
+}
+
+void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
+    WorldObject* o = s->link.owner;
+    const HelicopterType* t = s->typeRecord;
+    const Angle rest = t ? t->restPitch : 0;
+    FixAngles ground{};
+    if (!plyrmcon_InLandingZone(o->position.x, o->position.y, o->position.z))
+        GroundAttitude(o->position.x, o->position.y, o->orientation.heading, &ground);
+    const Angle gp = ground.pitch;
+    const Angle gr = ground.roll;
+    Angle P = o->orientation.pitch - gp;
+    Angle Q = o->orientation.roll - gr;
+    const int32_t a = SignedDegrees(P);
+    const int32_t b = SignedDegrees(Q);
+    const uint8_t stateBefore = s->groundState;
+    Grade(s, o, a, b, cls);
+    bool reset = false;
+    if (Settings.Invulnerability || Settings.Landings == 2) {
+        if (s->groundState == 3) {
+            s->groundState = 1;
+            reset = true;
+        }
+    }
+    if (s->groundState == 3) {
+        SetOwnerZ(o, GetGroundHeight(o->position.x, o->position.y) + Object_GetHalfHeight(o));
+        return;
+    }
+    if (s->groundState == 1) {
+        if (stateBefore != 1) {
+            StartCockpitShake(1, 12);
+            if (Settings.Landings != 0) reset = true;
+        }
+        if (s->wasAirborne) Service(s, o);
+    }
+    if (reset) {
+        plyrmcon_Reset(s);
+        plyrmcon_SetAttitude(s, gp + rest, gr);
+        Q = 0;
+    }
+    float& u = s->bodyVelocity[0];
+    float& v = s->bodyVelocity[1];
+    float& w = s->bodyVelocity[2];
+    float& p = s->bodyRate[0];
+    float& q = s->bodyRate[1];
+    float& r = s->bodyRate[2];
+    const bool realistic = Settings.RealisticCollective;
+    const float n = (realistic ? (w + 1.0f) : w) / s->weightFactor + s->verticalAeroForce - s->rotorThrust;
+    if (Settings.Landings == 0 && n >= 0.0f) {
+        s->rotorThrust = 0.0f;
+        s->verticalAeroForce = 0.0f;
+        const float stiff = F(AERO_GROUND_STIFFNESS);
+        const float balance = F(AERO_GROUND_BALANCE);
+        float moment;
+        if (a < -2) {
+            if (a < -5) {
+                moment = -n * balance;
+            } else {
+                float f2 = s->lonCyclicForce * F(AERO_PITCH_ARM) / balance;
+                const float f1 = (n - f2) / (stiff / balance + 1.0f);
+                f2 = f1 * stiff / balance + f2;
+                if (f1 > 0.0f && f2 > 0.0f) moment = 0.0f;
+                else if (f2 > 0.0f) moment = -n * balance;
+                else moment = stiff * n;
+            }
+        } else {
+            moment = stiff * n;
+        }
+        s->pitchAeroMoment = moment + F(AERO_PITCH_DAMPING) * q;
+        if (!(s->lonCyclicForce <= 0.0f || u > 0.0f)) s->lonCyclicForce = 0.0f;
+        else s->lonCyclicForce *= s->collective;
+        s->pitchControlMoment *= s->collective;
+        s->latCyclicForce = 0.0f;
+        s->rollControlMoment *= std::fabs(u);
+        s->yawControlMoment *= std::fabs(u) * 10.0f;
+        s->tailSideForce = 0.0f;
+        s->collectiveYawMoment = 0.0f;
+        const float g = std::clamp(n, 0.5f, 1.0f);
+        if (!s->wheelBrake || a < -4) s->dragForce -= g * 0.01f * u;
+        else s->dragForce -= g * 4.5f;
+        if (std::fabs(v) > 0.01f) s->sideForce += v > 0.0f ? -g * 4.5f : g * 4.5f;
+        if (Q == 0) s->rollAeroMoment = 0.0f;
+        else s->rollAeroMoment = Q < kHalfTurnLess ? -(stiff * (g + v)) : stiff * (g + v);
+    }
+    if (Settings.Landings != 0) {
+        plyrmcon_SetAttitude(s, gp + rest, gr);
+        Q = 0;
+        if (n >= 0.0f) s->rotorThrust = s->verticalAeroForce = 0.0f;
+        s->collectiveYawMoment = s->lonCyclicForce = s->latCyclicForce = 0.0f;
+        s->rollControlMoment = s->pitchControlMoment = s->yawControlMoment = s->tailSideForce = 0.0f;
+        s->dragForce = s->sideForce = 0.0f;
+        s->rollAeroMoment = s->pitchAeroMoment = s->yawAeroMoment = 0.0f;
+        u = v = w = p = q = r = 0.0f;
+    }
+    const float gt = s->gravityTerm;
+    const float fx = (s->dragForce - s->lonCyclicForce) * gt + r * v;
+    const float fy = (s->sideForce + s->latCyclicForce) * gt - r * u;
+    float fz = (s->verticalAeroForce - s->rotorThrust) * gt;
+    if (realistic) fz += F(AERO_WEIGHT);
+    const float wf = s->weightFactor;
+    const float L = (s->rollAeroMoment + s->rollControlMoment) * wf;
+    const float M = (s->pitchAeroMoment + s->pitchControlMoment) * wf;
+    const float N = (s->yawAeroMoment + s->collectiveYawMoment + s->yawControlMoment) * wf;
+    {
+        const float* m = s->attitude;
+        const Fixed k = gAeroTable.Fix(AERO_SPEED_SCALE);
+        s->velocity.x = FixMul(Fx(u * m[1] + v * m[4]), k);
+        s->velocity.y = FixMul(Fx(u * m[0] + v * m[3]), k);
+        s->velocity.z = -FixMul(Fx(w), k);
+        s->acceleration = FixVector{0, 0, 0};
+    }
+    plyrmcon_AttitudeUpdate(s);
+    p += L * PlyrDt;
+    q += M * PlyrDt;
+    r += N * PlyrDt;
+    if (fz < 0.0f) {
+        u += fx * PlyrDt;
+        v += fy * PlyrDt;
+        if (realistic) w += fz * PlyrDt;
+        else w = 0.8f * fz;
+        s->velocity.z = -FixMul(Fx(w), gAeroTable.Fix(AERO_SPEED_SCALE));
+        plyrmcon_AnglesFromMatrix(s);
+        o->position.z += (FixMul(s->velocity.z, PlyrDT) >> 16) + 1;
+        StartCockpitShake(1, 12);
+        LzService.zone = -1;
+        LzService.handled = 0;
+        s->groundTimer = Gmst.engineRunning ? 7 * kOne : -1;
+        s->groundState = 0;
+        s->wasAirborne = 1;
+    } else {
+        s->velocity.z = 0;
+        s->groundState = 1;
+        const bool brake = s->wheelBrake != 0;
+        if (!brake && u >= 0.0f) u = std::max(u + fx * PlyrDt, 0.0f);
+        else if (!brake) u = std::min(u + fx * PlyrDt + 0.01f, 0.0f);
+        else if (u <= 0.0f) u = 0.0f;
+        else if (fx > 0.0f) u += fx * PlyrDt;
+        else u = std::max(u + fx * PlyrDt - 0.01f, 0.0f);
+        if (v > 0.0f) v = std::max(v + fy * PlyrDt - 0.01f, 0.0f);
+        else v = std::min(v + fy * PlyrDt + 0.01f, 0.0f);
+        if (w > 0.01f) {
+            w = (w - 0.01f) * -0.1f;
+            StartCockpitShake(1, 12);
+        } else {
+            w = 0.0f;
+        }
+        if (!Settings.FullDynamics) {
+            p = q = 0.0f;
+            plyrmcon_SetAttitude(s, gp + rest, gr);
+        } else {
+            plyrmcon_AnglesFromMatrix(s);
+            Angle P2 = o->orientation.pitch - gp;
+            Angle Q2 = o->orientation.roll - gr;
+            const bool wasBeyond = NoseBeyondRest(P, rest);
+            if (NoseBeyondRest(P2, rest)) {
+                if (q > 0.0f) q = 0.0f;
+                if (!wasBeyond) {
+                    P2 = rest;
+                    q = 0.0f;
+                }
+            } else if (wasBeyond) {
+                P2 = rest;
+                q = 0.0f;
+            }
+            if ((Q2 > kHalfTurnLess) != (Q > kHalfTurnLess)) {
+                Q2 = 0;
+                p = 0.0f;
+            }
+            plyrmcon_SetAttitude(s, gp + P2, gr + Q2);
+        }
+        SetOwnerZ(o, GetGroundHeight(o->position.x, o->position.y) - s->groundClearance);
+        s->loadFactor = kOne;
+        s->sideslipAngle = 0;
+        if (u > 0.02f) StartCockpitShake(1, 12);
+    }
+    o->position.x += FixMul(s->velocity.x, PlyrDT) >> 16;
+    o->position.y += FixMul(s->velocity.y, PlyrDT) >> 16;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "legos/lego.h"
+#include "legos/mcontrol/aerotable.h"
 #include "platform/gvector.h"
 
 struct HelicopterType;
@@ -87,6 +88,8 @@ struct PlayerMovement {
     // not read: the signatures for infrared and radar seekers.
     int32_t infraredSignature;
     int32_t radarSignature;
+    // The impact energy of the last touchdown graded (tests and the trace).
+    int32_t lastTouchdownEnergy;
     LegoLink link;
 };
 
@@ -107,3 +110,50 @@ void GroundAttitude(int32_t x, int32_t y, Angle heading, FixAngles* result);
 // 1 when (x, y) lies in one of the mission's landing zones, which then
 // becomes the current zone.
 int plyrmcon_InLandingZone(int32_t x, int32_t y, int32_t z);
+
+// ---------------------------------------------------------------- the model's shared state
+extern AeroTable gAeroTable;
+// The sub-step time of this frame, as a float and as a Fixed.
+extern float PlyrDt;
+extern Fixed PlyrDT;
+
+// A model angle in radians as a binary angle (through whole 16.16 degrees).
+Angle AngleOfRadians(float radians);
+Angle AngleOfFixDegrees(Fixed degrees);
+// World velocity (and acceleration from ax, ay, az) from the body velocity
+// through the matrix and the speed scale; the vertical from all three axes
+// only when `threeAxes` and RealisticCollective.
+void SetWorldMotion(PlayerMovement* s, float ax, float ay, float az, bool threeAxes);
+void plyrmcon_AttitudeUpdate(PlayerMovement* s);
+void plyrmcon_AnglesFromMatrix(PlayerMovement* s);
+void plyrmcon_Reset(PlayerMovement* s);
+void plyrmcon_SetAttitude(PlayerMovement* s, Angle pitch, Angle roll);
+void plyrmcon_ClearanceUpdate(PlayerMovement* s);
+// One sub-step on the ground (terrain class 0..3): gear, grading, service.
+void plyrmcon_GroundStep(PlayerMovement* s, int terrainClass);
+// 1 when the collective follows the joystick's throttle axis.
+int PlayerInputMode();
+
+// ---------------------------------------------------------------- autopilot and navigation
+// The navigation waypoints: the current one and the last one of the route.
+struct PlayerNavigation {
+    int32_t current;
+    int32_t last;
+};
+extern PlayerNavigation PlayerNav;
+void plyrmcon_NavigationReset(const PlayerMovement* s);
+void plyrmcon_AutopilotStep(PlayerMovement* s);
+void plyrmcon_NavigationStep(PlayerMovement* s);
+
+// ---------------------------------------------------------------- landing-zone service
+struct LandingZoneService {
+    int32_t zone;        // the zone of the last hit; 7 at load, -1 after a take-off
+    Fixed timer;
+    int32_t rearming, refuelling;
+    int32_t handled;     // this landing has been dealt with
+    int32_t takeoffCalled;
+    int32_t rearms;      // rearms outside playback
+};
+extern LandingZoneService LzService;
+// Mission set-up: the service idle, no zone yet.
+void ResetLandingZoneService();

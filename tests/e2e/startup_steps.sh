@@ -45,7 +45,7 @@ for prog in flight tutor; do
     tr -d '\r' < "$status" | sed -n 's/^Memory Used\/Left: .*   Initialized //p' > "$work/steps.txt"
     steps=("**** STARTUP ****" "Start Memory Check"
         "ZQ.INI" "Object Lists" "Initial Mission Parameters"
-        "Terrain System" "OA System" "Bitmap System" "Register Systems"
+        "Terrain System" "OA System" "Bitmap System" "Camera" "Register Systems"
         "Bitmaps" "Sound System" "Bitching Betty" "Mouse" "Input Maps"
         "Weapon List" "MISSION FORM" "Player Helicopter - Apache")
     # The demo mission flies with a wingman; the first lesson alone.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "legos/damage/plyrdamgdata.h"
+#include "tests/support/cockpitfile.h"
 #include "legos/legowrite.h"
 #include "legos/mcontrol/aerotable.h"
 #include "tools/mkworld/components.h"
@@ -21,12 +22,7 @@ constexpr int32_t kOriginHeight = 150;
 // The jets' clearance in jplnmdat.iff, in metres.
 constexpr int32_t kJetClearanceMetres = 100;
 
-inline bool WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+inline bool WriteBytes(const std::string& path, const std::string& bytes) { return WriteTestFile(path, bytes); }
 
 // An entry whose fields all read as zero, long enough for any module.
 inline LegoEntryWriter Zeros() {
@@ -82,6 +78,7 @@ inline bool Write(const std::string& dir, const std::vector<std::string>& keys, 
             if (k == "DAMG" && name == "damg") w = DamageBox();
             if (k == "DAMG" && name == "plyrdamg") w = PlayerDamageBox();
             if (name == "jplnmdat") w = JetMovement();
+            if (name == "plyrcpit") w = CockpitEntry(TestCockpitEntry(1));
             entries.push_back(LegoFileEntry{k, w});
         }
         std::string image;
@@ -90,6 +87,10 @@ inline bool Write(const std::string& dir, const std::vector<std::string>& keys, 
             if (error) *error = "cannot write " + dir + name + ".iff";
             return false;
         }
+    }
+    if (!WriteCockpitSupportFiles()) {
+        if (error) *error = "cannot write the cockpit's font and GCLUT.LUT";
+        return false;
     }
     if (!WriteBytes("ZU64AERO.DAT", AeroTableImage(mkworld::DemoAeroTable()))) {
         if (error) *error = "cannot write ZU64AERO.DAT";

@@ -6,9 +6,11 @@
 // With every [DYNAMICS] switch off the model reduces to a few relations that
 // fix the main values: the hover collective is 1 / thrust (0.5 here), the
 // climb speed is 0.8 x weight x (thrust x collective - 1) x speed scale, and
-// forward acceleration is cyclic force x cyclic x weight. Pitching the nose
-// down (a positive pitch) with the stick forward needs a negative pitch arm;
-// damping, pendulum and side-force terms are negative so they oppose motion.
+// forward acceleration is cyclic force x cyclic x weight. The model's axes
+// are forward, right and down, its pitch positive nose up: the stick forward
+// gives a negative cyclic force (forward) whose moment must pitch the nose
+// down, so the pitch arm is positive; damping, pendulum and side-force terms
+// are negative so they oppose motion. The flight tests fly these values.
 #include <string>
 
 #include "legos/mcontrol/aerotable.h"
@@ -25,7 +27,7 @@ constexpr float kThrust = 2.0f;             // per unit collective: hover at hal
 constexpr float kCollectiveYaw = 0.15f;     // torque reaction of a collective change
 constexpr float kCyclicForce = 0.5f;        // per unit cyclic
 constexpr float kRollArm = 1.2f;            // stick right rolls right
-constexpr float kPitchArm = -1.0f;          // stick forward pitches the nose down
+constexpr float kPitchArm = 1.0f;           // stick forward (a forward cyclic force) pitches the nose down
 constexpr float kPedalYaw = 0.8f;           // per unit pedal; also the tail-rotor failure moment
 constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 // Drag and lift of the airframe.
@@ -92,7 +94,7 @@ constexpr double kAutopilotClimb = 1280.0;
 constexpr double kAutopilotLookahead = 3.0;  // seconds of the ground ahead
 constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
 // Touchdown energy weights: vertical, lateral, forward.
-constexpr double kTouchdownVertical = 0.05;
+constexpr double kTouchdownVertical = 0.025;  // a 3 m/s sink is the hardest good landing
 constexpr double kTouchdownLateral = 0.05;
 constexpr double kTouchdownForward = 0.02;
 constexpr float kGroundStiffness = 2.0f;

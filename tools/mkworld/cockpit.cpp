@@ -2,11 +2,8 @@
 // second cockpit variant (two MFDs and the up-front display). Positions are
 // 320x240 screen units; the panel takes the bottom 75 lines (y 165..239).
 //
-// The cockpit shapes and side views it names are drawn by the art family;
-// only the fonts must exist when the entry loads (std8 and tinyfont). The
-// helmet's line-drawn symbols (ladders and the "misc" symbols) need line art
-// that is not drawn yet: their sections are empty, so the helmet shows only
-// its texts.
+// The cockpit shapes, side views and GCLUT.LUT it names are drawn by the
+// cockpit art family (cockpitart.cpp) from the same layout.
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "tools/mkworld/components.h"
 #include "tools/mkworld/demokeys.h"
 #include "tools/mkworld/world.h"
+#include "tools/mkworld/cockpitlayout.h"
 
 namespace mkworld {
 namespace {
@@ -23,7 +21,6 @@ constexpr int8_t kTwoMfdVariant = 1;
 constexpr int32_t kScreenCentreX = 160;
 constexpr int32_t kWorldCentreY = 100;     // the view's centre above the panel
 constexpr int32_t kPanelViewCentreY = 70;  // with the panel shown the horizon sits higher
-constexpr int32_t kPanelTop = 165;
 constexpr int32_t kSideViewBytes = 320 * 240;  // one side-view picture at 320x240
 constexpr int32_t kFlightPathLimit = 40;   // flight path marker: at most 40 pixels off centre
 constexpr int32_t kNeedleSteps = 64;
@@ -33,12 +30,14 @@ constexpr int32_t kAmber = 0xFFB000;
 constexpr int32_t kGreen = 0x00FF00;
 constexpr int32_t kAllModes = 1 | 2 | 4 | 8;  // HOVER, BOBUP, TRANS, CRUISE
 
-// MFDs: 96 x 72 pixels on either side of the panel centre.
-constexpr int32_t kMfdWidth = 96, kMfdHeight = 72;
-constexpr int32_t kMfdY = kPanelTop + 2;
-constexpr int32_t kLeftMfdX = 8, kRightMfdX = 320 - 8 - kMfdWidth;
+}  // namespace
 
-CockpitFile DemoCockpit() {
+// The instrument stack between the MFDs, shared with the panel art.
+const int32_t kLowerDialX[4] = {120, 146, 172, 198};
+
+namespace {
+
+CockpitFile BuildDemoCockpit() {
     CockpitFile c{};
     c.vgaShapes = "cpit320";
     c.vgaSpare = "cpit320b";
@@ -60,64 +59,133 @@ CockpitFile DemoCockpit() {
     c.flightPathLimit = kFlightPathLimit;
     c.fullViewCentre = {kScreenCentreX, kWorldCentreY};
     c.panelViewCentre = {kScreenCentreX, kPanelViewCentreY};
-    // Symbology colours: greens from dim to bright (6-bit), then amber and white.
-    for (int i = 0; i < 14; ++i) {
+    // Symbology colours, 6-bit: full green at both ends of the steps (the
+    // start-up shows 15, the flight starts at 0), dimming greens between.
+    for (int i = 0; i < kCockpitColours; ++i) {
         c.colours[i][0] = 0;
-        c.colours[i][1] = static_cast<uint8_t>(24 + 3 * i);
+        c.colours[i][1] = static_cast<uint8_t>(i == 15 ? 63 : 63 - 3 * i);
         c.colours[i][2] = 0;
     }
-    const uint8_t amber[3] = {63, 44, 0}, white[3] = {63, 63, 63};
-    for (int k = 0; k < 3; ++k) {
-        c.colours[14][k] = amber[k];
-        c.colours[15][k] = white[k];
-    }
 
-    // Needle gauges in a row across the middle of the panel, 14-pixel
-    // needles. Full scale is the value of one turn; the start step puts the
-    // needle's 0 at twelve o'clock (step 48 of 64 points straight up).
-    constexpr int32_t kDialY = 222, kDialRadius = 14, kUp = 48;
+    // The instrument stack between the MFDs (x 100..220): the caution strip
+    // on top, the attitude indicator in the middle flanked by airspeed and
+    // radar altitude, four dials along the bottom, the readout columns at
+    // the sides. The start step puts a needle's 0 at twelve o'clock (step 48
+    // of 64 points straight up).
+    constexpr int32_t kUp = 48;
     c.needleSteps = kNeedleSteps;
     c.dials = {
-        {0, 124, kDialY, kDialRadius, kWhite, 1000, kUp},   // altimeter: 1000 ft a turn
-        {1, 156, kDialY, kDialRadius, kWhite, 10240, kUp},  // vertical speed: a quarter turn at 20 m/s
-        {2, 188, kDialY, kDialRadius, kWhite, 250, kUp},    // airspeed: 250 knots a turn
-        {4, 140, 196, kDialRadius, kWhite, 360, kUp},       // heading
-        {5, 172, 196, kDialRadius, kWhite, 60, kUp},        // clock: seconds
-        {6, 204, 196, kDialRadius, kWhite, 400, kUp},       // radar altimeter: half a turn at 200 ft
+        {2, kAirspeedDialX, kUpperDialY, kDialRadius, kWhite, 250, kUp},  // airspeed: 250 knots a turn
+        {6, kRadarDialX, kUpperDialY, kDialRadius, kWhite, 400, kUp},     // radar altitude: half a turn at 200 ft
+        {0, kLowerDialX[0], kLowerDialY, kDialRadius, kWhite, 1000, kUp},   // altimeter: 1000 ft a turn
+        {1, kLowerDialX[1], kLowerDialY, kDialRadius, kWhite, 10240, kUp},  // vertical speed
+        {4, kLowerDialX[2], kLowerDialY, kDialRadius, kWhite, 360, kUp},    // heading
+        {5, kLowerDialX[3], kLowerDialY, kDialRadius, kWhite, 60, kUp},     // clock: seconds
     };
-    // Numeric readouts under the dials and beside the MFDs.
     c.texts = {
-        {0, 116, 234, kAmber, 0},   // altitude, thousands of feet
-        {1, 180, 234, kAmber, 0},   // airspeed
-        {2, 110, 170, kAmber, 0},   // chaff
-        {3, 110, 178, kAmber, 0},   // flares
-        {4, 110, 186, kGreen, 0},   // left engine torque
-        {5, 196, 186, kGreen, 0},   // right engine torque
-        {6, 110, 194, kGreen, 0},   // left engine temperature
-        {7, 196, 194, kGreen, 0},   // right engine temperature
-        {8, 110, 202, kGreen, 0},   // left engine turbine speed
-        {9, 196, 202, kGreen, 0},   // right engine turbine speed
-        {10, 196, 170, kGreen, 0},  // rotor speed reference, 100
+        {0, kRadarDialX - 4, kUpperDialY + 13, kAmber, 0},   // altitude, thousands of feet
+        {1, kAirspeedDialX - 6, kUpperDialY + 13, kAmber, 0},  // airspeed
+        {2, kLeftReadoutX, 176, kAmber, 0},    // chaff
+        {3, kLeftReadoutX, 184, kAmber, 0},    // flares
+        {4, kLeftReadoutX, 194, kGreen, 0},    // left engine torque
+        {6, kLeftReadoutX, 201, kGreen, 0},    // left engine temperature
+        {8, kLeftReadoutX, 208, kGreen, 0},    // left engine turbine speed
+        {10, kRightReadoutX, 176, kGreen, 0},  // rotor speed
+        {5, kRightReadoutX, 194, kGreen, 0},   // right engine torque
+        {7, kRightReadoutX, 201, kGreen, 0},   // right engine temperature
+        {9, kRightReadoutX, 208, kGreen, 0},   // right engine turbine speed
     };
     // The second variant has no bar gauges.
-    // Caution lights in a strip above the dials: 320x240 and 640x480 places.
-    constexpr int32_t kLightY = 168, kLightStep = 10, kLightX = 130;
+    // Caution lights in a strip along the top: 320x240 and 640x480 places.
     const uint8_t lit[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};  // damage, autopilot, hold, engines, radar jammer,
                                                         // over-torque, IR and radar missile, system 1
     for (int i = 0; i < static_cast<int>(sizeof lit); ++i) {
         const int32_t x = kLightX + kLightStep * i;
         c.lights.push_back({lit[i], x, kLightY, 2 * x, 2 * kLightY});
     }
-    // Helmet texts: the left column (speeds, torque) and the right
-    // (heights, weapon), 10 pixels apart, in every symbology mode.
-    for (uint8_t i = 0; i < 12; ++i) {
-        const bool left = i < 6;
-        c.symbolTexts.push_back({i, left ? 70 : 230, 40 + 10 * (left ? i : i - 6), kAllModes});
+    // Helmet symbology, relative to the view centre (the helmet window is
+    // 160 pixels wide, from 70 above the centre to 38 below it with the
+    // panel shown). Ladders: the height scale and the vertical speed scale
+    // at the right, the heading tape on top, the pitch ladder (5.333 pixels
+    // a degree: rungs at 30, 45, 60 and 75 degrees either way).
+    const std::vector<CockpitSegment> scale = {
+        {0, -40, 0, 40}, {0, -40, 2, -40}, {0, -20, 2, -20}, {0, 0, 3, 0}, {0, 20, 2, 20}, {0, 40, 2, 40}};
+    std::vector<CockpitSegment> rungs;
+    for (int32_t deg : {30, 45, 60, 75}) {
+        const int32_t up = -deg * 16 / 3, gap = 10, len = 22 + deg / 5;
+        rungs.push_back({-gap - len, up, -gap, up});
+        rungs.push_back({gap, up, gap + len, up});
+        rungs.push_back({-gap, up, -gap, up + 3});
+        rungs.push_back({gap, up, gap, up + 3});
+        // Below the horizon: dashed rungs, two pieces a side.
+        rungs.push_back({-gap - len, -up, -gap - len / 2 - 2, -up});
+        rungs.push_back({-gap - len / 2 + 2, -up, -gap, -up});
+        rungs.push_back({gap, -up, gap + len / 2 - 2, -up});
+        rungs.push_back({gap + len / 2 + 2, -up, gap + len, -up});
     }
+    constexpr int32_t kNotHover = kAllModes & ~1;
+    c.ladders = {
+        {0, 52, -10, 0, scale, 0, kAllModes},    // height above ground
+        {1, 0, -60, 0, {}, 0, kAllModes},        // heading tape
+        {3, 66, -10, 0, scale, 0, kAllModes},    // vertical speed
+        {4, 0, 0, 0, rungs, 0, kNotHover},       // pitch ladder
+    };
+    // Helmet texts: speed and torque at the left, heights at the right, the
+    // weapon lines along the bottom.
+    c.symbolTexts = {
+        {0, 40, -2, kAllModes},                  // height above ground
+        {1, 40, -34, 8 | 4},                     // altitude
+        {2, -62, -2, kAllModes},                 // airspeed
+        {3, -62, -30, kAllModes},                // torque
+        {4, -78, 22, kAllModes},                 // sight
+        {5, 38, 22, kAllModes},                  // target range
+        {6, -78, 30, kAllModes},                 // time of flight or launch mode
+        {7, -10, 30, kAllModes},                 // weapon
+        {8, -10, 22, kAllModes},                 // weapon inhibit
+        {9, 44, 30, 8 | 4},                      // waypoint
+        {10, -62, 10, 8 | 4},                    // distance to go
+        {11, 36, 10, 8 | 4},                     // time to go
+    };
+    const std::vector<CockpitSegment> box = {{-4, -4, 4, -4}, {4, -4, 4, 4}, {4, 4, -4, 4}, {-4, 4, -4, -4}};
+    const std::vector<CockpitSegment> fixed = {{-12, 0, -4, 0}, {-4, 0, -2, 2}, {-2, 2, 0, 0},
+                                               {0, 0, 2, 2},   {2, 2, 4, 0},   {4, 0, 12, 0}};
+    const std::vector<CockpitSegment> horizonLine = {{-70, 0, -14, 0}, {14, 0, 70, 0}};
+    const std::vector<CockpitSegment> ring = {{-2, -1, -1, -2}, {-1, -2, 1, -2}, {1, -2, 2, -1}, {2, -1, 2, 1},
+                                              {2, 1, 1, 2},     {1, 2, -1, 2},   {-1, 2, -2, 1}, {-2, 1, -2, -1}};
+    std::vector<CockpitSegment> flightPath = ring;
+    flightPath.push_back({-6, 0, -3, 0});
+    flightPath.push_back({3, 0, 6, 0});
+    flightPath.push_back({0, -3, 0, -5});
+    // The sensor's field of regard: +/-12 pixels wide, 8 high.
+    const std::vector<CockpitSegment> regard = {{-13, -4, 13, -4}, {13, -4, 13, 5}, {13, 5, -13, 5},
+                                                {-13, 5, -13, -4}, {0, -4, 0, -2}};
+    const std::vector<CockpitSegment> loadScale = {{0, -21, 0, 21}, {0, 7, 2, 7}, {0, -21, 2, -21}, {0, 21, 2, 21}};
+    const std::vector<CockpitSegment> ball = {{-1, -1, 1, -1}, {1, -1, 1, 1}, {1, 1, -1, 1}, {-1, 1, -1, -1}};
+    // The rocket steering cursor: aligned and slow 0..4, unaligned and slow
+    // 5..19, aligned and fast 20..25, unaligned and fast 26..37.
+    std::vector<CockpitSegment> rocket = {{-6, 0, -2, 0}, {2, 0, 6, 0}, {0, -6, 0, -2}, {0, 2, 0, 6}, {0, 0, 0, 0}};
+    for (int k = 0; k < 15; ++k) rocket.push_back({-8 + k, -8 + (k % 2), -7 + k, -8 + (k % 2)});
+    for (int k = 0; k < 6; ++k) rocket.push_back({-6 + 2 * k, -3, -5 + 2 * k, -3});
+    for (int k = 0; k < 12; ++k) rocket.push_back({-9 + (k % 6) * 3, k < 6 ? -9 : 9, -8 + (k % 6) * 3, k < 6 ? -9 : 9});
+    c.symbols = {
+        {0, 0, 0, 0, box, -1, kAllModes},              // target designator
+        {1, 0, 0, 0, horizonLine, -1, 4},                // horizon line
+        {2, 0, 0, 0, fixed, -1, kAllModes},            // fixed aircraft symbol
+        {3, 0, 0, 0, {}, -1, 1 | 2 | 4},               // velocity vector
+        {4, 0, 0, 0, ring, -1, 1 | 2},                 // acceleration cue
+        {7, 0, 0, 0, {}, -1, kAllModes},               // missile constraint box
+        {8, 0, 0, 0, rocket, -1, kAllModes},           // rocket steering cursor
+        {9, 0, 0, 0, {}, 68, kAllModes},               // air-to-air cue
+        {10, 0, 34, 0, regard, -1, kAllModes},         // sensor line of sight
+        {11, -72, -20, 0, loadScale, -1, 8},           // load meter
+        {12, 0, 0, 0, flightPath, 70, 8 | 4},          // flight path
+        {13, 0, 40, 0, ball, -1, kAllModes},           // trim ball
+        {14, 0, 0, 0, box, -1, 2},                     // bob-up box
+    };
     // The up-front display: six text lines over the right MFD's top.
     for (int32_t i = 0; i < kCockpitUpfrontMax; ++i) c.upfront.push_back({120, 200 + 6 * i});
-    // Attitude indicator: a 40 x 40 instrument at the panel centre, bezel shape 80.
-    const int32_t horizon[8] = {140, 176, 39, 39, 20, 20, 80, 16};
+    // Attitude indicator: the square at the centre of the stack, bezel shape 80.
+    const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 80, 16};
     for (int i = 0; i < 8; ++i) c.artHorizon[i] = horizon[i];
     const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, kLeftMfdX + 30, kMfdY + 2};
     const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, kRightMfdX + 30, kMfdY + 2};
@@ -154,6 +222,12 @@ CockpitFile DemoCockpit() {
     c.engineBarDivisor = 2;
     return c;
 }
+
+}  // namespace
+
+CockpitFile DemoCockpit() { return BuildDemoCockpit(); }
+
+namespace {
 
 bool WriteCockpit(const Tree& tree, std::string* error) {
     std::vector<LegoFileEntry> entries;

@@ -113,9 +113,8 @@ std::vector<Section> ZqIni() {
         // The developer switch stays off: the programs then insist on the
         // launcher's mark.
         {"Backdoors", {{"FullOnFlightModel", 0}, {"RECORDER_DEBUG", 0}, {"NAVSTAT_DEBUG", 0}}},
-        // Phase 1 is the loading screen; no splash picture yet, so both names
-        // are empty ("none").
-        {"Splash", {{"Count1", 1}, {"PIC320N00P1", ""}, {"PIC640N00P1", ""}}},
+        // Phase 1 is the loading screen: one picture for each screen width.
+        {"Splash", {{"Count1", 1}, {"PIC320N00P1", kSplash320}, {"PIC640N00P1", kSplash640}}},
         {"CD", {{"Prompt", kCdPrompt}}},
         // Archive trees mounted at start-up; the demo's data lies loose.
         {"FlightTree", {{"items", ""}}},

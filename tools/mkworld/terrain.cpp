@@ -1,5 +1,6 @@
 // The engine's resource file and its settings: <GMST engine name>.mdf in the
-// Terrain directory with the ground textures of every class (compressed, one
+// Terrain directory with the terrain's grid, fields and meshes (ground.cpp),
+// the ground textures of every class (compressed, one
 // image serving all four size classes), the colour table the decoder maps
 // them through, the haze tables and the dither tables; and the engine .ini in
 // bin with every section the engine's systems read: the file and its
@@ -15,6 +16,7 @@
 #include "engine/render/demotex.h"
 #include "platform/profile_write.h"
 #include "tools/mkworld/engineworld.h"
+#include "tools/mkworld/ground.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/world.h"
@@ -124,6 +126,7 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
     AddHazeTables(mdf, kHazeChunkBase, haze);
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
     mdf.Add("VFXFILTR", FilterTablesChunk(palette.data()));
+    AddTerrain(mdf, DemoTerrainSpec());
     const std::vector<uint8_t> bytes = mdf.Bytes();
     const std::string iniName = std::string(kEngineName) + ".ini";
     std::string ini;

@@ -66,6 +66,10 @@ bool WriteWorld(const std::string& root, std::string* error);
 // Texts are kept as UTF-8 in the sources and stored in code page 437, the
 // character set of the program's fonts and of its DOS-era data. False for a
 // character the code page lacks.
+// The loading pictures in the Wart directory, one for each screen width.
+extern const char* const kSplash320;
+extern const char* const kSplash640;
+
 bool ToCp437(const std::string& utf8, std::string* out, std::string* error);
 
 }  // namespace mkworld

@@ -76,6 +76,9 @@ int BaseFile::AttachChild(BaseFile* parent, int64_t offset, int64_t size) {
         Complain("Attempted read from unopened file: %s");
         return 0;
     }
+    // The window never reaches outside its parent.
+    if (offset > parent->size_) offset = parent->size_;
+    if (size > parent->size_ - offset) size = parent->size_ - offset;
     std::memcpy(name_, parent->name_, sizeof name_);
     mode_ = parent->mode_;
     flags_ = parent->flags_;

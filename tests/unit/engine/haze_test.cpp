@@ -135,6 +135,18 @@ TEST_F(DitherTest, LoadsTablesAndIndexesThemByTexelPosition) {
     EXPECT_EQ(DitherOffset(5, 2, 0xC000, 0x4000), tables[9][7]);
 }
 
+TEST_F(DitherTest, FreedTablesLeaveNoIndexIntoThem) {
+    WriteDither(DitherChunk(MakeDitherTables()));
+    auto m = Open();
+    {
+        DitherTables d;
+        d.Load(m.get(), "DITHER01");
+        ASSERT_NE(DitherIndexTable[1][1], 0u);
+    }
+    for (const auto& row : DitherIndexTable)
+        for (uintptr_t e : row) EXPECT_EQ(e, 0u);
+}
+
 TEST_F(DitherTest, WrittenTablesOnlyReachTheTexelAndItsNeighbours) {
     for (const auto& t : MakeDitherTables())
         for (int16_t e : t) EXPECT_TRUE(e == 0 || e == 1 || e == 256 || e == 257) << e;

@@ -146,6 +146,14 @@ TEST_F(IffTest, WindowOntoAnMdfChunk) {
     EXPECT_EQ(child.Read(palt, 8), 5);
     EXPECT_EQ(palt[4], 5);
     EXPECT_EQ(f.Transferred(), child.Transferred());
+
+    // A window asked for beyond its parent is kept inside it.
+    BaseFile wide, past;
+    ASSERT_EQ(wide.AttachChild(&f, 20, 1 << 20), 1);
+    EXPECT_EQ(wide.Size(), f.Size() - 20);
+    ASSERT_EQ(past.AttachChild(&f, f.Size() + 100, 8), 1);
+    EXPECT_EQ(past.Size(), 0);
+    EXPECT_EQ(past.Read(palt, 8), 0);
 }
 
 TEST_F(IffTest, ReadStringIsBounded) {

@@ -438,7 +438,8 @@ TEST_F(MissionLoadTest, EndCheckReadsThePlayer) {
     damage.systems[0].maximum = 10;
     damage.systems[0].damage = 10;
     MissionEndCheck();
-    EXPECT_EQ(gControlBlock.endKind, MissionEnd_CrashedClassZero);
+    // The interim terrain is open ground everywhere: a crash, not class 0.
+    EXPECT_EQ(gControlBlock.endKind, MissionEnd_Crashed);
     damage.systems[0].damage = 9;
     player->position = {5500, 6000, 0};  // the second zone's edge
     MissionEndCheck();

@@ -201,7 +201,7 @@ TEST_F(Accessors, GroundContactAddsHalfHeightExceptForGroundObjects) {
     WorldObject* igob = Place(KIND_IGOB, NewIgob(), At(1000, 1000, 0));
     uint8_t cls = 7;
     EXPECT_EQ(Object_GroundContact(1000, 1000, 100, heli, &cls), 100);
-    EXPECT_EQ(cls, 0);
+    EXPECT_EQ(cls, 1);  // the interim terrain is open ground
     EXPECT_EQ(Object_GroundContact(1000, 1000, 101, heli, &cls), -1);
     EXPECT_EQ(Object_GroundContact(1000, 1000, 0, igob, &cls), 0);
     EXPECT_EQ(Object_GroundContact(1000, 1000, 1, igob, &cls), -1);

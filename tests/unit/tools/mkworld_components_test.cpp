@@ -481,16 +481,29 @@ TEST_F(Components, AeroTableIsInBinAndReadsBack) {
     // Hover at half collective; the speed scale is the type's top speed.
     EXPECT_FLOAT_EQ(1.0f / t.Float(AERO_THRUST), 0.5f);
     EXPECT_EQ(t.Fix(AERO_SPEED_SCALE), mkworld::HelicopterTypes()[0].speedLimits.y);
-    // Stabilising terms oppose the motion; stick forward pitches nose down.
-    for (int w : {AERO_ROLL_DAMPING, AERO_PITCH_DAMPING, AERO_YAW_DAMPING, AERO_PENDULUM, AERO_SIDE_FORCE,
-                  AERO_PITCH_ARM})
+    // Stabilising terms oppose the motion; the forward cyclic force (negative
+    // on the model's forward axis) pitches the nose down through a positive arm.
+    for (int w : {AERO_ROLL_DAMPING, AERO_PITCH_DAMPING, AERO_YAW_DAMPING, AERO_PENDULUM, AERO_SIDE_FORCE})
         EXPECT_LT(t.Float(w), 0.0f) << "word " << w;
+    EXPECT_GT(t.Float(AERO_PITCH_ARM), 0.0f);
     EXPECT_GT(t.Fix(AERO_LOAD_UPPER), kFixOne);
     EXPECT_LT(t.Fix(AERO_LOAD_LOWER), kFixOne);
     // Translational lift peaks between standing still and full speed.
     EXPECT_EQ(t.Lookup(AERO_LIFT_TABLE, 0.0f), 0.0f);
     EXPECT_GT(t.Lookup(AERO_LIFT_TABLE, 0.3f), t.Lookup(AERO_LIFT_TABLE, 1.0f));
     EXPECT_FLOAT_EQ(t.Lookup(AERO_LIFT_TABLE, 0.25f), 0.135f);
+}
+
+// A position far beyond the table (a tiny step) gives the table's end
+// values, never a wild index.
+TEST(AeroTableLookup, FarOutsideTheTableGivesItsEnds) {
+    AeroTable t{};
+    const float values[] = {1.0f, 2.0f, 2.0f, 4.0f, 4.0f};   // flat at both ends
+    ASSERT_TRUE(t.SetTable(AERO_LIFT_TABLE, 0.0f, 1e-30f, values, 5));
+    EXPECT_FLOAT_EQ(t.Lookup(AERO_LIFT_TABLE, 1.0f), 4.0f);
+    ASSERT_TRUE(t.SetTable(AERO_LIFT_TABLE, 0.0f, 0.5f, values, 5));
+    EXPECT_FLOAT_EQ(t.Lookup(AERO_LIFT_TABLE, 1e30f), 4.0f);
+    EXPECT_FLOAT_EQ(t.Lookup(AERO_LIFT_TABLE, 1.25f), 3.0f);
 }
 
 TEST(AeroTableRead, RefusesWhatTheModelCannotUse) {
@@ -515,6 +528,7 @@ TEST(AeroTableRead, RefusesWhatTheModelCannotUse) {
         {"table past its 25 words", with(AERO_INFLOW_TABLE, kAeroTableMaxValues + 1)},
         {"zero step", with(AERO_LIFT_TABLE + 2, 0)},
         {"negative step", with(AERO_INFLOW_TABLE + 2, floatBits(-0.1f))},
+        {"steps past the largest float", with(AERO_LIFT_TABLE + 2, floatBits(1e38f))},
         {"no thrust", with(AERO_THRUST, 0)},
         {"zero ground balance", with(AERO_GROUND_BALANCE, 0)},
     };

@@ -121,8 +121,8 @@ const Setting kZqOnly[] = {
     {"Path", "Script", "..\\data\\scripts"}, {"Path", "Wart", "..\\data\\wart"},
     {"Path", "Movies", "..\\data\\movies"},  {"NAVMAP", "PlayerLine", "0"},
     {"NAVMAP", "ShiftDiff", "1"},            {"NAVMAP", "NATOIcons", "0"},
-    {"Splash", "Count1", "1"},               {"Splash", "PIC320N00P1", ""},
-    {"Splash", "PIC640N00P1", ""},           {"FlightTree", "items", ""},
+    {"Splash", "Count1", "1"},               {"Splash", "PIC320N00P1", "splash32.pcx"},
+    {"Splash", "PIC640N00P1", "splash64.pcx"}, {"FlightTree", "items", ""},
     {"TutorialTree", "items", ""},
 };
 
@@ -398,8 +398,8 @@ TEST_F(World, ScreenFontsLoadFromTheFontDirectory) {
     }
 }
 
-// The pointer shape in the Flyart folder: one record whose tip is its hot
-// spot, checked whole by the shape library.
+// The pointer shapes in the Flyart folder: frames 0..6, checked whole by the
+// shape library; the arrow's tip is its hot spot and it carries the colour list.
 TEST_F(World, MousePointerShapeOpens) {
     void* block = nullptr;
     ASSERT_EQ(LoadWholeFileAlloc(&block, "..\\data\\art\\MOUSE.shp"), 1);
@@ -407,7 +407,11 @@ TEST_F(World, MousePointerShapeOpens) {
     EXPECT_EQ(ShapeTableOpen(&table, static_cast<uint8_t*>(block), LastLoadedSize), 0);
     uint32_t count = 0;
     ShapeCount(&count, &table);
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(ShapeOrigin(&table, 0), 0u);
+    ColourListRef list{};
+    EXPECT_EQ(ShapeColourList(&list, &table, 0), 1);
+    EXPECT_EQ(list.count, 2);
     FreeNamed(block, "MOUSE.shp");
 }
 

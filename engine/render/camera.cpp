@@ -1,0 +1,308 @@
+#include "engine/render/camera.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/systems.h"
+#include "host/host.h"
+#include "platform/fixmath.h"
+
+RenderTimes render_times;
+
+// ---------------------------------------------------------------- RenderObject
+
+void RenderObject::DrawFrontToBack(RenderCamera*) {
+    EngineErrorExit("RENDERER ", "Can't call DrawFrontToBack() on basic RenderObject", 23, ".\\SRC\\RENDER\\RENDOBJ");
+}
+
+void RenderObject::DrawBackToFront(RenderCamera*) {
+    EngineErrorExit("RENDERER ", "Can't call DrawBackToFront() on basic RenderObject", 31, ".\\SRC\\RENDER\\RENDOBJ");
+}
+
+// ---------------------------------------------------------------- VisObjectList
+
+VisObjectList::~VisObjectList() { Clear(); }
+
+int VisObjectList::Add(RenderObject* object) {
+    if (!object) EngineAssertFailed("RENDERER ", "object != NULL", 26, ".\\SRC\\RENDER\\VISOBJ");
+    auto* node = static_cast<VisObjectNode*>(std::malloc(sizeof(VisObjectNode)));
+    if (!node) {
+        ReportAllocFailure("VisObjectNode", static_cast<int32_t>(sizeof(VisObjectNode)));
+        return 0;   // the object is not drawn this frame
+    }
+    node->object = object;
+    node->next = head;
+    head = node;
+    ++count;
+    if (object->depthKey < min_key) min_key = object->depthKey;
+    if (object->depthKey > max_key) max_key = object->depthKey;
+    return 0;
+}
+
+int VisObjectList::Remove(RenderObject* object) {
+    if (!object) EngineAssertFailed("RENDERER ", "object != NULL", 51, ".\\SRC\\RENDER\\VISOBJ");
+    for (VisObjectNode** link = &head; *link; link = &(*link)->next) {
+        if ((*link)->object == object) {
+            VisObjectNode* gone = *link;
+            *link = gone->next;
+            std::free(gone);
+            --count;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void VisObjectList::Clear() {
+    while (head) {
+        VisObjectNode* next = head->next;
+        std::free(head);
+        head = next;
+    }
+    count = 0;
+}
+
+namespace {
+
+// One partition step of the bucket sort over the nodes behind `anchor` (a
+// link field). `Front` tells whether a key goes in front of the midpoint,
+// `Beyond` whether a key lies outside the segment (ends the walk). The
+// insertion point r is the link field after the last node in front.
+template <bool Descending>
+void Partition(int64_t lo, int64_t hi, VisObjectNode** anchor, int64_t bucket) {
+    for (;;) {
+        const int64_t mid = (lo + hi) >> 1;
+        auto front = [&](int32_t key) { return Descending ? key > mid : key < mid; };
+        auto beyond = [&](int32_t key) { return Descending ? key < lo : key > hi; };
+        uint32_t high = 0, low = 0;
+        VisObjectNode** r = anchor;
+        while (*r && front((*r)->object->depthKey)) {
+            ++high;
+            r = &(*r)->next;
+        }
+        VisObjectNode** p = r;
+        while (*p && !beyond((*p)->object->depthKey)) {
+            if (!front((*p)->object->depthKey)) {
+                ++low;
+                p = &(*p)->next;
+                continue;
+            }
+            VisObjectNode* first = *p;
+            VisObjectNode* last = first;
+            ++high;
+            while (last->next && front(last->next->object->depthKey)) {
+                last = last->next;
+                ++high;
+            }
+            *p = last->next;
+            last->next = *r;
+            *r = first;
+            r = &last->next;
+        }
+        if ((Descending ? hi - mid : mid - lo) < bucket) return;
+        if (Descending) {
+            if (high > 1) Partition<Descending>(mid, hi, anchor, bucket);
+            if (low <= 1) return;
+            hi = mid;
+        } else {
+            if (high > 1) Partition<Descending>(lo, mid, anchor, bucket);
+            if (low <= 1) return;
+            lo = mid;
+        }
+        anchor = r;
+    }
+}
+
+}  // namespace
+
+// The midpoint is formed in 64 bits, so keys near the 32-bit limits (the
+// sky's is twice the far clip) cannot overflow it.
+void VisObjectList::SortDescending() {
+    if (count > 1) Partition<true>(min_key, max_key, &head, 1024);
+}
+
+void VisObjectList::SortAscending() {
+    if (count > 1) Partition<false>(min_key, max_key, &head, 512);
+}
+
+// ---------------------------------------------------------------- RenderCamera
+
+RenderCamera::RenderCamera(const CameraBlock& block) { Setup(block); }
+
+RenderCamera::~RenderCamera() {
+    while (callbacks) {
+        CameraCallbacks* next = callbacks->next;
+        std::free(callbacks);
+        callbacks = next;
+    }
+}
+
+void RenderCamera::Setup(const CameraBlock& b) {
+    buffer_width = b.buffer_x1 - b.buffer_x0 + 1;
+    buffer_height = b.buffer_y1 - b.buffer_y0 + 1;
+    row_pitch = b.row_pitch;
+    pixels = b.pixels;
+    window_x0 = b.window_x0;
+    window_y0 = b.window_y0;
+    window_x1 = b.window_x1;
+    window_y1 = b.window_y1;
+    window_width = window_x1 - window_x0 + 1;
+    window_height = window_y1 - window_y0 + 1;
+    centre_x = b.centre_x;
+    centre_y = b.centre_y;
+    centre_z = 0;
+    focal_shift = b.focal_shift;
+    near_clip = b.near_clip;
+    far_clip = b.far_clip;
+    word0 = b.word0;
+    word1 = b.word1;
+    ComputeCone();
+    frame = 0;
+    clock = 0;
+    step = 0;
+    near_clip_625 = static_cast<int32_t>(near_clip * 0.625);
+    far_clip_625 = static_cast<int32_t>(far_clip * 0.625);
+}
+
+void RenderCamera::SetWindow(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    window_x0 = x0;
+    window_y0 = y0;
+    window_x1 = x1;
+    window_y1 = y1;
+    window_width = x1 - x0 + 1;
+    window_height = y1 - y0 + 1;
+    ComputeCone();
+}
+
+void RenderCamera::ComputeCone() {
+    const double cx = centre_x >> 8, cy = centre_y >> 8;
+    const double xs[2] = {static_cast<double>(window_x0), static_cast<double>(window_x1) + 1};
+    const double ys[2] = {static_cast<double>(window_y0), static_cast<double>(window_y1) + 1};
+    double r = 0;
+    for (double x : xs)
+        for (double y : ys) r = std::fmax(r, std::hypot(x - cx, y - cy));
+    const double f = std::ldexp(1.0, focal_shift);
+    cone_cosine = std::cos(std::atan(r / f));
+}
+
+void RenderCamera::AddCallbacks(CameraCallback pre, CameraCallback post) {
+    auto* c = static_cast<CameraCallbacks*>(std::malloc(sizeof(CameraCallbacks)));
+    if (!c) {
+        ReportAllocFailure("camera callbacks", static_cast<int32_t>(sizeof(CameraCallbacks)));
+        return;
+    }
+    *c = CameraCallbacks{pre, post, callbacks};
+    callbacks = c;
+}
+
+void RenderCamera::RunPre() {
+    for (CameraCallbacks* c = callbacks; c; c = c->next)
+        if (c->pre) c->pre(this);
+}
+
+void RenderCamera::RunPost() {
+    for (CameraCallbacks* c = callbacks; c; c = c->next)
+        if (c->post) c->post(this);
+}
+
+void RenderCamera::DrawLists() {
+    list1.SortDescending();
+    for (VisObjectNode* n = list1.head; n; n = n->next) n->object->DrawFrontToBack(this);
+    list2.SortDescending();
+    for (VisObjectNode* n = list2.head; n; n = n->next) n->object->DrawBackToFront(this);
+}
+
+void RenderCamera::Render() {
+    render_times = RenderTimes{};
+    const uint64_t start = host::clock::NowNanos();
+    TRSHeap* heap = render_system.heap;
+    frame = render_system.frame_number;
+    if (heap) heap->Lock();
+    abort = 0;
+    if (render_system.logging) {
+        const uint32_t free = render_system.GetFreeMemory();
+        render_system.Log("Free memory: %0.2lfK (%u bytes)", free / 1024.0, free);
+    }
+    RunPre();
+    if (abort) {
+        render_system.Log("RenderCamera::Render() -- aborting frame, compacting heap");
+        abort = 0;
+        list1.Clear();
+        list2.Clear();
+        RunPost();
+        render_system.ReleaseAllTextures();
+        if (heap) {
+            heap->Unlock();
+            heap->Compact();
+            heap->Lock();
+        }
+        RunPre();
+        if (abort) {
+            render_system.Log("RenderCamera::Render() -- double abort_frame, second abort ignored");
+            SharedAppearancesFreeUnused();
+            abort = 0;
+        }
+    }
+    DrawLists();
+    list1.Clear();
+    list2.Clear();
+    RunPost();
+    render_system.ReleaseAllTextures();
+    if (heap) {
+        heap->Unlock();
+        render_system.Log("TRS heap compacting...");
+        heap->Compact();
+    }
+    render_times.total = host::clock::NowNanos() - start;
+}
+
+void RenderCamera::SetOrientation(Angle16 rz, Angle16 rx, Angle16 ry) {
+    matrix = FixMatrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    FixMatRotateZ(&matrix, rz);
+    FixMatRotateX(&matrix, rx);
+    FixMatRotateY(&matrix, ry);
+}
+
+void RenderCamera::RotateZ(Angle16 a) { FixMatRotateZ(&matrix, a); }
+void RenderCamera::RotateX(Angle16 a) { FixMatRotateX(&matrix, a); }
+void RenderCamera::RotateY(Angle16 a) { FixMatRotateY(&matrix, a); }
+
+void RenderCamera::SetMatrix(const int32_t* nine) {
+    for (int r = 0; r < 3; ++r) matrix.row[r] = FixVector{nine[3 * r], nine[3 * r + 1], nine[3 * r + 2]};
+}
+
+
+ProjectedPoint RenderCamera::Project(const FixVector& p) const {
+    const float dx = static_cast<float>(p.x - position.x);
+    const float dy = static_cast<float>(p.y - position.y);
+    const float dz = static_cast<float>(p.z - position.z);
+    auto row = [&](int r) {
+        const FixVector& m = matrix.row[r];
+        return (static_cast<float>(m.x) * dx + static_cast<float>(m.y) * dy + static_cast<float>(m.z) * dz) /
+               4096.0f;
+    };
+    float depth = row(1);
+    if (depth < static_cast<float>(near_clip)) depth = static_cast<float>(near_clip);
+    const float s = std::ldexp(1.0f, focal_shift + 8);
+    ProjectedPoint out;
+    out.x = FloatToInt32(row(0) * s / depth + static_cast<float>(centre_x));
+    out.y = FloatToInt32(-row(2) * s / depth + static_cast<float>(centre_y));
+    out.depth = FloatToInt32(depth);
+    return out;
+}
+
+ProjectedPoint RenderCamera::ToCameraSpace(const FixVector& p) const {
+    const int32_t dx = (p.x - position.x) >> 2, dy = (p.y - position.y) >> 2, dz = (p.z - position.z) >> 2;
+    auto row = [&](int r) {
+        const FixVector& m = matrix.row[r];
+        return static_cast<int32_t>(m.x * dx + m.y * dy + m.z * dz) >> 10;
+    };
+    ProjectedPoint out;
+    out.x = row(0);
+    out.y = -row(2);
+    out.depth = row(1);
+    return out;
+}

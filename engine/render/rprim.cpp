@@ -1,0 +1,386 @@
+#include "engine/render/rprim.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/spans.h"
+#include "engine/render/texcache.h"
+
+ScreenVertex screen_vertices[MAX_VERTICES];
+int32_t next_vertex = 0;
+int32_t RPrimWireframe = 0;
+
+ScreenVertex* TakeScreenVertices(int32_t n) {
+    if (n < 0 || next_vertex + n > MAX_VERTICES) return nullptr;
+    ScreenVertex* v = screen_vertices + next_vertex;
+    next_vertex += n;
+    return v;
+}
+
+int32_t HazeValue(const HazeTables* haze, int32_t depth) {
+    if (!haze || haze->count < 1 || haze->max_distance <= 0) return 0;
+    const int64_t top = int64_t{haze->count} * 256 - 1;
+    const int64_t h = int64_t{depth} * haze->count * 256 / haze->max_distance;
+    return static_cast<int32_t>(std::clamp<int64_t>(h, 0, top));
+}
+
+const uint8_t* HazeTableRow(const HazeTables* haze, int32_t n) { return haze->tables + n * 256; }
+
+void TransformVertices(MeshVertex* vertices, int32_t count, const FixVector& offset, const RenderCamera* camera) {
+    for (int32_t i = 0; i < count; ++i) {
+        MeshVertex& m = vertices[i];
+        const ProjectedPoint p = camera->ToCameraSpace(FixVector{m.x + offset.x, m.y + offset.y, m.z + offset.z});
+        m.cx = p.x;
+        m.cy = p.y;
+        m.cz = p.depth;
+    }
+}
+
+// ---------------------------------------------------------------- edges
+
+namespace {
+
+// The largest polygon drawn; the clipper hands out at most 16 vertices.
+constexpr int32_t kMaxPolygonVertices = 64;
+
+inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// What both walks interpolate per vertex.
+struct VertexValues {
+    int32_t haze;
+    float pu, pv, pr;
+};
+
+struct EdgeState {
+    int32_t x = 0, xstep = 0;
+    int32_t h = 0, hstep = 0;
+    int32_t u = 0, ustep = 0, v = 0, vstep = 0;
+    float pu = 0, pustep = 0, pv = 0, pvstep = 0, pr = 0, prstep = 0;
+    int32_t end = 0;    // index of the end vertex
+    int32_t endY = 0;
+
+    void Step() {
+        x = Wrap(int64_t{x} + xstep);
+        h += hstep;
+        u = Wrap(int64_t{u} + ustep);
+        v = Wrap(int64_t{v} + vstep);
+        pu += pustep;
+        pv += pvstep;
+        pr += prstep;
+    }
+};
+
+// An edge from a to b (b lower on screen) positioned at scan line s. Short
+// edges keep the quotient inside 32 bits and do not step the haze.
+void SetupEdge(EdgeState& e, const ScreenVertex& a, const ScreenVertex& b, const VertexValues& va,
+               const VertexValues& vb, int32_t s, int32_t bias, int32_t shortBelow) {
+    const int32_t dy = b.y - a.y;
+    if (dy <= 0) return;
+    const bool shortEdge = dy < shortBelow;
+    auto step16 = [&](int64_t diff) {
+        return shortEdge ? Wrap(int64_t{Wrap(diff * 256 / dy)} * 256) : Wrap(diff * 65536 / dy);
+    };
+    e.xstep = step16(int64_t{b.x} - a.x + 1);
+    e.ustep = step16(int64_t{b.u} - a.u);
+    e.vstep = step16(int64_t{b.v} - a.v);
+    e.hstep = shortEdge ? 0 : Wrap((int64_t{vb.haze} - va.haze) * 256 / dy);
+    const float fdy = static_cast<float>(dy);
+    e.pustep = (vb.pu - va.pu) * 256.0f / fdy;
+    e.pvstep = (vb.pv - va.pv) * 256.0f / fdy;
+    e.prstep = (vb.pr - va.pr) * 256.0f / fdy;
+    const int64_t off = int64_t{s} * 256 - a.y;
+    e.x = Wrap(int64_t{a.x} * 256 + ((int64_t{e.xstep} * off) >> 8) + bias);
+    e.u = Wrap(int64_t{a.u} * 256 + ((int64_t{e.ustep} * off) >> 8));
+    e.v = Wrap(int64_t{a.v} * 256 + ((int64_t{e.vstep} * off) >> 8));
+    const float foff = static_cast<float>(off) / 256.0f;
+    e.pu = va.pu + e.pustep * foff;
+    e.pv = va.pv + e.pvstep * foff;
+    e.pr = va.pr + e.prstep * foff;
+    e.h = va.haze;
+}
+
+// Floor of a y with 8 fraction bits, in scan lines.
+inline int32_t ScanOf(int32_t y) { return y >> 8; }
+
+struct Clip {
+    int32_t x0, x1, y0, y1;   // inclusive, inside both the window and the buffer
+};
+
+Clip ClipOf(const RenderCamera* c) {
+    Clip k{std::max(c->window_x0, 0), std::min(c->window_x1, c->buffer_width - 1), std::max(c->window_y0, 0),
+           std::min(c->window_y1, c->buffer_height - 1)};
+    return k;
+}
+
+VertexValues g_values[kMaxPolygonVertices];
+
+}  // namespace
+
+struct RPrimPolygon::Edge : EdgeState {};
+
+// ---------------------------------------------------------------- draw
+
+void RPrimPolygon::Draw(RenderCamera* camera) {
+    const int saved = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);
+    // A polygon that cannot be walked (too few or too many corners, no
+    // buffer) draws nothing, but still gives its texture back.
+    if (camera && camera->pixels && vertices && count >= 3 && count <= kMaxPolygonVertices) {
+        const HazeTables* haze = render_system.haze;
+        for (int32_t i = 0; i < count; ++i) {
+            const ScreenVertex& s = vertices[i];
+            VertexValues& w = g_values[i];
+            w.haze = HazeValue(haze, s.z);
+            // A vertex at or behind the eye would divide by zero; the callers
+            // clip at the near plane, so this only guards bad input.
+            const float z = s.z > 0 ? static_cast<float>(s.z) : 1.0f;
+            w.pr = 1.0f / z;
+            w.pu = static_cast<float>(s.u) / 256.0f * w.pr;
+            w.pv = static_cast<float>(s.v) / 256.0f * w.pr;
+        }
+        PolygonExtent lo, hi;
+        int32_t top = 0;
+        PolygonBounds(vertices, count, lo, hi, top);
+        const Clip clip = ClipOf(camera);
+        const int32_t first = std::max(ScanOf(lo.y) + 1, clip.y0);
+        const int32_t last = std::min(ScanOf(hi.y), clip.y1);
+        if (first <= last && clip.x0 <= clip.x1) {
+            if (flags & kPolyNotMonotone)
+                WalkEdgeTable(first, last, camera);
+            else
+                WalkEdges(first, last, top, camera);
+        }
+    }
+    if (texture) render_system.texture_cache.Release(texture);
+    texture = nullptr;
+    std::fesetround(saved);
+}
+
+void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera) {
+    const Clip clip = ClipOf(camera);
+    const HazeTables* haze = render_system.haze;
+    const uint8_t* texels = texture ? texture->texels : nullptr;
+    const uint8_t flat = camera->flat_colour;
+    Edge left, right;
+    left.end = right.end = top;
+    left.endY = right.endY = vertices[top].y;
+    for (int32_t s = first; s <= last; ++s) {
+        const int32_t line = s * 256;
+        int32_t guard = count;
+        while (left.endY < line && guard-- > 0) {
+            const int32_t a = left.end, b = (a + count - 1) % count;
+            SetupEdge(left, vertices[a], vertices[b], g_values[a], g_values[b], s, -8192, 8);
+            left.end = b;
+            left.endY = vertices[b].y;
+        }
+        guard = count;
+        while (right.endY < line && guard-- > 0) {
+            const int32_t a = right.end, b = (a + 1) % count;
+            SetupEdge(right, vertices[a], vertices[b], g_values[a], g_values[b], s, 8192, 8);
+            right.end = b;
+            right.endY = vertices[b].y;
+        }
+        if (left.endY < line || right.endY < line) return;   // the ring ran out: degenerate
+
+        int32_t xl = (left.x - 1024) >> 16;
+        int32_t xr = (right.x + 1024) >> 16;
+        xl = std::max(xl, clip.x0);
+        xr = std::min(xr, clip.x1 + 1);
+        if (xl < xr) {
+            const uint8_t* table = colourTable;
+            if (haze && haze->tables) {
+                const int32_t i = std::clamp((left.h + right.h) >> 9, 0, haze->count - 1);
+                table = haze->Table(i);
+            }
+            uint8_t* row = camera->pixels + static_cast<intptr_t>(s) * camera->row_pitch;
+            uint8_t* d = row + xl;
+            const int32_t n = xr - xl;
+            if (table && RPrimWireframe != 2) {
+                switch (render_mode) {
+                case kRenderFlat: std::memset(d, table[flat], static_cast<size_t>(n)); break;
+                case kRenderAffine: {
+                    if (!texels) break;
+                    if (n <= 3) {
+                        d[0] = table[*TexelAddress(texels, left.u, left.v)];
+                        if (n == 3) {
+                            const int32_t mu = Wrap((int64_t{left.u} + right.u) >> 1);
+                            const int32_t mv = Wrap((int64_t{left.v} + right.v) >> 1);
+                            d[1] = table[*TexelAddress(texels, mu, mv)];
+                        }
+                        if (n >= 2) d[n - 1] = table[*TexelAddress(texels, right.u, right.v)];
+                        break;
+                    }
+                    AffineSpanParams p;
+                    p.colour_table = table;
+                    p.destination = d;
+                    p.count_minus_one = n - 1;
+                    p.texel = TexelAddress(texels, left.u, left.v);
+                    p.u = left.u;
+                    p.v = left.v;
+                    p.du = SpanDivide(Wrap(int64_t{right.u} - left.u), n);
+                    p.dv = SpanDivide(Wrap(int64_t{right.v} - left.v), n);
+                    const bool magnified = p.du > -65536 && p.du < 65536 && p.dv > -65536 && p.dv < 65536;
+                    if ((flags & kPolyDithered) && magnified)
+                        DrawAffineSpanDithered(p);
+                    else
+                        DrawAffineSpan(p);
+                    break;
+                }
+                case kRenderPerspective: {
+                    if (!texels) break;
+                    SpanPolygon sp;
+                    sp.flags = flags;
+                    sp.colour_table = table;
+                    sp.texels = texels;
+                    SpanEdge l, r;
+                    l.x = left.x;
+                    l.pu = left.pu;
+                    l.pv = left.pv;
+                    l.pr = left.pr;
+                    r.x = right.x;
+                    r.pu = right.pu;
+                    r.pv = right.pv;
+                    r.pr = right.pr;
+                    DrawPerspectiveBetween(sp, l, r, n, d);
+                    break;
+                }
+                default: break;
+                }
+            }
+            if (RPrimWireframe != 0 && xl >= clip.x0 && xl <= clip.x1) row[xl] = kWireframeColour;
+        }
+        left.Step();
+        right.Step();
+    }
+}
+
+namespace {
+
+struct Crossing {
+    int32_t x, haze, u, v;
+    float pr, pu, pv;
+};
+
+// Moves a span's ends inside [x0, x1 + 1), interpolating what it carries.
+bool ClipSpan(SpanEdge& l, SpanEdge& r, int32_t x0, int32_t x1) {
+    const int32_t pl = l.x >> 16, pr = r.x >> 16;
+    if (pr <= x0 || pl > x1 || pr <= pl) return false;
+    const double width = static_cast<double>(r.x) - l.x;
+    auto at = [&](SpanEdge& e, const SpanEdge& a, const SpanEdge& b, double t, int32_t x) {
+        e.u = static_cast<int32_t>(a.u + (static_cast<double>(b.u) - a.u) * t);
+        e.v = static_cast<int32_t>(a.v + (static_cast<double>(b.v) - a.v) * t);
+        e.pu = static_cast<float>(a.pu + (b.pu - a.pu) * t);
+        e.pv = static_cast<float>(a.pv + (b.pv - a.pv) * t);
+        e.pr = static_cast<float>(a.pr + (b.pr - a.pr) * t);
+        e.x = x;
+    };
+    const SpanEdge l0 = l, r0 = r;
+    if (pl < x0) at(l, l0, r0, (static_cast<double>(x0) * 65536 - l0.x) / width, x0 << 16);
+    if (pr > x1 + 1) at(r, l0, r0, (static_cast<double>(x1 + 1) * 65536 - l0.x) / width, (x1 + 1) << 16);
+    return (r.x >> 16) > (l.x >> 16);
+}
+
+}  // namespace
+
+void RPrimPolygon::WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera) {
+    const Clip clip = ClipOf(camera);
+    const int32_t rows = last - first + 1;
+    std::vector<Crossing> table;
+    try {
+        table.assign(static_cast<size_t>(rows + 1) * 4, Crossing{-1, -1, -1, -1, 0, 0, 0});
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t a = i, b = (i + 1) % count;
+        if (vertices[a].y > vertices[b].y) std::swap(a, b);
+        const int32_t y0 = vertices[a].y, y1 = vertices[b].y;
+        if (y1 <= y0) continue;
+        const int32_t from = std::max(ScanOf(y0) + 1, first), to = std::min(ScanOf(y1), last);
+        if (from > to) continue;
+        EdgeState e;
+        SetupEdge(e, vertices[a], vertices[b], g_values[a], g_values[b], from, 0, 9);
+        for (int32_t s = from; s <= to; ++s, e.Step()) {
+            Crossing* row = &table[static_cast<size_t>(s - first) * 4];
+            for (int k = 0; k < 4; ++k) {
+                // A fifth crossing on a row has no record and is dropped.
+                if (row[k].x != -1) continue;
+                row[k] = Crossing{e.x, e.h, e.u, e.v, e.pr, e.pu, e.pv};
+                break;
+            }
+        }
+    }
+    SpanPolygon sp;
+    sp.render_mode = render_mode;
+    sp.flags = flags;
+    sp.flat_colour = camera->flat_colour;
+    sp.colour_table = colourTable;
+    sp.texels = texture ? texture->texels : nullptr;
+    if (!sp.colour_table) return;
+    for (int32_t s = first; s <= last; ++s) {
+        Crossing* row = &table[static_cast<size_t>(s - first) * 4];
+        int n = 0;
+        while (n < 4 && row[n].x != -1) ++n;
+        std::sort(row, row + n, [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
+        for (int k = 0; k + 1 < n; k += 2) {
+            SpanEdge l, r;
+            l.x = row[k].x;
+            l.u = row[k].u;
+            l.v = row[k].v;
+            l.pu = row[k].pu;
+            l.pv = row[k].pv;
+            l.pr = row[k].pr;
+            r.x = row[k + 1].x;
+            r.u = row[k + 1].u;
+            r.v = row[k + 1].v;
+            r.pu = row[k + 1].pu;
+            r.pv = row[k + 1].pv;
+            r.pr = row[k + 1].pr;
+            // Spans are held to the window, so an odd polygon never writes
+            // outside it.
+            if (!ClipSpan(l, r, clip.x0, clip.x1)) continue;
+            DrawSpan(sp, l, r, camera->pixels + static_cast<intptr_t>(s) * camera->row_pitch + (l.x >> 16));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- VPolyPool
+
+RPrimPolygon* VPolyPool::Alloc(int32_t n) {
+    if (!vpolys) EngineAssertFailed("RENDERER ", "vpolys != NULL", __LINE__, ".\\SRC\\RENDER\\RPRIM");
+    if (n < 0 || used + n >= capacity) return nullptr;
+    RPrimPolygon* p = vpolys + used;
+    used += n;
+    return p;
+}
+
+void VPolyPool::Reset() {
+    high_water = std::max(high_water, used);
+    // An aborted frame leaves records naming slots they no longer hold; the
+    // next pass must not give them back a second time.
+    for (int32_t i = 0; i < used && vpolys; ++i) vpolys[i].texture = nullptr;
+    used = 0;
+    next_vertex = 0;
+}
+
+void VPolyPool::SetCapacity(int32_t n) {
+    Reset();
+    delete[] vpolys;
+    vpolys = nullptr;
+    capacity = n > 0 ? n : 0;
+    vpolys = new (std::nothrow) RPrimPolygon[static_cast<size_t>(capacity > 0 ? capacity : 1)];
+    if (!vpolys) EngineErrorExit("RENDERER ", "Out of memory", __LINE__, ".\\SRC\\RENDER\\RPRIM");
+}
+
+void VPolyPool::Clear() {
+    high_water = std::max(high_water, used);
+    used = 0;
+    delete[] vpolys;
+    vpolys = nullptr;
+}

@@ -1,0 +1,65 @@
+// The state trace: with KN_TRACE=file every pass of the mission frame loop
+// appends one line of the player's state, fields separated by one blank:
+//
+//   frame time x y z heading pitch roll speed climb collective rotor ground random
+//
+//   frame       the frame number (passes of the mission step so far)
+//   time        game time in seconds, three decimals
+//   x y z       the player's position, world units (128 per metre, z up)
+//   heading     degrees 0..360, 0 along +y, growing towards +x
+//   pitch roll  degrees -180..180; a negative pitch is nose up, a positive
+//               roll right wing down
+//   speed       ground speed, world units per second (horizontal velocity)
+//   climb       vertical speed, world units per second, positive upwards
+//   collective  the flight model's collective, 0..1, three decimals
+//   rotor       rotor speed, percent, one decimal
+//   ground      0 airborne, 1 on the ground, 3 crashed
+//   random      the last raw value of the simulation's random sequence
+//
+// Without a player in slot 0 the position fields and the rest read 0. The
+// trace only reads: it draws no random value and changes nothing.
+#include "god/trace.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "god/frameloop.h"
+#include "god/objmgr.h"
+#include "host/trace.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "objects/objects.h"
+#include "platform/gvector.h"
+
+namespace {
+
+double Degrees(Angle a, bool wrapSigned) {
+    double d = static_cast<double>(a) * (360.0 / 4294967296.0);
+    if (wrapSigned && d > 180.0) d -= 360.0;
+    return d;
+}
+
+}  // namespace
+
+void TraceFrame() {
+    if (!host::TraceOn()) return;
+    const WorldObject& o = ObjectList[0];
+    const PlayerSlot* slot = o.kind == KIND_PLAYER ? PlayerSlotOf(&o) : nullptr;
+    const PlayerMovement* m = slot ? slot->movement : nullptr;
+    double speed = 0.0, climb = 0.0, collective = 0.0, rotor = 0.0;
+    int ground = 0;
+    if (m) {
+        const double vx = m->velocity.x / 65536.0;
+        const double vy = m->velocity.y / 65536.0;
+        speed = std::sqrt(vx * vx + vy * vy);
+        climb = m->velocity.z / 65536.0;
+        collective = m->collective;
+        rotor = m->rotorRpm / 65536.0;
+        ground = m->groundState;
+    }
+    char line[256];
+    std::snprintf(line, sizeof line, "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d", LoopFrameNumber(),
+                  GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
+                  slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
+                  slot ? Degrees(o.orientation.roll, true) : 0.0, speed, climb, collective, rotor, ground, LastRawRandom);
+    host::TraceWrite(line);
+}

@@ -1,0 +1,765 @@
+#include "render/rndrihad.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "god/camera.h"
+#include "render/frame.h"
+#include "god/objacc.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/objmgr.h"
+#include "graphics/draw.h"
+#include "graphics/driver.h"
+#include "graphics/font.h"
+#include "graphics/screen.h"
+#include "graphics/shapedraw.h"
+#include "graphics/video.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "objects/objects.h"
+#include "platform/ferror.h"
+#include "platform/fixmath.h"
+#include "platform/gvector.h"
+#include "platform/utils.h"
+#include "render/rndrcpit.h"
+
+int32_t SymbologyColour = 0;
+int32_t SymbologySlot = 240;
+
+namespace {
+
+constexpr const char* kModuleName = "render\\rndrihad";
+constexpr Fixed kK1 = 349503;  // pixels per degree of head or sensor offset
+constexpr Fixed kK2 = 349523;  // pixels per degree of pitch
+constexpr Angle kDegree = 11930464;
+
+struct HelmetState {
+    int32_t originX, originY;
+    int32_t offsetX, offsetY;
+    int32_t dashCounter;
+    int32_t dashPeriod;
+    Angle ataAngle;
+    Fixed ataRadius = 10 << 16;
+    Fixed ataRate = 120 << 16;
+    Fixed ataVelocity = 120 << 16;
+    int32_t loadLowest, loadHighest;
+    CockpitXY centre;
+};
+HelmetState g;
+
+const char* const kCockpitModeNames[4] = {"NAV", "INDIRECT", "DIRECT", "ATA"};
+
+bool Hi() { return CockpitRender.hiRes != 0; }
+const Pane* HelmetPane() { return CockpitRender.ihadssPane; }
+int32_t Colour() { return Graphics.FixedColours[kFixedSymbology]; }
+
+// floor(v + 1/2) of a 16.16 value.
+int32_t Round(Fixed v) { return (v + 0x8000) >> 16; }
+
+// Whole degrees of an angle as 16.16, -180 < d <= 180.
+Fixed SignedDegrees(Angle a) {
+    Fixed d = AngleToFixDegrees(a);
+    if (d > (180 << 16)) d -= 360 << 16;
+    return d;
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Whole degrees reduced to -180..180 and clamped to +/-90: a place on the
+// heading tape.
+int32_t TapeDegrees(int32_t deg) {
+    deg %= 360;
+    if (deg > 180) deg -= 360;
+    if (deg < -180) deg += 360;
+    return Clamp(deg, -90, 90);
+}
+
+WorldObject* Player() { return &ObjectList[0]; }
+PlayerSlot* Slot() { return PlayerSlotOf(Player()); }
+PlayerMovement* FlightModel() { return Slot() ? Slot()->movement : nullptr; }
+PlayerDetection* Detection() { return Slot() ? Slot()->detection : nullptr; }
+HeliWeaponControl* Weapons() { return Slot() ? Slot()->weapons : nullptr; }
+
+WorldObject* Target() {
+    const PlayerDetection* d = Detection();
+    return d ? d->currentTarget : nullptr;
+}
+
+int32_t WeaponStatus() {
+    const HeliWeaponControl* w = Weapons();
+    return w ? w->status : 14;
+}
+
+void SymDashPixel(int32_t x, int32_t y) {
+    if (g.dashCounter < g.dashPeriod / 2) PanePixelWrite(HelmetPane(), x, y, Colour());
+    if (++g.dashCounter > g.dashPeriod - 1) g.dashCounter = 0;
+}
+
+// Symbol coordinates plus the origin are the pane's own: with the pane's
+// corner at (80, 0) and the origin at centre - 80, a symbol lands at the
+// view centre plus its coordinates.
+int32_t PaneX(int32_t x) { return x; }
+int32_t PaneY(int32_t y) { return y; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- primitives
+
+void SymLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t s = Hi() ? 2 : 1;
+    PaneLine(HelmetPane(), PaneX(s * (x0 + g.originX)), PaneY(s * (y0 + g.originY)), PaneX(s * (x1 + g.originX)),
+             PaneY(s * (y1 + g.originY)), kLineColour, Colour());
+}
+
+void SymLineFine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t s = Hi() ? 2 : 1;
+    PaneLine(HelmetPane(), PaneX(x0 + s * g.originX), PaneY(y0 + s * g.originY), PaneX(x1 + s * g.originX),
+             PaneY(y1 + s * g.originY), kLineColour, Colour());
+}
+
+void SymPixelFine(int32_t x, int32_t y) {
+    const int32_t s = Hi() ? 2 : 1;
+    PanePixelWrite(HelmetPane(), PaneX(x + s * g.originX), PaneY(y + s * g.originY), Colour());
+}
+
+namespace {
+
+const SymbolLines* NeedLines(const SymbolLines* list) {
+    if (!list) FatalError(600, kModuleName, "%s", "no line list");
+    return list;
+}
+
+}  // namespace
+
+void SymLineRange(const SymbolLines* list, int32_t x, int32_t y, int32_t first, int32_t last) {
+    NeedLines(list);
+    const int32_t end = last < list->count - 1 ? last : list->count - 1;
+    for (int32_t i = first < 0 ? 0 : first; i <= end; ++i) {
+        const CockpitSegment& s = list->list[i];
+        SymLine(s.x0 + x, s.y0 + y, s.x1 + x, s.y1 + y);
+    }
+}
+
+void SymLines(const SymbolLines* list, int32_t x, int32_t y) {
+    NeedLines(list);
+    SymLineRange(list, x, y, 0, list->count - 1);
+}
+
+Point SymRotatePoint(Fixed x, Fixed y, Angle angle) {
+    const uint32_t a = angle >> 16;
+    const Fixed c = FixCos(a), s = FixSin(a);
+    return {Round(FixMul(x, c) - FixMul(y, s)), Round(FixMul(x, s) + FixMul(y, c))};
+}
+
+void SymRotatedLines(const SymbolLines* list, Angle angle, int32_t dx, int32_t dy) {
+    NeedLines(list);
+    const int32_t s = Hi() ? 2 : 1;
+    for (int32_t i = 0; i < list->count; ++i) {
+        const CockpitSegment& seg = list->list[i];
+        const Point a = SymRotatePoint((s * (seg.x0 + dx)) << 16, (s * (seg.y0 + dy)) << 16, angle);
+        const Point b = SymRotatePoint((s * (seg.x1 + dx)) << 16, (s * (seg.y1 + dy)) << 16, angle);
+        if (Hi())
+            SymLineFine(a.x, a.y, b.x, b.y);
+        else
+            SymLine(a.x, a.y, b.x, b.y);
+    }
+}
+
+namespace {
+
+void BoxEdges(void (*edge)(int32_t, int32_t, int32_t, int32_t), int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    edge(x0, y0, x0, y1);
+    edge(x0, y0, x1, y0);
+    edge(x1, y0, x1, y1);
+    edge(x0, y1, x1, y1);
+}
+
+}  // namespace
+
+void SymBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { BoxEdges(SymLine, x0, y0, x1, y1); }
+
+void SymDashedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t s = Hi() ? 2 : 1;
+    g.dashCounter = 0;
+    PaneLineCallback(HelmetPane(), PaneX(s * (x0 + g.originX)), PaneY(s * (y0 + g.originY)),
+                     PaneX(s * (x1 + g.originX)), PaneY(s * (y1 + g.originY)), SymDashPixel);
+}
+
+void SymDashedBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { BoxEdges(SymDashedLine, x0, y0, x1, y1); }
+
+void SymBar(int32_t x, int32_t y0, int32_t y1, int32_t width) {
+    if (!Hi()) {
+        for (int32_t i = 0; i < width; ++i) SymLine(x + i, y0, x + i, y1);
+        return;
+    }
+    for (int32_t i = 0; i < 2 * width; ++i) {
+        const int32_t px = 2 * (x + g.originX) + i;
+        PaneLine(HelmetPane(), PaneX(px), PaneY(2 * (y0 + g.originY)), PaneX(px), PaneY(2 * (y1 + g.originY)),
+                 kLineColour, Colour());
+    }
+}
+
+void SymCaret(int32_t x, int32_t y, int32_t type) {
+    const int32_t n = Hi() ? 6 : 3;
+    for (int32_t m = 0; m < n; ++m) {
+        int32_t ax, ay, bx, by;
+        switch (type) {
+            case 2: ax = x - m, ay = y - m, bx = x - m, by = y + m; break;
+            case 3: ax = x - m, ay = y + m, bx = x + m, by = y + m; break;
+            case 4: ax = x + m, ay = y - m, bx = x + m, by = y; break;
+            case 5: ax = x + m, ay = y + m, bx = x + m, by = y; break;
+            default: return;
+        }
+        if (Hi())
+            SymLineFine(2 * x + (ax - x), 2 * y + (ay - y), 2 * x + (bx - x), 2 * y + (by - y));
+        else
+            SymLine(ax, ay, bx, by);
+    }
+}
+
+void SymShape(int32_t x, int32_t y, int32_t n) {
+    if (n == -1 || !CockpitRender.shapes) return;
+    const int32_t s = Hi() ? 2 : 1;
+    ShapeDraw(HelmetPane(), CockpitRender.shapes, n, PaneX(s * x), PaneY(s * y));
+}
+
+void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
+    const CockpitRenderState& r = CockpitRender;
+    const void* font = style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
+    if (!font) return;
+    const int32_t s = Hi() ? 2 : 1;
+    FontDrawString(HelmetPane(), PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, text,
+                   Graphics.TextColourTables[kTextSymbology]);
+}
+
+// ---------------------------------------------------------------- colour
+
+void SetSymbologyColour(int32_t index) {
+    if (index < 0) index = 15;
+    if (index > 15) index = 0;
+    SymbologyColour = index;
+    // Before a cockpit has loaded its colours the slot keeps the palette's own.
+    if (!CockpitRender.started) return;
+    const uint8_t* rgb = CockpitRender.ihadssColours[index];
+    DriverSetColour(SymbologySlot, rgb[0], rgb[1], rgb[2]);
+    WorldPalette[3 * SymbologySlot] = rgb[0];
+    WorldPalette[3 * SymbologySlot + 1] = rgb[1];
+    WorldPalette[3 * SymbologySlot + 2] = rgb[2];
+}
+
+void SymbologyColourDown() { SetSymbologyColour(SymbologyColour - 1); }
+void SymbologyColourUp() { SetSymbologyColour(SymbologyColour + 1); }
+
+void IHADSS_Start() {
+    SymbologySlot = 240;
+    const CockpitXY centre = CockpitRender.panelViewCentre;
+    g.originX = centre.x - 80;
+    g.originY = centre.y;
+}
+
+// ---------------------------------------------------------------- offsets and scales
+
+void SetIHADSSOffset() {
+    g.offsetX = g.offsetY = 0;
+    switch (View.view) {
+        case 2:
+        case 3:
+        case 4:
+            g.offsetX = -Round(FixMul(SignedDegrees(0 - View.angleOffset.heading), kK1));
+            g.offsetY = Round(FixMul(SignedDegrees(0 - View.angleOffset.pitch), kK1));
+            break;
+        case 5:
+            if (const PlayerDetection* d = Detection()) {
+                g.offsetX = -Round(FixMul(SignedDegrees(d->sight.heading), kK1));
+                g.offsetY = Round(FixMul(SignedDegrees(0 - d->sight.pitch), kK1));
+            }
+            break;
+        default: break;
+    }
+}
+
+namespace {
+
+// Pitch ladder scroll and roll: the pitch in pixels and minus the roll.
+int32_t PitchShift() { return Round(-FixMul(SignedDegrees(Player()->orientation.pitch), kK2)); }
+
+void DrawHeightScale(const IHADSSLadder& l) {
+    SymLines(l.lines, l.x, l.y);
+    const int32_t h = Round(FixDiv(l.value << 16, 0x28000));
+    if (h >= 0 && h <= 80) SymBar(l.x - 1, l.y + 40, l.y + 40 - h, 3);
+}
+
+void DrawHeadingScale(const PlayerCockpit* c, const IHADSSLadder& l) {
+    const int32_t x = l.x, y = l.y, value = l.value;
+    SymLine(x, y, x, y + 2);
+    int32_t cnt = 0;
+    while ((value + cnt) % 30 != 0) ++cnt;
+    const int32_t h30 = value + cnt, o = cnt / 3;
+    auto tick = [&](int32_t step) {
+        const int32_t tx = x + o + step;
+        if (step % 9 != 0) {
+            SymLine(tx, y - 1, tx, y - 2);
+            return;
+        }
+        SymLine(tx, y, tx, y - 3);
+        int32_t n = h30 + 10 * (step / 3);
+        if (n < 0) n += 360;
+        if (n > 360) n -= 360;
+        char text[8];
+        if (n % 90 == 0) {
+            const char* letters[] = {"N", "E", "S", "W", "N"};
+            SymText(tx - 1, y - 9, letters[n / 90], 0);
+        } else {
+            std::snprintf(text, sizeof text, "%02d", n / 10);
+            SymText(tx - 3, y - 9, text, 0);
+        }
+    };
+    for (int32_t step = 0; o + step <= 27; step += 3) tick(step);
+    for (int32_t step = -3; o + step >= -27; step -= 3) tick(step);
+
+    if (c->currentWaypoint >= 0 && c->currentWaypoint < 16) {
+        const WorldObject* p = Player();
+        const FixVector* wp = nullptr;
+        if (const PlayerMovement* m = FlightModel()) wp = &m->waypoints[c->currentWaypoint];
+        if (wp) {
+            const int32_t w = TapeDegrees(AngleToDegrees(AngleBearingTo(p->orientation, p->position, *wp)));
+            const int32_t wx = x + 3 * w / 10;
+            SymLine(wx, y + 1, wx - 2, y + 3);
+            SymLine(wx, y + 1, wx + 2, y + 3);
+        }
+    }
+    if (const PlayerDetection* d = Detection()) {
+        const int32_t a = TapeDegrees(AngleToDegrees(d->sight.heading));
+        SymCaret(x + 3 * a / 10, y + 1, 3);
+        if (c->CockpitVariant != 0) {
+            const int32_t r = TapeDegrees(AngleToDegrees(d->sweepAngle));
+            SymShape(x + 3 * r / 10 + g.originX, y + 1 + g.originY, 66);
+        }
+    }
+    if (c->SymbologyMode == kSymbologyBobup) {
+        const int32_t b = TapeDegrees(AngleToDegrees(c->bobupHeading - Player()->orientation.heading));
+        SymShape(x + 3 * b / 10 + g.originX, y + 4 + g.originY, c->CockpitVariant != 0 ? 83 : 85);
+    }
+}
+
+void DrawVerticalSpeedScale(const IHADSSLadder& l) {
+    SymLines(l.lines, l.x, l.y);
+    const int32_t v = Clamp(l.value / 40, -40, 40);
+    SymCaret(l.x - 1, l.y - v, 2);
+}
+
+struct LadderLabel {
+    int32_t x, y;
+    const char* text;
+};
+constexpr LadderLabel kLadderLabels[16] = {
+    {-38, -154, "30"}, {32, -154, "30"},  {-41, 154, "-30"}, {29, 154, "-30"},
+    {-43, -229, "45"}, {37, -229, "45"},  {-46, 229, "-45"}, {34, 229, "-45"},
+    {-48, -304, "60"}, {42, -304, "60"},  {-51, 304, "-60"}, {39, 304, "-60"},
+    {-53, -379, "75"}, {47, -379, "75"},  {-56, 379, "-75"}, {44, 379, "-75"},
+};
+
+void DrawPitchLadder(const IHADSSLadder& l) {
+    const Angle roll = 0 - Player()->orientation.roll;
+    const int32_t s = PitchShift();
+    SymRotatedLines(l.lines, roll, g.offsetX, g.offsetY + s);
+    for (const LadderLabel& label : kLadderLabels) {
+        const Point p = SymRotatePoint((label.x + g.offsetX) << 16, (label.y + g.offsetY + s) << 16, roll);
+        SymText(p.x, p.y, label.text, 1);
+    }
+    for (int32_t a = -90; a <= 90; a += 5) {
+        const Angle e = static_cast<Angle>(a) * kDegree - Player()->orientation.roll;
+        const int32_t deg = AngleToDegrees(e);
+        if (!(deg < 30 || deg > 330)) continue;
+        const bool major = a % 10 == 0;
+        int32_t y0 = major ? -39 : -40, y1 = major ? -36 : -35;
+        if (Hi()) y0 *= 2, y1 *= 2;
+        const Point p0 = SymRotatePoint(0, y0 << 16, e), p1 = SymRotatePoint(0, y1 << 16, e);
+        SymLineFine(p0.x, p0.y, p1.x, p1.y);
+    }
+}
+
+// The earliest player missile in flight with a target: its time of flight.
+bool MissileTimeOfFlight(char* text, size_t size) {
+    (void)text;
+    (void)size;
+    return false;
+}
+
+void DrawText(const PlayerCockpit* c, int i) {
+    const IHADSSText& t = c->symbolTexts[i];
+    char text[32] = "";
+    int style = 0;
+    switch (i) {
+        case 0:
+            if (t.value > 1420) return;
+            std::snprintf(text, sizeof text, "%4d", t.value);
+            style = 1;
+            break;
+        case 1: std::snprintf(text, sizeof text, "%4d", t.value); break;
+        case 2:
+            std::snprintf(text, sizeof text, "%3d", t.value);
+            style = 1;
+            break;
+        case 3:
+            std::snprintf(text, sizeof text, "%3d%%", t.value);
+            style = 1;
+            if (t.value > 98) SymBox(t.x - 2, t.y - 2, t.x + 21, t.y + 6);
+            break;
+        case 4: {
+            const PlayerDetection* d = Detection();
+            std::snprintf(text, sizeof text, "%12s", d && d->sensorMode != 0 ? "FCR ACQ" : "TADS ACQ");
+            break;
+        }
+        case 5:
+            std::snprintf(text, sizeof text, "A%02ld.%01ld", static_cast<long>(t.value / 10),
+                          static_cast<long>(t.value % 10));
+            SymText(t.x + 2, t.y, text, 0);
+            return;
+        case 6:
+            if (!MissileTimeOfFlight(text, sizeof text)) {
+                const int32_t mode = Object_GetLaunchMode(Player());
+                std::snprintf(text, sizeof text, "%s", mode == 1 ? "LOAL LAUNCH" : mode == 0 ? "LOBL LAUNCH" : " ");
+            }
+            break;
+        case 7: std::snprintf(text, sizeof text, "%s", WeaponStatus() == 14 ? "NONE" : ""); break;
+        case 8: break;
+        case 9: std::snprintf(text, sizeof text, "W%02d", t.value); break;
+        case 10:
+            std::snprintf(text, sizeof text, "%02d.%1d", t.value / 10, t.value % 10);
+            SymText(t.x, t.y, text, 1);
+            SymText(t.x + 17, t.y + 1, "KM", 0);
+            return;
+        case 11: {
+            int32_t minutes = t.value / 60, seconds = t.value % 60;
+            if (minutes >= 100) minutes = 99, seconds = 59;
+            std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
+            style = 1;
+            break;
+        }
+        default: return;
+    }
+    if (text[0]) SymText(t.x, t.y, text, style);
+}
+
+// The target's screen point (320x240 units once halved) and whether there is one.
+bool TargetScreenPoint(Point* out) {
+    const WorldObject* t = Target();
+    if (!t) return false;
+    WorldToScreenFar(out, t->position.x, t->position.y, t->position.z, MainCamera);
+    return true;
+}
+
+void DrawSymbol(PlayerCockpit* c, int i) {
+    IHADSSSymbol& s = c->symbols[i];
+    const int32_t paneLeft = HelmetPane()->x0, paneTop = HelmetPane()->y0;
+    switch (i) {
+        case 0: {
+            Point sp;
+            if (TargetScreenPoint(&sp)) {
+                s.visible = 1;
+            } else {
+                s.visible = 0;
+                const CockpitXY centre = CockpitViewCentre();
+                sp = {centre.x * (Hi() ? 2 : 1), centre.y * (Hi() ? 2 : 1)};
+            }
+            const int32_t rx = Hi() ? sp.x / 2 - paneLeft / 2 - g.originX : sp.x - g.originX - paneLeft;
+            const int32_t ry = Hi() ? sp.y / 2 - paneTop / 2 - g.originY : sp.y - g.originY - paneTop;
+            if (s.visible) SymLines(s.lines, rx, ry);
+            s.x = Hi() ? sp.x / 2 : sp.x;
+            s.y = Hi() ? sp.y / 2 : sp.y;
+            break;
+        }
+        case 1:
+            SymRotatedLines(s.lines, 0 - Player()->orientation.roll, s.x + g.offsetX, g.offsetY + PitchShift());
+            break;
+        case 2: SymLines(s.lines, s.x, s.y); break;
+        case 3: {
+            const int32_t ex = s.x - g.originX, ey = s.y - g.originY;
+            SymLine(0, 0, ex, ey);
+            SymLine(ex - 1, ey, ex + 1, ey);
+            SymLine(ex, ey - 1, ex, ey + 1);
+            break;
+        }
+        case 4: {
+            const IHADSSSymbol& v = c->symbols[3];
+            SymLines(s.lines, (v.x - g.originX) + (s.x - g.originX), (v.y - g.originY) + (s.y - g.originY));
+            break;
+        }
+        case 7: {
+            if (WeaponStatus() == 14) break;
+            const CockpitXY centre = CockpitViewCentre();
+            const bool loal = Object_GetLaunchMode(Player()) == 1;
+            const int32_t cl = loal ? 12 : 40, h = loal ? 38 : 10;
+            const int32_t tx = Clamp(c->symbols[0].x, centre.x - cl, centre.x + cl) - g.originX - paneLeft / (Hi() ? 2 : 1);
+            const int32_t ty = Clamp(c->symbols[0].y, centre.y - cl, centre.y + cl) - g.originY - paneTop / (Hi() ? 2 : 1);
+            if (WeaponStatus() != 0)
+                SymDashedBox(tx - h, ty - h, tx + h, ty + h);
+            else
+                SymBox(tx - h, ty - h, tx + h, ty + h);
+            break;
+        }
+        case 8: {
+            const PlayerMovement* m = FlightModel();
+            const bool fast = m && m->indicatedAirspeed > 100;
+            int32_t rx = c->symbols[0].x - g.originX - paneLeft / (Hi() ? 2 : 1);
+            int32_t ry = c->symbols[0].y - g.originY - paneTop / (Hi() ? 2 : 1);
+            bool unaligned = true;
+            rx += g.offsetX;
+            ry += g.offsetY;
+            if (Target()) {
+                rx /= 2;
+                ry /= 2;
+                unaligned = std::abs(rx) > 5 || WeaponStatus() != 0;
+            }
+            const int32_t first = unaligned ? (fast ? 26 : 5) : (fast ? 20 : 0);
+            const int32_t last = unaligned ? (fast ? 37 : 19) : (fast ? 25 : 4);
+            SymLineRange(s.lines, rx, ry, first, last);
+            break;
+        }
+        case 9: {
+            const bool tracking = WeaponStatus() == 0 && Target();
+            Point base{g.originX, g.originY};
+            if (tracking) {
+                g.ataRadius = 0;
+                Point sp;
+                TargetScreenPoint(&sp);
+                base = {(Hi() ? sp.x / 2 : sp.x) - paneLeft / (Hi() ? 2 : 1), (Hi() ? sp.y / 2 : sp.y) - paneTop / (Hi() ? 2 : 1)};
+            } else {
+                if (g.ataRadius > (40 << 16)) g.ataVelocity = -g.ataRate;
+                if (g.ataRadius < -(40 << 16)) g.ataVelocity = g.ataRate;
+                g.ataRadius += FixMul(g.ataVelocity, FrameTime);
+            }
+            g.ataAngle += static_cast<Angle>(FixMul(static_cast<Fixed>(300u * static_cast<uint32_t>(kDegree)), FrameTime));
+            MonoPrintf(7, 0, 2, "ATA_search_distance = %d     ", Round(g.ataRadius));
+            MonoPrintf(7, 0, 3, "ATA_search_angle = %d     ", AngleToDegrees(g.ataAngle));
+            const uint32_t a16 = g.ataAngle >> 16;
+            const int32_t dx = Round(FixMul(g.ataRadius, FixCos(a16))), dy = Round(FixMul(g.ataRadius, FixSin(a16)));
+            SymShape(base.x + g.offsetX + dx, base.y + g.offsetY + dy, tracking ? s.shape : s.shape + 1);
+            break;
+        }
+        case 10: {
+            MonoPrintf(0x70, 0, 5, "Length is %d\n", s.cue);
+            auto reduce = [](int32_t v) { return v > 180 ? v - 360 : v; };
+            const int32_t cue = Clamp(reduce(s.cue), -110, 110), value = Clamp(reduce(s.value), -110, 110);
+            const int32_t value2 = Clamp(reduce(s.value2), -30, 60);
+            const int32_t e = value2 / 13 - 1, b = value / 9, cc = cue / 9;
+            SymBox(s.x + b + 1, s.y + e + 1, s.x + b - 1, s.y + e - 1);
+            SymLines(s.lines, s.x, s.y);
+            if (c->CockpitVariant != 0) {
+                if (Hi()) {
+                    for (int32_t k = -8; k <= 7; ++k)
+                        if ((std::abs(k) / 2) % 2 == 1) SymPixelFine(2 * (s.x + cc), 2 * s.y + k);
+                } else {
+                    for (int32_t k : {-4, -2, 0, 2}) SymPixelFine(s.x + cc, s.y + k);
+                }
+            }
+            break;
+        }
+        case 11: {
+            SymLines(s.lines, s.x, s.y);
+            const int32_t lo = Round(FixMul(-(1 << 16), 7 << 16)), hi = Round(FixMul(3 << 16, 7 << 16));
+            SymBar(s.x - 4, s.y + 7, s.y + 7 - s.value, 2);
+            SymBar(s.x - 4, s.y + 21, s.y + 7 - lo, 2);
+            SymBar(s.x - 4, s.y - 21, s.y + 7 - hi, 2);
+            if (s.value < g.loadLowest) g.loadLowest = s.value;
+            if (s.value > g.loadHighest) g.loadHighest = s.value;
+            SymCaret(s.x + 1, s.y + 7 - g.loadHighest, 4);
+            SymCaret(s.x + 1, s.y + 7 - g.loadLowest, 5);
+            break;
+        }
+        case 12:
+            if (Hi()) {
+                SymShape(s.x + g.offsetX, s.y + g.offsetY, s.shape);
+            } else {
+                const int32_t ex = Clamp(s.x - g.originX, -50, 50), ey = Clamp(s.y - g.originY, -50, 50);
+                SymLines(s.lines, ex + g.offsetX, ey + g.offsetY);
+            }
+            break;
+        case 13: {
+            SymLine(s.x - 2, s.y - 2, s.x - 2, s.y + 2);
+            SymLine(s.x + 2, s.y - 2, s.x + 2, s.y + 2);
+            const int32_t v = Clamp(s.value, -56, 56);
+            SymLines(s.lines, s.x + v / 4, s.y);
+            break;
+        }
+        case 14: SymLines(s.lines, s.x, s.y); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void RenderIHADSS() {
+    PlayerCockpit* c = PlayerCockpitOf(Player());
+    if (!c || View.followed != Player() || !CockpitRender.started || !CockpitRender.ihadssPane) return;
+    CockpitCurrentShapes();
+    Pane* pane = CockpitRender.ihadssPane;
+    const CockpitXY centre = CockpitViewCentre();
+    const bool panel = Gmst.displayFlag != 0;
+    const int32_t s = Hi() ? 2 : 1;
+    g.originX = centre.x - 80;
+    g.originY = panel ? centre.y : centre.y - 66;
+    pane->x0 = 80 * s;
+    pane->x1 = 240 * s;
+    pane->y0 = (panel ? 0 : 66) * s;
+    pane->y1 = (panel ? 108 : 174) * s;
+    g.dashPeriod = Hi() ? 16 : 8;
+    SetIHADSSOffset();
+
+    const PlayerMovement* m = FlightModel();
+    char text[32];
+    if (m && m->autopilotOn) SymText(50, -45, "AP", 0);
+    if (Gmst.timeCompression > 1) {
+        std::snprintf(text, sizeof text, "%dX", Gmst.timeCompression);
+        SymText(50, -50, text, 0);
+    }
+    SymText(46, -40, kCockpitModeNames[c->cockpitMode & 3], 0);
+    const char* mode = c->SymbologyMode == kSymbologyHover   ? "HOVER"
+                       : c->SymbologyMode == kSymbologyBobup ? "BOBUP"
+                       : c->SymbologyMode == kSymbologyTrans ? "TRANS"
+                                                             : "CRUISE";
+    SymText(-60, -45, mode, 0);
+
+    for (int i = 0; i < kCockpitLadders; ++i) {
+        const IHADSSLadder& l = c->ladders[i];
+        if (!(l.modeMask & c->SymbologyMode)) continue;
+        switch (i) {
+            case 0: DrawHeightScale(l); break;
+            case 1: DrawHeadingScale(c, l); break;
+            case 3: DrawVerticalSpeedScale(l); break;
+            case 4: DrawPitchLadder(l); break;
+            default: break;
+        }
+    }
+    for (int i = 0; i < kCockpitSymbolTexts; ++i)
+        if (c->symbolTexts[i].modeMask & c->SymbologyMode) DrawText(c, i);
+    for (int i = 0; i < kCockpitSymbols; ++i)
+        if ((c->symbols[i].modeMask & c->SymbologyMode) && c->symbols[i].visible) DrawSymbol(c, i);
+}
+
+// ---------------------------------------------------------------- live values
+
+namespace {
+
+int32_t WaypointDistance(const PlayerCockpit* c, const WorldObject* o, const PlayerMovement* m) {
+    if (!m || c->currentWaypoint < 0 || c->currentWaypoint >= 16) return 0;
+    return VecDistance2D(o->position, m->waypoints[c->currentWaypoint]);
+}
+
+// f(a) of the flight path symbol: five pixels a degree out to 10 degrees,
+// the file's limit beyond.
+int32_t FlowOffset(Angle a) {
+    const Fixed d = SignedDegrees(a);
+    if (d > (10 << 16)) return CockpitRender.flightPathLimit;
+    if (d < -(10 << 16)) return -CockpitRender.flightPathLimit;
+    return Round(FixMul(d, 5 << 16));
+}
+
+}  // namespace
+
+void UpdateIHADSSLadder(PlayerCockpit* c, int i, WorldObject* object, PlayerMovement* m) {
+    if (i < 0 || i >= kCockpitLadders || !object) return;
+    IHADSSLadder& l = c->ladders[i];
+    switch (i) {
+        case 0: l.value = m ? m->heightAboveGround : 0; break;
+        case 1: l.value = AngleToDegrees(object->orientation.heading); break;
+        case 2: l.value = m ? m->indicatedAirspeed : 0; break;
+        case 3: l.value = m ? Round(60 * FixMul(FixDiv(m->velocity.z, 128 << 16), 214958)) : 0; break;
+        default: break;
+    }
+}
+
+void UpdateIHADSSText(PlayerCockpit* c, int i, WorldObject* object, PlayerMovement* m) {
+    if (i < 0 || i >= kCockpitSymbolTexts || !object) return;
+    IHADSSText& t = c->symbolTexts[i];
+    switch (i) {
+        case 0: t.value = m ? m->heightAboveGround : 0; break;
+        case 1: t.value = m ? m->baroAltitude : object->position.z; break;
+        case 2: t.value = m ? m->indicatedAirspeed : 0; break;
+        case 3: t.value = m ? (100 * static_cast<int64_t>(m->torque)) >> 16 : 0; break;
+        case 5:
+            if (const WorldObject* target = Target()) {
+                const int32_t d = VecLengthExact(target->position.x - object->position.x,
+                                                 target->position.y - object->position.y,
+                                                 target->position.z - object->position.z);
+                t.value = d / 128 / 100 > 1 ? d / 128 / 100 : 1;
+            } else {
+                t.value = 0;
+            }
+            break;
+        case 9: t.value = c->currentWaypoint + 1; break;
+        case 10: t.value = WaypointDistance(c, object, m) / 100; break;
+        case 11: {
+            const int32_t s = m ? Round(VecLength(m->velocity.x, m->velocity.y, m->velocity.z)) : 0;
+            t.value = s == 0 ? 10 : static_cast<int32_t>(static_cast<int64_t>(WaypointDistance(c, object, m)) * 128 / s);
+            break;
+        }
+        default: break;
+    }
+}
+
+void UpdateIHADSSSymbol(PlayerCockpit* c, int i, WorldObject* object, PlayerMovement* m) {
+    if (i < 0 || i >= kCockpitSymbols || !object) return;
+    IHADSSSymbol& s = c->symbols[i];
+    const CockpitXY centre = CockpitViewCentre();
+    const int32_t originX = centre.x - 80, originY = Gmst.displayFlag ? centre.y : centre.y - 66;
+    switch (i) {
+        case 0:
+        case 2:
+        case 5: s.visible = 1; break;
+        case 1: s.visible = c->SymbologyMode == kSymbologyTrans; break;
+        case 3:
+        case 4: {
+            const FixVector v = m ? VecRotateXY2(i == 3 ? m->velocity : m->acceleration, 0 - object->orientation.heading)
+                                  : FixVector{0, 0, 0};
+            const int32_t dx = i == 3 ? 400 : 57, dy = i == 3 ? 200 : 57;
+            s.x = originX + Round(v.x) / dx;
+            s.y = originY - Round(v.y) / dy;
+            s.visible = 1;
+            break;
+        }
+        case 7: s.visible = Target() && c->WeaponCueMode == 2; break;
+        case 8: s.visible = c->WeaponCueMode == 3; break;
+        case 9: s.visible = c->WeaponCueMode == 1; break;
+        case 10:
+            s.visible = 1;
+            if (View.view >= 1 && View.view <= 4 && !Target()) s.cue = 0;
+            if (const PlayerDetection* d = Detection()) {
+                s.value = AngleToDegrees(d->sight.heading);
+                s.value2 = AngleToDegrees(d->sight.pitch);
+            }
+            break;
+        case 11:
+            s.value = m ? Round(FixMul(m->loadFactor, 7 << 16)) : 7;
+            s.visible = 1;
+            break;
+        case 12:
+            s.x = originX + (m ? FlowOffset(m->sideslipAngle) : 0);
+            s.y = originY + (m ? FlowOffset(m->flightPathAngle) : 0);
+            s.visible = 1;
+            break;
+        case 13: {
+            int32_t d = m ? AngleToDegrees(m->sideslipAngle) : 0;
+            if (d > 180) d -= 360;
+            s.value = d;
+            s.visible = 1;
+            break;
+        }
+        case 14: {
+            c->bobupPosition.z = 0;
+            const FixVector here{object->position.x, object->position.y, 0};
+            const int32_t dist = VecDistance2D(here, c->bobupPosition);
+            const FixAngles own{object->orientation.heading, object->orientation.pitch, 0};
+            const Angle a = AngleBearingTo(own, here, c->bobupPosition) + 90 * kDegree;
+            const int32_t r = (dist + 20) / 39 < 44 ? (dist + 20) / 39 : 44;
+            s.x = -Round(FixMul(r << 16, FixCos(a >> 16)));
+            s.y = -Round(FixMul(r << 16, FixSin(a >> 16)));
+            s.visible = 1;
+            break;
+        }
+        default: break;
+    }
+}

@@ -1,0 +1,40 @@
+#!/bin/bash
+# The loading picture: the first picture of many colours flight shows is the demo tree's
+# splash picture for its screen width, pixel for pixel (compared through
+# netpbm's own PCX reader where it is installed).
+# Usage: splash.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-splash-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+mkdir "$work/frames"
+printf 'frame 1 quit\n' > "$work/quit.kin"
+KN_INPUT="$work/quit.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1
+rc=$?
+[ "$rc" = 4 ] || { echo "FAIL: kn exited with $rc: $(cat "$work/kn.out")"; exit 1; }
+
+# The first frame of many colours (the start-up may show plainer pictures before it).
+first=$(python3 - "$work/frames" <<'P'
+import glob, struct, sys
+for f in sorted(glob.glob(sys.argv[1] + "/*.bmp")):
+    b = open(f, "rb").read()
+    off = struct.unpack("<I", b[10:14])[0]
+    if len(set(b[off:])) >= 16:
+        w, h = struct.unpack("<ii", b[18:26])
+        print(f, w, abs(h), len(set(b[off:])))
+        break
+P
+)
+[ -n "$first" ] || { echo "FAIL: no picture of many colours was shown"; exit 1; }
+read -r frame width height colours <<< "$first"
+case "$width" in 320) pic=splash32.pcx ;; 640) pic=splash64.pcx ;; *) echo "FAIL: screen width $width"; exit 1 ;; esac
+if command -v pcxtoppm > /dev/null && command -v bmptopnm > /dev/null; then
+    pcxtoppm "$work/demo/data/wart/$pic" > "$work/want.ppm" 2> /dev/null
+    bmptopnm "$frame" > "$work/got.ppm" 2> /dev/null
+    cmp -s "$work/want.ppm" "$work/got.ppm" || { echo "FAIL: $frame is not $pic"; exit 1; }
+fi
+echo "splash: all passed ($frame, ${width}x$height, $colours colours)"

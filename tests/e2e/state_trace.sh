@@ -1,0 +1,42 @@
+#!/bin/bash
+# The state trace of a headless run of the demo mission: with KN_TRACE every
+# pass of the frame loop appends one line of fourteen fields (god/trace.cpp),
+# the frame numbers count up, game time advances by a frame's time, the
+# helicopter sits on the pad (ground state 1) with finite numbers, and a
+# second run with the same input writes the same trace.
+# Usage: state_trace.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-trace-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+printf 'frame 100 quit\n' > "$work/run.kin"
+for n in 1 2; do
+    KN_INPUT="$work/run.kin" KN_TRACE="$work/trace$n.txt" "$bin/kn" --tree "$work/demo" > "$work/kn$n.out" 2>&1
+    rc=$?
+    [ "$rc" = 4 ] || fail "run $n exited with $rc: $(cat "$work/kn$n.out")"
+done
+trace="$work/trace1.txt"
+[ -s "$trace" ] || { echo "FAIL: no trace written"; exit 1; }
+lines=$(wc -l < "$trace")
+[ "$lines" -ge 50 ] || fail "only $lines trace lines for 100 frames"
+awk 'NF != 14 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
+grep -qiE 'nan|inf' "$trace" && fail "a trace value is not finite"
+awk 'NR > 1 && $1 != prev + 1 { print "frame " $1 " after " prev; bad = 1 } { prev = $1 } END { exit bad }' "$trace" ||
+    fail "frame numbers do not count up"
+awk 'NR > 1 && $2 <= t { print "time " $2 " after " t; bad = 1 } { t = $2 } END { exit bad }' "$trace" ||
+    fail "game time does not advance"
+awk '$13 != 1 { print "ground state " $13 " at frame " $1; exit 1 }' "$trace" || fail "the helicopter left the pad"
+cmp -s "$trace" "$work/trace2.txt" || fail "two runs with the same input traced differently"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "state trace: all passed"

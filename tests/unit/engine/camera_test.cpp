@@ -1,0 +1,260 @@
+// Cameras, their depth lists and the frame's phases, with small test systems
+// registered in place of the engine's.
+#include "engine/render/camera.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
+#include "engine/rendpub.h"
+
+namespace {
+
+class Keyed : public RenderObject {
+public:
+    explicit Keyed(int32_t key, std::vector<int32_t>* drawn = nullptr) : drawn_(drawn) { depthKey = key; }
+    void DrawFrontToBack(RenderCamera*) override {
+        if (drawn_) drawn_->push_back(depthKey);
+    }
+
+private:
+    std::vector<int32_t>* drawn_;
+};
+
+std::vector<int32_t> Keys(const VisObjectList& l) {
+    std::vector<int32_t> k;
+    for (VisObjectNode* n = l.head; n; n = n->next) k.push_back(n->object->depthKey);
+    return k;
+}
+
+TEST(VisObjectList, AddsAtTheHeadAndSortsFarFirst) {
+    VisObjectList l;
+    Keyed a(5000), b(100), c(3000);
+    l.Add(&a);
+    l.Add(&b);
+    l.Add(&c);
+    EXPECT_EQ(Keys(l), (std::vector<int32_t>{3000, 100, 5000}));
+    EXPECT_EQ(l.min_key, 100);
+    EXPECT_EQ(l.max_key, 5000);
+    l.SortDescending();
+    EXPECT_EQ(Keys(l), (std::vector<int32_t>{5000, 3000, 100}));
+    l.SortAscending();
+    EXPECT_EQ(Keys(l), (std::vector<int32_t>{100, 3000, 5000}));
+}
+
+TEST(VisObjectList, KeysInsideOneBucketKeepTheirOrder) {
+    VisObjectList l;
+    Keyed a(10), b(20), c(14), d(12);
+    for (Keyed* k : {&a, &b, &c, &d}) l.Add(k);
+    EXPECT_EQ(Keys(l), (std::vector<int32_t>{12, 14, 20, 10}));
+    l.SortDescending();
+    EXPECT_EQ(Keys(l), (std::vector<int32_t>{20, 12, 14, 10}));
+}
+
+TEST(VisObjectList, SortsManyKeysAndKeepsBoundsAcrossClear) {
+    VisObjectList l;
+    std::vector<Keyed> objects;
+    objects.reserve(50);
+    for (int i = 0; i < 50; ++i) objects.emplace_back((i * 7919) % 50 * 10000);
+    for (Keyed& k : objects) l.Add(&k);
+    l.SortDescending();
+    std::vector<int32_t> k = Keys(l);
+    ASSERT_EQ(k.size(), 50u);
+    for (size_t i = 1; i < k.size(); ++i) EXPECT_GE(k[i - 1], k[i]);
+    l.Clear();
+    EXPECT_EQ(l.count, 0u);
+    Keyed seven(7);
+    l.Add(&seven);
+    EXPECT_EQ(l.min_key, 0);
+    EXPECT_EQ(l.max_key, 490000);
+    // Keys at the 32-bit limits do not overflow the midpoint.
+    VisObjectList wide;
+    Keyed hi(INT32_MAX), lo(INT32_MIN), mid(0);
+    wide.Add(&mid);
+    wide.Add(&lo);
+    wide.Add(&hi);
+    wide.SortDescending();
+    EXPECT_EQ(Keys(wide), (std::vector<int32_t>{INT32_MAX, 0, INT32_MIN}));
+}
+
+TEST(VisObjectList, RemoveReportsWhetherTheObjectWasThere) {
+    VisObjectList l;
+    Keyed a(1), b(2), other(3);
+    l.Add(&a);
+    l.Add(&b);
+    EXPECT_EQ(l.Remove(&other), 1);
+    EXPECT_EQ(l.count, 2u);
+    EXPECT_EQ(l.Remove(&a), 0);
+    EXPECT_EQ(l.count, 1u);
+    EXPECT_EQ(Keys(l), (std::vector<int32_t>{2}));
+}
+
+TEST(VisObjectListDeathTest, NullObjectsAndBaseDrawsEndTheProgram) {
+    VisObjectList l;
+    EXPECT_EXIT(l.Add(nullptr), ::testing::ExitedWithCode(255),
+                "RENDERER ASSERTION FAILED: object != NULL\n   Line: 26\n   File: .\\\\SRC\\\\RENDER\\\\VISOBJ");
+    RenderObject base;
+    EXPECT_EXIT(base.DrawFrontToBack(nullptr), ::testing::ExitedWithCode(255),
+                "RENDERER ERROR: \"Can't call DrawFrontToBack\\(\\) on basic RenderObject\"\n   Line: 23");
+}
+
+CameraBlock Block320() {
+    CameraBlock b{};
+    b.buffer_x1 = 319;
+    b.buffer_y1 = 239;
+    b.row_pitch = 320;
+    b.near_clip = 64;
+    b.far_clip = 400000;
+    b.focal_shift = 8;
+    b.centre_x = 160 * 256;
+    b.centre_y = 120 * 256;
+    b.window_x1 = 319;
+    b.window_y1 = 239;
+    b.matrix[0] = b.matrix[4] = b.matrix[8] = 4096;
+    return b;
+}
+
+TEST(RenderCamera, SetUpFromTheBlockWithItsConeAndClipFigures) {
+    RenderCamera c(Block320());
+    EXPECT_EQ(c.buffer_width, 320);
+    EXPECT_EQ(c.window_height, 240);
+    EXPECT_NEAR(c.cone_cosine, std::cos(std::atan(200.0 / 256.0)), 1e-9);
+    EXPECT_EQ(c.near_clip_625, 40);
+    EXPECT_EQ(c.far_clip_625, 250000);
+}
+
+TEST(RenderCamera, ProjectsThroughTheViewAxis) {
+    RenderCamera c(Block320());
+    c.position = FixVector{1000, 2000, 300};
+    // Straight ahead (+y is the view axis of the identity matrix).
+    ProjectedPoint p = c.Project(FixVector{1000, 2000 + 512, 300});
+    EXPECT_EQ(p.x, 160 * 256);
+    EXPECT_EQ(p.y, 120 * 256);
+    EXPECT_EQ(p.depth, 512);
+    // 256 right and 256 up at depth 512: half the focal length off centre.
+    p = c.Project(FixVector{1000 + 256, 2000 + 512, 300 + 256});
+    EXPECT_EQ(p.x, (160 + 128) * 256);
+    EXPECT_EQ(p.y, (120 - 128) * 256);
+    ProjectedPoint q;
+    RendPub_ProjectPoint(&c, 1000, 2000, 300, &q);
+    EXPECT_EQ(q.x, 160 * 256);
+    EXPECT_EQ(q.depth, 64);
+    const ProjectedPoint s = c.ToCameraSpace(FixVector{1000 + 400, 2000 + 800, 300 - 40});
+    EXPECT_EQ(s.x, 400);
+    EXPECT_EQ(s.y, 40);
+    EXPECT_EQ(s.depth, 800);
+}
+
+// Test systems: each logs its phases; the "objects" one adds keyed objects.
+std::vector<std::string> g_log;
+std::vector<int32_t> g_drawn;
+std::vector<Keyed> g_objects;
+int g_abortPasses = 0;   // pre-render passes of "terrain" that abort
+TRSHeap::Handle g_block = nullptr;
+
+void SkyPre(RenderCamera*) { g_log.push_back("sky pre"); }
+void SkyPost(RenderCamera*) { g_log.push_back("sky post"); }
+void ObjectsPre(RenderCamera* c) {
+    g_log.push_back("objects pre");
+    for (Keyed& k : g_objects) c->list1.Add(&k);
+}
+void ObjectsPost(RenderCamera*) { g_log.push_back("objects post"); }
+void TerrainPre(RenderCamera* c) {
+    g_log.push_back("terrain pre");
+    if (g_abortPasses > 0) {
+        --g_abortPasses;
+        c->abort = 1;
+    }
+}
+void TerrainPost(RenderCamera* c) { g_log.push_back(c->abort ? "terrain post (abort)" : "terrain post"); }
+
+class CameraFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        g_drawn.clear();
+        g_objects.clear();
+        g_abortPasses = 0;
+        saved_ = render_system.heap;
+        render_system.heap = &heap_;
+        camera_.AddCallbacks(TerrainPre, TerrainPost);
+        camera_.AddCallbacks(ObjectsPre, ObjectsPost);
+        camera_.AddCallbacks(SkyPre, SkyPost);
+        for (int32_t key : {300, 90000, 5000}) g_objects.emplace_back(key, &g_drawn);
+    }
+    void TearDown() override { render_system.heap = saved_; }
+
+    TRSHeap heap_{8, 400};
+    TRSHeap* saved_ = nullptr;
+    RenderCamera camera_{Block320()};
+};
+
+TEST_F(CameraFrame, RunsPreRenderNewestFirstDrawsFarFirstThenPostRender) {
+    TRSHeap::Handle a = heap_.Alloc(50);
+    heap_.Alloc(50);
+    heap_.Free(a);
+    camera_.Render();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"sky pre", "objects pre", "terrain pre", "sky post", "objects post",
+                                               "terrain post"}));
+    EXPECT_EQ(g_drawn, (std::vector<int32_t>{90000, 5000, 300}));
+    EXPECT_EQ(camera_.list1.count, 0u);
+    EXPECT_EQ(heap_.lock_count, 0);
+    EXPECT_EQ(heap_.compactions, 1);
+    EXPECT_EQ(heap_.dirty, 0);
+}
+
+TEST_F(CameraFrame, AnAbortThrowsTheListsAwayCompactsAndRetriesOnce) {
+    g_abortPasses = 1;
+    camera_.Render();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"sky pre", "objects pre", "terrain pre", "sky post", "objects post",
+                                               "terrain post", "sky pre", "objects pre", "terrain pre", "sky post",
+                                               "objects post", "terrain post"}));
+    // The first pass's objects were dropped; the retry's are drawn once.
+    EXPECT_EQ(g_drawn, (std::vector<int32_t>{90000, 5000, 300}));
+    EXPECT_EQ(camera_.abort, 0);
+}
+
+TEST_F(CameraFrame, ASecondAbortIsIgnoredAndTheFrameDrawn) {
+    g_abortPasses = 2;
+    camera_.Render();
+    EXPECT_EQ(g_drawn, (std::vector<int32_t>{90000, 5000, 300}));
+    EXPECT_EQ(camera_.abort, 0);
+    EXPECT_EQ(g_abortPasses, 0);
+}
+
+// A system that needs texture-heap room: while the frame holds the heap
+// locked nothing is compacted, so a heap full of freed blocks refuses it;
+// the retry after the abort's compaction succeeds.
+void NeedsRoomPre(RenderCamera* c) {
+    g_block = render_system.heap->Alloc(300);
+    if (!g_block) c->abort = 1;
+    g_log.push_back(g_block ? "got room" : "no room");
+}
+
+TEST_F(CameraFrame, TinyHeapAbortRetriesAfterCompaction) {
+    RenderCamera c(Block320());
+    c.AddCallbacks(NeedsRoomPre, nullptr);
+    TRSHeap::Handle old = heap_.Alloc(300);
+    ASSERT_NE(old, nullptr);
+    heap_.Free(old);
+    g_log.clear();
+    c.Render();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"no room", "got room"}));
+    EXPECT_NE(heap_.Data(g_block), nullptr);
+    EXPECT_EQ(heap_.live_count, 1);
+    EXPECT_EQ(heap_.lock_count, 0);
+}
+
+TEST_F(CameraFrame, ACameraWithoutCallbacksStillCompacts) {
+    RenderCamera bare(Block320());
+    heap_.Free(heap_.Alloc(10));
+    bare.Render();
+    EXPECT_EQ(heap_.compactions, 1);
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// Projected polygons on small buffers: which pixels each walk covers, what
+// they hold, and the pools' limits.
+#include "engine/render/rprim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/oa/iff/mdf.h"
+#include "engine/oa/iff/texwriters.h"
+#include "engine/oa/iff/writers.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/texcache.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr int W = 16, H = 16;
+constexpr uint8_t kGuard = 0xEE;
+
+// A 64 KB-aligned texture page whose texel (u, v) is (u + 16 v) & 255.
+struct Page {
+    Page() {
+        raw = static_cast<uint8_t*>(std::aligned_alloc(65536, 65536 * 2));
+        for (int v = 0; v < 256; ++v)
+            for (int u = 0; u < 256; ++u) raw[v * 256 + u] = static_cast<uint8_t>(u + 16 * v);
+        slot.texels = raw;
+        slot.edge = 256;
+    }
+    ~Page() { std::free(raw); }
+    uint8_t* raw;
+    TextureSlot slot;
+};
+
+struct Identity {
+    Identity() {
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+    }
+    uint8_t t[256];
+};
+
+class RPrim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_haze_ = render_system.haze;
+        render_system.haze = nullptr;
+        RPrimWireframe = 0;
+        buffer_.assign(W * H, kGuard);
+        camera_.pixels = buffer_.data();
+        camera_.buffer_width = W;
+        camera_.buffer_height = H;
+        camera_.row_pitch = W;
+        camera_.SetWindow(0, 0, W - 1, H - 1);
+    }
+    void TearDown() override { render_system.haze = saved_haze_; }
+
+    // A polygon over vertices given in whole pixels and whole texels.
+    RPrimPolygon Poly(std::vector<std::array<int32_t, 5>> corners, uint8_t mode = kRenderAffine) {
+        vertices_.clear();
+        for (auto& c : corners) vertices_.push_back(ScreenVertex{c[2] * 256, c[3] * 256, c[0] * 256, c[1] * 256, c[4]});
+        RPrimPolygon p;
+        p.render_mode = mode;
+        p.texture = mode == kRenderFlat ? nullptr : &page_.slot;
+        p.colourTable = identity_.t;
+        p.count = static_cast<int32_t>(vertices_.size());
+        p.vertices = vertices_.data();
+        return p;
+    }
+    uint8_t At(int x, int y) const { return buffer_[y * W + x]; }
+
+    std::vector<uint8_t> buffer_;
+    std::vector<ScreenVertex> vertices_;
+    RenderCamera camera_;
+    Page page_;
+    Identity identity_;
+    HazeTables* saved_haze_ = nullptr;
+};
+
+TEST_F(RPrim, TexturedQuadMapsTexelsToPixelsBelowItsTopLine) {
+    // {x, y, u, v, z}, clockwise on screen.
+    RPrimPolygon p = Poly({{0, 0, 0, 0, 100}, {16, 0, 16, 0, 100}, {16, 16, 16, 16, 100}, {0, 16, 0, 16, 100}});
+    p.Draw(&camera_);
+    for (int x = 0; x < W; ++x) EXPECT_EQ(At(x, 0), kGuard) << "the top line y = 0.0 is not covered";
+    for (int y = 1; y < H; ++y)
+        for (int x = 0; x < W; ++x) ASSERT_EQ(At(x, y), static_cast<uint8_t>(x + 16 * y)) << x << "," << y;
+    EXPECT_EQ(p.texture, nullptr);
+}
+
+TEST_F(RPrim, CoverageRunsFromTheLineBelowTheTopToTheBottomLine) {
+    RPrimPolygon p = Poly({{2, 5, 0, 0, 100}, {12, 5, 0, 0, 100}, {12, 9, 0, 0, 100}, {2, 9, 0, 0, 100}}, kRenderFlat);
+    camera_.flat_colour = 77;
+    p.Draw(&camera_);
+    for (int y = 0; y < H; ++y) {
+        const bool covered = y >= 6 && y <= 9;
+        EXPECT_EQ(At(6, y) == 77, covered) << y;
+    }
+}
+
+TEST_F(RPrim, ThreePixelSpansWriteLeftMiddleAndRightTexels) {
+    // Edges at x = 4.0 and 6.0: the 1/8-pixel biases widen the span to the
+    // pixels 3, 4 and 5. The texture runs 0..6 texels across.
+    RPrimPolygon p = Poly({{4, 0, 0, 0, 100}, {6, 0, 6, 0, 100}, {6, 4, 6, 0, 100}, {4, 4, 0, 0, 100}});
+    p.Draw(&camera_);
+    EXPECT_EQ(At(2, 2), kGuard);
+    EXPECT_EQ(At(3, 2), 0);   // the left edge's texel
+    EXPECT_EQ(At(4, 2), 3);   // the mean of both edges
+    EXPECT_EQ(At(5, 2), 6);   // the right edge's texel
+    EXPECT_EQ(At(6, 2), kGuard);
+}
+
+TEST_F(RPrim, SpansAreHeldToTheClipWindowOnEverySide) {
+    camera_.SetWindow(4, 3, 11, 12);
+    for (uint8_t flags : {uint8_t{0}, kPolyNotMonotone}) {
+        buffer_.assign(W * H, kGuard);
+        RPrimPolygon p =
+            Poly({{-40, -30, 0, 0, 100}, {60, -30, 100, 0, 100}, {60, 50, 100, 80, 100}, {-40, 50, 0, 80, 100}});
+        p.flags = flags;
+        p.Draw(&camera_);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool inside = x >= 4 && x <= 11 && y >= 3 && y <= 12;
+                EXPECT_EQ(At(x, y) != kGuard, inside) << int(flags) << ": " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(RPrim, HugeAndDegeneratePolygonsStayInsideTheBuffer) {
+    const std::vector<std::vector<std::array<int32_t, 5>>> shapes = {
+        {{-8000000, -8000000, 0, 0, 1}, {8000000, -8000000, 0, 0, 1}, {0, 8000000, 0, 0, 1}},
+        {{5, 5, 0, 0, 0}, {5, 5, 0, 0, 0}, {5, 5, 0, 0, 0}},
+        {{1, 1, 0, 0, 100}, {14, 14, 0, 0, 100}, {1, 14, 0, 0, -5}},
+    };
+    for (uint8_t mode : {kRenderFlat, kRenderAffine, kRenderPerspective})
+        for (const auto& s : shapes)
+            for (uint8_t flags : {uint8_t{0}, kPolyNotMonotone}) {
+                std::vector<uint8_t> big(W * H * 3, kGuard);
+                camera_.pixels = big.data() + W * H;
+                RPrimPolygon p = Poly(s, mode);
+                p.flags = flags;
+                p.Draw(&camera_);
+                for (int i = 0; i < W * H; ++i) {
+                    ASSERT_EQ(big[i], kGuard) << "wrote before the buffer";
+                    ASSERT_EQ(big[2 * W * H + i], kGuard) << "wrote past the buffer";
+                }
+            }
+}
+
+TEST_F(RPrim, EdgeTableDrawsBothPartsOfAUShape) {
+    // A U: two prongs joined at the bottom; rows 1..9 cross it four times.
+    RPrimPolygon p = Poly({{1, 0, 0, 0, 100},
+                           {5, 0, 0, 0, 100},
+                           {5, 10, 0, 0, 100},
+                           {10, 10, 0, 0, 100},
+                           {10, 0, 0, 0, 100},
+                           {14, 0, 0, 0, 100},
+                           {14, 14, 0, 0, 100},
+                           {1, 14, 0, 0, 100}},
+                          kRenderFlat);
+    p.flags = kPolyNotMonotone;
+    camera_.flat_colour = 9;
+    p.Draw(&camera_);
+    EXPECT_EQ(At(2, 5), 9);
+    EXPECT_EQ(At(12, 5), 9);
+    EXPECT_EQ(At(7, 5), kGuard);
+    EXPECT_EQ(At(7, 12), 9);
+}
+
+TEST_F(RPrim, MoreThanFourCrossingsOnARowDrawAtMostTwoSpans) {
+    // A comb with three prongs: six crossings on the prong rows.
+    RPrimPolygon p = Poly({{0, 0, 0, 0, 100},
+                           {2, 0, 0, 0, 100},
+                           {2, 8, 0, 0, 100},
+                           {5, 8, 0, 0, 100},
+                           {5, 0, 0, 0, 100},
+                           {8, 0, 0, 0, 100},
+                           {8, 8, 0, 0, 100},
+                           {11, 8, 0, 0, 100},
+                           {11, 0, 0, 0, 100},
+                           {14, 0, 0, 0, 100},
+                           {14, 12, 0, 0, 100},
+                           {0, 12, 0, 0, 100}},
+                          kRenderFlat);
+    p.flags = kPolyNotMonotone;
+    camera_.flat_colour = 5;
+    p.Draw(&camera_);
+    for (int y = 1; y <= 8; ++y) {
+        int runs = 0;
+        for (int x = 0; x < W; ++x)
+            if (At(x, y) == 5 && (x == 0 || At(x - 1, y) != 5)) ++runs;
+        EXPECT_LE(runs, 2) << y;
+        EXPECT_GE(runs, 1) << y;
+    }
+    EXPECT_EQ(At(7, 10), 5);
+}
+
+TEST_F(RPrim, WireframeDotsMarkEachSpansLeftEnd) {
+    RPrimWireframe = 2;
+    RPrimPolygon p = Poly({{3, 2, 0, 0, 100}, {12, 2, 0, 0, 100}, {12, 10, 0, 0, 100}, {3, 10, 0, 0, 100}});
+    p.Draw(&camera_);
+    for (int y = 3; y <= 10; ++y) {
+        int dots = 0;
+        for (int x = 0; x < W; ++x) dots += At(x, y) == kWireframeColour;
+        EXPECT_EQ(dots, 1) << y;
+        // The left edge at x = 3.0 starts its span at pixel 2 (the bias).
+        EXPECT_EQ(At(2, y), kWireframeColour) << y;
+    }
+    EXPECT_EQ(At(6, 6), kGuard);
+    RPrimWireframe = 0;
+}
+
+TEST_F(RPrim, HazeTableFollowsTheDepthByScanLine) {
+    TempDir dir;
+    dir.write("e.ini", "[Haze]\nNumHazeTables=2\nMaxHazeDistance=1000\n");
+    std::array<uint8_t, 256> near{}, far{};
+    for (int i = 0; i < 256; ++i) {
+        near[i] = static_cast<uint8_t>(i);
+        far[i] = 200;
+    }
+    MdfWriter w;
+    AddHazeTables(w, "CM_HAZ__", {near, far});
+    ASSERT_TRUE(w.WriteFile("h.mdf"));
+    MDF mdf("h.mdf");
+    mdf.ReadDirectory();
+    HazeTables haze("e.ini", &mdf);
+    render_system.haze = &haze;
+    // Near at the top, far at the bottom.
+    RPrimPolygon p = Poly({{0, 0, 0, 0, 10}, {16, 0, 16, 0, 10}, {16, 16, 16, 16, 990}, {0, 16, 0, 16, 990}});
+    p.Draw(&camera_);
+    EXPECT_EQ(At(3, 1), static_cast<uint8_t>(3 + 16));
+    EXPECT_EQ(At(3, 15), 200);
+    EXPECT_EQ(HazeValue(&haze, 0), 0);
+    EXPECT_EQ(HazeValue(&haze, 500), 256);
+    EXPECT_EQ(HazeValue(&haze, 100000), 511);
+    EXPECT_EQ(HazeValue(&haze, -5), 0);
+    render_system.haze = nullptr;
+}
+
+TEST(VPolyPool, GivesCapacityLessOneRecordsAFrame) {
+    VPolyPool pool;
+    pool.SetCapacity(4);
+    EXPECT_NE(pool.Alloc(1), nullptr);
+    EXPECT_NE(pool.Alloc(2), nullptr);
+    EXPECT_EQ(pool.Alloc(1), nullptr);
+    EXPECT_EQ(pool.used, 3);
+    pool.Reset();
+    EXPECT_EQ(pool.high_water, 3);
+    EXPECT_EQ(pool.used, 0);
+}
+
+TEST(VPolyPoolDeathTest, UseBeforeRecordsIsAnAssertion) {
+    VPolyPool pool;
+    EXPECT_EXIT(pool.Alloc(1), ::testing::ExitedWithCode(255), "RENDERER ASSERTION FAILED: vpolys != NULL");
+}
+
+TEST(ScreenVertexPool, AFullPoolRefusesInsteadOfOverrunning) {
+    next_vertex = 0;
+    EXPECT_NE(TakeScreenVertices(MAX_VERTICES - 2), nullptr);
+    EXPECT_EQ(TakeScreenVertices(3), nullptr);
+    EXPECT_NE(TakeScreenVertices(2), nullptr);
+    EXPECT_EQ(TakeScreenVertices(1), nullptr);
+    next_vertex = 0;
+}
+
+TEST(RPrimAbort, RecordsForgetTheirSlotsWhenThePoolResets) {
+    TempDir dir;
+    dir.write("e.ini", "[CTS]\nNum256Buffers=0\nNum128Buffers=0\nNum64Buffers=0\nNum32Buffers=1\n");
+    TextureCache& cache = render_system.texture_cache;
+    cache.Init("e.ini", nullptr);
+    cache.SetFrameNumber(5);
+    VPolyPool pool;
+    pool.SetCapacity(4);
+    // Frame 1: a polygon takes the slot, then the frame aborts: every
+    // reference is dropped and the terrain's end of frame resets the pool.
+    RPrimPolygon* stale = pool.Alloc(1);
+    stale->texture = cache.Acquire(3, "T__3GRAS");
+    ASSERT_NE(stale->texture, nullptr);
+    cache.ReleaseAll();
+    pool.Reset();
+    EXPECT_EQ(stale->texture, nullptr);
+    // The retry: another polygon holds the slot now.
+    TextureSlot* again = cache.Acquire(3, "T__3GRAS");
+    TexturePool* tp = cache.PoolOf(again);
+    ASSERT_NE(tp, nullptr);
+    EXPECT_EQ(tp->ref_counts[tp->IndexOf(again)], 1);
+    // Drawing the old record gives nothing back.
+    RenderCamera camera;
+    stale->Draw(&camera);
+    EXPECT_EQ(tp->ref_counts[tp->IndexOf(again)], 1);
+    // Giving back more than was taken never takes the count below 0.
+    cache.Release(again);
+    cache.Release(again);
+    EXPECT_EQ(tp->ref_counts[tp->IndexOf(again)], 0);
+}
+
+}  // namespace
+
+namespace {
+
+RPrimPolygon* g_near = nullptr;
+RPrimPolygon* g_far = nullptr;
+// Lists the near polygon first, so only the camera's sort can draw it last.
+void ListBoth(RenderCamera* c) {
+    c->list1.Add(g_near);
+    c->list1.Add(g_far);
+}
+
+TEST_F(RPrim, PolygonsDrawThroughTheCamerasListsFarFirst) {
+    std::vector<ScreenVertex> farV = {{0, 0, 0, 0, 900}, {0, 0, 16 * 256, 0, 900}, {0, 0, 16 * 256, 16 * 256, 900},
+                                      {0, 0, 0, 16 * 256, 900}};
+    std::vector<ScreenVertex> nearV = {{0, 0, 4 * 256, 4 * 256, 100}, {0, 0, 12 * 256, 4 * 256, 100},
+                                       {0, 0, 12 * 256, 12 * 256, 100}, {0, 0, 4 * 256, 12 * 256, 100}};
+    uint8_t farTable[256], nearTable[256];
+    std::memset(farTable, 1, sizeof farTable);
+    std::memset(nearTable, 2, sizeof nearTable);
+    RPrimPolygon farP, nearP;
+    farP.count = nearP.count = 4;
+    farP.vertices = farV.data();
+    nearP.vertices = nearV.data();
+    farP.colourTable = farTable;
+    nearP.colourTable = nearTable;
+    farP.depthKey = 90000;
+    nearP.depthKey = 10000;
+    g_near = &nearP;
+    g_far = &farP;
+    TRSHeap* saved = render_system.heap;
+    render_system.heap = nullptr;
+    camera_.AddCallbacks(ListBoth, nullptr);
+    camera_.Render();
+    render_system.heap = saved;
+    EXPECT_EQ(At(8, 8), 2);
+    EXPECT_EQ(At(1, 8), 1);
+    EXPECT_EQ(At(8, 14), 1);
+}
+
+}  // namespace

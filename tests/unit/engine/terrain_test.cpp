@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/oa/iff/mdf.h"
+#include "engine/oa/iff/texwriters.h"
+#include "engine/oa/iff/writers.h"
+#include "engine/render/errors.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/tblock.h"
+#include "engine/terrain/tcommon.h"
+#include "engine/terrain/tmap.h"
+#include "engine/terrain/tmesh.h"
+#include "engine/terrain/twriters.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr const char* kIni =
+    "[TerrainSystem]\nMaxPolys=400\nPerspectiveDepth=50000\n\n"
+    "[HField]\nScale=0\nLOSFudge=0\n\n"
+    "[LOD0]\nNumLODs=4\nNumTransitionsLog2=4\n"
+    "MorphDepth00=1000\nEndDepth00=2000\nMorphDepth01=3000\nEndDepth01=4000\n"
+    "MorphDepth02=5000\nEndDepth02=6000\nMorphDepth03=7000\nEndDepth03=8000\n";
+
+// A pyramid 3200 units tall on the centre of each 65536-unit block.
+int32_t Pyramid(int64_t x, int64_t y) {
+    const int64_t dx = std::llabs((x & 65535) - 32768), dy = std::llabs((y & 65535) - 32768);
+    const int64_t d = std::max(dx, dy);
+    return static_cast<int32_t>(64 + 3200 * (32768 - std::min<int64_t>(d, 32768)) / 32768);
+}
+
+TerrainSpec Spec(int32_t w, int32_t h, int32_t fieldSize, std::function<int32_t(int64_t, int64_t)> ground) {
+    TerrainSpec s;
+    s.width = w;
+    s.height = h;
+    s.shift = 16;
+    s.field_size = fieldSize;
+    s.height_shift = 5;
+    s.ground = std::move(ground);
+    // Each class-field cell holds its own index within the block.
+    s.attribute = [](int64_t x, int64_t y) { return static_cast<uint8_t>(((x & 65535) >> 12) + (((y & 65535) >> 12) << 4)); };
+    s.texture = [](int32_t, int32_t) { return std::string("T__0TEST"); };
+    return s;
+}
+
+class Terrain : public ::testing::Test {
+protected:
+    void SetUp() override { error_reporter = ErrorReporter(); }
+    void TearDown() override {
+        TMap::Shutdown();
+        mdf.reset();
+    }
+
+    // Writes the world (with a chunk replaced when asked) and loads the map.
+    void Load(const TerrainSpec& spec, const std::string& ini = kIni, const std::string& replace = "",
+              const std::vector<uint8_t>& with = {}) {
+        dir.write("engine.ini", ini);
+        MdfWriter w;
+        for (NamedChunk& c : TerrainChunks(spec)) w.Add(c.name, c.name == replace ? with : c.data);
+        w.Add("DITHER01", DitherChunk(MakeDitherTables()));
+        w.Add("T__2TEST", std::vector<uint8_t>(64 * 64, 7));
+        w.Add("END     ", std::vector<uint8_t>{0});
+        ASSERT_TRUE(w.WriteFile("res.mdf"));
+        mdf = std::make_unique<MDF>("res.mdf");
+        mdf->ReadDirectory();
+        TMap::Init("engine.ini", mdf.get());
+    }
+    // The level-L mesh chunk of block (c, r) as the builder wrote it.
+    TMesh* MeshOf(int32_t c, int32_t r) { return TMap::BlockAt(c, r)->tmesh; }
+    void Show(int32_t c, int32_t r, uint32_t distance) { TMap::BlockAt(c, r)->Update(nullptr, distance); }
+
+    TempDir dir;
+    std::unique_ptr<MDF> mdf;
+};
+
+// ---------------------------------------------------------------- fields
+
+TEST_F(Terrain, HeightAtSamplesEdgesAndInsideBothTriangles) {
+    Load(Spec(2, 1, 3, Pyramid));
+    TMap::mode = 0;   // full height-field detail
+    struct Case {
+        int32_t x, y, want;
+    } cases[] = {
+        {0, 0, 64},                 // corner sample
+        {32768, 32768, 3264},       // centre sample, the peak
+        {65536 + 32768, 32768, 3264},
+        {16384, 8192, 864},         // below the diagonal: a quarter of the way up in y
+        {8192, 16384, 864},         // above it: a quarter of the way in x
+        {16384, 16384, 1664},       // on the diagonal, halfway
+        {32768, 0, 64},             // edge sample
+    };
+    for (const Case& c : cases) EXPECT_EQ(TMap::GetHeight(c.x, c.y), c.want) << c.x << "," << c.y;
+    // Next to a corner sample on the far side of a peak: a hair above it.
+    EXPECT_NEAR(TMap::GetHeight(131071, 65535), 64, 2);
+    // The far edge of a block reads its last column without passing the row.
+    EXPECT_EQ(TMap::BlockAt(0, 0)->Height(65536, 65536), 64);
+    // Outside the map: 0.
+    EXPECT_EQ(TMap::GetHeight(131072, 0), 0);
+    EXPECT_EQ(TMap::GetHeight(-1, 5), 0);
+    EXPECT_EQ(TMap::GetHeight(5, 65536), 0);
+}
+
+TEST_F(Terrain, ClassFieldCellsAndOutsideTheMap) {
+    Load(Spec(2, 1, 3, Pyramid));
+    EXPECT_EQ(TMap::GetClass(0, 0), 0);
+    EXPECT_EQ(TMap::GetClass(65535, 65535), 255);
+    EXPECT_EQ(TMap::GetClass(65536 + 4096 * 3 + 5, 4096 * 2), 3 + 2 * 16);
+    EXPECT_EQ(TMap::GetClass(131072, 0), 0);
+    EXPECT_EQ(TMap::GetClass(0, -1), 0);
+}
+
+TEST_F(Terrain, DetailChangeReloadsFieldsWithFewerSamples) {
+    Load(Spec(1, 1, 17, Pyramid));
+    TMap::mode = 0;
+    EXPECT_EQ(TMap::GetHeight(32768, 32768), 3264);
+    HField* f = TMap::BlockAt(0, 0)->hfield;
+    EXPECT_EQ(f->samples_per_side, 17);
+    EXPECT_EQ(f->spacing, 4096);
+    EXPECT_EQ(f->lowest, 64);
+    EXPECT_EQ(f->highest, 3264);
+    TMap::mode = 2 << 2;   // detail 8..11: level 2
+    EXPECT_EQ(TMap::GetHeight(32768, 32768), 3264);
+    EXPECT_EQ(f->samples_per_side, 5);
+    EXPECT_EQ(f->spacing, 16384);
+    EXPECT_EQ(HField::LoadedCount(), 1);
+    // Released fields come back on the next query.
+    TMap::ReleaseFields();
+    EXPECT_EQ(TMap::BlockAt(0, 0)->hfield, nullptr);
+    EXPECT_EQ(TMap::GetHeight(0, 0), 64);
+}
+
+// A ridge along x at y = 65536 on a 1 x 2 map; low ground on either side.
+int32_t Ridge(int64_t, int64_t y) {
+    const int64_t d = std::llabs(y - 65536);
+    return static_cast<int32_t>(64 + 4000 * (16384 - std::min<int64_t>(d, 16384)) / 16384);
+}
+
+TEST_F(Terrain, LineOfSightOverARidge) {
+    Load(Spec(1, 2, 17, Ridge));
+    TMap::mode = 0;
+    int32_t hit[3] = {};
+    // Low on both sides: the ridge stands between.
+    EXPECT_EQ(TMap::LineOfSight(30000, 20000, 300, 30000, 110000, 300, hit), 0);
+    EXPECT_EQ(hit[0], 30000);
+    EXPECT_GE(hit[1], 65536 - 16384);
+    EXPECT_LE(hit[1], 65536);
+    EXPECT_GT(hit[2], 300);
+    // High above it: clear, also the other way round and slanting across blocks.
+    EXPECT_EQ(TMap::LineOfSight(30000, 20000, 5000, 30000, 110000, 5000, hit), 1);
+    EXPECT_EQ(TMap::LineOfSight(60000, 110000, 4500, 2000, 3000, 4500, hit), 1);
+    // Along the low ground on one side: clear.
+    EXPECT_EQ(TMap::LineOfSight(1000, 10000, 300, 64000, 20000, 300, hit), 1);
+    // Entirely outside the grid: clear.
+    EXPECT_EQ(TMap::LineOfSight(-90000, 10000, 0, -70000, 90000, 0, hit), 1);
+}
+
+// ---------------------------------------------------------------- meshes
+
+TEST_F(Terrain, MeshLevelsHaveTheirQuadsAndMorphRoundTrips) {
+    Load(Spec(1, 1, 9, Pyramid));
+    const struct {
+        uint32_t distance;
+        int32_t level, quads, vertices;
+    } cases[] = {{0, 0, 64, 81}, {2500, 1, 16, 25}, {4500, 2, 4, 9}, {6500, 3, 1, 4}};
+    for (const auto& c : cases) {
+        Show(0, 0, c.distance);
+        TMesh* m = MeshOf(0, 0);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->DetailLevel(), c.level);
+        EXPECT_EQ(m->quad_count, c.quads);
+        EXPECT_EQ(m->vertex_count, c.vertices);
+        EXPECT_EQ(m->transition, 0);
+    }
+    // Level 0 at full detail: its vertices stand on the height field.
+    Show(0, 0, 0);
+    TMesh* m = MeshOf(0, 0);
+    TMap::mode = 0;
+    for (int32_t r = 0; r <= 8; ++r)
+        for (int32_t c = 0; c <= 8; ++c)
+            EXPECT_EQ(m->Vertex(r, c).z, TMap::BlockAt(0, 0)->Height(c * 8192, r * 8192)) << r << "," << c;
+    std::vector<int32_t> before;
+    for (int32_t i = 0; i < m->vertex_count; ++i) before.push_back(m->vertices[i].z);
+    m->Morph(16);
+    EXPECT_EQ(m->transition, 16);
+    // The coarse shape is the next level's: a vertex between the next level's
+    // vertices, where the pyramid bends, moved onto their line.
+    EXPECT_EQ(m->Vertex(3, 5).z, (m->Vertex(2, 4).z + m->Vertex(4, 6).z) / 2);
+    EXPECT_NE(m->Vertex(3, 5).z, before[3 * 9 + 5]);
+    m->Morph(-16);
+    for (int32_t i = 0; i < m->vertex_count; ++i) EXPECT_EQ(m->vertices[i].z, before[i]) << i;
+}
+
+TEST_F(Terrain, TextureNameTakesTheFirstSizePresent) {
+    Load(Spec(1, 1, 9, Pyramid));
+    Show(0, 0, 0);
+    EXPECT_STREQ(MeshOf(0, 0)->texture, "T__2TEST");
+}
+
+TEST_F(Terrain, EqualLevelsShareTheirEdgeAndReleaseFreesIt) {
+    Load(Spec(2, 1, 9, Pyramid));
+    Show(0, 0, 0);
+    Show(1, 0, 0);
+    TMesh* a = MeshOf(0, 0);
+    TMesh* b = MeshOf(1, 0);
+    // The newer mesh keeps its own edge; the older one points at it.
+    EXPECT_EQ(b->edge_state[3], FREE);
+    EXPECT_EQ(a->edge_state[1], STITCHED);
+    for (int32_t r = 0; r < 8; ++r) {
+        EXPECT_EQ(a->quads[r * 8 + 7].v[3], &b->Vertex(r, 0));
+        EXPECT_EQ(a->quads[r * 8 + 7].v[2], &b->Vertex(r + 1, 0));
+    }
+    TMap::BlockAt(1, 0)->CacheOut();
+    EXPECT_EQ(a->edge_state[1], FREE);
+    for (int32_t r = 0; r < 8; ++r) EXPECT_EQ(a->quads[r * 8 + 7].v[3], &a->Vertex(r, 8));
+}
+
+TEST_F(Terrain, FinerMeshTakesTheCoarserNeighboursEdge) {
+    // Rising ground, so that odd edge vertices differ from the coarse line.
+    Load(Spec(2, 2, 9, [](int64_t x, int64_t y) { return static_cast<int32_t>(64 + (x * x) / 40000 + y / 16); }));
+    Show(0, 0, 0);      // level 0
+    Show(1, 0, 2500);   // level 1 to its east
+    Show(0, 1, 4500);   // level 2 to its north
+    TMesh* fine = MeshOf(0, 0);
+    TMesh* coarse = MeshOf(1, 0);
+    EXPECT_EQ(fine->edge_state[1], MATCHED);
+    EXPECT_EQ(coarse->edge_state[3], FREE);
+    for (int32_t j = 0; j <= 4; ++j) {
+        const int32_t zj = coarse->Vertex(j, 0).z;
+        // No crack: the shared points stand at the coarse heights.
+        EXPECT_EQ(fine->Vertex(2 * j, 8).z, zj) << j;
+        if (j < 4) {
+            EXPECT_EQ(fine->Vertex(2 * j + 1, 8).z, (zj + coarse->Vertex(j + 1, 0).z + 7) >> 1) << j;
+        }
+    }
+    // Two levels apart: nothing is matched.
+    EXPECT_EQ(fine->edge_state[0], FREE);
+    // Morphing the coarse mesh re-matches the fine edge.
+    coarse->Morph(8);
+    for (int32_t j = 0; j <= 4; ++j) EXPECT_EQ(fine->Vertex(2 * j, 8).z, coarse->Vertex(j, 0).z) << j;
+}
+
+// ---------------------------------------------------------------- levels of detail and the cache
+
+TEST(LodMorphTable, DistancesGiveLevelAndStep) {
+    TempDir dir;
+    dir.write("lod.ini",
+              "[LOD0]\nNumLODs=1\nNumTransitionsLog2=4\nMorphDepth00=1000\nEndDepth00=2000\n\n"
+              "[LOD1]\nNumLODs=2\nMorphDepth00=1000\nEndDepth00=2000\nMorphDepth01=3000\nEndDepth01=4000\n");
+    LodMorphTable one, two;
+    one.Load("lod.ini", "LOD0");
+    two.Load("lod.ini", "LOD1");
+    const struct {
+        const LodMorphTable* table;
+        uint32_t distance;
+        int32_t level, step;
+    } cases[] = {{&one, 999, 0, 0},  {&one, 1000, 0, 0},  {&one, 1250, 0, 4},  {&one, 1500, 0, 8},
+                 {&one, 1999, 0, 15}, {&one, 2000, 0, 15}, {&one, 0xFFFFFFFF, 0, 15},
+                 {&two, 2000, 1, 0},  {&two, 3500, 1, 8},  {&two, 4000, 1, 15}};
+    for (const auto& c : cases) {
+        int32_t level = -1, step = -1;
+        c.table->Lookup(c.distance, &level, &step);
+        EXPECT_EQ(level, c.level) << c.distance;
+        EXPECT_EQ(step, c.step) << c.distance;
+    }
+}
+
+TEST_F(Terrain, DetailChoosesAmongTheSectionsPresent) {
+    std::string ini = kIni;
+    ini += "\n[LOD1]\nNumLODs=1\nMorphDepth00=10\nEndDepth00=20\n\n[LOD3]\nNumLODs=1\nMorphDepth00=30\nEndDepth00=40\n";
+    Load(Spec(1, 1, 9, Pyramid), ini);
+    EXPECT_EQ(TBlock::Table().section_count, 2);
+    EXPECT_EQ(TBlock::CurrentSection(), 0);
+    TBlock::SelectLODSection(15);
+    EXPECT_EQ(TBlock::CurrentSection(), 1);
+    EXPECT_EQ(TBlock::Table().NumLODs, 1);
+    TBlock::SelectLODSection(7);   // 7 * 2 / 15 = 0
+    EXPECT_EQ(TBlock::CurrentSection(), 0);
+    EXPECT_EQ(TBlock::Table().NumLODs, 4);
+}
+
+TEST_F(Terrain, StepChangeMorphsWithoutReloading) {
+    Load(Spec(1, 1, 9, Pyramid));
+    Show(0, 0, 1200);   // step 3
+    TMesh* m = MeshOf(0, 0);
+    EXPECT_EQ(m->transition, 3);
+    const int32_t z = m->Vertex(3, 5).z;
+    ASSERT_NE(m->morph[3 * 9 + 5], 0);
+    Show(0, 0, 1330);   // step 5
+    EXPECT_EQ(MeshOf(0, 0), m);
+    EXPECT_EQ(m->transition, 5);
+    EXPECT_EQ(m->Vertex(3, 5).z, z - 2 * m->morph[3 * 9 + 5]);
+}
+
+TEST_F(Terrain, BlocksUnseenFor20FramesAreCachedOutOnThe20thFrame) {
+    Load(Spec(2, 1, 9, Pyramid));
+    SetTerrainFrameNumber(100);
+    Show(0, 0, 0);
+    Show(1, 0, 0);
+    EXPECT_EQ(TBlock::CachedCount(), 2);
+    EXPECT_EQ(TMesh::InUse(), 2);
+    // Block 1 stays in view; block 0 is not seen again.
+    for (int32_t f = 101; f <= 140; ++f) {
+        SetTerrainFrameNumber(f);
+        Show(1, 0, 0);
+        TBlock::PostRender(nullptr);
+    }
+    EXPECT_EQ(TMap::BlockAt(0, 0)->cached_in, 0);
+    EXPECT_EQ(TMap::BlockAt(0, 0)->tmesh, nullptr);
+    EXPECT_EQ(TMap::BlockAt(1, 0)->cached_in, 1);
+    EXPECT_EQ(TMesh::InUse(), 1);
+    // In view again: cached in afresh.
+    Show(0, 0, 0);
+    EXPECT_EQ(TMap::BlockAt(0, 0)->cached_in, 1);
+}
+
+TEST_F(Terrain, FullPoolPurgesTheOldestAndFailsWhenAllAreInUse) {
+    Load(Spec(9, 8, 9, Pyramid));
+    SetTerrainFrameNumber(10);
+    for (int32_t i = 0; i < 64; ++i) Show(i % 9, i / 9, 0);
+    EXPECT_EQ(TMesh::InUse(), 64);
+    SetTerrainFrameNumber(40);
+    for (int32_t i = 32; i < 64; ++i) Show(i % 9, i / 9, 0);
+    // The 65th: the blocks unseen for 20 frames give their meshes up.
+    Show(64 % 9, 64 / 9, 0);
+    EXPECT_EQ(TMesh::InUse(), 33);
+    EXPECT_EQ(TMap::BlockAt(0, 0)->cached_in, 0);
+    EXPECT_NE(MeshOf(64 % 9, 64 / 9), nullptr);
+    // Every mesh used in this frame: nothing can go.
+    for (int32_t i = 0; i < 31; ++i) Show(i % 9, i / 9, 0);
+    EXPECT_EQ(TMesh::InUse(), 64);
+    EXPECT_EXIT(Show(65 % 9, 65 / 9, 0), ::testing::ExitedWithCode(255), "TERRAIN ERROR: \"Failure caching in TMesh\"");
+}
+
+// ---------------------------------------------------------------- bad data
+
+std::vector<uint8_t> Bytes(const ChunkData& d) { return d.Bytes(); }
+
+TEST_F(Terrain, BadDataStopsWithAnErrorNamingTheChunk) {
+    const TerrainSpec spec = Spec(1, 1, 9, Pyramid);
+    std::vector<uint8_t> badLevel = TerrainChunks(spec)[2].data;   // M__1AAAA
+    badLevel[0] = 2;
+    std::vector<uint8_t> tallShift = TerrainChunks(spec)[1].data;  // M__0AAAA
+    tallShift[1] = 24;
+    const struct {
+        const char* chunk;
+        std::vector<uint8_t> data;
+        const char* message;
+    } cases[] = {
+        {"H__0AAAA", Bytes(HeightFieldChunk(8, std::vector<uint16_t>(64, 0))), "H__0AAAA: height field size is not"},
+        {"H__0AAAA", Bytes(HeightFieldChunk(0, {})), "H__0AAAA: height field size is not"},
+        {"H__0AAAA", Bytes(HeightFieldChunk(9, std::vector<uint16_t>(70, 0))), "H__0AAAA: height field chunk shorter"},
+        {"H__0AAAA", Bytes(HeightFieldChunk(513, std::vector<uint16_t>(513 * 513, 0))), "closer than 256 units"},
+        {"M__1AAAA", badLevel, "M__1AAAA: mesh level byte disagrees"},
+        {"M__0AAAA", tallShift, "M__0AAAA: mesh height shift"},
+        {"M__2AAAA", std::vector<uint8_t>(20, 2), "M__2AAAA: mesh chunk shorter"},
+        {"Y__0AAAA", std::vector<uint8_t>(100, 1), "Y__0AAAA: class field chunk shorter"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                Load(spec, kIni, c.chunk, c.data);
+                TMap::mode = 0;
+                TMap::GetHeight(100, 100);
+                TMap::GetClass(100, 100);
+                Show(0, 0, 0);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message)
+            << c.chunk;
+    }
+}
+
+TEST_F(Terrain, ReliefThatWouldOverflowTheInterpolationIsRefused) {
+    std::string ini = kIni;
+    ini.replace(ini.find("Scale=0"), 7, "Scale=12");
+    EXPECT_EXIT(
+        {
+            Load(Spec(1, 1, 9, [](int64_t x, int64_t) { return static_cast<int32_t>(64 + x / 2); }), ini);
+            TMap::mode = 3 << 2;
+            TMap::GetHeight(100, 100);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "H__0AAAA: height field relief too large");
+}
+
+TEST_F(Terrain, BadSettingsStop) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"NumLODs=4", "NumLODs=5", "NumLODs of engine.ini must be 1 to 4"},
+        {"Scale=0", "Scale=16", "Scale must be 0 to 15"},
+        {"EndDepth02=6000", "EndDepthX=6000", "Couldn't read entry EndDepth02 in \\[LOD0\\] section of engine.ini"},
+        {"[LOD0]", "[LODX]", "no \\[LOD0\\] section"},
+    };
+    for (const auto& c : cases) {
+        std::string ini = kIni;
+        ini.replace(ini.find(c.from), std::strlen(c.from), c.to);
+        EXPECT_EXIT(
+            {
+                Load(Spec(1, 1, 9, Pyramid), ini);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message)
+            << c.to;
+    }
+}
+
+TEST_F(Terrain, BadGridStopsNamingTheFile) {
+    const struct {
+        int16_t w, h;
+        uint32_t ex, ey;
+        const char* message;
+    } cases[] = {
+        {0, 1, 65536, 65536, "TMAPGRN_ of res.mdf: width and height"},
+        {1, -2, 65536, 65536, "TMAPGRN_ of res.mdf: width and height"},
+        {3, 1, 65536 * 4, 65536, "extent x is not width << block shift"},
+        {1, 1, 32768, 32768, "blocks must be 2\\^16"},
+        {1, 1, 65536, 65536 * 3, "extent y reaches past"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ids(static_cast<size_t>(std::max(0, c.w * c.h)), "M__0AAAA");
+        EXPECT_EXIT(
+            {
+                Load(Spec(1, 1, 9, Pyramid), kIni, "TMAPGRN_", GridChunk(c.w, c.h, c.ex, c.ey, ids).Bytes());
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message)
+            << c.message;
+    }
+}
+
+}  // namespace

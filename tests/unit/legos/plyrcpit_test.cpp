@@ -1,0 +1,373 @@
+// The player cockpit: plyrcpit.iff read back through the field walk it was
+// written with, its malformed entries, and the panel drawn from the demo
+// cockpit into a screen window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "god/camera.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/objmgr.h"
+#include "god/startup.h"
+#include "graphics/screen.h"
+#include "graphics/video.h"
+#include "graphics/window.h"
+#include "legos/cockpit/plyrcpit.h"
+#include "legos/lego.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "objects/objects.h"
+#include "objects/player.h"
+#include "render/rndrcpit.h"
+#include "render/rndrihad.h"
+#include "tests/support/cockpitfile.h"
+#include "tests/support/demotree.h"
+#include "tests/support/fatal_capture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+class CockpitFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fatal_capture::WriteErrorIff();
+        dir_.mkdir("iff");
+        LegoSetDataDirectory("iff\\");
+        PathFont[0] = PathFlyart[0] = '\0';
+        Cockpit_Init();
+    }
+    void TearDown() override {
+        ResetCockpitRender();
+        LegoSetDataDirectory("..\\data\\iff\\");
+    }
+    void Load(const CockpitFile& c) {
+        WriteTestCockpitFiles("iff/plyrcpit.iff", {{"CPIT", c}});
+        Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("CPIT"), 3, "PLYR");
+    }
+    TempDir dir_;
+};
+
+TEST_F(CockpitFileTest, SecondVariantEntryFillsTheRecord) {
+    const CockpitFile f = TestCockpitEntry(1);
+    Load(f);
+    const PlayerCockpit& c = CockpitHelicopterPlayer;
+    EXPECT_EQ(c.CockpitVariant, 1);
+    EXPECT_EQ(c.upfrontCount, 2);
+    EXPECT_EQ(c.upfront[1].y, 206);
+    EXPECT_EQ(c.upfrontState, 2);
+    EXPECT_EQ(c.mfds[1].x, 200);
+    EXPECT_EQ(c.mfds[1].page, 5);
+    EXPECT_EQ(c.mfds[0].page, 2);
+    EXPECT_EQ(c.texts[1].x, 40);
+    EXPECT_EQ(c.texts[1].kept, 7);
+    EXPECT_EQ(c.bars[0].y, 230);
+    // Light 9 is listed; the rest keep x640 = -1 and are never drawn.
+    EXPECT_EQ(c.lights[9].x640, 160);
+    EXPECT_EQ(c.lights[0].x640, -1);
+    ASSERT_NE(c.ladders[0].lines, nullptr);
+    EXPECT_EQ(c.ladders[0].lines->count, 1);
+    EXPECT_EQ(c.ladders[0].lines->list[0].y1, 80);
+    EXPECT_EQ(c.symbols[9].lines, nullptr);  // a count of 0 gives no list
+    EXPECT_EQ(c.symbols[9].shape, 70);
+    EXPECT_EQ(c.symbols[3].modeMask, 7);     // forced, whatever the file says
+    EXPECT_EQ(c.symbolTexts[5].x, -60);
+    EXPECT_EQ(c.artHorizon[7], 107);
+    EXPECT_EQ(c.SymbologyMode, kSymbologyTrans);
+    EXPECT_EQ(c.tsdRanges[4], 1000);
+    EXPECT_EQ(c.pfzSelection, -1);
+    EXPECT_EQ(c.automaticAse, 1);
+    EXPECT_EQ(CockpitRender.regionCount, 2);
+    EXPECT_EQ(CockpitRender.regions[0].shape, 5);
+    EXPECT_EQ(CockpitRender.regions[5].shape, -1);
+    EXPECT_EQ(CockpitRender.ihadssColours[3][1], 12);
+    EXPECT_EQ(CockpitRender.panelViewCentre.y, 70);
+    EXPECT_STREQ(CockpitRender.vgaName, "cp320.shp");
+    EXPECT_NE(CockpitRender.fonts[4], nullptr);
+    EXPECT_NE(CockpitRender.gclut[2], nullptr);
+}
+
+TEST_F(CockpitFileTest, FirstVariantEntryHasTheRwrScopeAndNoSecondMfd) {
+    Load(TestCockpitEntry(0));
+    const PlayerCockpit& c = CockpitHelicopterPlayer;
+    EXPECT_EQ(c.CockpitVariant, 0);
+    EXPECT_EQ(c.rwrScope.x, 250);
+    EXPECT_EQ(c.rwrScope.y, 200);
+}
+
+// Needle end points: step k of S at 360 / S degrees from the start step.
+TEST_F(CockpitFileTest, NeedlePointsGoRoundTheDial) {
+    Load(TestCockpitEntry(1));
+    const DialGauge& d = CockpitHelicopterPlayer.dials[2];
+    EXPECT_EQ(d.points[0].x, 110);
+    EXPECT_EQ(d.points[0].y, 200);
+    EXPECT_EQ(d.points[2].x, 100);  // 90 degrees: straight down on the screen
+    EXPECT_EQ(d.points[2].y, 210);
+    EXPECT_EQ(d.points[4].x, 90);
+    EXPECT_EQ(d.points[6].y, 190);
+}
+
+TEST_F(CockpitFileTest, ASecondCreateFindsTheSlotTakenAndStaysInStep) {
+    WriteTestCockpitFiles("iff/plyrcpit.iff", {{"CPIT", TestCockpitEntry(1)}});
+    IffData d;
+    d.str("CPIT").i32(1234);
+    const std::string image = IffWriter().chunk("REC ", d).image();
+    std::vector<uint8_t> bytes(image.begin(), image.end());
+    IffForm form = iffFormFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), "m.iff");
+    IffChunk c1 = iffOpenForm(form);
+    EXPECT_EQ(Cockpit_Create(&c1, 0, "PLYR", nullptr), &CockpitHelicopterPlayer);
+    IffChunk c2 = iffOpenForm(form);
+    EXPECT_EQ(Cockpit_Create(&c2, 0, "PLYR", nullptr), nullptr);
+    EXPECT_EQ(iffReadLong(&c2), 1234);
+}
+
+struct BadEntry {
+    const char* name;
+    void (*spoil)(CockpitFile&);
+};
+
+TEST_F(CockpitFileTest, CountsAndIndexesBeyondTheirTablesStopNamingTheSection) {
+    const BadEntry cases[] = {
+        {"Regions", [](CockpitFile& c) { c.regions.assign(11, CockpitRegion{}); }},
+        {"Dials", [](CockpitFile& c) { c.dials[0].index = 7; }},
+        {"Dials", [](CockpitFile& c) { c.needleSteps = 65; }},
+        {"text", [](CockpitFile& c) { c.texts[0].index = 11; }},
+        {"bars", [](CockpitFile& c) { c.bars[0].index = 6; }},
+        {"lights", [](CockpitFile& c) { c.lights[0].index = 12; }},
+        {"ladders", [](CockpitFile& c) { c.ladders[0].index = 5; }},
+        {"IHADS texts", [](CockpitFile& c) { c.symbolTexts[0].index = 12; }},
+        {"misc", [](CockpitFile& c) { c.symbols[0].index = 15; }},
+        {"upfront", [](CockpitFile& c) { c.upfront.assign(7, CockpitXY{}); }},
+        {"file names", [](CockpitFile& c) { c.fonts[2] = "..\\..\\etc"; }},
+    };
+    for (const BadEntry& b : cases) {
+        CockpitFile f = TestCockpitEntry(1);
+        b.spoil(f);
+        EXPECT_EXIT({ fatal_capture::Capture(); Load(f); }, ::testing::ExitedWithCode(1), b.name) << b.name;
+    }
+}
+
+// A first-variant reader meets the second variant's sections: the marker
+// after the two RWR values is not where it should be.
+TEST_F(CockpitFileTest, AVariantByteThatLiesStopsAtTheNextMarker) {
+    std::vector<LegoFileEntry> lego{{"CPIT", CockpitEntry(TestCockpitEntry(1))}};
+    std::string bytes = lego[0].fields.Bytes();
+    const size_t variantAt = bytes.find(std::string("cpfont\0", 7) + std::string(1, '\1'));
+    ASSERT_NE(variantAt, std::string::npos);
+    // The variant byte follows the last font name.
+    size_t at = 0;
+    for (int i = 0; i < 5; ++i) at = bytes.find(std::string("cpfont\0", 7), at) + 7;
+    bytes[at] = 0;
+    std::string image, error;
+    LegoEntryWriter raw;
+    for (char ch : bytes) raw.Byte(static_cast<uint8_t>(ch));
+    ASSERT_TRUE(LegoDataFileImage({{"CPIT", raw}}, &image, &error)) << error;
+    WriteTestCockpitFiles("iff/other.iff", {{"CPIT", TestCockpitEntry(1)}});
+    WriteTestFile("iff/plyrcpit.iff", image);
+    EXPECT_EXIT(
+        {
+            fatal_capture::Capture();
+            Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("CPIT"), 3, "PLYR");
+        },
+        ::testing::ExitedWithCode(1), "ladders");
+}
+
+// ---------------------------------------------------------------- the demo cockpit drawn
+
+class CockpitPanelTest : public DemoTreeTest {
+protected:
+    void SetUp() override {
+        DemoTreeTest::SetUp();
+        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
+        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
+        LegoSetDataDirectory("..\\data\\iff\\");
+        pixels_.assign(320 * 240, 0);
+        window_ = Window{pixels_.data(), 319, 239, nullptr, 0};
+        pane_ = Pane{&window_, 0, 0, 319, 239};
+        savedWindow_ = Graphics.window;
+        savedPane_ = Graphics.pane;
+        Graphics.window = &window_;
+        Graphics.pane = &pane_;
+        Graphics.direct = 0;
+        Graphics.FixedColours[kFixedGreen] = 250;
+        Graphics.FixedColours[kFixedRed] = 241;
+        Graphics.FixedColours[kFixedSymbology] = 240;
+        for (int i = 0; i < 256; ++i)
+            Graphics.TextColourTables[kTextWhite][i] = Graphics.TextColourTables[kTextSymbology][i] =
+                static_cast<uint8_t>(i);
+        Cockpit_Init();
+        Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("PCPT"), 0, "PLYR");
+        slot_.cockpit = &CockpitHelicopterPlayer;
+        ObjectList[0].kind = KIND_PLAYER;
+        ObjectList[0].kindSlot = &slot_.head;
+        View.followed = &ObjectList[0];
+        View.view = 1;
+        Gmst.displayFlag = 1;
+    }
+    void TearDown() override {
+        ResetCockpitRender();
+        ObjectList[0] = WorldObject{};
+        View.followed = nullptr;
+        Graphics.window = savedWindow_;
+        Graphics.pane = savedPane_;
+        DemoTreeTest::TearDown();
+    }
+    int32_t At(int32_t x, int32_t y) const { return pixels_[static_cast<size_t>(y) * 320 + x]; }
+    // Pixels of the colour in the rectangle.
+    int Count(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) const {
+        int n = 0;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) n += At(x, y) == colour;
+        return n;
+    }
+    std::vector<uint8_t> pixels_;
+    Window window_{};
+    Pane pane_{};
+    Window* savedWindow_ = nullptr;
+    Pane* savedPane_ = nullptr;
+    PlayerSlot slot_{};
+};
+
+TEST_F(CockpitPanelTest, PanelCoversTheBottomAndLeavesTheWorldAbove) {
+    std::fill(pixels_.begin(), pixels_.end(), 77);
+    RenderCockpit();
+    EXPECT_EQ(Count(0, 0, 319, 164, 77), 320 * 165);  // the world view untouched
+    EXPECT_EQ(Count(0, 165, 319, 239, 77), 0);        // the panel drawn whole
+}
+
+TEST_F(CockpitPanelTest, ReadoutsLightsAndNeedlesShowTheirValuesAtTheirPlaces) {
+    PlayerCockpit& c = CockpitHelicopterPlayer;
+    RenderCockpit();
+    const TextReadout& airspeed = c.texts[1];
+    auto window = [&] {
+        std::vector<int32_t> v;
+        for (int32_t y = airspeed.y; y <= airspeed.y + 5; ++y)
+            for (int32_t x = airspeed.x; x <= airspeed.x + 11; ++x) v.push_back(At(x, y));
+        return v;
+    };
+    const std::vector<int32_t> zeros = window();
+    EXPECT_GT(Count(airspeed.x, airspeed.y, airspeed.x + 11, airspeed.y + 5, 240), 20);  // "000" in the font's ink
+    c.texts[1].value = 188;
+    c.lights[9].state = 1;
+    c.dials[2].step = 16;  // a quarter turn from twelve o'clock: three o'clock
+    RenderCockpit();
+    EXPECT_NE(window(), zeros);
+    const CautionLight& l = c.lights[9];
+    EXPECT_EQ(Count(l.x, l.y, l.x + 7, l.y + 3, 241), 32);  // lamp 9 lit red
+    const CautionLight& off = c.lights[0];
+    EXPECT_EQ(Count(off.x, off.y, off.x + 7, off.y + 3, 241), 0);
+    const DialGauge& d = c.dials[2];
+    EXPECT_EQ(At(d.points[16].x, d.points[16].y), kNeedleColour);
+    EXPECT_GT(d.points[16].x, d.x);
+    EXPECT_EQ(d.points[16].y, d.y);
+}
+
+TEST_F(CockpitPanelTest, SideViewsShowNoInstruments) {
+    PlayerCockpit& c = CockpitHelicopterPlayer;
+    c.dials[2].step = 16;
+    View.view = 6;
+    std::fill(pixels_.begin(), pixels_.end(), 77);
+    RenderCockpit();
+    const DialGauge& d = c.dials[2];
+    EXPECT_NE(At(d.points[16].x, d.points[16].y), kNeedleColour);
+    EXPECT_GT(Count(0, 0, 319, 239, 77), 0);  // the window is open between the posts
+}
+
+TEST_F(CockpitPanelTest, ShakeStaysWithinItsAmplitudeUntilItsEnd) {
+    GameTime = 0;
+    StartCockpitShake(3, 240);  // three pixels for one second
+    for (int i = 0; i < 20; ++i) {
+        CockpitShake();
+        EXPECT_LE(std::abs(CockpitRender.shakeX), 3);
+        EXPECT_LE(std::abs(CockpitRender.shakeY), 3);
+    }
+    GameTime = 1 << 16;
+    CockpitShake();
+    EXPECT_EQ(CockpitRender.shakeX, 0);
+    EXPECT_EQ(CockpitRender.shakeEnd, 0);
+}
+
+TEST_F(CockpitPanelTest, SymbologyColourStepsWrapAndFillSlot240) {
+    SetSymbologyColour(15);
+    SymbologyColourUp();
+    EXPECT_EQ(SymbologyColour, 0);
+    EXPECT_EQ(WorldPalette[3 * 240 + 1], CockpitRender.ihadssColours[0][1]);
+    SymbologyColourDown();
+    EXPECT_EQ(SymbologyColour, 15);
+    EXPECT_EQ(WorldPalette[3 * 240], CockpitRender.ihadssColours[15][0]);
+}
+
+
+// ---------------------------------------------------------------- the helmet display
+
+class HelmetTest : public CockpitPanelTest {
+protected:
+    void Render() {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        RenderIHADSS();
+    }
+    PlayerCockpit& c_ = CockpitHelicopterPlayer;
+};
+
+// A symbol coordinate lands at the view centre plus the coordinate: the
+// heading tape's centre tick sits 60 pixels above the panel view's centre.
+TEST_F(HelmetTest, HeadingTapeCentreTickSitsAtTheViewCentre) {
+    c_.ladders[1].value = 0;
+    Render();
+    const CockpitXY centre = CockpitViewCentre();
+    EXPECT_EQ(At(centre.x, centre.y - 60), 240);
+    EXPECT_EQ(At(centre.x, centre.y - 58), 240);
+    EXPECT_EQ(At(centre.x + 1, centre.y - 59), 0);
+}
+
+TEST_F(HelmetTest, ModeMasksChooseWhatShows) {
+    const IHADSSText& distance = c_.symbolTexts[10];  // cruise and transition only
+    const CockpitXY centre = CockpitViewCentre();
+    const int32_t x = centre.x + distance.x, y = centre.y + distance.y;
+    c_.SymbologyMode = kSymbologyTrans;
+    Render();
+    EXPECT_GT(Count(x, y, x + 24, y + 8, 240), 0);
+    c_.SymbologyMode = kSymbologyHover;
+    Render();
+    EXPECT_EQ(Count(x, y, x + 24, y + 8, 240), 0);
+}
+
+// Four pixels on, four off, the phase starting afresh with every line.
+TEST_F(HelmetTest, DashedLinesStartTheirPhaseAtEachLine) {
+    Render();
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    const CockpitXY centre = CockpitViewCentre();
+    SymDashedLine(-60, 20, -45, 20);
+    SymDashedLine(-60, 22, -45, 22);
+    for (int row : {20, 22})
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(At(centre.x - 60 + i, centre.y + row), (i / 4) % 2 == 0 ? 240 : 0) << row << " " << i;
+}
+
+TEST_F(HelmetTest, VelocityVectorPointsWhereTheHelicopterMoves) {
+    PlayerMovement m{};
+    m.velocity = {4000 << 16, 2000 << 16, 0};  // 10 pixels right, 10 up
+    ObjectList[0].orientation = FixAngles{0, 0, 0};
+    UpdateIHADSSSymbol(&c_, 3, &ObjectList[0], &m);
+    Render();
+    const CockpitXY centre = CockpitViewCentre();
+    EXPECT_EQ(At(centre.x + 10, centre.y - 10), 240);
+    EXPECT_EQ(At(centre.x + 5, centre.y - 5), 240);
+}
+
+TEST_F(HelmetTest, LaddersAndTextsTakeTheFlightModelsValues) {
+    PlayerMovement m{};
+    m.heightAboveGround = 120;
+    m.indicatedAirspeed = 85;
+    m.velocity = {0, 0, 5 << 16};
+    ObjectList[0].orientation = FixAngles{90 * 11930464u, 0, 0};
+    Cockpit_Update(&c_, &ObjectList[0], &m, nullptr);
+    EXPECT_EQ(c_.ladders[0].value, 120);
+    EXPECT_EQ(c_.ladders[1].value, 90);
+    EXPECT_EQ(c_.symbolTexts[2].value, 85);
+    // 5 units a second: 5 / 128 m/s, 7.7 ft/min.
+    EXPECT_EQ(c_.ladders[3].value, 8);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "graphics/video.h"
+#include "host/dos_host.h"
+#include "host/host.h"
+#include "host/input.h"
+#include "host/quit.h"
+#include "input/kbdlib.h"
+#include "input/mouse.h"
+#include "navmap/popup.h"
+#include "platform/iffwrite.h"
+#include "tests/support/canvas.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testfont.h"
+
+namespace {
+
+// popup.iff with English-only texts.
+std::string PopupFile() {
+    IffData prompts, titles, messages;
+    prompts.i32(2).str("@<0x18  &OK  ").i32(4).str("@<0x15  &Yes  /@<0x31  &No  ").i32(-1);
+    titles.i32(1).str("QUIT~QUITTER~BEENDEN").i32(-1);
+    messages.i32(1).str("Are you sure?").i32(7).str("a^b").i32(-1);
+    IffWriter w;
+    w.chunk("PRMT", prompts).chunk("TITL", titles).chunk("MESG", messages).chunk("END ", std::string());
+    return w.image();
+}
+
+int32_t HeldButtons() { return MouseState.buttons; }
+
+class PopupTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Canvas screen{320, 240};
+    std::vector<uint8_t> font = TestFontImage(6, 4);
+    GraphicsState saved = Graphics;
+    void SetUp() override {
+        dir.write("data/iff/popup.iff", PopupFile());
+        dir.mkdir("bin");
+        ASSERT_EQ(chdir((dir / "bin").c_str()), 0);
+        Graphics.window = &screen.window;
+        Graphics.pane = &screen.pane;
+        Graphics.font = font.data();
+        Graphics.mode.width = 320;
+        Graphics.mode.height = 240;
+        host::SelectBackend(host::Backend::Headless);
+        host::clock::UseVirtual(true);
+        host::input::Reset();
+        host::ClearQuitRequest();
+        host::input::MouseSetPresent(true);
+        host::dos::SetVector(9, KeyboardLibraryISR, 0);
+        KeyboardReset();
+        ASSERT_EQ(MOUSE_init(320, 240), 1);
+        MOUSE_set_move_callback(MouseMoveCallback);
+        MOUSE_set_button_callback(MouseButtonCallback);
+        KeyboardSetMouseQuery(MOUSE_is_shown, HeldButtons);
+        PopupInit();
+    }
+    void TearDown() override {
+        MOUSE_shutdown();
+        KeyboardSetMouseQuery(nullptr, nullptr);
+        host::dos::SetVector(9, nullptr, 0);
+        host::input::Reset();
+        host::ClearQuitRequest();
+        Graphics = saved;
+    }
+    static void Script(const std::string& text) {
+        std::vector<host::input::ScriptEvent> events;
+        std::string error;
+        ASSERT_TRUE(host::input::ParseScript(text, "test", events, error)) << error;
+        host::input::PlayScript(events);
+    }
+    static int32_t YesNo() { return YesNoEsc("QUIT", "Are you sure?", 1, -1, 0x808080, 0xFFFFFF, 0, "@<0x15  &Yes  /@<0x31  &No  "); }
+};
+
+TEST_F(PopupTest, KeysAnswerTheBox) {
+    struct Case {
+        const char* script;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {"wait key tap Enter\n", 0},
+        {"wait key tap Right\nwait key tap Enter\n", 1},
+        {"wait key tap Left\nwait key tap Enter\n", 1},
+        {"wait key tap Right\nwait key tap Right\nwait key tap Enter\n", 0},
+        {"wait key tap N\n", 1},
+        {"wait key tap Y\n", 0},
+        {"wait key tap Esc\n", -1},
+    };
+    for (const Case& k : cases) {
+        Script(k.script);
+        EXPECT_EQ(YesNo(), k.answer) << k.script;
+    }
+    // Two buttons of equal width in a row, centred on the screen.
+    ASSERT_EQ(DialogButtonCount, 2);
+    EXPECT_EQ(ButtonTable[0].x1 - ButtonTable[0].x0, ButtonTable[1].x1 - ButtonTable[1].x0);
+    EXPECT_EQ(ButtonTable[0].y0, ButtonTable[1].y0);
+    EXPECT_EQ(ButtonTable[0].x0 + ButtonTable[1].x1, 319);
+    EXPECT_EQ(ButtonTable[0].hotKey, 0x15);
+    EXPECT_EQ(std::string(ButtonTable[1].label, size_t(ButtonTable[1].labelLength)), "  &No  ");
+}
+
+TEST_F(PopupTest, AClickOnAButtonChoosesItAndAClosedWindowIsEsc) {
+    Script("wait key tap Esc\n");
+    ASSERT_EQ(YesNo(), -1);
+    const DialogButton b = ButtonTable[1];
+    const int32_t x = (b.x0 + b.x1) / 2, y = (b.y0 + b.y1) / 2;
+    Script("wait mouse move " + std::to_string(x) + " " + std::to_string(y) + "\nidle mouse down left\nidle mouse up left\n");
+    EXPECT_EQ(YesNo(), 1);
+    // Pointing at no button and clicking does nothing; Esc still closes.
+    Script("wait mouse move 2 2\nidle mouse down left\nidle mouse up left\nwait key tap Esc\n");
+    EXPECT_EQ(YesNo(), -1);
+    host::RequestQuit();
+    EXPECT_EQ(YesNo(), -1);
+}
+
+TEST_F(PopupTest, TimeStandsStillInAModalBox) {
+    GameTime = 5 << 16;
+    PreviousGameTime = 4 << 16;
+    FrameTime = 1 << 12;
+    Script("wait key tap Right\nwait key tap Enter\n");
+    EXPECT_EQ(ModalMessageBox(-1, 0, "Really?", 4), 1);
+    EXPECT_EQ(GameTime, 5 << 16);
+    EXPECT_EQ(PreviousGameTime, 4 << 16);
+    EXPECT_EQ(FrameTime, 1 << 12);
+    Script("wait key tap Enter\n");
+    EXPECT_EQ(Dialog_ConfirmQuit(-1), 0);
+    Script("wait key tap Esc\n");
+    EXPECT_EQ(Dialog_Title(-1, 1), 0);   // Esc reads as the first button
+}
+
+TEST_F(PopupTest, TextsComeByIdInTheLanguage) {
+    EXPECT_STREQ(PopupTitleText(1), "QUIT");
+    EXPECT_STREQ(PopupMessageText(7), "a^b");
+    EXPECT_STREQ(PopupMessageText(99), "a^b");   // not there: the buffer keeps the last text
+    EXPECT_STREQ(PopupMessageText(-1), "");
+    char text[64];
+    FormatCdText("Insert CD %d^back into^Drive %c: %s %%", 2, 'D', text, sizeof text);
+    EXPECT_STREQ(text, "Insert CD 2^back into^Drive D: %s %");
+    Script("wait key tap O\n");
+    EXPECT_EQ(Dialog_InsertCD(2, 3), 0);
+    Script("wait key tap Esc\n");
+    EXPECT_EQ(Dialog_InsertCD(2, 3), -1);
+}
+
+TEST_F(PopupTest, AtMostEightTextRowsAndNoTitleRowForAnEmptyTitle) {
+    PopupDraw("T", "1^2^3^4^5^6^7^8", "", 1, -1, 0x808080, 0xFFFFFF, font.data());
+    const std::vector<std::string> eight = screen.Rows();
+    screen.Fill(0);
+    PopupDraw("T", "1^2^3^4^5^6^7^8^9", "", 1, -1, 0x808080, 0xFFFFFF, font.data());
+    EXPECT_EQ(screen.Rows(), eight);
+    screen.Fill(0);
+    PopupDraw("", "x", "", 1, 100, 0x808080, 0xFFFFFF, font.data());
+    // No title row: the text's row is drawn a blank line below the block's top, centred on row 100.
+    int32_t top = -1;
+    for (int32_t y = 0; y < 240 && top < 0; ++y)
+        if (screen.At(160, y) == 1) top = y;
+    EXPECT_EQ(top, 100 - 3 * 7 / 2 + 7);
+}
+
+}  // namespace

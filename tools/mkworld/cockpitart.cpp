@@ -1,0 +1,212 @@
+// The cockpit's pictures in the Flyart directory: the panel shape files
+// cpit320.shp and cpit640.shp (the same drawing at both sizes), the
+// side-window pictures of views 6 and 7, and GCLUT.LUT, the sight's
+// one-colour table. Drawn in code to the layout of plyrcpit.iff: a dark
+// instrument panel with two MFD bezels, the needle dials, the caution strip
+// and the readout windows; colour 255 is see-through.
+#include <string>
+#include <vector>
+
+#include "graphics/draw.h"
+#include "graphics/fill.h"
+#include "graphics/shapewrite.h"
+#include "graphics/window.h"
+#include "render/rndrcpit.h"
+#include "tools/mkworld/cockpitlayout.h"
+#include "tools/mkworld/palette.h"
+#include "tools/mkworld/world.h"
+
+namespace mkworld {
+namespace {
+
+constexpr uint8_t kKey = 255;
+constexpr uint8_t kPanelDark = 2, kPanel = 4, kPanelEdge = 7, kBezel = 1, kScale = 12;
+constexpr uint8_t kLampOff = kPalDarkRed, kLampAmber = 242, kLampRed = kPalRed;
+constexpr int kShapeCount = 92;
+// Helmet shapes: radar sweep caret, the air-to-air cue (tracking, then
+// searching), the flight path marker at 640x480, the bob-up markers.
+constexpr int kCaretShape = 66, kAtaShape = 68, kFlightPathShape = 70, kBobup2 = 83, kBobup1 = 85;
+constexpr int kDotShape = 5;
+
+// A picture at one of the two sizes, drawn in 320x240 units.
+class Canvas {
+public:
+    Canvas(int w, int h, int scale)
+        : s_(scale), pixels_(static_cast<size_t>(w * scale) * (h * scale), kKey),
+          window_{pixels_.data(), w * scale - 1, h * scale - 1, nullptr, 0},
+          pane_{&window_, 0, 0, w * scale - 1, h * scale - 1} {}
+    void Box(int x0, int y0, int x1, int y1, uint8_t c) {
+        const Pane p{&window_, x0 * s_, y0 * s_, (x1 + 1) * s_ - 1, (y1 + 1) * s_ - 1};
+        PaneWipe(&p, c);
+    }
+    void Frame(int x0, int y0, int x1, int y1, uint8_t c) {
+        Box(x0, y0, x1, y0, c);
+        Box(x0, y1, x1, y1, c);
+        Box(x0, y0, x0, y1, c);
+        Box(x1, y0, x1, y1, c);
+    }
+    void Disc(int cx, int cy, int r, uint8_t c) { PaneEllipseFill(&pane_, cx * s_, cy * s_, r * s_, r * s_, c); }
+    void Ring(int cx, int cy, int r, uint8_t c) {
+        for (int k = 0; k < s_; ++k) PaneEllipse(&pane_, cx * s_, cy * s_, r * s_ - k, r * s_ - k, c);
+    }
+    void Line(int x0, int y0, int x1, int y1, uint8_t c) {
+        PaneLine(&pane_, x0 * s_, y0 * s_, x1 * s_, y1 * s_, kLineColour, c);
+    }
+    // The record of the rectangle (x0, y0)-(x1, y1), its origin at the top left.
+    ShapeFileEntry Shape(int x0, int y0, int x1, int y1) {
+        const Pane p{&window_, x0 * s_, y0 * s_, (x1 + 1) * s_ - 1, (y1 + 1) * s_ - 1};
+        ShapeFileEntry e;
+        e.record = ShapeRecordFromPane(&p, kKey, 0, 0);
+        return e;
+    }
+    int scale() const { return s_; }
+
+private:
+    int s_;
+    std::vector<uint8_t> pixels_;
+    Window window_;
+    Pane pane_;
+};
+
+void DrawMfdBezel(Canvas& c, int x, int y) {
+    c.Box(x - 3, y - 1, x + kMfdWidth + 2, y + kMfdHeight, kBezel);
+    c.Box(x, y + 1, x + kMfdWidth - 1, y + kMfdHeight - 3, 0);
+    // Six push buttons along the top and bottom edges of the bezel.
+    for (int i = 0; i < 6; ++i) {
+        const int bx = x + 8 + 15 * i;
+        c.Box(bx, y - 1, bx + 4, y, kPanelEdge);
+        c.Box(bx, y + kMfdHeight - 1, bx + 4, y + kMfdHeight, kPanelEdge);
+    }
+}
+
+void DrawDial(Canvas& c, int cx, int cy) {
+    c.Disc(cx, cy, kDialRadius + 2, kBezel);
+    c.Disc(cx, cy, kDialRadius, 0);
+    c.Ring(cx, cy, kDialRadius + 1, kPanelEdge);
+    // Ticks every 45 degrees: the four long ones at the quarters.
+    static const int kTicks[8][4] = {{0, -1, 0, -3}, {1, -1, 2, -2}, {1, 0, 3, 0},  {1, 1, 2, 2},
+                                     {0, 1, 0, 3},   {-1, 1, -2, 2}, {-1, 0, -3, 0}, {-1, -1, -2, -2}};
+    for (const auto& t : kTicks) {
+        const int r = kDialRadius;
+        const int ox = t[0] == 0 ? 0 : (t[0] > 0 ? r : -r), oy = t[1] == 0 ? 0 : (t[1] > 0 ? r : -r);
+        const bool diagonal = t[0] != 0 && t[1] != 0;
+        const int ex = diagonal ? ox * 7 / 10 : ox, ey = diagonal ? oy * 7 / 10 : oy;
+        c.Line(cx + ex, cy + ey, cx + ex - t[2], cy + ey - t[3], kPalWhite);
+    }
+    c.Disc(cx, cy, 1, kScale);
+}
+
+void DrawPanel(Canvas& c, const CockpitFile& f) {
+    // The panel body with its glare-shield lip, darker towards the bottom.
+    c.Box(0, kPanelTop, 319, 239, kPanel);
+    c.Box(0, kPanelTop, 319, kPanelTop, kPanelEdge);
+    c.Box(0, 236, 319, 239, kPanelDark);
+    // The instrument stack.
+    c.Box(101, kPanelTop + 1, 218, 238, kPanelDark);
+    c.Frame(101, kPanelTop + 1, 218, 238, kPanelEdge);
+    DrawMfdBezel(c, kLeftMfdX, kMfdY);
+    if (f.variant != 0) DrawMfdBezel(c, kRightMfdX, kMfdY);
+    for (const CockpitLight& l : f.lights) c.Box(l.x, l.y, l.x + kLightWidth - 1, l.y + kLightHeight - 1, kLampOff);
+    for (const CockpitDial& d : f.dials) DrawDial(c, d.x, d.y);
+    // Readout windows: two digits, three for the airspeed.
+    for (const CockpitText& t : f.texts) {
+        const int width = t.index == 1 ? 12 : 8;
+        c.Box(t.x - 1, t.y - 1, t.x + width, t.y + 5, 0);
+    }
+    // The attitude indicator's case; the instrument itself is drawn live.
+    c.Box(kAdiX - 2, kAdiY - 2, kAdiX + kAdiSize + 1, kAdiY + kAdiSize + 1, kBezel);
+    c.Box(kAdiX, kAdiY, kAdiX + kAdiSize - 1, kAdiY + kAdiSize - 1, 0);
+}
+
+std::vector<ShapeFileEntry> PanelShapes(const CockpitFile& f, int scale) {
+    Canvas c(320, 240, scale);
+    DrawPanel(c, f);
+    std::vector<ShapeFileEntry> shapes(kShapeCount);
+    shapes[kPanelShape] = c.Shape(0, 0, 319, 239);
+    shapes[kLowerPanelShape] = c.Shape(0, kPanelTop, 319, 239);
+    shapes[kEncodedPanelShape].sameAs = kPanelShape;
+
+    Canvas lamps(32, 16, scale);
+    lamps.Box(0, 0, kLightWidth - 1, kLightHeight - 1, kLampAmber);
+    lamps.Box(10, 0, 10 + kLightWidth - 1, kLightHeight - 1, kLampRed);
+    shapes[kLightShapeLow] = lamps.Shape(0, 0, kLightWidth - 1, kLightHeight - 1);
+    shapes[kLightShapeHigh] = lamps.Shape(10, 0, 10 + kLightWidth - 1, kLightHeight - 1);
+
+    // Helmet symbols, in the symbology slot and centred on their origin.
+    Canvas sym(64, 16, scale);
+    const uint8_t g = kPalSymbology;
+    sym.Line(2, 0, 0, 3, g);
+    sym.Line(2, 0, 4, 3, g);
+    shapes[kCaretShape] = sym.Shape(0, 0, 4, 3);
+    sym.Ring(12, 6, 5, g);
+    shapes[kAtaShape] = sym.Shape(7, 1, 17, 11);
+    for (int k = 0; k < 8; ++k) sym.Box(22 + (k % 4) * 3, 1 + (k / 4) * 9, 22 + (k % 4) * 3, 1 + (k / 4) * 9, g);
+    shapes[kAtaShape + 1] = sym.Shape(20, 0, 32, 11);
+    sym.Ring(40, 6, 2, g);
+    sym.Line(35, 6, 37, 6, g);
+    sym.Line(43, 6, 45, 6, g);
+    sym.Line(40, 2, 40, 3, g);
+    shapes[kFlightPathShape] = sym.Shape(35, 2, 45, 9);
+    sym.Frame(48, 2, 54, 8, g);
+    shapes[kBobup2] = sym.Shape(48, 2, 54, 8);
+    sym.Ring(59, 5, 3, g);
+    shapes[kBobup1] = sym.Shape(56, 2, 62, 8);
+    sym.Box(0, 13, 1, 14, g);
+    shapes[kDotShape] = sym.Shape(0, 13, 1, 14);
+    // Every shape the layout does not draw yet is the dot.
+    for (int i = 0; i < kShapeCount; ++i)
+        if (shapes[i].record.empty() && shapes[i].sameAs < 0) shapes[i].sameAs = kDotShape;
+    // sameAs must name an earlier entry: point the early ones at the panel's
+    // lower part instead.
+    for (int i = 0; i <= kDotShape; ++i)
+        if (shapes[i].sameAs == kDotShape && i < kDotShape) shapes[i] = sym.Shape(0, 13, 1, 14);
+    return shapes;
+}
+
+// The canopy frame seen out of a side window: posts and sill, open between.
+std::vector<ShapeFileEntry> SideView(bool left, int scale) {
+    Canvas c(320, 240, scale);
+    c.Box(0, 200, 319, 239, kPanel);
+    c.Box(0, 200, 319, 201, kPanelEdge);
+    const int post = left ? 20 : 290;
+    c.Box(post, 0, post + 10, 239, kBezel);
+    c.Box(0, 0, 319, 8, kBezel);
+    c.Line(left ? 31 : 289, 9, left ? 319 : 0, 60, kPanelEdge);
+    return {c.Shape(0, 0, 319, 239)};
+}
+
+// GCLUT.LUT: every palette entry to the display green of its brightness.
+std::string Gclut() {
+    const std::vector<uint8_t> pal = WorldPalette6();
+    std::string lut(256, '\0');
+    for (int i = 0; i < 256; ++i) {
+        const int lum = (30 * pal[3 * i] + 59 * pal[3 * i + 1] + 11 * pal[3 * i + 2]) / 100;
+        lut[i] = static_cast<char>(246 + lum * 9 / 63);
+    }
+    return lut;
+}
+
+bool Save(const Tree& tree, const std::string& name, const std::vector<ShapeFileEntry>& shapes, std::string* error) {
+    const std::vector<uint8_t> file = ShapeFileBuild(shapes);
+    if (file.empty()) {
+        *error = name + ": a shape could not be encoded";
+        return false;
+    }
+    return tree.Write(DataFile(DataDir::Flyart, name), std::string(file.begin(), file.end()), error);
+}
+
+bool WriteCockpitArt(const Tree& tree, std::string* error) {
+    const CockpitFile f = DemoCockpit();
+    return Save(tree, f.vgaShapes + ".shp", PanelShapes(f, 1), error) &&
+           Save(tree, f.svgaShapes + ".shp", PanelShapes(f, 2), error) &&
+           Save(tree, f.sideViews[0] + ".shp", SideView(true, 1), error) &&
+           Save(tree, f.sideViews[1] + ".shp", SideView(false, 1), error) &&
+           Save(tree, f.sideViews[2] + ".shp", SideView(true, 2), error) &&
+           Save(tree, f.sideViews[3] + ".shp", SideView(false, 2), error) &&
+           tree.Write(DataFile(DataDir::Flyart, "GCLUT.LUT"), Gclut(), error);
+}
+
+const RegisterFamily kCockpitArt("cockpit art", WriteCockpitArt);
+
+}  // namespace
+}  // namespace mkworld
