@@ -307,7 +307,7 @@ void DrawHeadingScale(const PlayerCockpit* c, const IHADSSLadder& l) {
         int32_t n = h30 + 10 * (step / 3);
         if (n < 0) n += 360;
         if (n > 360) n -= 360;
-        char text[8];
+        char text[12];
         if (n % 90 == 0) {
             const char* letters[] = {"N", "E", "S", "W", "N"};
             SymText(tx - 1, y - 9, letters[n / 90], 0);

@@ -39,12 +39,13 @@ export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy
 unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
 # The real clock runs here: the mission would go on for hours, so the window
 # is closed as soon as it is up; timeout only guards a program that ignores it.
-timeout 60 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
+# The limits are generous: a sanitizer build on a busy machine starts slowly.
+timeout 240 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
 kn=$!
 # Closed again every second while the program runs, should a request reach
 # the window before the program looks at its events.
 seen=0
-for _ in $(seq 60); do
+for _ in $(seq 240); do
     kill -0 "$kn" 2> /dev/null || break
     /usr/bin/python3 "$src/tests/e2e/tools/close_window.py" Kestrin 1 && seen=1
     sleep 1
