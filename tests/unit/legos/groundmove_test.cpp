@@ -75,12 +75,12 @@ TEST_F(GroundMove, TankDrivesItsRouteAndCountsItOnce) {
     EXPECT_EQ(gControlBlock.counters.M[2], 1);
 }
 
-TEST_F(GroundMove, ClassZeroGroundHoldsItToFortyPercent) {
-    // The demo's stand-in terrain is class 0 everywhere.
+TEST_F(GroundMove, OpenGroundIsNotHeldToTheWaterLimit) {
+    // Until the terrain map answers, the ground is open (class 1) everywhere:
+    // only class 0 holds a vehicle to 40 % of its speed.
     WorldObject* tank = Tank(100000, 100000, {{100000, 300000, 0}});
     const Fixed top = Drive(tank, 20 * 60);
-    EXPECT_GT(top, 0);
-    EXPECT_LE(top, FixMul(Metres(15), 26214) + 1);
+    EXPECT_GT(top, FixMul(Metres(15), 26214) + 1);
 }
 
 TEST_F(GroundMove, CloseWaypointIsPassedAtOnce) {
