@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "god/cntrl.h"
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "god/startup.h"
+#include "graphics/fontwrite.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
 #include "host/host.h"
@@ -294,8 +296,9 @@ TEST_F(FrameLoopTest, ClosedWindowEndsTheKeyBoxAndTheCDPrompt) {
     EXPECT_EQ(ModalKeyMessage(1, "Press a key", 3), 0);
     EXPECT_EQ(GameTime, 7 * kFixOne);
     GraphicsUp = 1;
-    static uint8_t anyFont[16] = {};  // the prompt only asks whether one is loaded
-    Graphics.font = anyFont;
+    // The prompt draws its box with the screen font; a loaded font keeps its zero tail.
+    static std::string font = FontFileBytes(DemoScreenFont(10, 12, 0)) + std::string(16, '\0');
+    Graphics.font = font.data();
     CatalogRecord record{2, 0, "KESTRIN2", ""};
     EXPECT_EQ(CDRequestorPrompt(&record), 0);
     GraphicsUp = 0;
