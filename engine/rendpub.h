@@ -74,6 +74,16 @@ void RendPub_DumpMDF(const char* fileName);
 // 1/256 pixel and the depth (raised to the near clip).
 void RendPub_ProjectPoint(RenderCamera* camera, int32_t x, int32_t y, int32_t z, ProjectedPoint* result);
 
+// ---------------------------------------------------------------- sky settings
+// What the sky draws: the image (1) or flat colour cells (0), the flat sky
+// colour and the haze flag (haze colour near the horizon and the haze band).
+void RendPub_SetSkyImage(int32_t flag);
+int32_t RendPub_GetSkyImage();
+uint8_t RendPub_GetSkyColor();
+void RendPub_SetSkyColor(int32_t colour);
+int32_t RendPub_GetSkyHaze();
+void RendPub_SetSkyHaze(int32_t flag);
+
 // ---------------------------------------------------------------- objects and terrain
 void RendPub_SetObjectVisible(VFX_OA_Ref* handle, int flag);
 // Terrain attribute at the world point; the game uses its two low bits.

@@ -13,7 +13,6 @@
 #include "legos/detect/plyrdtct.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
-#include "render/pnvs.h"
 #include "sound/sound.h"
 
 // Tracer table and its end: replaced by god/tracer. Ending frees the record.
@@ -43,9 +42,6 @@ ViewState View = [] {
     v.trackedMissile = -1;
     return v;
 }();
-
-// Night vision: replaced by render/pnvs. Night vision is never on here.
-void PNVS_FollowView(int) {}
 
 // Render engine: replaced by engine/rendpub. No render objects exist, and
 // the terrain is flat open ground (class 1) at height 0; class 0 is where

@@ -34,7 +34,6 @@
 // ---------------------------------------------------------------- frame renderer: replaced by render/
 // No camera and no terrain caches: flat terrain that blocks no line of sight.
 float RenderMinFps = 0.0f, RenderMaxFps = 0.0f;
-int32_t NightVisionOn = 0;
 // Until the world is rendered the view shows a plain horizon (sky above,
 // ground below) under the cockpit and the helmet display.
 void RenderFrame() {
@@ -50,8 +49,6 @@ void RenderFrame() {
     PresentFrame();
 }
 void PurgeTerrainCaches() {}
-void MFD_BuildColourLUT() {}
-void PNVS_Set(int32_t) {}
 int32_t nmrun() { return 0; }
 int32_t RendPub_GetTerrainHeight(int32_t, int32_t) { return 0; }
 int32_t RendPub_TerrainLineOfSight(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }

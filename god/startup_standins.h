@@ -12,6 +12,7 @@
 #include "platform/gvector.h"
 #include "render/rndrcpit.h"
 #include "render/rndrihad.h"
+#include "render/pnvs.h"
 
 struct WorldObject;
 struct VFX_OA_Ref;
@@ -19,12 +20,8 @@ struct VFX_OA_Ref;
 // ---------------------------------------------------------------- frame renderer and engine start-up
 void RenderFrame();
 void PurgeTerrainCaches();
-void MFD_BuildColourLUT();
 // Frame rates the frame renderer measured (frames per second).
 extern float RenderMinFps, RenderMaxFps;
-// Night vision.
-extern int32_t NightVisionOn;
-void PNVS_Set(int32_t mode);
 // The map screen: its run and exit choice (1 quit, 2 end the mission).
 int32_t nmrun();
 // Engine queries.

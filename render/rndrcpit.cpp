@@ -23,6 +23,8 @@
 #include "platform/utils.h"
 #include "render/rndrihad.h"
 #include "render/rndrinst.h"
+#include "render/pnvs.h"
+#include "engine/rendpub.h"
 
 CockpitRenderState CockpitRender;
 
@@ -217,6 +219,19 @@ void DrawNeedles(const PlayerCockpit* c) {
     }
 }
 
+void LoadTextTable(CockpitTextTable& t, const char* chunk) {
+    if (t.entries) return;
+    t.entries = LoadTextChunk(chunk, &t.count);
+}
+
+void FreeTextTable(CockpitTextTable& t) {
+    if (!t.entries) return;
+    for (int32_t i = 0; i < t.count; ++i)
+        if (t.entries[i]) FreeNamed(t.entries[i], "Misc. Text Strings");
+    FreeNamed(t.entries, "Misc. Text Strings");
+    t = CockpitTextTable{};
+}
+
 void BuildNightRemap() {
     for (int i = 0; i < 256; ++i) CockpitRender.nightRemap[i] = static_cast<uint8_t>(i);
     for (int i = 192; i <= 207; ++i) CockpitRender.nightRemap[i] = static_cast<uint8_t>(i + 32);
@@ -324,18 +339,27 @@ void InitCockpitRender() {
         if (!r.gclut[i] || !LoadWholeFileInto(r.gclut[i], 256, name) || LastLoadedSize != 256)
             FatalError(50, name, "%s", name);
     }
+    LoadTextTable(r.weaponNames, "WPNM");
+    LoadTextTable(r.inhibitTexts, "WINH");
+    LoadTextTable(r.systemNames, "DAMN");
+    LoadTextTable(r.rangeNames, "RRNG");
+    LoadTextTable(r.zoomNames, "ZOOM");
     r.shakeX = r.shakeY = 0;
     r.shakeEnd = 0;
     r.pnvsOn = 0;
+    NightVisionOn = 0;
+    PNVS_Reset();
     BuildNightRemap();
     r.panelInvalid = 0;
     std::memset(r.lastView, kNoView, sizeof r.lastView);
     IHADSS_Start();
+    LoadNightVisionPalette();
     // The readout font's background shows the panel through.
     if (r.fonts[1]) {
         const int32_t bg = FontBackground(r.fonts[1]);
         if (bg >= 0 && bg < 256) Graphics.TextColourTables[kTextWhite][bg] = 255;
     }
+    RendPub_SetSkyHaze(1);
     r.started = 1;
 }
 
@@ -374,6 +398,8 @@ void ResetCockpitRender() {
         if (f) FontFree(f);
     for (uint8_t*& g : r.gclut)
         if (g) FreeNamed(g, "GCLUT");
+    for (CockpitTextTable* t : {&r.weaponNames, &r.inhibitTexts, &r.systemNames, &r.rangeNames, &r.zoomNames})
+        FreeTextTable(*t);
     for (Pane* p : {r.cockpitPane, r.tapePane, r.ihadssPane})
         if (p) PaneDestroy(p);
     r = CockpitRenderState{};

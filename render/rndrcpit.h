@@ -23,6 +23,13 @@ constexpr int32_t kLowerPanelShape = 79;
 constexpr int32_t kNeedleColour = 192;
 constexpr int32_t kNeedleColourNight = 208;
 
+// A localised text table: entry i, or "" beyond its count.
+struct CockpitTextTable {
+    char** entries;
+    int32_t count;
+    const char* operator[](int32_t i) const { return entries && i >= 0 && i < count ? entries[i] : ""; }
+};
+
 struct CockpitRenderState {
     ShapeTable* vgaShapes;
     ShapeTable* svgaShapes;
@@ -54,6 +61,7 @@ struct CockpitRenderState {
     uint8_t ihadssColours[kCockpitColours][3];
     int32_t needleSteps;
     uint8_t* gclut[3];
+    CockpitTextTable weaponNames, inhibitTexts, systemNames, rangeNames, zoomNames;
     int32_t pnvsOn;
     int32_t started;
 };

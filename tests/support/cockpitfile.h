@@ -1,6 +1,7 @@
 // A small plyrcpit.iff entry of either variant and the files loading it
-// opens: its font and GCLUT.LUT, written into the current directory (where
-// unset data paths point).
+// opens: its font, GCLUT.LUT, the text tables (misctext.iff) and the
+// night-vision palette, written into the current directory (where unset data
+// paths point; the text directory must be set to it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "graphics/fontwrite.h"
 #include "legos/cockpit/plyrcpitdata.h"
 #include "legos/legowrite.h"
+#include <sys/stat.h>
 
 inline CockpitFile TestCockpitEntry(int8_t variant) {
     CockpitFile c{};
@@ -49,6 +51,10 @@ inline CockpitFile TestCockpitEntry(int8_t variant) {
     return c;
 }
 
+// misctext.iff with two entries in each of the cockpit's text tables
+// (tests/unit/legos/cockpit_texts.cpp, apart from the screen layer's names).
+bool CockpitMiscTextImage(std::string* image);
+
 inline bool WriteTestFile(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -65,7 +71,12 @@ inline bool WriteCockpitSupportFiles() {
     for (int c = '0'; c <= 'Z'; ++c) font.glyphs[c] = {true, 3, std::vector<uint8_t>(15, 1)};
     std::string lut(256, '\0');
     for (int i = 0; i < 256; ++i) lut[i] = static_cast<char>(255 - i);
-    return WriteTestFile("cpfont.fnt", FontFileBytes(font)) && WriteTestFile("GCLUT.LUT", lut);
+    std::string misc;
+    if (!CockpitMiscTextImage(&misc)) return false;
+    ::mkdir("palette", 0755);
+    return WriteTestFile("cpfont.fnt", FontFileBytes(font)) && WriteTestFile("GCLUT.LUT", lut) &&
+           WriteTestFile("misctext.iff", misc) && WriteTestFile("palette/for_pnvs.pal", std::string(768, 0x40)) &&
+           WriteTestFile("palette/des_pnvs.pal", std::string(768, 0x40));
 }
 
 // plyrcpit.iff at iffPath with the entries given, cpfont.fnt and GCLUT.LUT.

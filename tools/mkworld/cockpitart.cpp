@@ -20,8 +20,12 @@ namespace mkworld {
 namespace {
 
 constexpr uint8_t kKey = 255;
-constexpr uint8_t kPanelDark = 2, kPanel = 4, kPanelEdge = 7, kBezel = 1, kScale = 12;
-constexpr uint8_t kLampOff = kPalDarkRed, kLampAmber = 242, kLampRed = kPalRed;
+// Panel colours from the cockpit's own range, which night vision leaves as
+// they are by day.
+constexpr uint8_t kPanelDark = kPalCockpitDark, kPanel = kPalCockpitBody, kPanelEdge = kPalCockpitEdge;
+constexpr uint8_t kBezel = kPalCockpitBezel, kScale = kPalCockpitScale, kFace = kPalCockpitBlack;
+constexpr uint8_t kMarks = kPalCockpitMarks;
+constexpr uint8_t kLampOff = kPalDarkRed, kLampAmber = kPalCockpitAmber, kLampRed = kPalRed;
 constexpr int kShapeCount = 92;
 // Helmet shapes: radar sweep caret, the air-to-air cue (tracking, then
 // searching), the flight path marker at 640x480, the bob-up markers.
@@ -75,7 +79,7 @@ private:
 
 void DrawMfdBezel(Canvas& c, int x, int y) {
     c.Box(x - 3, y - 1, x + kMfdWidth + 2, y + kMfdHeight, kBezel);
-    c.Box(x, y + 1, x + kMfdWidth - 1, y + kMfdHeight - 3, 0);
+    c.Box(x, y + 1, x + kMfdWidth - 1, y + kMfdHeight - 3, kFace);
     // Six push buttons along the top and bottom edges of the bezel.
     for (int i = 0; i < 6; ++i) {
         const int bx = x + 8 + 15 * i;
@@ -86,7 +90,7 @@ void DrawMfdBezel(Canvas& c, int x, int y) {
 
 void DrawDial(Canvas& c, int cx, int cy) {
     c.Disc(cx, cy, kDialRadius + 2, kBezel);
-    c.Disc(cx, cy, kDialRadius, 0);
+    c.Disc(cx, cy, kDialRadius, kFace);
     c.Ring(cx, cy, kDialRadius + 1, kPanelEdge);
     // Ticks every 45 degrees: the four long ones at the quarters.
     static const int kTicks[8][4] = {{0, -1, 0, -3}, {1, -1, 2, -2}, {1, 0, 3, 0},  {1, 1, 2, 2},
@@ -96,7 +100,7 @@ void DrawDial(Canvas& c, int cx, int cy) {
         const int ox = t[0] == 0 ? 0 : (t[0] > 0 ? r : -r), oy = t[1] == 0 ? 0 : (t[1] > 0 ? r : -r);
         const bool diagonal = t[0] != 0 && t[1] != 0;
         const int ex = diagonal ? ox * 7 / 10 : ox, ey = diagonal ? oy * 7 / 10 : oy;
-        c.Line(cx + ex, cy + ey, cx + ex - t[2], cy + ey - t[3], kPalWhite);
+        c.Line(cx + ex, cy + ey, cx + ex - t[2], cy + ey - t[3], kMarks);
     }
     c.Disc(cx, cy, 1, kScale);
 }
@@ -116,11 +120,11 @@ void DrawPanel(Canvas& c, const CockpitFile& f) {
     // Readout windows: two digits, three for the airspeed.
     for (const CockpitText& t : f.texts) {
         const int width = t.index == 1 ? 12 : 8;
-        c.Box(t.x - 1, t.y - 1, t.x + width, t.y + 5, 0);
+        c.Box(t.x - 1, t.y - 1, t.x + width, t.y + 5, kFace);
     }
     // The attitude indicator's case; the instrument itself is drawn live.
     c.Box(kAdiX - 2, kAdiY - 2, kAdiX + kAdiSize + 1, kAdiY + kAdiSize + 1, kBezel);
-    c.Box(kAdiX, kAdiY, kAdiX + kAdiSize - 1, kAdiY + kAdiSize - 1, 0);
+    c.Box(kAdiX, kAdiY, kAdiX + kAdiSize - 1, kAdiY + kAdiSize - 1, kFace);
 }
 
 std::vector<ShapeFileEntry> PanelShapes(const CockpitFile& f, int scale) {
@@ -138,23 +142,23 @@ std::vector<ShapeFileEntry> PanelShapes(const CockpitFile& f, int scale) {
     adi.Box(0, 0, kAdiSize - 1, kAdiSize - 1, kBezel);
     adi.Disc(r, r, inner, kKey);
     adi.Ring(r, r, inner + 1, kPanelEdge);
-    adi.Line(r - 9, r, r - 4, r, kLampAmber);
-    adi.Line(r - 4, r, r - 2, r + 2, kLampAmber);
-    adi.Line(r - 2, r + 2, r, r, kLampAmber);
-    adi.Line(r, r, r + 2, r + 2, kLampAmber);
-    adi.Line(r + 2, r + 2, r + 4, r, kLampAmber);
-    adi.Line(r + 4, r, r + 9, r, kLampAmber);
-    adi.Line(r, 1, r, 3, kPalWhite);
+    adi.Line(r - 9, r, r - 4, r, kPalCockpitAmber);
+    adi.Line(r - 4, r, r - 2, r + 2, kPalCockpitAmber);
+    adi.Line(r - 2, r + 2, r, r, kPalCockpitAmber);
+    adi.Line(r, r, r + 2, r + 2, kPalCockpitAmber);
+    adi.Line(r + 2, r + 2, r + 4, r, kPalCockpitAmber);
+    adi.Line(r + 4, r, r + 9, r, kPalCockpitAmber);
+    adi.Line(r, 1, r, 3, kMarks);
     for (int side : {-1, 1}) {
-        adi.Line(r + side * 8, 3, r + side * 9, 5, kPalWhite);
-        adi.Line(r + side * 13, 7, r + side * 14, 8, kPalWhite);
+        adi.Line(r + side * 8, 3, r + side * 9, 5, kMarks);
+        adi.Line(r + side * 13, 7, r + side * 14, 8, kMarks);
     }
     shapes[kAdiOverlayShape] = adi.Shape(0, 0, kAdiSize - 1, kAdiSize - 1);
 
     // The radar-warning scope: rings and a cross, the lock diamond.
     const int d = 2 * kRwrScopeRadius + 1;
     Canvas rwr(d + 8, d, scale);
-    rwr.Disc(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius, 0);
+    rwr.Disc(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius, kFace);
     rwr.Ring(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius, kPanelEdge);
     rwr.Ring(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius / 2, kPalShadeGreen);
     rwr.Line(kRwrScopeRadius, 2, kRwrScopeRadius, d - 3, kPalShadeGreen);
@@ -215,15 +219,32 @@ std::vector<ShapeFileEntry> SideView(bool left, int scale) {
     return {c.Shape(0, 0, 319, 239)};
 }
 
-// GCLUT.LUT: every palette entry to the display green of its brightness.
+// GCLUT.LUT: every palette entry to the display green of its brightness
+// (the shades run from bright at 246 to dark at 255).
 std::string Gclut() {
     const std::vector<uint8_t> pal = WorldPalette6();
     std::string lut(256, '\0');
     for (int i = 0; i < 256; ++i) {
         const int lum = (30 * pal[3 * i] + 59 * pal[3 * i + 1] + 11 * pal[3 * i + 2]) / 100;
-        lut[i] = static_cast<char>(246 + lum * 9 / 63);
+        lut[i] = static_cast<char>(246 + (63 - lum) * 9 / 63);
     }
     return lut;
+}
+
+// The night-vision palettes, 8-bit colours: the world palette's brightness
+// as image-intensifier green, a little warmer over the desert. Only entries
+// 0..223 are shown; the rest keep the world palette.
+std::string NightPalette(bool desert) {
+    const std::vector<uint8_t> pal = WorldPalette6();
+    std::string out(3 * 256, '\0');
+    for (int i = 0; i < 256; ++i) {
+        const int lum = (30 * pal[3 * i] + 59 * pal[3 * i + 1] + 11 * pal[3 * i + 2]) / 100;
+        // Dark stays dark but never black: the tube's glow.
+        const int g = 24 + lum * (255 - 24) / 63;
+        const int rgb[3] = {g * (desert ? 40 : 28) / 100, g, g * (desert ? 18 : 30) / 100};
+        for (int k = 0; k < 3; ++k) out[3 * i + k] = static_cast<char>(i < 224 ? rgb[k] : pal[3 * i + k] << 2);
+    }
+    return out;
 }
 
 bool Save(const Tree& tree, const std::string& name, const std::vector<ShapeFileEntry>& shapes, std::string* error) {
@@ -243,7 +264,9 @@ bool WriteCockpitArt(const Tree& tree, std::string* error) {
            Save(tree, f.sideViews[1] + ".shp", SideView(false, 1), error) &&
            Save(tree, f.sideViews[2] + ".shp", SideView(true, 2), error) &&
            Save(tree, f.sideViews[3] + ".shp", SideView(false, 2), error) &&
-           tree.Write(DataFile(DataDir::Flyart, "GCLUT.LUT"), Gclut(), error);
+           tree.Write(DataFile(DataDir::Flyart, "GCLUT.LUT"), Gclut(), error) &&
+           tree.Write("palette\\for_pnvs.pal", NightPalette(false), error) &&
+           tree.Write("palette\\des_pnvs.pal", NightPalette(true), error);
 }
 
 const RegisterFamily kCockpitArt("cockpit art", WriteCockpitArt);

@@ -3,7 +3,9 @@
 //
 // Layout, 6-bit components:
 //   0..15     greys, black to white
-//   16..223   thirteen ramps of sixteen shades, one per ground hue
+//   16..191   eleven ramps of sixteen shades, one per ground hue
+//   192..207  the cockpit panel's colours (night vision keeps them in daylight)
+//   208..223  a last ground ramp
 //   224..239  sky blues, horizon to zenith (replaced by a mission's sky palette)
 //   240..255  cockpit colours: the symbology green, the fixed colours the
 //             screen layer searches for, and a green ramp for the displays
@@ -26,6 +28,18 @@ constexpr uint8_t kPalShadeGreen = 244;  // the dark green text shade
 constexpr uint8_t kPalDarkRed = 245;
 constexpr int kGroundFirst = 16;
 constexpr int kGroundRamps = 13;
+// The cockpit panel's colours: the attitude indicator's sky (also the
+// needles) and ground at the ends, the panel's greys between.
+constexpr uint8_t kPalCockpitSky = 192;
+constexpr uint8_t kPalCockpitBlack = 193;
+constexpr uint8_t kPalCockpitDark = 194;
+constexpr uint8_t kPalCockpitBody = 195;
+constexpr uint8_t kPalCockpitEdge = 196;
+constexpr uint8_t kPalCockpitBezel = 197;
+constexpr uint8_t kPalCockpitMarks = 198;
+constexpr uint8_t kPalCockpitAmber = 199;
+constexpr uint8_t kPalCockpitScale = 200;
+constexpr uint8_t kPalCockpitGround = 207;
 constexpr int kSkyFirst = 224;
 constexpr int kSkyCount = 16;
 

@@ -53,7 +53,22 @@ constexpr Rgb6 kCockpit[] = {
     {0, 41, 0},    // 244 0x00A400, the text shade
     {32, 0, 0},    // 245 0x800000, warning lamps off
 };
-constexpr int kCockpitRampFirst = 246;   // 246..255: dark to bright display greens
+// The panel's colours 192..207 (6-bit), over the ground ramp that would lie there.
+constexpr Rgb6 kPanelColours[16] = {
+    {50, 56, 63},  // 192 the attitude indicator's sky; the needles
+    {2, 2, 3},     // 193 instrument faces
+    {9, 10, 11},   // 194 panel, dark
+    {15, 16, 17},  // 195 panel
+    {27, 28, 30},  // 196 panel edges and buttons
+    {5, 5, 6},     // 197 bezels
+    {58, 58, 56},  // 198 dial marks
+    {63, 42, 6},   // 199 the aircraft symbol
+    {44, 44, 42},  // 200 dial centres
+    {20, 21, 23}, {24, 25, 27}, {32, 33, 35}, {38, 39, 41},  // spare greys
+    {44, 32, 18}, {38, 27, 14},                             // ground, lighter
+    {32, 22, 10},  // 207 the attitude indicator's ground
+};
+constexpr int kCockpitRampFirst = 246;   // 246..255: bright to dark display greens, the MFD shades
 
 void SkyInto(std::vector<uint8_t>& pal, int first, const SkyGradient& g) {
     for (int i = 0; i < kSkyCount; ++i) Put(pal, first + i, Blend(g.horizon, g.zenith, i, kSkyCount));
@@ -87,11 +102,12 @@ std::vector<uint8_t> WorldPalette6() {
     for (int e = kGroundFirst; e < kGroundFirst + 16 * kGroundRamps; ++e)
         Put(pal, e, {static_cast<uint8_t>(ground[3 * e] >> 2), static_cast<uint8_t>(ground[3 * e + 1] >> 2),
                      static_cast<uint8_t>(ground[3 * e + 2] >> 2)});
+    for (int i = 0; i < 16; ++i) Put(pal, kPalCockpitSky + i, kPanelColours[i]);
     SkyInto(pal, kSkyFirst, kSkies[0]);
     int entry = kPalSymbology;
     for (const Rgb6& c : kCockpit) Put(pal, entry++, c);
     const int ramp = kPaletteEntries - kCockpitRampFirst;
-    for (int i = 0; i < ramp; ++i) Put(pal, kCockpitRampFirst + i, Blend({0, 8, 2}, {24, 63, 24}, i, ramp));
+    for (int i = 0; i < ramp; ++i) Put(pal, kCockpitRampFirst + i, Blend({24, 63, 24}, {0, 8, 2}, i, ramp));
     return pal;
 }
 

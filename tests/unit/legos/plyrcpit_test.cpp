@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "god/camera.h"
+#include "god/cntrl.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
@@ -20,9 +21,13 @@
 #include "legos/mcontrol/plyrmcon.h"
 #include "objects/objects.h"
 #include "objects/player.h"
+#include "platform/langtext.h"
 #include "render/rndrcpit.h"
 #include "render/rndrihad.h"
 #include "render/rndrinst.h"
+#include "render/pnvs.h"
+#include "graphics/driver.h"
+#include "graphics/palette.h"
 #include "engine/rendpub.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/plyrdtct.h"
@@ -39,12 +44,14 @@ protected:
         fatal_capture::WriteErrorIff();
         dir_.mkdir("iff");
         LegoSetDataDirectory("iff\\");
+        SetTextDirectory("");
         PathFont[0] = PathFlyart[0] = '\0';
         Cockpit_Init();
     }
     void TearDown() override {
         ResetCockpitRender();
         LegoSetDataDirectory("..\\data\\iff\\");
+        SetTextDirectory("..\\data\\iff\\");
     }
     void Load(const CockpitFile& c) {
         WriteTestCockpitFiles("iff/plyrcpit.iff", {{"CPIT", c}});
@@ -583,6 +590,166 @@ TEST_F(InstrumentTest, UpFrontTargetPageNamesTheTargetCutTo25Characters) {
     EXPECT_EQ(ink(), cut);  // the 26th character on is never drawn
     slot_.detection = nullptr;
     std::memcpy(Graphics.TextColourTables[kTextSlots], saved, sizeof saved);
+}
+
+// ---------------------------------------------------------------- night vision
+
+uint8_t g_dac[768];
+void DacGet(int32_t i, uint8_t* r, uint8_t* g, uint8_t* b) {
+    *r = g_dac[3 * i];
+    *g = g_dac[3 * i + 1];
+    *b = g_dac[3 * i + 2];
+}
+void DacSet(int32_t i, uint8_t r, uint8_t g, uint8_t b) {
+    g_dac[3 * i] = r;
+    g_dac[3 * i + 1] = g;
+    g_dac[3 * i + 2] = b;
+}
+
+class NightVisionTest : public CockpitPanelTest {
+protected:
+    void SetUp() override {
+        CockpitPanelTest::SetUp();
+        saved_ = DisplayDriver;
+        DisplayDriver = DisplayDriverOps{};
+        DisplayDriver.GetColour = DacGet;
+        DisplayDriver.SetColour = DacSet;
+        for (int i = 0; i < 768; ++i) WorldPalette[i] = static_cast<uint8_t>((i * 7) % 60);
+        std::memcpy(g_dac, WorldPalette, sizeof g_dac);
+        Graphics.gamma = 0;
+        RendPub_SetSkyImage(1);
+        RendPub_SetSkyHaze(1);
+        RendPub_SetSkyColor(230);
+        Settings.DrawSky = 1;
+    }
+    void TearDown() override {
+        PNVS_Reset();
+        NightVisionOn = 0;
+        DisplayDriver = saved_;
+        Settings.DrawSky = 0;
+        CockpitPanelTest::TearDown();
+    }
+    const uint8_t* Dac(int i) const { return g_dac + 3 * i; }
+    const uint8_t* World(int i) const { return WorldPalette + 3 * i; }
+    DisplayDriverOps saved_{};
+};
+
+TEST_F(NightVisionTest, OnShowsTheNightPaletteAndKeepsThePanelInDaylightColours) {
+    PNVS_Set(1);
+    EXPECT_EQ(NightVisionOn, 1);
+    EXPECT_EQ(CockpitRender.pnvsOn, 1);
+    EXPECT_EQ(std::memcmp(g_dac, NightVisionPalette(), 3 * 224), 0);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(Dac(224 + i)[0], World(192 + i)[0]) << i;
+        EXPECT_EQ(Dac(224 + i)[1], World(192 + i)[1]) << i;
+        EXPECT_EQ(Dac(224 + i)[2], World(192 + i)[2] + 2) << i;
+    }
+    EXPECT_EQ(std::memcmp(Dac(240), World(240), 48), 0);
+    EXPECT_EQ(RendPub_GetSkyImage(), 0);
+    EXPECT_EQ(RendPub_GetSkyHaze(), 0);
+    EXPECT_EQ(RendPub_GetSkyColor(), 191);
+    // The panel draws through the remap: its colours land on 224..239.
+    const int body = 195;
+    RenderCockpit();
+    EXPECT_EQ(Count(0, 165, 319, 239, body), 0);
+    const int night = Count(0, 165, 319, 239, body + 32);
+
+    PNVS_Set(0);
+    EXPECT_EQ(NightVisionOn, 0);
+    uint8_t day[768];
+    std::memcpy(day, WorldPalette, sizeof day);
+    PaletteGamma(day, Graphics.gamma);
+    // All the world's colours; the symbology slot shows the symbology colour.
+    EXPECT_EQ(std::memcmp(g_dac, day, 3 * 240), 0);
+    EXPECT_EQ(std::memcmp(g_dac + 3 * 241, day + 3 * 241, 3 * 15), 0);
+    RenderCockpit();
+    EXPECT_GT(night, 100);
+    EXPECT_EQ(Count(0, 165, 319, 239, body), night);
+    EXPECT_EQ(RendPub_GetSkyImage(), 1);
+    EXPECT_EQ(RendPub_GetSkyHaze(), 1);
+    EXPECT_EQ(RendPub_GetSkyColor(), 230);
+}
+
+TEST_F(NightVisionTest, OnAgainWhileOnSavesTheSkyAfresh) {
+    PNVS_Set(1);
+    PNVS_Set(1);
+    EXPECT_EQ(NightVisionOn, 1);
+    EXPECT_EQ(RendPub_GetSkyColor(), 191);
+    PNVS_Set(0);
+    EXPECT_EQ(RendPub_GetSkyColor(), 230);  // not the night sky the second switch-on found
+}
+
+TEST_F(NightVisionTest, OnlyTheCockpitViewsSwitchUnlessForced) {
+    View.view = 8;
+    PNVS_Set(1);
+    EXPECT_EQ(NightVisionOn, 0);
+    EXPECT_EQ(std::memcmp(g_dac, WorldPalette, 768), 0);
+    PNVS_Set(2);
+    EXPECT_EQ(NightVisionOn, 1);
+}
+
+TEST_F(NightVisionTest, LeavingTheCockpitSwitchesOffAndComingBackOn) {
+    PNVS_Set(1);
+    PNVS_FollowView(3);  // a head view: still the cockpit
+    EXPECT_EQ(NightVisionOn, 1);
+    PNVS_FollowView(8);
+    EXPECT_EQ(NightVisionOn, 0);
+    View.view = 8;
+    PNVS_FollowView(1);
+    EXPECT_EQ(NightVisionOn, 1);
+    View.view = 1;
+    // View 17 is a cockpit view, but not one of the panel's: off, and it
+    // stays off on the way back into 1.
+    PNVS_FollowView(17);
+    EXPECT_EQ(NightVisionOn, 0);
+    View.view = 17;
+    PNVS_FollowView(1);
+    EXPECT_EQ(NightVisionOn, 0);
+}
+
+TEST_F(NightVisionTest, LeavingTheCockpitWithNightVisionOffLeavesTheSkyAlone) {
+    PNVS_FollowView(8);
+    EXPECT_EQ(RendPub_GetSkyImage(), 1);
+    EXPECT_EQ(RendPub_GetSkyColor(), 230);
+    View.view = 8;
+    PNVS_FollowView(1);
+    EXPECT_EQ(NightVisionOn, 0);
+}
+
+TEST_F(NightVisionTest, MfdTablesTakeTheFirstShadeNoBrighterThanTheColour) {
+    for (int j = 0; j < 10; ++j) g_dac[3 * (246 + j) + 1] = static_cast<uint8_t>(60 - 6 * j);  // 60 .. 6
+    auto grey = [](int i, uint8_t v) { g_dac[3 * i] = g_dac[3 * i + 1] = g_dac[3 * i + 2] = v; };
+    grey(1, 63);  // brighter than every shade
+    grey(2, 40);  // 42 > 40 >= 36: shade 4
+    grey(3, 2);   // darker than every shade
+    g_dac[3 * 4] = 30, g_dac[3 * 4 + 1] = 0, g_dac[3 * 4 + 2] = 0;  // average 10: shade 9 is 6
+    MFD_BuildColourLUT();
+    for (uint8_t* table : {CockpitRender.gclut[1], CockpitRender.gclut[2]}) {
+        EXPECT_EQ(table[1], 246);
+        EXPECT_EQ(table[2], 250);
+        EXPECT_EQ(table[3], 255);
+        EXPECT_EQ(table[4], 255);
+    }
+}
+
+TEST_F(NightVisionTest, TheNightPaletteIsTheMissionsFile) {
+    // The demo's forest palette: green, dark entries never black.
+    const uint8_t* p = NightVisionPalette();
+    for (int i = 0; i < 224; ++i) {
+        EXPECT_GT(p[3 * i + 1], 0) << i;
+        EXPECT_GE(p[3 * i + 1], p[3 * i]) << i;
+    }
+    // A campaign mission flies over the forest, the early ones and the quick
+    // missions over the desert; the two desert spellings are one file.
+    const int32_t savedId = gControlBlock.missionId;
+    gControlBlock.missionId = 0x3005;
+    ASSERT_EQ(std::rename("palette/for_pnvs.pal", "palette/forest.pal"), 0);
+    EXPECT_EXIT({ fatal_capture::Capture(); LoadNightVisionPalette(); }, ::testing::ExitedWithCode(1), "for_pnvs");
+    std::snprintf(MissionFileBase, sizeof MissionFileBase, "QM01");
+    LoadNightVisionPalette();  // DES_pnvs.pal
+    EXPECT_GT(NightVisionPalette()[3 * 10], NightVisionPalette()[3 * 10 + 2]);  // the desert's warmer green
+    MissionFileBase[0] = '\0';
+    gControlBlock.missionId = savedId;
 }
 
 }  // namespace
