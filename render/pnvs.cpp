@@ -31,10 +31,9 @@ struct PnvsState {
     int32_t state;
     int32_t remembered;  // -1: nothing remembered
     int32_t savedDrawSky, savedHaze, savedSkyColour;
-    int32_t following;
     uint8_t palette[kPaletteBytes];
 };
-PnvsState g_pnvs = {0, -1, 0, 0, 0, 0, {}};
+PnvsState g_pnvs = {0, -1, 0, 0, 0, {}};
 
 bool CockpitView(int view) { return (view >= 1 && view <= 7) || view == 17; }
 
@@ -74,7 +73,6 @@ const uint8_t* NightVisionPalette() { return g_pnvs.palette; }
 void PNVS_Reset() {
     g_pnvs.state = 0;
     g_pnvs.remembered = -1;
-    g_pnvs.following = 0;
 }
 
 void PNVS_Set(int32_t mode) {
@@ -125,9 +123,10 @@ void PNVS_FollowView(int view) {
     if (inCockpit) {
         if (view >= 1 && view <= 7) return;
         g_pnvs.remembered = g_pnvs.state;
-        g_pnvs.following = 1;
+        // Off already: the saved sky settings are not valid, and the screen
+        // need not go black for nothing.
+        if (g_pnvs.state == 0) return;
         PNVS_Set(0);
-        g_pnvs.following = 0;
     } else if (CockpitView(view) && g_pnvs.remembered != -1) {
         if (g_pnvs.remembered) PNVS_Set(2);
         g_pnvs.remembered = -1;

@@ -13,6 +13,7 @@
 #include "graphics/fontwrite.h"
 #include "legos/cockpit/plyrcpitdata.h"
 #include "legos/legowrite.h"
+#include "platform/langtext.h"
 #include <sys/stat.h>
 
 inline CockpitFile TestCockpitEntry(int8_t variant) {
@@ -62,8 +63,10 @@ inline bool WriteTestFile(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-// The test entry's font and GCLUT.LUT in the current directory.
+// The test entry's font, GCLUT.LUT, text tables and night-vision palettes in
+// the current directory; the text directory is pointed there.
 inline bool WriteCockpitSupportFiles() {
+    SetTextDirectory("");
     FontDesc font;
     font.height = 5;
     font.background = 0;

@@ -183,7 +183,7 @@ CockpitFile BuildDemoCockpit() {
         {14, 0, 0, 0, box, -1, 2},                     // bob-up box
     };
     // The up-front display: six text lines over the right MFD's top.
-    for (int32_t i = 0; i < kCockpitUpfrontMax; ++i) c.upfront.push_back({120, 200 + 6 * i});
+    for (int32_t i = 0; i < kUpfrontLines; ++i) c.upfront.push_back({kUpfrontX + 3, kUpfrontY + 2 + 6 * i});
     // Attitude indicator: the square at the centre of the stack, bezel shape 86.
     const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 86, 16};
     for (int i = 0; i < 8; ++i) c.artHorizon[i] = horizon[i];

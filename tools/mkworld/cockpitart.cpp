@@ -114,7 +114,11 @@ void DrawPanel(Canvas& c, const CockpitFile& f) {
     c.Box(101, kPanelTop + 1, 218, 238, kPanelDark);
     c.Frame(101, kPanelTop + 1, 218, 238, kPanelEdge);
     DrawMfdBezel(c, kLeftMfdX, kMfdY);
-    if (f.variant != 0) DrawMfdBezel(c, kRightMfdX, kMfdY);
+    if (f.variant != 0) {
+        DrawMfdBezel(c, kRightMfdX, kMfdY);
+        c.Box(kUpfrontX - 1, kUpfrontY - 1, kUpfrontX + kUpfrontWidth, kPanelTop, kBezel);
+        c.Box(kUpfrontX, kUpfrontY, kUpfrontX + kUpfrontWidth - 1, kPanelTop - 1, kFace);
+    }
     for (const CockpitLight& l : f.lights) c.Box(l.x, l.y, l.x + kLightWidth - 1, l.y + kLightHeight - 1, kLampOff);
     for (const CockpitDial& d : f.dials) DrawDial(c, d.x, d.y);
     // Readout windows: two digits, three for the airspeed.

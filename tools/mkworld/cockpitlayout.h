@@ -21,6 +21,9 @@ constexpr int32_t kLightWidth = 8, kLightHeight = 4;
 constexpr int32_t kMfdWidth = 96, kMfdHeight = 72;
 constexpr int32_t kMfdY = kPanelTop + 2;
 constexpr int32_t kLeftMfdX = 4, kRightMfdX = 320 - 4 - kMfdWidth;
+// The up-front display's two text lines in a housing on the glare shield,
+// above the instrument stack (second variant).
+constexpr int32_t kUpfrontX = 103, kUpfrontY = 151, kUpfrontWidth = 114, kUpfrontLines = 2;
 // The attitude indicator's square at the centre of the stack.
 constexpr int32_t kAdiX = 142, kAdiY = 174, kAdiSize = 36;
 

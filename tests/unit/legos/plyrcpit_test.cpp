@@ -246,7 +246,11 @@ protected:
 TEST_F(CockpitPanelTest, PanelCoversTheBottomAndLeavesTheWorldAbove) {
     std::fill(pixels_.begin(), pixels_.end(), 77);
     RenderCockpit();
-    EXPECT_EQ(Count(0, 0, 319, 164, 77), 320 * 165);  // the world view untouched
+    // The world view untouched but for the up-front display's housing on
+    // the glare shield, above the middle of the panel.
+    EXPECT_EQ(Count(0, 0, 319, 149, 77), 320 * 150);
+    EXPECT_EQ(Count(0, 150, 101, 164, 77), 102 * 15);
+    EXPECT_EQ(Count(218, 150, 319, 164, 77), 102 * 15);
     EXPECT_EQ(Count(0, 165, 319, 239, 77), 0);        // the panel drawn whole
 }
 
@@ -567,8 +571,6 @@ TEST_F(InstrumentTest, UpFrontTargetPageNamesTheTargetCutTo25Characters) {
     target.side = 2;
     target.kind = KIND_SGOB;
     slot_.detection = &detection;
-    c_.upfront[0] = {10, 20};  // in the open, away from the panel's instruments
-    c_.upfront[1] = {10, 30};
     const CockpitXY line = c_.upfront[0];
     auto ink = [&] { return Count(line.x, line.y, 319, line.y + 7, Graphics.TextColourTables[kTextSlots][240]); };
     c_.upfrontState = kUpFrontTarget;
