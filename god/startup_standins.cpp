@@ -58,10 +58,6 @@ void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t
 }
 void PNVS_Set(int32_t) {}
 int32_t nmrun() { return 0; }
-int32_t RendPub_GetTerrainHeight(int32_t, int32_t) { return 0; }
-int32_t RendPub_TerrainLineOfSight(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }
-int32_t RendPub_GetCameraFarClip() { return 0; }
-void RendPub_SetHazeDistance(int32_t) {}
 void RendPub_AdvanceFrame() {}
 
 // ---------------------------------------------------------------- cockpit, weapons: replaced by
