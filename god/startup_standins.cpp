@@ -50,12 +50,6 @@ void RenderFrame() {
 }
 void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
-void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    WritePrivateProfileString(section, key, text, kBuildSettingsFile);
-    if (both) WritePrivateProfileString(section, key, text, kTutorBuild ? "zq.ini" : "tut.ini");
-}
 void PNVS_Set(int32_t) {}
 int32_t nmrun() { return 0; }
 int32_t RendPub_GetTerrainHeight(int32_t, int32_t) { return 0; }
