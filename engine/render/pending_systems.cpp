@@ -5,7 +5,6 @@
 #include "engine/rendpub.h"
 
 // Replaced by the terrain map (engine/terrain).
-void TerrainSystemInit(const char*, MDF*) {}
 void TerrainPreRender(RenderCamera*) {}
 void TerrainPostRender(RenderCamera*) {}
 // Replaced by the sky (engine/sky).
