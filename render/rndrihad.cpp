@@ -15,7 +15,11 @@
 #include "graphics/screen.h"
 #include "graphics/shapedraw.h"
 #include "graphics/video.h"
+#include "god/typetabs.h"
+#include "legos/damage/damg.h"
 #include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/mislmcon.h"
+#include "objects/missile.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/objects.h"
@@ -381,11 +385,30 @@ void DrawPitchLadder(const IHADSSLadder& l) {
     }
 }
 
-// The earliest player missile in flight with a target: its time of flight.
+// The earliest guided missile the player launched that is still in flight,
+// when it has a target: its time of flight.
 bool MissileTimeOfFlight(char* text, size_t size) {
-    (void)text;
-    (void)size;
-    return false;
+    const MissileSlot* first = nullptr;
+    for (const MissileSlot& s : MissileSlots) {
+        if (s.slotIndex == -1 || !s.object || !s.movement || !s.movement->weapon) continue;
+        if (s.movement->launcher != Player()) continue;
+        const uint8_t kind = s.movement->weapon->typeNumber;
+        if (kind < 6 || kind > 8) continue;
+        if (!first || s.object->creationTime < first->object->creationTime) first = &s;
+    }
+    if (!first || !first->movement->target) return false;
+    // A type without a speed would divide by zero: no time to show.
+    const int32_t speed = first->movement->weapon->effect[9];
+    if (speed == 0) return false;
+    std::snprintf(text, size, "TOF:%02ld", static_cast<long>(first->movement->targetDistance / speed));
+    return true;
+}
+
+// The weapon type on the selected station, 0 for none.
+int32_t SelectedWeaponType() {
+    const HeliWeaponControl* w = Weapons();
+    if (!w || w->currentStation < 0 || w->currentStation >= 8) return 0;
+    return w->stations[w->currentStation].weaponType;
 }
 
 void DrawText(const PlayerCockpit* c, int i) {
@@ -424,8 +447,16 @@ void DrawText(const PlayerCockpit* c, int i) {
                 std::snprintf(text, sizeof text, "%s", mode == 1 ? "LOAL LAUNCH" : mode == 0 ? "LOBL LAUNCH" : " ");
             }
             break;
-        case 7: std::snprintf(text, sizeof text, "%s", WeaponStatus() == 14 ? "NONE" : ""); break;
-        case 8: break;
+        case 7:
+            std::snprintf(text, sizeof text, "%s",
+                          WeaponStatus() == 14 ? "NONE" : CockpitRender.weaponNames[SelectedWeaponType()]);
+            break;
+        case 8:
+            if (plyrdamg_GunOverheated(Player()))
+                std::snprintf(text, sizeof text, "%s", (Round(GameTime) & 1) ? "GUN OVERHEAT" : " ");
+            else
+                std::snprintf(text, sizeof text, "%s", CockpitRender.inhibitTexts[WeaponStatus()]);
+            break;
         case 9: std::snprintf(text, sizeof text, "W%02d", t.value); break;
         case 10:
             std::snprintf(text, sizeof text, "%02d.%1d", t.value / 10, t.value % 10);
@@ -560,7 +591,8 @@ void DrawSymbol(PlayerCockpit* c, int i) {
         }
         case 11: {
             SymLines(s.lines, s.x, s.y);
-            const int32_t lo = Round(FixMul(-(1 << 16), 7 << 16)), hi = Round(FixMul(3 << 16, 7 << 16));
+            const int32_t lo = Round(FixMul(gAeroTable.Fix(AERO_LOAD_LOWER), 7 << 16));
+            const int32_t hi = Round(FixMul(gAeroTable.Fix(AERO_LOAD_UPPER), 7 << 16));
             SymBar(s.x - 4, s.y + 7, s.y + 7 - s.value, 2);
             SymBar(s.x - 4, s.y + 21, s.y + 7 - lo, 2);
             SymBar(s.x - 4, s.y - 21, s.y + 7 - hi, 2);
@@ -679,7 +711,13 @@ void UpdateIHADSSText(PlayerCockpit* c, int i, WorldObject* object, PlayerMoveme
         case 0: t.value = m ? m->heightAboveGround : 0; break;
         case 1: t.value = m ? m->baroAltitude : object->position.z; break;
         case 2: t.value = m ? m->indicatedAirspeed : 0; break;
-        case 3: t.value = m ? (100 * static_cast<int64_t>(m->torque)) >> 16 : 0; break;
+        case 3: {
+            // The ramped power against the type's full power, which is its ramp rate.
+            const Fixed rate = m && m->typeRecord ? m->typeRecord->maxPower : 0;
+            const Fixed q = rate > 1280 || rate < -1280 ? FixDiv(m->torque, rate) : 0;
+            t.value = static_cast<int32_t>((100 * static_cast<int64_t>(q)) >> 16);
+            break;
+        }
         case 5:
             if (const WorldObject* target = Target()) {
                 const int32_t d = VecLengthExact(target->position.x - object->position.x,

@@ -19,6 +19,9 @@
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/lego.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "legos/mcontrol/mislmcon.h"
+#include "objects/missile.h"
+#include "god/typetabs.h"
 #include "objects/objects.h"
 #include "objects/player.h"
 #include "platform/langtext.h"
@@ -386,6 +389,76 @@ TEST_F(HelmetTest, LaddersAndTextsTakeTheFlightModelsValues) {
     EXPECT_EQ(c_.symbolTexts[2].value, 85);
     // 5 units a second: 5 / 128 m/s, 7.7 ft/min.
     EXPECT_EQ(c_.ladders[3].value, 8);
+}
+
+// The load meter's limit bars reach the aerodynamic table's limits.
+TEST_F(HelmetTest, LoadMeterLimitsComeFromTheAeroTable) {
+    PlayerMovement m{};
+    m.loadFactor = 1 << 16;
+    c_.SymbologyMode = kSymbologyCruise;
+    UpdateIHADSSSymbol(&c_, 11, &ObjectList[0], &m);
+    const CockpitXY centre = CockpitViewCentre();
+    const IHADSSSymbol& s = c_.symbols[11];
+    const int32_t x = centre.x + s.x - 4, y = centre.y + s.y;
+    const Fixed upper = gAeroTable.Fix(AERO_LOAD_UPPER), lower = gAeroTable.Fix(AERO_LOAD_LOWER);
+    gAeroTable.SetFix(AERO_LOAD_UPPER, 3 << 16);  // 21 pixels: the bar y - 21 .. y - 14
+    gAeroTable.SetFix(AERO_LOAD_LOWER, -(1 << 16));
+    Render();
+    EXPECT_EQ(At(x, y - 15), 240);
+    EXPECT_EQ(At(x, y - 9), 0);
+    EXPECT_EQ(At(x, y + 12), 0);
+    gAeroTable.SetFix(AERO_LOAD_UPPER, 2 << 16);  // 14: y - 21 .. y - 7
+    gAeroTable.SetFix(AERO_LOAD_LOWER, -(1 << 15));  // -4: y + 11 .. y + 21
+    Render();
+    EXPECT_EQ(At(x, y - 9), 240);
+    EXPECT_EQ(At(x, y + 12), 240);
+    gAeroTable.SetFix(AERO_LOAD_UPPER, upper);
+    gAeroTable.SetFix(AERO_LOAD_LOWER, lower);
+}
+
+TEST_F(HelmetTest, PowerIsTheRampedPowerAgainstTheTypesFullPower) {
+    HelicopterType type{};
+    type.maxPower = 2000 << 16;
+    PlayerMovement m{};
+    m.typeRecord = &type;
+    m.torque = 1990 << 16;  // 99.5 %, shown as 99: boxed
+    UpdateIHADSSText(&c_, 3, &ObjectList[0], &m);
+    EXPECT_EQ(c_.symbolTexts[3].value, 99);
+    type.maxPower = 1000;  // too small a rate to divide by
+    UpdateIHADSSText(&c_, 3, &ObjectList[0], &m);
+    EXPECT_EQ(c_.symbolTexts[3].value, 0);
+}
+
+// Text 6: the earliest of the player's guided missiles in flight gives its
+// time of flight; without one, the launch mode.
+TEST_F(HelmetTest, MissileTimeOfFlightReplacesTheLaunchMode) {
+    const IHADSSText& t = c_.symbolTexts[6];
+    const CockpitXY centre = CockpitViewCentre();
+    auto ink = [&] { return Count(centre.x + t.x - 2, centre.y + t.y - 1, centre.x + t.x + 60, centre.y + t.y + 8, 240); };
+    c_.SymbologyMode = kSymbologyCruise;
+    Render();
+    const int launchMode = ink();
+    WeaponType hellfire{};
+    hellfire.typeNumber = 7;
+    hellfire.effect[9] = 100;
+    WorldObject target{}, early{}, late{};
+    target.kind = KIND_SGOB;
+    early.creationTime = 5 << 16;
+    late.creationTime = 9 << 16;
+    MissileGuidance g[2]{};
+    g[0] = MissileGuidance{&hellfire, &ObjectList[0], &target, nullptr, 0, 0, 0, {}, 1234, 0, 0, 0, 0, 0, 0, 0, {}, {}};
+    g[1] = g[0];
+    g[1].targetDistance = 99999;
+    MissileSlots[3] = MissileSlot{{}, nullptr, &g[1], nullptr, &late, 3};
+    MissileSlots[7] = MissileSlot{{}, nullptr, &g[0], nullptr, &early, 7};
+    Render();
+    const int tof = ink();  // "TOF:12"
+    EXPECT_GT(tof, 0);
+    EXPECT_NE(tof, launchMode);
+    hellfire.effect[9] = 0;  // no speed: no time to show
+    Render();
+    EXPECT_EQ(ink(), launchMode);
+    MissileSlots[3].slotIndex = MissileSlots[7].slotIndex = -1;
 }
 
 // ---------------------------------------------------------------- the panel instruments
