@@ -36,7 +36,9 @@ constexpr FixVector At(int32_t xMetres, int32_t yMetres, int32_t z = kOnGround) 
 constexpr uint8_t kAttackHelicopterType = 0;
 constexpr uint8_t kEnemyGunshipType = 8;
 constexpr uint8_t kEnemyTankType = 15;
-constexpr uint8_t kSamSiteType = 25;
+// The SAM site is a stationary object; its type numbers the map's classes
+// (10: a missile battery, with a 6 km threat ring).
+constexpr uint8_t kSamSiteType = 10;
 constexpr uint8_t kBunkerType = 27;
 
 // AI skill of the computer's pilots and gunners: 0 the best, 3 the worst.
@@ -114,11 +116,16 @@ std::vector<uint8_t> AssembledFlow(const std::string& source, const char* missio
     return flow;
 }
 
+// Flag bits above the group word's counter index: the unit shows on the
+// navigation map, and (air defence) with its threat ring.
+constexpr int32_t kGroupOnMap = 0x200;
+constexpr int32_t kGroupThreatRing = 0x100;
+
 ObjectTailDesc Tail(uint8_t side, const char* name, int32_t group, int32_t id, int32_t score) {
     ObjectTailDesc t;
     t.side = side;
     t.name = name;
-    t.group = group;
+    t.group = group | kGroupOnMap;
     t.missionId = id;
     t.scoreValue = score;
     return t;
@@ -235,6 +242,7 @@ ObjectDesc SamSite() {
     o.radio = kGroundRadio;
     o.detection = kSamSiteDetection;
     o.tail = Tail(SIDE_ENEMY, "SAM site", kSamGroup, kSamSiteId, kSamScore);
+    o.tail.group |= kGroupThreatRing;
     return o;
 }
 
@@ -273,6 +281,7 @@ MissionDesc DemoMission() {
     MissionDesc m;
     m.renderConfig = kEngineName;
     m.theatre = kPaletteName;   // the world palette the mission flies under
+    m.unused2 = kTheatrePicture;  // the navigation map's picture
     m.worldSize = kWorldSize;
     m.wind = {kWindEast, 0, 0};
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
@@ -319,6 +328,7 @@ MissionDesc LessonMission() {
     MissionDesc m;
     m.renderConfig = kEngineName;
     m.theatre = kPaletteName;   // the world palette the mission flies under
+    m.unused2 = kTheatrePicture;  // the navigation map's picture
     m.worldSize = kWorldSize;
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
                                At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
