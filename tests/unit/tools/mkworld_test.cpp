@@ -415,6 +415,32 @@ TEST_F(World, MousePointerShapeOpens) {
     FreeNamed(block, "MOUSE.shp");
 }
 
+// The pop-up box art at both widths: a box centred on its hot spot with the
+// colour list the pop-ups remap it by, and a button plate; the 320 file is
+// loaded into the 640 file's buffer, so it is the smaller one.
+TEST_F(World, PopupArtOpensAtBothWidths) {
+    uint32_t sizes[2] = {};
+    const char* names[2] = {"..\\data\\art\\popup640.shp", "..\\data\\art\\popup320.shp"};
+    for (int i = 0; i < 2; ++i) {
+        void* block = nullptr;
+        ASSERT_EQ(LoadWholeFileAlloc(&block, names[i]), 1) << names[i];
+        sizes[i] = LastLoadedSize;
+        ShapeTable table{};
+        EXPECT_EQ(ShapeTableOpen(&table, static_cast<uint8_t*>(block), LastLoadedSize), 0);
+        uint32_t count = 0;
+        ShapeCount(&count, &table);
+        EXPECT_EQ(count, 2u);
+        const uint32_t size = ShapeSize(&table, 0), origin = ShapeOrigin(&table, 0);
+        EXPECT_EQ(static_cast<int16_t>(origin >> 16), -static_cast<int32_t>(size >> 16) / 2) << names[i];
+        EXPECT_EQ(static_cast<int16_t>(origin & 0xFFFF), -static_cast<int32_t>(size & 0xFFFF) / 2) << names[i];
+        ColourListRef list{};
+        EXPECT_EQ(ShapeColourList(&list, &table, 0), 1);
+        EXPECT_GT(list.count, 0);
+        FreeNamed(block, "popup art");
+    }
+    EXPECT_LT(sizes[1], sizes[0]);
+}
+
 // The world palette as the engine start loads it; the screen layer's colour
 // searches must find each fixed colour close to what it asks for.
 TEST_F(World, WorldPaletteHoldsTheSearchedColours) {

@@ -1,0 +1,595 @@
+#include "engine/render/itempoly.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/fixmath.h"
+
+namespace {
+
+// ---------------------------------------------------------------- helpers
+
+// The Gouraud dither offsets persist across polygons and frames.
+int32_t g_dither0 = 32768;
+int32_t g_dither1 = 0;
+
+// The clip output of one plane can grow by one vertex; four planes over the
+// largest accepted input stay inside this.
+constexpr int32_t kClipRoom = kMaxItemPolygon + 8;
+// The widest span one call fills (wider windows do not exist on this host).
+constexpr int32_t kMaxSpan = 4096;
+
+enum class Op : uint8_t {
+    None,
+    Flat,            // 0x280
+    Filter,          // 0x080
+    Gouraud,         // 0x240
+    Texture,         // 0x400, 0x420
+    Transparent,     // 0x401, 0x601
+    TableClear,      // 0x481, 0x681
+    TableColour,     // 0x482, 0x682
+    Shadow,          // 0x425, 0x625
+    LitTransparent,  // 0x441, 0x641
+    LitShadeFill,    // 0x444, 0x644
+};
+
+struct ModeInfo {
+    Op op = Op::None;
+    bool perspective = false;
+    bool doubled = false;
+};
+
+ModeInfo Decode(int32_t mode) {
+    switch (mode) {
+    case 0x280: return {Op::Flat, false, false};
+    case 0x080: return {Op::Filter, false, false};
+    case 0x240: return {Op::Gouraud, false, false};
+    case 0x400: return {Op::Texture, false, false};
+    case 0x420: return {Op::Texture, false, true};
+    case 0x401: return {Op::Transparent, false, false};
+    case 0x481: return {Op::TableClear, false, false};
+    case 0x482: return {Op::TableColour, false, false};
+    case 0x425: return {Op::Shadow, false, true};
+    case 0x441: return {Op::LitTransparent, false, false};
+    case 0x444: return {Op::LitShadeFill, false, false};
+    case 0x644: return {Op::LitShadeFill, true, false};
+    case 0x641: return {Op::LitTransparent, true, false};
+    case 0x601: return {Op::Transparent, true, false};
+    case 0x681: return {Op::TableClear, true, false};
+    case 0x682: return {Op::TableColour, true, false};
+    case 0x625: return {Op::Shadow, true, true};
+    default: return {};
+    }
+}
+
+bool Textured(Op op) { return op != Op::None && op != Op::Flat && op != Op::Filter && op != Op::Gouraud; }
+bool Shaded(Op op) { return op == Op::Gouraud || op == Op::LitTransparent || op == Op::LitShadeFill; }
+
+// (a << 30) / b rounded to nearest with halves away from zero in magnitude,
+// the sign of the quotient.
+int32_t ClipFraction(int64_t a, int64_t b) {
+    if (b == 0) return 0;
+    const uint64_t ua = static_cast<uint64_t>(a < 0 ? -a : a);
+    const uint64_t ub = static_cast<uint64_t>(b < 0 ? -b : b);
+    const uint64_t q = ((ua << 30) + ub / 2) / ub;
+    const int64_t t = static_cast<int64_t>(q);
+    return static_cast<int32_t>((a < 0) != (b < 0) ? -t : t);
+}
+
+int32_t Lerp230(int32_t q, int32_t p, int32_t t) {
+    const int64_t d = int64_t{p} - q;
+    return static_cast<int32_t>(q + ((d * t + (int64_t{1} << 29)) >> 30));
+}
+
+// One Sutherland-Hodgman pass against an axis: `axis` 0 clips x, 1 clips y;
+// `keepBelow` keeps coordinates <= bound, else >= bound.
+int32_t ClipPass(const ItemVertex* in, int32_t n, ItemVertex* out, int axis, bool keepBelow, int32_t bound) {
+    auto coord = [axis](const ItemVertex& v) { return axis == 0 ? v.x : v.y; };
+    auto inside = [&](const ItemVertex& v) { return keepBelow ? coord(v) <= bound : coord(v) >= bound; };
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const ItemVertex& p = in[i == 0 ? n - 1 : i - 1];
+        const ItemVertex& q = in[i];
+        const bool pIn = inside(p), qIn = inside(q);
+        if (pIn && m < kClipRoom) out[m++] = p;
+        if (pIn != qIn && m < kClipRoom) {
+            const int32_t t = ClipFraction(int64_t{bound} - coord(q), int64_t{coord(p)} - coord(q));
+            ItemVertex v;
+            if (axis == 0) {
+                v.x = bound;
+                v.y = Lerp230(q.y, p.y, t);
+            } else {
+                v.y = bound;
+                v.x = Lerp230(q.x, p.x, t);
+            }
+            v.shade = Lerp230(q.shade, p.shade, t);
+            v.u = Lerp230(q.u, p.u, t);
+            v.v = Lerp230(q.v, p.v, t);
+            v.q = Lerp230(q.q, p.q, t);
+            out[m++] = v;
+        }
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------- fill state
+
+struct Fill {
+    uint8_t* pixels;
+    int32_t pitch, max_x, max_y;
+    ModeInfo info;
+    int32_t colour;
+    const uint8_t* table;
+    const uint8_t* extra;
+    uint8_t replacement;   // 0x482: the first vertex's colour
+    // The texture's rows; a row past either end reads the nearest one.
+    std::vector<const uint8_t*>* rows;
+    int32_t width;
+};
+
+std::vector<const uint8_t*>& RowBuffer() {
+    static std::vector<const uint8_t*> rows;
+    return rows;
+}
+
+uint8_t Texel(const Fill& f, int32_t u, int32_t v) {
+    const std::vector<const uint8_t*>& rows = *f.rows;
+    int32_t r = v >> 16;
+    r = r < 0 ? 0 : (r >= static_cast<int32_t>(rows.size()) ? static_cast<int32_t>(rows.size()) - 1 : r);
+    int32_t c = u >> 16;
+    c = c < 0 ? 0 : (c >= f.width ? f.width - 1 : c);
+    return rows[static_cast<size_t>(r)][c];
+}
+
+// Perspective division of a u x q word: (w << 30) / q, 0 for q = 0.
+int32_t Unproject(int32_t w, int32_t q) {
+    if (q == 0) return 0;
+    return static_cast<int32_t>((int64_t{w} * (int64_t{1} << 30)) / q);
+}
+
+// Edge or span end values.
+struct Ends {
+    int32_t shade, u, v, q;
+};
+
+// The texels of a span, with the doubling and perspective rules.
+void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, int32_t du, int32_t dv) {
+    int32_t i = 0;
+    if (f.info.doubled) {
+        for (; i + 8 <= n; i += 8) {
+            for (int k = 0; k < 8; k += 2) {
+                out[i + k] = out[i + k + 1] = Texel(f, u, v);
+                u += 2 * du;
+                v += 2 * dv;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        out[i] = Texel(f, u, v);
+        u += du;
+        v += dv;
+    }
+}
+
+void SampleSpan(const Fill& f, uint8_t* out, int32_t count, const Ends& l, const Ends& r) {
+    if (!f.info.perspective) {
+        const int32_t du = static_cast<int32_t>((int64_t{r.u} - l.u) / count);
+        const int32_t dv = static_cast<int32_t>((int64_t{r.v} - l.v) / count);
+        SampleAffine(f, out, count, l.u, l.v, du, dv);
+        return;
+    }
+    const int32_t su = static_cast<int32_t>((int64_t{r.u} - l.u) / count * 16);
+    const int32_t sv = static_cast<int32_t>((int64_t{r.v} - l.v) / count * 16);
+    const int32_t sq = static_cast<int32_t>((int64_t{r.q} - l.q) / count * 16);
+    int32_t wu = l.u, wv = l.v, wq = l.q;
+    int32_t u = Unproject(wu, wq), v = Unproject(wv, wq);
+    int32_t done = 0;
+    for (int32_t s = count >> 4; s > 0; --s) {
+        wu += su;
+        wv += sv;
+        wq += sq;
+        const int32_t du = (Unproject(wu, wq) - u) >> 4;
+        const int32_t dv = (Unproject(wv, wq) - v) >> 4;
+        SampleAffine(f, out + done, 16, u, v, du, dv);
+        u += 16 * du;
+        v += 16 * dv;
+        done += 16;
+    }
+    const int32_t rest = count - done;
+    if (rest > 0) {
+        const int32_t du = (Unproject(r.u, r.q) - u) / rest;
+        const int32_t dv = (Unproject(r.v, r.q) - v) / rest;
+        SampleAffine(f, out + done, rest, u, v, du, dv);
+    }
+}
+
+// Dithered Gouraud levels of a span: pairs take the two accumulators; with
+// `even` the pairs start at an even address.
+void ShadeLevels(int32_t* out, int32_t count, int32_t left, int32_t right, int32_t xl, int32_t xr, bool oddStart) {
+    const int32_t pairs = std::max((xr - xl) >> 1, 1);
+    const int32_t step = static_cast<int32_t>((int64_t{right} - left) / pairs);
+    int32_t first = left + g_dither0, second = left + g_dither1;
+    int32_t i = 0;
+    if (oddStart && count > 0) {
+        out[i++] = first >> 16;
+        const int32_t advanced = first + step;
+        first = second;
+        second = advanced;
+    }
+    for (; i + 2 <= count; i += 2) {
+        out[i] = first >> 16;
+        out[i + 1] = second >> 16;
+        first += step;
+        second += step;
+    }
+    if (i < count) out[i] = first >> 16;
+}
+
+uint8_t ShadeOf(const uint8_t* table, int32_t level, uint8_t pixel) {
+    return table[((level & 0xFF) << 8) | pixel];
+}
+
+void DrawSpan(const Fill& f, int32_t y, int32_t xl, int32_t xr, const Ends& l, const Ends& r) {
+    if (y < 0 || y > f.max_y || xl < 0 || xr > f.max_x) return;   // outside the window: not ours to draw
+    const int32_t count = xr - xl + 1;
+    if (count <= 0 || count > kMaxSpan) return;
+    uint8_t* row = f.pixels + static_cast<int64_t>(y) * f.pitch + xl;
+    static uint8_t texels[kMaxSpan];
+    static int32_t levels[kMaxSpan];
+    if (Textured(f.info.op)) SampleSpan(f, texels, count, l, r);
+    switch (f.info.op) {
+    case Op::None: break;
+    case Op::Flat: std::memset(row, f.colour & 0xFF, static_cast<size_t>(count)); break;
+    case Op::Filter:
+        for (int32_t i = 0; i < count; ++i) row[i] = f.table[row[i]];
+        break;
+    case Op::Gouraud:
+        ShadeLevels(levels, count, l.shade, r.shade, xl, xr, false);
+        for (int32_t i = 0; i < count; ++i)
+            row[i] = ShadeOf(f.table, levels[i], static_cast<uint8_t>(f.colour));
+        break;
+    case Op::Texture: std::memcpy(row, texels, static_cast<size_t>(count)); break;
+    case Op::Transparent:
+        for (int32_t i = 0; i < count; ++i)
+            if (texels[i]) row[i] = texels[i];
+        break;
+    case Op::TableClear:
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t t = f.table[texels[i]];
+            if (t) row[i] = t;
+        }
+        break;
+    case Op::TableColour:
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t t = f.table[texels[i]];
+            row[i] = t ? t : f.replacement;
+        }
+        break;
+    case Op::Shadow: {
+        const int32_t paired = count & ~7;
+        int32_t i = 0;
+        for (; i < paired; i += 2) {
+            if (!texels[i]) continue;
+            const uint8_t dark = f.extra[row[i]];
+            row[i] = row[i + 1] = dark;
+        }
+        for (; i < count; ++i)
+            if (texels[i]) row[i] = f.extra[row[i]];
+        break;
+    }
+    case Op::LitTransparent:
+        for (int32_t i = 0; i < count; ++i)
+            if (texels[i]) row[i] = texels[i];
+        ShadeLevels(levels, count, l.shade, r.shade, xl, xr, false);
+        for (int32_t i = 0; i < count; ++i) row[i] = ShadeOf(f.table, levels[i], row[i]);
+        break;
+    case Op::LitShadeFill:
+        ShadeLevels(levels, count, l.shade, r.shade, xl, xr, (reinterpret_cast<uintptr_t>(row) & 1) != 0);
+        for (int32_t i = 0; i < count; ++i) row[i] = static_cast<uint8_t>(levels[i]);
+        for (int32_t i = 0; i < count; ++i)
+            if (texels[i]) row[i] = texels[i];
+        ShadeLevels(levels, count, l.shade, r.shade, xl, xr, false);
+        for (int32_t i = 0; i < count; ++i) row[i] = ShadeOf(f.table, levels[i], row[i]);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- scan conversion
+
+struct Edge {
+    int32_t from = 0, to = 0;
+    int32_t rows = 0;
+    int32_t x = 0, dx = 0;
+    Ends w{}, dw{};
+};
+
+void SetupEdge(Edge& e, const ItemVertex* v, int32_t from, int32_t to) {
+    const ItemVertex& a = v[from];
+    const ItemVertex& b = v[to];
+    const int32_t dy = b.y - a.y;
+    e.from = from;
+    e.to = to;
+    e.rows = dy;
+    e.x = static_cast<int32_t>(int64_t{a.x} * 65536 + 32768);
+    e.w = Ends{a.shade, a.u, a.v, a.q};
+    if (dy > 0) {
+        e.dx = static_cast<int32_t>((int64_t{b.x} - a.x) * 65536 / dy);
+        e.dw = Ends{static_cast<int32_t>((int64_t{b.shade} - a.shade) / dy), static_cast<int32_t>((int64_t{b.u} - a.u) / dy),
+                    static_cast<int32_t>((int64_t{b.v} - a.v) / dy), static_cast<int32_t>((int64_t{b.q} - a.q) / dy)};
+    } else {
+        e.dx = 0;
+        e.dw = Ends{};
+    }
+}
+
+void StepEdge(Edge& e) {
+    e.x += e.dx;
+    e.w.shade += e.dw.shade;
+    e.w.u += e.dw.u;
+    e.w.v += e.dw.v;
+    e.w.q += e.dw.q;
+}
+
+// Moves an edge to the next one of its side; false when the polygon ends.
+bool NextEdge(Edge& e, const ItemVertex* v, int32_t n, int32_t dir) {
+    const int32_t from = e.to;
+    const int32_t to = (from + dir + n) % n;
+    SetupEdge(e, v, from, to);
+    if (e.rows < 0) return false;
+    if (e.rows == 0) e.rows = 1;
+    return true;
+}
+
+void ScanFill(const Fill& f, const ItemVertex* v, int32_t n) {
+    int32_t top = 0, topY = v[0].y, bottomY = v[0].y;
+    for (int32_t i = 1; i < n; ++i) {
+        if (v[i].y <= topY) {
+            topY = v[i].y;
+            top = i;
+        }
+        bottomY = std::max(bottomY, v[i].y);
+    }
+    if (topY == bottomY) return;
+    Edge left, right;
+    // Flat edges at the top are skipped.
+    int32_t from = top;
+    for (int32_t k = 0; k < n; ++k) {
+        SetupEdge(left, v, from, (from - 1 + n) % n);
+        if (left.rows != 0) break;
+        from = left.to;
+    }
+    from = top;
+    for (int32_t k = 0; k < n; ++k) {
+        SetupEdge(right, v, from, (from + 1) % n);
+        if (right.rows != 0) break;
+        from = right.to;
+    }
+    if (left.rows <= 0 || right.rows <= 0) return;
+    const bool shaded = Shaded(f.info.op);
+    for (int32_t y = topY; y < bottomY; ++y) {
+        const Edge* l = &left;
+        const Edge* r = &right;
+        if (r->x <= l->x) std::swap(l, r);
+        DrawSpan(f, y, l->x >> 16, r->x >> 16, l->w, r->w);
+        if (shaded) std::swap(g_dither0, g_dither1);
+        if (--left.rows == 0) {
+            if (!NextEdge(left, v, n, -1)) return;
+        } else {
+            StepEdge(left);
+        }
+        if (--right.rows == 0) {
+            if (!NextEdge(right, v, n, +1)) return;
+        } else {
+            StepEdge(right);
+        }
+    }
+}
+
+void FillPolygon(const Pane* pane, const ItemVertex* v, int32_t n, const ModeInfo& info, int32_t colour,
+                 const TextureEntry* texture, const uint8_t* table, const uint8_t* extra) {
+    const Window* w = pane->window;
+    Fill f{};
+    f.pixels = w->pixels;
+    f.pitch = w->maxX + 1;
+    f.max_x = w->maxX;
+    f.max_y = w->maxY;
+    f.info = info;
+    f.colour = colour;
+    f.table = table;
+    f.extra = extra;
+    f.replacement = static_cast<uint8_t>(v[0].shade >> 16);
+    if (Textured(info.op)) {
+        if (!texture || !texture->rows || texture->width == 0 || texture->height == 0) return;
+        std::vector<const uint8_t*>& rows = RowBuffer();
+        rows.resize(static_cast<size_t>(texture->height) + 2);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            uint32_t offset;
+            std::memcpy(&offset, texture->rows + 4 * k, 4);
+            rows[k] = texture->rows + offset;
+        }
+        f.rows = &rows;
+        f.width = static_cast<int32_t>(texture->width);
+    }
+    const bool needsTable = info.op == Op::Filter || info.op == Op::Gouraud || info.op == Op::TableClear ||
+                            info.op == Op::TableColour || info.op == Op::LitTransparent ||
+                            info.op == Op::LitShadeFill;
+    if (needsTable && !table) return;
+    if (info.op == Op::Shadow && !extra) return;
+    ScanFill(f, v, n);
+}
+
+bool UsableWindow(const Pane* pane) {
+    return pane && pane->window && pane->window->pixels && pane->window->maxX >= 0 && pane->window->maxY >= 0;
+}
+
+}  // namespace
+
+int32_t Mul230(int32_t a, int32_t b) {
+    return static_cast<int32_t>((int64_t{a} * b + (int64_t{1} << 29)) >> 30);
+}
+
+int32_t Div230(int32_t a, int32_t b) {
+    if (b == 0) return 0;
+    return static_cast<int32_t>((int64_t{a} * (int64_t{1} << 30)) / b);
+}
+
+int32_t MulDiv8(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return 0;
+    return static_cast<int32_t>(((int64_t{a} * b) >> 8) / c);
+}
+
+void SetShadeDither(int32_t d0, int32_t d1) {
+    g_dither0 = d0;
+    g_dither1 = d1;
+}
+
+void ResetShadeDither() { SetShadeDither(32768, 0); }
+
+void GetShadeDither(int32_t* d0, int32_t* d1) {
+    *d0 = g_dither0;
+    *d1 = g_dither1;
+}
+
+void RenderPolygon(const Pane* pane, const ItemVertex* vertices, int32_t count, int32_t mode, int32_t colour,
+                   const TextureEntry* texture, const uint8_t* table, const uint8_t* extra) {
+    if (!UsableWindow(pane) || !vertices || count < 1) return;
+    const ModeInfo info = Decode(mode);
+    if (info.op == Op::None) return;
+    const int32_t n = std::min(count, kMaxItemPolygon);
+    ItemVertex a[kClipRoom], b[kClipRoom];
+    for (int32_t i = 0; i < n; ++i) {
+        a[i] = vertices[i];
+        a[i].x += pane->x0;
+        a[i].y += pane->y0;
+    }
+    // The pane's rectangle, kept on its window.
+    const int32_t x0 = std::max(pane->x0, 0), y0 = std::max(pane->y0, 0);
+    const int32_t x1 = std::min(pane->x1, pane->window->maxX), y1 = std::min(pane->y1, pane->window->maxY);
+    if (x0 > x1 || y0 > y1) return;
+    int32_t codes = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (a[i].x > x1) codes |= 8;
+        if (a[i].x < x0) codes |= 4;
+        if (a[i].y > y1) codes |= 2;
+        if (a[i].y < y0) codes |= 1;
+    }
+    ItemVertex* cur = a;
+    ItemVertex* other = b;
+    int32_t m = n;
+    struct Plane {
+        int32_t bit, axis;
+        bool below;
+        int32_t bound;
+    };
+    const Plane planes[4] = {{8, 0, true, x1}, {1, 1, false, y0}, {4, 0, false, x0}, {2, 1, true, y1}};
+    for (const Plane& p : planes) {
+        if (!(codes & p.bit)) continue;
+        m = ClipPass(cur, m, other, p.axis, p.below, p.bound);
+        if (m == 0) return;
+        std::swap(cur, other);
+    }
+    if (m < 3) return;
+    FillPolygon(pane, cur, m, info, colour, texture, table, extra);
+}
+
+void RenderPolygonUnclipped(const Pane* pane, const ItemVertex* vertices, int32_t count, int32_t mode,
+                            int32_t colour, const TextureEntry* texture, const uint8_t* table, const uint8_t* extra) {
+    if (!UsableWindow(pane) || !vertices || count < 3) return;
+    const ModeInfo info = Decode(mode);
+    if (info.op == Op::None) return;
+    const int32_t n = std::min(count, kMaxItemPolygon);
+    ItemVertex a[kMaxItemPolygon];
+    for (int32_t i = 0; i < n; ++i) {
+        a[i] = vertices[i];
+        a[i].x += pane->x0;
+        a[i].y += pane->y0;
+    }
+    FillPolygon(pane, a, n, info, colour, texture, table, extra);
+}
+
+// ---------------------------------------------------------------- shaded line
+
+void ShadedLine(const Pane* pane, ItemVertex* e0, ItemVertex* e1, const uint8_t* table, uint8_t colour) {
+    if (!UsableWindow(pane) || !e0 || !e1 || !table) return;
+    const Window* w = pane->window;
+    const int32_t left = std::max(pane->x0, 0), right = std::min(pane->x1, w->maxX);
+    const int32_t top = std::max(pane->y0, 0), bottom = std::min(pane->y1, w->maxY);
+    if (left > right || top > bottom) return;
+    auto code = [&](const ItemVertex* e) {
+        return (e->x > right ? 32 : 0) | (e->x < left ? 16 : 0) | (e->y < top ? 2 : 0) | (e->y > bottom ? 1 : 0);
+    };
+    // Each step puts one end on a boundary; a handful always settles a line.
+    for (int guard = 0;; ++guard) {
+        const int32_t c0 = code(e0), c1 = code(e1);
+        if (!(c0 | c1)) break;
+        if ((c0 & c1) || guard >= 16) return;
+        ItemVertex* e = c0 ? e0 : e1;
+        const int32_t c = c0 ? c0 : c1;
+        const bool xPlane = (c & (32 | 16)) != 0;
+        const int32_t b = (c & 32) ? right : (c & 16) ? left : (c & 2) ? top : bottom;
+        const int64_t along = xPlane ? int64_t{e1->x} - e0->x : int64_t{e1->y} - e0->y;
+        const int64_t across = xPlane ? int64_t{e1->y} - e0->y : int64_t{e1->x} - e0->x;
+        const int64_t start = xPlane ? e0->x : e0->y;
+        if (along == 0) return;
+        const int64_t t = ((b - start) * (int64_t{1} << 30)) / along;
+        // Equal to taking the 16.16 product's integer part.
+        const int32_t other = static_cast<int32_t>((xPlane ? e0->y : e0->x) + ((across * t + (1 << 13)) >> 30));
+        const int32_t shade = e0->shade + static_cast<int32_t>(((int64_t{e1->shade} - e0->shade) * t + (int64_t{1} << 29)) >> 30);
+        if (xPlane) {
+            e->x = b;
+            e->y = other;
+        } else {
+            e->y = b;
+            e->x = other;
+        }
+        e->shade = shade;
+    }
+    const int32_t pitch = w->maxX + 1;
+    bool first = true;
+    auto put = [&](int32_t x, int32_t y, int32_t s) {
+        const int32_t level = first ? s >> 16 : static_cast<int32_t>((int64_t{s} + 32768) >> 16);
+        first = false;
+        if (x < 0 || x > w->maxX || y < 0 || y > w->maxY) return;
+        w->pixels[static_cast<int64_t>(y) * pitch + x] = table[((level & 0xFF) << 8) | colour];
+    };
+    const int32_t dx = e1->x - e0->x, dy = e1->y - e0->y;
+    if (dx == 0) {
+        const int32_t n = std::max(std::abs(dy), 1);
+        const int32_t dir = dy < 0 ? -1 : 1;
+        const int32_t step = dy ? FixDiv(e1->shade - e0->shade, std::abs(dy) << 16) : 0;
+        int32_t s = e0->shade;
+        for (int32_t i = 0; i < n; ++i, s += step) put(e0->x, e0->y + i * dir, s);
+        return;
+    }
+    if (dy == 0) {
+        const int32_t n = std::abs(dx);
+        const int32_t dir = dx < 0 ? -1 : 1;
+        const int32_t step = FixDiv(e1->shade - e0->shade, dx << 16);
+        int32_t s = e0->shade;
+        for (int32_t i = 0; i < n; ++i, s += step) put(e0->x + i * dir, e0->y, s);
+        return;
+    }
+    const bool yMajor = std::abs(dx) < std::abs(dy);
+    const ItemVertex* a = e0;
+    const ItemVertex* b = e1;
+    if ((yMajor ? b->y < a->y : b->x < a->x)) std::swap(a, b);
+    const int32_t major = yMajor ? b->y - a->y : b->x - a->x;
+    const int32_t minor = yMajor ? b->x - a->x : b->y - a->y;
+    const int32_t minorDir = minor < 0 ? -1 : 1;
+    const int32_t absMinor = std::abs(minor);
+    const int32_t step = FixDiv(b->shade - a->shade, major << 16);
+    int32_t term = 2 * (absMinor - major);
+    int32_t x = a->x, y = a->y, s = a->shade;
+    for (int32_t i = 0; i <= major; ++i, s += step) {
+        put(x, y, s);
+        if (term > 0) {
+            if (yMajor) x += minorDir; else y += minorDir;
+            term += 2 * (absMinor - major);
+        } else {
+            term += 2 * absMinor;
+        }
+        if (yMajor) ++y; else ++x;
+    }
+}

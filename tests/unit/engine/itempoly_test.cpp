@@ -1,0 +1,286 @@
+// The item polygon renderer and the shaded line on small canvases.
+#include "engine/render/itempoly.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "tests/support/canvas.h"
+
+namespace {
+
+ItemVertex V(int32_t x, int32_t y, int32_t shade = 0, int32_t u = 0, int32_t v = 0, int32_t q = 0) {
+    return ItemVertex{x, y, shade, u, v, q};
+}
+
+// A texture block in the renderer's layout: height + 2 row offsets, texels.
+struct Texture {
+    std::vector<uint8_t> block;
+    TextureEntry entry{};
+    Texture(uint32_t w, uint32_t h, const std::vector<uint8_t>& texels) {
+        const uint32_t head = 4 * (h + 2);
+        block.resize(head + w * h);
+        for (uint32_t r = 0; r < h + 2; ++r) {
+            const uint32_t off = head + w * (r < h ? r : h - 1);
+            std::memcpy(block.data() + 4 * r, &off, 4);
+        }
+        std::memcpy(block.data() + head, texels.data(), w * h);
+        entry = TextureEntry{block.data(), w, h, nullptr};
+    }
+};
+
+class ItemPolygon : public ::testing::Test {
+protected:
+    void SetUp() override { ResetShadeDither(); }
+    void TearDown() override { ResetShadeDither(); }
+};
+
+TEST_F(ItemPolygon, TriangleCoversTopRowWholeAndLeavesTheBottomRow) {
+    Canvas c(16, 16);
+    const ItemVertex tri[3] = {V(0, 0), V(10, 0), V(0, 10)};
+    RenderPolygon(&c.pane, tri, 3, kPolyFlat, 7, nullptr, nullptr, nullptr);
+    for (int32_t x = 0; x <= 10; ++x) EXPECT_EQ(c.At(x, 0), 7) << x;
+    EXPECT_EQ(c.At(11, 0), 0);
+    EXPECT_EQ(c.At(0, 9), 7);
+    EXPECT_EQ(c.At(1, 9), 7);
+    EXPECT_EQ(c.At(2, 9), 0);
+    for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(c.At(x, 10), 0);
+    EXPECT_TRUE(c.GuardsIntact());
+}
+
+TEST_F(ItemPolygon, DegenerateAndEmptyModesDrawNothing) {
+    Canvas c(8, 8);
+    const ItemVertex flat[3] = {V(0, 3), V(5, 3), V(2, 3)};
+    RenderPolygon(&c.pane, flat, 3, kPolyFlat, 7, nullptr, nullptr, nullptr);
+    const ItemVertex quad[4] = {V(0, 0), V(6, 0), V(6, 6), V(0, 6)};
+    for (int32_t mode : {0x040, 0x402, 0x600, 0x000, 0x7FF, 0x1280})
+        RenderPolygon(&c.pane, quad, 4, mode, 7, nullptr, nullptr, nullptr);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(c.At(x, y), 0);
+}
+
+TEST_F(ItemPolygon, ClipsToThePaneOnItsWindowAndLeavesTheCallersArray) {
+    Canvas c(16, 16);
+    // A pane hanging off the window's right and bottom edges.
+    Pane pane{&c.window, 4, 4, 40, 40};
+    ItemVertex quad[4] = {V(-10, -10), V(30, -10), V(30, 30), V(-10, 30)};
+    const std::array<ItemVertex, 4> before = {quad[0], quad[1], quad[2], quad[3]};
+    RenderPolygon(&pane, quad, 4, kPolyFlat, 9, nullptr, nullptr, nullptr);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            // The bottom edge's row is not drawn (the clip row 15 is the bottom).
+            const bool in = x >= 4 && y >= 4 && y < 15;
+            EXPECT_EQ(c.At(x, y), in ? 9 : 0) << x << "," << y;
+        }
+    EXPECT_TRUE(c.GuardsIntact());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(&quad[i], &before[i], sizeof(ItemVertex)), 0);
+}
+
+TEST_F(ItemPolygon, ClippedTextureVerticesInterpolateTexels) {
+    // A 4-wide stripe texture: column k holds k + 1.
+    Texture tex(4, 1, {1, 2, 3, 4});
+    Canvas c(8, 4);
+    Pane pane{&c.window, 0, 0, 3, 3};
+    // 8 pixels wide across u 0..4: the right half falls outside the pane.
+    const ItemVertex quad[4] = {V(0, 0, 0, 0, 0), V(8, 0, 0, 4 << 16, 0), V(8, 2, 0, 4 << 16, 0),
+                                V(0, 2, 0, 0, 0)};
+    RenderPolygon(&pane, quad, 4, kPolyTexture, 0, &tex.entry, nullptr, nullptr);
+    // x = 3 is u = 1.5: four pixels stepping 0.375 texels.
+    EXPECT_EQ(c.Rows()[0], "1112....");
+    EXPECT_EQ(c.Rows()[1], "1112....");
+    EXPECT_EQ(c.Rows()[2], "........");
+}
+
+TEST_F(ItemPolygon, TableModesTreatTexelZero) {
+    Texture tex(2, 1, {0, 5});
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i + 1);
+    table[0] = 0;   // texel 0 stays 0: transparent
+    struct Case {
+        int32_t mode;
+        const char* row;
+    };
+    const Case cases[] = {
+        {kPolyTexture, "0055"},              // raw texels
+        {kPolyTransparent, "3355"},
+        {kPolyTableTransparent, "3366"},
+        {kPolyTableColourFill, "9966"},      // the first vertex's colour in the holes
+    };
+    for (const Case& k : cases) {
+        Canvas c(4, 2, 3);
+        // Spans include both ends: x 0..3 is four pixels stepping half a texel.
+        const ItemVertex quad[4] = {V(0, 0, 9 << 16, 0, 0), V(3, 0, 9 << 16, 2 << 16, 0),
+                                    V(3, 1, 9 << 16, 2 << 16, 0), V(0, 1, 9 << 16, 0, 0)};
+        RenderPolygon(&c.pane, quad, 4, k.mode, 0, &tex.entry, table.data(), nullptr);
+        std::string got = c.Rows()[0];
+        for (char& ch : got) if (ch == '.') ch = '0';
+        EXPECT_EQ(got, k.row) << std::hex << k.mode;
+    }
+}
+
+TEST_F(ItemPolygon, GouraudDitherAlternatesAndCarriesAcrossPolygons) {
+    // Table row k holds k everywhere, so pixels show the level.
+    std::vector<uint8_t> table(256 * 8);
+    for (int k = 0; k < 8; ++k) std::memset(table.data() + 256 * k, k, 256);
+    Canvas c(4, 4);
+    const ItemVertex quad[4] = {V(0, 0, 0x28000), V(3, 0, 0x28000), V(3, 2, 0x28000), V(0, 2, 0x28000)};
+    RenderPolygon(&c.pane, quad, 4, kPolyGouraud, 0, nullptr, table.data(), nullptr);
+    EXPECT_EQ(c.Rows()[0], "3232");
+    EXPECT_EQ(c.Rows()[1], "2323");
+    int32_t d0, d1;
+    GetShadeDither(&d0, &d1);
+    EXPECT_EQ(d0, 32768);   // two rows: back where it started
+    const ItemVertex strip[4] = {V(0, 2, 0x28000), V(3, 2, 0x28000), V(3, 3, 0x28000), V(0, 3, 0x28000)};
+    RenderPolygon(&c.pane, strip, 4, kPolyGouraud, 0, nullptr, table.data(), nullptr);
+    EXPECT_EQ(c.Rows()[2], "3232");
+    GetShadeDither(&d0, &d1);
+    EXPECT_EQ(d0, 0);   // one more row: swapped, and it stays so for the next polygon
+    Canvas whole(4, 2);
+    const ItemVertex even[4] = {V(0, 0, 0x20000), V(3, 0, 0x20000), V(3, 1, 0x20000), V(0, 1, 0x20000)};
+    RenderPolygon(&whole.pane, even, 4, kPolyGouraud, 0, nullptr, table.data(), nullptr);
+    EXPECT_EQ(whole.Rows()[0], "2222");
+}
+
+TEST_F(ItemPolygon, LitModesShadeTheSpanAfterTheTexels) {
+    // Row k of the table maps colour p to p + 16 k.
+    std::vector<uint8_t> table(256 * 4);
+    for (int k = 0; k < 4; ++k)
+        for (int p = 0; p < 256; ++p) table[256 * k + p] = static_cast<uint8_t>(p + 16 * k);
+    Texture tex(2, 1, {0, 5});
+    Canvas c(4, 2, 2);
+    const ItemVertex quad[4] = {V(0, 0, 1 << 16, 0, 0), V(3, 0, 1 << 16, 2 << 16, 0), V(3, 1, 1 << 16, 2 << 16, 0),
+                                V(0, 1, 1 << 16, 0, 0)};
+    RenderPolygon(&c.pane, quad, 4, kPolyLitTransparent, 0, &tex.entry, table.data(), nullptr);
+    // Level 1 everywhere (1.5 and 1.0 dither): background 2 and texel 5 shaded.
+    EXPECT_EQ(c.At(0, 0), 2 + 16);
+    EXPECT_EQ(c.At(1, 0), 2 + 16);
+    EXPECT_EQ(c.At(2, 0), 5 + 16);
+    EXPECT_EQ(c.At(3, 0), 5 + 16);
+    ResetShadeDither();
+    Canvas d(4, 2, 2);
+    RenderPolygon(&d.pane, quad, 4, kPolyLitShadeFill, 0, &tex.entry, table.data(), nullptr);
+    // The holes take the level itself (1), then shaded: 1 + 16.
+    EXPECT_EQ(d.At(0, 0), 1 + 16);
+    EXPECT_EQ(d.At(3, 0), 5 + 16);
+}
+
+TEST_F(ItemPolygon, ShadowDoublingDarkensPairsThroughTheExtraTable) {
+    Texture tex(16, 1, std::vector<uint8_t>(16, 1));
+    std::array<uint8_t, 256> extra{};
+    for (int i = 0; i < 256; ++i) extra[i] = static_cast<uint8_t>(i + 100);
+    Canvas c(10, 2);
+    for (int x = 0; x < 10; ++x) c.At(x, 0) = static_cast<uint8_t>(x);
+    const ItemVertex quad[4] = {V(0, 0, 0, 0, 0), V(9, 0, 0, 10 << 16, 0), V(9, 1, 0, 10 << 16, 0),
+                                V(0, 1, 0, 0, 0)};
+    RenderPolygon(&c.pane, quad, 4, kPolyShadow, 0, &tex.entry, nullptr, extra.data());
+    // Pairs in the first group of 8 take the darkened first pixel; the tail is per pixel.
+    const uint8_t want[10] = {100, 100, 102, 102, 104, 104, 106, 106, 108, 109};
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(c.At(x, 0), want[x]) << x;
+}
+
+TEST_F(ItemPolygon, PerspectiveWithUnitWeightMatchesAffine) {
+    std::vector<uint8_t> texels(32);
+    for (int i = 0; i < 32; ++i) texels[i] = static_cast<uint8_t>(i + 1);
+    Texture tex(32, 1, texels);
+    // u = word x 2^30 / q: with q = 2^30 the words are the texel coordinates.
+    const int32_t q = 1 << 30;
+    Canvas a(40, 2), p(40, 2);
+    const ItemVertex affine[4] = {V(0, 0, 0, 0, 0), V(39, 0, 0, 32 << 16, 0), V(39, 1, 0, 32 << 16, 0),
+                                  V(0, 1, 0, 0, 0)};
+    RenderPolygon(&a.pane, affine, 4, kPolyTransparent, 0, &tex.entry, nullptr, nullptr);
+    auto pq = [&](int32_t u) { return static_cast<int32_t>((int64_t{u} * q) >> 30); };
+    const ItemVertex persp[4] = {V(0, 0, 0, pq(0), 0, q), V(39, 0, 0, pq(32 << 16), 0, q),
+                                 V(39, 1, 0, pq(32 << 16), 0, q), V(0, 1, 0, pq(0), 0, q)};
+    RenderPolygon(&p.pane, persp, 4, 0x601, 0, &tex.entry, nullptr, nullptr);
+    EXPECT_EQ(p.Rows(), a.Rows());
+    EXPECT_NE(p.At(39, 0), 0);
+}
+
+TEST_F(ItemPolygon, UnclippedDrawsWithoutClippingAndFilterTranslates) {
+    std::array<uint8_t, 256> filter{};
+    for (int i = 0; i < 256; ++i) filter[i] = static_cast<uint8_t>(i ^ 0x10);
+    Canvas c(6, 6, 1);
+    Pane pane{&c.window, 1, 1, 2, 2};   // a pane smaller than the polygon: not clipped
+    const ItemVertex quad[4] = {V(0, 0), V(4, 0), V(4, 4), V(0, 4)};
+    RenderPolygonUnclipped(&pane, quad, 4, kPolyFilter, 0, nullptr, filter.data(), nullptr);
+    EXPECT_EQ(c.At(1, 1), 0x11);
+    EXPECT_EQ(c.At(5, 4), 0x11);
+    EXPECT_EQ(c.At(0, 0), 1);
+    EXPECT_EQ(c.At(5, 5), 1);
+}
+
+// ---------------------------------------------------------------- shaded line
+
+// Row k of the table: colour c at level k becomes 10 k + 1 (never 0).
+std::vector<uint8_t> LevelTable() {
+    std::vector<uint8_t> t(256 * 8);
+    for (int k = 0; k < 8; ++k) std::memset(t.data() + 256 * k, 10 * k + 1, 256);
+    return t;
+}
+
+TEST(ShadedLine, PixelsOfTheSpecifiedShapes) {
+    const std::vector<uint8_t> table = LevelTable();
+    struct Case {
+        ItemVertex a, b;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    const Case cases[] = {
+        {V(0, 0), V(0, 5), {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}},
+        {V(2, 2), V(2, 2), {{2, 2}}},
+        {V(0, 0), V(4, 2), {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
+        {V(4, 2), V(0, 0), {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
+        {V(5, 1), V(2, 1), {{5, 1}, {4, 1}, {3, 1}}},
+    };
+    for (const Case& k : cases) {
+        Canvas c(8, 8);
+        ItemVertex a = k.a, b = k.b;
+        ShadedLine(&c.pane, &a, &b, table.data(), 0);
+        int lit = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) lit += c.At(x, y) != 0;
+        EXPECT_EQ(lit, static_cast<int>(k.pixels.size()));
+        for (auto [x, y] : k.pixels) EXPECT_NE(c.At(x, y), 0) << x << "," << y;
+    }
+}
+
+TEST(ShadedLine, ShadeIsTruncatedFirstThenRounded) {
+    const std::vector<uint8_t> table = LevelTable();
+    Canvas c(8, 1);
+    ItemVertex a = V(0, 0, 0x18000), b = V(4, 0, 0x18000);
+    ShadedLine(&c.pane, &a, &b, table.data(), 0);
+    EXPECT_EQ(c.At(0, 0), 11);   // 1.5 truncated
+    EXPECT_EQ(c.At(1, 0), 21);   // 1.5 rounded
+    EXPECT_EQ(c.At(4, 0), 0);    // the far end of a horizontal line is left out
+}
+
+TEST(ShadedLine, ClipsToThePaneAndWritesTheEndsBack) {
+    const std::vector<uint8_t> table = LevelTable();
+    Canvas c(8, 8);
+    Pane pane{&c.window, 2, 2, 20, 20};
+    ItemVertex a = V(-6, 5, 0), b = V(30, 5, 6 << 16);
+    ShadedLine(&pane, &a, &b, table.data(), 0);
+    EXPECT_EQ(a.x, 2);
+    EXPECT_EQ(b.x, 7);
+    EXPECT_EQ(c.At(1, 5), 0);
+    EXPECT_NE(c.At(2, 5), 0);
+    EXPECT_TRUE(c.GuardsIntact());
+    // Wholly outside: nothing.
+    Canvas d(8, 8);
+    ItemVertex e = V(-5, -5), f = V(-1, -9);
+    ShadedLine(&d.pane, &e, &f, table.data(), 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(d.At(x, y), 0);
+}
+
+TEST(ItemPolygonMath, TwoThirtyHelpers) {
+    EXPECT_EQ(Mul230(1000, 1 << 29), 500);
+    EXPECT_EQ(Mul230(3, 1 << 29), 2);   // 1.5 rounds half up
+    EXPECT_EQ(Div230(1, 2), 1 << 29);
+    EXPECT_EQ(Div230(5, 0), 0);
+    EXPECT_EQ(MulDiv8(100, 512, 2), 100);
+    EXPECT_EQ(MulDiv8(100, 512, 0), 0);
+}
+
+}  // namespace
