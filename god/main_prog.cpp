@@ -16,6 +16,7 @@
 #include "input/mouse.h"
 #include "navmap/popup.h"
 #include "navmap/basefunc.h"
+#include "options/optpages.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"

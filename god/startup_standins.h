@@ -22,7 +22,6 @@ void PurgeTerrainCaches();
 void MFD_BuildColourLUT();
 // Frame rates the frame renderer measured (frames per second).
 extern float RenderMinFps, RenderMaxFps;
-void WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both);
 // Night vision.
 extern int32_t NightVisionOn;
 void PNVS_Set(int32_t mode);

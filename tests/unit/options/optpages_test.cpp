@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "god/build.h"
+#include "god/mission.h"
+#include "graphics/video.h"
+#include "input/keytable.h"
+#include "options/optpages.h"
+#include "platform/profile.h"
+#include "sound/sound.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// The build's own file and the other one, as the test program sees them.
+std::string Own() { return OwnSettingsFile(); }
+std::string Other() { return OtherSettingsFile(); }
+
+int32_t Key(const std::string& file, const char* section, const char* key) {
+    return GetPrivateProfileInt(section, key, -999, file.c_str());
+}
+
+class OptionsPagesTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    MissionSettings savedSettings = Settings;
+    GraphicsState savedGraphics = Graphics;
+    int32_t savedChannels = NumberChannels;
+    int32_t savedSmall = SmallMachine;
+    KeyTableEntry keys[kKeyCommandCount]{};
+    int32_t codes[kKeyCommandCount]{};
+    int32_t map[kKeyCommandCount]{};
+    KeyTableEntry* savedKeys = nullptr;
+    int32_t* savedCodes = nullptr;
+    int32_t* savedMap = nullptr;
+    void SetUp() override {
+        dir.write("zq.ini", "[GRAPHICS]\nGammaCorrection=0\nFarClip=400000\n");
+        dir.write("tut.ini", "[GRAPHICS]\nGammaCorrection=0\n");
+        std::memset(OptionsPages, 0, sizeof OptionsPages);
+        for (OptionsPage& p : OptionsPages) {
+            p.itemCount = 20;
+            for (int32_t& v : p.parameter) v = -1;
+        }
+        GetKeyTables(&savedKeys, &savedCodes, &savedMap);
+        SetKeyTables(keys, codes, map);
+        for (int c = 0; c < kKeyCommandCount; ++c) keys[c].code = kNoKey;
+        NumberChannels = -1;
+        SmallMachine = 0;
+    }
+    void TearDown() override {
+        SetKeyTables(savedKeys, savedCodes, savedMap);
+        Settings = savedSettings;
+        Graphics = savedGraphics;
+        NumberChannels = savedChannels;
+        SmallMachine = savedSmall;
+    }
+};
+
+TEST_F(OptionsPagesTest, WriteOptionIntWritesTheOtherFileOnlyWhenAsked) {
+    WriteOptionInt("GRAPHICS", "GammaCorrection", 7, 1);
+    EXPECT_EQ(Key(Own(), "GRAPHICS", "GammaCorrection"), 7);
+    EXPECT_EQ(Key(Other(), "GRAPHICS", "GammaCorrection"), 7);
+    WriteOptionInt("GRAPHICS", "GammaCorrection", 3, 0);
+    EXPECT_EQ(Key(Own(), "GRAPHICS", "GammaCorrection"), 3);
+    EXPECT_EQ(Key(Other(), "GRAPHICS", "GammaCorrection"), 7);
+}
+
+TEST_F(OptionsPagesTest, BackupAndRestoreGiveBothFilesBackByteForByte) {
+    const std::string zq = dir.read("zq.ini"), tut = dir.read("tut.ini");
+    ASSERT_EQ(BackupSettings(2), 1);
+    EXPECT_EQ(dir.read("zq.$02"), zq);
+    EXPECT_EQ(dir.read("tut.$02"), tut);
+    WriteOptionInt("GRAPHICS", "GammaCorrection", 9, 1);
+    ASSERT_EQ(RestoreSettings(2), 1);
+    EXPECT_EQ(dir.read("zq.ini"), zq);
+    EXPECT_EQ(dir.read("tut.ini"), tut);
+    // No backup of page 5 was made: nothing is copied over the settings.
+    WriteOptionInt("GRAPHICS", "GammaCorrection", 9, 1);
+    const std::string changed = dir.read("zq.ini");
+    EXPECT_EQ(RestoreSettings(5), 0);
+    EXPECT_EQ(dir.read("zq.ini"), changed);
+    DeleteSettingsBackups();
+    EXPECT_FALSE(std::filesystem::exists(dir / "zq.$02"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "tut.$02"));
+    EXPECT_TRUE(NoTempFilesIn(dir / ""));
+}
+
+TEST_F(OptionsPagesTest, VideoPageAppliesGammaAndResolutionToBothFiles) {
+    OptionsPage& p = OptionsPages[2];
+    p.value[0] = 6;
+    p.value[2] = 0;
+    p.value[3] = 1;
+    ApplyOptionsPage(2);
+    EXPECT_EQ(Graphics.gamma, 6);
+    EXPECT_EQ(WantLowRes, 0);
+    for (const std::string& f : {Own(), Other()}) {
+        EXPECT_EQ(Key(f, "GRAPHICS", "GammaCorrection"), 6) << f;
+        EXPECT_EQ(Key(f, "GRAPHICS", "XResVideoMode"), 640) << f;
+        EXPECT_EQ(Key(f, "GRAPHICS", "YResVideoMode"), 480) << f;
+    }
+    Graphics.gamma = 0;
+    ReadOptionsPage(2);
+    EXPECT_EQ(Graphics.gamma, 6);
+    EXPECT_EQ(WantLowRes, 0);
+}
+
+TEST_F(OptionsPagesTest, GraphicsSlidersMapToTheSettingsAndBack) {
+    struct Case {
+        int32_t meshDetail, shown, appliedBack;
+    };
+    const Case cases[] = {{13, 9, 13}, {5, 3, 4}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        Settings.MeshDetail = c.meshDetail;
+        Settings.FarClip = 400000;
+        Settings.MaxBitmaps = 150;
+        FillOptionsPage(6);
+        EXPECT_EQ(OptionsPages[6].value[1], c.shown) << c.meshDetail;
+        EXPECT_EQ(OptionsPages[6].value[0], 7);
+        EXPECT_EQ(OptionsPages[6].value[2], 10);
+        ApplyOptionsPage(6);
+        EXPECT_EQ(Settings.MeshDetail, c.appliedBack) << c.meshDetail;
+        EXPECT_EQ(Key(Other(), "GRAPHICS", "MeshDetail"), c.appliedBack);
+    }
+    // A small machine keeps the far clip at 400000 whatever the slider says.
+    SmallMachine = 1;
+    OptionsPages[6].value[0] = 9;
+    ApplyOptionsPage(6);
+    EXPECT_EQ(Key(Own(), "GRAPHICS", "FarClip"), 400000);
+}
+
+TEST_F(OptionsPagesTest, VideoPageMarksTheMatchingGraphicsPreset) {
+    // Preset 1: far clip 5, mesh 5, bitmaps 5, perspective 1, detailed helicopters 1.
+    Settings.FarClip = 300000;
+    Settings.MeshDetail = 8;
+    Settings.MaxBitmaps = 75;
+    Settings.Perspective = 1;
+    Settings.DetailedHelicopters = 1;
+    Settings.Dither = Settings.Shadows = Settings.DrawSky = 0;
+    FillOptionsPage(2);
+    const OptionsPage& p = OptionsPages[2];
+    EXPECT_EQ(p.value[5] + p.value[6] * 10 + p.value[7] * 100 + p.value[8] * 1000, 10);
+    Settings.Shadows = 1;
+    FillOptionsPage(2);
+    EXPECT_EQ(p.value[8], 1);
+    EXPECT_EQ(p.value[6], 0);
+}
+
+TEST_F(OptionsPagesTest, SoundSlidersWriteChannelsSwitchesAndVolumes) {
+    NumberChannels = 16;   // a driver is present
+    OptionsPage& p = OptionsPages[3];
+    struct Case {
+        int32_t channels, expected;
+    };
+    for (const Case& c : {Case{9, 16}, Case{8, 14}, Case{0, 6}}) {
+        p.value[0] = c.channels;
+        p.value[1] = 0;
+        p.value[2] = 7;
+        ApplyOptionsPage(3);
+        EXPECT_EQ(Key(Own(), "SOUND", "NumberChannels"), c.expected);
+    }
+    EXPECT_EQ(Key(Own(), "SOUND", "EngineSFXOn"), 0);
+    EXPECT_EQ(Key(Own(), "SOUND", "EngineVolume"), 0);
+    EXPECT_EQ(Key(Own(), "SOUND", "SFXOn"), 1);
+    EXPECT_EQ(Key(Own(), "SOUND", "SFXVolume"), 70);
+    EXPECT_EQ(Key(Other(), "SOUND", "SFXVolume"), -999);
+    FillOptionsPage(3);
+    EXPECT_EQ(p.value[2], 7);
+    EXPECT_EQ(p.value[1], 0);
+}
+
+TEST_F(OptionsPagesTest, KeyPagesGoThroughTempKmp) {
+    OptionsPage& p = OptionsPages[10];
+    p.itemCount = 2;
+    p.kind[0] = p.kind[1] = kItemKey;
+    p.parameter[0] = 3;
+    p.parameter[1] = 7;
+    keys[3].code = 0x1E;
+    FillOptionsPage(10);
+    EXPECT_EQ(p.value[0], 0x1E);
+    p.value[1] = 0x3F;   // F5
+    ApplyOptionsPage(10);
+    EXPECT_EQ(keys[7].code, 0x3F);
+    ASSERT_EQ(std::filesystem::file_size(dir / "temp.kmp"), kKeyMapFileSize);
+    keys[7].code = kNoKey;
+    ReadOptionsPage(10);
+    EXPECT_EQ(keys[7].code, 0x3F);
+    // A map file of the wrong size is never taken.
+    dir.write("temp.kmp", std::string(100, 'x'));
+    keys[7].code = 0x10;
+    ReadOptionsPage(11);
+    EXPECT_EQ(keys[7].code, 0x10);
+}
+
+TEST_F(OptionsPagesTest, JoystickPagesSaveTheCalibrationFileAndTheButtonMap) {
+    const JoystickConfig saved = JoyConfig;
+    OptionsPage& p = OptionsPages[4];
+    p.value[2] = 1;
+    p.value[7] = 1;
+    ApplyOptionsPage(4);
+    EXPECT_EQ(JoyConfig.kind, 2);
+    EXPECT_EQ(JoyConfig.rudderAxis, 1);
+    EXPECT_EQ(JoyConfig.throttleAxis, -1);
+    EXPECT_EQ(std::filesystem::file_size(dir / "joycal.dat"), kJoystickConfigFileSize);
+    FillOptionsPage(4);
+    EXPECT_EQ(OptionsPages[14].kind[1], kItemJoystick);
+    EXPECT_EQ(OptionsPages[14].kind[5], kItemDisabled);
+    EXPECT_EQ(OptionsPages[14].kind[7], kItemJoystick);
+    // Page 14: button 1 fires command 40.
+    OptionsPage& b = OptionsPages[14];
+    b.parameter[1] = 1;
+    b.value[1] = 40;
+    b.value[0] = 1;
+    ApplyOptionsPage(14);
+    EXPECT_EQ(map[40], 1);
+    EXPECT_EQ(map[41], -1);
+    EXPECT_EQ(JoyConfig.throttleInvert, 0);
+    JoyConfig = saved;
+}
+
+TEST_F(OptionsPagesTest, GraphicsDefaultsComeFromDefaultsIni) {
+    dir.write("defaults.ini", "[GRAPHICS]\nFarClip=250000\nGammaCorrection=4\n");
+    RestoreGraphicsDefaults();
+    for (const std::string& f : {std::string("zq.ini"), std::string("tut.ini")}) {
+        EXPECT_EQ(Key(f, "GRAPHICS", "FarClip"), 250000) << f;
+        EXPECT_EQ(Key(f, "GRAPHICS", "GammaCorrection"), 4) << f;
+        EXPECT_EQ(Key(f, "GRAPHICS", "Perspective"), 1) << f;   // built-in default
+        EXPECT_EQ(Key(f, "GRAPHICS", "MaxBitmaps"), 100) << f;
+    }
+    EXPECT_EQ(Graphics.gamma, 4);
+    EXPECT_EQ(OptionsPages[6].value[0], 4);
+}
+
+}  // namespace
