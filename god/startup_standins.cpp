@@ -52,7 +52,6 @@ void RenderFrame() {
 void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
 void PNVS_Set(int32_t) {}
-int32_t nmrun() { return 0; }
 int32_t RendPub_GetTerrainHeight(int32_t, int32_t) { return 0; }
 int32_t RendPub_TerrainLineOfSight(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }
 int32_t RendPub_GetCameraFarClip() { return 0; }
@@ -81,7 +80,13 @@ void UpdateCamera() {
     View.view = 1;
     Gmst.displayFlag = 1;
 }
-void ProcessInput() {}
+// Until the command dispatch lands, the map command (85) is the one command
+// acted on: it asks the frame loop for the map screen.
+void ProcessInput() {
+    const InputRecord list = GetInputCommands();
+    for (int32_t i = 0; i < list.count; ++i)
+        if (list.command[i] == 85) MapRequestFlag = 1;
+}
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}
 // No recording plays back without the recorder; time would stand still.

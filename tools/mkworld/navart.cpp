@@ -177,6 +177,21 @@ std::string TheatreBytes() {
     return out;
 }
 
+// ---------------------------------------------------------------- the buttons
+
+struct ButtonArt {
+    const char* label;
+    int x0, y0, x1, y1;
+};
+
+const ButtonArt kSwitches[6] = {
+    {"ENEMY UNITS", 432, 96, 608, 124},   {"FRIENDLY UNITS", 432, 132, 608, 160},
+    {"FARPS", 432, 168, 608, 196},        {"BRIEFING", 432, 204, 608, 232},
+    {"WAYPOINTS", 432, 240, 608, 268},    {"THREAT RINGS", 432, 276, 608, 304},
+};
+const ButtonArt kZoomIn{"IN", 432, 342, 516, 370}, kZoomOut{"OUT", 524, 342, 608, 370};
+const ButtonArt kExitButton{"EXIT MAP", 432, 378, 608, 400};
+
 // ---------------------------------------------------------------- the background
 
 void Label(Canvas& c, const std::string& s, int cx, int y, uint8_t colour) {
@@ -201,15 +216,12 @@ std::vector<uint8_t> BackgroundShape() {
     c.Rect(12, 420, 627, 466, cPanelDark);
     Label(c, "LEFT: SELECT, ON A LEG ADD A WAYPOINT   RIGHT: MOVE THE WAYPOINT", 320, 428, cDimText);
     Label(c, "DRAG A WAYPOINT OR A BAR   INS/DEL: ADD/REMOVE   +/-: ZOOM   ESC: BACK", 320, 446, cDimText);
+    // The buttons show through: the pointer finds a button only where the
+    // background has no pixel.
+    for (const ButtonArt& b : kSwitches) c.Rect(b.x0, b.y0, b.x1, b.y1, kKey);
+    for (const ButtonArt* b : {&kZoomIn, &kZoomOut, &kExitButton}) c.Rect(b->x0, b->y0, b->x1, b->y1, kKey);
     return c.Record(0, 0);
 }
-
-// ---------------------------------------------------------------- the buttons
-
-struct ButtonArt {
-    const char* label;
-    int x0, y0, x1, y1;
-};
 
 std::vector<uint8_t> ButtonShape(const ButtonArt& b, bool lit, bool usable) {
     Canvas c(640, 480, kKey);
@@ -227,28 +239,21 @@ std::vector<uint8_t> ButtonShape(const ButtonArt& b, bool lit, bool usable) {
 std::vector<ShapeFileEntry> ButtonShapes() {
     // Shape pairs (off, on) of the six switches, then zoom in, zoom out and
     // exit usable (12, 13, 14) and zoom in and out unusable (15, 16).
-    const ButtonArt switches[6] = {
-        {"ENEMY UNITS", 432, 96, 608, 124},   {"FRIENDLY UNITS", 432, 132, 608, 160},
-        {"FARPS", 432, 168, 608, 196},        {"BRIEFING", 432, 204, 608, 232},
-        {"WAYPOINTS", 432, 240, 608, 268},    {"THREAT RINGS", 432, 276, 608, 304},
-    };
-    const ButtonArt zoomIn{"IN", 432, 342, 516, 370}, zoomOut{"OUT", 524, 342, 608, 370};
-    const ButtonArt exitButton{"EXIT MAP", 432, 378, 608, 400};
     std::vector<ShapeFileEntry> shapes;
     auto add = [&](std::vector<uint8_t> record) {
         ShapeFileEntry e;
         e.record = std::move(record);
         shapes.push_back(std::move(e));
     };
-    for (const ButtonArt& b : switches) {
+    for (const ButtonArt& b : kSwitches) {
         add(ButtonShape(b, false, true));
         add(ButtonShape(b, true, true));
     }
-    add(ButtonShape(zoomIn, true, true));
-    add(ButtonShape(zoomOut, true, true));
-    add(ButtonShape(exitButton, false, false));
-    add(ButtonShape(zoomIn, false, false));
-    add(ButtonShape(zoomOut, false, false));
+    add(ButtonShape(kZoomIn, true, true));
+    add(ButtonShape(kZoomOut, true, true));
+    add(ButtonShape(kExitButton, false, false));
+    add(ButtonShape(kZoomIn, false, false));
+    add(ButtonShape(kZoomOut, false, false));
     return shapes;
 }
 
@@ -441,6 +446,44 @@ std::vector<ShapeFileEntry> IconShapes() {
     return shapes;
 }
 
+// ---------------------------------------------------------------- the map's keys (winput.iff)
+
+// The keys of the map's commands in the file's slot order: Shift+Tab and Tab
+// step between the buttons ('[' and ']' too), Enter presses, Esc leaves,
+// Alt+X asks to quit, the arrows and W/A/S/D scroll, = and - (and the keypad's
+// + and -) zoom, Ins/I and Del/Backspace insert and delete waypoints, O the
+// options key. 0xFFFF: no key.
+constexpr uint16_t kShift = 0x3600, kAlt = 0x3800, kNone = 0xFFFF;
+const uint16_t kMapKeys[35] = {
+    kNone, kNone, kNone, kNone,            // 0..3
+    uint16_t(kShift | 15), 26, 27, 15,     // 28..31
+    82, 83, kNone, 1, 23, 14, 28, kNone,   // 32..39
+    uint16_t(kAlt | 45),                   // 40
+    72, 80, 75, 77,                        // 45..48
+    13, 12,                                // 53, 54
+    17, 31, 30, 32,                        // 49..52
+    kNone, kNone, kNone, kNone,            // 41..44
+    78, 74, kNone, 24,                     // 55..58
+};
+
+std::string WinputBytes() {
+    std::string data;
+    auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) data += char(v >> (8 * i));
+    };
+    for (int set = 0; set < 2; ++set) {
+        for (uint16_t k : kMapKeys) put(k);
+        for (int i = 0; i < 35; ++i) put(0);
+        for (int i = 0; i < 35; ++i) put(0xFFFFFFFFu);
+    }
+    std::string file = "WINP";
+    const uint32_t size = uint32_t(data.size() + 8);
+    for (int s = 3; s >= 0; --s) file += char(size >> (8 * s));
+    file += data;
+    file += std::string("END \0\0\0\x08", 8);
+    return file;
+}
+
 bool WriteShapes(const Tree& tree, const char* name, const std::vector<ShapeFileEntry>& shapes, std::string* error) {
     const std::vector<uint8_t> bytes = ShapeFileBuild(shapes);
     if (bytes.empty()) {
@@ -458,7 +501,8 @@ bool WriteNavArt(const Tree& tree, std::string* error) {
     return WriteShapes(tree, "cmptr.SHP", {background}, error) &&
            WriteShapes(tree, "cmptrb0.SHP", ButtonShapes(), error) &&
            WriteShapes(tree, "cmptrb1.SHP", IconShapes(), error) &&
-           tree.Write(DataFile(DataDir::Flyart, std::string(kTheatrePicture) + ".RAW"), TheatreBytes(), error);
+           tree.Write(DataFile(DataDir::Flyart, std::string(kTheatrePicture) + ".RAW"), TheatreBytes(), error) &&
+           tree.Write(DataFile(DataDir::Campaign, "winput.iff"), WinputBytes(), error);
 }
 
 const RegisterFamily kNavArt("navmap", WriteNavArt);
