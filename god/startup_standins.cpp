@@ -83,6 +83,10 @@ void UpdateCamera() {
 // Until the command dispatch lands, the map command (85) is the one command
 // acted on: it asks the frame loop for the map screen.
 void ProcessInput() {
+    KeyTableEntry* keys = nullptr;
+    GetKeyTables(&keys, nullptr, nullptr);
+    // Before the key tables are read no entry holds a key.
+    if (!keys || keys[85].code == 0 || keys[85].code == kNoKey) return;
     const InputRecord list = GetInputCommands();
     for (int32_t i = 0; i < list.count; ++i)
         if (list.command[i] == 85) MapRequestFlag = 1;

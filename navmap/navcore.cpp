@@ -54,8 +54,8 @@ bool BuildPictureTable(int32_t size) {
     Put32(g_pictureTable + 8, kTableHeader);
     uint8_t* r = g_pictureTable + kTableHeader;
     Put32(r, uint32_t(size - 1) << 16 | uint32_t(size - 1));
-    Put32(r + 12, uint32_t(size - 1));
     Put32(r + 16, uint32_t(size - 1));
+    Put32(r + 20, uint32_t(size - 1));
     return ShapeTableOpen(&g_pictureShapes, g_pictureTable, kTableHeader + kRecordHeader + uint32_t(size)) == 0;
 }
 

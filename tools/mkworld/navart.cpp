@@ -223,6 +223,8 @@ std::vector<uint8_t> BackgroundShape() {
     return c.Record(0, 0);
 }
 
+// A switch shows its lamp; a button without one (exit) or an unusable one
+// (zoom at its end) shows none, the unusable one with a dimmed label.
 std::vector<uint8_t> ButtonShape(const ButtonArt& b, bool lit, bool usable) {
     Canvas c(640, 480, kKey);
     c.Rect(b.x0, b.y0, b.x1, b.y1, lit ? cButtonLit : cButton);
@@ -232,7 +234,8 @@ std::vector<uint8_t> ButtonShape(const ButtonArt& b, bool lit, bool usable) {
         c.Circle(b.x0 + 12, cy, 4, lit ? cGreen : cLedOff, true);
         c.Circle(b.x0 + 12, cy, 4, cPanelDark, false);
     }
-    Label(c, b.label, (b.x0 + 22 + b.x1) / 2, cy - 3, usable ? (lit ? cWhite : cDimText) : cLedOff);
+    const int labelX = usable ? (b.x0 + 22 + b.x1) / 2 : (b.x0 + b.x1) / 2;
+    Label(c, b.label, labelX, cy - 3, lit ? cWhite : usable ? cDimText : cLedOff);
     return c.Record(0, 0);
 }
 
@@ -251,7 +254,7 @@ std::vector<ShapeFileEntry> ButtonShapes() {
     }
     add(ButtonShape(kZoomIn, true, true));
     add(ButtonShape(kZoomOut, true, true));
-    add(ButtonShape(kExitButton, false, false));
+    add(ButtonShape(kExitButton, true, false));
     add(ButtonShape(kZoomIn, false, false));
     add(ButtonShape(kZoomOut, false, false));
     return shapes;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "god/cntrl.h"
 #include "god/objmgr.h"
+#include "god/startup.h"
 #include "graphics/palette.h"
 #include "graphics/shapewrite.h"
 #include "navmap/navcore.h"
@@ -442,6 +445,62 @@ TEST(NavMapScrollBars, AtZoomOneTheThumbFillsTheBarAndNothingMoves) {
     EXPECT_EQ(NavMap_ScrollFromThumbs(), 1);
     EXPECT_EQ(navmap.scrollX, 0);
     EXPECT_EQ(navmap.scrollY, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- loading
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+TEST(NavMapLoad, TheSmallPictureIsFoundAndDrawnAtEachZoom) {
+    std::filesystem::create_directories("navtest");
+    // A 256 picture: colour 5 west of column 128, 6 east of it.
+    std::vector<uint8_t> picture(768 + 256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) picture[768 + size_t(y) * 256 + size_t(x)] = x < 128 ? 5 : 6;
+    WriteBytes("navtest/MAPPIC.RAS", picture);
+    WriteBytes("navtest/cmptrb1.SHP", DotShapes());
+    std::snprintf(PathFlyart, sizeof PathFlyart, "navtest");
+    std::snprintf(PathWart, sizeof PathWart, "navtest");
+    NavMap_ZoomFactorsReset();
+    // GMST: five strings, the fifth the picture's name.
+    std::vector<uint8_t> gmst = {'G', 'M', 'S', 'T', 0, 0, 0, 0};
+    for (const char* s : {"A", "B", "C", "D", "MAPPIC"}) gmst.insert(gmst.end(), s, s + std::strlen(s) + 1);
+    gmst[7] = uint8_t(gmst.size());
+    while (gmst.size() % 4) gmst.push_back(0);
+    const char end[] = {'E', 'N', 'D', ' ', 0, 0, 0, 8};
+    gmst.insert(gmst.end(), end, end + 8);
+    IffForm form = iffFormFromMemory(gmst.data(), uint32_t(gmst.size()), "t");
+    IffChunk c = iffOpenForm(form);
+    ASSERT_EQ(NavMap_Load(&c), 1);
+    EXPECT_EQ(navmap.pictureSize, 256);
+    EXPECT_EQ(navmap.usableLevels, 6);
+    EXPECT_NE(navmap.pixels, nullptr);
+    Canvas canvas(304, 304, 0);
+    NavMap_PictureDraw(&canvas.pane);
+    // Zoom factor 1: the picture fills the view, the colours change at 152.
+    EXPECT_EQ(canvas.At(10, 10), 5);
+    EXPECT_EQ(canvas.At(150, 300), 5);
+    EXPECT_EQ(canvas.At(154, 5), 6);
+    EXPECT_EQ(canvas.At(300, 300), 6);
+    // Zoomed in twice over the east half, all of it is colour 6.
+    NavMap_ScalesSet(&NavMap_Scales, 1);
+    NavMap_ScrollToCentre(kWorld * 3 / 4, kWorld / 2);
+    NavMap_PictureDraw(&canvas.pane);
+    EXPECT_EQ(canvas.At(2, 2), 6);
+    EXPECT_EQ(canvas.At(300, 300), 6);
+    EXPECT_TRUE(canvas.GuardsIntact());
+    NavMap_Free();
+    EXPECT_EQ(navmap.pixels, nullptr);
+    std::filesystem::remove_all("navtest");
 }
 
 }  // namespace
