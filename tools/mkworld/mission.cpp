@@ -305,14 +305,31 @@ MissionDesc DemoMission() {
     m.imsnName = "STRIKE";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, 5500, 10500, "LINE"),
               Waypoint(0, 6500, 12400, "TARGET"), Waypoint(0, kPadX, kPadY, "HOME")};
+    // The briefings are set in the map's markup; '@' stands for the player's unit.
     m.briefings = {
-        "Kestrel flight: cross the line west of the SAM site and destroy the ammunition bunker. "
-        "Four tanks guard it and a gunship patrols to the north. Return to the pad.",
-        Cp437("Patrouille Kestrel : franchissez la ligne à l'ouest du site SAM et détruisez le dépôt de "
-              "munitions. Quatre chars le gardent et un hélicoptère patrouille au nord. Retour à la base."),
-        Cp437("Kestrel-Rotte: Überqueren Sie die Front westlich der FLA-Stellung und zerstören Sie den "
-              "Munitionsbunker. Vier Panzer bewachen ihn, ein Kampfhubschrauber patrouilliert im Norden. "
-              "Rückkehr zum Landeplatz."),
+        "<H1>Operation Strike</H1>"
+        "<P><B>Unit:</B> @</P>"
+        "<H2>Mission</H2><P>Kestrel flight: cross the line west of the SAM site and destroy the ammunition "
+        "bunker.</P>"
+        "<H2>Enemy</H2><P>Four tanks guard the bunker and a gunship patrols to the north. The SAM site covers "
+        "six kilometres around it; its ring is on the map.</P>"
+        "<H2>Route</H2><P>Waypoint 2 crosses the line, waypoint 3 is the target. Return to the pad; it rearms "
+        "and refuels you.</P>",
+        Cp437("<H1>Opération Frappe</H1>"
+              "<P><B>Unité :</B> @</P>"
+              "<H2>Mission</H2><P>Patrouille Kestrel : franchissez la ligne à l'ouest du site SAM et détruisez "
+              "le dépôt de munitions.</P>"
+              "<H2>Ennemi</H2><P>Quatre chars le gardent et un hélicoptère patrouille au nord. Le site SAM couvre "
+              "six kilomètres ; son cercle est sur la carte.</P>"
+              "<H2>Route</H2><P>Le point 2 franchit la ligne, le point 3 est l'objectif. Retour à la base.</P>"),
+        Cp437("<H1>Unternehmen Schlag</H1>"
+              "<P><B>Einheit:</B> @</P>"
+              "<H2>Auftrag</H2><P>Kestrel-Rotte: Überqueren Sie die Front westlich der FLA-Stellung und "
+              "zerstören Sie den Munitionsbunker.</P>"
+              "<H2>Feind</H2><P>Vier Panzer bewachen ihn, ein Kampfhubschrauber patrouilliert im Norden. Die "
+              "FLA-Stellung deckt sechs Kilometer; ihr Kreis steht auf der Karte.</P>"
+              "<H2>Route</H2><P>Wegpunkt 2 überquert die Front, Wegpunkt 3 ist das Ziel. Rückkehr zum "
+              "Landeplatz.</P>"),
     };
     return m;
 }
@@ -346,9 +363,12 @@ MissionDesc LessonMission() {
         m.objects.push_back(o);
     }
     m.briefings = {
-        "Lesson 1: lift off from the pad, hover, and land again. Two targets stand on the range to the north.",
-        Cp437("Leçon 1 : décollez, tenez le vol stationnaire et reposez-vous. Deux cibles se trouvent au nord."),
-        Cp437("Lektion 1: Abheben, schweben und wieder landen. Zwei Ziele stehen nördlich auf dem Schießplatz."),
+        "<H1>Lesson 1</H1><P>Lift off from the pad, hover, and land again. Two targets stand on the range to "
+        "the north.</P>",
+        Cp437("<H1>Leçon 1</H1><P>Décollez, tenez le vol stationnaire et reposez-vous. Deux cibles se trouvent "
+              "au nord.</P>"),
+        Cp437("<H1>Lektion 1</H1><P>Abheben, schweben und wieder landen. Zwei Ziele stehen nördlich auf dem "
+              "Schießplatz.</P>"),
     };
     return m;
 }
