@@ -80,17 +80,6 @@ void UpdateCamera() {
     View.view = 1;
     Gmst.displayFlag = 1;
 }
-// Until the command dispatch lands, the map command (85) is the one command
-// acted on: it asks the frame loop for the map screen.
-void ProcessInput() {
-    KeyTableEntry* keys = nullptr;
-    GetKeyTables(&keys, nullptr, nullptr);
-    // Before the key tables are read no entry holds a key.
-    if (!keys || keys[85].code == 0 || keys[85].code == kNoKey) return;
-    const InputRecord list = GetInputCommands();
-    for (int32_t i = 0; i < list.count; ++i)
-        if (list.command[i] == 85) MapRequestFlag = 1;
-}
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}
 // No recording plays back without the recorder; time would stand still.
