@@ -26,10 +26,6 @@ extern float RenderMinFps, RenderMaxFps;
 extern int32_t NightVisionOn;
 void PNVS_Set(int32_t mode);
 // Engine queries.
-int32_t RendPub_GetTerrainHeight(int32_t x, int32_t y);
-int32_t RendPub_TerrainLineOfSight(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1);
-int32_t RendPub_GetCameraFarClip();
-void RendPub_SetHazeDistance(int32_t distance);
 void RendPub_AdvanceFrame();
 
 // ---------------------------------------------------------------- cockpit, weapons
