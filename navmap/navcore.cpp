@@ -59,14 +59,6 @@ bool BuildPictureTable(int32_t size) {
     return ShapeTableOpen(&g_pictureShapes, g_pictureTable, kTableHeader + kRecordHeader + uint32_t(size)) == 0;
 }
 
-// A directory from the settings and a name, with the separator it may lack.
-const char* DirFile(const char* directory, const char* name, const char* extension) {
-    const size_t n = std::strlen(directory);
-    const bool closed = n == 0 || directory[n - 1] == '\\' || directory[n - 1] == ':';
-    const std::string joined = std::string(directory) + (closed ? "" : "\\") + name;
-    return MakePath(nullptr, joined.c_str(), extension);
-}
-
 int32_t Trunc(float v) { return FloatToInt32(v); }
 
 // The zoom factors from Wrapper.ini [SC]. Factors must rise from 1 up to
@@ -89,8 +81,8 @@ bool PictureLoad(const char* name) {
     char base[80];
     std::snprintf(base, sizeof base, "%s", name);
     void* block = nullptr;
-    MonoPrintf(0x07, -1, -1, "Attempting to Load %s", DirFile(PathFlyart, base, ".RAW"));
-    const std::string raw = DirFile(PathFlyart, base, ".RAW");
+    MonoPrintf(0x07, -1, -1, "Attempting to Load %s", NavMap_DataFile(PathFlyart, base, ".RAW"));
+    const std::string raw = NavMap_DataFile(PathFlyart, base, ".RAW");
     const uint32_t large = uint32_t(kPaletteBytes) + uint32_t(kNavPictureLarge) * kNavPictureLarge;
     const uint32_t small = uint32_t(kPaletteBytes) + uint32_t(kNavPictureSmall) * kNavPictureSmall;
     if (FileExists(raw.c_str()) && LoadWholeFileAlloc(&block, raw.c_str())) {
@@ -123,6 +115,13 @@ bool PictureLoad(const char* name) {
 }
 
 }  // namespace
+
+const char* NavMap_DataFile(const char* directory, const char* name, const char* extension) {
+    const size_t n = std::strlen(directory);
+    const bool closed = n == 0 || directory[n - 1] == '\\' || directory[n - 1] == ':';
+    const std::string joined = std::string(directory) + (closed ? "" : "\\") + name;
+    return MakePath(nullptr, joined.c_str(), extension);
+}
 
 int32_t NavMap_FarClipMargin() { return GetPrivateProfileInt("GRAPHICS", "FarClip", 0, "zq.ini") + 20000; }
 
@@ -308,7 +307,7 @@ int32_t NavMap_Load(IffChunk* c) {
     char name[80];
     std::snprintf(name, sizeof name, "%s", iffReadString(c));
 
-    navmap.iconShapes = ShapeTableLoad(DirFile(PathWart, "cmptrb1", ".SHP"));
+    navmap.iconShapes = ShapeTableLoad(NavMap_DataFile(PathWart, "cmptrb1", ".SHP"));
     if (!navmap.iconShapes) return 0;
     int32_t b[4];
     ShapeBounds(navmap.iconShapes, 0, 100, 100, 0, b);

@@ -144,6 +144,10 @@ void NavMap_PictureDraw(const Pane* pane);
 int32_t NavMap_WorldToViewX(int32_t x);
 int32_t NavMap_WorldToViewY(int32_t y);
 
+// A file of a settings directory ([Path] Wart and the like), with the
+// separator the directory may lack; MakePath's static buffer.
+const char* NavMap_DataFile(const char* directory, const char* name, const char* extension);
+
 // The mission scan for the map: the picture, FARPs, front line and briefing
 // of the current mission file. 1 when it completed, 0 when a loader stopped
 // it or the file cannot be loaded.

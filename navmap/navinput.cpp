@@ -56,14 +56,6 @@ const NavMapButton kButtons[NM_BNUM] = {
     {0, {7, 0, 7, 0}, 0, {14, 14}, 14, NMExitButton, 0, 0, 0, 0, 0, 0, {}},
 };
 
-const char* WartFile(const char* name, const char* extension) {
-    std::string dir = PathWart;
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-    static std::string path;
-    path = dir + name + extension;
-    return path.c_str();
-}
-
 void ReadTables(const int32_t* v, KeyTableEntry* keys, int32_t* codes, int32_t* joy) {
     std::memset(keys, 0xFF, sizeof(KeyTableEntry) * kKeyCommandCount);
     for (int32_t i = 0; i < kKeyCommandCount; ++i) {
@@ -178,9 +170,7 @@ void NMExitButton(NavMapButton*, NavMapScreen* nm) { nm->running = 0; }
 
 void NMKeyMapInit() {
     if (g_loaded) return;
-    std::string dir = PathCampaign;
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-    const std::string path = dir + "winput.iff";
+    const std::string path = NavMap_DataFile(PathCampaign, "winput", ".iff");
     void* block = nullptr;
     if (!FileExists(path.c_str()) || !LoadWholeFileAlloc(&block, path.c_str()))
         AssertFailed(0, "navmap\\navinput", 181, "missing %s", path.c_str());
@@ -233,7 +223,7 @@ int32_t NMButtonsLoad(NavMapScreen* nm, const char* name) {
     nm->pButtons = static_cast<NavMapButton*>(MallocNamed(sizeof kButtons, "navmap buttons"));
     if (!nm->pButtons) return 0;
     std::memcpy(nm->pButtons, kButtons, sizeof kButtons);
-    nm->pSHPAddr = ShapeTableLoad(WartFile(name, ".SHP"));
+    nm->pSHPAddr = ShapeTableLoad(NavMap_DataFile(PathWart, name, ".SHP"));
     if (!nm->pSHPAddr) {
         FreeNamed(nm->pButtons, "navmap buttons");
         nm->pButtons = nullptr;

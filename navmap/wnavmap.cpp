@@ -56,14 +56,6 @@ KeyboardHookFn g_savedKeyHook = nullptr;
 constexpr int32_t kOpStyle[13] = {0, 0x204, 0x204, 0x204, 0x204, 0x204, 0x204, 0x204, 0x204, 0x204, 0x204, 0x204, 0x40};
 constexpr int32_t kOpCursor[13] = {0, 3, 3, 0, 1, 1, 1, 2, 1, 1, 1, 1, 1};
 
-const char* WartFile(const char* name, const char* extension) {
-    std::string dir = PathWart;
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-    static std::string path;
-    path = dir + name + extension;
-    return path.c_str();
-}
-
 // The background music update the sound start-up installs: nothing plays
 // music in this program.
 void BGMusic_Updatep() {}
@@ -356,7 +348,7 @@ int32_t NMClassifyPointer(NavMapScene* s, NavMapScreen* nm) {
 // ---------------------------------------------------------------- start-up, render, exit
 
 int32_t NMBGLoad(NavMapScreen* nm, const char* name) {
-    nm->background = ShapeTableLoad(WartFile(name, ".SHP"));
+    nm->background = ShapeTableLoad(NavMap_DataFile(PathWart, name, ".SHP"));
     if (!nm->background) return 0;
     ShapeInfoGet(&nm->BGShp, nm->background, 0);
     if (!nm->BGShp.colours) AssertFailed(0, kWnavmap, 566, "%s", "pnm->BGShp.pPal!=NULL");
