@@ -19,9 +19,6 @@
 namespace mkworld {
 namespace {
 
-// World units: 128 a metre.
-constexpr int32_t M = 128;
-
 struct Rgb {
     int r, g, b;
 };
