@@ -87,30 +87,21 @@ TEST_F(PixelMappingTest, ShortChunksAreReadErrorsEvenInsideTheFile) {
         t.Add("AFTER", Table(0));
         ASSERT_TRUE(t.WriteFile("table.mdf"));
     }
-    EXPECT_EXIT(
-        {
-            MDF m("short.mdf");
+    struct Case {
+        const char* file;
+        const char* chunk;
+        const char* message;
+    };
+    for (const Case& k : {Case{"short.mdf", "SHORT", "Error reading file"}, Case{"table.mdf", "MAP", "Error reading file"},
+                          Case{"table.mdf", "NOSUCH", "FILE ERROR"}}) {
+        auto read = [&] {
+            MDF m(k.file);
             m.ReadDirectory();
             PixelMapping p;
-            p.Read(&m, "SHORT");
-        },
-        ::testing::ExitedWithCode(1), "Error reading file");
-    EXPECT_EXIT(
-        {
-            MDF m("table.mdf");
-            m.ReadDirectory();
-            PixelMapping p;
-            p.Read(&m, "MAP");
-        },
-        ::testing::ExitedWithCode(1), "Error reading file");
-    EXPECT_EXIT(
-        {
-            MDF m("table.mdf");
-            m.ReadDirectory();
-            PixelMapping p;
-            p.Read(&m, "NOSUCH");
-        },
-        ::testing::ExitedWithCode(1), "FILE ERROR");
+            p.Read(&m, k.chunk);
+        };
+        EXPECT_EXIT(read(), ::testing::ExitedWithCode(1), k.message) << k.chunk;
+    }
 }
 
 }  // namespace

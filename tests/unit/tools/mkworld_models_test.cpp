@@ -17,6 +17,7 @@
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
 #include "tests/support/demotree.h"
+#include "tests/support/modelfix.h"
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
 
@@ -33,18 +34,8 @@ protected:
         ASSERT_EQ(RendPub_Init(ini.c_str(), 0), 1);
         RendPub_InitObjectSystem(ini.c_str());
         pixels.assign(kW * kH, kBackground);
-        CameraBlock b{};
-        b.buffer_x1 = kW - 1;
-        b.buffer_y1 = kH - 1;
-        b.row_pitch = kW;
-        b.pixels = pixels.data();
-        b.near_clip = 64;
+        CameraBlock b = SmallCameraBlock(pixels.data(), kW, kH, 7);
         b.far_clip = 400000;
-        b.focal_shift = 7;
-        b.centre_x = kW / 2 * 256;
-        b.centre_y = kH / 2 * 256;
-        b.window_x1 = kW - 1;
-        b.window_y1 = kH - 1;
         camera.Setup(b);
         RenderViewFromCamera(render_view, camera, &target);
         ResetShadeDither();
