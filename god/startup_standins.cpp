@@ -49,7 +49,6 @@ void RenderFrame() {
     PresentFrame();
 }
 void PurgeTerrainCaches() {}
-int32_t nmrun() { return 0; }
 // The engine's frame count still moves on, for what counts frames.
 void RendPub_AdvanceFrame() { RendPub_SetFrameNumber(RendPub_GetFrameNumber() + 1); }
 

@@ -22,8 +22,6 @@ void RenderFrame();
 void PurgeTerrainCaches();
 // Frame rates the frame renderer measured (frames per second).
 extern float RenderMinFps, RenderMaxFps;
-// The map screen: its run and exit choice (1 quit, 2 end the mission).
-int32_t nmrun();
 // Engine queries.
 void RendPub_AdvanceFrame();
 
