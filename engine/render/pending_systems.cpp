@@ -4,9 +4,6 @@
 #include "engine/render/systems.h"
 #include "engine/rendpub.h"
 
-// Replaced by the terrain map (engine/terrain).
-void TerrainPreRender(RenderCamera*) {}
-void TerrainPostRender(RenderCamera*) {}
 // Replaced by the sky (engine/sky).
 void SkySystemInit(const char*) {}
 void SkyPreRender(RenderCamera*) {}
