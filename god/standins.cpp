@@ -35,6 +35,7 @@ int32_t gobjwcon_CheckFireSolution(GroundWeaponControl*, WorldObject*, WorldObje
 // Target lists: replaced by legos/detect plyrdtct and nplydtct.
 WorldObject* TargetList[16];
 WorldObject* WingmanContacts[16];
+int32_t WingmanHandOffRequest;
 
 // View state: replaced by god/camera. Death position x = -1: none.
 ViewState View = [] {
@@ -47,11 +48,8 @@ ViewState View = [] {
 // Night vision: replaced by render/pnvs. Night vision is never on here.
 void PNVS_FollowView(int) {}
 
-// Render engine: replaced by engine/rendpub. No render objects exist, and
-// the terrain is flat open ground (class 1) at height 0; class 0 is where
-// nothing may land.
+// Render engine: replaced by engine/rendpub. No render objects exist.
 void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
-int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 1; }
 
 
 // AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under
