@@ -72,7 +72,7 @@ run_one() {
   local extra=()
   [ -n "$maxlen" ] && extra+=(-max_len="$maxlen")
   [ -n "${KN_FUZZ_RUNS:-}" ] && extra+=(-runs="$KN_FUZZ_RUNS")
-  if KN_FUZZ_DEMO="$work/demo" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  if KN_FUZZ_DEMO="$work/demo" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:allocator_release_to_os_interval_ms=-1 UBSAN_OPTIONS=print_stacktrace=1 \
      nice -n "$nice_level" "$exe" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
        -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/findings/$name-" \
        "${extra[@]}" "$work/corpus-$name" "$work/seed-$name" > "$log" 2>&1; then
