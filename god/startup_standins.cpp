@@ -22,6 +22,7 @@
 #include "host/host.h"
 #include "input/keyboard.h"
 #include "input/keytable.h"
+#include "options/options.h"
 #include "platform/alloc.h"
 #include "platform/dos.h"
 #include "platform/ferror.h"
@@ -79,7 +80,17 @@ void UpdateCamera() {
     View.view = 1;
     Gmst.displayFlag = 1;
 }
-void ProcessInput() {}
+// Until the command dispatcher lands, the options command is the one
+// command the flight acts on.
+void ProcessInput() {
+    KeyTableEntry* keys = nullptr;
+    GetKeyTables(&keys, nullptr, nullptr);
+    // A table the input maps never filled holds code 0 everywhere.
+    if (PlaybackFlag || !keys || keys[kOptionsCommand].code == 0) return;
+    const InputRecord commands = GetInputCommands();
+    for (int32_t i = 0; i < commands.count; ++i)
+        if (commands.command[i] == kOptionsCommand) OptionsCommand();
+}
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}
 // No recording plays back without the recorder; time would stand still.
