@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/rendpub.h"
 #include "god/build.h"
 #include "engine/render/errors.h"
 #include "god/cntrl.h"
@@ -57,7 +58,8 @@ int32_t RendPub_GetTerrainHeight(int32_t, int32_t) { return 0; }
 int32_t RendPub_TerrainLineOfSight(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }
 int32_t RendPub_GetCameraFarClip() { return 0; }
 void RendPub_SetHazeDistance(int32_t) {}
-void RendPub_AdvanceFrame() {}
+// The engine's frame count still moves on, for what counts frames.
+void RendPub_AdvanceFrame() { RendPub_SetFrameNumber(RendPub_GetFrameNumber() + 1); }
 
 // ---------------------------------------------------------------- cockpit, weapons: replaced by
 // legos/cockpit, pop-ups and weapon control

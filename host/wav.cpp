@@ -35,7 +35,7 @@ bool ParseWav(const uint8_t* image, size_t length, WavImage* out, std::string* w
     bool haveFmt = false;
     Format fmt;
     size_t pos = 12;
-    while (end - pos >= 8) {
+    while (pos + 8 <= end) {   // a RIFF size below 4 puts the end before the first chunk
         const uint8_t* ck = image + pos;
         uint32_t size = Le32(ck + 4);
         size_t body = pos + 8;

@@ -210,6 +210,13 @@ void FatalAssert(int kind, const char* file, unsigned line, const char* format, 
     FATAL(ASSERTION_REPORT, file ? file : "", line, KindName(kind), g_expression2, fErr);
 }
 
+void FatalReset() {
+    g_inError = false;
+    g_assertReported = false;
+    g_message[0] = '\0';
+    g_trailer = "";
+}
+
 void _FatalPrinter() {
     // A fatal stop from here on (a hook, or a handler that runs later) must
     // not call exit() again from inside the exit handlers.

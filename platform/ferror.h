@@ -23,6 +23,11 @@ int FatalInit();
 // The exit handler: hooks, screen restore, the message, watches, the trailer.
 void _FatalPrinter();
 
+// Makes the module ready for another stop after one whose exit() a host
+// caught and survived (the fuzz targets): the message, the assertion flag and
+// the re-entry guard are cleared; hooks and watches stay.
+void FatalReset();
+
 // Shown in assertion reports; nothing assigns it.
 extern int32_t fErr;
 

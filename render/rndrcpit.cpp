@@ -22,6 +22,7 @@
 #include "platform/stream.h"
 #include "platform/utils.h"
 #include "render/rndrihad.h"
+#include "render/rndrinst.h"
 
 CockpitRenderState CockpitRender;
 
@@ -252,6 +253,10 @@ void DrawPanelShape(int32_t n, int32_t x, int32_t y) {
     DrawShapeOn(r.cockpitPane, r.shapes, n, s * x, s * y);
 }
 
+void DrawCockpitShape(const Pane* pane, int32_t n, int32_t x, int32_t y) {
+    DrawShapeOn(pane, CockpitRender.shapes, n, x, y);
+}
+
 CockpitXY CockpitViewCentre() {
     const CockpitRenderState& r = CockpitRender;
     return (Gmst.displayFlag && View.view == 1) ? r.panelViewCentre : r.fullViewCentre;
@@ -261,7 +266,7 @@ void RenderCockpit() {
     if (!PlayerViewed() || !CockpitRender.started) return;
     CockpitShake();
     if (!Gmst.displayFlag) return;
-    const PlayerCockpit* c = Cockpit();
+    PlayerCockpit* c = Cockpit();
     CockpitCurrentShapes();
     DrawCockpitBackground(c);
     if (View.view < 1 || View.view > 5) return;
@@ -269,6 +274,11 @@ void RenderCockpit() {
     if (c->CockpitVariant == 0) DrawBars(c);
     DrawLights(c);
     DrawNeedles(c);
+    if (c->CockpitVariant == 0)
+        DrawRWRScope(c);
+    else
+        DrawUpFront(c);
+    DrawAttitudeIndicator(c);
 }
 
 void InvalidateCockpit() {
@@ -357,6 +367,7 @@ const char* CockpitShapeFileName() { return CockpitRender.started ? CockpitRende
 void ResetCockpitRender() {
     CockpitRenderState& r = CockpitRender;
     FreeCockpitShapes();
+    FreeInstruments();
     FreeEncodedPanel(r.encodedPanel[1]);
     if (r.sideViewBuffer) FreeNamed(r.sideViewBuffer, "SideView Buffer");
     for (void*& f : r.fonts)

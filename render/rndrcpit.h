@@ -80,6 +80,9 @@ const char* CockpitShapeFileName();
 // Shape n of the current set on the cockpit pane, doubled at 640x480,
 // remapped while night vision is on.
 void DrawPanelShape(int32_t n, int32_t x, int32_t y);
+// Shape n of the current set on any pane at pane coordinates, remapped while
+// night vision is on.
+void DrawCockpitShape(const Pane* pane, int32_t n, int32_t x, int32_t y);
 // The view centre the frame uses: the panel view's while the panel is shown
 // in view 1, else the full view's.
 CockpitXY CockpitViewCentre();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: build.sh [normal|sanitize|clang]
 # (clang: a Release build with clang and without SDL2, which CI compiles to
-# keep every compiler, build type and backend free of warnings).
+# keep every compiler, build type and backend free of warnings; it also holds
+# the fuzz targets, so it is built with the fuzzer's and the sanitizers'
+# instrumentation).
 # KN_WERROR=ON turns the build's warnings into errors (CI sets it).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +11,7 @@ kind=${1:-normal}
 case "$kind" in
   normal)   dir="$top/build";       extra=() ;;
   sanitize) dir="$top/build-san";   extra=(-DKN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
-  clang)    dir="$top/build-clang"; extra=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DKN_WITH_SDL=OFF) ;;
+  clang)    dir="$top/build-clang"; extra=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DKN_WITH_SDL=OFF -DKN_FUZZ=ON) ;;
   *) echo "usage: build.sh [normal|sanitize|clang]" >&2; exit 2 ;;
 esac
 jobs=$(nproc 2>/dev/null || echo 2)

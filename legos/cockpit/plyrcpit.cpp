@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/rendpub.h"
 #include "god/startup.h"
 #include "graphics/font.h"
 #include "objects/objects.h"
@@ -12,6 +13,7 @@
 #include "platform/utils.h"
 #include "render/rndrcpit.h"
 #include "render/rndrihad.h"
+#include "render/rndrinst.h"
 
 PlayerCockpit CockpitHelicopterPlayer = [] {
     PlayerCockpit c{};
@@ -254,7 +256,8 @@ void Cockpit_Load(PlayerCockpit* slot, LegoKey key, int32_t number, const char* 
         for (size_t i = 0; i < file.upfront.size(); ++i) slot->upfront[i] = file.upfront[i];
         slot->upfrontState = 2;
         slot->upfrontScroll = 0;
-        slot->upfrontEndFrame = 4;
+        slot->upfrontEndFrame = static_cast<int32_t>(RendPub_GetFrameNumber()) + 4;
+        for (const char*& text : slot->upfrontTexts) text = nullptr;
     }
     std::memcpy(slot->artHorizon, file.artHorizon, sizeof slot->artHorizon);
     LoadMfds(slot, file);
@@ -267,6 +270,7 @@ void Cockpit_Update(PlayerCockpit* c, WorldObject* player, PlayerMovement* movem
     for (int i = 0; i < kCockpitSymbolTexts; ++i) UpdateIHADSSText(c, i, player, movement);
     for (int i = 0; i < kCockpitSymbols; ++i)
         if (c->symbols[i].modeMask & c->SymbologyMode) UpdateIHADSSSymbol(c, i, player, movement);
+    if (c->CockpitVariant != 0) UpdateUpFront(c);
     c->missileWarning[0] = c->missileWarning[1] = 0;
 }
 

@@ -87,6 +87,16 @@ struct IHADSSSymbol {
     int32_t modeMask;
 };
 
+// A radar-warning contact as the cockpit update lists it for the scope.
+struct RwrContact {
+    int32_t x, y;  // offset from the scope position
+    int32_t number;
+    int32_t priority;
+    int32_t drawn;
+    WorldObject* object;
+};
+constexpr int kRwrContactsMax = 399;
+
 struct CockpitMfd {
     int32_t x, y, width, height, titleX, titleY;
     uint8_t index;
@@ -105,8 +115,10 @@ struct PlayerCockpit {
     int32_t upfrontScroll;
     int32_t upfrontCount;
     CockpitXY upfront[kCockpitUpfrontMax];
+    const char* upfrontTexts[kCockpitUpfrontMax];
     // Radar warning scope (first variant).
     int32_t rwrCount;
+    RwrContact rwrContacts[kRwrContactsMax];
     CockpitXY rwrScope;
     // Helmet display.
     IHADSSSymbol symbols[kCockpitSymbols];

@@ -27,6 +27,8 @@ constexpr int kCockpitLadders = 5;
 constexpr int kCockpitSymbolTexts = 12;
 constexpr int kCockpitSymbols = 15;
 constexpr int kCockpitNeedleStepsMax = 64;
+constexpr int32_t kArtHorizonMax = 100;         // the drawing pane's right and bottom edges
+constexpr int32_t kArtHorizonRadiusMax = 1000;
 // More segments than any symbol needs; a larger count is a damaged file.
 constexpr int kCockpitLinesMax = 1024;
 
@@ -275,6 +277,10 @@ void CockpitFields(IO& io, CockpitFile& c) {
 
     io.Marker("Art Horizon");
     for (int32_t& v : c.artHorizon) io.Long(v);
+    // The instrument is drawn in a 101 x 101 scratch picture.
+    io.Check(c.artHorizon[2] >= 0 && c.artHorizon[2] <= kArtHorizonMax && c.artHorizon[3] >= 0 &&
+                 c.artHorizon[3] <= kArtHorizonMax && c.artHorizon[7] >= 0 && c.artHorizon[7] <= kArtHorizonRadiusMax,
+             "Art Horizon");
 
     io.Marker("mfds");
     for (int32_t& v : c.mfd[0]) io.Long(v);

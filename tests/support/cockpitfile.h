@@ -42,7 +42,7 @@ inline CockpitFile TestCockpitEntry(int8_t variant) {
     c.symbolTexts = {{5, -60, 30, 15}};
     c.symbols = {{3, 0, 0, 0, {{0, 0, 1, 1}, {1, 1, 2, 2}}, -1, 1}, {9, 1, 2, 0, {}, 70, 8}};
     if (variant != 0) c.upfront = {{120, 200}, {120, 206}};
-    for (int i = 0; i < 8; ++i) c.artHorizon[i] = 100 + i;
+    for (int i = 0; i < 8; ++i) c.artHorizon[i] = 90 + i;
     for (int i = 0; i < 6; ++i) c.mfd[0][i] = c.mfd[1][i] = 10 * (i + 1);
     c.mfd[1][0] = 200;
     c.engineBarDivisor = 2;

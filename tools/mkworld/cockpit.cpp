@@ -184,8 +184,8 @@ CockpitFile BuildDemoCockpit() {
     };
     // The up-front display: six text lines over the right MFD's top.
     for (int32_t i = 0; i < kCockpitUpfrontMax; ++i) c.upfront.push_back({120, 200 + 6 * i});
-    // Attitude indicator: the square at the centre of the stack, bezel shape 80.
-    const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 80, 16};
+    // Attitude indicator: the square at the centre of the stack, bezel shape 86.
+    const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 86, 16};
     for (int i = 0; i < 8; ++i) c.artHorizon[i] = horizon[i];
     const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, kLeftMfdX + 30, kMfdY + 2};
     const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, kRightMfdX + 30, kMfdY + 2};

@@ -27,6 +27,11 @@ constexpr int kShapeCount = 92;
 // searching), the flight path marker at 640x480, the bob-up markers.
 constexpr int kCaretShape = 66, kAtaShape = 68, kFlightPathShape = 70, kBobup2 = 83, kBobup1 = 85;
 constexpr int kDotShape = 5;
+// Instruments: the attitude indicator's bezel, the radar-warning scope and
+// its lock symbol (the track symbol shares 79 with the lower panel, which
+// only the second variant draws).
+constexpr int kAdiOverlayShape = 86, kRwrScopeShape = 47, kRwrLockShape = 80;
+constexpr int kRwrScopeRadius = 14;
 
 // A picture at one of the two sizes, drawn in 320x240 units.
 class Canvas {
@@ -125,6 +130,41 @@ std::vector<ShapeFileEntry> PanelShapes(const CockpitFile& f, int scale) {
     shapes[kPanelShape] = c.Shape(0, 0, 319, 239);
     shapes[kLowerPanelShape] = c.Shape(0, kPanelTop, 319, 239);
     shapes[kEncodedPanelShape].sameAs = kPanelShape;
+
+    // The attitude indicator's bezel: a round window on the horizon, the
+    // fixed aircraft symbol and the bank marks at 30 and 60 degrees.
+    Canvas adi(kAdiSize, kAdiSize, scale);
+    const int r = kAdiSize / 2, inner = r - 3;
+    adi.Box(0, 0, kAdiSize - 1, kAdiSize - 1, kBezel);
+    adi.Disc(r, r, inner, kKey);
+    adi.Ring(r, r, inner + 1, kPanelEdge);
+    adi.Line(r - 9, r, r - 4, r, kLampAmber);
+    adi.Line(r - 4, r, r - 2, r + 2, kLampAmber);
+    adi.Line(r - 2, r + 2, r, r, kLampAmber);
+    adi.Line(r, r, r + 2, r + 2, kLampAmber);
+    adi.Line(r + 2, r + 2, r + 4, r, kLampAmber);
+    adi.Line(r + 4, r, r + 9, r, kLampAmber);
+    adi.Line(r, 1, r, 3, kPalWhite);
+    for (int side : {-1, 1}) {
+        adi.Line(r + side * 8, 3, r + side * 9, 5, kPalWhite);
+        adi.Line(r + side * 13, 7, r + side * 14, 8, kPalWhite);
+    }
+    shapes[kAdiOverlayShape] = adi.Shape(0, 0, kAdiSize - 1, kAdiSize - 1);
+
+    // The radar-warning scope: rings and a cross, the lock diamond.
+    const int d = 2 * kRwrScopeRadius + 1;
+    Canvas rwr(d + 8, d, scale);
+    rwr.Disc(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius, 0);
+    rwr.Ring(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius, kPanelEdge);
+    rwr.Ring(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius / 2, kPalShadeGreen);
+    rwr.Line(kRwrScopeRadius, 2, kRwrScopeRadius, d - 3, kPalShadeGreen);
+    rwr.Line(2, kRwrScopeRadius, d - 3, kRwrScopeRadius, kPalShadeGreen);
+    shapes[kRwrScopeShape] = rwr.Shape(0, 0, d - 1, d - 1);
+    rwr.Line(d + 3, 0, d + 6, 3, kPalRed);
+    rwr.Line(d + 6, 3, d + 3, 6, kPalRed);
+    rwr.Line(d + 3, 6, d, 3, kPalRed);
+    rwr.Line(d, 3, d + 3, 0, kPalRed);
+    shapes[kRwrLockShape] = rwr.Shape(d, 0, d + 6, 6);
 
     Canvas lamps(32, 16, scale);
     lamps.Box(0, 0, kLightWidth - 1, kLightHeight - 1, kLampAmber);

@@ -256,6 +256,7 @@ TEST(WavReader, ChecksEverySize) {
         {"short", "RIFF", false},
         {"not RIFF", "RIFX" + Le32(4) + "WAVE", false},
         {"no chunks", Riff(""), false},
+        {"RIFF size ends before the first chunk", "RIFF" + Le32(0) + "WAVE" + good + "data" + Le32(2) + "ab", false},
         {"data before fmt", Riff("data" + Le32(2) + "ab" + good), false},
         {"data runs past end", Riff(good + "data" + Le32(100) + "ab"), false},
         {"data size near 4G", Riff(good + "data" + Le32(0xFFFFFFFF) + "ab"), false},

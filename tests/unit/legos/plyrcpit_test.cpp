@@ -22,6 +22,10 @@
 #include "objects/player.h"
 #include "render/rndrcpit.h"
 #include "render/rndrihad.h"
+#include "render/rndrinst.h"
+#include "engine/rendpub.h"
+#include "legos/detect/gobjdtct.h"
+#include "legos/detect/plyrdtct.h"
 #include "tests/support/cockpitfile.h"
 #include "tests/support/demotree.h"
 #include "tests/support/fatal_capture.h"
@@ -73,7 +77,7 @@ TEST_F(CockpitFileTest, SecondVariantEntryFillsTheRecord) {
     EXPECT_EQ(c.symbols[9].shape, 70);
     EXPECT_EQ(c.symbols[3].modeMask, 7);     // forced, whatever the file says
     EXPECT_EQ(c.symbolTexts[5].x, -60);
-    EXPECT_EQ(c.artHorizon[7], 107);
+    EXPECT_EQ(c.artHorizon[7], 97);
     EXPECT_EQ(c.SymbologyMode, kSymbologyTrans);
     EXPECT_EQ(c.tsdRanges[4], 1000);
     EXPECT_EQ(c.pfzSelection, -1);
@@ -139,6 +143,9 @@ TEST_F(CockpitFileTest, CountsAndIndexesBeyondTheirTablesStopNamingTheSection) {
         {"IHADS texts", [](CockpitFile& c) { c.symbolTexts[0].index = 12; }},
         {"misc", [](CockpitFile& c) { c.symbols[0].index = 15; }},
         {"upfront", [](CockpitFile& c) { c.upfront.assign(7, CockpitXY{}); }},
+        {"Art Horizon", [](CockpitFile& c) { c.artHorizon[2] = 101; }},
+        {"Art Horizon", [](CockpitFile& c) { c.artHorizon[3] = -1; }},
+        {"Art Horizon", [](CockpitFile& c) { c.artHorizon[7] = 1 << 20; }},
         {"file names", [](CockpitFile& c) { c.fonts[2] = "..\\..\\etc"; }},
     };
     for (const BadEntry& b : cases) {
@@ -368,6 +375,214 @@ TEST_F(HelmetTest, LaddersAndTextsTakeTheFlightModelsValues) {
     EXPECT_EQ(c_.symbolTexts[2].value, 85);
     // 5 units a second: 5 / 128 m/s, 7.7 ft/min.
     EXPECT_EQ(c_.ladders[3].value, 8);
+}
+
+// ---------------------------------------------------------------- the panel instruments
+
+class InstrumentTest : public CockpitPanelTest {
+protected:
+    // The attitude indicator's horizon centre on the panel at zero pitch.
+    int32_t CentreX() const { return c_.artHorizon[0] + c_.artHorizon[4]; }
+    int32_t CentreY() const { return c_.artHorizon[1] + c_.artHorizon[5]; }
+    void Fly(int32_t pitchDegrees, int32_t rollDegrees) {
+        auto angle = [](int32_t d) { return static_cast<Angle>(static_cast<int64_t>(d) * kAnglePerDegree); };
+        ObjectList[0].orientation = FixAngles{0, angle(pitchDegrees), angle(rollDegrees)};
+        RenderCockpit();
+    }
+    PlayerCockpit& c_ = CockpitHelicopterPlayer;
+};
+
+struct Attitude {
+    int32_t pitch, roll;
+    int32_t dx, dy;  // a point off the horizon centre
+    int32_t colour;
+};
+
+TEST_F(InstrumentTest, AttitudeIndicatorShowsSkyAboveAndGroundBelowTheHorizon) {
+    const Attitude cases[] = {
+        {0, 0, 0, -8, kHorizonSky},     {0, 0, 0, 8, kHorizonGround},
+        {0, 0, -8, -1, kHorizonSky},    {0, 0, 8, 1, kHorizonGround},
+        {0, 90, -8, -4, kHorizonSky},    {0, 90, 8, -4, kHorizonGround},  // rolled right: the horizon stands upright
+        {0, 270, -8, -4, kHorizonGround}, {0, 270, 8, -4, kHorizonSky},
+        {0, 359, 0, -8, kHorizonSky},   {0, 1, 0, 8, kHorizonGround},   // the side vectors wrap at 0 and 359
+        {-179, 0, 0, 14, kHorizonSky},  {-20, 0, 0, 3, kHorizonGround},  // 181 read as -179: the horizon 17 pixels down
+        {20, 0, 0, -1, kHorizonGround}, {340, 0, 0, 1, kHorizonSky},     // two pixels up, two down
+    };
+    for (const Attitude& a : cases) {
+        Fly(a.pitch, a.roll);
+        EXPECT_EQ(At(CentreX() + a.dx, CentreY() + a.dy), a.colour)
+            << "pitch " << a.pitch << " roll " << a.roll << " at " << a.dx << "," << a.dy;
+    }
+}
+
+TEST_F(InstrumentTest, HorizonTableGoesRoundFromTheRight) {
+    Fly(0, 0);
+    const int32_t r = c_.artHorizon[7];
+    EXPECT_EQ(HorizonPoint(0).x, r);
+    EXPECT_EQ(HorizonPoint(0).y, 0);
+    EXPECT_EQ(HorizonPoint(90).x, 0);
+    EXPECT_EQ(HorizonPoint(90).y, -r);
+    EXPECT_EQ(HorizonPoint(-90).y, r);
+}
+
+TEST_F(InstrumentTest, AttitudeIndicatorStaysInsideItsCaseAndShowsTheBezel) {
+    std::fill(pixels_.begin(), pixels_.end(), 77);
+    Fly(0, 45);
+    const int32_t* a = c_.artHorizon;
+    // Nothing of the horizon leaks beyond the instrument.
+    EXPECT_EQ(Count(a[0] - 3, a[1] - 3, a[0] + a[2] + 3, a[1] - 3, kHorizonSky), 0);
+    EXPECT_EQ(Count(a[0] + a[2] + 3, a[1], a[0] + a[2] + 3, a[1] + a[3], kHorizonGround), 0);
+    // The bezel's corners cover the horizon.
+    EXPECT_NE(At(a[0], a[1]), kHorizonSky);
+    EXPECT_NE(At(a[0] + a[2], a[1] + a[3]), kHorizonGround);
+}
+
+TEST_F(InstrumentTest, NightVisionDrawsTheHorizonInTheNightColours) {
+    CockpitRender.pnvsOn = 1;
+    Fly(0, 0);
+    EXPECT_EQ(At(CentreX(), CentreY() - 8), kHorizonSkyNight);
+    EXPECT_EQ(At(CentreX(), CentreY() + 8), kHorizonGroundNight);
+}
+
+TEST_F(InstrumentTest, AttitudeIndicatorAt640IsDoubled) {
+    std::vector<uint8_t> big(640 * 480, 0);
+    Window w{big.data(), 639, 479, nullptr, 0};
+    Pane p{&w, 0, 0, 639, 479};
+    Graphics.window = &w;
+    Graphics.pane = &p;
+    CockpitRender.cockpitPane->window = &w;
+    Fly(-25, 0);
+    const int32_t cx = 2 * CentreX(), cy = 2 * CentreY();
+    // 25 degrees down: the horizon 5 pixels down at 640x480.
+    EXPECT_EQ(big[static_cast<size_t>(cy + 4) * 640 + cx + 24], kHorizonSky);
+    EXPECT_EQ(big[static_cast<size_t>(cy + 6) * 640 + cx + 24], kHorizonGround);
+    CockpitRender.cockpitPane->window = &window_;
+    Graphics.window = &window_;
+    Graphics.pane = &pane_;
+}
+
+class RwrTest : public InstrumentTest {
+protected:
+    void SetUp() override {
+        InstrumentTest::SetUp();
+        c_.CockpitVariant = 0;
+        c_.rwrScope = {20, 100};
+        for (int i = 0; i < 2; ++i) {
+            emitters_[i].kind = KIND_SGOB;
+            emitters_[i].kindSlot = &slots_[i].head;
+            slots_[i].detection = &detection_[i];
+            slots_[i].object = &emitters_[i];
+        }
+    }
+    void Contact(int i, int32_t priority, int emitter = 0) {
+        c_.rwrContacts[i] = {10 * i, 0, i, priority, 0, &emitters_[emitter]};
+        if (i >= c_.rwrCount) c_.rwrCount = i + 1;
+    }
+    // Red pixels of the lock symbol at contact i's place.
+    int Lock(int i) const {
+        const int32_t x = c_.rwrScope.x + c_.rwrContacts[i].x, y = c_.rwrScope.y + c_.rwrContacts[i].y;
+        return Count(x, y, x + 6, y + 6, 241);
+    }
+    WorldObject emitters_[2]{};
+    StationarySlot slots_[2]{};
+    GroundDetection detection_[2]{};
+};
+
+TEST_F(RwrTest, TheSevenHighestPrioritiesShowEqualOnesInListOrder) {
+    const int32_t priorities[9] = {5, 1, 9, 5, 5, 0, 7, 5, 5};
+    for (int i = 0; i < 9; ++i) Contact(i, priorities[i]);
+    RenderCockpit();
+    const int drawn[9] = {1, 0, 1, 1, 1, 0, 1, 1, 1};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(c_.rwrContacts[i].drawn, drawn[i]) << i;
+}
+
+TEST_F(RwrTest, ContactsBelowPriorityZeroAreNotShown) {
+    Contact(0, -1);
+    Contact(1, -5);
+    RenderCockpit();
+    EXPECT_EQ(c_.rwrContacts[0].drawn, 0);
+    EXPECT_EQ(c_.rwrContacts[1].drawn, 0);
+}
+
+TEST_F(RwrTest, LockedEmittersShowTheLockAndLaunchingOnesBlink) {
+    Contact(0, 3, 0);
+    Contact(6, 3, 1);
+    detection_[0].state = 2;
+    detection_[0].target = &ObjectList[0];
+    detection_[1].state = 3;
+    for (uint32_t frame : {1u, 2u}) {
+        RendPub_SetFrameNumber(frame);
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        RenderCockpit();
+        EXPECT_GT(Lock(0), 0) << frame;
+        EXPECT_EQ(Lock(6) > 0, frame == 1) << frame;
+    }
+    detection_[0].state = 1;  // searching: nothing shown
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    RenderCockpit();
+    EXPECT_EQ(Lock(0), 0);
+    RendPub_SetFrameNumber(0);
+}
+
+TEST_F(InstrumentTest, UpFrontPatternScrollsOffThenTheEnginePageShows) {
+    RendPub_SetFrameNumber(0);
+    Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("PCPT"), 0, "PLYR");
+    ASSERT_EQ(c_.upfrontState, kUpFrontStartUp);
+    int32_t scroll = 0;
+    for (uint32_t frame = 0; frame <= 4; ++frame) {
+        RendPub_SetFrameNumber(frame);
+        UpdateUpFront(&c_);
+        EXPECT_STREQ(c_.upfrontTexts[0], "****");
+        if (frame >= 2) scroll += 16;
+        EXPECT_EQ(c_.upfrontScroll, scroll) << frame;
+        EXPECT_EQ(c_.upfrontState, kUpFrontStartUp);
+    }
+    RendPub_SetFrameNumber(5);
+    UpdateUpFront(&c_);
+    EXPECT_EQ(c_.upfrontState, kUpFrontEngine);
+    UpFrontNextPage(&c_);
+    EXPECT_EQ(c_.upfrontState, kUpFrontTarget);
+    UpdateUpFront(&c_);
+    EXPECT_EQ(c_.upfrontScroll, 10);
+    UpFrontNextPage(&c_);
+    EXPECT_EQ(c_.upfrontState, kUpFrontStartUp);
+    UpFrontNextPage(&c_);
+    EXPECT_EQ(c_.upfrontState, kUpFrontTarget);
+    UpFrontEnginePage(&c_);
+    EXPECT_EQ(c_.upfrontState, kUpFrontEngine);
+    RendPub_SetFrameNumber(0);
+}
+
+TEST_F(InstrumentTest, UpFrontTargetPageNamesTheTargetCutTo25Characters) {
+    PlayerDetection detection{};
+    WorldObject target{};
+    std::snprintf(target.name, sizeof target.name, "%s", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+    target.side = 2;
+    target.kind = KIND_SGOB;
+    slot_.detection = &detection;
+    c_.upfront[0] = {10, 20};  // in the open, away from the panel's instruments
+    c_.upfront[1] = {10, 30};
+    const CockpitXY line = c_.upfront[0];
+    auto ink = [&] { return Count(line.x, line.y, 319, line.y + 7, Graphics.TextColourTables[kTextSlots][240]); };
+    c_.upfrontState = kUpFrontTarget;
+    uint8_t saved[256];
+    std::memcpy(saved, Graphics.TextColourTables[kTextSlots], sizeof saved);
+    for (int i = 0; i < 256; ++i) Graphics.TextColourTables[kTextSlots][i] = 242;
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    RenderCockpit();
+    const int none = ink();
+    EXPECT_GT(none, 0);  // "NO TARGET"
+    detection.currentTarget = &target;
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    RenderCockpit();
+    const int cut = ink();
+    EXPECT_GT(cut, none);
+    std::snprintf(target.name, sizeof target.name, "%s", "ABCDEFGHIJKLMNOPQRSTUVWXY");
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    RenderCockpit();
+    EXPECT_EQ(ink(), cut);  // the 26th character on is never drawn
+    slot_.detection = nullptr;
+    std::memcpy(Graphics.TextColourTables[kTextSlots], saved, sizeof saved);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs every fuzz target (or the ones named) for SECONDS each:
+#   scripts/fuzz.sh SECONDS [TARGET...]
+# The targets are built by `scripts/build.sh clang` (clang, libFuzzer, the
+# address and undefined-behaviour sanitizers) into build-clang/bin/fuzz_*.
+# Each starts from its seeds: the hand-made files in tests/fuzz/seeds/NAME/,
+# the demo tree's files that the target's "// seeds:" line names, and what
+# earlier runs kept in build-clang/fuzz/corpus-NAME/.
+# KN_FUZZ_JOBS targets run at once (default 2); KN_FUZZ_NICE sets their nice
+# level. A finding (a sanitizer report, a crash, a hang, runaway memory) is
+# saved as build-clang/fuzz/findings/NAME-*; replay it with
+#   build-clang/bin/fuzz_NAME FILE
+# The script exits 1 when any target had a finding.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:?usage: fuzz.sh SECONDS [TARGET...]}
+shift
+bin="$top/build-clang/bin"
+work="$top/build-clang/fuzz"
+jobs=${KN_FUZZ_JOBS:-2}
+nice_level=${KN_FUZZ_NICE:-0}
+
+if ! ls "$bin"/fuzz_* > /dev/null 2>&1; then
+  bash "$top/scripts/build.sh" clang
+fi
+mkdir -p "$work/findings"
+
+# The demo tree, the source of most seeds.
+if [ ! -d "$work/demo/data" ]; then
+  rm -rf "$work/demo"
+  ASAN_OPTIONS=detect_leaks=0 "$bin/mkworld" "$work/demo" > /dev/null
+fi
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for src in "$top"/tests/fuzz/*_fuzz.cpp; do
+    n=$(basename "$src" _fuzz.cpp)
+    targets+=("$n")
+  done
+fi
+
+prepare() {
+  local name=$1 src="$top/tests/fuzz/$1_fuzz.cpp"
+  local seeds="$work/seed-$name"
+  rm -rf "$seeds"
+  mkdir -p "$seeds" "$work/corpus-$name"
+  if [ -d "$top/tests/fuzz/seeds/$name" ]; then cp "$top/tests/fuzz/seeds/$name"/* "$seeds"/ 2>/dev/null || true; fi
+  local line
+  line=$(sed -n 's|^// seeds: *||p' "$src" | head -1)
+  if [ -n "$line" ]; then
+    (cd "$work/demo" && shopt -s nullglob nocaseglob && for pattern in $line; do
+       for f in $pattern; do [ -f "$f" ] && cp "$f" "$seeds/$(echo "$f" | tr '/' '_')"; done
+     done)
+  fi
+}
+
+run_one() {
+  local name=$1 exe="$bin/fuzz_$1"
+  local log="$work/$name.log"
+  if [ ! -x "$exe" ]; then
+    echo "fuzz_$name: not built" > "$log"
+    return 1
+  fi
+  local maxlen
+  maxlen=$(sed -n 's|^// max_len: *||p' "$top/tests/fuzz/${name}_fuzz.cpp" | head -1)
+  local extra=()
+  [ -n "$maxlen" ] && extra+=(-max_len="$maxlen")
+  if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     nice -n "$nice_level" "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/findings/$name-" \
+       "${extra[@]}" "$work/corpus-$name" "$work/seed-$name" > "$log" 2>&1; then
+    return 0
+  fi
+  return 1
+}
+
+for name in "${targets[@]}"; do prepare "$name"; done
+
+status=0
+pids=()
+names=()
+report() {
+  local name=$1 rc=$2 runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log" | tail -1)
+  if [ "$rc" -eq 0 ]; then
+    printf '%-16s %10s inputs  ok\n' "$name" "${runs:-?}"
+  else
+    printf '%-16s %10s inputs  FINDING (log %s)\n' "$name" "${runs:-?}" "$work/$name.log"
+    grep -m1 -E "ERROR: |runtime error|SUMMARY" "$work/$name.log" || tail -5 "$work/$name.log"
+    status=1
+  fi
+}
+for name in "${targets[@]}"; do
+  run_one "$name" & pids+=($!); names+=("$name")
+  if [ ${#pids[@]} -ge "$jobs" ]; then
+    rc=0; wait "${pids[0]}" || rc=$?
+    report "${names[0]}" "$rc"
+    pids=("${pids[@]:1}"); names=("${names[@]:1}")
+  fi
+done
+for i in "${!pids[@]}"; do
+  rc=0; wait "${pids[$i]}" || rc=$?
+  report "${names[$i]}" "$rc"
+done
+exit $status

@@ -1,0 +1,51 @@
+// Shared by the fuzz targets: each target feeds the bytes to one reader the
+// way the program does (from memory, or from a file in a private working
+// folder), inside Run(). A fatal stop (the program's own error path, which
+// ends in exit()) is a clean outcome: the targets link with --wrap=exit, the
+// exit unwinds back to Run() and the error module is made ready for the next
+// input. Anything else (a sanitizer report, a signal, a hang, runaway memory)
+// is a finding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// Thrown by the wrapped exit() while a reader runs.
+struct Stop {
+    int code;
+};
+
+// Runs the reader; a fatal stop ends it quietly. True when it returned.
+// Blocks the program's allocation hooks handed out during the run and that
+// are still held after a stop are released (the stop would have ended the
+// process), after the target has reset the reader's own state.
+bool RunGuarded(void (*body)(void*), void* context);
+void ReleaseAfterStop();
+
+template <class F>
+bool Run(F&& f) {
+    return RunGuarded([](void* c) { (*static_cast<F*>(c))(); }, &f);
+}
+// Run, then the reader's reset (freeing what its globals hold), then the
+// release of what a stop left behind.
+template <class F, class R>
+bool Run(F&& f, R&& reset) {
+    bool returned = RunGuarded([](void* c) { (*static_cast<F*>(c))(); }, &f);
+    reset();
+    ReleaseAfterStop();
+    return returned;
+}
+
+// Writes the bytes as a file of the working folder (replacing it).
+void WriteFile(const char* name, const uint8_t* data, size_t size);
+void WriteFile(const char* name, const std::string& bytes);
+void RemoveFile(const char* name);
+
+// The private working folder the target runs in (made on the first call,
+// with an error.iff, so fatal stops find their message file).
+const std::string& WorkDir();
+
+}  // namespace fuzz
