@@ -23,7 +23,6 @@
 #include "host/host.h"
 #include "input/keyboard.h"
 #include "input/keytable.h"
-#include "options/options.h"
 #include "platform/alloc.h"
 #include "platform/dos.h"
 #include "platform/ferror.h"
@@ -81,17 +80,6 @@ void UpdateCamera() {
     View.followed = &ObjectList[0];
     View.view = 1;
     Gmst.displayFlag = 1;
-}
-// Until the command dispatcher lands, the options command is the one
-// command the flight acts on.
-void ProcessInput() {
-    KeyTableEntry* keys = nullptr;
-    GetKeyTables(&keys, nullptr, nullptr);
-    // A table the input maps never filled holds code 0 everywhere.
-    if (PlaybackFlag || !keys || keys[kOptionsCommand].code == 0) return;
-    const InputRecord commands = GetInputCommands();
-    for (int32_t i = 0; i < commands.count; ++i)
-        if (commands.command[i] == kOptionsCommand) OptionsCommand();
 }
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}

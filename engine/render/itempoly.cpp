@@ -464,9 +464,11 @@ void RenderPolygon(const Pane* pane, const ItemVertex* vertices, int32_t count, 
         a[i].x += pane->x0;
         a[i].y += pane->y0;
     }
-    // The pane's rectangle, kept on its window.
+    // The pane's rectangle, kept on its window. The bottom row of a polygon
+    // is never drawn, so the rectangle may reach one row below the window
+    // (the object view's window does, to draw its last row).
     const int32_t x0 = std::max(pane->x0, 0), y0 = std::max(pane->y0, 0);
-    const int32_t x1 = std::min(pane->x1, pane->window->maxX), y1 = std::min(pane->y1, pane->window->maxY);
+    const int32_t x1 = std::min(pane->x1, pane->window->maxX), y1 = std::min(pane->y1, pane->window->maxY + 1);
     if (x0 > x1 || y0 > y1) return;
     int32_t codes = 0;
     for (int32_t i = 0; i < n; ++i) {

@@ -11,8 +11,9 @@ namespace mkworld {
 
 // Light levels of the shade file (a power of two).
 constexpr int kShadeLevels = 16;
-// The sun: from the south-east, high; intensity 0..255.
-constexpr int32_t kSunX = -40 * 64, kSunY = 50 * 64, kSunZ = -80 * 64;
+// The sun: south-east and high. The vector points at it: a model face is
+// lit by how far its outward normal turns towards it. Intensity 0..255.
+constexpr int32_t kSunX = 40 * 64, kSunY = -50 * 64, kSunZ = 80 * 64;
 constexpr uint8_t kSunIntensity = 255;
 
 // The VFXFILTR chunk: 256 rows. Rows 0..2 are tints for the two-sided shaded

@@ -50,9 +50,9 @@ const Entry kMessages[] = {
     {1, "Are you sure?~Etes-vous sur ?~Sind Sie sicher?"},
     {2, "Game paused.^Press Enter to fly on.~Jeu en pause.^Entree pour continuer.~Spiel angehalten.^Eingabe "
         "zum Weiterfliegen."},
+    {3, "Version %s^%s^Mission %s~Version %s^%s^Mission %s~Version %s^%s^Einsatz %s"},
     {4, "Please insert^%s^(CD %d)~Inserez^%s^(CD %d)~Bitte legen Sie^%s^ein (CD %d)"},
     {5, "The mission clock^has run out.~Le temps de la mission^est ecoule.~Die Einsatzzeit^ist abgelaufen."},
-    {3, "Version %s^%s^Mission: %s~Version %s^%s^Mission : %s~Version %s^%s^Einsatz: %s"},
     {50, "End the mission here?~Terminer la mission ici ?~Einsatz hier beenden?"},
     {100, "The key map was saved.~Le clavier a ete sauve.~Die Tastenbelegung wurde gespeichert."},
     {101, "The key map was loaded.~Le clavier a ete charge.~Die Tastenbelegung wurde geladen."},
@@ -71,6 +71,8 @@ const Entry kMessages[] = {
           "hier kann^mit seinen Knoepfen kollidieren."},
     {151, "Terrain detail this high^without perspective^will be slow.~Ce niveau de terrain^sans "
           "perspective^sera lent.~So viel Gelaendedetail^ohne Perspektive^wird langsam."},
+    {9, "The screen resolution^has changed.~La resolution de l'ecran^a change.~Die Bildschirmaufloesung^wurde "
+        "gewechselt."},
     {205, "The joystick settings^could not be saved.~Les reglages du joystick^n'ont pas pu etre enregistres.~Die "
           "Joystick-Einstellungen^konnten nicht gespeichert werden."},
 };

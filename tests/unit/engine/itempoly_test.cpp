@@ -70,8 +70,9 @@ TEST_F(ItemPolygon, ClipsToThePaneOnItsWindowAndLeavesTheCallersArray) {
     RenderPolygon(&pane, quad, 4, kPolyFlat, 9, nullptr, nullptr, nullptr);
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) {
-            // The bottom edge's row is not drawn (the clip row 15 is the bottom).
-            const bool in = x >= 4 && y >= 4 && y < 15;
+            // The clip may reach the row below the window (a polygon's bottom
+            // row is never drawn), so the window's last row is filled.
+            const bool in = x >= 4 && y >= 4;
             EXPECT_EQ(c.At(x, y), in ? 9 : 0) << x << "," << y;
         }
     EXPECT_TRUE(c.GuardsIntact());

@@ -123,7 +123,7 @@ TEST_F(RendPubSetup, WorldFileSetsShadeFilterLightAndView) {
     EXPECT_EQ(filter_tables.Row(200)[17], 200);
     EXPECT_LT(filter_tables.Row(kShadowFilterRow)[255], 255);
     EXPECT_EQ(scene_light.intensity, 255 << 16);
-    EXPECT_LT(scene_light.direction.z, 0);
+    EXPECT_GT(scene_light.direction.z, 0);   // the light vector points up at the sun
     EXPECT_EQ(render_view.enabled, 1);
     EXPECT_EQ(render_view.depth_range, 37888000);
     EXPECT_EQ(render_view.depth_shift, 19);

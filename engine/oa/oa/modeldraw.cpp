@@ -1,0 +1,585 @@
+#include "engine/oa/oa/modeldraw.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/oa/oa/model.h"
+#include "engine/render/camera.h"
+#include "engine/render/colour.h"
+#include "engine/render/view.h"
+#include "engine/rendpub.h"
+#include "graphics/draw.h"
+#include "platform/fixmath.h"
+
+namespace {
+
+// ---------------------------------------------------------------- pools
+
+TransformedVertex g_transformed[kMaxModelVertices];
+int32_t g_transformed_count = 0;
+
+ItemVertex g_own_item_vertices[kItemVertexPoolSize];
+int32_t g_item_vertex_count = 0;
+
+ItemVertex* ItemVertexBase() {
+    uint8_t* scratch = RendPub_PrimitiveScratch();
+    return scratch ? reinterpret_cast<ItemVertex*>(scratch) : g_own_item_vertices;
+}
+
+// n records or null when the pool is full.
+ItemVertex* TakeItemVertices(int32_t n) {
+    if (n <= 0 || g_item_vertex_count + n > kItemVertexPoolSize) return nullptr;
+    ItemVertex* v = ItemVertexBase() + g_item_vertex_count;
+    g_item_vertex_count += n;
+    std::memset(v, 0, sizeof(ItemVertex) * static_cast<size_t>(n));
+    return v;
+}
+
+const uint8_t* g_object_table = nullptr;
+
+const uint8_t* IdentityTable() {
+    static uint8_t table[256];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+        made = true;
+    }
+    return table;
+}
+
+const uint8_t* ObjectTable() { return g_object_table ? g_object_table : IdentityTable(); }
+
+const RenderItemType kPolygonType{DrawPolygonItem};
+const RenderItemType kPointType{DrawPointItem};
+const RenderItemType kLineType{DrawLineItem};
+
+// Items are cut from the arena in multiples of 8 so that every item stays
+// aligned for its pointers.
+template <typename T>
+T* AllocItem() {
+    constexpr int32_t size = static_cast<int32_t>((sizeof(T) + 7) & ~size_t{7});
+    void* p = frame_arena.Alloc(size);
+    return p ? static_cast<T*>(p) : nullptr;
+}
+
+// ---------------------------------------------------------------- lighting
+
+bool HaveShades() { return shade_tables.tables != nullptr && shade_tables.count > 0; }
+int32_t ShadeShift() { return 8 - shade_tables.shift; }
+
+// Light mode as the draw uses it: mode 2 has no lighting step and is drawn
+// unlit; lighting without shade tables is drawn unlit too.
+uint8_t EffectiveLight(uint8_t mode) {
+    const uint8_t m = mode & 3;
+    if (m == 2) return 0;
+    if (m != 0 && !HaveShades()) return 0;
+    return m;
+}
+
+int32_t FlatIntensity(const PolygonPrimitive& p, int side) { return scene_light.ShadeLevelScaled(&p.plane, side); }
+
+int32_t VertexIntensity(const ModelVertex& v, TransformedVertex& t, int side) {
+    const uint8_t sideBit = side ? kTvSide : 0;
+    if (!(t.flags & kTvIntensity) || (t.flags & kTvSide) != sideBit) {
+        const WinogradPair n{v.nx, v.ny, v.nz, v.nxy};
+        t.intensity = static_cast<uint8_t>(scene_light.ShadeLevel(&n, side));
+        t.flags = static_cast<uint8_t>((t.flags & ~kTvSide) | kTvIntensity | sideBit);
+    }
+    return t.intensity;
+}
+
+// ---------------------------------------------------------------- vertices
+
+uint8_t ClipCode(const TransformedVertex& t) { return static_cast<uint8_t>((t.flags & kTvClipMask) >> 2); }
+
+int32_t PairTerm(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} * b) >> 16); }
+
+void Transform(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex& t) {
+    int32_t out[3];
+    for (int r = 0; r < 3; ++r) {
+        const int32_t* row = c.rows[r];
+        out[r] = PairTerm(v.x + row[1], v.y + row[0]) + PairTerm(v.z, row[2]) + row[3] - v.xy;
+    }
+    t.x = out[0];
+    t.y = out[1];
+    t.z = out[2];
+}
+
+// Takes, transforms, classifies and projects a vertex; null when the pool is
+// exhausted (a model is checked against it when it loads).
+TransformedVertex* Touch(const MeshDrawContext& c, ModelVertex* v) {
+    if (!v) return nullptr;
+    if (!v->link) {
+        if (g_transformed_count >= static_cast<int32_t>(kMaxModelVertices)) return nullptr;
+        TransformedVertex* t = &g_transformed[g_transformed_count++];
+        t->flags = 0;
+        v->link = t;
+    }
+    TransformedVertex& t = *v->link;
+    if (!(t.flags & kTvTransformed)) {
+        Transform(c, *v, t);
+        uint8_t code = 0;
+        if (t.y < c.near_distance || t.y <= 0) code = kClipNear;
+        else if (t.y > c.far_distance) code = kClipFar;
+        t.flags = static_cast<uint8_t>((t.flags & ~kTvClipMask) | (code << 2) | kTvTransformed);
+    }
+    if (ClipCode(t) == 0 && !(t.flags & kTvProjected)) {
+        t.sx = static_cast<int32_t>((int64_t{t.x} * (int64_t{1} << c.shift)) / t.y) + c.centre_x;
+        t.sy = static_cast<int32_t>((-int64_t{t.z} * (int64_t{1} << c.shift)) / t.y) + c.centre_y;
+        t.flags |= kTvProjected;
+    }
+    return &t;
+}
+
+int32_t Pixel(int32_t s) { return (s + 128) >> 8; }
+
+// Depth key of a polygon: the mean of four depths (a triangle's third twice),
+// never negative.
+int32_t PolygonKey(const PolygonPrimitive& p) {
+    int64_t sum = 0;
+    for (int k = 0; k < 4; ++k) sum += p.corners[k < p.corner_count ? k : 2]->link->y;
+    const int64_t key = sum >> 2;
+    return key < 0 ? 0 : static_cast<int32_t>(key);
+}
+
+// 1 when the polygon turns its back to the viewer: anticlockwise on the
+// screen. With a corner off the screen the same test is made in camera space
+// (the sign of the corners' triple product equals the screen winding's).
+bool BackFacing(const PolygonPrimitive& p) {
+    const TransformedVertex* t[3] = {p.corners[0]->link, p.corners[1]->link, p.corners[2]->link};
+    if ((t[0]->flags & t[1]->flags & t[2]->flags & kTvProjected) != 0) {
+        const int64_t a = int64_t{Pixel(t[0]->sx) - Pixel(t[1]->sx)} * (Pixel(t[2]->sy) - Pixel(t[1]->sy));
+        const int64_t b = int64_t{Pixel(t[0]->sy) - Pixel(t[1]->sy)} * (Pixel(t[2]->sx) - Pixel(t[1]->sx));
+        return b < a;
+    }
+    const long double x0 = t[0]->x, y0 = t[0]->y, z0 = t[0]->z;
+    const long double x1 = t[1]->x, y1 = t[1]->y, z1 = t[1]->z;
+    const long double x2 = t[2]->x, y2 = t[2]->y, z2 = t[2]->z;
+    const long double triple = x0 * (y1 * z2 - z1 * y2) - y0 * (x1 * z2 - z1 * x2) + z0 * (x1 * y2 - y1 * x2);
+    return triple < 0;
+}
+
+// ---------------------------------------------------------------- clipping
+
+int32_t Lerp(int32_t q, int32_t p, int32_t t) {
+    return static_cast<int32_t>(q + (((int64_t{p} - q) * t + (int64_t{1} << 29)) >> 30));
+}
+
+int32_t Fraction(int64_t a, int64_t b) { return b == 0 ? 0 : static_cast<int32_t>(a * (int64_t{1} << 30) / b); }
+
+int32_t ProjectAt(int64_t v, int32_t factor, int32_t depth) {
+    return depth == 0 ? 0 : static_cast<int32_t>(((v * factor) >> 8) / depth);
+}
+
+struct ClipVertex {
+    int32_t x, y, z;   // camera space
+    ItemVertex iv;
+};
+
+// Sutherland-Hodgman against the plane y = d; `near` keeps y >= d, else y <= d.
+int32_t ClipAgainst(const MeshDrawContext& c, const ClipVertex* in, int32_t n, ClipVertex* out, int32_t room,
+                    bool nearPlane, int32_t mode) {
+    const int32_t d = nearPlane ? c.near_distance : c.far_distance;
+    auto inside = [&](const ClipVertex& v) { return nearPlane ? v.y >= d : v.y <= d; };
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const ClipVertex& p = in[i == 0 ? n - 1 : i - 1];
+        const ClipVertex& q = in[i];
+        if (inside(p) && m < room) out[m++] = p;
+        if (inside(p) != inside(q) && m < room) {
+            const int32_t t = Fraction(int64_t{d} - q.y, int64_t{p.y} - q.y);
+            ClipVertex v = q;
+            v.x = Lerp(q.x, p.x, t);
+            v.z = Lerp(q.z, p.z, t);
+            v.y = d;
+            v.iv.x = Pixel(ProjectAt(v.x, c.x_factor, d) + c.centre_x);
+            v.iv.y = Pixel(c.centre_y - ProjectAt(v.z, c.y_factor, d));
+            if (mode & kItemTextured) {
+                v.iv.u = Lerp(q.iv.u, p.iv.u, t);
+                v.iv.v = Lerp(q.iv.v, p.iv.v, t);
+            }
+            if (mode & (kItemShaded | kItemMappedShaded)) v.iv.shade = Lerp(q.iv.shade, p.iv.shade, t);
+            out[m++] = v;
+        }
+    }
+    return m;
+}
+
+// Rewrites the item's vertices clipped against the planes its corners cross:
+// the near plane first, then the far one.
+void ClipPolygonItem(const MeshDrawContext& c, const PolygonPrimitive& p, PolygonItem& item, uint8_t codes) {
+    ClipVertex a[8], b[8];
+    const int32_t n = p.corner_count;
+    for (int32_t k = 0; k < n; ++k) {
+        const TransformedVertex& t = *p.corners[k]->link;
+        a[k] = ClipVertex{t.x, t.y, t.z, item.vertices[k]};
+    }
+    ClipVertex* cur = a;
+    ClipVertex* other = b;
+    int32_t m = n;
+    if (codes & kClipNear) {
+        m = ClipAgainst(c, cur, m, other, item.capacity, true, item.mode);
+        std::swap(cur, other);
+    }
+    if (codes & kClipFar) {
+        m = ClipAgainst(c, cur, m, other, item.capacity, false, item.mode);
+        std::swap(cur, other);
+    }
+    for (int32_t k = 0; k < m; ++k) item.vertices[k] = cur[k].iv;
+    item.count = static_cast<uint8_t>(m);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pools and settings
+
+void ItemVertexPoolReset() { g_item_vertex_count = 0; }
+int32_t ItemVertexPoolUsed() { return g_item_vertex_count; }
+int32_t TransformedVerticesUsed() { return g_transformed_count; }
+void SetObjectColourTable(const uint8_t* table) { g_object_table = table; }
+
+// ---------------------------------------------------------------- polygons
+
+int PolygonPrimitive::Draw(MeshDrawContext& c) {
+    uint8_t any = 0, all = 3;
+    for (int k = 0; k < corner_count; ++k) {
+        TransformedVertex* t = Touch(c, corners[k]);
+        if (!t) return 0;
+        any |= ClipCode(*t);
+        all &= ClipCode(*t);
+    }
+    if (all) return 0;
+    const bool back = BackFacing(*this);
+    if (two_sided) {
+        // The lighting side: the back when the viewer sees it.
+        side = back ? 1 : 0;
+    } else if (back) {
+        return 0;
+    }
+    RenderItem* item = MakeItem(c);
+    if (!item) return 0;
+    auto* polygon = static_cast<PolygonItem*>(item);
+    if (any) ClipPolygonItem(c, *this, *polygon, any);
+    if (polygon->count < 3) return 0;
+    frame_arena.Register(item);
+    return 1;
+}
+
+int PolygonPrimitive::Facing(const MeshDrawContext& c) {
+    const WinogradPair eye{c.eye[1], c.eye[0], c.eye[2], c.eye[3]};
+    return FixDotWinogradSign(&plane, &eye) + plane_distance > 0 ? 1 : 0;
+}
+
+int ShadedPolygon2::Facing(const MeshDrawContext& c) {
+    side = static_cast<uint8_t>(PolygonPrimitive::Facing(c));
+    return 0;
+}
+
+int MappedPolygon2::Facing(const MeshDrawContext& c) {
+    side = static_cast<uint8_t>(PolygonPrimitive::Facing(c));
+    return 0;
+}
+
+namespace {
+
+// The item with its n + 2 vertex records (room for a clip against both
+// planes), depth key and corner pixel positions.
+PolygonItem* NewPolygonItem(const PolygonPrimitive& p) {
+    PolygonItem* item = AllocItem<PolygonItem>();
+    if (!item) return nullptr;
+    ItemVertex* v = TakeItemVertices(p.corner_count + 2);
+    if (!v) return nullptr;
+    item->key = PolygonKey(p);
+    item->type = &kPolygonType;
+    item->colour = 0;
+    item->texture = nullptr;
+    item->table = nullptr;
+    item->mode = 0;
+    item->vertices = v;
+    item->capacity = p.corner_count + 2;
+    item->count = p.corner_count;
+    for (int k = 0; k < p.corner_count; ++k) {
+        const TransformedVertex& t = *p.corners[k]->link;
+        v[k].x = Pixel(t.sx);
+        v[k].y = Pixel(t.sy);
+    }
+    return item;
+}
+
+}  // namespace
+
+PolygonItem* ShadedPolygon::BuildItem(int lightSide, const MeshDrawContext&) {
+    PolygonItem* item = NewPolygonItem(*this);
+    if (!item) return nullptr;
+    switch (EffectiveLight(light_mode)) {
+    case 0:
+        item->colour = static_cast<int32_t>(colour) << 16;
+        item->mode |= kItemFlat;
+        break;
+    case 1: {
+        const int32_t level = FlatIntensity(*this, lightSide) >> ShadeShift();
+        item->colour = static_cast<int32_t>(shade_tables.Table(level)[colour]) << 16;
+        item->mode |= kItemFlat;
+        break;
+    }
+    default:
+        for (int k = 0; k < corner_count; ++k) {
+            const int32_t i = VertexIntensity(*corners[k], *corners[k]->link, lightSide);
+            item->vertices[k].shade = (i >> ShadeShift()) << 16;
+        }
+        item->mode |= kItemShaded;
+        item->table = shade_tables.Table(0);
+        item->colour = colour;
+        break;
+    }
+    return item;
+}
+
+RenderItem* ShadedPolygon::MakeItem(const MeshDrawContext& c) {
+    if (!filter_tables.tables) return nullptr;
+    PolygonItem* item = BuildItem(0, c);
+    if (item) item->table = filter_tables.Row(colour);
+    return item;
+}
+
+RenderItem* ShadedPolygon2::MakeItem(const MeshDrawContext& c) {
+    if (!filter_tables.tables) return nullptr;
+    PolygonItem* item = BuildItem(side, c);
+    if (!item) return nullptr;
+    item->table = filter_tables.Row(colour);
+    colour_word = (colour_word - (1 << 16)) & 0x3FFFF;
+    colour = static_cast<uint8_t>(colour_word >> 16);
+    return item;
+}
+
+PolygonItem* MappedPolygon::BuildItem(int lightSide, const MeshDrawContext&) {
+    PolygonItem* item = NewPolygonItem(*this);
+    if (!item) return nullptr;
+    int32_t c = colour;
+    const TextureEntry* entry = CurrentTextureList ? CurrentTextureList->Entry(texture_index) : nullptr;
+    const uint8_t light = EffectiveLight(light_mode);
+    if (light == 3) {
+        for (int k = 0; k < corner_count; ++k) {
+            const int32_t i = VertexIntensity(*corners[k], *corners[k]->link, lightSide);
+            item->vertices[k].shade = (i >> ShadeShift()) << 16;
+            item->vertices[k].u = uv[k][0];
+            item->vertices[k].v = uv[k][1];
+            // Later draws keep a texel inside the edges.
+            if (entry) {
+                const int32_t w = static_cast<int32_t>(entry->width), h = static_cast<int32_t>(entry->height);
+                if (uv[k][0] <= 0) uv[k][0] = 1;
+                else if (uv[k][0] >= (w - 1) << 16) uv[k][0] = (w - 2) << 16;
+                if (uv[k][1] <= 0) uv[k][1] = 1;
+                else if (uv[k][1] >= (h - 1) << 16) uv[k][1] = (h - 2) << 16;
+            }
+        }
+        item->mode |= kItemShaded | (draw_flag ? kItemMappedShaded : kItemMappedClear);
+        item->table = shade_tables.Table(0);
+    } else {
+        if (light == 1) c = shade_tables.Table(FlatIntensity(*this, lightSide) >> ShadeShift())[colour];
+        item->mode |= kItemFlat | (draw_flag ? kItemMappedColour : kItemMappedClear);
+        for (int k = 0; k < corner_count; ++k) {
+            item->vertices[k].shade = c << 16;
+            item->vertices[k].u = uv[k][0];
+            item->vertices[k].v = uv[k][1];
+        }
+        item->table = ObjectTable();
+    }
+    item->colour = c;
+    item->mode |= kItemTextured;
+    item->texture = entry;
+    return item;
+}
+
+RenderItem* MappedPolygon::MakeItem(const MeshDrawContext& c) { return BuildItem(side, c); }
+
+// ---------------------------------------------------------------- lines and discs
+
+int LinePrimitive::Draw(MeshDrawContext& c) {
+    TransformedVertex* ta = Touch(c, a);
+    TransformedVertex* tb = Touch(c, b);
+    if (!ta || !tb) return 0;
+    const uint8_t ca = ClipCode(*ta), cb = ClipCode(*tb);
+    if (ca & cb) return 0;
+    RenderItem* item = MakeItem(c);
+    if (!item) return 0;
+    auto* line = static_cast<LineItem*>(item);
+    if (ca | cb) {
+        // The end inside keeps its slot; the other becomes the crossing.
+        const bool nearPlane = ((ca | cb) & kClipNear) != 0;
+        const int32_t d = nearPlane ? c.near_distance : c.far_distance;
+        auto inside = [&](const TransformedVertex& t) { return nearPlane ? t.y >= d : t.y <= d; };
+        const int32_t t = Fraction(int64_t{d} - tb->y, int64_t{ta->y} - tb->y);
+        const int32_t x = Lerp(tb->x, ta->x, t), z = Lerp(tb->z, ta->z, t);
+        const int32_t cx = Pixel(ProjectAt(x, c.x_factor, d) + c.centre_x);
+        const int32_t cy = Pixel(c.centre_y - ProjectAt(z, c.y_factor, d));
+        const int32_t crossingShade = (level_b << 16) + Lerp(0, (level_a - level_b) << 16, t);
+        const bool aIn = inside(*ta);
+        // The end in front may itself lie beyond the other plane: it then
+        // has no projection of its own and the line is not drawn.
+        const TransformedVertex& kept = aIn ? *ta : *tb;
+        if (!(kept.flags & kTvProjected)) return 0;
+        ItemVertex& in = line->ends[aIn ? 0 : 1];
+        ItemVertex& out = line->ends[aIn ? 1 : 0];
+        in.x = Pixel(kept.sx);
+        in.y = Pixel(kept.sy);
+        out.x = cx;
+        out.y = cy;
+        if (EffectiveLight(light_mode) == 3) out.shade = crossingShade;
+    }
+    frame_arena.Register(item);
+    return 1;
+}
+
+RenderItem* LinePrimitive::MakeItem(const MeshDrawContext&) {
+    LineItem* item = AllocItem<LineItem>();
+    if (!item) return nullptr;
+    ItemVertex* ends = TakeItemVertices(2);
+    if (!ends) return nullptr;
+    const TransformedVertex& ta = *a->link;
+    const TransformedVertex& tb = *b->link;
+    const int32_t da = ta.y < 1 ? 0 : ta.y, db = tb.y < 1 ? 0 : tb.y;
+    item->key = static_cast<int32_t>((int64_t{da} + db) >> 1);
+    item->type = &kLineType;
+    item->ends = ends;
+    item->count = 2;
+    item->table = nullptr;
+    item->colour = colour;
+    if (ta.flags & kTvProjected) {
+        ends[0].x = Pixel(ta.sx);
+        ends[0].y = Pixel(ta.sy);
+    }
+    if (tb.flags & kTvProjected) {
+        ends[1].x = Pixel(tb.sx);
+        ends[1].y = Pixel(tb.sy);
+    }
+    switch (EffectiveLight(light_mode)) {
+    case 1: item->colour = shade_tables.Table(level_a >> ShadeShift())[colour]; break;
+    case 3:
+        ends[0].shade = (level_a >> ShadeShift()) << 16;
+        ends[1].shade = (level_b >> ShadeShift()) << 16;
+        item->table = shade_tables.Table(0);
+        break;
+    default: break;
+    }
+    return item;
+}
+
+int DiscPrimitive::Draw(MeshDrawContext& c) {
+    TransformedVertex* t = Touch(c, centre);
+    if (!t || ClipCode(*t) != 0) return 0;
+    PointItem* item = AllocItem<PointItem>();
+    if (!item) return 0;
+    item->key = t->y;
+    item->type = &kPointType;
+    item->x = static_cast<int16_t>(Pixel(t->sx));
+    item->y = static_cast<int16_t>(Pixel(t->sy));
+    const int64_t edge = int64_t{t->x} + radius;
+    const int32_t r = Pixel(ProjectAt(edge, c.x_factor, t->y) + c.centre_x - t->sx);
+    item->radius = static_cast<int16_t>(std::clamp(r, 0, 32767));
+    item->colour = colour;
+    frame_arena.Register(item);
+    return 1;
+}
+
+// ---------------------------------------------------------------- the model draw
+
+void PrimtiveList::Draw(MeshDrawContext& c) {
+    for (uint32_t i = 0; i < count; ++i) primitives[i]->Draw(c);
+}
+
+void DrawModel(Model& model, const RenderView& view, const FixMatrix& m, const FixVector& position) {
+    MeshDrawContext c{};
+    c.view = &view;
+    const FixVector d{position.x - view.viewer.x, position.y - view.viewer.y, position.z - view.viewer.z};
+    for (int r = 0; r < 3; ++r) {
+        const FixVector& b = view.matrix.row[r];
+        const int32_t r0 = FixDot(&m.row[0], &b), r1 = FixDot(&m.row[1], &b), r2 = FixDot(&m.row[2], &b);
+        c.rows[r][0] = r0;
+        c.rows[r][1] = r1;
+        c.rows[r][2] = r2;
+        c.rows[r][3] = FixDot(&d, &b) - FixMul(r0, r1);
+    }
+    FixVector eye;
+    FixMatMulVec(&m, &eye, &d);
+    c.eye[0] = eye.x;
+    c.eye[1] = eye.y;
+    c.eye[2] = eye.z;
+    c.eye[3] = FixMul(eye.x, eye.y);
+    const int32_t focalShift = view.camera ? view.camera->focal_shift : 8;
+    c.near_distance = view.camera ? view.camera->near_clip : 64;
+    c.far_distance = view.depth_range;
+    c.centre_x = view.centre_x;
+    c.centre_y = view.centre_y;
+    c.shift = focalShift + 8;
+    c.x_factor = c.y_factor = static_cast<int32_t>(int64_t{1} << std::min(focalShift + 16, 30));
+    g_transformed_count = 0;
+    model.vertices.ResetLinks();
+    if (model.primitives.lit) scene_light.Localise(&m);
+    CurrentTextureList = &model.textures;
+    model.textures.BuildRowTables();
+    model.primitives.Draw(c);
+}
+
+void RenderViewFromCamera(RenderView& view, RenderCamera& camera, DrawRecord* target) {
+    view.viewer = camera.position;
+    for (int r = 0; r < 3; ++r)
+        view.matrix.row[r] = FixVector{camera.matrix.row[r].x << 4, camera.matrix.row[r].y << 4,
+                                       camera.matrix.row[r].z << 4};
+    view.centre_x = camera.centre_x;
+    view.centre_y = camera.centre_y;
+    view.full_x0 = view.clip_x0 = camera.window_x0;
+    view.full_y0 = view.clip_y0 = camera.window_y0;
+    view.full_x1 = view.clip_x1 = camera.window_x1;
+    view.full_y1 = view.clip_y1 = camera.window_y1 + 1;
+    view.camera = &camera;
+    if (target) {
+        target->pixels = camera.pixels;
+        target->max_x = camera.buffer_width - 1;
+        target->max_y = camera.buffer_height - 1;
+        target->x0 = view.clip_x0;
+        target->y0 = view.clip_y0;
+        target->x1 = view.clip_x1;
+        target->y1 = view.clip_y1;
+    }
+}
+
+// ---------------------------------------------------------------- item draws
+
+namespace {
+
+struct TargetPane {
+    Window window;
+    Pane pane;
+    explicit TargetPane(const DrawRecord* r)
+        : window{r->pixels, r->max_x, r->max_y, nullptr, 0}, pane{&window, r->x0, r->y0, r->x1, r->y1} {}
+};
+
+}  // namespace
+
+void DrawPolygonItem(RenderItem* base, const DrawRecord* record) {
+    auto* item = static_cast<PolygonItem*>(base);
+    if ((item->mode & kItemTextured) && (!item->texture || !item->texture->block || !item->texture->rows)) return;
+    TargetPane t(record);
+    ItemVertex copy[kMaxItemPolygon];
+    const int32_t n = std::min<int32_t>(item->count, kMaxItemPolygon);
+    std::memcpy(copy, item->vertices, sizeof(ItemVertex) * static_cast<size_t>(n));
+    RenderPolygon(&t.pane, copy, n, item->mode, item->colour, item->texture, item->table, nullptr);
+}
+
+void DrawPointItem(RenderItem* base, const DrawRecord* record) {
+    auto* item = static_cast<PointItem*>(base);
+    TargetPane t(record);
+    PaneEllipseFill(&t.pane, item->x, item->y, item->radius, item->radius, item->colour);
+}
+
+void DrawLineItem(RenderItem* base, const DrawRecord* record) {
+    auto* item = static_cast<LineItem*>(base);
+    TargetPane t(record);
+    if (item->table) {
+        ShadedLine(&t.pane, &item->ends[0], &item->ends[1], item->table, item->colour);
+    } else {
+        PaneLine(&t.pane, item->ends[0].x, item->ends[0].y, item->ends[1].x, item->ends[1].y, kLineColour,
+                 item->colour);
+    }
+}

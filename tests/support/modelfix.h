@@ -1,0 +1,127 @@
+// A small engine set-up for drawing object models into a frame buffer: a
+// texture heap, shade and filter tables, the frame arena, and a 64 x 64
+// camera at the origin looking along +y (focal length 64 pixels) copied into
+// the global render view.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/oa/iff/iff.h"
+#include "engine/oa/oa/appearance.h"
+#include "engine/oa/oa/modeldraw.h"
+#include "engine/render/camera.h"
+#include "engine/render/colour.h"
+#include "engine/render/itempoly.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/view.h"
+
+class ModelFixture {
+public:
+    static constexpr int32_t kSize = 64;
+    static constexpr int32_t kShadeRows = 4;
+    static constexpr uint8_t kBackground = 1;
+
+    ModelFixture() {
+        saved_heap_ = render_system.heap;
+        render_system.heap = new TRSHeap(64, 1 << 20);
+        // Shade row k maps colour c to 64 k + (c & 63): the level shows in the
+        // top two bits.
+        shade_tables.tables = static_cast<uint8_t*>(std::malloc(256 * kShadeRows));
+        for (int k = 0; k < kShadeRows; ++k)
+            for (int c = 0; c < 256; ++c) shade_tables.tables[256 * k + c] = static_cast<uint8_t>(64 * k + (c & 63));
+        shade_tables.count = kShadeRows;
+        shade_tables.shift = 2;
+        // Filter row c paints colour c.
+        filter_tables.tables = static_cast<uint8_t*>(std::malloc(256 * 256));
+        for (int c = 0; c < 256; ++c) std::memset(filter_tables.tables + 256 * c, c, 256);
+        filter_tables.count = 256;
+        if (!frame_arena.block) frame_arena.Init(65536);
+        scene_light.Set(0, 0, 1 << 16, 255);   // straight overhead
+        ResetShadeDither();
+        SetObjectColourTable(nullptr);
+        pixels.assign(kSize * kSize, kBackground);
+        CameraBlock b{};
+        b.buffer_x1 = kSize - 1;
+        b.buffer_y1 = kSize - 1;
+        b.row_pitch = kSize;
+        b.pixels = pixels.data();
+        b.near_clip = 64;
+        b.far_clip = 1000000;
+        b.focal_shift = 6;
+        b.centre_x = kSize / 2 * 256;
+        b.centre_y = kSize / 2 * 256;
+        b.window_x1 = kSize - 1;
+        b.window_y1 = kSize - 1;
+        camera.Setup(b);
+        Aim();
+    }
+    ~ModelFixture() {
+        delete render_system.heap;
+        render_system.heap = saved_heap_;
+        std::free(shade_tables.tables);
+        shade_tables.tables = nullptr;
+        shade_tables.count = 0;
+        std::free(filter_tables.tables);
+        filter_tables.tables = nullptr;
+        filter_tables.count = 0;
+        render_view.camera = nullptr;
+        CurrentTextureList = nullptr;
+    }
+    ModelFixture(const ModelFixture&) = delete;
+    ModelFixture& operator=(const ModelFixture&) = delete;
+
+    // The view follows the camera; the far distance is the view's depth range.
+    void Aim(int32_t farDistance = 1000000) {
+        RenderViewFromCamera(render_view, camera, &target);
+        render_view.depth_range = farDistance;
+    }
+
+    // One object's draw: items queued by the appearance, sorted and drawn.
+    void DrawObject(Appearance& a, const FixMatrix& m, const FixVector& p) {
+        frame_arena.Reset();
+        ItemVertexPoolReset();
+        const int32_t depth = p.y - camera.position.y;
+        a.Draw(render_view, m, p, depth);
+        render_view.DrawList(&target);
+    }
+
+    uint8_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * kSize + x]; }
+    void Clear() { std::fill(pixels.begin(), pixels.end(), kBackground); }
+    int32_t Count(uint8_t colour) const {
+        int32_t n = 0;
+        for (uint8_t p : pixels) n += p == colour;
+        return n;
+    }
+
+    std::vector<uint8_t> pixels;
+    RenderCamera camera;
+    DrawRecord target{};
+
+private:
+    TRSHeap* saved_heap_ = nullptr;
+};
+
+// An appearance read from file bytes held in memory.
+class MemoryForm {
+public:
+    explicit MemoryForm(const std::vector<uint8_t>& bytes) : bytes_(bytes) {
+        stream_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
+        file.Attach(stream_, static_cast<int64_t>(bytes_.size()), BaseFile::READ);
+        file.FirstChunk();
+    }
+    ~MemoryForm() {
+        file.Close();
+        if (stream_) std::fclose(stream_);
+    }
+    MemoryForm(const MemoryForm&) = delete;
+    MemoryForm& operator=(const MemoryForm&) = delete;
+
+    IFFFile file;
+
+private:
+    std::vector<uint8_t> bytes_;
+    FILE* stream_ = nullptr;
+};
