@@ -355,7 +355,7 @@ void WingmanOrder(Player& p, int32_t command) {
         if (command != 131 || !p.object || VecDistance2D(p.object->position, w.position) > kWingmanOrderReach)
             return;
     }
-    auto clearTargets = [&w] {
+    auto clearTargets = [&] {
         nplydtct_ClearContacts(&w);
         wmanmcon_SetTarget(&w, nullptr);
     };
