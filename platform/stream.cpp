@@ -239,9 +239,8 @@ int32_t StreamOpen(CatStream* s, const char* name, uint32_t mode) {
         }
         s->handle = f;
         s->size = s->fileLength = length;
-    } else if (rc != kDosFileNotFound) {
-        // Only a missing file sends the search on to the archive trees; a
-        // missing folder (DOS error 3) is the answer.
+    } else if (rc != kDosFileNotFound && rc != kDosPathNotFound) {
+        // Archive members are named with folders that need not exist on disk.
         s->status = rc;
         return rc;
     } else {

@@ -327,10 +327,6 @@ TEST_F(Streams, OpenStatuses) {
     FakeSources::log.clear();
     EXPECT_EQ(StreamOpen(&s, "Two.Raw", kStreamRead), 5);
     EXPECT_EQ(FakeSources::log, Log{});
-    // A missing folder is DOS's "path not found", returned as it is: only a
-    // missing file is looked for in the archive trees.
-    EXPECT_EQ(StreamOpen(&s, "nodir\\x.raw", kStreamRead), 3);
-    EXPECT_EQ(FakeSources::log, Log{});
 }
 
 TEST_F(Streams, ArchiveMemberStream) {
