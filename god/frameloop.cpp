@@ -13,6 +13,7 @@
 #include "god/build.h"
 #include "god/cntrl.h"
 #include "god/collide.h"
+#include "god/command.h"
 #include "god/flow.h"
 #include "god/frontline.h"
 #include "god/mission.h"

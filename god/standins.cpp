@@ -35,6 +35,7 @@ int32_t gobjwcon_CheckFireSolution(GroundWeaponControl*, WorldObject*, WorldObje
 // Target lists: replaced by legos/detect plyrdtct and nplydtct.
 WorldObject* TargetList[16];
 WorldObject* WingmanContacts[16];
+int32_t WingmanHandOffRequest;
 
 // View state: replaced by god/camera. Death position x = -1: none.
 ViewState View = [] {

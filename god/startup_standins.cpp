@@ -81,7 +81,6 @@ void UpdateCamera() {
     View.view = 1;
     Gmst.displayFlag = 1;
 }
-void ProcessInput() {}
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}
 // No recording plays back without the recorder; time would stand still.

@@ -47,7 +47,6 @@ void UpdateBitmaps();
 void appear_DebrisUpdate();
 void appear_CacheModels();
 void UpdateCamera();
-void ProcessInput();
 void UpdateStrikeTimers();
 void CreateRecorderPane();
 // The game time of the recorded frame being played back.

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 
 volatile KeyCode LastKeyCode = 0;
+uint8_t KeyAltHeld, KeyShiftHeld, KeyCtrlHeld;
 int32_t KeyTableIgnore = 0;
 
 // Scan code -> character for line entry; only the first byte of each entry.
@@ -57,6 +58,13 @@ uint8_t NextReleasedScanCode(const char* text) {
     return code & 0x7F;
 }
 
+// One physical key, whatever the modifiers: the E0 prefix (the top three
+// bits of the high byte, which no plain modifier byte has) and the make code.
+bool SameKey(uint16_t a, uint16_t b) {
+    const bool extendedA = ((a >> 8) & 0xE0) == 0xE0, extendedB = ((b >> 8) & 0xE0) == 0xE0;
+    return extendedA == extendedB && (a & 0x7F) == (b & 0x7F);
+}
+
 void MarkKeyTable(KeyCode code) {
     KeyTableEntry* table = nullptr;
     GetKeyTables(&table, nullptr, nullptr);
@@ -73,17 +81,32 @@ void MarkKeyTable(KeyCode code) {
             return;
         }
     }
+    // A release ends every combination of its key, whatever modifier is
+    // held now: a Shift let go before its key must not leave the shifted
+    // command held.
+    const bool release = (code & 0x80) != 0;
     for (int i = 0; i < kKeyCommandCount; ++i) {
         KeyTableEntry& e = table[i];
         uint16_t c = e.code;
+        if (c == kNoKey) continue;
         if (c == code) {
             e.pressed = 1;
             e.ready = 0;
-        } else if (static_cast<uint16_t>(c | 0x80) == code) {
-            e.pressed = 0;
-        } else if (c < 256 && (c | 0x80) == (code & 0xFF)) {
+        } else if (release && SameKey(c, code)) {
             e.pressed = 0;
         }
+    }
+}
+
+// A modifier let go ends the commands held with it.
+void ReleaseModifier(uint16_t modifierHigh) {
+    KeyTableEntry* table = nullptr;
+    GetKeyTables(&table, nullptr, nullptr);
+    if (!table) return;
+    for (int i = 0; i < kKeyCommandCount; ++i) {
+        uint16_t c = table[i].code;
+        if (c != kNoKey && ((c >> 8) | 0xE0) == ((modifierHigh >> 8) | 0xE0) && (c >> 8) != 0 && (c >> 8) != 0xE0)
+            table[i].pressed = 0;
     }
 }
 
@@ -116,6 +139,14 @@ void KeyboardISR() {
     bool shift = KeyDownTable[42] || KeyDownTable[54];
     bool alt = KeyDownTable[56] || KeyDownTable[84];
     bool ctrl = KeyDownTable[29] || KeyDownTable[85];
+    if (!KeyTableIgnore && !g_tutorRunning) {
+        if (KeyAltHeld && !alt) ReleaseModifier(0x3800);
+        if (KeyShiftHeld && !shift) ReleaseModifier(0x3600);
+        if (KeyCtrlHeld && !ctrl) ReleaseModifier(0x1D00);
+    }
+    KeyAltHeld = alt;
+    KeyShiftHeld = shift;
+    KeyCtrlHeld = ctrl;
     if (alt) code |= 0x3800;
     else if (shift) code |= 0x3600;
     else if (ctrl) code |= 0x1D00;

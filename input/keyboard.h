@@ -10,6 +10,8 @@
 using KeyCode = uint16_t;
 
 extern volatile KeyCode LastKeyCode;
+// The modifiers held, as the handler saw them with the last key byte.
+extern uint8_t KeyAltHeld, KeyShiftHeld, KeyCtrlHeld;
 extern int32_t KeyTableIgnore;
 extern const uint8_t TextEntryChars[60 * 4];
 

@@ -37,6 +37,7 @@ constexpr double kGammaExponents[16] = {1.0,  0.95, 0.9,  0.85, 0.8,  0.75, 0.7,
 constexpr uint32_t kBmpHeaderBytes = 14 + 40 + 256 * 4;   // 1078
 constexpr uint64_t kScreenShotRoom = 400000;
 constexpr int kScreenShotNames = 100;
+char g_lastScreenShot[16] = "";
 
 // The adapter answers the display-combination query once per run.
 bool MonoReady() {
@@ -222,6 +223,8 @@ int32_t PaletteNearest(uint32_t rgb) {
 
 void SetScreenSource(ScreenSourceFn source) { g_screenSource = source; }
 
+const char* ScreenShotLastName() { return g_lastScreenShot; }
+
 int32_t ScreenShot() {
     ScreenImage image{};
     if (!g_screenSource || !g_screenSource(&image)) return 0;
@@ -287,6 +290,7 @@ int32_t ScreenShotWrite(const uint8_t* pixels, int32_t width, int32_t height, in
         host::RemoveFile(name);
         return 0;
     }
+    std::snprintf(g_lastScreenShot, sizeof g_lastScreenShot, "%s", name);
     return 1;
 }
 

@@ -80,6 +80,8 @@ void SetScreenSource(ScreenSourceFn source);
 // Writes the screen with the display's palette as the next free
 // "screen%02d.bmp". 1 when a file was written, else 0.
 int32_t ScreenShot();
+// The name of the last screenshot written ("" before the first).
+const char* ScreenShotLastName();
 // The same for a given image and 6-bit palette: an uncompressed 8-bit bitmap,
 // 1078 bytes of headers and colours, then the rows bottom first (each filled
 // to a multiple of 4 bytes). Needs 400000 free bytes; names from screen00.bmp

@@ -25,6 +25,10 @@ struct HeliDetection {
 // The wingman's contact list of ground targets.
 extern WorldObject* WingmanContacts[16];
 
+// The player's request that the wingman hand over its target; its detection
+// answers it on its next update and clears it.
+extern int32_t WingmanHandOffRequest;
+
 // The wingman's contact list of ground targets offered by the player.
 void nplydtct_ClearContacts(WorldObject* o);
 // 1 when an enemy ground object lay beyond the wingman's reach, else 2 when a

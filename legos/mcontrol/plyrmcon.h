@@ -90,6 +90,8 @@ struct PlayerMovement {
     int32_t radarSignature;
     // The impact energy of the last touchdown graded (tests and the trace).
     int32_t lastTouchdownEnergy;
+    // Set by the developer's command; nothing in the model reads it.
+    int32_t developerFlag;
     LegoLink link;
 };
 

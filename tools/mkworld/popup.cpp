@@ -41,8 +41,11 @@ const Entry kMessages[] = {
     {1, "Are you sure?~Etes-vous sur ?~Sind Sie sicher?"},
     {2, "Game paused.^Press Enter to fly on.~Jeu en pause.^Entree pour continuer.~Spiel angehalten.^Eingabe "
         "zum Weiterfliegen."},
+    {3, "Version %s^%s^Mission %s~Version %s^%s^Mission %s~Version %s^%s^Einsatz %s"},
     {4, "Please insert^%s^(CD %d)~Inserez^%s^(CD %d)~Bitte legen Sie^%s^ein (CD %d)"},
     {5, "The mission clock^has run out.~Le temps de la mission^est ecoule.~Die Einsatzzeit^ist abgelaufen."},
+    {9, "The screen resolution^has changed.~La resolution de l'ecran^a change.~Die Bildschirmaufloesung^wurde "
+        "gewechselt."},
     {205, "The joystick settings^could not be saved.~Les reglages du joystick^n'ont pas pu etre enregistres.~Die "
           "Joystick-Einstellungen^konnten nicht gespeichert werden."},
 };

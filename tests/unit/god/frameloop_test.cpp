@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "host/input.h"
 #include "host/quit.h"
+#include "input/keytable.h"
 #include "legos/damage/damg.h"
 #include "objects/objects.h"
 #include "platform/catalog.h"
@@ -279,6 +280,9 @@ TEST_F(FrameLoopTest, ScriptedQuitEndsTheLoopWithCode4) {
     std::string error;
     ASSERT_TRUE(host::input::ParseScript("frame 30 quit\n", "t", events, error)) << error;
     host::input::PlayScript(events);
+    // The start-up leaves the key table with every command released; a
+    // table never set up would hand the input step all 152 commands.
+    ClearKeyBuffer();
     MissionFrameLoop();
     ResetGraphicsSystem();
     EXPECT_EQ(LoopExitCode, 4);

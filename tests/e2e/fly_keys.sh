@@ -1,0 +1,72 @@
+#!/bin/bash
+# The keys fly the helicopter: headless flight on the demo mission with a
+# scripted keyboard, watched through the state trace. E starts the engines
+# (the rotor winds up while the helicopter stays on the pad), holding "="
+# raises the collective until it lifts off and climbs; P pauses without
+# game time passing; Alt+Q asks first: N flies on, Y ends with code 4;
+# Alt+E with Y ends the mission with code 3.
+# Usage: fly_keys.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-keys-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+
+# run NAME: flies with $work/NAME.kin, trace in $work/NAME.trace, exit code in rc.
+run() {
+    rm -f "$work/$1.trace"
+    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/$1.out" 2>&1
+    rc=$?
+}
+
+# ---------------------------------------------------------------- start-up, lift-off, pause, quit
+cat > "$work/fly.kin" << 'EOF'
+frame 5    key tap E
+frame 260  key down Equals
++40        key up Equals
++20        key tap P
+wait       key tap Enter
++60        key down LAlt
++0         key tap Q
++0         key up LAlt
+wait       key tap N
++20        key down LAlt
++0         key tap Q
++0         key up LAlt
+wait       key tap Y
+EOF
+run fly
+[ "$rc" = 4 ] || fail "the confirmed quit exited with $rc: $(cat "$work/fly.out")"
+trace="$work/fly.trace"
+[ -s "$trace" ] || { echo "FAIL: no trace written"; exit 1; }
+# Fields: 1 frame, 2 time, 5 z, 10 climb, 11 collective, 12 rotor, 13 ground.
+awk '$12 > 0 && $13 == 1 { spun = 1 } END { exit !spun }' "$trace" || fail "the rotor never turned on the pad"
+awk '$12 >= 99 { full = 1 } END { exit !full }' "$trace" || fail "the rotor never reached full speed"
+awk '$11 > 0 && $12 < 90 { print "collective " $11 " at rotor " $12; exit 1 }' "$trace" ||
+    fail "the collective moved before the rotor was up to speed"
+first=$(awk 'NR == 1 { print $5 }' "$trace")
+awk -v z0="$first" '$13 == 0 && $5 > z0 + 2000 && $10 > 0 { up = 1 } END { exit !up }' "$trace" ||
+    fail "the helicopter never lifted off and climbed: last line $(tail -1 "$trace")"
+awk 'NR > 1 && ($2 - t > 0.052 || $2 - t < 0.048) { print "time " t " -> " $2 " at frame " $1; bad = 1 } { t = $2 } END { exit bad }' "$trace" ||
+    fail "game time jumped (the pause or a box let time pass)"
+# The quit declined with N: the loop ran on past the first box.
+passes=$(wc -l < "$trace")
+[ "$passes" -ge 340 ] || fail "only $passes passes: the declined quit ended the run"
+
+# ---------------------------------------------------------------- end mission
+printf 'frame 20 key down LAlt\n+0 key tap E\n+0 key up LAlt\nwait key tap Y\n' > "$work/end.kin"
+run end
+[ "$rc" = 3 ] || fail "the confirmed end exited with $rc: $(cat "$work/end.out")"
+grep -qxF "kn: flight exited with code 3 (the mission ended)" "$work/end.out" || fail "no end line: $(cat "$work/end.out")"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "fly keys: all passed"

@@ -1,0 +1,362 @@
+// The command dispatcher: each command index reaches its effect on the
+// player's controls, the crew's requests, the wingman and the program; the
+// joystick axes reach the controls.
+#include <functional>
+
+#include "god/command.h"
+#include "god/startup.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "platform/utils.h"
+#include "tests/unit/god/world_fixture.h"
+
+namespace {
+
+constexpr Angle Deg(int32_t d) { return static_cast<Angle>(d * static_cast<int64_t>(kAnglePerDegree)); }
+
+class Commands : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        CommandReset();
+        FrameLoopReset();
+        Gmst = MissionGmst{};
+        JoyConfig = JoystickConfig{};
+        JoyState = JoystickState{};
+        KeyAltHeld = KeyShiftHeld = KeyCtrlHeld = 0;
+        type_.maxPitch = Deg(20);
+        type_.maxRoll = Deg(30);
+        type_.maxYaw = Deg(60);
+        type_.minPitch = 0u - Deg(20);
+        type_.minRoll = 0u - Deg(30);
+        type_.minYaw = 0u - Deg(60);
+        type_.pitchStep = Deg(2);
+        type_.rollStep = Deg(3);
+        type_.yawStep = Deg(6);
+        type_.maxPower = 3 * kOne;
+        type_.powerStep = 0x3000;
+        slot_ = NewPlayer();
+        player_ = Place(KIND_PLAYER, slot_, At(100000, 100000, 5000));
+        m_ = slot_->movement;
+        *m_ = PlayerMovement{};
+        m_->typeRecord = &type_;
+        m_->autopilotAltitude = 100;
+        m_->autopilotSpeed = 110;
+        m_->yawDamper = 1;
+    }
+    static void Send(std::initializer_list<int> commands) {
+        InputRecord r{};
+        for (int c : commands) r.command[r.count++] = static_cast<uint8_t>(c);
+        DispatchCommands(r);
+    }
+    HelicopterType type_{};
+    PlayerSlot* slot_ = nullptr;
+    WorldObject* player_ = nullptr;
+    PlayerMovement* m_ = nullptr;
+};
+
+struct Case {
+    const char* what;
+    std::function<void(PlayerMovement*)> before;
+    std::vector<int> commands;
+    std::function<void(PlayerMovement*)> check;
+};
+
+TEST_F(Commands, FlightControlsAndAids) {
+    const Fixed max = 3 * kOne;
+    const Case cases[] = {
+        {"13 is exactly half the maximum collective", nullptr, {13}, [&](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, max / 2); }},
+        {"9 is a tenth (0x1999)", nullptr, {9}, [&](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, FixMul(max, 0x1999)); }},
+        {"18 is the maximum and drops the hover hold", [](PlayerMovement* m) { m->hoverHold = 1; }, {18},
+         [&](PlayerMovement* m) {
+             EXPECT_EQ(m->collectiveInput, max);
+             EXPECT_EQ(m->hoverHold, 0);
+         }},
+        {"4 steps up and stops at the maximum", [&](PlayerMovement* m) { m->collectiveInput = max - 0x1000; }, {4},
+         [&](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, max); }},
+        {"5 steps a fifth", nullptr, {5}, [](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, 0x3000 / 5); }},
+        {"6 steps down and stops at 0", [](PlayerMovement* m) { m->collectiveInput = 0x1000; }, {6},
+         [](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, 0); }},
+        {"8 cuts the collective", [](PlayerMovement* m) { m->collectiveInput = 0x20000; }, {8},
+         [](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, 0); }},
+        {"0 pushes the cyclic forward to the type's maximum", nullptr, std::vector<int>(20, 0),
+         [](PlayerMovement* m) { EXPECT_EQ(m->lonCyclicInput, static_cast<Fixed>(Deg(20))); }},
+        {"1 pulls it back to the minimum", nullptr, std::vector<int>(20, 1),
+         [](PlayerMovement* m) { EXPECT_EQ(m->lonCyclicInput, -static_cast<Fixed>(Deg(20))); }},
+        {"3 rolls right one step", nullptr, {3}, [](PlayerMovement* m) { EXPECT_EQ(m->latCyclicInput, static_cast<Fixed>(Deg(3))); }},
+        {"19 yaws left one step", nullptr, {19}, [](PlayerMovement* m) { EXPECT_EQ(m->pedalInput, -static_cast<Fixed>(Deg(6))); }},
+        {"a manual command drops the autopilot and time compression",
+         [](PlayerMovement* m) {
+             m->autopilotOn = 1;
+             TimeCompression = 4;
+         },
+         {0},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(m->autopilotOn, 0);
+             EXPECT_EQ(TimeCompression, 1);
+         }},
+        {"30 nine times from 100 stops at 500", nullptr, std::vector<int>(9, 30),
+         [](PlayerMovement* m) { EXPECT_EQ(m->autopilotAltitude, 500); }},
+        {"31 stops at 100", nullptr, {31}, [](PlayerMovement* m) { EXPECT_EQ(m->autopilotAltitude, 100); }},
+        {"32 and 33 keep the speed within 60..140", nullptr, {32, 32, 32, 32, 33},
+         [](PlayerMovement* m) { EXPECT_EQ(m->autopilotSpeed, 130); }},
+        {"33 stops at 60", nullptr, std::vector<int>(9, 33), [](PlayerMovement* m) { EXPECT_EQ(m->autopilotSpeed, 60); }},
+        {"36 doubles time up to 8 and wraps to 1", nullptr, {36, 36, 36, 36},
+         [](PlayerMovement*) { EXPECT_EQ(TimeCompression, 1); }},
+        {"36 three times is 8", nullptr, {36, 36, 36}, [](PlayerMovement*) { EXPECT_EQ(TimeCompression, 8); }},
+        {"37 is normal time", [](PlayerMovement*) { TimeCompression = 8; }, {37},
+         [](PlayerMovement*) { EXPECT_EQ(TimeCompression, 1); }},
+        {"28 starts the engines with the ground timer at 7 s", nullptr, {28},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(Gmst.engineRunning, 1);
+             EXPECT_EQ(m->groundTimer, 7 * kOne);
+         }},
+        {"28 twice stops them again", nullptr, {28, 28},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(Gmst.engineRunning, 0);
+             EXPECT_EQ(m->groundTimer, -kOne);
+         }},
+        {"29 on, 29 off returns time to normal", [](PlayerMovement*) { TimeCompression = 2; }, {29, 36, 29},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(m->autopilotOn, 0);
+             EXPECT_EQ(TimeCompression, 1);
+         }},
+        {"150 and 151 set and clear the autopilot", nullptr, {150},
+         [](PlayerMovement* m) { EXPECT_EQ(m->autopilotOn, 1); }},
+        {"34 holds the hover at the height above the ground in feet", nullptr, {34},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(m->hoverHold, 1);
+             EXPECT_EQ(m->holdAltitude, 5000 / 39);
+         }},
+        {"35, 142 and 143 toggle brake, trim and yaw damper", nullptr, {35, 142, 143},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(m->wheelBrake, 1);
+             EXPECT_EQ(m->trimSwitch, 1);
+             EXPECT_EQ(m->yawDamper, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerMovement fresh{};
+        fresh.typeRecord = &type_;
+        fresh.autopilotAltitude = 100;
+        fresh.autopilotSpeed = 110;
+        fresh.yawDamper = 1;
+        *m_ = fresh;
+        TimeCompression = 1;
+        Gmst.engineRunning = 0;
+        if (c.before) c.before(m_);
+        InputRecord r{};
+        for (int k : c.commands) r.command[r.count++] = static_cast<uint8_t>(k);
+        DispatchCommands(r);
+        c.check(m_);
+    }
+}
+
+TEST_F(Commands, RequestsReachTheWeaponsAndSensors) {
+    HeliWeaponControl* w = slot_->weapons;
+    PlayerDetection* d = slot_->detection;
+    Send({21, 46, 44, 45, 49, 50, 51, 52, 146, 55, 38, 39, 40, 41, 42, 43, 147});
+    EXPECT_EQ(w->gunTrigger, 1);
+    EXPECT_EQ(w->releaseAuthorised, 1);
+    EXPECT_EQ(w->salvoSizeRequest, 1);
+    EXPECT_EQ(w->nextStationRequest, 1);
+    EXPECT_EQ(w->chaffRequest, 1);
+    EXPECT_EQ(w->flareRequest, 1);
+    EXPECT_EQ(w->radarJammerOn, 1);
+    EXPECT_EQ(w->irJammerOn, 1);
+    EXPECT_EQ(w->launchMode, 1);
+    EXPECT_EQ(Gmst.MasterArm, 1);
+    EXPECT_EQ(d->prevEnemyRequest + d->nextEnemyRequest + d->prevOtherRequest + d->nextOtherRequest, 4);
+    EXPECT_EQ(d->rangeOrderRequest + d->threatOrderRequest, 2);
+    EXPECT_EQ(d->listsChanged, 1);
+}
+
+TEST_F(Commands, AcquisitionSourceNeedsTheRadar) {
+    PlayerDetection* d = slot_->detection;
+    Send({145});
+    EXPECT_EQ(d->sensorMode, 0);
+    d->fcrFitted = 1;
+    WorldObject other{};
+    d->radarSelected = &other;
+    Send({145});
+    EXPECT_EQ(d->sensorMode, 1);
+    Send({145});
+    EXPECT_EQ(d->sensorMode, 0);
+    EXPECT_EQ(d->tadsSelected, &other);
+}
+
+TEST_F(Commands, MfdPagesWrapByVariant) {
+    PlayerCockpit* c = slot_->cockpit;
+    std::vector<int> pages;
+    for (int i = 0; i < 4; ++i) {
+        pages.push_back(c->mfds[0].page);
+        Send({69});
+    }
+    EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 0}));
+    slot_->detection->fcrFitted = 1;
+    c->mfds[1].page = 0;
+    Send({72});
+    EXPECT_EQ(c->mfds[1].page, 6);
+    Send({70});
+    EXPECT_EQ(c->mfds[1].page, 0);
+}
+
+TEST_F(Commands, SymbologyAndCockpitModes) {
+    PlayerCockpit* c = slot_->cockpit;
+    c->SymbologyMode = kSymbologyHover;
+    Send({57});
+    EXPECT_EQ(c->SymbologyMode, kSymbologyBobup);
+    EXPECT_EQ(c->bobupPosition.x, player_->position.x);
+    Send({57, 57, 57});
+    EXPECT_EQ(c->SymbologyMode, kSymbologyHover);
+    Send({61});
+    EXPECT_EQ(c->SymbologyMode, kSymbologyCruise);
+    Send({64, 64, 64});
+    EXPECT_EQ(c->cockpitMode, 3);
+    Send({64});
+    EXPECT_EQ(c->cockpitMode, 0);
+    Send({67});
+    EXPECT_EQ(c->cockpitMode, 1);
+    Send({77, 77, 77, 77, 77, 78});
+    EXPECT_EQ(TadsZoomLevel, 3);
+}
+
+TEST_F(Commands, WhilePausedOnlyThePauseKeyActs) {
+    Send({83, 87, 88, 13, 85});
+    EXPECT_EQ(PauseFlag, 1);
+    EXPECT_EQ(MissionEndFlag, 0);
+    EXPECT_EQ(QuitFlag, 0);
+    EXPECT_EQ(m_->collectiveInput, 0);
+    EXPECT_EQ(MapRequestFlag, 0);
+    Send({83, 85});
+    EXPECT_EQ(PauseFlag, 0);
+    EXPECT_EQ(MapRequestFlag, 1);
+}
+
+TEST_F(Commands, TheMapIsNotAskedForDuringPlayback) {
+    PlaybackFlag = 1;
+    Send({85});
+    EXPECT_EQ(MapRequestFlag, 0);
+    PlaybackFlag = 0;
+}
+
+TEST_F(Commands, DeveloperCommandsNeedTheSwitch) {
+    SetDebugSwitch(0);
+    Send({95, 96, 139});
+    EXPECT_EQ(Gmst.developerDisplay, 0);
+    EXPECT_EQ(DeveloperFlags[0], 0);
+    EXPECT_EQ(m_->developerFlag, 0);
+    SetDebugSwitch(1);
+    Send({95, 95, 95, 95, 95, 96, 139});
+    SetDebugSwitch(0);
+    EXPECT_EQ(Gmst.developerDisplay, 0);   // 0..4 and round again
+    EXPECT_EQ(DeveloperFlags[0], 1);
+    EXPECT_EQ(m_->developerFlag, 1);
+}
+
+TEST_F(Commands, JoystickFliesTheControls) {
+    JoyConfig.kind = 1;
+    JoyConfig.throttleAxis = 1;
+    JoyConfig.rudderAxis = 1;
+    JoyConfig.sensitivityShift = 1;   // a = 64
+    JoyState = JoystickState{32, -64, 127, 16, 0};
+    m_->lonTrimInput = 0x100;
+    ApplyJoystickControls();
+    EXPECT_EQ(m_->lonCyclicInput, FixMul(-kOne, static_cast<Fixed>(Deg(20))) - 0x100);
+    EXPECT_EQ(m_->latCyclicInput, FixMul(kOne / 2, static_cast<Fixed>(Deg(30))));
+    EXPECT_EQ(m_->collectiveInput, FixMul(3 * kOne, static_cast<Fixed>(127 * 65536 / 127)));
+    EXPECT_EQ(m_->pedalInput, static_cast<Fixed>(static_cast<uint32_t>(kOne / 4) << 12));
+
+    // Inside the dead zone the autopilot stays; beyond it, it lets go.
+    m_->autopilotOn = 1;
+    TimeCompression = 4;
+    JoyState = JoystickState{30, -30, 0, 0, 0};
+    JoyConfig.throttleAxis = 0;
+    ApplyJoystickControls();
+    EXPECT_EQ(m_->autopilotOn, 1);
+    JoyState.x = 31;
+    ApplyJoystickControls();
+    EXPECT_EQ(m_->autopilotOn, 0);
+    EXPECT_EQ(TimeCompression, 1);
+
+    // Under the hover hold the throttle takes over only when moved by more
+    // than a collective step.
+    JoyConfig.throttleAxis = 1;
+    JoyState = JoystickState{0, 0, 0, 0, 0};
+    m_->hoverHold = 1;
+    m_->collectiveInput = 0x1000;
+    ApplyJoystickControls();
+    EXPECT_EQ(m_->hoverHold, 1);
+    EXPECT_EQ(m_->collectiveInput, 0x1000);
+    JoyState.throttle = 100;
+    ApplyJoystickControls();
+    EXPECT_EQ(m_->hoverHold, 0);
+    EXPECT_GT(m_->collectiveInput, 0x1000);
+}
+
+TEST_F(Commands, AltMovesTheViewInsteadOfTheControls) {
+    JoyConfig.kind = 1;
+    KeyAltHeld = 1;
+    View.view = 3;
+    JoyState = JoystickState{0, 127, 0, 0, 0};
+    for (int i = 0; i < 20; ++i) ApplyJoystickControls();
+    EXPECT_EQ(m_->lonCyclicInput, 0);
+    EXPECT_EQ(static_cast<int32_t>(View.angleOffset.pitch), static_cast<int32_t>(Deg(90)));
+}
+
+TEST_F(Commands, NoJoystickLeavesTheControls) {
+    JoyState = JoystickState{100, 100, 100, 100, 0};
+    ApplyJoystickControls();
+    EXPECT_EQ(m_->lonCyclicInput, 0);
+    EXPECT_EQ(m_->collectiveInput, 0);
+}
+
+class WingmanOrders : public Commands {
+protected:
+    void SetUp() override {
+        Commands::SetUp();
+        HeliSlot* s = NewHeli();
+        Tail t;
+        t.side = SIDE_FRIENDLY;
+        Queue(KIND_WINGMAN, &s->head, At(90000, 100000, 0), t);
+        UpdateObjectManager();
+        wingman_ = s->object;
+        w_ = s->movement;
+        *w_ = HeliMovement{};
+        w_->link = LegoLink{wingman_, 0, nullptr};
+    }
+    WorldObject* wingman_ = nullptr;
+    HeliMovement* w_ = nullptr;
+};
+
+TEST_F(WingmanOrders, OrdersSetTheWingmansFlags) {
+    ASSERT_EQ(ObjectList[1].kind, KIND_WINGMAN);
+    Send({135});
+    EXPECT_EQ(w_->badlyDamaged, 1);
+    // Ordered home it hears only the rejoin order.
+    Send({133, 134});
+    EXPECT_EQ(w_->helpCalled, 0);
+    EXPECT_EQ(w_->attackRequest, 0);
+    Send({131});
+    EXPECT_EQ(w_->badlyDamaged, 0);
+    Send({133, 134, 136});
+    EXPECT_EQ(w_->helpCalled, 1);
+    EXPECT_EQ(w_->attackRequest, 1);
+    EXPECT_EQ(WingmanHandOffRequest, 1);
+    Send({132});
+    EXPECT_EQ(w_->helpCalled, 0);
+    WingmanHandOffRequest = 0;
+}
+
+TEST_F(WingmanOrders, ABadlyDamagedWingmanFarAwayHearsNothing) {
+    w_->badlyDamaged = 1;
+    wingman_->position.x = player_->position.x + 640001;
+    Send({131});
+    EXPECT_EQ(w_->badlyDamaged, 1);
+    wingman_->position.x = player_->position.x + 600000;
+    Send({131});
+    EXPECT_EQ(w_->badlyDamaged, 0);
+}
+
+}  // namespace
