@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/gvector.h"
+
 struct VFX_OA_Ref;
 class MDF;
 class RenderCamera;
@@ -58,6 +60,44 @@ uint8_t* RendPub_PrimitiveScratch();
 RenderCamera* RendPub_CreateCamera(const CameraBlock* block);
 void RendPub_DestroyCamera(RenderCamera* camera);
 void RendPub_RenderCamera(RenderCamera* camera);
+// Every mover also moves the render view's viewer; RendPub_SetCameraMatrix
+// changes the camera only.
+void RendPub_SetCameraPosition(RenderCamera* camera, int32_t x, int32_t y, int32_t z);
+void RendPub_OffsetCamera(RenderCamera* camera, int32_t dx, int32_t dy, int32_t dz);
+FixVector RendPub_GetCameraPosition(RenderCamera* camera);
+void RendPub_SetCameraOrientation(RenderCamera* camera, Angle16 rz, Angle16 rx, Angle16 ry);
+void RendPub_RotateCameraZ(RenderCamera* camera, Angle16 angle);
+void RendPub_RotateCameraX(RenderCamera* camera, Angle16 angle);
+void RendPub_RotateCameraY(RenderCamera* camera, Angle16 angle);
+void RendPub_SetCameraMatrix(RenderCamera* camera, FixMatrix matrix);
+FixMatrix RendPub_GetCameraMatrix(RenderCamera* camera);
+void RendPub_OrthonormalizeCamera(RenderCamera* camera);
+void RendPub_SetCameraNearClip(RenderCamera* camera, int32_t distance);
+int32_t RendPub_GetCameraNearClip(RenderCamera* camera);
+void RendPub_SetCameraFarClip(RenderCamera* camera, int32_t distance);
+int32_t RendPub_GetCameraFarClip(RenderCamera* camera);
+void RendPub_SetCameraClip(RenderCamera* camera, int32_t nearClip, int32_t farClip);
+void RendPub_SetCameraFocalShift(RenderCamera* camera, int32_t shift);
+int32_t RendPub_GetCameraFocalShift(RenderCamera* camera);
+// Centre in 1/256 pixel.
+void RendPub_SetCameraCentre(RenderCamera* camera, int32_t x, int32_t y);
+FixVector RendPub_GetCameraCentre(RenderCamera* camera);
+void RendPub_SetCameraWindow(RenderCamera* camera, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void RendPub_SetCameraBuffer(RenderCamera* camera, int32_t width, int32_t height, uint8_t* pixels);
+void RendPub_SetCameraClock(RenderCamera* camera, int32_t time);
+int32_t RendPub_GetCameraClock(RenderCamera* camera);
+int32_t RendPub_GetCameraStep(RenderCamera* camera);
+void RendPub_AdvanceCameraClock(RenderCamera* camera, int32_t step);
+// 1 textured polygons, 0 flat polygons in the camera's flat colour.
+void RendPub_SetCameraTextures(RenderCamera* camera, int32_t flag);
+uint8_t RendPub_GetCameraTextures(RenderCamera* camera);
+void RendPub_SetCameraFlatColor(RenderCamera* camera, int32_t index);
+// The haze tables: on, off, inverted, and the distance they reach.
+void RendPub_HazeOn();
+void RendPub_HazeOff();
+void RendPub_ToggleHaze();
+void RendPub_SetHazeDistance(int32_t distance);
+void RendPub_ReleaseAllTextures();
 
 // ---------------------------------------------------------------- palettes and utilities
 void RendPub_LoadPalette(const char* fileName);
@@ -78,3 +118,39 @@ void RendPub_ProjectPoint(RenderCamera* camera, int32_t x, int32_t y, int32_t z,
 void RendPub_SetObjectVisible(VFX_OA_Ref* handle, int flag);
 // Terrain attribute at the world point; the game uses its two low bits.
 int32_t RendPub_GetTerrainClass(int32_t x, int32_t y);
+// Ground height in world units; 0 outside the map.
+int32_t RendPub_GetTerrainHeight(int32_t x, int32_t y);
+// 1 clear, 0 blocked; a blocked sight fills `hit` (when given) with the point
+// where the ground stands in the way.
+int32_t RendPub_TerrainLineOfSight(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2,
+                                   int32_t* hit = nullptr);
+int32_t RendPub_GetLOSFudge();
+void RendPub_SetLOSFudge(int32_t value);
+
+// The terrain render-mode word: bits 0-3 detail (2-3 the height-field level),
+// 4-7 a second detail field, 8 dithered texture magnification.
+uint16_t RendPub_GetTerrainFlags();
+void RendPub_SetTerrainFlags(uint16_t word);
+void RendPub_SetTerrainDetail(int32_t n);
+int32_t RendPub_GetTerrainDetail();
+int32_t RendPub_GetTerrainDetail2();
+void RendPub_SetTerrainDetail2(int32_t n);
+int32_t RendPub_GetPerspectiveDepth();
+void RendPub_SetPerspectiveDepth(int32_t distance);
+
+// Hooks of the terrain system: after a block's mesh is loaded (world x and y
+// of the block, the block, the map's width) and when a block is cached out.
+using TerrainBlockSource = void* (*)(int32_t x, int32_t y, void* block, int32_t width);
+using TerrainBlockRelease = void (*)(void* block);
+void RendPub_SetTerrainBlockSource(TerrainBlockSource source);
+void RendPub_SetTerrainBlockRelease(TerrainBlockRelease release);
+int32_t RendPub_GetTerrainBlockSize();
+void RendPub_SetTerrainMode(int32_t mode);
+
+void RendPub_ReleaseTerrainFields();
+void RendPub_ReleaseTerrainFields2();
+void RendPub_ReleaseTerrainMeshes();
+// Another name of RendPub_ReleaseTerrainMeshes.
+void RendPub_ReleaseTerrainBlocks();
+void RendPub_FreeTerrainCache();
+void RendPub_AllocTerrainMeshPool();

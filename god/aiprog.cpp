@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/rendpub.h"
 #include "god/cntrl.h"
 #include "god/frameloop.h"
 #include "god/mission.h"

@@ -21,6 +21,8 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "engine/rendpub.h"
+#include "render/frame.h"
 #include "input/mouse.h"
 #include "navmap/popup.h"
 #include "navmap/shades.h"
@@ -135,6 +137,8 @@ void ActivateObjects() {
     const bool wingman = ObjectList[1].kind != KIND_FREE;
     const int32_t others = ObjectCount - (wingman ? 2 : 1);
     const FixVector player = ObjectList[0].position;
+    // Without the engine's camera (a run that never started it) nothing is in view.
+    const int32_t farClip = MainCamera ? RendPub_GetCameraFarClip(MainCamera) : 0;
     int32_t slot = wingman ? ObjectList[1].next : ObjectList[0].next;
     for (int32_t n = 0; n < others; ++n) {
         if (slot < 0 || slot >= kObjectSlots) break;
@@ -147,7 +151,7 @@ void ActivateObjects() {
             (dist <= o.activationRadius || (o.activationTime != kNoTime && o.activationTime <= GameTime)))
             o.state = STATE_ACTIVE;
         if (o.activationRadius == 0) {
-            o.state = dist <= RendPub_GetCameraFarClip() ? STATE_ACTIVE : STATE_DORMANT;
+            o.state = dist <= farClip ? STATE_ACTIVE : STATE_DORMANT;
         } else if (o.activationRadius > 0 && dist >= o.activationRadius) {
             o.state = STATE_DORMANT;
         }

@@ -48,11 +48,8 @@ ViewState View = [] {
 // Night vision: replaced by render/pnvs. Night vision is never on here.
 void PNVS_FollowView(int) {}
 
-// Render engine: replaced by engine/rendpub. No render objects exist, and
-// the terrain is flat open ground (class 1) at height 0; class 0 is where
-// nothing may land.
+// Render engine: replaced by engine/rendpub. No render objects exist.
 void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
-int32_t RendPub_GetTerrainClass(int32_t, int32_t) { return 1; }
 
 
 // AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under

@@ -53,10 +53,6 @@ void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
 void PNVS_Set(int32_t) {}
 int32_t nmrun() { return 0; }
-int32_t RendPub_GetTerrainHeight(int32_t, int32_t) { return 0; }
-int32_t RendPub_TerrainLineOfSight(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }
-int32_t RendPub_GetCameraFarClip() { return 0; }
-void RendPub_SetHazeDistance(int32_t) {}
 // The engine's frame count still moves on, for what counts frames.
 void RendPub_AdvanceFrame() { RendPub_SetFrameNumber(RendPub_GetFrameNumber() + 1); }
 

@@ -28,10 +28,6 @@ void PNVS_Set(int32_t mode);
 // The map screen: its run and exit choice (1 quit, 2 end the mission).
 int32_t nmrun();
 // Engine queries.
-int32_t RendPub_GetTerrainHeight(int32_t x, int32_t y);
-int32_t RendPub_TerrainLineOfSight(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1);
-int32_t RendPub_GetCameraFarClip();
-void RendPub_SetHazeDistance(int32_t distance);
 void RendPub_AdvanceFrame();
 
 // ---------------------------------------------------------------- cockpit, weapons

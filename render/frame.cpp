@@ -103,6 +103,11 @@ void RegisterSystems() {
     RendPub_CameraAddObjects(MainCamera);
     RendPub_CameraAddBitmaps(MainCamera);
     RendPub_CameraAddSky(MainCamera);
+    RendPub_SetCameraFarClip(MainCamera, Settings.FarClip);
+    RendPub_SetTerrainDetail(15 - Settings.MeshDetail);
+    const uint16_t flags = RendPub_GetTerrainFlags();
+    RendPub_SetTerrainFlags(static_cast<uint16_t>(Settings.Dither ? flags | 0x100 : flags & ~0x100));
     MemoryAvailable();
+    RendPub_SetPerspectiveDepth(Settings.Perspective * 60000);
     LogInitStep("Register Systems");
 }

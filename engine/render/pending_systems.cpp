@@ -4,7 +4,6 @@
 #include "engine/render/systems.h"
 
 // Replaced by the terrain map (engine/terrain).
-void TerrainSystemInit(const char*, MDF*) {}
 void TerrainPreRender(RenderCamera*) {}
 void TerrainPostRender(RenderCamera*) {}
 // Replaced by the sky (engine/sky).

@@ -267,7 +267,7 @@ void TBlock::LoadMesh(const char* blockId, int32_t level, int32_t step) {
     tmesh = m;
     if (lod_table.load_hook)
         lod_table.load_hook(TMap::ColumnOf(this) * lod_table.block_size, TMap::RowOf(this) * lod_table.block_size,
-                            this);
+                            this, TMap::width);
 }
 
 void TBlock::CacheOut() {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/rendpub.h"
+
 class MDF;
 class HField;
 class TField;
@@ -28,8 +30,8 @@ public:
     uint32_t (*entries)[2] = nullptr;   // {MorphDepth, EndDepth}
     int32_t block_size = 0;
     int32_t section_count = 0;
-    void (*load_hook)(int32_t x, int32_t y, void* block) = nullptr;
-    void (*release_hook)(void* block) = nullptr;
+    TerrainBlockSource load_hook = nullptr;
+    TerrainBlockRelease release_hook = nullptr;
     int32_t wire_flag = 0;
     double CacheUpdate = 0;
 };

@@ -10,6 +10,7 @@
 #include "engine/chkfile/chkfile.h"
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
 #include "engine/render/utils.h"
 #include "engine/terrain/hfield.h"
 #include "engine/terrain/tblock.h"
@@ -32,6 +33,8 @@ char* TMap::ini_name = nullptr;
 MDF* TMap::mdf = nullptr;
 DitherTables TMap::dither;
 bool TMap::exists = false;
+int32_t TMap::system_mode = 0;
+int32_t TMap::mode_changes = 0;
 double TMap::los_point[3] = {};
 int32_t TMap::los_have_point = 0;
 
@@ -40,6 +43,7 @@ TMap* terrain_map = nullptr;
 namespace {
 
 constexpr uint32_t kEmptySpanMin = 0xFFFFFFFFu;
+bool purges_registered = false;
 // The 16.16 block units of line of sight and of the span marking need blocks
 // of at least 2^16 units; 2^30 keeps a block's corner inside 32 bits.
 constexpr int32_t kMinBlockShift = 16;
@@ -233,6 +237,12 @@ void TMap::Init(const char* iniFile, MDF* resource) {
         mode = static_cast<uint16_t>(mode | 0x100);
     else
         mode = static_cast<uint16_t>(mode & ~0x100);
+    // The render system empties the terrain's caches when it runs short.
+    if (!purges_registered) {
+        render_system.AddPurgeCallback(ReleaseFields);
+        render_system.AddPurgeCallback(ReleaseMeshes);
+        purges_registered = true;
+    }
 }
 
 TBlock* TMap::BlockAt(int32_t column, int32_t row) {
@@ -374,6 +384,11 @@ void TMap::FindVisibleBlocks(const TerrainView& v, RenderCamera* camera) {
             b->Update(camera, static_cast<uint32_t>(Octagonal(Octagonal(a, bb), e)));
         }
     }
+}
+
+void TerrainSystemInit(const char* iniFile, MDF* mdf) {
+    if (!terrain_map) terrain_map = new TMap;
+    TMap::Init(iniFile, mdf);
 }
 
 void TMap::ReleaseFields() {

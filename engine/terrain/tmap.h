@@ -73,6 +73,9 @@ public:
     static MDF* mdf;
     static DitherTables dither;
     static bool exists;
+    // The terrain system's mode word and how often it was set (nothing reads them).
+    static int32_t system_mode;
+    static int32_t mode_changes;
     static double los_point[3];
     static int32_t los_have_point;
 };

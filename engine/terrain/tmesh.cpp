@@ -76,6 +76,7 @@ int32_t TMesh::HighestInUse() { return highest_used; }
 TMesh* TMesh::PoolRecord(int32_t i) { return tmesh_pool ? &tmesh_pool[i] : nullptr; }
 int32_t TMesh::MaxPolys() { return max_polys; }
 int32_t TMesh::PerspectiveDepth() { return perspective_depth; }
+void TMesh::SetPerspectiveDepth(int32_t distance) { perspective_depth = distance; }
 MDF* TMesh::Mdf() { return mesh_mdf; }
 
 TMesh* TMesh::Create(const uint8_t* chunk, const char* id, TBlock* block, int32_t level, int32_t transition) {

@@ -51,6 +51,7 @@ public:
     static TMesh* PoolRecord(int32_t i);
     static int32_t MaxPolys();
     static int32_t PerspectiveDepth();
+    static void SetPerspectiveDepth(int32_t distance);
     static MDF* Mdf();
 
     // Built at the coarse shape, then morphed to `transition`. Null when the

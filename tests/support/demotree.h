@@ -1,5 +1,7 @@
 // A fresh demo tree written by mkworld into a temporary folder, with the
-// tree's bin folder as the working directory, as flight and tutor run in it.
+// tree's bin folder as the working directory, as flight and tutor run in it;
+// StartTerrain loads the tree's terrain as the engine's map, as the game's
+// start-up does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +11,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
+#include "engine/oa/iff/mdf.h"
+#include "engine/render/systems.h"
+#include "engine/terrain/tmap.h"
+#include "platform/profile.h"
+#include "tools/mkworld/palette.h"
 #include "tests/support/tempdir.h"
 #include "tools/mkworld/world.h"
 
@@ -87,9 +95,22 @@ protected:
         ASSERT_EQ(chdir((dir_.path() + "/bin").c_str()), 0);
     }
     void TearDown() override {
+        if (terrain_) {
+            TMap::Shutdown();
+            terrain_.reset();
+        }
         if (chdir(old_.c_str()) != 0) std::abort();
+    }
+    void StartTerrain() {
+        const std::string ini = std::string(mkworld::kEngineName) + ".ini";
+        char name[128];
+        GetPrivateProfileString("RendPub", "MDFFile", "", name, sizeof name, ini.c_str());
+        terrain_ = std::make_unique<MDF>(name);
+        terrain_->ReadDirectory();
+        TerrainSystemInit(ini.c_str(), terrain_.get());
     }
 
     TempDir dir_{false};
     std::string old_;
+    std::unique_ptr<MDF> terrain_;
 };

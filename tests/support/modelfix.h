@@ -18,6 +18,24 @@
 #include "engine/render/rendersys.h"
 #include "engine/render/view.h"
 
+// A camera over a whole w x h buffer at the origin, looking along +y, with
+// the projection centre in the middle and a focal length of 2^shift pixels.
+inline CameraBlock SmallCameraBlock(uint8_t* pixels, int32_t w, int32_t h, int32_t focalShift) {
+    CameraBlock b{};
+    b.buffer_x1 = w - 1;
+    b.buffer_y1 = h - 1;
+    b.row_pitch = w;
+    b.pixels = pixels;
+    b.near_clip = 64;
+    b.far_clip = 1000000;
+    b.focal_shift = focalShift;
+    b.centre_x = w / 2 * 256;
+    b.centre_y = h / 2 * 256;
+    b.window_x1 = w - 1;
+    b.window_y1 = h - 1;
+    return b;
+}
+
 class ModelFixture {
 public:
     static constexpr int32_t kSize = 64;
@@ -43,18 +61,7 @@ public:
         ResetShadeDither();
         SetObjectColourTable(nullptr);
         pixels.assign(kSize * kSize, kBackground);
-        CameraBlock b{};
-        b.buffer_x1 = kSize - 1;
-        b.buffer_y1 = kSize - 1;
-        b.row_pitch = kSize;
-        b.pixels = pixels.data();
-        b.near_clip = 64;
-        b.far_clip = 1000000;
-        b.focal_shift = 6;
-        b.centre_x = kSize / 2 * 256;
-        b.centre_y = kSize / 2 * 256;
-        b.window_x1 = kSize - 1;
-        b.window_y1 = kSize - 1;
+        const CameraBlock b = SmallCameraBlock(pixels.data(), kSize, kSize, 6);
         camera.Setup(b);
         Aim();
     }

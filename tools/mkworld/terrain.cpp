@@ -17,6 +17,7 @@
 #include "platform/profile_write.h"
 #include "tools/mkworld/engineworld.h"
 #include "tools/mkworld/ground.h"
+#include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/world.h"
@@ -126,6 +127,7 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
     AddHazeTables(mdf, kHazeChunkBase, haze);
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
     mdf.Add("VFXFILTR", FilterTablesChunk(palette.data()));
+    AddPixelMappings(mdf, palette.data());
     AddTerrain(mdf, DemoTerrainSpec());
     const std::vector<uint8_t> bytes = mdf.Bytes();
     const std::string iniName = std::string(kEngineName) + ".ini";

@@ -114,11 +114,17 @@ int MultiAppearance::ReadHeader(IFFFile& file) {
     if (size / 4 + 1 > static_cast<uint32_t>(kMaxLevels)) FatalExit(kTooManyLevels, kMultiSource);
     if (size % 4 != 0) return 1;
     uint8_t b[4 * (kMaxLevels - 1)] = {};
-    if (file.Read(b, size) != static_cast<int64_t>(size)) return 1;
+    if (size > 0 && file.Read(b, size) != static_cast<int64_t>(size)) return 1;
     const int count = static_cast<int>(size / 4) + 1;
     for (int k = 0; k + 1 < count; ++k) distances[k] = static_cast<int32_t>(Le32(b + 4 * k));
     file.Seek(file.ChunkStart() + 8 + EvenUp(size));
     for (int k = 0; k < count; ++k) {
+        // A level missing at the form's end leaves the last header standing:
+        // it must not count as the level.
+        if (file.AtLevelEnd()) {
+            DropLevels();
+            return 1;
+        }
         file.ReadHeader();
         if (!file.IsForm() || std::memcmp(file.FormType(), "SPLY", 4) != 0) {
             DropLevels();
@@ -142,6 +148,7 @@ int MultiAppearance::LoadData(IFFFile& file) {
     file.Seek(file.ChunkStart() + 8 + EvenUp(file.ChunkSize()));
     int r = 0;
     for (int k = 0; k < level_count; ++k) {
+        if (file.AtLevelEnd()) return 1;
         file.ReadHeader();
         if (!file.IsForm() || std::memcmp(file.FormType(), "SPLY", 4) != 0) return 1;
         file.EnterForm();

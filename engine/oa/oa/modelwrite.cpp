@@ -89,6 +89,10 @@ std::vector<ModelPoint> Outward(std::vector<ModelPoint> c, const ModelPoint& ins
 
 }  // namespace
 
+void ModelBuilder::FaceOut(const std::vector<ModelPoint>& corners, const FaceLook& look, const ModelPoint& inside) {
+    Face(Outward(corners, inside), look);
+}
+
 void ModelBuilder::Box(const ModelPoint& c, int32_t hx, int32_t hy, int32_t hz, const FaceLook& sides,
                        const FaceLook& top, bool bottom) {
     Frustum(c, hx, hy, hz, 0, 0, sides, top);

@@ -52,6 +52,9 @@ public:
     // A face over the given corners (clockwise from outside) in the look; a
     // textured face spans its whole texture.
     void Face(const std::vector<ModelPoint>& corners, const FaceLook& look);
+    // The same with the corners put clockwise as seen from outside, `inside`
+    // being a point behind the face.
+    void FaceOut(const std::vector<ModelPoint>& corners, const FaceLook& look, const ModelPoint& inside);
     // An axis-aligned box from its centre and half sizes: six faces, or five
     // without the bottom.
     void Box(const ModelPoint& centre, int32_t hx, int32_t hy, int32_t hz, const FaceLook& sides,

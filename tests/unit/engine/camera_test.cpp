@@ -11,6 +11,7 @@
 
 #include "engine/render/errors.h"
 #include "engine/render/rendersys.h"
+#include "engine/render/view.h"
 #include "engine/rendpub.h"
 
 namespace {
@@ -126,6 +127,47 @@ TEST(RenderCamera, SetUpFromTheBlockWithItsConeAndClipFigures) {
     EXPECT_NEAR(c.cone_cosine, std::cos(std::atan(200.0 / 256.0)), 1e-9);
     EXPECT_EQ(c.near_clip_625, 40);
     EXPECT_EQ(c.far_clip_625, 250000);
+}
+
+TEST(RendPubCamera, SettersKeepTheConeAndTheViewInStep) {
+    const CameraBlock block = Block320();
+    RenderCamera* c = RendPub_CreateCamera(&block);
+    // The centre moved to a window corner: the cone reaches the diagonal.
+    RendPub_SetCameraCentre(c, 0, 0);
+    EXPECT_NEAR(c->cone_cosine, std::cos(std::atan(400.0 / 256.0)), 1e-9);
+    EXPECT_EQ(RendPub_GetCameraCentre(c).z, 0);
+    RendPub_SetCameraFocalShift(c, 9);
+    EXPECT_NEAR(c->cone_cosine, std::cos(std::atan(400.0 / 512.0)), 1e-9);
+    RendPub_SetCameraWindow(c, 0, 0, 159, 119);
+    EXPECT_EQ(c->window_width, 160);
+    EXPECT_NEAR(c->cone_cosine, std::cos(std::atan(200.0 / 512.0)), 1e-9);
+
+    RendPub_SetCameraPosition(c, 10, 20, 30);
+    RendPub_OffsetCamera(c, 1, 2, 3);
+    EXPECT_EQ(render_view.viewer.y, 22);
+    EXPECT_EQ(RendPub_GetCameraPosition(c).z, 33);
+    // A quarter turn about z: the camera turns in 20.12, the view in 16.16.
+    RendPub_SetCameraOrientation(c, 0x4000, 0, 0);
+    EXPECT_EQ(std::abs(RendPub_GetCameraMatrix(c).row[0].y), 4096);
+    EXPECT_EQ(std::abs(render_view.matrix.row[0].y), 65536);
+    // The matrix setter leaves the view alone.
+    FixMatrix m{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    RendPub_SetCameraMatrix(c, m);
+    EXPECT_EQ(RendPub_GetCameraMatrix(c).row[0].x, 4096);
+    EXPECT_EQ(std::abs(render_view.matrix.row[0].y), 65536);
+
+    RendPub_SetCameraBuffer(c, 640, 480, nullptr);
+    EXPECT_EQ(c->row_pitch, 640);
+    RendPub_SetCameraClock(c, 1000);
+    RendPub_AdvanceCameraClock(c, 25);
+    EXPECT_EQ(RendPub_GetCameraClock(c), 1025);
+    EXPECT_EQ(RendPub_GetCameraStep(c), 25);
+    RendPub_SetCameraFarClip(c, 250000);
+    EXPECT_EQ(RendPub_GetCameraFarClip(c), 250000);
+    RendPub_SetCameraTextures(c, 0);
+    EXPECT_EQ(RendPub_GetCameraTextures(c), 0);
+    RendPub_DestroyCamera(c);
+    RendPub_DestroyCamera(nullptr);
 }
 
 TEST(RenderCamera, ProjectsThroughTheViewAxis) {

@@ -12,6 +12,8 @@
 #include "engine/oa/iff/texwriters.h"
 #include "engine/oa/iff/writers.h"
 #include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
+#include "engine/rendpub.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -66,6 +68,18 @@ TEST_F(HazeTest, ReadsEveryTableAlignedAndChoosesByDepth) {
     h.SetMaxDistance(800000);
     EXPECT_EQ(h.step, 200000);
     EXPECT_EQ(h.IndexForDepth(300000), 1);
+    // The same through the public interface, on the render system's tables.
+    HazeTables* const held = render_system.haze;
+    render_system.haze = &h;
+    RendPub_SetHazeDistance(400000);
+    EXPECT_EQ(h.step, 100000);
+    RendPub_ToggleHaze();
+    EXPECT_EQ(h.on, 0);
+    RendPub_HazeOn();
+    EXPECT_EQ(h.on, 1);
+    RendPub_HazeOff();
+    EXPECT_EQ(h.on, 0);
+    render_system.haze = held;
 }
 
 TEST_F(HazeTest, DefaultsGiveOneTableForEveryDepth) {

@@ -10,6 +10,7 @@
 #include "engine/oa/iff/texwriters.h"
 #include "engine/oa/iff/writers.h"
 #include "engine/render/errors.h"
+#include "engine/rendpub.h"
 #include "engine/terrain/hfield.h"
 #include "engine/terrain/tblock.h"
 #include "engine/terrain/tcommon.h"
@@ -434,6 +435,75 @@ TEST_F(Terrain, BadGridStopsNamingTheFile) {
             ::testing::ExitedWithCode(255), c.message)
             << c.message;
     }
+}
+
+// ---------------------------------------------------------------- the public entries
+
+TEST_F(Terrain, PublicEntriesAnswerFromTheMap) {
+    Load(Spec(2, 1, 3, Pyramid));
+    RendPub_SetTerrainFlags(0);
+    EXPECT_EQ(RendPub_GetTerrainHeight(32768, 32768), 3264);
+    EXPECT_EQ(RendPub_GetTerrainHeight(131072, 0), 0);
+    EXPECT_EQ(RendPub_GetTerrainClass(65535, 65535), 255);
+    EXPECT_EQ(RendPub_GetTerrainBlockSize(), 65536);
+    // Across both peaks, low: blocked at the first one (its samples are
+    // checked from the peak's own sample on).
+    int32_t hit[3] = {};
+    EXPECT_EQ(RendPub_TerrainLineOfSight(100, 32768, 500, 131000, 32768, 500, hit), 0);
+    EXPECT_EQ(hit[1], 32768);
+    EXPECT_GE(hit[0], 32768);
+    EXPECT_LT(hit[0], 65536);
+    EXPECT_EQ(hit[2], RendPub_GetTerrainHeight(hit[0], hit[1]));
+    EXPECT_EQ(RendPub_TerrainLineOfSight(100, 32768, 4000, 131000, 32768, 4000), 1);
+    // The ground must stand above the sight less the tolerance to block it:
+    // a sight 764 below the peaks passes with a tolerance of -1000.
+    EXPECT_EQ(RendPub_TerrainLineOfSight(100, 32768, 2500, 131000, 32768, 2500), 0);
+    RendPub_SetLOSFudge(-1000);
+    EXPECT_EQ(RendPub_GetLOSFudge(), -1000);
+    EXPECT_EQ(RendPub_TerrainLineOfSight(100, 32768, 2500, 131000, 32768, 2500), 1);
+    RendPub_SetLOSFudge(0);
+}
+
+TEST_F(Terrain, ReleasesEmptyTheCachesAndTheyFillAgain) {
+    Load(Spec(2, 1, 9, Pyramid));
+    RendPub_SetTerrainFlags(0);
+    EXPECT_EQ(RendPub_GetTerrainHeight(32768, 32768), 3264);
+    Show(0, 0, 0);
+    RendPub_ReleaseTerrainFields();
+    RendPub_ReleaseTerrainFields2();
+    EXPECT_EQ(TMap::BlockAt(0, 0)->hfield, nullptr);
+    RendPub_ReleaseTerrainBlocks();
+    EXPECT_EQ(TMap::BlockAt(0, 0)->tmesh, nullptr);
+    EXPECT_EQ(TBlock::CachedCount(), 0);
+    Show(0, 0, 0);
+    RendPub_FreeTerrainCache();
+    EXPECT_EQ(TMesh::PoolRecord(0), nullptr);
+    RendPub_AllocTerrainMeshPool();
+    Show(0, 0, 0);
+    EXPECT_NE(MeshOf(0, 0), nullptr);
+    EXPECT_EQ(RendPub_GetTerrainHeight(32768, 32768), 3264);
+}
+
+TEST(RendPubTerrain, DetailWordsSetTheirOwnBits) {
+    const struct {
+        uint16_t word;
+        int32_t n;
+        bool second;
+        uint16_t want;
+    } cases[] = {{0x1FF, 15, false, 0x1FF}, {0x1FF, 3, false, 0x1F3}, {0x100, 9, false, 0x109},
+                 {0x1FF, 2, true, 0x12F},   {0x003, 15, true, 0x0F3}};
+    for (const auto& c : cases) {
+        RendPub_SetTerrainFlags(c.word);
+        if (c.second)
+            RendPub_SetTerrainDetail2(c.n);
+        else
+            RendPub_SetTerrainDetail(c.n);
+        EXPECT_EQ(RendPub_GetTerrainFlags(), c.want) << c.word << " " << c.n;
+        EXPECT_EQ(RendPub_GetTerrainDetail(), c.want & 15);
+    }
+    RendPub_SetPerspectiveDepth(120000);
+    EXPECT_EQ(RendPub_GetPerspectiveDepth(), 120000);
+    RendPub_SetTerrainFlags(255);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testterrain.h"
 
 namespace {
 
@@ -418,6 +419,9 @@ TEST_F(MissionLoadTest, TutorLessonFromTheMissionIdentifier) {
 TEST_F(MissionLoadTest, EndCheckReadsThePlayer) {
     WriteControl(0);
     mission_.linePoints.clear();  // no front line: enemy ground everywhere
+    // Open ground with a river (class 0) from x = 8192 to 16384.
+    TestTerrain ground(1, 1, [](int64_t, int64_t) { return 64; },
+                       [](int64_t x, int64_t) -> uint8_t { return x >= 8192 && x < 16384 ? 0 : 1; });
     Load(nullptr);
     WorldObject* player = Live("apache");
     ASSERT_EQ(player, &ObjectList[0]);
@@ -438,8 +442,10 @@ TEST_F(MissionLoadTest, EndCheckReadsThePlayer) {
     damage.systems[0].maximum = 10;
     damage.systems[0].damage = 10;
     MissionEndCheck();
-    // The interim terrain is open ground everywhere: a crash, not class 0.
     EXPECT_EQ(gControlBlock.endKind, MissionEnd_Crashed);
+    player->position = {12000, 3000, 0};  // in the river
+    MissionEndCheck();
+    EXPECT_EQ(gControlBlock.endKind, MissionEnd_CrashedClassZero);
     damage.systems[0].damage = 9;
     player->position = {5500, 6000, 0};  // the second zone's edge
     MissionEndCheck();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "god/objacc.h"
+#include "tests/support/testterrain.h"
 #include "tests/unit/god/world_fixture.h"
 
 namespace {
@@ -197,14 +198,16 @@ TEST_F(Accessors, MovementAccessorsReachHelicoptersAndVehicles) {
 }
 
 TEST_F(Accessors, GroundContactAddsHalfHeightExceptForGroundObjects) {
+    // Rough ground (class 2) 640 units up.
+    TestTerrain ground(1, 1, [](int64_t, int64_t) { return 640; }, [](int64_t, int64_t) -> uint8_t { return 2; });
     WorldObject* heli = Place(KIND_HELI, NewHeli(300, {200, 400, 100}, 50), At(1000, 1000, 0));
     WorldObject* igob = Place(KIND_IGOB, NewIgob(), At(1000, 1000, 0));
     uint8_t cls = 7;
-    EXPECT_EQ(Object_GroundContact(1000, 1000, 100, heli, &cls), 100);
-    EXPECT_EQ(cls, 1);  // the interim terrain is open ground
-    EXPECT_EQ(Object_GroundContact(1000, 1000, 101, heli, &cls), -1);
-    EXPECT_EQ(Object_GroundContact(1000, 1000, 0, igob, &cls), 0);
-    EXPECT_EQ(Object_GroundContact(1000, 1000, 1, igob, &cls), -1);
+    EXPECT_EQ(Object_GroundContact(1000, 1000, 740, heli, &cls), 740);
+    EXPECT_EQ(cls, 2);
+    EXPECT_EQ(Object_GroundContact(1000, 1000, 741, heli, &cls), -1);
+    EXPECT_EQ(Object_GroundContact(1000, 1000, 640, igob, &cls), 640);
+    EXPECT_EQ(Object_GroundContact(1000, 1000, 641, igob, &cls), -1);
 }
 
 TEST_F(Accessors, WeaponRangesFollowTheCurrentStation) {

@@ -8,6 +8,7 @@
 #include "legos/mcontrol/jplnmcon.h"
 #include "legos/mcontrol/mgobmcon.h"
 #include "legos/mcontrol/sgobmcon.h"
+#include "tests/support/testterrain.h"
 #include "tests/unit/god/world_fixture.h"
 
 namespace {
@@ -24,8 +25,8 @@ protected:
         FrameTime = 3276;
         TimeCompression = 1;
         GroundObstacleScans = 0;
-        // The stand-in terrain is class 0 everywhere, which cuts a vehicle's
-        // speed to 40 % every frame: this one accelerates hard enough to move.
+        // This one accelerates hard enough to move even where water (class 0)
+        // cuts a vehicle's speed to 40 % every frame.
         aTypeGroundObjectMobile[3] = GroundObjectType{3, Metres(15), Metres(200), Degrees(30)};
     }
 
@@ -50,6 +51,11 @@ protected:
         m->link = LegoLink{s->object, 0, nullptr};
         return s->object;
     }
+    // Level open ground over the first 1 MB x 1 MB of the world, with a lake
+    // (class 0) where x lies between 600000 and 700000.
+    TestTerrain terrain_{8, 8, [](int64_t, int64_t) { return 64; },
+                         [](int64_t x, int64_t) -> uint8_t { return x >= 600000 && x < 700000 ? 0 : 1; }};
+
     static GroundMovement* M(WorldObject* o) { return MobileSlotOf(o)->movement; }
     // Drives n frames; returns the highest forward speed seen.
     Fixed Drive(WorldObject* o, int frames) {
@@ -76,11 +82,12 @@ TEST_F(GroundMove, TankDrivesItsRouteAndCountsItOnce) {
 }
 
 TEST_F(GroundMove, OpenGroundIsNotHeldToTheWaterLimit) {
-    // Until the terrain map answers, the ground is open (class 1) everywhere:
-    // only class 0 holds a vehicle to 40 % of its speed.
+    // Only class 0 holds a vehicle to 40 % of its speed.
     WorldObject* tank = Tank(100000, 100000, {{100000, 300000, 0}});
     const Fixed top = Drive(tank, 20 * 60);
     EXPECT_GT(top, FixMul(Metres(15), 26214) + 1);
+    WorldObject* wading = Tank(650000, 100000, {{650000, 300000, 0}});
+    EXPECT_LE(Drive(wading, 20 * 60), FixMul(Metres(15), 26214) + 1);
 }
 
 TEST_F(GroundMove, CloseWaypointIsPassedAtOnce) {

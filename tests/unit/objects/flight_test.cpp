@@ -39,6 +39,7 @@ protected:
         std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
         std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
         SetupMission("CAMP001");
+        StartTerrain();
         InitUpdateList();
         LoadMissionObjects();
         UpdateObjectManager();
@@ -76,12 +77,14 @@ protected:
         for (int i = 0; i < 400 && !m_->rotorEngaged; ++i) Frame();
         ASSERT_EQ(m_->rotorEngaged, 1);
     }
+    // Climbs to `metres` above the ground under the helicopter.
     void Hover(double metres) {
         collective_ = kOne;
-        for (int i = 0; i < 2000 && o_->position.z < metres * 128; ++i) Frame();
+        for (int i = 0; i < 2000 && AboveGround() < metres * 128; ++i) Frame();
         collective_ = kOne / 2;
         stick_ = roll_ = pedal_ = 0;
     }
+    int32_t AboveGround() const { return o_->position.z - GetGroundHeight(o_->position.x, o_->position.y); }
     double Speed() const {
         return std::sqrt(std::pow(m_->velocity.x / 65536.0, 2) + std::pow(m_->velocity.y / 65536.0, 2));
     }
@@ -124,7 +127,7 @@ TEST_F(FlightTest, FullCollectiveLiftsOffAndClimbs) {
 TEST_F(FlightTest, HoverHoldKeepsTheHeight) {
     SpinUp();
     Hover(30);
-    m_->holdAltitude = (o_->position.z - GetGroundHeight(o_->position.x, o_->position.y)) / 39;
+    m_->holdAltitude = AboveGround() / 39;
     m_->hoverHold = 1;
     Fly(5);
     const int32_t z = o_->position.z;

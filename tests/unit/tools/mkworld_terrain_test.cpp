@@ -29,20 +29,8 @@ protected:
     void SetUp() override {
         DemoTreeTest::SetUp();
         error_reporter = ErrorReporter();
-        ini = std::string(mkworld::kEngineName) + ".ini";
-        char name[128];
-        GetPrivateProfileString("RendPub", "MDFFile", "", name, sizeof name, ini.c_str());
-        mdf = std::make_unique<MDF>(name);
-        mdf->ReadDirectory();
-        TMap::Init(ini.c_str(), mdf.get());
+        StartTerrain();
     }
-    void TearDown() override {
-        TMap::Shutdown();
-        mdf.reset();
-        DemoTreeTest::TearDown();
-    }
-    std::string ini;
-    std::unique_ptr<MDF> mdf;
 };
 
 TEST_F(DemoTerrain, GridCoversTheMissionsWorld) {
@@ -106,7 +94,7 @@ TEST_F(DemoTerrain, MeshesStandOnTheFieldsAndMeetTheirNeighbours) {
         TMesh* m = b->tmesh;
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(m->transition, 0);
-        EXPECT_NE(mdf->FindChunkFile(m->texture, 0), nullptr) << m->texture;
+        EXPECT_NE(terrain_->FindChunkFile(m->texture, 0), nullptr) << m->texture;
         for (int32_t r = 0; r <= 8; ++r)
             for (int32_t k = 0; k <= 8; ++k)
                 ASSERT_EQ(m->Vertex(r, k).z, b->Height(k * 16384, r * 16384)) << c << ": " << r << "," << k;

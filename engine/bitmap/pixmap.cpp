@@ -1,0 +1,41 @@
+#include "engine/bitmap/pixmap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/chkfile/chkfile.h"
+#include "engine/oa/iff/mdf.h"
+#include "engine/render/errors.h"
+#include "engine/render/utils.h"
+
+PixelMapping::~PixelMapping() {
+    for (uint8_t*& t : tables) {
+        std::free(t);
+        t = nullptr;
+    }
+}
+
+void PixelMapping::Read(MDF* mdf, const char* chunkName) {
+    const ObjectID name(chunkName);
+    FILE* stream = mdf->SeekChunk(name.c_str(), 1);
+    if (mdf->ChunkSize(name.c_str()) < kPixelMappingChunkSize) ChkFileError(3);
+    if (std::fread(kinds, 1, 256, stream) != 256) ChkFileError(3);
+    char names[256][8];
+    if (std::fread(names, 8, 256, stream) != 256) ChkFileError(3);
+    for (int c = 0; c < 256; ++c) {
+        if (kinds[c] != kPixelMapTable) continue;
+        std::free(tables[c]);
+        tables[c] = static_cast<uint8_t*>(std::malloc(kPixelTableSize));
+        if (!tables[c]) {
+            ReportAllocFailure("pixel mapping", static_cast<int32_t>(kPixelTableSize));
+            continue;
+        }
+        char id[9];
+        std::memcpy(id, names[c], 8);
+        ObjectID::Normalise(id);
+        FILE* table = mdf->SeekChunk(id, 1);
+        if (mdf->ChunkSize(id) < kPixelTableSize) ChkFileError(3);
+        if (std::fread(tables[c], 1, kPixelTableSize, table) != kPixelTableSize) ChkFileError(3);
+    }
+}

@@ -1,0 +1,33 @@
+// Pixel mapping tables of the super-bitmap types: for every colour index of a
+// bitmap, how its pixels are put on the screen (the bitmap drawing gives the
+// kinds their meaning; kind 2 maps a pixel through the colour's own 256-byte
+// table, which the record owns).
+#pragma once
+
+#include <cstdint>
+
+class MDF;
+
+// Colours of kind 2 are drawn through their table.
+constexpr uint8_t kPixelMapTable = 2;
+// The chunk: 256 kinds, then 256 chunk names of 8 bytes (one per colour).
+constexpr uint32_t kPixelMappingChunkSize = 256 + 256 * 8;
+constexpr uint32_t kPixelTableSize = 256;
+
+class PixelMapping {
+public:
+    PixelMapping() = default;
+    ~PixelMapping();
+    PixelMapping(const PixelMapping&) = delete;
+    PixelMapping& operator=(const PixelMapping&) = delete;
+
+    // Fills the record from the named chunk of the resource file and loads
+    // the table of every colour of kind 2 from the chunk its name gives. A
+    // missing chunk is the resource file's fatal error; a chunk shorter than
+    // what is read from it is a read error (ChkFileError 3), even when the
+    // file goes on behind it.
+    void Read(MDF* mdf, const char* chunkName);
+
+    uint8_t kinds[256] = {};
+    uint8_t* tables[256] = {};
+};
