@@ -16,6 +16,7 @@
 #include "god/command.h"
 #include "god/flow.h"
 #include "god/frontline.h"
+#include "god/missload.h"
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
@@ -24,8 +25,12 @@
 #include "engine/rendpub.h"
 #include "render/frame.h"
 #include "input/mouse.h"
+#include "navmap/navcore.h"
 #include "navmap/popup.h"
+#include "navmap/waypoint.h"
+#include "navmap/wnavmap.h"
 #include "navmap/shades.h"
+#include "graphics/fill.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
@@ -35,6 +40,9 @@
 #include "input/keytable.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/mgobmcon.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "objects/player.h"
+#include "platform/alloc.h"
 #include "platform/profile.h"
 #include "platform/utils.h"
 #include "sound/sound.h"
@@ -368,8 +376,37 @@ void RunMapScreen() {
     uint8_t savedPalette[768];
     std::memcpy(savedPalette, WorldPalette, sizeof savedPalette);
     SoundPauseAll();
+    UntranslateMouse();
 
-    const int32_t choice = nmrun();
+    int32_t choice = 0;
+    if (SwitchToBanked640()) {
+        NavMap_ScreenSave();
+        const Pane whole{Graphics.window, 0, 0, Graphics.window->maxX, Graphics.window->maxY};
+        PaneWipe(&whole, NearestColour(0));
+        PresentFrame();
+        const uint8_t black[768] = {};
+        PaletteSet(255, 1, black);
+        PaneWipe(&whole, 255);
+        PresentFrame();
+        SetMouseArea(0, 0, 639, 479, 320, 240);
+        ClearKeyBuffer();
+        DebugPrintf(0x07, -1, -1, "before nmrun %u", MemoryAvailable());
+        // The map starts from the route the control block carries (the
+        // mission's, a recording's, or the last visit's).
+        WayPoint_LoadFromMission();
+        choice = nmrun() ? NM_AltXOut : 0;
+        DebugPrintf(0x07, -1, -1, "after nmrun %u", MemoryAvailable());
+        WayPoint_SaveToMission();
+        SetPlayerRouteFromMission();
+        if (PlayerSlots[0].slotIndex != -1 && PlayerSlots[0].movement) {
+            PlayerMovement* m = PlayerSlots[0].movement;
+            if (m->waypointIndex >= 0 && m->waypointIndex < kMissionWaypointCount)
+                m->destination = m->waypoints[m->waypointIndex];
+        }
+        NavMap_Free();
+        SetMouseArea(0, 0, 319, 239, 160, 120);
+        RestoreResolution();
+    }
 
     std::memcpy(WorldPalette, savedPalette, sizeof savedPalette);
     PaletteSet(0, 256, WorldPalette);

@@ -52,7 +52,6 @@ void RenderFrame() {
 void PurgeTerrainCaches() {}
 void MFD_BuildColourLUT() {}
 void PNVS_Set(int32_t) {}
-int32_t nmrun() { return 0; }
 // The engine's frame count still moves on, for what counts frames.
 void RendPub_AdvanceFrame() { RendPub_SetFrameNumber(RendPub_GetFrameNumber() + 1); }
 

@@ -25,8 +25,6 @@ extern float RenderMinFps, RenderMaxFps;
 // Night vision.
 extern int32_t NightVisionOn;
 void PNVS_Set(int32_t mode);
-// The map screen: its run and exit choice (1 quit, 2 end the mission).
-int32_t nmrun();
 // Engine queries.
 void RendPub_AdvanceFrame();
 

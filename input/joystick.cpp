@@ -1,6 +1,8 @@
 // The joystick records and joycal.dat's layout.
 #include "input/joystick.h"
+#include "host/input.h"
 #include "platform/bytes.h"
+#include "sound/sound.h"
 
 #include <cstring>
 
@@ -54,4 +56,121 @@ bool JoystickConfigFromBytes(const uint8_t* in, size_t size, JoystickConfig* c) 
     c->deadZone = Get32(in + 401);
     c->throttleInvert = Get32(in + 405);
     return true;
+}
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+constexpr uint32_t kDetectReads = 65535;
+constexpr int32_t kMaxReadCount = 0xF00;
+constexpr int32_t kSmoothing = 10;
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+int32_t ApplyDeadZone(int32_t v, int32_t d) {
+    if (v >= -d && v <= d) return 0;
+    return v > 0 ? v - d : v + d;
+}
+
+// A centred count to -128..127 of the travel on its side; no travel gives 0.
+int32_t ScaleAxis(int32_t v, const int32_t axis[3], int32_t d) {
+    const int64_t divisor = v > 0 ? int64_t{axis[0]} - axis[2] - d : int64_t{axis[2]} - axis[1] - d;
+    if (divisor == 0) return 0;
+    return static_cast<int32_t>(int64_t{v} * 128 / divisor);
+}
+
+int32_t Smooth(int32_t previous, int32_t v) {
+    const int32_t gap = previous - v;
+    if (gap > kSmoothing || gap < -kSmoothing) return previous + (v - previous) / 4;
+    return v;
+}
+
+}  // namespace
+
+void GamePortRead(uint8_t* buttons, uint32_t counts[4], uint32_t n, int32_t /*disableInterrupts*/) {
+    // The host times the one-shots itself; nothing needs the interrupts held.
+    uint8_t b = 0;
+    host::input::GamePortRead(n, counts, &b);
+    if (buttons) *buttons = b;
+}
+
+void JoystickDetect() {
+    uint32_t counts[4] = {};
+    uint8_t buttons = 0;
+    GamePortRead(&buttons, counts, kDetectReads, JoyNoWindows);
+    if (JoyConfig.kind == 4 || counts[3] >= kDetectReads) JoyConfig.throttleAxis = -1;
+    if (counts[2] >= kDetectReads) JoyConfig.rudderAxis = -1;
+    if (counts[0] >= kDetectReads || counts[1] >= kDetectReads) JoyConfig.kind = 0;
+}
+
+JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& c, bool invert) {
+    const int32_t d = c.deadZone;
+    const bool rudder = c.rudderAxis == 1, throttle = c.throttleAxis == 1;
+    JoystickState s{};
+    s.x = ApplyDeadZone(counts[0] - c.axis[0][2], d);
+    s.y = ApplyDeadZone(counts[1] - c.axis[1][2], d);
+    s.rudder = counts[2] - c.axis[2][2];
+    s.throttle = counts[3];
+    if (rudder) s.rudder = ApplyDeadZone(s.rudder, d);
+    if (throttle) s.throttle = s.throttle <= d ? 0 : s.throttle - d;
+    s.x = ScaleAxis(s.x, c.axis[0], d);
+    s.y = ScaleAxis(s.y, c.axis[1], d);
+    if (rudder) s.rudder = ScaleAxis(s.rudder, c.axis[2], d);
+    if (throttle) {
+        const int64_t divisor = int64_t{c.axis[3][0]} - c.axis[3][1] - d;
+        s.throttle = divisor == 0 ? 0 : static_cast<int32_t>(int64_t{s.throttle} * 256 / divisor);
+    }
+    s.x = Clamp(s.x, -128, 127);
+    s.y = Clamp(s.y, -128, 127);
+    s.rudder = Clamp(s.rudder, -128, 127);
+    s.throttle = Clamp(s.throttle, 0, 255);
+    if (invert && c.throttleInvert) s.throttle = 255 - s.throttle;
+    const int32_t shift = Clamp(c.sensitivityShift, 0, 31);
+    s.x >>= shift;
+    s.y >>= shift;
+    if (rudder) s.rudder >>= shift;
+    if (throttle) s.throttle >>= shift;
+    return s;
+}
+
+void ReadJoystick(JoystickState* state) {
+    const int32_t n = JoyConfig.readCount;
+    if (n <= 0 || n > kMaxReadCount || !state) return;
+    JoyPrevState = *state;
+    uint32_t raw[4] = {};
+    uint8_t bits = 0;
+    GamePortRead(&bits, raw, static_cast<uint32_t>(n), JoyNoWindows);
+    int32_t counts[4];
+    for (int i = 0; i < 4; ++i)
+        counts[i] = SFXOn ? static_cast<int32_t>(int64_t{raw[i]} * 108 / 100) : static_cast<int32_t>(raw[i]);
+    int32_t buttons = bits;
+    const uint8_t kind = JoyConfig.kind;
+    if (kind == 1 || kind == 4 || kind == 6) {
+        int32_t one = 0;
+        for (int32_t bit : {8, 4, 2, 1})
+            if (bits & bit) one = bit;
+        buttons = one;
+    }
+    if (kind == 4 && buttons == 0 && JoyConfig.axis[3][0] != 0) {
+        const int64_t h = int64_t{counts[3]} * 65536 / JoyConfig.axis[3][0];
+        if (h < 0x2666) buttons = JoyConfig.ButtonCodes[6];
+        else if (h < 0x599A) buttons = JoyConfig.ButtonCodes[9];
+        else if (h < 0xA666) buttons = JoyConfig.ButtonCodes[7];
+        else if (h < 0xD99A) buttons = JoyConfig.ButtonCodes[8];
+    }
+    JoystickState s = JoystickValues(counts, JoyConfig, true);
+    s.y = -s.y;
+    s.buttons = buttons;
+    if (JoyNoWindows == 0) {
+        s.x = Smooth(JoyPrevState.x, s.x);
+        s.y = Smooth(JoyPrevState.y, s.y);
+        if (JoyConfig.throttleAxis == 1) s.throttle = Smooth(JoyPrevState.throttle, s.throttle);
+        if (JoyConfig.rudderAxis == 1) s.rudder = Smooth(JoyPrevState.rudder, s.rudder);
+    }
+    *state = s;
+}
+
+void ClearJoystickInput() {
+    JoyState.x = JoyState.y = JoyState.rudder = JoyState.buttons = 0;
 }

@@ -32,3 +32,19 @@ extern int32_t JoyNoWindows;
 // joycal.dat, field by field; false unless exactly the file's size.
 void JoystickConfigToBytes(const JoystickConfig& config, uint8_t* out);
 bool JoystickConfigFromBytes(const uint8_t* data, size_t size, JoystickConfig* config);
+
+// ---------------------------------------------------------------- the game port
+// One read of n loops: the buttons (pressed = 1) and the count of reads each
+// axis's one-shot stayed on (an absent axis counts all n).
+void GamePortRead(uint8_t* buttons, uint32_t counts[4], uint32_t n, int32_t disableInterrupts);
+// One long read: the axes that never end are absent (rudder and throttle
+// flags -1; no stick: kind 0).
+void JoystickDetect();
+// The frame's read into the state: calibrated, dead zone, scaled, shifted,
+// y negated, smoothed under Windows. A read count of 0 or above 3840 reads
+// nothing.
+void ReadJoystick(JoystickState* state);
+// Centred counts to values with the calibration (no y negation, no smoothing).
+JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& config, bool invert);
+// Zeroes x, y, rudder and buttons of the flight's state.
+void ClearJoystickInput();

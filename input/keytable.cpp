@@ -353,6 +353,8 @@ void InputInit(const char* name, const char* settingsFile, bool skipFirstRun) {
     LoadJoystickCalibration();
     LoadNumberedMaps(GetPrivateProfileInt("Init", "LoadKeyMap", 0, settingsFile),
                      GetPrivateProfileInt("Init", "LoadJoyMap", 0, settingsFile));
+    // The frame's commands read the port first.
+    InputSetJoystickReader(ReadJoystick);
 }
 
 std::vector<uint8_t> BuildInputChunkData(const InputFileContents& c) {

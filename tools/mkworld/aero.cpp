@@ -28,7 +28,7 @@ constexpr float kCollectiveYaw = 0.15f;     // torque reaction of a collective c
 constexpr float kCyclicForce = 0.5f;        // per unit cyclic
 constexpr float kRollArm = 1.2f;            // stick right rolls right
 constexpr float kPitchArm = 1.0f;           // stick forward (a forward cyclic force) pitches the nose down
-constexpr float kPedalYaw = 0.8f;           // per unit pedal; also the tail-rotor failure moment
+constexpr float kPedalYaw = -0.8f;          // per unit pedal (negative: the raw pedal input is negated, so right pedal yaws right); also the tail-rotor failure moment
 constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 // Drag and lift of the airframe.
 constexpr float kDragForward = 0.08f;       // x V^2

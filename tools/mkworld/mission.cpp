@@ -36,7 +36,9 @@ constexpr FixVector At(int32_t xMetres, int32_t yMetres, int32_t z = kOnGround) 
 constexpr uint8_t kAttackHelicopterType = 0;
 constexpr uint8_t kEnemyGunshipType = 8;
 constexpr uint8_t kEnemyTankType = 15;
-constexpr uint8_t kSamSiteType = 25;
+// The SAM site is a stationary object; its type numbers the map's classes
+// (10: a missile battery, with a 6 km threat ring).
+constexpr uint8_t kSamSiteType = 10;
 constexpr uint8_t kBunkerType = 27;
 
 // AI skill of the computer's pilots and gunners: 0 the best, 3 the worst.
@@ -114,11 +116,16 @@ std::vector<uint8_t> AssembledFlow(const std::string& source, const char* missio
     return flow;
 }
 
+// Flag bits above the group word's counter index: the unit shows on the
+// navigation map, and (air defence) with its threat ring.
+constexpr int32_t kGroupOnMap = 0x200;
+constexpr int32_t kGroupThreatRing = 0x100;
+
 ObjectTailDesc Tail(uint8_t side, const char* name, int32_t group, int32_t id, int32_t score) {
     ObjectTailDesc t;
     t.side = side;
     t.name = name;
-    t.group = group;
+    t.group = group | kGroupOnMap;
     t.missionId = id;
     t.scoreValue = score;
     return t;
@@ -235,6 +242,7 @@ ObjectDesc SamSite() {
     o.radio = kGroundRadio;
     o.detection = kSamSiteDetection;
     o.tail = Tail(SIDE_ENEMY, "SAM site", kSamGroup, kSamSiteId, kSamScore);
+    o.tail.group |= kGroupThreatRing;
     return o;
 }
 
@@ -273,6 +281,7 @@ MissionDesc DemoMission() {
     MissionDesc m;
     m.renderConfig = kEngineName;
     m.theatre = kPaletteName;   // the world palette the mission flies under
+    m.unused2 = kTheatrePicture;  // the navigation map's picture
     m.worldSize = kWorldSize;
     m.wind = {kWindEast, 0, 0};
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
@@ -296,14 +305,31 @@ MissionDesc DemoMission() {
     m.imsnName = "STRIKE";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, 5500, 10500, "LINE"),
               Waypoint(0, 6500, 12400, "TARGET"), Waypoint(0, kPadX, kPadY, "HOME")};
+    // The briefings are set in the map's markup; '@' stands for the player's unit.
     m.briefings = {
-        "Kestrel flight: cross the line west of the SAM site and destroy the ammunition bunker. "
-        "Four tanks guard it and a gunship patrols to the north. Return to the pad.",
-        Cp437("Patrouille Kestrel : franchissez la ligne à l'ouest du site SAM et détruisez le dépôt de "
-              "munitions. Quatre chars le gardent et un hélicoptère patrouille au nord. Retour à la base."),
-        Cp437("Kestrel-Rotte: Überqueren Sie die Front westlich der FLA-Stellung und zerstören Sie den "
-              "Munitionsbunker. Vier Panzer bewachen ihn, ein Kampfhubschrauber patrouilliert im Norden. "
-              "Rückkehr zum Landeplatz."),
+        "<H1>Operation Strike</H1>"
+        "<P><B>Unit:</B> @</P>"
+        "<H2>Mission</H2><P>Kestrel flight: cross the line west of the SAM site and destroy the ammunition "
+        "bunker.</P>"
+        "<H2>Enemy</H2><P>Four tanks guard the bunker and a gunship patrols to the north. The SAM site covers "
+        "six kilometres around it; its ring is on the map.</P>"
+        "<H2>Route</H2><P>Waypoint 2 crosses the line, waypoint 3 is the target. Return to the pad; it rearms "
+        "and refuels you.</P>",
+        Cp437("<H1>Opération Frappe</H1>"
+              "<P><B>Unité :</B> @</P>"
+              "<H2>Mission</H2><P>Patrouille Kestrel : franchissez la ligne à l'ouest du site SAM et détruisez "
+              "le dépôt de munitions.</P>"
+              "<H2>Ennemi</H2><P>Quatre chars le gardent et un hélicoptère patrouille au nord. Le site SAM couvre "
+              "six kilomètres ; son cercle est sur la carte.</P>"
+              "<H2>Route</H2><P>Le point 2 franchit la ligne, le point 3 est l'objectif. Retour à la base.</P>"),
+        Cp437("<H1>Unternehmen Schlag</H1>"
+              "<P><B>Einheit:</B> @</P>"
+              "<H2>Auftrag</H2><P>Kestrel-Rotte: Überqueren Sie die Front westlich der FLA-Stellung und "
+              "zerstören Sie den Munitionsbunker.</P>"
+              "<H2>Feind</H2><P>Vier Panzer bewachen ihn, ein Kampfhubschrauber patrouilliert im Norden. Die "
+              "FLA-Stellung deckt sechs Kilometer; ihr Kreis steht auf der Karte.</P>"
+              "<H2>Route</H2><P>Wegpunkt 2 überquert die Front, Wegpunkt 3 ist das Ziel. Rückkehr zum "
+              "Landeplatz.</P>"),
     };
     return m;
 }
@@ -319,6 +345,7 @@ MissionDesc LessonMission() {
     MissionDesc m;
     m.renderConfig = kEngineName;
     m.theatre = kPaletteName;   // the world palette the mission flies under
+    m.unused2 = kTheatrePicture;  // the navigation map's picture
     m.worldSize = kWorldSize;
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
                                At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
@@ -336,9 +363,12 @@ MissionDesc LessonMission() {
         m.objects.push_back(o);
     }
     m.briefings = {
-        "Lesson 1: lift off from the pad, hover, and land again. Two targets stand on the range to the north.",
-        Cp437("Leçon 1 : décollez, tenez le vol stationnaire et reposez-vous. Deux cibles se trouvent au nord."),
-        Cp437("Lektion 1: Abheben, schweben und wieder landen. Zwei Ziele stehen nördlich auf dem Schießplatz."),
+        "<H1>Lesson 1</H1><P>Lift off from the pad, hover, and land again. Two targets stand on the range to "
+        "the north.</P>",
+        Cp437("<H1>Leçon 1</H1><P>Décollez, tenez le vol stationnaire et reposez-vous. Deux cibles se trouvent "
+              "au nord.</P>"),
+        Cp437("<H1>Lektion 1</H1><P>Abheben, schweben und wieder landen. Zwei Ziele stehen nördlich auf dem "
+              "Schießplatz.</P>"),
     };
     return m;
 }

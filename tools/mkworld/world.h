@@ -69,6 +69,9 @@ bool WriteWorld(const std::string& root, std::string* error);
 // The loading pictures in the Wart directory, one for each screen width.
 extern const char* const kSplash320;
 extern const char* const kSplash640;
+// The navigation map's theatre picture in the Flyart directory (".RAW" added),
+// named by the missions' GMST chunk.
+extern const char* const kTheatrePicture;
 
 bool ToCp437(const std::string& utf8, std::string* out, std::string* error);
 

@@ -3,17 +3,21 @@
 // pilot would move, as the frame loop runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "god/flow.h"
 #include "god/frameloop.h"
 #include "god/missload.h"
 #include "god/mission.h"
+#include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/typetabs.h"
+#include "input/joystick.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/aerotable.h"
 #include "legos/mcontrol/plyrmcon.h"
@@ -274,6 +278,151 @@ TEST_F(FlightTest, UnusableAeroTableStopsTheProgram) {
     }
     std::remove("ZU64AERO.DAT");
     EXPECT_FATAL(plyrmcon_Init(), 50, "ZU64AERO\\.DAT");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- autopilot and navigation
+
+namespace {
+
+class AutopilotTest : public FlightTest {
+protected:
+    // The flight model with the controls left to the autopilot.
+    void AutoFly(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 20 + 0.5); ++i) {
+            plyrmcon_Update(m_);
+            GameTime += FrameTime;
+        }
+    }
+    // A route of the given points from the player's position; the rest unused.
+    void Route(std::initializer_list<FixVector> offsets) {
+        int i = 0;
+        for (const FixVector& d : offsets)
+            m_->waypoints[i++] = FixVector{o_->position.x + d.x, o_->position.y + d.y, 0};
+        for (; i < 16; ++i) m_->waypoints[i] = FixVector{-1, -1, -1};
+        plyrmcon_NavigationReset(m_);
+        m_->waypointTimer = 0;
+    }
+    int32_t DistanceTo(int n) const { return VecDistance2D(o_->position, m_->waypoints[n]); }
+};
+
+TEST_F(AutopilotTest, FollowsTheRouteAndHoversAtItsEnd) {
+    SpinUp();
+    Hover(30);
+    Route({{0, 64000, 0}, {48000, 128000, 0}});
+    m_->autopilotSpeed = 80;
+    m_->autopilotOn = 1;
+    int32_t closest0 = DistanceTo(0);
+    for (int i = 0; i < 20 * 240 && PlayerNav.current == 0; ++i) {
+        AutoFly(0.05);
+        closest0 = std::min(closest0, DistanceTo(0));
+    }
+    EXPECT_EQ(PlayerNav.current, 1) << "closest " << closest0;
+    EXPECT_LT(closest0, 25600);
+    EXPECT_EQ(m_->waypointIndex, 2);
+    EXPECT_EQ(o_->atFinalWaypoint, 1);
+    for (int i = 0; i < 20 * 240 && !m_->autopilotHover; ++i) AutoFly(0.05);
+    EXPECT_EQ(m_->autopilotHover, 1);
+    AutoFly(30);
+    EXPECT_EQ(PlayerNav.current, 1) << "the last waypoint is never passed";
+    EXPECT_LT(DistanceTo(1), 25600 + 6400);
+    EXPECT_LT(Speed(), 128 * 2.0) << "not settled in the hover";
+    EXPECT_EQ(m_->groundState, 0);
+}
+
+TEST_F(AutopilotTest, TurnsWithBankAndPedalUpToThirtyDegrees) {
+    SpinUp();
+    Hover(40);
+    m_->autopilotOn = 1;
+    m_->airVelocity[0] = 0.5f;
+    o_->orientation.roll = 0;
+    o_->orientation.pitch = 0;
+    struct Case {
+        double bearing;   // degrees right of the nose; negative: left
+        Fixed pedal;      // fraction of the type's maximum
+        int32_t bank;     // whole degrees
+    };
+    const Case cases[] = {{60, kOne, 45}, {31, kOne, 45}, {15, kOne / 2, 22}, {-90, -kOne, -45}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bearing);
+        const double r = (static_cast<double>(o_->orientation.heading) / kDegree + c.bearing) * M_PI / 180.0;
+        m_->destination = FixVector{o_->position.x + static_cast<int32_t>(100000 * std::sin(r)),
+                                    o_->position.y + static_cast<int32_t>(100000 * std::cos(r)), o_->position.z};
+        o_->atFinalWaypoint = 0;
+        plyrmcon_AutopilotStep(m_);
+        EXPECT_NEAR(m_->pedalInput, FixMul(c.pedal, maxYaw_), std::abs(maxYaw_ / 30) + 2);
+        const int32_t unit = 128 >> JoyConfig.sensitivityShift;
+        EXPECT_NEAR(m_->latCyclicInput, FixMul(c.bank * kOne / unit, maxRoll_), std::abs(maxRoll_ / 100) + 2);
+    }
+}
+
+TEST_F(AutopilotTest, SlowsOnTheApproachAndHandsOverToTheHover) {
+    SpinUp();
+    Hover(40);
+    m_->autopilotOn = 1;
+    Route({{0, 100000, 0}});
+    o_->atFinalWaypoint = 1;
+    plyrmcon_AutopilotStep(m_);
+    EXPECT_EQ(m_->autopilotHover, 0);
+    Route({{0, 20000, 0}});
+    o_->atFinalWaypoint = 1;
+    m_->lonCyclicInput = m_->latCyclicInput = m_->pedalInput = 0x1234;
+    plyrmcon_AutopilotStep(m_);
+    EXPECT_EQ(m_->autopilotHover, 1);
+    EXPECT_EQ(m_->lonCyclicInput, 0);
+    EXPECT_EQ(m_->latCyclicInput, 0);
+    EXPECT_EQ(m_->pedalInput, 0);
+    EXPECT_EQ(m_->holdAltitude, Object_GetHalfHeight(o_) / 39 + 100);
+    // Not at the last waypoint, the same distance is just a waypoint on the way.
+    o_->atFinalWaypoint = 0;
+    plyrmcon_AutopilotStep(m_);
+    EXPECT_EQ(m_->autopilotHover, 0);
+}
+
+TEST_F(AutopilotTest, StillOnTheGroundItCommandsNoPitch) {
+    SpinUp();
+    m_->autopilotOn = 1;
+    m_->airVelocity[0] = 0.0f;
+    Route({{0, 300000, 0}});
+    plyrmcon_AutopilotStep(m_);
+    EXPECT_EQ(m_->lonCyclicInput, -static_cast<Fixed>(o_->orientation.pitch));
+    EXPECT_EQ(m_->pedalInput, 0) << "no turn on the ground";
+}
+
+TEST_F(AutopilotTest, AWaypointCountsAfterMoreThanASecondWithinReach) {
+    Route({{0, 20000, 0}, {0, 300000, 0}});
+    PlyrDT = kOne / 20;
+    for (int i = 0; i < 20; ++i) plyrmcon_NavigationStep(m_);
+    EXPECT_EQ(PlayerNav.current, 0) << "one second is not more than one second";
+    plyrmcon_NavigationStep(m_);
+    EXPECT_EQ(PlayerNav.current, 1);
+    EXPECT_EQ(m_->destination.x, m_->waypoints[1].x);
+    EXPECT_EQ(m_->destination.z, o_->position.z);
+    EXPECT_EQ(o_->atFinalWaypoint, 1);
+    // Leaving the reach restarts the timer.
+    Route({{0, 20000, 0}, {0, 300000, 0}});
+    for (int i = 0; i < 15; ++i) plyrmcon_NavigationStep(m_);
+    o_->position.y -= 40000;
+    plyrmcon_NavigationStep(m_);
+    EXPECT_EQ(m_->waypointTimer, 0);
+    o_->position.y += 40000;
+    for (int i = 0; i < 15; ++i) plyrmcon_NavigationStep(m_);
+    EXPECT_EQ(PlayerNav.current, 0);
+}
+
+TEST_F(AutopilotTest, ThePraiseComesOnceForACompletedMission) {
+    Route({{0, 20000, 0}});
+    gFlowBlock.Complete = 1;
+    gFlowBlock.SuccessRank = 2;
+    PlyrDT = kOne / 20;
+    plyrmcon_NavigationStep(m_);
+    EXPECT_EQ(m_->finalComplimentGiven, 1) << "at the last waypoint within 1000 m";
+    gFlowBlock.SuccessRank = 1;
+    m_->finalComplimentGiven = 0;
+    plyrmcon_NavigationStep(m_);
+    EXPECT_EQ(m_->finalComplimentGiven, 1) << "set whatever the rank";
+    gFlowBlock.Complete = 0;
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#!/bin/bash
+# A scripted visit to the navigation map from the flight: Shift+M opens it,
+# a left click selects waypoint 2 and a right click moves it, the zoom-in
+# button zooms, the briefing button shows the briefing, Down scrolls it, the
+# briefing button brings the map back and Esc leaves. The map's frames show
+# the theatre picture, the player's icon and the SAM site's threat ring at
+# their places; the control block written at the end carries the moved
+# waypoint; game time does not run while the map is up.
+# Usage: navmap.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-navmap-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+# The launcher's control block first; the mission named on the command line
+# then brings its own route.
+printf 'frame 1 quit\n' > "$work/quit.kin"
+KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1
+cat > "$work/map.kin" <<'K'
+frame 60 key down LShift
++1 key tap M
++1 key up LShift
++20 mouse move 211 223
++2 mouse down left
++2 mouse up left
++3 mouse move 251 203
++2 mouse down right
++2 mouse up right
++5 mouse move 474 356
++2 mouse down left
++2 mouse up left
++5 mouse move 520 218
++2 mouse down left
++2 mouse up left
++5 key tap Down
++5 mouse down left
++2 mouse up left
++5 key tap Esc
++30 quit
+K
+mkdir "$work/frames"
+(cd "$work/demo/bin" && KN_INPUT="$work/map.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 KN_TRACE="$work/trace.txt" \
+    "$bin/flight" NULL camp001 > "$work/flight.out" 2>&1)
+rc=$?
+[ "$rc" = 4 ] || fail "flight exited with $rc: $(tail -5 "$work/flight.out")"
+
+python3 - "$work" <<'P' || failures=$((failures + 1))
+import glob, struct, sys
+work = sys.argv[1]
+bad = []
+def frame(path):
+    b = open(path, "rb").read()
+    off = struct.unpack_from("<I", b, 10)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    hs = struct.unpack_from("<I", b, 14)[0]
+    pal = b[14 + hs:off]
+    stride = (w + 3) & ~3
+    def px(x, y):
+        row = (abs(h) - 1 - y) if h > 0 else y
+        i = b[off + row * stride + x]
+        return pal[i * 4 + 2], pal[i * 4 + 1], pal[i * 4]
+    return w, abs(h), px
+frames = sorted(glob.glob(work + "/frames/*.bmp"))
+maps = [f for f in frames if frame(f)[0] == 640]
+if len(maps) < 40:
+    bad.append("only %d map frames" % len(maps))
+else:
+    w, h, px = frame(maps[3])
+    # The picture: colours of land, not the black of an empty view.
+    land = sum(1 for x in range(90, 370, 20) for y in range(95, 375, 20) if px(x, y) != (0, 0, 0))
+    if land < 180: bad.append("the theatre picture is not shown (%d land samples)" % land)
+    # The player's icon at the pad, view (136, 174).
+    near = [px(215 + dx, 257 + dy) for dx in range(-9, 10) for dy in range(-9, 10)]
+    if not any(r > 200 and g > 200 and b < 80 for r, g, b in near): bad.append("no player icon at the pad")
+    # The SAM site's ring, 37 view pixels around view (157, 130).
+    ring = [px(79 + 157 + 37 + d, 83 + 130) for d in (-1, 0, 1)] + [px(79 + 157, 83 + 130 - 37 + d) for d in (-1, 0, 1)]
+    if not any(r > 240 and g < 10 and b < 10 for r, g, b in ring): bad.append("no threat ring around the SAM site")
+    # The briefing view: white text on black where the map was.
+    def briefing(f):
+        px = frame(f)[2]
+        samples = [px(x, y) for x in range(84, 378, 2) for y in range(85, 395, 3)]
+        black = sum(1 for c in samples if c == (0, 0, 0))
+        white = sum(1 for c in samples if min(c) > 200)
+        return black > len(samples) // 2 and white >= 40
+    if not any(briefing(f) for f in maps): bad.append("the briefing text was never shown")
+# The moved waypoint in the control block: view (172, 120) at zoom factor 1.
+d = open(work + "/demo/bin/CNTRL.DAT", "rb").read()
+kinds = [struct.unpack_from("<i", d, 0x6A8 + 84 * i)[0] for i in range(16)]
+x, y = struct.unpack_from("<ii", d, 0x6A8 + 84 + 4)
+wx, wy = int(172 / 0.296875 * 6144), int((1024 - 120 / 0.296875) * 6144)
+if abs(x - wx) > 64 or abs(y - wy) > 64: bad.append("waypoint 2 at (%d, %d), not at (%d, %d)" % (x, y, wx, wy))
+if kinds[:5] != [0, 0, 0, 0, -1]: bad.append("the route's kinds are %s" % kinds[:5])
+# Game time: no step between two passes of the frame loop is longer than two frames.
+times = [float(l.split()[1]) for l in open(work + "/trace.txt")]
+jumps = [b - a for a, b in zip(times, times[1:])]
+if max(jumps) > 0.1001: bad.append("game time jumped by %.3f s" % max(jumps))
+for m in bad: print("FAIL:", m)
+sys.exit(1 if bad else 0)
+P
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "navmap: all passed"
