@@ -3,9 +3,6 @@
 // until then the system holds nothing, as before its set-up.
 #include "engine/render/systems.h"
 
-// Replaced by the terrain map (engine/terrain).
-void TerrainPreRender(RenderCamera*) {}
-void TerrainPostRender(RenderCamera*) {}
 // Replaced by the sky (engine/sky).
 void SkySystemInit(const char*) {}
 void SkyPreRender(RenderCamera*) {}

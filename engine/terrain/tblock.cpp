@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/oa/iff/mdf.h"
+#include "engine/render/camera.h"
+#include "graphics/draw.h"
+#include "graphics/window.h"
 #include "engine/render/errors.h"
 #include "engine/render/renderlog.h"
 #include "engine/terrain/hfield.h"
@@ -38,6 +41,42 @@ void LoadSection(int32_t index) {
     char section[8];
     std::snprintf(section, sizeof section, "LOD%c", static_cast<char>('0' + index));
     lod_table.Load(ini_copy.c_str(), section);
+}
+
+uint8_t wire_colour = 0;
+
+// Each cached block near the camera: its height field's samples joined to
+// their right and lower neighbours where both lie beyond the near clip.
+void DrawWireframe(RenderCamera* camera) {
+    Window window{camera->pixels, camera->buffer_width - 1, camera->buffer_height - 1, nullptr, 0};
+    const Pane pane{&window, camera->window_x0, camera->window_y0, camera->window_x1, camera->window_y1};
+    for (TBlock* b : cached_blocks) {
+        const int64_t ox = static_cast<int64_t>(TMap::ColumnOf(b)) << TMap::block_shift;
+        const int64_t oy = static_cast<int64_t>(TMap::RowOf(b)) << TMap::block_shift;
+        if (std::llabs(ox - camera->position.x) >= 131072 || std::llabs(oy - camera->position.y) >= 131072) continue;
+        HField* f = b->GetHField();
+        if (!f->loaded) f->Load();
+        const int32_t n = f->samples_per_side;
+        std::vector<ProjectedPoint> screen(static_cast<size_t>(n) * n);
+        std::vector<uint8_t> ahead(screen.size());
+        for (int32_t r = 0; r < n; ++r)
+            for (int32_t c = 0; c < n; ++c) {
+                const FixVector p{static_cast<int32_t>(ox + c * f->spacing), static_cast<int32_t>(oy + r * f->spacing),
+                                  f->Sample(r, c)};
+                screen[r * n + c] = camera->Project(p);
+                ahead[r * n + c] = camera->ToCameraSpace(p).depth > camera->near_clip;
+            }
+        auto join = [&](int32_t i, int32_t j) {
+            if (ahead[i] && ahead[j])
+                PaneLine(&pane, screen[i].x >> 8, screen[i].y >> 8, screen[j].x >> 8, screen[j].y >> 8, kLineColour,
+                         wire_colour);
+        };
+        for (int32_t r = 0; r < n; ++r)
+            for (int32_t c = 0; c < n; ++c) {
+                if (c + 1 < n) join(r * n + c, r * n + c + 1);
+                if (r + 1 < n) join(r * n + c, (r + 1) * n + c);
+            }
+    }
 }
 
 void Unlink(TBlock* b) { cached_blocks.erase(std::remove(cached_blocks.begin(), cached_blocks.end(), b), cached_blocks.end()); }
@@ -163,12 +202,24 @@ void TBlock::PurgeOldTMeshes(int32_t age) {
     }
 }
 
-void TBlock::PostRender(RenderCamera*) {
+void TBlock::SetWireframe(int32_t flag) {
+    lod_table.wire_flag = flag;
+    if (flag) ++wire_colour;
+}
+
+void TBlock::PostRender(RenderCamera* camera) {
+    TMesh::EndFrame();
     if (++post_render_calls >= kPurgeAge) {
         RenderLogf("PurgeOldTMeshes(%d)", kPurgeAge);
         PurgeOldTMeshes(kPurgeAge);
         post_render_calls = 0;
     }
+    if (lod_table.wire_flag == 1 && camera && camera->pixels) DrawWireframe(camera);
+}
+
+void TBlock::Draw(RenderCamera* camera) {
+    if (!tmesh) EngineAssertFailed("TERRAIN ", "tmesh != NULL", __LINE__, __FILE__);
+    tmesh->Draw(camera);
 }
 
 // ---------------------------------------------------------------- block

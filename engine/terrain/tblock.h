@@ -56,6 +56,10 @@ public:
     void SetID(const char* name8);
     void Update(RenderCamera* camera, uint32_t distance);
     void CacheOut();
+    void Draw(RenderCamera* camera);
+    // The debug wireframe of the cached blocks' height fields; turning it on
+    // steps its colour.
+    static void SetWireframe(int32_t flag);
     void LoadMesh(const char* id, int32_t level, int32_t step);
 
     int32_t Height(int32_t wx, int32_t wy);

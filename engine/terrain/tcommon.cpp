@@ -6,13 +6,10 @@
 #include "engine/chkfile/chkfile.h"
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
 
-namespace {
-int32_t g_frame = 1;
-}
-
-int32_t TerrainFrameNumber() { return g_frame; }
-void SetTerrainFrameNumber(int32_t frame) { g_frame = frame; }
+int32_t TerrainFrameNumber() { return static_cast<int32_t>(render_system.frame_number); }
+void SetTerrainFrameNumber(int32_t frame) { render_system.SetFrameNumber(static_cast<uint32_t>(frame)); }
 
 void TerrainDataError(const char* chunk, const char* what, int line, const char* file) {
     char text[160];

@@ -8,7 +8,8 @@
 
 class MDF;
 
-// The engine frame number as the terrain stamps and ages its fields and meshes.
+// The render system's frame number, which the terrain stamps and ages its
+// fields and meshes with.
 int32_t TerrainFrameNumber();
 void SetTerrainFrameNumber(int32_t frame);
 

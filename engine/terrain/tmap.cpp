@@ -9,8 +9,10 @@
 
 #include "engine/chkfile/chkfile.h"
 #include "engine/oa/iff/mdf.h"
+#include "engine/render/camera.h"
 #include "engine/render/errors.h"
 #include "engine/render/rendersys.h"
+#include "engine/render/systems.h"
 #include "engine/render/utils.h"
 #include "engine/terrain/hfield.h"
 #include "engine/terrain/tblock.h"
@@ -390,6 +392,40 @@ void TerrainSystemInit(const char* iniFile, MDF* mdf) {
     if (!terrain_map) terrain_map = new TMap;
     TMap::Init(iniFile, mdf);
 }
+
+void TMap::PreRender(RenderCamera* camera) {
+    if (!blocks || !camera) return;
+    TBlock::SelectLODSection(mode & 15);
+    TMesh::BeginFrame(camera);
+    BringFieldLevelUp();
+    TerrainView v{};
+    v.position[0] = camera->position.x;
+    v.position[1] = camera->position.y;
+    v.position[2] = camera->position.z;
+    const FixVector* rows = camera->matrix.row;
+    int32_t* axes[3] = {v.right, v.forward, v.up};
+    for (int i = 0; i < 3; ++i) {
+        axes[i][0] = rows[i].x;
+        axes[i][1] = rows[i].y;
+        axes[i][2] = rows[i].z;
+    }
+    v.far_clip = camera->far_clip;
+    v.window_width = camera->window_width;
+    v.window_height = camera->window_height;
+    v.focal_shift = camera->focal_shift;
+    FindVisibleBlocks(v, camera);
+    ForVisibleBlocks([camera](TBlock* b) {
+        if (b->tmesh) b->tmesh->Transform(camera);
+    });
+    ForVisibleBlocks([camera](TBlock* b) { b->Draw(camera); });
+}
+
+void TMap::PostRender(RenderCamera* camera) {
+    if (blocks) TBlock::PostRender(camera);
+}
+
+void TerrainPreRender(RenderCamera* camera) { TMap::PreRender(camera); }
+void TerrainPostRender(RenderCamera* camera) { TMap::PostRender(camera); }
 
 void TMap::ReleaseFields() {
     for (int32_t i = 0; blocks && i < width * height; ++i) blocks[i].DeleteHField();

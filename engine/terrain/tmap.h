@@ -53,6 +53,18 @@ public:
     static void MarkLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     static void MarkCell(int32_t x, int32_t y);
 
+    // The terrain's part of a camera frame: the blocks in view pick their
+    // level and are drawn; after the frame, the mesh purge.
+    static void PreRender(RenderCamera* camera);
+    static void PostRender(RenderCamera* camera);
+    // Every block of the current row spans, rows ascending.
+    template <typename Fn>
+    static void ForVisibleBlocks(Fn fn) {
+        for (int32_t r = 0; r < height; ++r)
+            for (uint32_t c = extrema[r].min_column; c <= extrema[r].max_column; ++c)
+                fn(BlockAt(static_cast<int32_t>(c), r));
+    }
+
     static void ReleaseFields();
     static void ReleaseMeshes();
     static void ReleaseClassFields();

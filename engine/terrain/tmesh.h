@@ -11,15 +11,16 @@
 
 #include <cstdint>
 
+#include "engine/render/rprim.h"
+
 class MDF;
 class TBlock;
 class LodMorphTable;
 class RenderCamera;
 
-struct TMeshVertex {
-    int32_t x, y, z;      // block-local world units
-    int32_t cx, cy, cz;   // camera space, written by the per-frame transform
-};
+// Block-local world position, then the camera-space position the per-frame
+// transform writes.
+using TMeshVertex = MeshVertex;
 
 struct TMeshQuad {
     // Corners (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1).
@@ -66,6 +67,16 @@ public:
     // This (the finer mesh) takes its edge heights from `coarse`.
     void MatchEdge(int32_t edge, TMesh* coarse);
     int32_t DetailLevel() const { return detail_level; }
+
+    // Drawing, in this order each frame: BeginFrame, Transform of every mesh
+    // in view, Draw of every mesh in view (polygons into the camera's
+    // front-to-back list), and EndFrame once the camera has drawn its lists.
+    static void BeginFrame(RenderCamera* camera);
+    void Transform(RenderCamera* camera);
+    void Draw(RenderCamera* camera);
+    static void EndFrame();
+    // Polygon records the frame has taken so far.
+    static int32_t FramePolygons();
     TMesh* Neighbour(int32_t edge) const;
 
     TMeshVertex& Vertex(int32_t r, int32_t c) { return vertices[r * vertices_per_side + c]; }

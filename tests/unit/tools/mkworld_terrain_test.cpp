@@ -1,15 +1,22 @@
 // The demo world's terrain read back through the engine's terrain map: the
 // grid covers the mission's world, heights and classes answer from the
 // fields, water is the only class-0 ground, the ridge blocks the view across
-// the front, and fields and meshes agree.
+// the front, fields and meshes agree, and a camera draws it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/oa/iff/mdf.h"
+#include "engine/render/camera.h"
 #include "engine/render/errors.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/rprim.h"
+#include "engine/rendpub.h"
 #include "engine/terrain/tblock.h"
 #include "engine/terrain/tcommon.h"
 #include "engine/terrain/tmap.h"
@@ -116,6 +123,114 @@ TEST_F(DemoTerrain, MeshesStandOnTheFieldsAndMeetTheirNeighbours) {
             for (int32_t r = 0; r <= n; ++r) EXPECT_EQ(west->Vertex(r, n).z, m->Vertex(r, 0).z) << level;
         }
     }
+}
+
+// The demo world through a camera, as the game renders it: the render system
+// and the terrain started from the tree's engine .ini.
+class DemoTerrainRender : public DemoTreeTest {
+protected:
+    void SetUp() override {
+        DemoTreeTest::SetUp();
+        error_reporter = ErrorReporter();
+        ini_ = std::string(mkworld::kEngineName) + ".ini";
+        ASSERT_EQ(RendPub_Init(ini_.c_str(), 0), 1);
+        RendPub_InitTerrain(ini_.c_str());
+        CameraBlock b{};
+        b.buffer_x1 = 319;
+        b.buffer_y1 = 239;
+        b.row_pitch = 320;
+        b.pixels = pixels_.data();
+        b.near_clip = 64;
+        b.far_clip = 400000;
+        b.focal_shift = 8;
+        b.centre_x = 160 * 256;
+        b.centre_y = 120 * 256;
+        b.window_x1 = 319;
+        b.window_y1 = 239;
+        b.matrix[0] = b.matrix[4] = b.matrix[8] = 4096;
+        camera_ = RendPub_CreateCamera(&b);
+        RendPub_CameraAddTerrain(camera_);
+    }
+    void TearDown() override {
+        RendPub_DestroyCamera(camera_);
+        TMap::Shutdown();
+        RendPub_FreeMDF();
+        DemoTreeTest::TearDown();
+    }
+    // One frame from 100 m over the landing zone, looking north along the
+    // road, into a buffer cleared to colour 255.
+    std::vector<uint8_t> Render() {
+        std::fill(pixels_.begin(), pixels_.end(), 255);
+        const int32_t x = 22000 * kM, y = 19000 * kM;
+        RendPub_SetCameraPosition(camera_, x, y, TMap::GetHeight(x, y) + 100 * kM);
+        RendPub_SetCameraOrientation(camera_, 0, 0, 0);
+        RendPub_RenderCamera(camera_);
+        return pixels_;
+    }
+    // The terrain's polygons of one frame of that view, by render mode, and
+    // the deepest near part.
+    struct Parts {
+        int32_t count[3] = {};
+        int32_t deepest_perspective = 0;
+    };
+    Parts Polygons() {
+        const int32_t x = 22000 * kM, y = 19000 * kM;
+        RendPub_SetCameraPosition(camera_, x, y, TMap::GetHeight(x, y) + 100 * kM);
+        TMap::PreRender(camera_);
+        Parts p;
+        for (VisObjectNode* n = camera_->list1.head; n; n = n->next) {
+            const auto* poly = static_cast<const RPrimPolygon*>(n->object);
+            ++p.count[poly->render_mode];
+            if (poly->render_mode == kRenderPerspective)
+                for (int32_t i = 0; i < poly->count; ++i) p.deepest_perspective = std::max(p.deepest_perspective, poly->vertices[i].z);
+        }
+        camera_->list1.Clear();
+        render_system.ReleaseAllTextures();
+        TMap::PostRender(camera_);
+        return p;
+    }
+    std::string ini_;
+    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(320 * 240);
+    RenderCamera* camera_ = nullptr;
+};
+
+TEST_F(DemoTerrainRender, TheGroundFillsTheViewBelowTheHorizon) {
+    const std::vector<uint8_t> first = Render();
+    EXPECT_GT(TBlock::CachedCount(), 0);
+    // Above the horizon nothing of the terrain; below it textured ground of
+    // many colours down to the bottom row.
+    auto row = [&](int y) { return std::vector<uint8_t>(first.begin() + y * 320, first.begin() + (y + 1) * 320); };
+    for (int y = 0; y < 110; ++y) EXPECT_EQ(row(y), std::vector<uint8_t>(320, 255)) << "row " << y;
+    std::set<uint8_t> colours;
+    int32_t drawn = 0;
+    for (int y = 140; y < 240; ++y)
+        for (uint8_t p : row(y)) {
+            colours.insert(p);
+            drawn += p != 255;
+        }
+    EXPECT_GT(drawn, 100 * 320 * 95 / 100);
+    EXPECT_GT(colours.size(), 8u);
+    // Once the texture cache holds the view's textures, the same view draws
+    // the same frame.
+    const std::vector<uint8_t> second = Render();
+    EXPECT_EQ(Render(), second);
+}
+
+TEST_F(DemoTerrainRender, NearGroundIsPerspectiveTexturedUpToThePerspectiveDepth) {
+    Parts p = Polygons();
+    EXPECT_GT(p.count[kRenderPerspective], 0);
+    EXPECT_GT(p.count[kRenderAffine], 0);
+    EXPECT_EQ(p.count[kRenderFlat], 0);
+    EXPECT_LE(p.deepest_perspective, RendPub_GetPerspectiveDepth() + 1);
+    RendPub_SetPerspectiveDepth(0);
+    p = Polygons();
+    EXPECT_EQ(p.count[kRenderPerspective], 0);
+    EXPECT_GT(p.count[kRenderAffine], 0);
+    // An untextured camera still draws every polygon, flat.
+    RendPub_SetCameraTextures(camera_, 0);
+    p = Polygons();
+    EXPECT_EQ(p.count[kRenderAffine] + p.count[kRenderPerspective], 0);
+    EXPECT_GT(p.count[kRenderFlat], 0);
 }
 
 }  // namespace

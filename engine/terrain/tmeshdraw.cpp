@@ -1,0 +1,232 @@
+// Terrain mesh drawing: each frame the meshes in view become polygons of the
+// polygon renderer in the camera's front-to-back list. A quad too far from
+// planar for its depth is drawn as two triangles; each polygon is cut at the
+// perspective depth into a perspective-textured near part and an affine far
+// part, clipped, projected, and given a texture sized by depth and a haze
+// table by depth.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/render/camera.h"
+#include "engine/render/errors.h"
+#include "engine/render/polyclip.h"
+#include "engine/render/renderlog.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/rprim.h"
+#include "engine/render/spans.h"
+#include "engine/render/texcache.h"
+#include "engine/terrain/tcommon.h"
+#include "engine/terrain/tmap.h"
+#include "engine/terrain/tmesh.h"
+
+namespace {
+
+constexpr double kFullRange = 2147483647.0;
+constexpr uint32_t kPolygonMask = kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV;
+
+struct DrawFrame {
+    RenderCamera* camera = nullptr;
+    int32_t far_clip = 1;
+    char texture[9] = {};
+    int32_t detail_level = 0;
+    int32_t transition = 0;
+    bool perspective = false;
+    int32_t quads = 0, splits = 0;
+    PolyVertPolygon main{}, near_part{};
+    ClipBox screen_box{}, depth_box{};
+};
+
+DrawFrame frame;
+VPolyPool terrain_polys;
+
+// Where no haze tables exist a polygon keeps its colours.
+const uint8_t* PlainColours() {
+    static uint8_t table[256];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+        made = true;
+    }
+    return table;
+}
+
+void SetVertex(PolyVert& p, const TMeshVertex* v, const int32_t* uv) {
+    std::memset(p.c, 0, sizeof p.c);
+    p[kPiSx] = v->cx;
+    p[kPiSy] = v->cy;
+    p[kPiSz] = v->cz;
+    p[kPiSw] = 1.0;
+    p[kPiU] = uv[0];
+    p[kPiV] = uv[1];
+}
+
+// Sign changes of the outline's y steps, counted round the ring.
+bool NotMonotone(const ScreenVertex* v, int32_t n) {
+    auto negative = [](int64_t d) { return d < 0; };
+    int64_t previous = int64_t{v[0].y} - v[n - 1].y;
+    const bool closing = negative(previous);
+    int32_t changes = 0;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        const int64_t d = int64_t{v[i + 1].y} - v[i].y;
+        if (negative(d) != negative(previous)) ++changes;
+        previous = d;
+    }
+    if (closing != negative(previous)) ++changes;
+    return changes > 2;
+}
+
+// Texture level of a depth: how many of the cache's first three depth
+// thresholds it reaches.
+int32_t DepthLevel(int32_t depth) {
+    const TextureCache& cache = render_system.texture_cache;
+    int32_t level = 0;
+    for (int32_t i = 0; i < 3; ++i)
+        if (depth >= cache.TextureDLDepth[i]) ++level;
+    return level;
+}
+
+void EmitPolygon(PolyVertPolygon* p, bool perspectivePart) {
+    RenderCamera* camera = frame.camera;
+    const double f = static_cast<double>(int64_t{1} << std::clamp(camera->focal_shift, 0, 30));
+    for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] / f;
+    if (PolyClipToBox(p, &frame.screen_box) == 0 || p->count < 3) return;
+
+    RPrimPolygon* r = terrain_polys.Alloc(1);
+    if (!r) return;
+    // The frame's screen vertices can run out before the records do.
+    ScreenVertex* sv = TakeScreenVertices(p->count);
+    if (!sv) return;
+    r->depthKey = 0;
+    r->depthBias = 0;
+    r->colourTable = nullptr;
+    r->flags = (TMap::mode & 0x100) ? kPolyDithered : 0;
+    r->count = p->count;
+    r->vertices = sv;
+
+    // Smaller textures with depth, never larger than the name's own digit asks.
+    const int32_t digit = std::clamp(frame.texture[3] - '0', 0, 3);
+    const int32_t level = std::max(digit, DepthLevel(static_cast<int32_t>(p->v[0][kPiSz])));
+    char key[9];
+    TextureKey(frame.texture, key);
+    TextureCache& cache = render_system.texture_cache;
+    if (r->texture) cache.Release(r->texture);
+    r->texture = cache.Acquire(level, key);
+    if (!r->texture) EngineSetupError(-1, "Failure caching in texture %s\n", key);
+    if (!r->texture->name) cache.Fill(r->texture, key);
+    const uint32_t s = static_cast<uint32_t>(r->texture->edge - 2) << 8;
+
+    int32_t deepest = INT32_MIN;
+    for (int32_t i = 0; i < p->count; ++i) {
+        const PolyVert& v = p->v[i];
+        ScreenVertex& o = sv[i];
+        o.x = static_cast<int32_t>((v[kPiSx] / v[kPiSw] + 0.5) * 256.0 + camera->centre_x);
+        o.y = static_cast<int32_t>((v[kPiSy] / v[kPiSw] - 0.5) * 256.0 + camera->centre_y);
+        o.z = static_cast<int32_t>(v[kPiSz]);
+        o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kPiU])) * uint64_t{s}) >> 16) + 256);
+        o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kPiV])) * uint64_t{s}) >> 16) + 256);
+        deepest = std::max(deepest, o.z);
+    }
+    if (NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
+    r->depthKey = deepest;
+    r->colourTable = render_system.haze && render_system.haze->tables ? render_system.haze->TableForDepth(deepest)
+                                                                      : PlainColours();
+    r->render_mode = !camera->textures ? kRenderFlat : perspectivePart ? kRenderPerspective : kRenderAffine;
+    camera->list1.Add(r);
+}
+
+void ClipAndEmit(PolyVertPolygon* p) {
+    frame.depth_box.zmin = 1.0;
+    frame.depth_box.zmax = frame.far_clip;
+    if (frame.perspective) {
+        PolyVertPolygon& q = frame.near_part;
+        q.mask = p->mask;
+        q.count = p->count > 3 ? 4 : 3;
+        for (int32_t i = 0; i < q.count; ++i) {
+            q.v[i] = p->v[i];
+            q.v[i][kPiSw] = 1.0;
+        }
+        frame.depth_box.zmax = TMesh::PerspectiveDepth();
+        if (PolyClipToBox(&q, &frame.depth_box) != 0 && q.count >= 3) EmitPolygon(&q, true);
+        frame.depth_box.zmin = TMesh::PerspectiveDepth();
+        frame.depth_box.zmax = frame.far_clip;
+    }
+    if (PolyClipToBox(p, &frame.depth_box) != 0 && p->count >= 3) EmitPolygon(p, false);
+    frame.depth_box.zmin = 1.0;
+}
+
+void DrawQuad(const TMeshQuad& q) {
+    const TMeshVertex* a = q.v[0];
+    const TMeshVertex* b = q.v[1];
+    const TMeshVertex* d = q.v[2];
+    const TMeshVertex* e = q.v[3];
+    int64_t zmin = std::min({a->cz, b->cz, d->cz, e->cz});
+    if (zmin < 0) zmin = 0;
+    const int64_t threshold = (((zmin << 11) / frame.far_clip) << (frame.detail_level + 3)) + 1024;
+    const int64_t skew = std::llabs(int64_t{d->z} + a->z - b->z - e->z);
+    PolyVertPolygon& p = frame.main;
+    p.mask = kPolygonMask;
+    if (skew > threshold) {
+        p.count = 3;
+        SetVertex(p.v[0], a, q.uv[0]);
+        SetVertex(p.v[1], b, q.uv[1]);
+        SetVertex(p.v[2], d, q.uv[2]);
+        ClipAndEmit(&p);
+        p.count = 3;
+        SetVertex(p.v[0], a, q.uv[0]);
+        SetVertex(p.v[1], d, q.uv[2]);
+        SetVertex(p.v[2], e, q.uv[3]);
+        ClipAndEmit(&p);
+        ++frame.splits;
+    } else {
+        p.count = 4;
+        for (int k = 0; k < 4; ++k) SetVertex(p.v[k], q.v[k], q.uv[k]);
+        ClipAndEmit(&p);
+    }
+    ++frame.quads;
+}
+
+}  // namespace
+
+void TMesh::BeginFrame(RenderCamera* camera) {
+    if (!terrain_polys.vpolys) terrain_polys.SetCapacity(MaxPolys());
+    SetPerspectiveStep(4);
+    frame.perspective = PerspectiveDepth() > 0;
+    frame.camera = camera;
+    // A far clip below 1 would divide by zero in the split threshold.
+    frame.far_clip = std::max(camera->far_clip, 1);
+    const double cx = camera->centre_x >> 8, cy = camera->centre_y >> 8;
+    frame.screen_box = ClipBox{(camera->window_x0 - cx) - 0.2, (camera->window_x1 - cx + 1) + 0.2,
+                               camera->window_y0 - cy,        camera->window_y1 - cy + 1,
+                               -kFullRange,                   kFullRange};
+    frame.depth_box = ClipBox{-kFullRange, kFullRange, -kFullRange, kFullRange, 1.0, static_cast<double>(frame.far_clip)};
+    frame.quads = frame.splits = 0;
+}
+
+void TMesh::Transform(RenderCamera* camera) {
+    last_transformed = TerrainFrameNumber();
+    TransformVertices(vertices, vertex_count, FixVector{origin[0], origin[1], origin[2]}, camera);
+}
+
+void TMesh::Draw(RenderCamera* camera) {
+    // Stitched edges use the neighbour's vertices, which must be in camera
+    // space even when that block is out of view.
+    for (int32_t e = 0; e < 4; ++e) {
+        if (edge_state[e] != STITCHED) continue;
+        if (TMesh* n = Neighbour(e)) n->Transform(camera);
+    }
+    last_visible = TerrainFrameNumber();
+    std::memcpy(frame.texture, texture, sizeof frame.texture);
+    frame.detail_level = detail_level;
+    frame.transition = transition;
+    for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quads[i]);
+}
+
+void TMesh::EndFrame() {
+    terrain_polys.Reset();
+    render_system.texture_cache.LogStatus();
+    RenderLogf("%% quads split: %2.4f", frame.quads ? 100.0 * frame.splits / frame.quads : 0.0);
+}
+
+int32_t TMesh::FramePolygons() { return terrain_polys.used; }
