@@ -32,6 +32,7 @@
 #include "platform/alloc.h"
 #include "platform/fixmath.h"
 #include "platform/utils.h"
+#include "options/options.h"
 #include "render/rndrihad.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
@@ -447,6 +448,10 @@ void ProgramCommand(int32_t command) {
         PauseFlag = !PauseFlag;
         if (PauseFlag) SoundPauseAll();
         else SoundResumeAll();
+        return;
+    case kOptionsCommand:
+        if (PlaybackFlag) Redraw();
+        else OptionsCommand();
         return;
     case 85:
         if (!kTutorBuild && !PlaybackFlag) MapRequestFlag = 1;

@@ -16,6 +16,7 @@
 #include "input/mouse.h"
 #include "navmap/popup.h"
 #include "navmap/basefunc.h"
+#include "options/options.h"
 #include "options/optpages.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     RefreshPaletteMappings();
     LogInitStep("Mouse");
     SplashShow(1);
+    InputSetOptionsScreen(OptionsScreen);
     InputInit("input", kBuildSettingsFile);
     LogInitStep("Input Maps");
 

@@ -332,6 +332,9 @@ int32_t ShapeRemapInPlace(ShapeTable* table, int32_t n) {
             }
         }
     }
+    // Another record may share these bytes (a table's offsets may overlap):
+    // from now on every record is verified again when it is used.
+    table->checked = 0;
     return 0;
 }
 

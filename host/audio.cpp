@@ -13,14 +13,17 @@ namespace host::audio {
 
 namespace detail {
 
+// Never destroyed: the programs shut sound down from an exit handler, and a
+// function-local static made after that handler was registered would already
+// be gone when it runs.
 std::mutex& Lock() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 Mixer& TheMixer() {
-    static Mixer m;
-    return m;
+    static Mixer* m = new Mixer;
+    return *m;
 }
 
 }  // namespace detail

@@ -22,7 +22,9 @@ void SelectBackend(Backend b);
 bool SdlAvailable();
 
 // ---------------------------------------------------------------- DOS paths
-enum class PathError { None, NotFound, Ambiguous, NoDrive, Empty };
+// DirNotFound: a folder on the way is missing (DOS's "path not found");
+// NotFound: only the last component is.
+enum class PathError { None, NotFound, DirNotFound, Ambiguous, NoDrive, Empty };
 
 struct ResolvedPath {
     std::string native;   // the Linux path to hand to the C library

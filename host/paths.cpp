@@ -136,7 +136,7 @@ ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
             native = exact;
             continue;
         }
-        out.error = PathError::NotFound;
+        out.error = last ? PathError::NotFound : PathError::DirNotFound;
         out.detail = "not found: " + exact;
         out.native = exact;
         return out;

@@ -152,14 +152,12 @@ int CatalogOpen(const char* path, int resident) {
         LocatorCatalogResolve = CatalogResolve;
         return 1;
     }
-    uint8_t* image = nullptr;
-    if (count) {
-        image = static_cast<uint8_t*>(MallocNamed(static_cast<size_t>(length), "CATALOG"));
-        if (!image || std::fread(image, 1, static_cast<size_t>(length), f) != static_cast<size_t>(length)) {
-            if (image) FreeNamed(image, "CATALOG");
-            std::fclose(f);
-            return 0;
-        }
+    // An empty resident catalog is a failed (zero-byte) allocation: refused.
+    uint8_t* image = count ? static_cast<uint8_t*>(MallocNamed(static_cast<size_t>(length), "CATALOG")) : nullptr;
+    if (!image || std::fread(image, 1, static_cast<size_t>(length), f) != static_cast<size_t>(length)) {
+        if (image) FreeNamed(image, "CATALOG");
+        std::fclose(f);
+        return 0;
     }
     std::fclose(f);
     g_catalogImage = image;
@@ -185,15 +183,13 @@ int CatalogFind(CatalogRecord* record, const char* name) {
                 CatalogDecodeRecord(bytes, &r);
                 if (r.hash != h || strcasecmp(r.name, name) != 0) continue;
                 // The same name may be listed for several discs: take the
-                // first whose disc is in a drive, and when none is, keep the
-                // first listing so the player can be asked for its disc.
+                // first whose disc is in a drive. When none is, the name
+                // counts as not catalogued (disc -1 below): the file on disk
+                // never asks for a disc.
                 const long next = std::ftell(g_catalogFile);
+                *record = r;
                 const int slot = CDFindDrive(r.disc);
-                if (slot >= 0) {
-                    *record = r;
-                    return slot;
-                }
-                if (!matched) *record = r;
+                if (slot >= 0) return slot;
                 matched = true;
                 if (next < 0 || std::fseek(g_catalogFile, next, SEEK_SET) != 0) break;
             }
@@ -207,10 +203,8 @@ int CatalogFind(CatalogRecord* record, const char* name) {
             return CDFindDrive(r.disc);
         }
     }
-    if (!matched) {
-        std::memset(record, 0, sizeof *record);
-        record->disc = -1;
-    }
+    if (!matched) std::memset(record, 0, sizeof *record);
+    record->disc = -1;
     return -1;
 }
 

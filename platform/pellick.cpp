@@ -150,12 +150,8 @@ int32_t LoadTables(PellickFile* t, uint32_t count, uint32_t tableSize, const cha
     t->secondSizes = t->table + size_t{count} * 8;
     t->flags = t->table + size_t{count} * 12;
     t->names = reinterpret_cast<const char*>(t->table + size_t{count} * 16);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (uint64_t{At(t->offsets, i)} + At(t->sizes, i) > t->fileLength) {
-            Complain(name, "an entry's data lies outside the file");
-            return ZF_SEARCH_TABLE_FAIL;
-        }
-    }
+    // An entry whose data lies outside the file does not refuse the tree:
+    // only its own read fails (PellickTreeRead bounds every read).
     const char* p = t->names;
     const char* end = reinterpret_cast<const char*>(t->table) + tableSize;
     for (uint32_t i = 0; i < count; ++i) {

@@ -46,7 +46,6 @@ int32_t DosErrorFromErrno(int e) {
     }
 }
 
-bool NotFound(int32_t dosError) { return dosError == kDosFileNotFound || dosError == kDosPathNotFound; }
 
 // Length of an open file, leaving its position at the start; false when the
 // length cannot be had or does not fit the 32-bit figures the game keeps.
@@ -124,6 +123,7 @@ int32_t DosOpen(const char* name, bool write, FILE** handle) {
         case host::PathError::None: break;
         case host::PathError::NotFound:
         case host::PathError::Empty: return kDosFileNotFound;
+        case host::PathError::DirNotFound: return kDosPathNotFound;
         case host::PathError::NoDrive: return kDosBadDrive;
         case host::PathError::Ambiguous: return kDosAccessDenied;
     }
@@ -239,7 +239,8 @@ int32_t StreamOpen(CatStream* s, const char* name, uint32_t mode) {
         }
         s->handle = f;
         s->size = s->fileLength = length;
-    } else if (!NotFound(rc)) {
+    } else if (rc != kDosFileNotFound && rc != kDosPathNotFound) {
+        // Archive members are named with folders that need not exist on disk.
         s->status = rc;
         return rc;
     } else {

@@ -7,7 +7,9 @@
 # the demo tree's files that the target's "// seeds:" line names, and what
 # earlier runs kept in build-clang/fuzz/corpus-NAME/.
 # KN_FUZZ_JOBS targets run at once (default 2); KN_FUZZ_NICE sets their nice
-# level. A finding (a sanitizer report, a crash, a hang, runaway memory) is
+# level; KN_FUZZ_RUNS=N ends a target after N inputs instead (SECONDS still
+# bounds it); KN_FUZZ_BIN runs the targets from another folder (a copy, for
+# a long run while the build changes). A finding (a sanitizer report, a crash, a hang, runaway memory) is
 # saved as build-clang/fuzz/findings/NAME-*; replay it with
 #   build-clang/bin/fuzz_NAME FILE
 # The script exits 1 when any target had a finding.
@@ -15,7 +17,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: fuzz.sh SECONDS [TARGET...]}
 shift
-bin="$top/build-clang/bin"
+bin="${KN_FUZZ_BIN:-$top/build-clang/bin}"
 work="$top/build-clang/fuzz"
 jobs=${KN_FUZZ_JOBS:-2}
 nice_level=${KN_FUZZ_NICE:-0}
@@ -51,7 +53,9 @@ prepare() {
   line=$(sed -n 's|^// seeds: *||p' "$src" | head -1)
   if [ -n "$line" ]; then
     (cd "$work/demo" && shopt -s nullglob nocaseglob && for pattern in $line; do
-       for f in $pattern; do [ -f "$f" ] && cp "$f" "$seeds/$(echo "$f" | tr '/' '_')"; done
+       for f in $pattern; do
+         if [ -f "$f" ]; then cp "$f" "$seeds/$(echo "$f" | tr '/' '_')"; fi
+       done
      done)
   fi
 }
@@ -67,8 +71,9 @@ run_one() {
   maxlen=$(sed -n 's|^// max_len: *||p' "$top/tests/fuzz/${name}_fuzz.cpp" | head -1)
   local extra=()
   [ -n "$maxlen" ] && extra+=(-max_len="$maxlen")
-  if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-     nice -n "$nice_level" "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  [ -n "${KN_FUZZ_RUNS:-}" ] && extra+=(-runs="$KN_FUZZ_RUNS")
+  if KN_FUZZ_DEMO="$work/demo" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:allocator_release_to_os_interval_ms=-1 UBSAN_OPTIONS=print_stacktrace=1 \
+     nice -n "$nice_level" "$exe" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
        -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/findings/$name-" \
        "${extra[@]}" "$work/corpus-$name" "$work/seed-$name" > "$log" 2>&1; then
     return 0

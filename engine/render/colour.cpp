@@ -61,3 +61,13 @@ void FilterTables::Load(MDF* mdf, const char* chunkName) {
     tables = t;
     count = keep;
 }
+
+const uint8_t* IdentityColourTable() {
+    static const struct Table {
+        uint8_t bytes[256];
+        Table() {
+            for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+        }
+    } table;
+    return table.bytes;
+}

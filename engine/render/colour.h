@@ -52,3 +52,7 @@ extern FilterTables filter_tables;
 constexpr const char kFilterChunk[] = "VFXFILTR";
 // The filter row the shadows darken through.
 constexpr int32_t kShadowFilterRow = 3;
+
+// 256 bytes mapping every colour to itself: the table a polygon uses where no
+// shade, haze or object table applies.
+const uint8_t* IdentityColourTable();

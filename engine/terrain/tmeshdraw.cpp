@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/render/camera.h"
+#include "engine/render/colour.h"
 #include "engine/render/errors.h"
 #include "engine/render/polyclip.h"
 #include "engine/render/renderlog.h"
@@ -42,15 +43,7 @@ DrawFrame frame;
 VPolyPool terrain_polys;
 
 // Where no haze tables exist a polygon keeps its colours.
-const uint8_t* PlainColours() {
-    static uint8_t table[256];
-    static bool made = false;
-    if (!made) {
-        for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
-        made = true;
-    }
-    return table;
-}
+const uint8_t* PlainColours() { return IdentityColourTable(); }
 
 void SetVertex(PolyVert& p, const TMeshVertex* v, const int32_t* uv) {
     std::memset(p.c, 0, sizeof p.c);

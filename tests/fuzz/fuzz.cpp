@@ -1,28 +1,39 @@
 #include "tests/fuzz/fuzz.h"
 
+#include <link.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <unordered_map>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <unordered_set>
 
+#include "god/build.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
 #include "platform/iffwrite.h"
 
 extern "C" [[noreturn]] void __real_exit(int code);
 
+// The targets run the shared code as the flight program.
+const bool kTutorBuild = false;
+const char kBuildSettingsFile[] = "zq.ini";
+const char kBuildTreeSection[] = "FlightTree";
+const char kProgramName[] = "flight";
+
 namespace {
 
 bool g_inReader = false;
 bool g_stopped = false;
 
-// The blocks the program's hooks handed out and did not take back yet.
-std::unordered_set<void*>& Live() {
-    static std::unordered_set<void*> live;
+// The blocks the program's hooks handed out and did not take back yet, with
+// their sizes.
+std::unordered_map<void*, size_t>& Live() {
+    static std::unordered_map<void*, size_t> live;
     return live;
 }
 AllocFn g_allocate = nullptr;
@@ -31,7 +42,7 @@ CallocFn g_zeroed = nullptr;
 
 void* TrackedAllocate(size_t size) {
     void* p = g_allocate(size);
-    if (p) Live().insert(p);
+    if (p) Live()[p] = size;
     return p;
 }
 void TrackedRelease(void* p) {
@@ -40,8 +51,70 @@ void TrackedRelease(void* p) {
 }
 void* TrackedZeroed(size_t count, size_t size) {
     void* p = g_zeroed(count, size);
-    if (p) Live().insert(p);
+    if (p) Live()[p] = count * size;
     return p;
+}
+
+struct Block {
+    uintptr_t start;
+    size_t size;
+    bool held;
+};
+
+// Marks the blocks that a word of [from, to) points into, and returns them.
+// Not instrumented: the scan reads the sanitizer's red zones between globals,
+// and runs over megabytes of them.
+__attribute__((no_sanitize("address", "coverage"))) void MarkFrom(uintptr_t from, uintptr_t to,
+                                                                  std::vector<Block>& blocks,
+                                                                  std::vector<size_t>& found) {
+    const uintptr_t low = blocks.front().start;
+    const uintptr_t high = blocks.back().start + std::max<size_t>(blocks.back().size, 1);
+    for (uintptr_t at = (from + 7) & ~uintptr_t{7}; at + 8 <= to; at += 8) {
+        const uintptr_t v = *reinterpret_cast<const uintptr_t*>(at);
+        if (v < low || v >= high) continue;
+        auto it = std::upper_bound(blocks.begin(), blocks.end(), v,
+                                   [](uintptr_t x, const Block& b) { return x < b.start; });
+        if (it == blocks.begin()) continue;
+        --it;
+        if (v < it->start + std::max<size_t>(it->size, 1) && !it->held) {
+            it->held = true;
+            found.push_back(size_t(it - blocks.begin()));
+        }
+    }
+}
+
+int AddWritableSegments(dl_phdr_info* info, size_t, void* out) {
+    if (info->dlpi_name && info->dlpi_name[0]) return 0;   // the program itself only
+    auto* ranges = static_cast<std::vector<std::pair<uintptr_t, uintptr_t>>*>(out);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W)) {
+            const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+            ranges->emplace_back(start, start + ph.p_memsz);
+        }
+    }
+    return 0;
+}
+
+// Frees what a stopped run left behind, except the blocks the program's
+// globals still reach (directly or through other such blocks): the program
+// frees or reuses those itself later.
+void ReleaseUnreached() {
+    std::vector<Block> blocks;
+    for (const auto& [p, size] : Live()) blocks.push_back(Block{reinterpret_cast<uintptr_t>(p), size, false});
+    if (blocks.empty()) return;
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    dl_iterate_phdr(AddWritableSegments, &ranges);
+    std::vector<size_t> found;
+    for (const auto& [from, to] : ranges) MarkFrom(from, to, blocks, found);
+    while (!found.empty()) {
+        const Block b = blocks[found.back()];
+        found.pop_back();
+        MarkFrom(b.start, b.start + b.size, blocks, found);
+    }
+    for (const Block& b : blocks)
+        if (!b.held) g_release(reinterpret_cast<void*>(b.start));
 }
 
 void InstallTracking() {
@@ -101,9 +174,7 @@ bool RunGuarded(void (*body)(void*), void* context) {
 }
 
 void ReleaseAfterStop() {
-    if (g_stopped) {
-        for (void* p : Live()) g_release(p);
-    }
+    if (g_stopped) ReleaseUnreached();
     Live().clear();
     g_stopped = false;
 }

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "graphics/window.h"
 
 namespace fuzz {
 
@@ -21,7 +24,8 @@ struct Stop {
 // Runs the reader; a fatal stop ends it quietly. True when it returned.
 // Blocks the program's allocation hooks handed out during the run and that
 // are still held after a stop are released (the stop would have ended the
-// process), after the target has reset the reader's own state.
+// process) once the target has reset the reader's own state, unless the
+// program's globals still point to them.
 bool RunGuarded(void (*body)(void*), void* context);
 void ReleaseAfterStop();
 
@@ -47,5 +51,13 @@ void RemoveFile(const char* name);
 // The private working folder the target runs in (made on the first call,
 // with an error.iff, so fatal stops find their message file).
 const std::string& WorkDir();
+
+// A 320 x 200 window and a pane over it a little larger than the window,
+// for readers that draw what they read.
+struct Canvas {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(320 * 200);
+    Window window{pixels.data(), 319, 199, nullptr, 0};
+    Pane pane{&window, -4, -4, 323, 203};
+};
 
 }  // namespace fuzz

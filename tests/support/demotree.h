@@ -5,11 +5,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/systems.h"
@@ -19,11 +23,72 @@
 #include "tests/support/tempdir.h"
 #include "tools/mkworld/world.h"
 
+namespace demotree {
+
+// Writing the tree costs over a second of work (several under the sanitizers),
+// and most test processes need one. The first process of a test binary writes
+// it once into a folder next to the binary, named after the binary's time and
+// size so that a rebuilt binary (whose mkworld may differ) never sees an old
+// tree; later processes copy it. Any trouble with the cache falls back to
+// writing the tree directly.
+inline bool CachedTree(std::filesystem::path* tree) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    struct stat st {};
+    if (ec || stat(exe.c_str(), &st) != 0) return false;
+    const fs::path cache = exe.parent_path() / "demotree-cache";
+    const std::string key = std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
+                            std::to_string(static_cast<long long>(st.st_mtim.tv_nsec)) + "." +
+                            std::to_string(static_cast<long long>(st.st_size));
+    *tree = cache / key;
+    if (fs::exists(*tree / ".complete", ec)) return true;
+    fs::create_directories(cache, ec);
+    if (ec) return false;
+    const fs::path work = cache / (key + ".tmp." + std::to_string(getpid()));
+    fs::remove_all(work, ec);
+    std::string error;
+    if (!mkworld::WriteWorld(work.string(), &error)) {
+        fs::remove_all(work, ec);
+        return false;
+    }
+    std::FILE* mark = std::fopen((work / ".complete").c_str(), "wb");
+    if (!mark) return false;
+    std::fclose(mark);
+    fs::rename(work, *tree, ec);
+    if (ec) fs::remove_all(work, ec);  // another process was first: use its tree
+    // Trees of earlier builds are dropped once nothing could still be copying them.
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_entry& e : fs::directory_iterator(cache, ec)) {
+        if (e.path().filename() == key) continue;
+        std::error_code age;
+        const auto when = e.last_write_time(age);
+        if (!age && now - when > std::chrono::minutes(30)) fs::remove_all(e.path(), age);
+    }
+    return fs::exists(*tree / ".complete", ec);
+}
+
+inline bool Write(const std::string& dest, std::string* error) {
+    namespace fs = std::filesystem;
+    fs::path tree;
+    if (CachedTree(&tree)) {
+        std::error_code ec;
+        fs::copy(tree, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        if (!ec) {
+            fs::remove(fs::path(dest) / ".complete", ec);
+            return true;
+        }
+    }
+    return mkworld::WriteWorld(dest, error);
+}
+
+}  // namespace demotree
+
 class DemoTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(mkworld::WriteWorld(dir_.path(), &error)) << error;
+        ASSERT_TRUE(demotree::Write(dir_.path(), &error)) << error;
         char buf[4096];
         ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
         old_ = buf;

@@ -17,6 +17,7 @@ struct Entry {
 };
 
 const Entry kPrompts[] = {
+    {1, "@<0x15  &Yes  /@<0x31  &No  ~@<0x18  &Oui  /@<0x31  &Non  ~@<0x24  &Ja  /@<0x31  &Nein  "},
     {2, "@<0x18  &OK  ~@<0x18  &OK  ~@<0x18  &OK  "},
     {3, "Press Enter~Appuyez sur Entree~Eingabetaste druecken"},
     {4, "@<0x15  &Yes  /@<0x31  &No  ~@<0x18  &Oui  /@<0x31  &Non  ~@<0x24  &Ja  /@<0x31  &Nein  "},
@@ -30,11 +31,19 @@ const Entry kPrompts[] = {
 const Entry kTitles[] = {
     {1, "QUIT~QUITTER~BEENDEN"},
     {2, "END MISSION~FIN DE MISSION~EINSATZ BEENDEN"},
+    {3, "VERSION~VERSION~VERSION"},
     {4, "CD~CD~CD"},
-    {5, "LANDED~POSE~GELANDET"},
+    {5, "NOTICE~AVIS~HINWEIS"},
     {6, "MESSAGE~MESSAGE~NACHRICHT"},
     {7, "PAUSED~PAUSE~PAUSE"},
     {8, "ERROR~ERREUR~FEHLER"},
+    {50, "LANDING ZONE~ZONE D'ATTERRISSAGE~LANDEZONE"},
+    {51, "FRIENDLY TERRITORY~TERRITOIRE AMI~EIGENES GEBIET"},
+    {52, "ENEMY TERRITORY~TERRITOIRE ENNEMI~FEINDGEBIET"},
+    {100, "KEY MAP SAVED~CLAVIER SAUVE~TASTEN GESPEICHERT"},
+    {101, "KEY MAP LOADED~CLAVIER CHARGE~TASTEN GELADEN"},
+    {102, "JOYSTICK MAP SAVED~JOYSTICK SAUVE~JOYSTICK GESPEICHERT"},
+    {103, "JOYSTICK MAP LOADED~JOYSTICK CHARGE~JOYSTICK GELADEN"},
 };
 
 const Entry kMessages[] = {
@@ -44,6 +53,24 @@ const Entry kMessages[] = {
     {3, "Version %s^%s^Mission %s~Version %s^%s^Mission %s~Version %s^%s^Einsatz %s"},
     {4, "Please insert^%s^(CD %d)~Inserez^%s^(CD %d)~Bitte legen Sie^%s^ein (CD %d)"},
     {5, "The mission clock^has run out.~Le temps de la mission^est ecoule.~Die Einsatzzeit^ist abgelaufen."},
+    {50, "End the mission here?~Terminer la mission ici ?~Einsatz hier beenden?"},
+    {100, "The key map was saved.~Le clavier a ete sauve.~Die Tastenbelegung wurde gespeichert."},
+    {101, "The key map was loaded.~Le clavier a ete charge.~Die Tastenbelegung wurde geladen."},
+    {102, "The joystick map was saved.~Le joystick a ete sauve.~Die Joystickbelegung wurde gespeichert."},
+    {103, "The joystick map was loaded.~Le joystick a ete charge.~Die Joystickbelegung wurde geladen."},
+    {104, "There is no such map file.~Ce fichier n'existe pas.~Diese Datei gibt es nicht."},
+    {105, "Press the key for^%s^(Shift+Esc cancels)~Appuyez sur la touche pour^%s^(Maj+Echap annule)~Taste "
+          "druecken fuer^%s^(Umschalt+Esc bricht ab)"},
+    {106, "That key is used by^%s.^Use it anyway?~Cette touche sert a^%s.^L'utiliser quand meme ?~Diese Taste "
+          "gehoert zu^%s.^Trotzdem verwenden?"},
+    {107, "Press the joystick button for^%s~Appuyez sur le bouton pour^%s~Joystickknopf druecken fuer^%s"},
+    {108, "Maps 0 to 2 are built in^and cannot be overwritten.~Les cartes 0 a 2 sont fixes^et ne peuvent pas "
+          "etre remplacees.~Belegungen 0 bis 2 sind fest^und koennen nicht ersetzt werden."},
+    {150, "This joystick sends keys:^a key bound here may clash^with its buttons.~Ce joystick envoie des "
+          "touches :^une touche choisie ici^peut entrer en conflit.~Dieser Joystick sendet Tasten:^eine Taste "
+          "hier kann^mit seinen Knoepfen kollidieren."},
+    {151, "Terrain detail this high^without perspective^will be slow.~Ce niveau de terrain^sans "
+          "perspective^sera lent.~So viel Gelaendedetail^ohne Perspektive^wird langsam."},
     {9, "The screen resolution^has changed.~La resolution de l'ecran^a change.~Die Bildschirmaufloesung^wurde "
         "gewechselt."},
     {205, "The joystick settings^could not be saved.~Les reglages du joystick^n'ont pas pu etre enregistres.~Die "

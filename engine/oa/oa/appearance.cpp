@@ -1,6 +1,7 @@
 #include "engine/oa/oa/appearance.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/oa/oa/fatalexit.h"
 #include "engine/oa/oa/modeldraw.h"
 #include "engine/render/rendersys.h"
+#include "engine/render/view.h"
 #include "engine/rendpub.h"
 #include "platform/bytes.h"
 
@@ -24,6 +26,27 @@ int64_t EvenUp(int64_t v) { return (v + 1) & ~int64_t{1}; }
 Appearance::Appearance(const char* id) {
     if (!id) return;
     for (int i = 0; i < 8 && id[i]; ++i) name[i] = id[i];
+}
+
+int32_t Appearance::current_near_clip = 0;
+
+int Appearance::IsVisible(const RenderView& view, const FixVector& point, int32_t* distance) const {
+    FixVector d{point.x - view.viewer.x, point.y - view.viewer.y, point.z - view.viewer.z};
+    const int32_t length = FixVecLength(&d);
+    if (distance) *distance = length;
+    if (length <= 0) return 0;
+    const int64_t r = radius;
+    if (static_cast<int64_t>(length) - r >= view.depth_range) return 0;
+    FixVector c{};
+    FixMatMulVec(&view.matrix, &c, &d);
+    // Camera space: y runs into the screen.
+    if (static_cast<int64_t>(c.y) + r <= current_near_clip) return 0;
+    Fixed cosine = FixDiv(c.y, length);
+    if (cosine > kFixOne) cosine = kFixOne;
+    const uint32_t angle = FixACos2(cosine);
+    const int32_t capped = r > INT32_MAX ? INT32_MAX : static_cast<int32_t>(r);
+    const uint32_t half = FixATan2(length, capped);
+    return view.view_angle + half > angle ? 1 : 0;
 }
 
 int Appearance::ReadHeader(IFFFile& file) {

@@ -31,6 +31,10 @@ public:
     // header is usable.
     virtual int ReadHeader(IFFFile& file);
     virtual void UnloadData() {}
+    // Whether the sphere of the appearance around `point` can show in the
+    // view: within its depth range, beyond the near clip and inside its
+    // view cone. `distance` gets the viewer-to-point length.
+    virtual int IsVisible(const RenderView& view, const FixVector& point, int32_t* distance) const;
     // Queues the items of the appearance for the object at `position` with
     // `matrix`, whose camera depth is `depth`.
     virtual void Draw(const RenderView& view, const FixMatrix& matrix, const FixVector& position, int32_t depth) = 0;
@@ -46,6 +50,9 @@ public:
     // Loads from a reader standing at the appearance's FORM.
     int LoadFrom(IFFFile& file);
     void Unload();
+
+    // The near clip of the camera of the last objects' pre-render pass.
+    static int32_t current_near_clip;
 
     int32_t refcount = 0;
     uint32_t radius = 0;

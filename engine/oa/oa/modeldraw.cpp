@@ -37,17 +37,7 @@ ItemVertex* TakeItemVertices(int32_t n) {
 
 const uint8_t* g_object_table = nullptr;
 
-const uint8_t* IdentityTable() {
-    static uint8_t table[256];
-    static bool made = false;
-    if (!made) {
-        for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
-        made = true;
-    }
-    return table;
-}
-
-const uint8_t* ObjectTable() { return g_object_table ? g_object_table : IdentityTable(); }
+const uint8_t* ObjectTable() { return g_object_table ? g_object_table : IdentityColourTable(); }
 
 const RenderItemType kPolygonType{DrawPolygonItem};
 const RenderItemType kPointType{DrawPointItem};

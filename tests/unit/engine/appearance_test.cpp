@@ -8,6 +8,7 @@
 #include "engine/oa/oa/appearance.h"
 #include "engine/oa/oa/fatalexit.h"
 #include "engine/oa/oa/modelwrite.h"
+#include "engine/render/view.h"
 #include "tests/support/modelfix.h"
 
 namespace {
@@ -182,3 +183,44 @@ TEST(MeshAppearance, FailedLoadDropsWhatWasRead) {
 }
 
 }  // namespace
+
+namespace {
+
+struct VisibleCase {
+    const char* what;
+    FixVector point;
+    uint32_t radius;
+    uint32_t view_angle;
+    int32_t near_clip;
+    int visible;
+    int32_t distance;
+};
+
+}  // namespace
+
+TEST(Appearance, IsVisibleTestsRangeNearClipAndCone) {
+    const VisibleCase cases[] = {
+        {"at the viewer", {0, 0, 0}, 10, 0x2000, 0, 0, 0},
+        {"straight ahead", {0, 1000, 0}, 10, 0x2000, 0, 1, 1000},
+        {"beyond the depth range", {0, 20000, 0}, 10, 0x2000, 0, 0, 20000},
+        {"sphere reaching into the range", {0, 10005, 0}, 10, 0x2000, 0, 1, 10005},
+        {"behind the viewer", {0, -1000, 0}, 10, 0x2000, 0, 0, 1000},
+        {"nearer than the near clip", {0, 50, 0}, 10, 0x2000, 100, 0, 50},
+        {"square off the axis, narrow view", {1000, 0, 0}, 10, 0x2000, 0, 0, 1000},
+        {"square off the axis, its sphere reaching in", {1000, 0, 0}, 1000, 0x3F00, 0, 1, 1000},
+    };
+    RenderView view;
+    view.matrix = kFixIdentity;
+    view.depth_range = 10000;
+    for (const VisibleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshAppearance a("VISTEST");
+        a.radius = c.radius;
+        view.view_angle = c.view_angle;
+        Appearance::current_near_clip = c.near_clip;
+        int32_t distance = -1;
+        EXPECT_EQ(a.IsVisible(view, c.point, &distance), c.visible);
+        EXPECT_NEAR(distance, c.distance, 2);
+    }
+    Appearance::current_near_clip = 0;
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,38 @@ TEST_F(AudioTest, BadWavLeavesTheVoiceWithoutData) {
     Start(v);
     host::clock::Idle();
     EXPECT_EQ(Status(v), kStatusDone);
+}
+
+void ShutdownAtExit() { Shutdown(); }
+
+// The programs register their shutdown with atexit before sound starts, so it
+// runs after the exit has already destroyed anything made later. A buffer end
+// still queued then must be delivered from live memory, not from freed memory.
+TEST(AudioExit, ShutdownFromAnExitHandlerAfterSoundStarted) {
+    EXPECT_EXIT(
+        {
+            std::atexit(ShutdownAtExit);
+            unsetenv("KN_AUDIO");
+            host::SelectBackend(host::Backend::Headless);
+            if (!Startup()) std::_Exit(3);
+            g_eobs.clear();
+            auto a = Tone(1103);
+            int v = AllocateVoice();
+            InitVoice(v);
+            SetVoiceFormat(v, Format{11025, 8, 1});
+            SetEobCallback(v, RecordEob);
+            LoadBuffer(v, 0, a.data(), a.size());
+            Start(v);
+            RunUntil(105 * kMs);
+            if (g_eobs.size() != 1) std::_Exit(3);
+            {
+                // A buffer end the sound card's thread mixed just before the exit.
+                std::lock_guard<std::mutex> hold(detail::Lock());
+                detail::TheMixer().events.push_back(v);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

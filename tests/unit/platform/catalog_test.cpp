@@ -38,19 +38,22 @@ TEST(NameHash, KnownValuesAndCase) {
 }
 
 TEST_F(FileSources, CatalogFileSizes) {
-    const struct { const char* what; std::string bytes; bool opens; uint32_t count; } cases[] = {
-        {"empty", "", true, 0},
-        {"one record", CatalogWriter().add(1, "A").image(), true, 1},
-        {"two records", CatalogWriter().add(1, "A").add(2, "B").image(), true, 2},
-        {"193 bytes", CatalogWriter().add(1, "A").raw("x").image(), false, 0},
-        {"191 bytes", std::string(191, 'x'), false, 0},
+    // opens: on disk, resident. An empty resident catalog is a zero-byte
+    // allocation, which fails (the start-up's fatal 50).
+    const struct { const char* what; std::string bytes; bool opens[2]; uint32_t count; } cases[] = {
+        {"empty", "", {true, false}, 0},
+        {"one record", CatalogWriter().add(1, "A").image(), {true, true}, 1},
+        {"two records", CatalogWriter().add(1, "A").add(2, "B").image(), {true, true}, 2},
+        {"193 bytes", CatalogWriter().add(1, "A").raw("x").image(), {false, false}, 0},
+        {"191 bytes", std::string(191, 'x'), {false, false}, 0},
     };
     for (const auto& c : cases) {
         dir_.write("cat.dat", c.bytes);
         for (int resident : {0, 1}) {
-            EXPECT_EQ(CatalogOpen("cat.dat", resident), c.opens ? 1 : 0) << c.what << " resident " << resident;
-            EXPECT_EQ(CatalogRecordCount(), c.count) << c.what;
-            EXPECT_EQ(LocatorCatalogResolve != nullptr, c.opens) << c.what;
+            const bool opens = c.opens[resident];
+            EXPECT_EQ(CatalogOpen("cat.dat", resident), opens ? 1 : 0) << c.what << " resident " << resident;
+            EXPECT_EQ(CatalogRecordCount(), opens ? c.count : 0) << c.what;
+            EXPECT_EQ(LocatorCatalogResolve != nullptr, opens) << c.what;
             CatalogClose();
         }
     }
@@ -258,7 +261,9 @@ TEST_F(Catalog, ResolveResidentAndOnDisk) {
         // Listed for disc 2 first: the file on disk goes on to the disc 1
         // listing, the resident one stops at the first and asks for disc 2.
         {"swap.dat", {1, 0}, {"cd1\\swap.dat", ""}, {{}, {2}}},
-        {"MISSING.DAT", {0, 0}, {"", ""}, {{3}, {3}}},
+        // On a disc in no drive: only the resident catalog asks for it; for
+        // the file on disk the name is not catalogued.
+        {"MISSING.DAT", {0, 0}, {"", ""}, {{}, {3}}},
         {"INTREE.DAT", {2, 2}, {"", ""}, {{}, {}}},
         {"BADTREE.DAT", {0, 0}, {"", ""}, {{}, {}}},
         {"NOTLISTED.DAT", {0, 0}, {"", ""}, {{}, {}}},
@@ -293,9 +298,8 @@ TEST_F(Catalog, ResolveFailsWithoutARequestorOrRoom) {
 TEST_F(Catalog, RequestorInsertsTheDisc) {
     dir_.write("cd2/DISC3.DAT", "from disc three");
     insertOnRequest = dir_ / "cd2/CD03";
-    ASSERT_EQ(CatalogOpen("files.cat", 0), 1);
     CatalogWriter().add(3, "DISC3.DAT").save("files.cat");
-    ASSERT_EQ(CatalogOpen("files.cat", 0), 1);
+    ASSERT_EQ(CatalogOpen("files.cat", 1), 1);
     EXPECT_EQ(Load("disc3.dat"), "from disc three");
     EXPECT_EQ(requested, std::vector<int32_t>{3});
     EXPECT_EQ(CDDriveTable[1], 3);

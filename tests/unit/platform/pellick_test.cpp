@@ -161,8 +161,6 @@ TEST_F(Trees, MalformedTablesFailToMountWithoutReadingPastThem) {
         return w;
     };
     const uint32_t table = 2 * 16 + 8;   // the good table's size
-    PellickWriter::Entry outside{"OUT", "abc", 0, {}, 0xFFFFFF00u, {}};
-    PellickWriter::Entry tooLong{"LONG", "abc", 0, {}, {}, 4000u};
     struct Case {
         const char* what;
         PellickWriter tree;
@@ -173,8 +171,6 @@ TEST_F(Trees, MalformedTablesFailToMountWithoutReadingPastThem) {
         {"table running past the end of the file", good().declaredTableSize(table + 1000)},
         {"table size near 4 GB", good().declaredTableSize(0xFFFFFFF0u)},
         {"fewer names than entries", good().declaredTableSize(2 * 16 + 4)},
-        {"entry data outside the file", PellickWriter().add(outside)},
-        {"entry size past the end of the file", PellickWriter().add(tooLong)},
         {"file cut inside the table", good().truncateTo(30)},
     };
     for (const Case& c : cases) {
@@ -187,6 +183,21 @@ TEST_F(Trees, MalformedTablesFailToMountWithoutReadingPastThem) {
         EXPECT_NE(log.find("bad.plk not mounted"), std::string::npos) << c.what << ": " << log;
         EXPECT_EQ(UsedSlots(), 0) << c.what;
     }
+}
+
+// A damaged entry costs only its own read: the tree mounts and its other
+// entries load.
+TEST_F(Trees, EntryOutsideTheFileFailsOnlyItsRead) {
+    PellickWriter::Entry outside{"OUT", "abc", 0, {}, 0xFFFFFF00u, {}};
+    PellickWriter::Entry tooLong{"LONG", "abc", 0, {}, {}, 4000u};
+    PellickWriter().add("GOOD", "good data").add(outside).add(tooLong).save("part.plk");
+    int32_t error = -1;
+    ASSERT_NE(Mount("part.plk", &error), nullptr);
+    EXPECT_EQ(error, ZF_OK);
+    EXPECT_EQ(ReadEntry("GOOD"), "good data");
+    EXPECT_EQ(ReadEntry("OUT"), "<unreadable>");
+    EXPECT_EQ(ReadEntry("LONG"), "<unreadable>");
+    EXPECT_EQ(Load("good"), "good data");
 }
 
 TEST_F(Trees, DamagedImagesMountCleanlyOrNotAtAll) {
@@ -215,7 +226,12 @@ TEST_F(Trees, DamagedImagesMountCleanlyOrNotAtAll) {
         for (const char* name : names) {
             PellickEntry e{};
             if (!PellickTreeFind(&e, name)) continue;
-            ASSERT_LE(uint64_t{e.offset} + e.size, bytes.size()) << round;
+            if (uint64_t{e.offset} + e.size > bytes.size()) {
+                // Mounted anyway; its read fails before touching the buffer.
+                char one = 0;
+                EXPECT_EQ(PellickTreeRead(&one, &e), 0) << round;
+                continue;
+            }
             std::string data(e.size, '\0');
             PellickTreeRead(data.data(), &e);
         }

@@ -1,0 +1,138 @@
+#!/bin/bash
+# The options screen as a player uses it, headless on the demo tree with
+# scripted keys and clicks: Esc opens it from the flight; the video page's
+# brightness slider changes the shown palette at once and ACCEPT writes the
+# setting to both settings files; CANCEL leaves both files byte for byte as
+# they were; a key binding through a conflict box is saved as a key map; and
+# without onetime.dat the first-run screen opens on the joystick page and
+# leaves joycal.dat and onetime.dat. Scratch files never stay behind.
+# Usage: options_screen.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-options-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_INPUT KN_FREEMEM DISPLAY WAYLAND_DISPLAY KN_FRAMES
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+cp -r "$work/demo" "$work/clean"
+tree="$work/demo/bin"
+
+# Places on the 640x480 screen: top-page items (VIDEO, KEYS) centred at x 320,
+# item rows of the other pages from y 100 ten pixels apart, the ACCEPT and
+# CANCEL boxes.
+click() { printf 'wait mouse move %s %s\nwait mouse down left\nwait mouse up left\n' "$1" "$2"; }
+accept_click() { printf 'wait mouse move 220 410\nwait mouse down left\nwait mouse up left\n'; }
+cancel_click() { printf 'wait mouse move 420 410\nwait mouse down left\nwait mouse up left\n'; }
+open_options() { printf 'frame 5 key down Esc\n+1 key up Esc\n'; }
+# The last click leaves the screen; the flight then runs on until the quit.
+leave() { printf 'wait mouse move %s 410\nwait mouse down left\nframe 400 mouse up left\nframe 420 quit\n' "$1"; }
+
+run() {   # run <name> <script>
+    printf '%s' "$2" > "$work/$1.kin"
+    mkdir -p "$work/$1.frames"
+    KN_INPUT="$work/$1.kin" KN_FRAMES="$work/$1.frames" KN_FRAME_EVERY=1 timeout 120 "$bin/kn" --tree "$work/demo" \
+        > "$work/$1.out" 2>&1
+    echo $?
+}
+
+key() { grep -m1 "^$2=" "$tree/$1" | tr -d '\r' | cut -d= -f2; }
+# The palette of a saved frame (BMP, 1078-byte header with 256 entries).
+palette() { dd if="$1" bs=1 skip=54 count=1024 status=none | md5sum | cut -d' ' -f1; }
+no_scratch() {
+    for f in temp.kmp orig.kmp 'zq.$00' 'tut.$00' 'zq.$02' 'tut.$02' 'zq.$07' 'tut.$07' 'zq.$10' 'tut.$10'; do
+        [ ! -e "$tree/$f" ] || fail "$1: $f was left behind"
+    done
+}
+
+# ---------------------------------------------------------------- (a) brightness, ACCEPT
+script="$(open_options)
+$(click 320 128)
+$(click 400 104)
+wait key down Enter
+wait key up Enter
+$(leave 220)
+"
+rc=$(run a "$script")
+[ "$rc" = 4 ] || fail "(a) kn exited with $rc: $(tail -3 "$work/a.out")"
+zq=$(key zq.ini GammaCorrection)
+tut=$(key tut.ini GammaCorrection)
+[ -n "$zq" ] && [ "$zq" != 0 ] || fail "(a) zq.ini GammaCorrection is '$zq'"
+[ "$zq" = "$tut" ] || fail "(a) zq.ini says $zq, tut.ini $tut"
+# Frames of the options screen are 640x480; the slider changed their palette.
+big=$(find "$work/a.frames" -name '*.bmp' -size +300k | sort)
+first=$(echo "$big" | head -1)
+last=$(echo "$big" | tail -1)
+[ -n "$first" ] || fail "(a) no 640x480 frame of the options screen was shown"
+[ -n "$first" ] && [ "$(palette "$first")" != "$(palette "$last")" ] || fail "(a) the palette did not change with the slider"
+no_scratch "(a)"
+
+# ---------------------------------------------------------------- (b) the same with CANCEL
+cp "$tree/zq.ini" "$work/zq.before"
+cp "$tree/tut.ini" "$work/tut.before"
+script="$(open_options)
+$(click 320 128)
+$(click 380 104)
+$(cancel_click)
+$(leave 420)
+"
+rc=$(run b "$script")
+[ "$rc" = 4 ] || fail "(b) kn exited with $rc: $(tail -3 "$work/b.out")"
+cmp -s "$work/zq.before" "$tree/zq.ini" || fail "(b) CANCEL changed zq.ini"
+cmp -s "$work/tut.before" "$tree/tut.ini" || fail "(b) CANCEL changed tut.ini"
+no_scratch "(b)"
+
+# ---------------------------------------------------------------- (c) F5 for the first flight key, saved as map 3
+# F5 already selects a view: the conflict box is answered with its first
+# button (Enter), which binds the key anyway.
+script="$(open_options)
+$(click 320 232)
+$(click 200 104)
+$(click 200 104)
+wait key down F5
+idle key up F5
+wait key tap Enter
+$(accept_click)
+$(click 200 164)
+$(click 200 134)
+wait key tap Enter
+$(accept_click)
+$(accept_click)
+$(leave 220)
+"
+rc=$(run c "$script")
+[ "$rc" = 4 ] || fail "(c) kn exited with $rc: $(tail -3 "$work/c.out")"
+map="$tree/keymap03.kmp"
+if [ -f "$map" ]; then
+    [ "$(stat -c %s "$map")" = 6688 ] || fail "(c) keymap03.kmp is $(stat -c %s "$map") bytes"
+    [ "$(od -An -tx1 -N2 "$map" | tr -d ' ')" = 3f00 ] || fail "(c) command 0 is not on F5: $(od -An -tx1 -N2 "$map")"
+else
+    fail "(c) no keymap03.kmp was saved"
+fi
+[ "$(key zq.ini LoadKeyMap)" = 3 ] || fail "(c) zq.ini LoadKeyMap is $(key zq.ini LoadKeyMap)"
+[ "$(key tut.ini LoadKeyMap)" = 3 ] || fail "(c) tut.ini LoadKeyMap is $(key tut.ini LoadKeyMap)"
+no_scratch "(c)"
+
+# ---------------------------------------------------------------- (g) the first run
+rm -rf "$work/demo"
+cp -r "$work/clean" "$work/demo"
+rm "$tree/onetime.dat"
+script="$(click 200 135)
+$(click 200 185)
+$(leave 220)
+"
+rc=$(run g "$script")
+[ "$rc" = 4 ] || fail "(g) kn exited with $rc: $(tail -3 "$work/g.out")"
+[ -f "$tree/onetime.dat" ] && [ ! -s "$tree/onetime.dat" ] || fail "(g) no empty onetime.dat"
+if [ -f "$tree/joycal.dat" ]; then
+    [ "$(stat -c %s "$tree/joycal.dat")" = 409 ] || fail "(g) joycal.dat is $(stat -c %s "$tree/joycal.dat") bytes"
+else
+    fail "(g) no joycal.dat"
+fi
+no_scratch "(g)"
+
+[ "$failures" = 0 ] && echo "options screen: all passed"
+exit $((failures > 0))

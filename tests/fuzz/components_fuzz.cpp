@@ -1,0 +1,15 @@
+// The component data files the object load reads (damage, detection,
+// movement, weapons and radio data of each kind).
+// seeds: data/iff/damg.iff data/iff/gobjdtct.iff data/iff/helimdat.iff data/iff/jplndtct.iff data/iff/jplnmdat.iff data/iff/mgobmdat.iff data/iff/nplydtct.iff data/iff/plyrdamg.iff data/iff/plyrdtct.iff data/iff/plyrrdio.iff data/iff/rdio.iff data/iff/wdat.iff data/iff/weapdamg.iff data/iff/appr.iff
+// max_len: 8192
+#include "tests/fuzz/missionload.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::MissionLoadInput({"../data/iff/damg.iff", "../data/iff/gobjdtct.iff", "../data/iff/helimdat.iff",
+                            "../data/iff/jplndtct.iff", "../data/iff/jplnmdat.iff", "../data/iff/mgobmdat.iff",
+                            "../data/iff/nplydtct.iff", "../data/iff/plyrdamg.iff", "../data/iff/plyrdtct.iff",
+                            "../data/iff/plyrrdio.iff", "../data/iff/rdio.iff", "../data/iff/wdat.iff",
+                            "../data/iff/weapdamg.iff", "../data/iff/appr.iff"},
+                           data, size);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// The type tables (helicopters, ground objects, weapons, weapon templates).
+// seeds: data/iff/helitype.iff data/iff/mgobtype.iff data/iff/weaptype.iff data/iff/weapon.iff
+// max_len: 16384
+#include "tests/fuzz/missionload.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::MissionLoadInput({"../data/iff/helitype.iff", "../data/iff/mgobtype.iff",
+                            "../data/iff/weaptype.iff", "../data/iff/weapon.iff"},
+                           data, size);
+    return 0;
+}
