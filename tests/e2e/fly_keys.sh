@@ -7,16 +7,7 @@
 # Alt+E with Y ends the mission with code 3.
 # Usage: fly_keys.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/kn-e2e-keys-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export KN_HOST=headless
-unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+source "$(dirname "$0")/tools/headless.sh" "$1" keys
 
 # run NAME: flies with $work/NAME.kin, trace in $work/NAME.trace, exit code in rc.
 run() {

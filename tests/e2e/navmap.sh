@@ -8,16 +8,7 @@
 # waypoint; game time does not run while the map is up.
 # Usage: navmap.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/kn-e2e-navmap-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export KN_HOST=headless
-unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+source "$(dirname "$0")/tools/headless.sh" "$1" navmap
 # The launcher's control block first; the mission named on the command line
 # then brings its own route.
 printf 'frame 1 quit\n' > "$work/quit.kin"

@@ -5,16 +5,7 @@
 # Steps of modules still to come may stand between them.
 # Usage: startup_steps.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/kn-e2e-steps-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export KN_HOST=headless
-unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+source "$(dirname "$0")/tools/headless.sh" "$1" steps
 sed -i 's/^FullOnFlightModel=0/FullOnFlightModel=1/' "$work/demo/bin/zq.ini"
 grep -q '^FullOnFlightModel=1' "$work/demo/bin/zq.ini" || { echo "the demo tree's zq.ini has no debug switch"; exit 1; }
 printf 'frame 1 quit\n' > "$work/quit.kin"

@@ -6,16 +6,7 @@
 # second run with the same input writes the same trace.
 # Usage: state_trace.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/kn-e2e-trace-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export KN_HOST=headless
-unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+source "$(dirname "$0")/tools/headless.sh" "$1" trace
 printf 'frame 100 quit\n' > "$work/run.kin"
 for n in 1 2; do
     KN_INPUT="$work/run.kin" KN_TRACE="$work/trace$n.txt" "$bin/kn" --tree "$work/demo" > "$work/kn$n.out" 2>&1

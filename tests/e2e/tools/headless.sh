@@ -1,0 +1,15 @@
+# Sourced by the end-to-end scripts that run the programs headless on a fresh
+# demo tree: sets bin and work (a temporary folder removed at exit), selects
+# the headless host, defines fail() with its count in failures, and writes the
+# demo tree to $work/demo.
+# Usage: source headless.sh <bin-dir> <name of the temporary folder>
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d "/tmp/kn-e2e-$2-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
