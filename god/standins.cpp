@@ -5,7 +5,6 @@
 #include "engine/rendpub.h"
 #include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/mgobmcon.h"
-#include "god/camera.h"
 #include "god/mission.h"
 #include "god/tracer.h"
 #include "god/typetabs.h"
@@ -35,14 +34,6 @@ int32_t gobjwcon_CheckFireSolution(GroundWeaponControl*, WorldObject*, WorldObje
 WorldObject* TargetList[16];
 WorldObject* WingmanContacts[16];
 int32_t WingmanHandOffRequest;
-
-// View state: replaced by god/camera. Death position x = -1: none.
-ViewState View = [] {
-    ViewState v{};
-    v.deathPosition.x = -1;
-    v.trackedMissile = -1;
-    return v;
-}();
 
 // Render engine: replaced by engine/rendpub. No render objects exist.
 void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}

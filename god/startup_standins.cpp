@@ -11,7 +11,6 @@
 #include "god/build.h"
 #include "engine/render/errors.h"
 #include "god/cntrl.h"
-#include "god/camera.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
@@ -65,14 +64,6 @@ void InitBitmaps() {}
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
-// The camera's reset, which is all the cockpit needs of it: the view sits in
-// the player's cockpit with the panel shown.
-void UpdateCamera() {
-    if (View.followed || ObjectList[0].kind != KIND_PLAYER) return;
-    View.followed = &ObjectList[0];
-    View.view = 1;
-    Gmst.displayFlag = 1;
-}
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}
 // No recording plays back without the recorder; time would stand still.

@@ -210,4 +210,12 @@ void plyrdtct_Update(PlayerDetection*) {}
 void plyrdtct_Free(PlayerDetection* s) {
     if (s) LegoReleaseSlot(s);
 }
+// Until the sensors fill their lists nothing qualifies, and a cycle with
+// nothing qualifying leaves the selection as it is.
+void plyrdtct_TadsTargetPrev() {}
+void plyrdtct_TadsTargetNext() {}
+void plyrdtct_RadarTargetPrev() {}
+void plyrdtct_RadarTargetNext() {}
+void plyrdtct_ListTargetPrev() {}
+void plyrdtct_ListTargetNext() {}
 

@@ -85,3 +85,11 @@ void plyrdtct_Init();
 PlayerDetection* plyrdtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
 void plyrdtct_Update(PlayerDetection* slot);
 void plyrdtct_Free(PlayerDetection* slot);
+// Target cycling of the player's sensors: the CPG list (Tads), the KSN list
+// (Radar) and the target list (List), moving the selection of that list.
+void plyrdtct_TadsTargetPrev();
+void plyrdtct_TadsTargetNext();
+void plyrdtct_RadarTargetPrev();
+void plyrdtct_RadarTargetNext();
+void plyrdtct_ListTargetPrev();
+void plyrdtct_ListTargetNext();
