@@ -46,9 +46,6 @@ ViewState View = [] {
     return v;
 }();
 
-// Render engine: replaced by engine/rendpub. No render objects exist.
-void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
-
 
 // AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under
 // way, nothing withholds a release, no door guns, every target engageable.
