@@ -30,13 +30,13 @@ int32_t gobjwcon_CheckFireSolution(GroundWeaponControl*, WorldObject*, WorldObje
     return 1;
 }
 
-// Target lists: replaced by legos/detect plyrdtct and nplydtct.
-WorldObject* TargetList[16];
+// The wingman's contact list: replaced by legos/detect nplydtct.
 WorldObject* WingmanContacts[16];
+void nplydtct_ClearWingmanList() {
+    for (WorldObject*& r : WingmanContacts) r = nullptr;
+}
 int32_t WingmanHandOffRequest;
 
-// Render engine: replaced by engine/rendpub. No render objects exist.
-void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
 
 
 // AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under

@@ -324,16 +324,16 @@ void CycleTarget(int32_t view, bool next) {
     if (!d) return;
     const PlayerCockpit* c = s->cockpit;
     if (c && c->pfzSelection != -1 && d->sensorMode == 1) {
-        if (next) plyrdtct_ListTargetNext();
-        else plyrdtct_ListTargetPrev();
+        if (next) plyrdtct_ListTargetNext(d);
+        else plyrdtct_ListTargetPrev(d);
         d->currentTarget = d->listTarget;
     } else if (d->sensorMode == 1) {
-        if (next) plyrdtct_RadarTargetNext();
-        else plyrdtct_RadarTargetPrev();
+        if (next) plyrdtct_RadarTargetNext(d);
+        else plyrdtct_RadarTargetPrev(d);
         d->currentTarget = d->radarSelected;
     } else {
-        if (next) plyrdtct_TadsTargetNext();
-        else plyrdtct_TadsTargetPrev();
+        if (next) plyrdtct_TadsTargetNext(d);
+        else plyrdtct_TadsTargetPrev(d);
         d->currentTarget = d->tadsSelected;
     }
     if (next) d->nextEnemyRequest = 0;
