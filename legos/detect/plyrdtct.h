@@ -78,6 +78,10 @@ struct PlayerDetection {
     LegoLink link;
 };
 
+// The radar target list (the KSN list): at most 255 entries used, the one
+// after the last holding a null object.
+extern RadarTarget apTargetsKestrin[256];
+
 // The player's 16-entry target list.
 extern WorldObject* TargetList[16];
 
