@@ -22,11 +22,13 @@ uint8_t RendPub_GetSkyColor() { return g_sky.colour; }
 void RendPub_SetSkyColor(int32_t colour) { g_sky.colour = static_cast<uint8_t>(colour); }
 int32_t RendPub_GetSkyHaze() { return g_sky.haze; }
 void RendPub_SetSkyHaze(int32_t flag) { g_sky.haze = flag; }
-// Replaced by the shared appearances and the shadows (engine/oa, engine/shadow).
-void ObjectSystemInit(const char*) {}
-void SharedAppearancesFreeUnused() {}
-void ObjectsPreRender(RenderCamera*) {}
-void ObjectsPostRender(RenderCamera*) {}
+// Replaced by the shadows' drawing (engine/shadow): until then a shadow keeps
+// its texture and countdown but is never listed.
+#include "engine/shadow/shadow.h"
+void Shadow::Update() {}
+void Shadow::Recalculate() {}
+void Shadow::AddToCamera(RenderCamera*) {}
+void Shadow::DrawFrontToBack(RenderCamera*) {}
 // Replaced by the bitmap objects (engine/bitmap).
 void BitmapSystemInit(MDF*) {}
 void BitmapsPreRender(RenderCamera*) {}
