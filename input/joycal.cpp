@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "god/mission.h"
-#include "god/startup_standins.h"
 #include "graphics/driver.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
@@ -26,6 +25,7 @@
 #include "options/optpages.h"
 #include "platform/langtext.h"
 #include "platform/utils.h"
+#include "render/frame.h"
 
 namespace {
 
