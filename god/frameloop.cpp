@@ -23,6 +23,7 @@
 #include "god/startup.h"
 #include "god/startup_standins.h"
 #include "engine/rendpub.h"
+#include "legos/detect/plyrdtct.h"
 #include "render/frame.h"
 #include "input/mouse.h"
 #include "navmap/navcore.h"
@@ -297,9 +298,9 @@ void MissionStep(int32_t mode) {
     TerritorySpeech();
     ActivateObjects();
     UpdateStrikeTimers();
-    // The crew lists and the player's gross weight belong to the player's
-    // detection and weapon components; they are compacted and weighed once
-    // those components exist.
+    plyrdtct_CompactLists();
+    // The player's gross weight belongs to the weapon component; it is
+    // weighed once that component exists.
 
     if (!PlaybackFlag) {
         AdvanceGameTime(WaitFrameTicks());
