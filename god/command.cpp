@@ -14,6 +14,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "render/frame.h"
 #include "god/typetabs.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"

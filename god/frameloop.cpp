@@ -292,7 +292,7 @@ void MissionStep(int32_t mode) {
     SoundWorld.player = ObjectList[0].kind == KIND_PLAYER ? &ObjectList[0] : nullptr;
     ActiveGroundUnits = 0;
     ActiveHelicopters = 0;
-    RendPub_AdvanceFrame();
+    RendPub_SetFrameNumber(RendPub_GetFrameNumber() + 1);
     ++g_frameNumber;
 
     TerritorySpeech();
