@@ -2,6 +2,7 @@
 // appends one line of the player's state, fields separated by one blank:
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
+//   view cx cy cz
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -15,6 +16,8 @@
 //   rotor       rotor speed, percent, one decimal
 //   ground      0 airborne, 1 on the ground, 3 crashed
 //   random      the last raw value of the simulation's random sequence
+//   view        the camera's view mode 1..17 (1-7 the cockpit views)
+//   cx cy cz    the camera's position, world units
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "god/camera.h"
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "host/trace.h"
@@ -57,9 +61,10 @@ void TraceFrame() {
         ground = m->groundState;
     }
     char line[256];
-    std::snprintf(line, sizeof line, "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d", LoopFrameNumber(),
+    std::snprintf(line, sizeof line, "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d", LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
-                  slot ? Degrees(o.orientation.roll, true) : 0.0, speed, climb, collective, rotor, ground, LastRawRandom);
+                  slot ? Degrees(o.orientation.roll, true) : 0.0, speed, climb, collective, rotor, ground, LastRawRandom,
+                  View.view, View.position.x, View.position.y, View.position.z);
     host::TraceWrite(line);
 }

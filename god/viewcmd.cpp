@@ -54,7 +54,8 @@ void ZoomOffset() {
     View.offset.y = y;
 }
 
-// Commands 22 and 23: up (22) and down (23).
+// Commands 22 (up true) and 23: the free camera forwards and back, the
+// views' pitch and the TADS sight's elevation.
 void Tilt(bool up, Angle step, Angle sightStep) {
     const uint8_t v = View.view;
     Angle& pitch = View.angleOffset.pitch;
