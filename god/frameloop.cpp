@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "god/build.h"
+#include "god/camera.h"
 #include "god/cntrl.h"
 #include "god/collide.h"
 #include "god/command.h"
