@@ -528,7 +528,12 @@ void DeveloperCommand(Player& p, int32_t command) {
     case 139:
         if (p.movement) p.movement->developerFlag = 1;
         break;
-    case 140: MonoPrintf(0x70, -1, -1, "Free memory %d", static_cast<int32_t>(host::MemoryFree())); break;
+    case 140:
+        // What the program could have with the render and sound caches given up.
+        FreeRenderMemory(-1);
+        MonoPrintf(0x70, -1, -1, "Free memory %d", static_cast<int32_t>(host::MemoryFree()));
+        RestoreRenderMemory();
+        break;
     default: break;
     }
 }
