@@ -107,7 +107,12 @@ void RegisterSystems() {
     RendPub_SetTerrainDetail(15 - Settings.MeshDetail);
     const uint16_t flags = RendPub_GetTerrainFlags();
     RendPub_SetTerrainFlags(static_cast<uint16_t>(Settings.Dither ? flags | 0x100 : flags & ~0x100));
-    MemoryAvailable();
+    // The sky image needs a machine with memory to spare.
+    RendPub_SetSkyImage(0);
+    if (!SmallMachine && MemoryAvailable() >= 1000000)
+        RendPub_SetSkyImage(Settings.DrawSky);
+    else
+        Settings.DrawSky = 0;
     RendPub_SetPerspectiveDepth(Settings.Perspective * 60000);
     LogInitStep("Register Systems");
 }

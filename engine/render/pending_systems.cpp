@@ -4,24 +4,6 @@
 #include "engine/render/systems.h"
 #include "engine/rendpub.h"
 
-// Replaced by the sky (engine/sky).
-void SkySystemInit(const char*) {}
-void SkyPreRender(RenderCamera*) {}
-void SkyPostRender(RenderCamera*) {}
-// The sky's settings are kept for it; nothing draws them yet.
-namespace {
-struct SkySettings {
-    int32_t image = 0;
-    uint8_t colour = 0;
-    int32_t haze = 0;
-} g_sky;
-}  // namespace
-void RendPub_SetSkyImage(int32_t flag) { g_sky.image = flag ? 1 : 0; }
-int32_t RendPub_GetSkyImage() { return g_sky.image; }
-uint8_t RendPub_GetSkyColor() { return g_sky.colour; }
-void RendPub_SetSkyColor(int32_t colour) { g_sky.colour = static_cast<uint8_t>(colour); }
-int32_t RendPub_GetSkyHaze() { return g_sky.haze; }
-void RendPub_SetSkyHaze(int32_t flag) { g_sky.haze = flag; }
 // Replaced by the shared appearances and the shadows (engine/oa, engine/shadow).
 void ObjectSystemInit(const char*) {}
 void SharedAppearancesFreeUnused() {}
