@@ -77,6 +77,7 @@ std::vector<ProfileSection> IniSections() {
     file.push_back({"VFXOASystem",
                     {{"NumLODs", "1"}, {"UseShadows", "1"}, {"DefaultShadowWidth", "32"},
                      {"DefaultShadowRecalcRate", "3"}}});
+    // The flat sky in the sky palette's colours, where the engine has black.
     file.push_back({"SkySystem",
                     {{"NumCols", "10"},
                      {"NumRows", "6"},
