@@ -128,8 +128,62 @@ void RendPub_SetSkyColor(int32_t colour);
 int32_t RendPub_GetSkyHaze();
 void RendPub_SetSkyHaze(int32_t flag);
 
-// ---------------------------------------------------------------- objects and terrain
+// ---------------------------------------------------------------- objects
+// An object is a handle on a shared appearance named by an 8-character ID
+// (upper case); positions in world units, orientations as the identity
+// turned about Z, then X, then Y. Null handles are ignored.
+VFX_OA_Ref* RendPub_LoadObject(const char* id, int32_t x, int32_t y, int32_t z, Angle16 rz, Angle16 rx, Angle16 ry);
+VFX_OA_Ref* RendPub_LoadObjectEx(const char* id, int32_t x, int32_t y, int32_t z, Angle16 rz, Angle16 rx, Angle16 ry,
+                                 int32_t unused);
+void RendPub_DestroyObject(VFX_OA_Ref* handle);
+// Drops the shared appearance's data unless it is pinned; the next frame
+// that draws it loads it again.
+void RendPub_UnloadObject(VFX_OA_Ref* handle);
+void RendPub_FreeAllObjects();
+void RendPub_PinUnusedAppearances(int32_t flag);
+// 0 done, 1 refused (attach: the parent is a child itself or the child is
+// already attached; detach: not a child of that parent).
+int32_t RendPub_AttachObject(VFX_OA_Ref* parent, VFX_OA_Ref* child);
+int32_t RendPub_DetachObject(VFX_OA_Ref* parent, VFX_OA_Ref* child);
+void RendPub_SetObjectPosition(VFX_OA_Ref* handle, int32_t x, int32_t y, int32_t z);
+void RendPub_OffsetObject(VFX_OA_Ref* handle, int32_t dx, int32_t dy, int32_t dz);
+FixVector RendPub_GetObjectPosition(VFX_OA_Ref* handle);
+void RendPub_SetObjectOrientation(VFX_OA_Ref* handle, Angle16 rz, Angle16 rx, Angle16 ry);
+void RendPub_RotateObjectZ(VFX_OA_Ref* handle, Angle16 angle);
+void RendPub_RotateObjectX(VFX_OA_Ref* handle, Angle16 angle);
+void RendPub_RotateObjectY(VFX_OA_Ref* handle, Angle16 angle);
+// Copies the matrix (16.16, rows) and re-orthonormalises it keeping row 0.
+void RendPub_SetObjectMatrix(VFX_OA_Ref* handle, FixMatrix matrix);
+FixMatrix RendPub_GetObjectMatrix(VFX_OA_Ref* handle);
+void RendPub_OrthonormalizeObject(VFX_OA_Ref* handle);
 void RendPub_SetObjectVisible(VFX_OA_Ref* handle, int flag);
+int32_t RendPub_GetObjectVisible(VFX_OA_Ref* handle);
+void RendPub_SetObjectShadow(VFX_OA_Ref* handle, int32_t flag);
+int32_t RendPub_GetObjectShadow(VFX_OA_Ref* handle);
+// The global shadows switch.
+void RendPub_SetShadows(int32_t flag);
+int32_t RendPub_GetShadows();
+// Shadow texture edge in texels, and the frames between recalculations.
+void RendPub_SetShadowSize(VFX_OA_Ref* handle, int32_t edge);
+int32_t RendPub_GetShadowSize(VFX_OA_Ref* handle);
+void RendPub_SetShadowRecalcRate(VFX_OA_Ref* handle, int32_t rate);
+int32_t RendPub_GetShadowRecalcRate(VFX_OA_Ref* handle);
+// Added to the object's camera depth when the camera sorts.
+void RendPub_SetObjectDepthBias(VFX_OA_Ref* handle, int32_t bias);
+int32_t RendPub_GetObjectDepthBias(VFX_OA_Ref* handle);
+uint32_t RendPub_GetObjectRadius(VFX_OA_Ref* handle);
+// A pinned appearance is never unloaded or deleted by a purge.
+int32_t RendPub_IsObjectPinned(VFX_OA_Ref* handle);
+void RendPub_PinObject(VFX_OA_Ref* handle, int32_t flag);
+void RendPub_PreloadObject(VFX_OA_Ref* handle);
+int32_t RendPub_IsObjectLoaded(VFX_OA_Ref* handle);
+// Frames since the object's appearance was last drawn.
+int32_t RendPub_GetObjectAge(VFX_OA_Ref* handle);
+// The lowest level of detail the level choice may give.
+void RendPub_SetMaxLODBias(int32_t level);
+int32_t RendPub_GetMaxLODBias();
+
+// ---------------------------------------------------------------- terrain
 // Terrain attribute at the world point; the game uses its two low bits.
 int32_t RendPub_GetTerrainClass(int32_t x, int32_t y);
 // Ground height in world units; 0 outside the map.

@@ -15,6 +15,7 @@
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
 #include "engine/rendpub.h"
+#include "render/frame.h"
 #include "god/typetabs.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"

@@ -23,6 +23,7 @@
 #include "god/startup.h"
 #include "god/startup_standins.h"
 #include "engine/rendpub.h"
+#include "legos/detect/plyrdtct.h"
 #include "render/frame.h"
 #include "input/mouse.h"
 #include "navmap/navcore.h"
@@ -291,15 +292,15 @@ void MissionStep(int32_t mode) {
     SoundWorld.player = ObjectList[0].kind == KIND_PLAYER ? &ObjectList[0] : nullptr;
     ActiveGroundUnits = 0;
     ActiveHelicopters = 0;
-    RendPub_AdvanceFrame();
+    RendPub_SetFrameNumber(RendPub_GetFrameNumber() + 1);
     ++g_frameNumber;
 
     TerritorySpeech();
     ActivateObjects();
     UpdateStrikeTimers();
-    // The crew lists and the player's gross weight belong to the player's
-    // detection and weapon components; they are compacted and weighed once
-    // those components exist.
+    plyrdtct_CompactLists();
+    // The player's gross weight belongs to the weapon component; it is
+    // weighed once that component exists.
 
     if (!PlaybackFlag) {
         AdvanceGameTime(WaitFrameTicks());

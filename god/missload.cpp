@@ -148,6 +148,7 @@ void LoadMissionObjects() {
     MissionInitStep("Inanimate Ground Objects");
     FreeComponentData();
 
+    plyrdtct_ResetRadarList();
     MissionInitStep("Init Target Lists");
 
     const char* settings = BuildSettingsFileName();

@@ -31,9 +31,11 @@ int32_t gobjwcon_CheckFireSolution(GroundWeaponControl*, WorldObject*, WorldObje
     return 1;
 }
 
-// Target lists: replaced by legos/detect plyrdtct and nplydtct.
-WorldObject* TargetList[16];
+// The wingman's contact list: replaced by legos/detect nplydtct.
 WorldObject* WingmanContacts[16];
+void nplydtct_ClearWingmanList() {
+    for (WorldObject*& r : WingmanContacts) r = nullptr;
+}
 int32_t WingmanHandOffRequest;
 
 // View state: replaced by god/camera. Death position x = -1: none.
@@ -43,9 +45,6 @@ ViewState View = [] {
     v.trackedMissile = -1;
     return v;
 }();
-
-// Render engine: replaced by engine/rendpub. No render objects exist.
-void RendPub_SetObjectVisible(VFX_OA_Ref*, int) {}
 
 
 // AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under

@@ -232,8 +232,8 @@ void ShutdownHandler() {
     SpeechFreeBuffers();
     SoundShutdown();
     if (const char* name = MissionEndKindName(gControlBlock.endKind)) DebugPrintf(0x70, -1, -1, "%s", name);
-    DebugPrintf(0x70, -1, -1, "Min FPS = %2.3f", static_cast<double>(RenderMinFps));
-    DebugPrintf(0x70, -1, -1, "Max FPS = %2.3f", static_cast<double>(RenderMaxFps));
+    DebugPrintf(0x70, -1, -1, "Min FPS = %2.3f", static_cast<double>(FrameRateMin));
+    DebugPrintf(0x70, -1, -1, "Max FPS = %2.3f", static_cast<double>(FrameRateMax));
     std::fflush(nullptr);
 }
 

@@ -3,6 +3,7 @@
 // the module that replaces it; the run is real up to these edges.
 #include "god/startup_standins.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,27 +31,7 @@
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "platform/utils.h"
-
-// ---------------------------------------------------------------- frame renderer: replaced by render/
-// No camera and no terrain caches: flat terrain that blocks no line of sight.
-float RenderMinFps = 0.0f, RenderMaxFps = 0.0f;
-// Until the world is rendered the view shows a plain horizon (sky above,
-// ground below) under the cockpit and the helmet display.
-void RenderFrame() {
-    if (Graphics.pane && Graphics.window) {
-        const int32_t w = Graphics.window->maxX + 1, h = Graphics.window->maxY + 1;
-        const CockpitXY centre = CockpitViewCentre();
-        const int32_t horizon = (centre.y > 0 ? centre.y : h / 2 / (w >= 640 ? 2 : 1)) * (w >= 640 ? 2 : 1);
-        const Pane sky{Graphics.window, 0, 0, w - 1, horizon - 1}, ground{Graphics.window, 0, horizon, w - 1, h - 1};
-        PaneWipe(&sky, kSkyFirstEntry + 6);
-        PaneWipe(&ground, 40);
-    }
-    DrawCockpitOverlays();
-    PresentFrame();
-}
-void PurgeTerrainCaches() {}
-// The engine's frame count still moves on, for what counts frames.
-void RendPub_AdvanceFrame() { RendPub_SetFrameNumber(RendPub_GetFrameNumber() + 1); }
+#include "render/frame.h"
 
 // ---------------------------------------------------------------- cockpit, weapons: replaced by
 // legos/cockpit, pop-ups and weapon control
@@ -65,13 +46,27 @@ void InitBitmaps() {}
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
-// The camera's reset, which is all the cockpit needs of it: the view sits in
-// the player's cockpit with the panel shown.
+// The camera's reset and its cockpit view: the view sits in the player's
+// cockpit with the panel shown, the main camera at the pilot's eye.
 void UpdateCamera() {
-    if (View.followed || ObjectList[0].kind != KIND_PLAYER) return;
-    View.followed = &ObjectList[0];
-    View.view = 1;
-    Gmst.displayFlag = 1;
+    const WorldObject& player = ObjectList[0];
+    if (player.kind != KIND_PLAYER) return;
+    if (!View.followed) {
+        View.followed = &ObjectList[0];
+        View.view = 1;
+        Gmst.displayFlag = 1;
+    }
+    if (!MainCamera) return;
+    const FixAngles pitched{player.orientation.heading, player.orientation.pitch, 0};
+    FixVector eye = VecAdd(player.position, VecBodyToWorld(FixVector{0, 401, 78}, pitched));
+    eye.z = std::max(eye.z, GetGroundHeight(eye.x, eye.y) + 500);
+    View.position = eye;
+    View.angles = player.orientation;
+    RendPub_SetCameraOrientation(MainCamera, static_cast<Angle16>(-(player.orientation.heading >> 16)),
+                                 static_cast<Angle16>(-(player.orientation.pitch >> 16)),
+                                 static_cast<Angle16>(player.orientation.roll >> 16));
+    RendPub_SetCameraPosition(MainCamera, eye.x, eye.y, eye.z);
+    RendPub_OrthonormalizeCamera(MainCamera);
 }
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}

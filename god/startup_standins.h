@@ -17,14 +17,6 @@
 struct WorldObject;
 struct VFX_OA_Ref;
 
-// ---------------------------------------------------------------- frame renderer and engine start-up
-void RenderFrame();
-void PurgeTerrainCaches();
-// Frame rates the frame renderer measured (frames per second).
-extern float RenderMinFps, RenderMaxFps;
-// Engine queries.
-void RendPub_AdvanceFrame();
-
 // ---------------------------------------------------------------- cockpit, weapons
 // Rearming: the player's stations reloaded; the result feeds the wingman's.
 int32_t ReloadPlayerWeapons();

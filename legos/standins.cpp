@@ -14,7 +14,6 @@
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/jplndtct.h"
 #include "legos/detect/nplydtct.h"
-#include "legos/detect/plyrdtct.h"
 #include "legos/lego.h"
 #include "legos/mcontrol/cmsrmcon.h"
 #include "legos/mcontrol/helimcon.h"
@@ -46,7 +45,6 @@ GroundWeaponControl g_gobjwcon[kGroundWeaponSlots];
 HeliDetection g_nplydtct[kHeliDetectionSlots];
 GroundDetection g_gobjdtct[kGroundDetectionSlots];
 JetDetection g_jplndtct[kJetDetectionSlots];
-PlayerDetection g_plyrdtct[1];
 
 void NoUpdate(void*) {}
 
@@ -197,17 +195,3 @@ void jplndtct_Update(JetDetection*, HeliWeaponControl*) {}
 void jplndtct_Free(JetDetection* s) {
     if (s) LegoReleaseSlot(s);
 }
-
-void plyrdtct_Init() { LegoClearPool(g_plyrdtct); }
-PlayerDetection* plyrdtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
-    PlayerDetection* s = LegoTakeSlot(g_plyrdtct, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    CheckEntry(nullptr, "plyrdtct", key, kindTag, recordNumber);
-    return s;
-}
-void plyrdtct_Update(PlayerDetection*) {}
-void plyrdtct_Free(PlayerDetection* s) {
-    if (s) LegoReleaseSlot(s);
-}
-

@@ -119,6 +119,12 @@ void PopupInit() {
     PopupLoadArt();
 }
 
+void PopupUnload() {
+    if (g_popupLoaded) iffCloseForm(&g_popup);
+    g_popup = IffForm{};
+    g_popupLoaded = false;
+}
+
 void PopupLoadArt() {
     if (g_art) return;
     if (!LoadArtFile("..\\data\\art\\popup640.shp")) return;

@@ -9,6 +9,8 @@
 #include "graphics/window.h"
 
 void PopupInit();
+// Forgets the loaded texts; the next PopupInit reads popup.iff again.
+void PopupUnload();
 void PopupLoadArt();
 // The id's text in the chunk ("PRMT", "TITL", "MESG") in the current
 // language, copied into the buffer (256 bytes); an id of -1 empties it, an

@@ -10,6 +10,7 @@
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/startup_standins.h"
+#include "render/frame.h"
 #include "graphics/driver.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"

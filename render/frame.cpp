@@ -107,12 +107,20 @@ void RegisterSystems() {
     RendPub_SetTerrainDetail(15 - Settings.MeshDetail);
     const uint16_t flags = RendPub_GetTerrainFlags();
     RendPub_SetTerrainFlags(static_cast<uint16_t>(Settings.Dither ? flags | 0x100 : flags & ~0x100));
-    // The sky image needs a machine with memory to spare.
+    MemoryAvailable();
+    // The sky image needs memory a small machine does not have; the options
+    // screen then shows it off.
     RendPub_SetSkyImage(0);
-    if (!SmallMachine && MemoryAvailable() >= 1000000)
+    if (!SmallMachine && MemFigures.totalFree >= 1000000)
         RendPub_SetSkyImage(Settings.DrawSky);
     else
         Settings.DrawSky = 0;
     RendPub_SetPerspectiveDepth(Settings.Perspective * 60000);
     LogInitStep("Register Systems");
+}
+
+void PurgeTerrainCaches() {
+    RendPub_ReleaseTerrainFields();
+    RendPub_ReleaseTerrainFields2();
+    RendPub_ReleaseTerrainBlocks();
 }

@@ -1,5 +1,9 @@
-// The game's side of the 3D render engine: its start-up.
+// The game's side of the 3D render engine: its start-up, one screen frame
+// (the world view, the overlays and the presentation) and the release of the
+// engine's caches before a full-screen screen.
 #pragma once
+
+#include <cstdint>
 
 class RenderCamera;
 
@@ -13,3 +17,26 @@ extern bool RenderEngineRunning;
 // The engine .ini and world palette of this mission, as RegisterSystems made them.
 const char* EngineConfigPath();
 const char* WorldPalettePath();
+
+// One frame: the main camera's view of the world into the draw buffer, the
+// cockpit, helmet display, status line and developer overlays over it, the
+// presentation, and the simulation's random generator put back as it was.
+void RenderFrame();
+
+// The terrain's height fields and cached blocks let go (the mesh pool stays).
+void PurgeTerrainCaches();
+
+// The developer statistics: the frame rate's extremes (frames per second,
+// written to the log at the end of the run) and the per-frame update that
+// measures them (nothing unless the debug switch is on).
+extern float FrameRateMin, FrameRateMax;
+void UpdateDebugStats();
+// The developer's on-screen shapes: every object's collision box and the
+// mission's landing zones, through the main camera.
+void DrawObjectBoxes();
+void DrawLandingZones();
+// The status line of the outside views (8..17): empty when the view shows none.
+void StatusLineText(char* out, int32_t size);
+
+// Back to the state before the first frame (tests).
+void ResetFrameRenderer();

@@ -405,11 +405,3 @@ void ResetCockpitRender() {
     r = CockpitRenderState{};
 }
 
-void DrawCockpitOverlays() {
-    const bool player = PlayerViewed();
-    if (player && View.view >= 1 && View.view <= 7)
-        RenderCockpit();
-    else
-        InvalidateCockpit();
-    if (player && View.view >= 1 && View.view <= 5) RenderIHADSS();
-}

@@ -68,11 +68,6 @@ struct CockpitRenderState {
 
 extern CockpitRenderState CockpitRender;
 
-// Drawing the cockpit and the helmet display over the frame the program
-// shows: the frame renderer calls this between the world view and the
-// presentation (the cockpit in views 1..7, the helmet display in 1..5).
-void DrawCockpitOverlays();
-
 void RenderCockpit();
 void InvalidateCockpit();
 void CockpitRedrawHook();

@@ -4,11 +4,13 @@
 #include "engine/render/systems.h"
 #include "engine/rendpub.h"
 
-// Replaced by the shared appearances and the shadows (engine/oa, engine/shadow).
-void ObjectSystemInit(const char*) {}
-void SharedAppearancesFreeUnused() {}
-void ObjectsPreRender(RenderCamera*) {}
-void ObjectsPostRender(RenderCamera*) {}
+// Replaced by the shadows' drawing (engine/shadow): until then a shadow keeps
+// its texture and countdown but is never listed.
+#include "engine/shadow/shadow.h"
+void Shadow::Update() {}
+void Shadow::Recalculate() {}
+void Shadow::AddToCamera(RenderCamera*) {}
+void Shadow::DrawFrontToBack(RenderCamera*) {}
 // Replaced by the bitmap objects (engine/bitmap).
 void BitmapSystemInit(MDF*) {}
 void BitmapsPreRender(RenderCamera*) {}

@@ -145,6 +145,7 @@ struct PlayerCockpit {
     int32_t aseRange;
     int32_t tsdFilter;
     int32_t fireZoneStates[10];
+    WorldObject* fireZones[10][16];  // the stored priority fire zones' targets
     int32_t pfzSelection;  // -1 none, 0-9 a stored zone, 10 the ad-hoc list
     int32_t tsdRangeButton[4];
     int32_t tsdFilterButton[4];

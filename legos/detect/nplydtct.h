@@ -24,6 +24,8 @@ struct HeliDetection {
 
 // The wingman's contact list of ground targets.
 extern WorldObject* WingmanContacts[16];
+// Empties the list (the player's detection does it at start-up).
+void nplydtct_ClearWingmanList();
 
 // The player's request that the wingman hand over its target; its detection
 // answers it on its next update and clears it.

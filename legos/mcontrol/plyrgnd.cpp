@@ -13,6 +13,7 @@
 #include "god/objacc.h"
 #include "god/typetabs.h"
 #include "god/startup_standins.h"
+#include "render/frame.h"
 #include "input/keytable.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/helimcon.h"

@@ -73,6 +73,16 @@ const Entry kMessages[] = {
           "perspective^sera lent.~So viel Gelaendedetail^ohne Perspektive^wird langsam."},
     {9, "The screen resolution^has changed.~La resolution de l'ecran^a change.~Die Bildschirmaufloesung^wurde "
         "gewechselt."},
+    // The status line of the outside views; %s is the sensor (TADS, FCR or PFZ).
+    {400, "Chase view~Vue de poursuite~Verfolgeransicht"},
+    {402, "%s target: ~Cible %s : ~%s-Ziel: "},
+    {403, "From the %s target: ~Depuis la cible %s : ~Vom %s-Ziel: "},
+    {404, "Missile view~Vue du missile~Raketenansicht"},
+    {405, "Incoming missile~Missile en approche~Anfliegende Rakete"},
+    {407, "Object view: ~Vue de l'objet : ~Objektansicht: "},
+    {408, "%s target orbit: ~Tour de la cible %s : ~%s-Ziel im Umlauf: "},
+    {409, "Ground observer~Observateur au sol~Bodenbeobachter"},
+    {410, "Free camera~Camera libre~Freie Kamera"},
     {205, "The joystick settings^could not be saved.~Les reglages du joystick^n'ont pas pu etre enregistres.~Die "
           "Joystick-Einstellungen^konnten nicht gespeichert werden."},
 };

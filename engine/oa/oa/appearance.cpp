@@ -72,6 +72,19 @@ int Appearance::LoadFrom(IFFFile& file) {
     return r;
 }
 
+bool OpenAppearanceFile(IFFFile& file, MDF* mdf, const char* id) {
+    if (mdf && mdf->ChunkSize(id) > 0) {
+        FILE* stream = mdf->SeekChunk(id, 0);
+        if (stream && file.Attach(stream, mdf->ChunkSize(id), BaseFile::READ)) return true;
+    }
+    std::string path = RendPub_AppearancePath();
+    // The name is blank-padded; the file is named without the blanks.
+    std::string base(id);
+    base.erase(base.find_last_not_of(' ') + 1);
+    path += "\\" + base + ".iff";
+    return file.Open(path.c_str(), BaseFile::READ, 0) != 0;
+}
+
 int Appearance::Load(MDF* mdf) {
     char id[9];
     std::memcpy(id, name, 8);
@@ -80,20 +93,7 @@ int Appearance::Load(MDF* mdf) {
     for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::memcpy(name, id, 8);
     IFFFile file;
-    bool open = false;
-    if (mdf && mdf->ChunkSize(id) > 0) {
-        FILE* stream = mdf->SeekChunk(id, 0);
-        open = stream && file.Attach(stream, mdf->ChunkSize(id), BaseFile::READ);
-    }
-    if (!open) {
-        std::string path = RendPub_AppearancePath();
-        // The name is blank-padded; the file is named without the blanks.
-        std::string base(id);
-        base.erase(base.find_last_not_of(' ') + 1);
-        path += "\\" + base + ".iff";
-        open = file.Open(path.c_str(), BaseFile::READ, 0) != 0;
-    }
-    if (!open) return 1;
+    if (!OpenAppearanceFile(file, mdf, id)) return 1;
     if (file.Size() >= static_cast<int64_t>(render_system.GetFreeMemory())) {
         render_system.Log("Appearance::load() -- Main heap free < .iff file size, aborting");
         return 1;

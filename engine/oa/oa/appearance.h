@@ -100,6 +100,10 @@ private:
     void DropLevels();
 };
 
+// Opens the form of appearance `id`: its chunk in the appearance MDF when
+// there is one, else <appearance path>\<id>.iff. False when neither opens.
+bool OpenAppearanceFile(IFFFile& file, MDF* mdf, const char* id);
+
 // The appearance a form holds (SPLY or MPLY) with its header read; the reader
 // stands at the FORM. Null for another form or a header that fails.
 Appearance* CreateAppearance(IFFFile& file, const char* id);

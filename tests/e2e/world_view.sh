@@ -1,0 +1,59 @@
+#!/bin/bash
+# The world in the cockpit view: flight on the demo mission, headless, at both
+# screen sizes. A frame a second in shows sky above the horizon and the
+# textured ground below it in the world window above the panel, and the engine
+# logged no error.
+# Usage: world_view.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" world
+
+# Prints, for the world window of a dumped 8-bit frame (rows 0..bottom from
+# the top): the most common colour of the top rows, of the ground rows, the
+# number of colours among the ground rows other than black and the helmet
+# symbology's (240..243), and the share (percent) of the ground rows in the
+# top rows' colour.
+measure() {
+    python3 - "$1" "$2" <<'P'
+import collections, struct, sys
+b = open(sys.argv[1], "rb").read()
+bottom = int(sys.argv[2])
+off = struct.unpack("<I", b[10:14])[0]
+w, h = struct.unpack("<ii", b[18:26])
+stride = (w + 3) & ~3
+def row(y):  # y from the top; the file stores rows bottom-up
+    r = h - 1 - y if h > 0 else y
+    return b[off + r * stride: off + r * stride + w]
+top = collections.Counter(b"".join(row(y) for y in range(0, bottom // 8)))
+ground = collections.Counter(b"".join(row(y) for y in range(bottom * 3 // 4, bottom + 1)))
+sky = top.most_common(1)[0][0]
+terrain = [c for c in ground if c != 0 and not 240 <= c <= 243]
+print(sky, ground.most_common(1)[0][0], len(terrain), 100 * ground[sky] // sum(ground.values()))
+P
+}
+
+for size in 320x240 640x480; do
+    w=${size%x*} h=${size#*x}
+    sed -i "s/^XResVideoMode=.*/XResVideoMode=$w/; s/^YResVideoMode=.*/YResVideoMode=$h/" "$work/demo/bin/zq.ini"
+    rm -rf "$work/frames" && mkdir "$work/frames"
+    printf 'frame 20 quit\n' > "$work/quit.kin"
+    KN_INPUT="$work/quit.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=20 "$bin/kn" --tree "$work/demo" \
+        > "$work/kn.out" 2>&1
+    rc=$?
+    [ "$rc" = 4 ] || { fail "$size: kn exited with $rc: $(cat "$work/kn.out")"; continue; }
+    frame=$(ls "$work/frames"/*.bmp 2>/dev/null | tail -1)
+    [ -n "$frame" ] || { fail "$size: no frame was dumped"; continue; }
+    [ "$(od -An -tu4 -j18 -N4 "$frame" | tr -d ' ')" = "$w" ] || fail "$size: the frame is not $w wide"
+    # The cockpit view with the panel: the world window ends above the panel.
+    bottom=$([ "$w" = 320 ] && echo 164 || echo 328)
+    read -r sky groundColour colours skyShare <<< "$(measure "$frame" "$bottom")"
+    [ "$sky" != "$groundColour" ] || fail "$size: the ground rows are the colour of the sky ($sky)"
+    [ "$colours" -ge 3 ] || fail "$size: the ground shows only $colours colours"
+    [ "$skyShare" -le 5 ] || fail "$size: $skyShare% of the ground rows are sky"
+    [ ! -s "$work/demo/bin/kestrin.err" ] || fail "$size: the engine logged: $(cat "$work/demo/bin/kestrin.err")"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "world view: all passed"
