@@ -458,6 +458,19 @@ void SkySwitch() {
         Settings.DrawSky = 0;
 }
 
+// The calibration screen stops the mission clock: the flight goes on where it
+// was left.
+void CalibrateJoystick() {
+    const Fixed game = GameTime, previous = PreviousGameTime, frame = FrameTime;
+    SoundPauseAll();
+    JoystickCalibrate();
+    SoundResumeAll();
+    GameTime = game;
+    PreviousGameTime = previous;
+    FrameTime = frame;
+    ResetFrameTicks();
+}
+
 void ProgramCommand(int32_t command) {
     switch (command) {
     case 83:
@@ -485,6 +498,9 @@ void ProgramCommand(int32_t command) {
         } else {
             Redraw();
         }
+        return;
+    case 94:
+        if (!PlaybackFlag) CalibrateJoystick();
         return;
     case 100:
         if (PlaybackFlag) Redraw();

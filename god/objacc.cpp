@@ -91,6 +91,8 @@ GroundMovement* VehicleMoveOf(const WorldObject* o) {
     return s ? s->movement : nullptr;
 }
 
+}  // namespace
+
 HeliWeaponControl* HeliWeaponsOf(const WorldObject* o) {
     if (!o) return nullptr;
     switch (o->kind) {
@@ -105,6 +107,8 @@ HeliWeaponControl* HeliWeaponsOf(const WorldObject* o) {
         return nullptr;
     }
 }
+
+namespace {
 
 GroundWeaponControl* GroundWeaponsOf(const WorldObject* o) {
     if (!o) return nullptr;

@@ -8,6 +8,11 @@
 #include "objects/objects.h"
 
 struct AppearanceSlot;
+struct HeliWeaponControl;
+
+// The weapon control of the player, a wingman, a helicopter or a jet; null
+// for other kinds.
+HeliWeaponControl* HeliWeaponsOf(const WorldObject* o);
 
 int32_t Object_GetHoldFire(const WorldObject* o);             // 0
 void Object_SetHoldFire(WorldObject* o);

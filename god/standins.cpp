@@ -7,6 +7,7 @@
 #include "legos/mcontrol/mgobmcon.h"
 #include "god/camera.h"
 #include "god/mission.h"
+#include "god/objacc.h"
 #include "god/tracer.h"
 #include "god/typetabs.h"
 #include "legos/detect/nplydtct.h"
@@ -15,20 +16,28 @@
 #include "legos/wcontrol/heliwcon.h"
 #include "sound/sound.h"
 
-// Tracer table and its end: replaced by god/tracer. Ending frees the record.
+// Tracer table, its start and its end: replaced by god/tracer. A started
+// record holds the burst with its muzzle velocity (the shooter's own added
+// when it has no target) but no model; ending frees the record.
 TracerRecord Tracers[kTracerRecords];
+int32_t SpawnTracer(const WeaponType* type, FixVector position, Angle heading, Angle pitch, Angle roll,
+                    WorldObject* shooter, int32_t shots) {
+    for (TracerRecord& t : Tracers) {
+        if (t.weaponType) continue;
+        t = TracerRecord{};
+        t.shooter = shooter;
+        t.weaponType = type;
+        t.position = t.previousPosition = position;
+        t.velocity = VecRotateXY(VecRotateYZ(FixVector{0, type ? type->effect[9] : 0, 0}, pitch), heading);
+        if (!Object_GetTarget(shooter, 1, -1)) t.velocity = VecAdd(t.velocity, VecFixToInt(Object_GetVelocity(shooter)));
+        t.orientation = FixAngles{heading, pitch, roll};
+        t.shots = shots;
+        return 1;
+    }
+    return 0;
+}
 void EndTracer(TracerRecord* tracer) {
     if (tracer) tracer->weaponType = nullptr;
-}
-
-// Fire-solution tests: replaced by legos/wcontrol heliwcon and gobjwcon.
-// Without the weapon logic there is no solution: "no target".
-int32_t heliwcon_CheckFireSolution(HeliWeaponControl*, WorldObject*, int32_t*, Angle*, int32_t*, int32_t*) {
-    return 1;
-}
-int32_t gobjwcon_CheckFireSolution(GroundWeaponControl*, WorldObject*, WorldObject*, int32_t*, Angle*, int32_t*,
-                                   int32_t*) {
-    return 1;
 }
 
 // The wingman's contact list: replaced by legos/detect nplydtct.

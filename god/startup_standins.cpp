@@ -77,6 +77,7 @@ void UpdateTutorial() {}
 
 // ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects
 VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
+void RemoveBitmap(VFX_OA_Ref*) {}
 
 // ---------------------------------------------------------------- strikes: replaced by the called-in strikes;
 // fire zones: replaced by the cockpit component. No strike comes, no zone is stored.

@@ -41,6 +41,8 @@ void UpdateTutorial();
 // A sprite of a type 1..14 at a world point: replaced by the sprite effects.
 // Null: no sprite was placed.
 VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
+// Ends a sprite SpawnBitmap placed; null is ignored.
+void RemoveBitmap(VFX_OA_Ref* sprite);
 
 // ---------------------------------------------------------------- strikes and the cockpit's fire zones
 void RequestAirStrike(WorldObject* target, int32_t side);

@@ -25,5 +25,9 @@ struct TracerRecord {
 
 extern TracerRecord Tracers[kTracerRecords];
 
+// Starts a tracer of `shots` rounds from a gun of the weapon type; 0 when all
+// records are in use.
+int32_t SpawnTracer(const WeaponType* type, FixVector position, Angle heading, Angle pitch, Angle roll,
+                    WorldObject* shooter, int32_t shots);
 // Ends a tracer that reached the ground or hit something.
 void EndTracer(TracerRecord* tracer);

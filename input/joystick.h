@@ -48,3 +48,18 @@ void ReadJoystick(JoystickState* state);
 JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& config, bool invert);
 // Zeroes x, y, rudder and buttons of the flight's state.
 void ClearJoystickInput();
+
+// ---------------------------------------------------------------- calibration
+// The full-screen calibration screen: centre, extremes with the dead zone
+// set by - and =, validation (an error page leads back to the centre), and
+// on success the calibration in JoyConfig and joycal.dat. Esc leaves the
+// calibration and the file as they were, but the sensitivity shift at 1.
+// Nothing happens when no joystick answers.
+void JoystickCalibrate();
+// A calibration worth keeping: both stick axes reach beyond the dead zone on
+// each side of their centres, the throttle and rudder (when used) span more
+// than twice the dead zone.
+bool JoystickCalibrationGood(const JoystickConfig& config);
+// The read count for a calibration: the largest maximum of the axes in use
+// and a twentieth more, so a full deflection ends inside the read.
+int32_t JoystickCalibratedReadCount(const JoystickConfig& config);

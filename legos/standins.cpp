@@ -38,9 +38,6 @@ void CheckEntry(const IffForm* form, const char* file, LegoKey key, const char* 
 }
 
 AppearanceSlot g_appear[kAppearanceSlots];
-MissileGuidance g_mislmcon[kMissileGuidanceSlots];
-CountermeasureMovement g_cmsrmcon[kCountermeasureSlots];
-HeliWeaponControl g_heliwcon[kHeliWeaponSlots];
 GroundWeaponControl g_gobjwcon[kGroundWeaponSlots];
 HeliDetection g_nplydtct[kHeliDetectionSlots];
 GroundDetection g_gobjdtct[kGroundDetectionSlots];
@@ -68,76 +65,14 @@ int appear_FirstChildRest(const AppearanceSlot*, FixAngles*) { return 0; }
 AppearanceSlot* appear_Clone(const AppearanceSlot* from, WorldObject* owner, const ObjectPlacement*, int) {
     return LegoCloneSlot(g_appear, from, owner, NoUpdate);
 }
+// No child nodes are built yet: nothing to aim or remove.
+void appear_AimTurret(WorldObject*) {}
+void appear_ChildRemove(AppearanceSlot*, ChildNode*, const char*) {}
 void appear_ReleaseRenderObject(AppearanceSlot* s) {
     if (s) s->renderObject = nullptr;
 }
 
-// ---------------------------------------------------------------- missiles and countermeasures
-void mislmcon_Init() { LegoClearPool(g_mislmcon); }
-MissileGuidance* mislmcon_Create(WorldObject* launcher, int32_t weaponType, WorldObject* owner) {
-    for (int i = 0; i < kWeaponTypeCount; ++i) {
-        MissileGuidance& s = g_mislmcon[i];
-        if (s.link.slotIndex != -1) continue;
-        s.link.slotIndex = i;
-        s.link.owner = owner;
-        s.link.update = NoUpdate;
-        s.launcher = launcher;
-        if (weaponType >= 0 && weaponType < kWeaponTypeCount) s.weapon = &aTypeWeapon[weaponType];
-        return &s;
-    }
-    return nullptr;
-}
-MissileGuidance* mislmcon_Clone(const MissileGuidance* from, WorldObject* owner) {
-    // The template slots are always taken, so a clone lands above them.
-    return LegoCloneSlot(g_mislmcon, from, owner, NoUpdate);
-}
-void mislmcon_Update(MissileGuidance*) {}
-void mislmcon_Free(MissileGuidance* s) {
-    if (s) LegoReleaseSlot(s);
-}
-
-void cmsrmcon_Init() {
-    for (CountermeasureMovement& s : g_cmsrmcon) {
-        s = CountermeasureMovement{};
-        s.slotIndex = -1;
-    }
-}
-CountermeasureMovement* cmsrmcon_Create(int32_t slotNumber, WorldObject* dropper, WorldObject** object,
-                                        const ObjectPlacement* placement, int32_t) {
-    if (slotNumber < 0 || slotNumber >= kCountermeasureSlots) return nullptr;
-    CountermeasureMovement& s = g_cmsrmcon[slotNumber];
-    if (s.slotIndex != -1) return nullptr;
-    s = CountermeasureMovement{};
-    s.slotIndex = slotNumber;
-    s.launcher = dropper;
-    s.owner = object ? *object : nullptr;
-    s.cmType = placement ? static_cast<uint8_t>(placement->typeIndex) : 0;
-    s.update = NoUpdate;
-    return &s;
-}
-void cmsrmcon_Update(CountermeasureMovement*) {}
-void cmsrmcon_Free(CountermeasureMovement* s) {
-    if (!s) return;
-    s->slotIndex = -1;
-    s->update = nullptr;
-}
-
 // ---------------------------------------------------------------- weapon control
-void heliwcon_Init() { LegoClearPool(g_heliwcon); }
-HeliWeaponControl* heliwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
-                                   const IffForm* form, int32_t, WorldObject* owner) {
-    HeliWeaponControl* s = LegoTakeSlot(g_heliwcon, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    s->attackDelay = -0x10000;
-    CheckEntry(form, "wdat", key, kindTag, recordNumber);
-    return s;
-}
-void heliwcon_Update(HeliWeaponControl*, void*) {}
-void heliwcon_Free(HeliWeaponControl* s) {
-    if (s) LegoReleaseSlot(s);
-}
-
 void gobjwcon_Init() { LegoClearPool(g_gobjwcon); }
 GroundWeaponControl* gobjwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
                                      const IffForm* form, WorldObject* owner) {
@@ -150,6 +85,12 @@ GroundWeaponControl* gobjwcon_Create(IffChunk* record, int32_t recordNumber, con
 void gobjwcon_Update(GroundWeaponControl*) {}
 void gobjwcon_Free(GroundWeaponControl* s) {
     if (s) LegoReleaseSlot(s);
+}
+void gobjwcon_MissileEnded(WorldObject* o) {
+    GroundWeaponControl* w = nullptr;
+    if (StationarySlot* s = StationarySlotOf(o)) w = s->weapons;
+    else if (MobileSlot* m = MobileSlotOf(o)) w = m->weapons;
+    if (w && w->missilesInFlight > 0) --w->missilesInFlight;
 }
 
 // ---------------------------------------------------------------- detection
@@ -180,6 +121,12 @@ GroundDetection* gobjdtct_Create(IffChunk* record, int32_t recordNumber, const c
 void gobjdtct_Update(GroundDetection*) {}
 void gobjdtct_Free(GroundDetection* s) {
     if (s) LegoReleaseSlot(s);
+}
+int32_t gobjdtct_IsLocked(const WorldObject* o) {
+    GroundDetection* d = nullptr;
+    if (StationarySlot* s = StationarySlotOf(o)) d = s->detection;
+    else if (MobileSlot* m = MobileSlotOf(o)) d = m->detection;
+    return d ? d->locked : 0;
 }
 
 void jplndtct_Init() { LegoClearPool(g_jplndtct); }

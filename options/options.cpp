@@ -17,6 +17,7 @@
 #include "graphics/palette.h"
 #include "graphics/planar.h"
 #include "graphics/screen.h"
+#include "graphics/screenshow.h"
 #include "graphics/shape.h"
 #include "graphics/shapedraw.h"
 #include "graphics/video.h"
@@ -44,8 +45,6 @@ int32_t OptionsResult = 0;
 char KeyNames[128][25];
 
 namespace {
-
-JoystickCalibrationFn g_calibrate = nullptr;
 
 // Hovered targets besides item indices.
 constexpr int32_t kNone = -1, kAccept = 100, kCancel = 101, kMoreUp = 200, kMoreDown = 201;
@@ -153,21 +152,11 @@ void BuildMenuPalette() {
     std::memcpy(g.menuPalette, kFixed, sizeof kFixed);
 }
 
-// The picture last shown as a frame of its own.
-std::vector<uint8_t> g_lastShown;
+ChangedScreen g_shown;
 
 void Present() {
     MOUSE_update_pane(Graphics.pane, 0, 0, 639, 479);
-    // One pass a retrace. A pass that changed the picture is a shown frame;
-    // an unchanged screen is the program waiting for the player.
-    DriverWaitRetrace();
-    const Window* w = Graphics.window;
-    if (!w || !w->pixels) return;
-    const size_t size = static_cast<size_t>(w->maxX + 1) * static_cast<size_t>(w->maxY + 1);
-    if (g_lastShown.size() != size || std::memcmp(g_lastShown.data(), w->pixels, size) != 0) {
-        g_lastShown.assign(w->pixels, w->pixels + size);
-        host::video::SetDisplayPage(host::video::DisplayPage());
-    }
+    g_shown.Show();
 }
 
 void WipeBlack() {
@@ -366,10 +355,10 @@ void ChoiceAction(int32_t pi, int32_t i) {
 
 void Calibrate() {
     ApplyOptionsPage(4);
-    if (JoyConfig.kind == 0 || !g_calibrate) return;
+    if (JoyConfig.kind == 0) return;
     MOUSE_hide();
     FreeArtAndFonts();
-    g_calibrate();
+    JoystickCalibrate();
     g.calibrated = 1;
     if (!LoadArtAndFonts()) {
         g.exitFlag = 2;   // leave through the exit's third step
@@ -797,8 +786,6 @@ void OptionsLoadPages(const char* path) {
     if (kTutorBuild && (gControlBlock.missionId & 0xFF) == 1) Disable(4, 9);
 }
 
-void OptionsSetJoystickCalibration(JoystickCalibrationFn fn) { g_calibrate = fn; }
-
 int32_t OptionsScreen(int32_t mode) {
     // 1.
     OptionsResult = 0;
@@ -888,15 +875,15 @@ int32_t OptionsScreen(int32_t mode) {
     // 5.
     if (mode == 0 && Settings.InfiniteAmmo) ReloadPlayerWeapons();
     // 6.
-    if (JoyConfig.kind != 0 && !g.calibrated && g_calibrate) {
+    if (JoyConfig.kind != 0 && !g.calibrated) {
         if (mode == 1) {
             if (g.page >= 0) ApplyOptionsPage(g.page);
-            g_calibrate();
+            JoystickCalibrate();
         } else {
             uint8_t a[kJoystickConfigFileSize], b[kJoystickConfigFileSize];
             JoystickConfigToBytes(JoyConfig, a);
             JoystickConfigToBytes(savedJoystick, b);
-            if (std::memcmp(a, b, sizeof a) != 0) g_calibrate();
+            if (std::memcmp(a, b, sizeof a) != 0) JoystickCalibrate();
         }
     }
     // 7.
@@ -923,8 +910,7 @@ int32_t OptionsScreen(int32_t mode) {
     if ((Graphics.mode.width == 640 && WantLowRes == 1) || (Graphics.mode.width != 640 && WantLowRes == 0))
         SwitchResolution();
     SetMouseArea(0, 0, Graphics.mode.width - 1, Graphics.mode.height - 1, 0, 0);
-    g_lastShown.clear();
-    g_lastShown.shrink_to_fit();
+    g_shown.Forget();
     // 12.
     GameTime = savedGame;
     PreviousGameTime = savedPrevious;

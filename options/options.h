@@ -21,12 +21,6 @@ int32_t OptionsScreen(int32_t mode);
 void OptionsCommand();
 constexpr int32_t kOptionsCommand = 84;
 
-// The joystick calibration screen the joystick page runs (and the exit runs
-// when the joystick changed). Until the joystick module installs it there is
-// no calibration screen and the page's Calibrate does nothing.
-using JoystickCalibrationFn = void (*)();
-void OptionsSetJoystickCalibration(JoystickCalibrationFn fn);
-
 // The key text of a key code: modifier prefix and key name; empty for no key.
 void OptionsKeyText(uint16_t code, char* out, int32_t size);
 // Loads the pages from menu.iff in the Campaign directory (fatal 50 when it is

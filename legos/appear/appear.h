@@ -41,5 +41,10 @@ int appear_FirstChildRest(const AppearanceSlot* slot, FixAngles* rest);
 // launch place (hidden when `visible` is 0). Null when every slot is taken.
 AppearanceSlot* appear_Clone(const AppearanceSlot* from, WorldObject* owner, const ObjectPlacement* placement,
                              int visible);
+// Turns the object's aiming nodes (turret, gun) toward its aim.
+void appear_AimTurret(WorldObject* o);
+// Unlinks and frees the first node, from `first` on, whose name begins with
+// `name` (a fired missile's rail).
+void appear_ChildRemove(AppearanceSlot* slot, ChildNode* first, const char* name);
 // Lets the render object go while the record stays (the weapon templates).
 void appear_ReleaseRenderObject(AppearanceSlot* slot);

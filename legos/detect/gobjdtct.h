@@ -40,3 +40,5 @@ GroundDetection* gobjdtct_Create(IffChunk* record, int32_t recordNumber, const c
                      WorldObject* owner);
 void gobjdtct_Update(GroundDetection* slot);
 void gobjdtct_Free(GroundDetection* slot);
+// 1 while a ground object's sensor holds its lock; 0 for other kinds.
+int32_t gobjdtct_IsLocked(const WorldObject* o);

@@ -7,13 +7,13 @@
 #include "platform/gvector.h"
 
 struct WorldObject;
-struct SpriteEffect;
+struct VFX_OA_Ref;
 
 constexpr int kCountermeasureSlots = 25;
 
 struct CountermeasureMovement {
     uint8_t cmType;  // 0 chaff, 1 flare
-    SpriteEffect* sprite;
+    VFX_OA_Ref* sprite;  // the sprite effect that shows it
     FixVector velocity;
     Fixed age;
     WorldObject* owner;
@@ -34,3 +34,6 @@ CountermeasureMovement* cmsrmcon_Create(int32_t slotNumber, WorldObject* dropper
 void cmsrmcon_Update(CountermeasureMovement* slot);
 // Also removes its sprite.
 void cmsrmcon_Free(CountermeasureMovement* slot);
+// Once, when the countermeasure turns active: each missile homing on its
+// launcher may take the countermeasure for its target instead.
+void cmsrmcon_DecoyMissiles(CountermeasureMovement* slot);

@@ -52,3 +52,5 @@ GroundWeaponControl* gobjwcon_Create(IffChunk* record, int32_t recordNumber, con
                                      const IffForm* form, WorldObject* owner);
 void gobjwcon_Update(GroundWeaponControl* slot);
 void gobjwcon_Free(GroundWeaponControl* slot);
+// A missile guided for the ground object has ended: one fewer in flight.
+void gobjwcon_MissileEnded(WorldObject* o);

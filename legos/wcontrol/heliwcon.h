@@ -54,6 +54,23 @@ struct HeliWeaponControl {
     LegoLink link;
 };
 
+// WeaponStatus codes of the player's selected weapon.
+enum WeaponStatusCode : uint8_t {
+    WSTAT_READY = 0,
+    WSTAT_NO_TARGET = 1,
+    WSTAT_OUT_OF_RANGE = 2,
+    WSTAT_OFF_BORESIGHT = 3,
+    WSTAT_NO_LINE_OF_SIGHT = 4,
+    WSTAT_WRONG_CLASS = 10,
+    WSTAT_TOO_CLOSE = 11,
+    WSTAT_NO_RADAR = 12,
+    WSTAT_MASTER_ARM_OFF = 13,
+    WSTAT_EMPTY = 14,
+};
+
+// Set to 1 in every frame the player's gun fires; the MFD pages clear it.
+extern int32_t GunFiredIndicator;
+
 // Fire-solution code of the current station against the target: 0 ready,
 // 1 none, 2 out of range, 3 off boresight, 4 no line of sight, 10 wrong
 // target class, 11 too close.
@@ -72,6 +89,31 @@ struct IffForm;
 void heliwcon_Init();
 HeliWeaponControl* heliwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
                                    const IffForm* form, int32_t type, WorldObject* owner);
+// Reads the wdat.iff entry `key` (from `form`, or the file itself when null):
+// stores, stations and their ammunition, jammers and dispenser.
+void heliwcon_Load(HeliWeaponControl* slot, LegoKey key, const IffForm* form, int32_t recordNumber,
+                   const char* kindTag);
+// Pylon `station` of the player still fires at `damagePercent` of its system.
+int32_t heliwcon_StationUsable(int32_t station, int32_t damagePercent);
+// The side of the current station to fire next: 1 primary, 0 mirror, -1 none.
+int32_t heliwcon_PickSide(HeliWeaponControl* slot);
+// Weapon select: the next station that can fire (never the gun).
+void heliwcon_NextStation(HeliWeaponControl* slot);
+// Fires the current station at the target (a rocket salvo runs over frames).
+void heliwcon_FireStation(HeliWeaponControl* slot, WorldObject* target);
+// One frame's burst of the gun; the gun aim for the skill.
+void heliwcon_FireGun(HeliWeaponControl* slot, int32_t skill);
+int32_t heliwcon_AimGun(HeliWeaponControl* slot, int32_t skill);
+void heliwcon_DropChaff(HeliWeaponControl* slot);
+void heliwcon_DropFlare(HeliWeaponControl* slot);
+
+// Accessors for the missiles and the sensors; seeker classes 2 and 3 are
+// infrared, the others radar. Only kinds 1-3 and 8 answer.
+void heliwcon_RequestDecoy(WorldObject* o, int32_t seekerClass);
+void heliwcon_JammerOn(WorldObject* o, int32_t seekerClass);
+int32_t heliwcon_JammerStrength(const WorldObject* o, int32_t seekerClass);
+// A missile of this AI helicopter ended: it may release the next.
+void heliwcon_AuthoriseRelease(WorldObject* o);
 // `movement` is the owner's movement component.
 void heliwcon_Update(HeliWeaponControl* slot, void* movement);
 void heliwcon_Free(HeliWeaponControl* slot);

@@ -7,21 +7,20 @@
 
 #include "legos/legowrite.h"
 #include "tools/mkworld/components.h"
+#include "tools/mkworld/models.h"
 #include "tools/mkworld/types.h"
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
 namespace {
 
-// Until the theatre's models exist every object is drawn without one.
-constexpr const char* kNoModel = "NONE";
 constexpr int32_t kNoLoadValue = 0;
 constexpr int32_t kDepthBias = 0;
 constexpr int32_t kNoChildren = 0;
 
 LegoFileEntry Appearance(const Appear& a) {
     LegoFileEntry e{a.key, {}};
-    e.fields.String(kNoModel).String(kNoModel).Long(kNoLoadValue).Long(a.explosionSize).Long(a.smokeSeconds)
+    e.fields.String(a.model).String(a.wreck).Long(kNoLoadValue).Long(a.explosionSize).Long(a.smokeSeconds)
         .Byte(static_cast<uint8_t>(a.destructionType)).Long(kDepthBias).Long(kNoChildren);
     return e;
 }
@@ -64,14 +63,19 @@ std::vector<Appear> Appearances() {
     // Explosion size 20 is a 1280-unit (10 m) blast, the smallest that marks
     // the ground; destruction type 1: explosion and smoke, no flying parts.
     return {
-        {"VOVE", 20, 30, 1},        // the player's and the wingman's helicopter
-        {"KSTN", 20, 30, 1},        // the same with the mast radar, for the loadouts that choose it
-        {"EHL1", 20, 30, 1},        // the enemy gunship
-        {"SU25", 25, 30, 1},        // the enemy ground-attack jet
-        {"TANK", 20, 60, 1},        // tanks burn longer
-        {"SAMS", 30, 60, 1},        // the SAM site: a 15 m blast as its missiles cook off
-        {"BNKR", 40, 90, 1},        // the ammunition bunker: a 20 m blast, a long fire
-        {kMissileKey, 4, 0, 0},     // every weapon template: a small burst, no smoke
+        // the player's and the wingman's helicopter
+        {"VOVE", kModelPlayerHeli, kModelWreckHeli, 20, 30, 1},
+        // the same with the mast radar, for the loadouts that choose it
+        {"KSTN", kModelRadarHeli, kModelWreckHeli, 20, 30, 1},
+        {"EHL1", kModelEnemyHeli, kModelWreckHeli, 20, 30, 1},   // the enemy gunship
+        {"SU25", kModelJet, kModelWreckJet, 25, 30, 1},          // the enemy ground-attack jet
+        {"TANK", kModelTank, kModelWreckTank, 20, 60, 1},        // tanks burn longer
+        // the SAM site: a 15 m blast as its missiles cook off
+        {"SAMS", kModelSam, kModelWreckVehicle, 30, 60, 1},
+        // the ammunition bunker: a 20 m blast, a long fire
+        {"BNKR", kModelBunker, kModelWreckBuilding, 40, 90, 1},
+        // every weapon template: a small burst, no smoke, nothing left
+        {kMissileKey, kModelMissile, kModelMissile, 4, 0, 0},
     };
 }
 

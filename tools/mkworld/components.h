@@ -17,6 +17,8 @@ namespace mkworld {
 
 struct Appear {
     const char* key;
+    const char* model;       // appearance ID (tools/mkworld/models.h)
+    const char* wreck;       // left on the ground when destroyed; the model itself: none
     int32_t explosionSize;   // blast radius = this x 64 world units
     int32_t smokeSeconds;
     int8_t destructionType;

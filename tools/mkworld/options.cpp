@@ -1,7 +1,8 @@
 // The options screen's data: menu.iff (its sixteen pages, the items of each at
 // the places the program's page roles expect), keytrans.iff (the key names
 // by scan code) in the Campaign directory, and menu.shp (the screen's LED
-// panel background with its colour list) in the art directory.
+// panel background with its colour list) and joystick.shp (the calibration
+// screen's) in the art directory.
 #include <string>
 #include <vector>
 
@@ -195,6 +196,23 @@ void Recess(std::vector<uint8_t>& px, int x0, int y0, int x1, int y1, uint8_t in
     FillRect(px, x0, y0, x1, y1, inside);
 }
 
+// A 640x480 panel picture as shape 0 with the panel colours.
+bool WritePanelShape(const Tree& tree, std::vector<uint8_t>& px, const char* name, std::string* error) {
+    Window window{px.data(), 639, 479, nullptr, 0};
+    Pane pane{&window, 0, 0, 639, 479};
+    ShapeFileEntry e;
+    e.record = ShapeRecordFromPane(&pane, 255, 0, 0);
+    if (e.record.empty()) {
+        *error = std::string("the background ") + name + " could not be encoded";
+        return false;
+    }
+    e.hasColours = true;
+    e.colours = {{kBody, 10, 12, 11}, {kBodyLight, 13, 15, 14}, {kBodyDark, 3, 4, 4},
+                 {kField, 0, 3, 1},   {kWell, 1, 5, 2}};
+    const std::vector<uint8_t> file = ShapeFileBuild({e});
+    return tree.Write(DataFile(DataDir::Flyart, name), std::string(file.begin(), file.end()), error);
+}
+
 bool WriteMenuShape(const Tree& tree, std::string* error) {
     std::vector<uint8_t> px(640 * 480, kBody);
     // Brushed bands across the body.
@@ -203,19 +221,24 @@ bool WriteMenuShape(const Tree& tree, std::string* error) {
     Recess(px, 120, 85, 529, 388, kField);   // items
     Recess(px, 174, 397, 269, 422, kWell);   // ACCEPT
     Recess(px, 376, 398, 471, 422, kWell);   // CANCEL
-    Window window{px.data(), 639, 479, nullptr, 0};
-    Pane pane{&window, 0, 0, 639, 479};
-    ShapeFileEntry e;
-    e.record = ShapeRecordFromPane(&pane, 255, 0, 0);
-    if (e.record.empty()) {
-        *error = "the options background could not be encoded";
-        return false;
-    }
-    e.hasColours = true;
-    e.colours = {{kBody, 10, 12, 11}, {kBodyLight, 13, 15, 14}, {kBodyDark, 3, 4, 4},
-                 {kField, 0, 3, 1},   {kWell, 1, 5, 2}};
-    const std::vector<uint8_t> file = ShapeFileBuild({e});
-    return tree.Write(DataFile(DataDir::Flyart, "menu.shp"), std::string(file.begin(), file.end()), error);
+    return WritePanelShape(tree, px, "menu.shp", error);
+}
+
+// The joystick calibration screen's background: the title plate, the stick's
+// field with its cross-hair, the instruction panel, the collective's column
+// and the rudder's track, laid out for the screen's fixed text points.
+bool WriteJoystickShape(const Tree& tree, std::string* error) {
+    std::vector<uint8_t> px(640 * 480, kBody);
+    for (int y = 0; y < 480; y += 4) FillRect(px, 0, y, 639, y, kBodyLight);
+    Recess(px, 110, 44, 529, 86, kField);    // title
+    Recess(px, 125, 100, 341, 336, kField);  // stick field and its values
+    FillRect(px, 137, 207, 329, 207, kWell);
+    FillRect(px, 233, 111, 233, 303, kWell);
+    Recess(px, 352, 100, 462, 336, kField);  // instructions
+    Recess(px, 472, 80, 522, 336, kField);   // collective
+    Recess(px, 178, 350, 470, 420, kField);  // rudder
+    FillRect(px, 190, 378, 458, 378, kWell);
+    return WritePanelShape(tree, px, "joystick.shp", error);
 }
 
 bool WriteOptionsData(const Tree& tree, std::string* error) {
@@ -224,7 +247,7 @@ bool WriteOptionsData(const Tree& tree, std::string* error) {
     keys.chunk("KEYS", KeyTransChunk()).chunk("END ", std::string());
     return tree.Write(DataFile(DataDir::Campaign, "menu.iff"), menu.image(), error) &&
            tree.Write(DataFile(DataDir::Campaign, "keytrans.iff"), keys.image(), error) &&
-           WriteMenuShape(tree, error);
+           WriteMenuShape(tree, error) && WriteJoystickShape(tree, error);
 }
 
 const RegisterFamily kOptionsData("options", WriteOptionsData);

@@ -149,3 +149,66 @@ TEST_F(JoystickRead, DetectionFindsTheAxesThatAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A calibration of stick x and y (and rudder, throttle) with the given
+// travel on each side of centre 170, dead zone d.
+JoystickConfig Calibration(int32_t xPlus, int32_t xMinus, int32_t yPlus, int32_t yMinus, int32_t rudderSpan,
+                           int32_t throttleSpan, int32_t d) {
+    JoystickConfig c{};
+    c.deadZone = d;
+    c.axis[0][0] = 170 + xPlus, c.axis[0][1] = 170 - xMinus, c.axis[0][2] = 170;
+    c.axis[1][0] = 170 + yPlus, c.axis[1][1] = 170 - yMinus, c.axis[1][2] = 170;
+    c.axis[2][0] = 170 + rudderSpan, c.axis[2][1] = 170, c.axis[2][2] = 170;
+    c.axis[3][0] = 20 + throttleSpan, c.axis[3][1] = 20;
+    return c;
+}
+
+TEST(JoystickCalibration, AGoodCalibrationReachesBeyondTheDeadZone) {
+    struct Case {
+        const char* what;
+        JoystickConfig c;
+        int32_t throttleFlag, rudderFlag;
+        bool good;
+    } cases[] = {
+        {"full travel", Calibration(150, 150, 150, 150, 300, 300, 5), 1, 1, true},
+        {"dead zone 50, stick moved 36", Calibration(36, 36, 36, 36, 300, 300, 50), 1, 1, false},
+        {"exactly the dead zone is not beyond it", Calibration(10, 150, 150, 150, 300, 300, 10), 1, 1, false},
+        {"one side of y short", Calibration(150, 150, 150, 4, 300, 300, 5), 1, 1, false},
+        {"throttle span not over twice the dead zone", Calibration(150, 150, 150, 150, 300, 10, 5), 1, 1, false},
+        {"an unused throttle is not checked", Calibration(150, 150, 150, 150, 300, 0, 5), -1, 1, true},
+        {"rudder span not over twice the dead zone", Calibration(150, 150, 150, 150, 10, 300, 5), 1, 1, false},
+        {"an unused rudder is not checked", Calibration(150, 150, 150, 150, 0, 300, 5), 1, -1, true},
+    };
+    for (Case& k : cases) {
+        k.c.throttleAxis = k.throttleFlag;
+        k.c.rudderAxis = k.rudderFlag;
+        EXPECT_EQ(JoystickCalibrationGood(k.c), k.good) << k.what;
+    }
+}
+
+TEST(JoystickCalibration, TheReadCountIsTheLargestMaximumInUseAndATwentiethMore) {
+    struct Case {
+        const char* what;
+        int32_t x, y, rudder, throttle, rudderFlag, throttleFlag;
+        int32_t want;
+    } cases[] = {
+        {"stick x", 320, 300, 400, 500, -1, -1, 336},
+        {"stick y", 200, 300, 100, 100, 1, 1, 315},
+        {"rudder in use", 200, 300, 400, 100, 1, 1, 420},
+        {"throttle in use", 200, 300, 100, 1000, 1, 1, 1050},
+    };
+    for (const Case& k : cases) {
+        JoystickConfig c{};
+        c.axis[0][0] = k.x;
+        c.axis[1][0] = k.y;
+        c.axis[2][0] = k.rudder;
+        c.axis[3][0] = k.throttle;
+        c.rudderAxis = k.rudderFlag;
+        c.throttleAxis = k.throttleFlag;
+        EXPECT_EQ(JoystickCalibratedReadCount(c), k.want) << k.what;
+    }
+}
+
+}  // namespace

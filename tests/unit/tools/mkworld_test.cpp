@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,6 +40,7 @@
 #include "tests/support/demotree.h"
 #include "tests/support/tempdir.h"
 #include "tools/mkworld/components.h"
+#include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/types.h"
@@ -542,11 +544,16 @@ TEST_F(World, TypeTablesLoad) {
 // The component entries found by key through the lego frame, field by field
 // in the modules' order.
 TEST_F(World, ComponentEntriesReadThroughTheFrame) {
+    std::set<std::string> models;
+    for (const mkworld::DemoModel& m : mkworld::DemoModels()) models.insert(m.id);
     for (const mkworld::Appear& a : mkworld::Appearances()) {
+        // Every model an entry names is one of the theatre's appearance files.
+        EXPECT_EQ(models.count(a.model), 1u) << a.key;
+        EXPECT_EQ(models.count(a.wreck), 1u) << a.key;
         LegoEntry e{};
         IffChunk* c = LegoOpenEntry(&e, nullptr, "appr", LegoKeyOf(a.key), "TEST", 0);
-        EXPECT_STREQ(iffReadString(c), "NONE") << a.key;
-        EXPECT_STREQ(iffReadString(c), "NONE") << a.key;
+        EXPECT_STREQ(iffReadString(c), a.model) << a.key;
+        EXPECT_STREQ(iffReadString(c), a.wreck) << a.key;
         iffReadLong(c);
         EXPECT_EQ(iffReadLong(c), a.explosionSize) << a.key;
         EXPECT_EQ(iffReadLong(c), a.smokeSeconds) << a.key;

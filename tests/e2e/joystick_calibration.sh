@@ -1,0 +1,100 @@
+#!/bin/bash
+# The joystick calibration screen as a player uses it, headless on the demo
+# tree with a scripted game port: Alt+J in flight opens it; the stick, rudder
+# and throttle are centred, Space goes on, each axis is moved to both ends and
+# Space accepts. joycal.dat then holds the centres, extremes, the read count
+# (the largest maximum and a twentieth more) and the sensitivity shift 1, the
+# rest of the file as it was. Esc in the extremes step leaves the file byte
+# for byte as it was; so do a calibration that fails its check (which leads
+# back to the centre step) and the command without a joystick on the port.
+# Usage: joystick_calibration.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" joycal
+tree="$work/demo/bin"
+
+# A calibration file of a joystick with throttle and rudder (kind 2), dead
+# zone 5, shift 0, the throttle inverted, and an old calibration.
+python3 - "$work/joycal.before" << 'EOF'
+import struct, sys
+codes = list(range(1, 15))
+names = b"".join(("BUTTON %d" % i).encode().ljust(20, b"\0") for i in range(14))
+data = struct.pack("<14i", *codes) + names + struct.pack("<iiB i", 1, 1, 2, 200)
+data += struct.pack("<12i", 300, 40, 160, 300, 40, 160, 300, 40, 160, 300, 40, 160)
+data += struct.pack("<3i", 0, 5, 1)
+assert len(data) == 409
+open(sys.argv[1], "wb").write(data)
+EOF
+
+# The file a good calibration leaves: axis counts run 20..320 with 170 at
+# the centre of the scripted range.
+python3 - "$work/joycal.before" "$work/joycal.expected" << 'EOF'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<i", d, 345, 320 + 320 // 20)
+struct.pack_into("<9i", d, 349, 320, 20, 170, 320, 20, 170, 320, 20, 170)
+struct.pack_into("<2i", d, 385, 320, 20)
+struct.pack_into("<i", d, 397, 1)
+open(sys.argv[2], "wb").write(d)
+EOF
+
+run() {   # run <name>: the script $work/<name>.kin; exit code in rc
+    KN_INPUT="$work/$1.kin" KN_FRAMES="$work/$1.frames" KN_FRAME_EVERY=1 timeout 120 "$bin/kn" --tree "$work/demo" \
+        > "$work/$1.out" 2>&1
+    rc=$?
+}
+centred() { printf 'frame 1 joy axis 0 0\n+0 joy axis 1 0\n+0 joy axis 2 0\n+0 joy axis 3 0\n'; }
+open_screen() { printf 'frame 5 key down LAlt\n+0 key tap J\n+0 key up LAlt\n'; }
+space() { printf 'wait key tap Space\n'; }
+sweep() {   # every axis to both ends and back
+    for a in 0 1 2 3; do printf 'wait joy axis %s 32767\nwait joy axis %s -32768\nwait joy axis %s 0\n' $a $a $a; done
+}
+
+# ---------------------------------------------------------------- a good calibration
+cp "$work/joycal.before" "$tree/joycal.dat"
+mkdir -p "$work/good.frames"
+{ centred; open_screen; space; sweep; space; printf 'frame 300 quit\n'; } > "$work/good.kin"
+run good
+[ "$rc" = 4 ] || fail "the calibrated flight exited with $rc: $(tail -3 "$work/good.out")"
+if ! cmp -s "$work/joycal.expected" "$tree/joycal.dat"; then
+    fail "joycal.dat after the calibration differs: $(cmp -l "$work/joycal.expected" "$tree/joycal.dat" | head -5)"
+fi
+big=$(find "$work/good.frames" -name '*.bmp' -size +300k | wc -l)
+[ "$big" -gt 0 ] || fail "no 640x480 frame of the calibration screen was shown"
+
+# ---------------------------------------------------------------- Esc in the extremes step
+cp "$work/joycal.before" "$tree/joycal.dat"
+mkdir -p "$work/esc.frames"
+{ centred; open_screen; space; printf 'wait joy axis 0 32767\nwait key tap Esc\nframe 300 quit\n'; } \
+    > "$work/esc.kin"
+run esc
+[ "$rc" = 4 ] || fail "the flight after Esc exited with $rc: $(tail -3 "$work/esc.out")"
+cmp -s "$work/joycal.before" "$tree/joycal.dat" || fail "Esc changed joycal.dat"
+
+# ---------------------------------------------------------------- a failed calibration
+# Dead zone 50 and a stick moved less than 50 counts from its centre: the
+# error page, Space back to the centre step, Esc there.
+python3 - "$work/joycal.before" "$tree/joycal.dat" << 'EOF'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<i", d, 401, 50)
+open(sys.argv[2], "wb").write(d)
+EOF
+cp "$tree/joycal.dat" "$work/joycal.dead50"
+mkdir -p "$work/short.frames"
+{ centred; open_screen; space
+  printf 'wait joy axis 0 8000\nwait joy axis 0 -8000\nwait joy axis 1 8000\nwait joy axis 1 -8000\n'
+  space; space; printf 'wait key tap Esc\nframe 300 quit\n'; } > "$work/short.kin"
+run short
+[ "$rc" = 4 ] || fail "the failed calibration did not go back to the centre step ($rc): $(tail -3 "$work/short.out")"
+cmp -s "$work/joycal.dead50" "$tree/joycal.dat" || fail "a failed calibration changed joycal.dat"
+
+# ---------------------------------------------------------------- no joystick on the port
+cp "$work/joycal.before" "$tree/joycal.dat"
+mkdir -p "$work/none.frames"
+{ open_screen; printf 'frame 100 quit\n'; } > "$work/none.kin"
+run none
+[ "$rc" = 4 ] || fail "the flight without a joystick exited with $rc: $(tail -3 "$work/none.out")"
+cmp -s "$work/joycal.before" "$tree/joycal.dat" || fail "the command without a joystick changed joycal.dat"
+
+[ "$failures" = 0 ] && echo "joystick calibration: all passed"
+exit $((failures > 0))
