@@ -1,4 +1,6 @@
-// The camera and view system's state.
+// The camera and view system: the view state, the per-frame placement of the
+// main camera, and the view commands with their cycling through missiles,
+// objects and targets.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@ struct ViewState {
     uint8_t view;  // 1..17; 1-7 are the cockpit views
     WorldObject* followed;
     FixVector position;
-    FixVector offset;
+    FixVector offset;  // x sideways, y forwards, z up
     FixVector deathPosition;  // x = -1: none
     FixAngles angles;
     FixAngles angleOffset;
@@ -33,4 +35,49 @@ struct ViewState {
 
 extern ViewState View;
 
+constexpr uint8_t kCockpitView = 1;
+constexpr uint8_t kChaseView = 8;
+constexpr uint8_t kGroundObserverView = 9;
 constexpr uint8_t kDeathView = 10;
+constexpr uint8_t kMissileView = 11;
+constexpr uint8_t kIncomingMissileView = 12;
+constexpr uint8_t kObjectOrbitView = 13;
+constexpr uint8_t kTargetOrbitView = 14;
+constexpr uint8_t kTargetFromPlayerView = 15;
+constexpr uint8_t kPlayerFromTargetView = 16;
+constexpr uint8_t kFreeCameraView = 17;
+
+// The cockpit views 1..7 shake with the cockpit and keep speech on.
+constexpr bool IsCockpitView(int32_t view) { return view >= 1 && view <= 7; }
+
+// Mission-load set-up: the cockpit view on the player and the [CAMERAS]
+// options of the build's settings file.
+void InitCamera();
+// Places the main camera for this frame; a view that lost what it shows goes
+// back to the cockpit.
+void UpdateCamera();
+// The view commands 22..27, 89..93 and 106..129.
+void ViewCommand(int32_t command);
+// The free camera at the place the last view left it.
+void FreeCameraEntry();
+
+// How an entry measures the followed object: the view commands take the
+// largest half-extent, the automatic switches the larger horizontal one.
+enum class ViewSize { Largest, Horizontal };
+// An outside view (8..16) of `followed`; the automatic missile switches use it
+// and then set the tracked missile.
+void ViewOutsideEntry(uint8_t view, WorldObject* followed, ViewSize size);
+
+// Cycling. The missile ones give a missile slot 0..49 or -1, the object ones
+// an object-list index; each starts over when `view` is not the current one.
+int32_t NextIncomingMissile(int32_t view);
+int32_t NextOwnMissile(int32_t view);
+int32_t NextObjectByClass(int32_t view);
+int32_t PrevObjectByClass(int32_t view);
+// Moves the player's current target through the active sensor's list.
+void NextTarget(int32_t view);
+void PrevTarget(int32_t view);
+
+// The camera's distance behind an outside view's object: base distance x 1.1
+// to the zoom exponent.
+int32_t ViewZoomDistance();

@@ -14,6 +14,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "engine/rendpub.h"
 #include "render/frame.h"
 #include "god/typetabs.h"
 #include "graphics/screen.h"
@@ -34,6 +35,7 @@
 #include "platform/fixmath.h"
 #include "platform/utils.h"
 #include "options/options.h"
+#include "render/pnvs.h"
 #include "render/rndrihad.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
@@ -50,7 +52,6 @@ constexpr int32_t kAutopilotAltitudeMin = 100, kAutopilotAltitudeMax = 500, kAut
 constexpr int32_t kAutopilotSpeedMin = 60, kAutopilotSpeedMax = 140, kAutopilotSpeedStep = 10;
 constexpr int32_t kWingmanOrderReach = 640000;   // a badly damaged wingman hears only this far
 constexpr int32_t kFreeCameraStep = 128;
-constexpr uint8_t kFreeCameraView = 17;
 constexpr int32_t kTadsZoomMax = 4;
 constexpr Fixed kGroundTimerStart = 7 * kFixOne;
 constexpr int32_t kBrightnessMax = 15;
@@ -443,6 +444,19 @@ void ResolutionSwitch() {
     SoundResumeAll();
 }
 
+// The sky image is kept off under night vision and on machines without the
+// memory for it.
+void SkySwitch() {
+    if (NightVisionOn) return;
+    Settings.DrawSky = !Settings.DrawSky;
+    RendPub_SetSkyImage(0);
+    if (!Settings.DrawSky) return;
+    if (!SmallMachine && MemoryAvailable() >= 1000000)
+        RendPub_SetSkyImage(Settings.DrawSky);
+    else
+        Settings.DrawSky = 0;
+}
+
 // The calibration screen stops the mission clock: the flight goes on where it
 // was left.
 void CalibrateJoystick() {
@@ -491,7 +505,8 @@ void ProgramCommand(int32_t command) {
         if (PlaybackFlag) Redraw();
         else ResolutionSwitch();
         return;
-    case 103: return;
+    case 102: SkySwitch(); return;
+    case 103: RendPub_SetTerrainFlags(static_cast<uint16_t>(RendPub_GetTerrainFlags() ^ 0x100)); return;
     case 104:
     case 105: Brightness(command); return;
     case 137:
@@ -529,7 +544,12 @@ void DeveloperCommand(Player& p, int32_t command) {
     case 139:
         if (p.movement) p.movement->developerFlag = 1;
         break;
-    case 140: MonoPrintf(0x70, -1, -1, "Free memory %d", static_cast<int32_t>(host::MemoryFree())); break;
+    case 140:
+        // What the program could have with the render and sound caches given up.
+        FreeRenderMemory(-1);
+        MonoPrintf(0x70, -1, -1, "Free memory %d", static_cast<int32_t>(host::MemoryFree()));
+        RestoreRenderMemory();
+        break;
     default: break;
     }
 }
@@ -564,6 +584,14 @@ void Dispatch(Player& p, int32_t command) {
     case 95: case 96: case 97: case 98: case 99: case 101: case 138: case 139: case 140:
         DeveloperCommand(p, command);
         return;
+    case 22: case 23: case 24: case 25: case 26: case 27:
+    case 89: case 90: case 91: case 92: case 93:
+    case 106: case 107: case 108: case 109: case 110: case 111: case 112: case 113: case 114: case 115:
+    case 116: case 117: case 118: case 119: case 120: case 121: case 122: case 123: case 124: case 125:
+    case 126: case 127: case 128: case 129:
+        ViewCommand(command);
+        return;
+    case 130: FreeCameraEntry(); return;
     default: ProgramCommand(command); return;
     }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "god/build.h"
+#include "god/camera.h"
 #include "god/cntrl.h"
 #include "god/collide.h"
 #include "god/command.h"
@@ -391,6 +392,8 @@ void RunMapScreen() {
         PresentFrame();
         SetMouseArea(0, 0, 639, 479, 320, 240);
         ClearKeyBuffer();
+        // The map has the memory of the appearance, terrain and sound caches.
+        FreeRenderMemory(-1);
         DebugPrintf(0x07, -1, -1, "before nmrun %u", MemoryAvailable());
         // The map starts from the route the control block carries (the
         // mission's, a recording's, or the last visit's).
@@ -406,6 +409,7 @@ void RunMapScreen() {
         }
         NavMap_Free();
         SetMouseArea(0, 0, 319, 239, 160, 120);
+        RestoreRenderMemory();
         RestoreResolution();
     }
 

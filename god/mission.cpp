@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "god/aiprog.h"
+#include "god/camera.h"
 #include "god/cntrl.h"
 #include "god/flow.h"
 #include "god/frameloop.h"
@@ -324,6 +325,8 @@ static void HandSettingsToLayers() {
     EngineSFXOn = s.EngineSFXOn;
     SFXOn = s.SFXOn;
     SpeechOn = s.SpeechOn;
+    // The camera keeps speech while it is outside the cockpit views.
+    View.savedSpeech = s.SpeechOn;
     CPGSpeechOn = s.CPGSpeechOn;
     BettySpeechOn = s.BettySpeechOn;
     RadioSpeechOn = s.RadioSpeechOn;

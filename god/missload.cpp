@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/rendpub.h"
+#include "god/camera.h"
 #include "god/cntrl.h"
 #include "god/frameloop.h"
 #include "god/frontline.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
 #include "god/typetabs.h"
+#include "legos/appear/appear.h"
 #include "legos/lego.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/plyrmcon.h"
@@ -22,6 +25,7 @@
 #include "objects/wingman.h"
 #include "platform/profile.h"
 #include "platform/random.h"
+#include "render/frame.h"
 
 char MissionCacheFile[62];
 int32_t PlayerFliesKestrin;
@@ -165,6 +169,15 @@ void LoadMissionObjects() {
             w->jammerAutoOff = Settings.CPGInvolvement == 0 ? 1 : 0;
         }
     }
+
+    const WorldObject* player = PlayerSlots[0].slotIndex != -1 ? PlayerSlots[0].object : nullptr;
+    if (MainCamera && player)
+        RendPub_SetCameraPosition(MainCamera, player->position.x, player->position.y, player->position.z);
+    RendPub_SetFrameNumber(1);
+    InitCamera();
+    // The pilot does not see his own helicopter from the cockpit.
+    if (player && PlayerSlots[0].appearance && PlayerSlots[0].appearance->renderObject)
+        RendPub_SetObjectVisible(PlayerSlots[0].appearance->renderObject, 0);
 
     // A player who starts over enemy ground hears no crossing call: that side
     // is already the announced one, and the first look waits 10 seconds.

@@ -5,7 +5,6 @@
 #include "engine/rendpub.h"
 #include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/mgobmcon.h"
-#include "god/camera.h"
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/tracer.h"
@@ -47,13 +46,6 @@ void nplydtct_ClearWingmanList() {
 }
 int32_t WingmanHandOffRequest;
 
-// View state: replaced by god/camera. Death position x = -1: none.
-ViewState View = [] {
-    ViewState v{};
-    v.deathPosition.x = -1;
-    v.trackedMissile = -1;
-    return v;
-}();
 
 
 // AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under

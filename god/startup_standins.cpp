@@ -12,7 +12,6 @@
 #include "god/build.h"
 #include "engine/render/errors.h"
 #include "god/cntrl.h"
-#include "god/camera.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
@@ -46,28 +45,6 @@ void InitBitmaps() {}
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
-// The camera's reset and its cockpit view: the view sits in the player's
-// cockpit with the panel shown, the main camera at the pilot's eye.
-void UpdateCamera() {
-    const WorldObject& player = ObjectList[0];
-    if (player.kind != KIND_PLAYER) return;
-    if (!View.followed) {
-        View.followed = &ObjectList[0];
-        View.view = 1;
-        Gmst.displayFlag = 1;
-    }
-    if (!MainCamera) return;
-    const FixAngles pitched{player.orientation.heading, player.orientation.pitch, 0};
-    FixVector eye = VecAdd(player.position, VecBodyToWorld(FixVector{0, 401, 78}, pitched));
-    eye.z = std::max(eye.z, GetGroundHeight(eye.x, eye.y) + 500);
-    View.position = eye;
-    View.angles = player.orientation;
-    RendPub_SetCameraOrientation(MainCamera, static_cast<Angle16>(-(player.orientation.heading >> 16)),
-                                 static_cast<Angle16>(-(player.orientation.pitch >> 16)),
-                                 static_cast<Angle16>(player.orientation.roll >> 16));
-    RendPub_SetCameraPosition(MainCamera, eye.x, eye.y, eye.z);
-    RendPub_OrthonormalizeCamera(MainCamera);
-}
 void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}
 // No recording plays back without the recorder; time would stand still.

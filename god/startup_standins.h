@@ -29,7 +29,6 @@ void InitBitmaps();
 void UpdateBitmaps();
 void appear_DebrisUpdate();
 void appear_CacheModels();
-void UpdateCamera();
 void UpdateStrikeTimers();
 void CreateRecorderPane();
 // The game time of the recorded frame being played back.

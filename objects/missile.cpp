@@ -106,11 +106,10 @@ int32_t CreateMissile(WorldObject* launcher, WorldObject* target, WorldObject* s
 
     const bool fromPlayer = launcher && launcher->kind == KIND_PLAYER;
     const bool cameraWants = (View.MissileCam && View.trackedMissile < 0) ||
-                             (View.view == 11 && View.followed && View.followed->kind == KIND_PLAYER);
+                             (View.view == kMissileView && View.followed && View.followed->kind == KIND_PLAYER);
     if (cameraWants && fromPlayer && FollowedByMissileView(n)) {
+        ViewOutsideEntry(kMissileView, o, ViewSize::Horizontal);
         View.trackedMissile = number;
-        View.followed = o;
-        View.view = 11;
     }
     return number;
 }

@@ -819,7 +819,7 @@ int32_t OptionsScreen(int32_t mode) {
     // 8.
     const JoystickConfig savedJoystick = JoyConfig;
     // 9.
-    PurgeTerrainCaches();
+    FreeRenderMemory(-1);
     uint8_t savedWork[768];
     std::memcpy(savedWork, WorkPalette, sizeof savedWork);
     bool shown = false;
@@ -872,6 +872,7 @@ int32_t OptionsScreen(int32_t mode) {
     FreeArtAndFonts();
     // 4.
     PurgeTerrainCaches();
+    RestoreRenderMemory();
     // 5.
     if (mode == 0 && Settings.InfiniteAmmo) ReloadPlayerWeapons();
     // 6.

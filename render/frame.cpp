@@ -16,6 +16,7 @@
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "platform/utils.h"
+#include "sound/sound.h"
 
 bool RenderEngineRunning = false;
 RenderCamera* MainCamera = nullptr;
@@ -115,6 +116,7 @@ void RegisterSystems() {
         RendPub_SetSkyImage(Settings.DrawSky);
     else
         Settings.DrawSky = 0;
+    RendPub_SetShadows(Settings.Shadows);
     RendPub_SetPerspectiveDepth(Settings.Perspective * 60000);
     LogInitStep("Register Systems");
 }
@@ -123,4 +125,16 @@ void PurgeTerrainCaches() {
     RendPub_ReleaseTerrainFields();
     RendPub_ReleaseTerrainFields2();
     RendPub_ReleaseTerrainBlocks();
+}
+
+void FreeRenderMemory(int32_t) {
+    RendPub_FreeAllObjects();
+    PurgeTerrainCaches();
+    RendPub_FreeTerrainCache();
+    SoundStopAll();
+}
+
+void RestoreRenderMemory() {
+    RendPub_AllocTerrainMeshPool();
+    SoundPreloadEffects();
 }

@@ -25,6 +25,12 @@ void RenderFrame();
 
 // The terrain's height fields and cached blocks let go (the mesh pool stays).
 void PurgeTerrainCaches();
+// Around a full-screen screen: the shared appearances, the terrain caches
+// with the mesh pool and every sound given up (the argument is unused), then
+// the mesh pool and the resident sounds taken back. Appearances, terrain and
+// textures come back on demand when next drawn.
+void FreeRenderMemory(int32_t unused);
+void RestoreRenderMemory();
 
 // The developer statistics: the frame rate's extremes (frames per second,
 // written to the log at the end of the run) and the per-frame update that
@@ -35,6 +41,8 @@ void UpdateDebugStats();
 // mission's landing zones, through the main camera.
 void DrawObjectBoxes();
 void DrawLandingZones();
+// Each live tracer's render object turned and moved to the tracer.
+void PlaceTracerObjects();
 // The status line of the outside views (8..17): empty when the view shows none.
 void StatusLineText(char* out, int32_t size);
 

@@ -14,6 +14,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/tracer.h"
 #include "graphics/draw.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
@@ -179,6 +180,8 @@ void RenderFrame() {
         else
             InvalidateCockpit();
         if (player && View.view >= 1 && View.view <= 5) RenderIHADSS();
+        // The tracers' render objects take their new places in the next frame.
+        PlaceTracerObjects();
         if (DeveloperFlags[0]) DrawObjectBoxes();
         if (DeveloperFlags[1]) DrawLandingZones();
     }
@@ -244,6 +247,17 @@ void DrawLandingZones() {
         bool present[4];
         for (int i = 0; i < 4; ++i) present[i] = Project(corners[i], &points[i]);
         for (int i = 0; i < 4; ++i) Edge(points, present, i, (i + 1) % 4, colour);
+    }
+}
+
+void PlaceTracerObjects() {
+    for (TracerRecord& t : Tracers) {
+        if (!t.weaponType || !t.renderObject) continue;
+        RendPub_SetObjectOrientation(t.renderObject, static_cast<Angle16>(-(t.orientation.heading >> 16)),
+                                     static_cast<Angle16>(-(t.orientation.pitch >> 16)),
+                                     static_cast<Angle16>(t.orientation.roll >> 16));
+        RendPub_SetObjectPosition(t.renderObject, t.position.x, t.position.y, t.position.z);
+        RendPub_OrthonormalizeObject(t.renderObject);
     }
 }
 
