@@ -117,7 +117,11 @@ void RendPub_ProjectPoint(RenderCamera* camera, int32_t x, int32_t y, int32_t z,
 // ---------------------------------------------------------------- sky settings
 // What the sky draws: the image (1) or flat colour cells (0), the flat sky
 // colour and the haze flag (haze colour near the horizon and the haze band).
+// A new image file is read at the next frame that draws the image.
+void RendPub_SetSkyFile(const char* name);
 void RendPub_SetSkyImage(int32_t flag);
+int32_t RendPub_GetSkyCoarse();
+void RendPub_SetSkyCoarse(int32_t flag);
 int32_t RendPub_GetSkyImage();
 uint8_t RendPub_GetSkyColor();
 void RendPub_SetSkyColor(int32_t colour);

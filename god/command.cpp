@@ -14,6 +14,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "engine/rendpub.h"
 #include "render/frame.h"
 #include "god/typetabs.h"
 #include "graphics/screen.h"
@@ -34,6 +35,7 @@
 #include "platform/fixmath.h"
 #include "platform/utils.h"
 #include "options/options.h"
+#include "render/pnvs.h"
 #include "render/rndrihad.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
@@ -442,6 +444,19 @@ void ResolutionSwitch() {
     SoundResumeAll();
 }
 
+// The sky image is kept off under night vision and on machines without the
+// memory for it.
+void SkySwitch() {
+    if (NightVisionOn) return;
+    Settings.DrawSky = !Settings.DrawSky;
+    RendPub_SetSkyImage(0);
+    if (!Settings.DrawSky) return;
+    if (!SmallMachine && MemoryAvailable() >= 1000000)
+        RendPub_SetSkyImage(Settings.DrawSky);
+    else
+        Settings.DrawSky = 0;
+}
+
 // The calibration screen stops the mission clock: the flight goes on where it
 // was left.
 void CalibrateJoystick() {
@@ -490,7 +505,8 @@ void ProgramCommand(int32_t command) {
         if (PlaybackFlag) Redraw();
         else ResolutionSwitch();
         return;
-    case 103: return;
+    case 102: SkySwitch(); return;
+    case 103: RendPub_SetTerrainFlags(static_cast<uint16_t>(RendPub_GetTerrainFlags() ^ 0x100)); return;
     case 104:
     case 105: Brightness(command); return;
     case 137:

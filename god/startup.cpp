@@ -252,6 +252,7 @@ void UpdatePaletteFadeHook(int32_t force) { UpdatePaletteFade(force); }
 int32_t SymbologyColourHook() { return SymbologyColour; }
 bool NightVisionHook() { return NightVisionOn != 0; }
 void ReloadEnginePaletteHook() { RendPub_LoadPalette(WorldPalettePath()); }
+int32_t SkyNumberHook() { return Environment.skyPalette; }
 }  // namespace
 
 void InstallScreenHooks() {
@@ -266,6 +267,8 @@ void InstallScreenHooks() {
     ScreenLayerHooks.mfdBuildColourLUT = MFD_BuildColourLUT;
     ScreenLayerHooks.setHardwarePalette = RendPub_SetHardwarePalette;
     ScreenLayerHooks.reloadEnginePalette = ReloadEnginePaletteHook;
+    ScreenLayerHooks.skyNumber = SkyNumberHook;
+    ScreenLayerHooks.setSkyFile = RendPub_SetSkyFile;
 }
 
 void RenderErrorCallback(int32_t level, const char* format, va_list args) {

@@ -284,6 +284,7 @@ MissionDesc DemoMission() {
     m.unused2 = kTheatrePicture;  // the navigation map's picture
     m.worldSize = kWorldSize;
     m.wind = {kWindEast, 0, 0};
+    m.skyPalette = 1;   // the clear-day sky: sky1.pal and sky1.raw
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
                                At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
                                At(0, kPadY + kPadHalf).y});

@@ -19,6 +19,7 @@
 #include "tools/mkworld/ground.h"
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
+#include "tools/mkworld/sky.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/world.h"
 
@@ -76,11 +77,12 @@ std::vector<ProfileSection> IniSections() {
     file.push_back({"VFXOASystem",
                     {{"NumLODs", "1"}, {"UseShadows", "1"}, {"DefaultShadowWidth", "32"},
                      {"DefaultShadowRecalcRate", "3"}}});
+    // The flat sky in the sky palette's colours, where the engine has black.
     file.push_back({"SkySystem",
                     {{"NumCols", "10"},
                      {"NumRows", "6"},
-                     {"SkyColor", "0"},
-                     {"HazeColor", "0"},
+                     {"SkyColor", Number(kFlatSkyColour)},
+                     {"HazeColor", Number(kFlatHazeColour)},
                      {"HazeWidthAboveHor", "60000"},
                      {"HazeWidthBelowHor", "60000"},
                      {"MaxDeclination", "1.8"},
@@ -128,6 +130,7 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
     mdf.Add("VFXFILTR", FilterTablesChunk(palette.data()));
     AddPixelMappings(mdf, palette.data());
+    AddSkyChunks(mdf);
     AddTerrain(mdf, DemoTerrainSpec());
     const std::vector<uint8_t> bytes = mdf.Bytes();
     const std::string iniName = std::string(kEngineName) + ".ini";

@@ -614,8 +614,7 @@ const FileSetting kEngineSettings[] = {
     {"DEMO.ini", "VFXOASystem", "DefaultShadowRecalcRate", "3"},
     {"DEMO.ini", "SkySystem", "NumCols", "10"},
     {"DEMO.ini", "SkySystem", "NumRows", "6"},
-    {"DEMO.ini", "SkySystem", "SkyColor", "0"},
-    {"DEMO.ini", "SkySystem", "HazeColor", "0"},
+    // SkyColor and HazeColor are the demo sky's own (mkworld_sky_test).
     {"DEMO.ini", "SkySystem", "HazeWidthAboveHor", "60000"},
     {"DEMO.ini", "SkySystem", "HazeWidthBelowHor", "60000"},
     {"DEMO.ini", "SkySystem", "MaxDeclination", "1.8"},

@@ -1,0 +1,401 @@
+#include "engine/sky/sky.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/oa/iff/mdf.h"
+#include "engine/render/colour.h"
+#include "engine/render/errors.h"
+#include "engine/render/itempoly.h"
+#include "engine/render/polyclip.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/rprim.h"
+#include "engine/render/systems.h"
+#include "engine/rendpub.h"
+#include "graphics/window.h"
+#include "host/host.h"
+#include "platform/profile.h"
+
+SkySettings sky_settings;
+Sky sky_object;
+
+namespace {
+
+constexpr double kHalfPi = 1.570796326795;
+constexpr double kTwoPi = 6.28318530718;
+// The grid is a handful of cells; a settings file asking for more than this
+// many columns or rows is held to it.
+constexpr int32_t kMaxGridCells = 64;
+// Looking this steeply (20.12 forward z) the band would stand on its end.
+constexpr int32_t kHazeBandSteepest = 3501;
+constexpr double kHazeBandDistance = 600000.0;
+constexpr int32_t kRowOffsetCount = kSkyImageHeight + 2;
+constexpr int32_t kRowOffsetBytes = kRowOffsetCount * 4;
+
+uint64_t ProfileTicks(uint64_t nanos) { return nanos / 500000; }   // 2000 Hz
+
+// One point of the direction grid and what the cells need of it.
+struct GridPoint {
+    double zenith;
+    int32_t u, v;
+};
+
+struct Grid {
+    int32_t cols = 0, rows = 0;
+    int32_t cw = 0, ch = 0;
+    GridPoint p[kMaxGridCells + 1][kMaxGridCells + 1];
+
+    bool Hidden(int32_t k, int32_t j, double limit) const {
+        return p[j][k].zenith > limit && p[j][k + 1].zenith > limit && p[j + 1][k].zenith > limit &&
+               p[j + 1][k + 1].zenith > limit;
+    }
+};
+
+Grid g_grid;
+
+// The view directions at the cell corners: the far clip ahead, the window's
+// pixel offsets from the projection centre scaled out to it.
+void BuildGrid(const RenderCamera* c, bool withImage) {
+    Grid& g = g_grid;
+    g.cols = std::clamp(sky_settings.num_cols, 1, kMaxGridCells);
+    g.rows = std::clamp(sky_settings.num_rows, 1, kMaxGridCells);
+    g.cw = c->window_width / g.cols;
+    g.ch = c->window_height / g.rows;
+    const double f = std::max(c->far_clip, 1);
+    const double s = f / std::ldexp(1.0, std::clamp(c->focal_shift, 0, 30));
+    const double cx = c->centre_x >> 8, cy = c->centre_y >> 8;
+    const FixVector& r = c->matrix.row[0];
+    const FixVector& fw = c->matrix.row[1];
+    const FixVector& up = c->matrix.row[2];
+    for (int32_t j = 0; j <= g.rows; ++j) {
+        const double py = (c->window_y0 + j * g.ch - cy) * s;
+        for (int32_t k = 0; k <= g.cols; ++k) {
+            const double px = (c->window_x0 + k * g.cw - cx) * s;
+            const double x = f * fw.x + px * r.x - py * up.x;
+            const double y = f * fw.y + px * r.y - py * up.y;
+            const double z = f * fw.z + px * r.z - py * up.z;
+            const SkyAngles a = SkyDirectionAngles(x, y, z);
+            GridPoint& gp = g.p[j][k];
+            gp.zenith = a.zenith;
+            if (withImage) SkyImageCoordinates(a, &gp.u, &gp.v);
+        }
+    }
+}
+
+bool UsableBuffer(const RenderCamera* c) {
+    return c->pixels && c->row_pitch > 0 && c->buffer_height > 0 && c->window_width > 0 && c->window_height > 0;
+}
+
+// The haze band's texture, loaded on first use; null (and the haze switched
+// off for good) when the cache or the resource file cannot give it.
+TextureSlot* HazeBandTexture(Sky* sky) {
+    TextureCache& cache = render_system.texture_cache;
+    TextureSlot* slot = cache.Acquire(3, kHazeBandTexture);
+    if (!slot) {
+        render_system.Log("Failure requesting haze band texture");
+        sky->haze = 0;
+        return nullptr;
+    }
+    if (slot->name) return slot;
+    MDF* mdf = render_system.mdf;
+    const uint32_t size = mdf ? mdf->ChunkSize(kHazeBandTexture) : 0;
+    FILE* stream = mdf ? mdf->SeekChunk(kHazeBandTexture, 0) : nullptr;
+    TexturePool* pool = cache.PoolOf(slot);
+    if (!stream || !pool) {
+        render_system.Log("Failure loading haze band texture");
+        cache.Release(slot);
+        sky->haze = 0;
+        return nullptr;
+    }
+    TextureCache::LoadRaw(slot, stream, size);
+    // Named after the load, so the slot is found again next frame.
+    char* own = pool->names_for(slot);
+    std::memcpy(own, kHazeBandTexture, 9);
+    slot->name = own;
+    return slot;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- geometry
+
+double SkyDeclinationLimit(const FixVector& position, int32_t farClip) {
+    const double z = position.z, f = farClip;
+    if (std::fabs(z) >= f) return 3.141593;
+    const double s = std::trunc(std::sqrt(f * f - z * z));
+    return std::atan2(s, -z);
+}
+
+SkyAngles SkyDirectionAngles(double x, double y, double z) {
+    SkyAngles a;
+    a.heading = kHalfPi - std::atan2(y, x);
+    if (a.heading < 0) a.heading += kTwoPi;
+    a.zenith = std::atan2(std::sqrt(x * x + y * y), z);
+    return a;
+}
+
+FixVector SkyAnglesDirection(double heading, double zenith) {
+    const double h = std::sin(zenith) * 512.0 * 65536.0;
+    return FixVector{static_cast<int32_t>(std::sin(heading) * h), static_cast<int32_t>(std::cos(heading) * h),
+                     static_cast<int32_t>(std::cos(zenith) * 512.0 * 65536.0)};
+}
+
+void SkyImageCoordinates(const SkyAngles& a, int32_t* u, int32_t* v) {
+    *u = static_cast<int32_t>(a.heading / kTwoPi * kSkyColumnsPerTurn * 65536.0);
+    const double rows = a.zenith / kHalfPi * kSkyRowsPerQuarter * 65536.0;
+    *v = static_cast<int32_t>(std::min(rows, (kSkyImageHeight - 1) * 65536.0));
+}
+
+// ---------------------------------------------------------------- set-up
+
+Sky::~Sky() { UnloadImage(); }
+
+void Sky::Configure(const char* iniFile) {
+    ini_name = iniFile ? iniFile : "";
+    const char* ini = ini_name.c_str();
+    SkySettings& s = sky_settings;
+    s.num_cols = GetPrivateProfileInt("SkySystem", "NumCols", 10, ini);
+    s.num_rows = GetPrivateProfileInt("SkySystem", "NumRows", 6, ini);
+    s.sky_colour = static_cast<uint8_t>(GetPrivateProfileInt("SkySystem", "SkyColor", 0, ini));
+    s.haze_colour = static_cast<uint8_t>(GetPrivateProfileInt("SkySystem", "HazeColor", 0, ini));
+    s.haze_above = GetPrivateProfileInt("SkySystem", "HazeWidthAboveHor", 60000, ini);
+    s.haze_below = GetPrivateProfileInt("SkySystem", "HazeWidthBelowHor", 60000, ini);
+    char text[128];
+    GetPrivateProfileString("SkySystem", "MaxDeclination", "1.8", text, sizeof text, ini);
+    declination = std::atof(text);
+    coarse = GetPrivateProfileInt("SkySystem", "Coarse", 0, ini) ? 32 : 0;
+    SetFile(nullptr);
+}
+
+void Sky::SetFile(const char* name) {
+    if (name) {
+        file_name = name;
+    } else {
+        char text[260];
+        GetPrivateProfileString("SkySystem", "SkyFile", "", text, sizeof text, ini_name.c_str());
+        file_name = text;
+    }
+    UnloadImage();
+}
+
+void Sky::LoadImage() {
+    UnloadImage();
+    FILE* f = file_name.empty() ? nullptr : host::OpenFile(file_name.c_str(), "rb");
+    uint8_t* block = f ? static_cast<uint8_t*>(std::malloc(kRowOffsetBytes + kSkyImageBytes)) : nullptr;
+    if (!block) {
+        if (f) std::fclose(f);
+        image_mode = 0;
+        loaded = 0;
+        return;
+    }
+    uint8_t* pixels = block + kRowOffsetBytes;
+    const size_t got = std::fread(pixels, 1, kSkyImageBytes, f);
+    std::fclose(f);
+    // A short file leaves the rest of the picture black.
+    std::memset(pixels + got, 0, static_cast<size_t>(kSkyImageBytes) - got);
+    for (int32_t i = 0; i < kRowOffsetCount; ++i) {
+        const uint32_t offset = kRowOffsetBytes + std::min(i, kSkyImageHeight - 1) * kSkyImageWidth;
+        std::memcpy(block + 4 * i, &offset, 4);
+    }
+    host::MemoryCharge(kRowOffsetBytes + kSkyImageBytes);
+    image = block;
+    loaded = 1;
+}
+
+void Sky::UnloadImage() {
+    if (image) {
+        std::free(image);
+        host::MemoryCharge(-(kRowOffsetBytes + kSkyImageBytes));
+    }
+    image = nullptr;
+    loaded = 0;
+}
+
+// ---------------------------------------------------------------- frame
+
+void Sky::PreRender(RenderCamera* camera) {
+    // Behind everything the camera sees.
+    sky_object.depthKey = static_cast<int32_t>(std::min<int64_t>(int64_t{2} * camera->far_clip, INT32_MAX));
+    camera->list1.Add(&sky_object);
+}
+
+void Sky::PostRender(RenderCamera*) { next_vertex = 0; }
+
+void Sky::DrawFrontToBack(RenderCamera* camera) {
+    const uint64_t start = host::clock::NowNanos();
+    declination = SkyDeclinationLimit(camera->position, camera->far_clip);
+    if (image_mode && !loaded) LoadImage();
+    if (image_mode) {
+        sky_settings.release_countdown = kSkyImageKeepFrames;
+        DrawImage(camera);
+    } else {
+        DrawFlat(camera);
+        if (loaded && --sky_settings.release_countdown <= 0) {
+            UnloadImage();
+            sky_settings.release_countdown = kSkyImageKeepFrames;
+        }
+    }
+    const uint64_t spent = host::clock::NowNanos() - start;
+    render_times.sky += spent;
+    render_system.Log("Sky ticks: %u", static_cast<unsigned>(ProfileTicks(spent)));
+}
+
+void Sky::DrawImage(RenderCamera* camera) {
+    if (!UsableBuffer(camera) || !image) return;
+    BuildGrid(camera, true);
+    const Grid& g = g_grid;
+    Window window{camera->pixels, camera->row_pitch - 1, camera->buffer_height - 1, nullptr, 0};
+    // Cells are laid out from the window's corner (the whole grid lies inside
+    // the window, so the cells need no clipping).
+    Pane pane{&window, camera->window_x0, camera->window_y0, camera->window_x1, camera->window_y1};
+    const TextureEntry texture{image, static_cast<uint32_t>(kSkyImageWidth), static_cast<uint32_t>(kSkyImageHeight),
+                               nullptr};
+    const int32_t mode = 0x400 | coarse;
+    constexpr int32_t kHalfTurn = 512 * 65536, kTurn = 1024 * 65536;
+    constexpr int32_t kLastColumn = (kSkyImageWidth - 1) * 65536;
+    for (int32_t j = 0; j < g.rows; ++j) {
+        for (int32_t k = 0; k < g.cols; ++k) {
+            if (g.Hidden(k, j, declination)) continue;
+            const GridPoint* corner[4] = {&g.p[j][k], &g.p[j][k + 1], &g.p[j + 1][k + 1], &g.p[j + 1][k]};
+            const int32_t x0 = k * g.cw, x1 = (k + 1) * g.cw - 1, y0 = j * g.ch, y1 = (j + 1) * g.ch;
+            ItemVertex v[4] = {{x0, y0, 0, corner[0]->u, corner[0]->v, 0},
+                               {x1, y0, 0, corner[1]->u, corner[1]->v, 0},
+                               {x1, y1, 0, corner[2]->u, corner[2]->v, 0},
+                               {x0, y1, 0, corner[3]->u, corner[3]->v, 0}};
+            // A cell across north: the low side reads the repeated columns.
+            for (int a = 0; a < 4; ++a)
+                for (int b = a + 1; b < 4; ++b) {
+                    if (v[a].u - v[b].u > kHalfTurn)
+                        v[b].u += kTurn;
+                    else if (v[b].u - v[a].u > kHalfTurn)
+                        v[a].u += kTurn;
+                }
+            // Near the zenith a cell can span more than a quarter turn; the
+            // repeat does not reach that far.
+            for (ItemVertex& e : v) e.u = std::min(e.u, kLastColumn);
+            RenderPolygonUnclipped(&pane, v, 4, mode, 0, &texture, nullptr, nullptr);
+        }
+    }
+}
+
+void Sky::DrawFlat(RenderCamera* camera) {
+    if (UsableBuffer(camera)) {
+        BuildGrid(camera, false);
+        const Grid& g = g_grid;
+        uint8_t* const first = camera->pixels;
+        uint8_t* const end = camera->pixels + static_cast<intptr_t>(camera->row_pitch) * camera->buffer_height;
+        for (int32_t j = 0; j < g.rows; ++j) {
+            for (int32_t k = 0; k < g.cols; ++k) {
+                if (g.Hidden(k, j, declination)) continue;
+                const bool below = haze && g.p[j][k].zenith > kHalfPi && g.p[j][k + 1].zenith > kHalfPi &&
+                                   g.p[j + 1][k].zenith > kHalfPi && g.p[j + 1][k + 1].zenith > kHalfPi;
+                const uint8_t colour = below ? sky_settings.haze_colour : sky_settings.sky_colour;
+                for (int32_t r = 0; r < g.ch; ++r) {
+                    uint8_t* prow = first + static_cast<intptr_t>(camera->window_y0 + j * g.ch + r) * camera->row_pitch +
+                                    camera->window_x0 + k * g.cw;
+                    if (prow < first)
+                        EngineAssertFailed("", "prow >= cam->GetBuffer().pixels", __LINE__, __FILE__);
+                    if (prow + g.cw > end)
+                        EngineAssertFailed("",
+                                           "prow+col_width <= "
+                                           "cam->GetBuffer().pixels+cam->GetBuffer().byte_width*cam->GetBuffer().h",
+                                           __LINE__, __FILE__);
+                    std::memset(prow, colour, static_cast<size_t>(g.cw));
+                }
+            }
+        }
+    }
+    if (haze) DrawHazeBand(camera);
+}
+
+void Sky::DrawHazeBand(RenderCamera* camera) {
+    if (!UsableBuffer(camera)) return;
+    const FixVector& fw = camera->matrix.row[1];
+    if (std::abs(fw.z) >= kHazeBandSteepest) return;
+    const double theta = std::acos(std::clamp(camera->cone_cosine, -1.0, 1.0));
+    const double fx = kHazeBandDistance * fw.x / 4096.0, fy = kHazeBandDistance * fw.y / 4096.0;
+    auto side = [&](double angle) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        return FixVector{camera->position.x + static_cast<int32_t>(fx * c - fy * s),
+                         camera->position.y + static_cast<int32_t>(fx * s + fy * c), 0};
+    };
+    // A is the left-hand side of the view (turned anticlockwise seen from
+    // above), so the polygon runs clockwise on the screen.
+    const FixVector a = side(theta), b = side(-theta);
+    const int32_t top = camera->position.z + sky_settings.haze_above;
+    const int32_t bottom = camera->position.z - sky_settings.haze_below;
+    struct Corner {
+        FixVector p;
+        double u, v;
+    };
+    const Corner corners[4] = {{{a.x, a.y, top}, 8191, 1},
+                               {{b.x, b.y, top}, 8191, 255},
+                               {{b.x, b.y, bottom}, 1, 255},
+                               {{a.x, a.y, bottom}, 1, 1}};
+    const double f = std::ldexp(1.0, std::clamp(camera->focal_shift, 0, 30));
+    PolyVertPolygon poly{};
+    poly.count = 4;
+    poly.mask = static_cast<int32_t>(kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV);
+    for (int i = 0; i < 4; ++i) {
+        const ProjectedPoint q = camera->ToCameraSpace(corners[i].p);
+        // A band corner at or behind the eye (a camera with a very wide
+        // view) cannot be projected.
+        if (q.depth < 1) return;
+        PolyVert& v = poly.v[i];
+        v[kPiSx] = q.x;
+        v[kPiSy] = q.y;
+        v[kPiSz] = q.depth;
+        v[kPiSw] = q.depth / f;
+        v[kPiU] = corners[i].u;
+        v[kPiV] = corners[i].v;
+    }
+    const double cx = camera->centre_x >> 8, cy = camera->centre_y >> 8;
+    const ClipBox box{camera->window_x0 - cx, camera->window_x1 - cx + 1, camera->window_y0 - cy,
+                      camera->window_y1 - cy + 1, -2e9, 2e9};
+    if (PolyClipToBox(&poly, &box) == 0 || poly.count < 3) return;
+
+    TextureSlot* slot = HazeBandTexture(this);
+    if (!slot) return;
+    // The terrain may have taken the frame's last vertices; the band then
+    // waits for the next frame.
+    ScreenVertex* sv = TakeScreenVertices(poly.count);
+    if (!sv) {
+        render_system.texture_cache.Release(slot);
+        return;
+    }
+    for (int32_t i = 0; i < poly.count; ++i) {
+        const PolyVert& v = poly.v[i];
+        ScreenVertex& o = sv[i];
+        o.x = static_cast<int32_t>((v[kPiSx] / v[kPiSw] + 0.5) * 256.0) + camera->centre_x;
+        o.y = static_cast<int32_t>((v[kPiSy] / v[kPiSw] - 0.5) * 256.0) + camera->centre_y;
+        o.z = 0;
+        o.u = static_cast<int32_t>(v[kPiU]);
+        o.v = static_cast<int32_t>(v[kPiV]);
+    }
+    RPrimPolygon band;
+    band.render_mode = kRenderAffine;
+    band.flags = 0;
+    band.texture = slot;
+    band.count = poly.count;
+    band.vertices = sv;
+    band.colourTable = IdentityColourTable();
+    band.Draw(camera);
+}
+
+// ---------------------------------------------------------------- the engine's entries
+
+void SkySystemInit(const char* iniFile) { sky_object.Configure(iniFile); }
+void SkyPreRender(RenderCamera* camera) { Sky::PreRender(camera); }
+void SkyPostRender(RenderCamera* camera) { Sky::PostRender(camera); }
+
+void RendPub_SetSkyFile(const char* name) { sky_object.SetFile(name ? name : ""); }
+void RendPub_SetSkyImage(int32_t flag) { sky_object.image_mode = flag ? 1 : 0; }
+int32_t RendPub_GetSkyImage() { return sky_object.image_mode; }
+int32_t RendPub_GetSkyCoarse() { return sky_object.coarse; }
+void RendPub_SetSkyCoarse(int32_t flag) { sky_object.coarse = flag ? 32 : 0; }
+uint8_t RendPub_GetSkyColor() { return sky_settings.sky_colour; }
+void RendPub_SetSkyColor(int32_t colour) { sky_settings.sky_colour = static_cast<uint8_t>(colour); }
+int32_t RendPub_GetSkyHaze() { return sky_object.haze; }
+void RendPub_SetSkyHaze(int32_t flag) { sky_object.haze = static_cast<uint8_t>(flag); }

@@ -1,0 +1,135 @@
+// Objects of the demo world drawn by a camera over the demo terrain, as the
+// game's main camera draws them: the engine set up from the tree's own .ini,
+// the terrain and the objects registered with the camera.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/oa/oa/vfxoa.h"
+#include "engine/render/camera.h"
+#include "engine/render/itempoly.h"
+#include "engine/rendpub.h"
+#include "engine/terrain/tmap.h"
+#include "tests/support/demotree.h"
+#include "tests/support/modelfix.h"
+#include "tools/mkworld/models.h"
+#include "tools/mkworld/palette.h"
+
+namespace {
+
+constexpr int32_t kW = 128, kH = 96;
+
+class DemoObjectsTest : public DemoTreeTest {
+protected:
+    void SetUp() override {
+        DemoTreeTest::SetUp();
+        const std::string ini = std::string(mkworld::kEngineName) + ".ini";
+        ASSERT_EQ(RendPub_Init(ini.c_str(), 0), 1);
+        RendPub_InitTerrain(ini.c_str());
+        RendPub_InitObjectSystem(ini.c_str());
+        pixels.assign(kW * kH, 0);
+        CameraBlock b = SmallCameraBlock(pixels.data(), kW, kH, 7);
+        b.far_clip = 400000;
+        b.matrix[0] = b.matrix[4] = b.matrix[8] = 4096;
+        camera = RendPub_CreateCamera(&b);
+        RendPub_CameraAddTerrain(camera);
+        RendPub_CameraAddObjects(camera);
+        // The middle of the map, looking north level a little above the ground.
+        x = TMap::extent_x / 2;
+        y = TMap::extent_y / 2;
+        const int32_t ground = std::max({RendPub_GetTerrainHeight(x, y), RendPub_GetTerrainHeight(x, y + 3000),
+                                         RendPub_GetTerrainHeight(x, y + 6000)});
+        RendPub_SetCameraPosition(camera, x, y, ground + 400);
+    }
+    void TearDown() override {
+        for (VFX_OA_Ref* h : made) RendPub_DestroyObject(h);
+        RendPub_DestroyCamera(camera);
+        TMap::Shutdown();
+        DemoTreeTest::TearDown();
+    }
+
+    VFX_OA_Ref* OnGround(const char* id, int32_t ahead) {
+        VFX_OA_Ref* h =
+            RendPub_LoadObject(id, x, y + ahead, RendPub_GetTerrainHeight(x, y + ahead), 0, 0, 0);
+        made.push_back(h);
+        return h;
+    }
+
+    std::vector<uint8_t> Render() {
+        RendPub_SetFrameNumber(RendPub_GetFrameNumber() + 1);
+        std::fill(pixels.begin(), pixels.end(), 0);
+        // The shaded fills' dither runs on from polygon to polygon; with both
+        // offsets equal an object's pixels do not depend on what came before.
+        SetShadeDither(32768, 32768);
+        RendPub_RenderCamera(camera);
+        return pixels;
+    }
+
+    static int32_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int32_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    }
+
+    // Pixels that both objects cover (each alone differs from the terrain and
+    // from the other): how many of them show the first, how many the second.
+    struct Overlap {
+        int32_t cells = 0, first = 0, second = 0;
+    };
+    static Overlap Compare(const std::vector<uint8_t>& ground, const std::vector<uint8_t>& a,
+                           const std::vector<uint8_t>& b, const std::vector<uint8_t>& together) {
+        Overlap o;
+        for (size_t i = 0; i < ground.size(); ++i) {
+            if (a[i] == ground[i] || b[i] == ground[i] || a[i] == b[i]) continue;
+            ++o.cells;
+            o.first += together[i] == a[i];
+            o.second += together[i] == b[i];
+        }
+        return o;
+    }
+
+    std::vector<uint8_t> pixels;
+    RenderCamera* camera = nullptr;
+    std::vector<VFX_OA_Ref*> made;
+    int32_t x = 0, y = 0;
+};
+
+TEST_F(DemoObjectsTest, ObjectsDrawOverTheTerrainNearOverFar) {
+    Render();   // the terrain's caches fill in the first frame
+    const std::vector<uint8_t> terrain = Render();
+    int32_t ground = 0;
+    for (uint8_t p : terrain) ground += p != 0;
+    ASSERT_GT(ground, kW * kH / 4) << "the terrain fills the lower view";
+
+    VFX_OA_Ref* tank = OnGround(mkworld::kModelTank, 3000);
+    VFX_OA_Ref* bunker = OnGround(mkworld::kModelBunker, 6000);
+    RendPub_SetObjectVisible(bunker, 0);
+    const std::vector<uint8_t> tankOnly = Render();
+    RendPub_SetObjectVisible(tank, 0);
+    RendPub_SetObjectVisible(bunker, 1);
+    const std::vector<uint8_t> bunkerOnly = Render();
+    RendPub_SetObjectVisible(tank, 1);
+    const std::vector<uint8_t> both = Render();
+
+    EXPECT_GT(Differing(terrain, tankOnly), 20);
+    EXPECT_GT(Differing(terrain, bunkerOnly), 20);
+    // Where both cover the same pixels, the nearer tank shows; with a depth
+    // bias that sorts the bunker nearer, the bunker does. (A model's texels
+    // depend a little on what the texture cache held before, so pixels are
+    // counted, not compared one by one.)
+    const Overlap inFront = Compare(terrain, tankOnly, bunkerOnly, both);
+    EXPECT_GT(inFront.cells, 20) << "the bunker stands behind the tank";
+    EXPECT_GT(inFront.first, 3 * inFront.second);
+    RendPub_SetObjectDepthBias(bunker, -100000);
+    const Overlap biased = Compare(terrain, tankOnly, bunkerOnly, Render());
+    EXPECT_GT(biased.second, 3 * biased.first);
+    RendPub_SetObjectDepthBias(bunker, 0);
+    // Hidden again, the objects leave the terrain as it was.
+    RendPub_SetObjectVisible(tank, 0);
+    RendPub_SetObjectVisible(bunker, 0);
+    EXPECT_EQ(Differing(terrain, Render()), 0);
+}
+
+}  // namespace
