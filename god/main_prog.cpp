@@ -13,6 +13,7 @@
 #include "god/mission.h"
 #include "god/missload.h"
 #include "god/startup_standins.h"
+#include "god/tracer.h"
 #include "render/frame.h"
 #include "input/mouse.h"
 #include "navmap/popup.h"

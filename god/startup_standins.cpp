@@ -2,6 +2,7 @@
 // that are not built yet. Each does the least its caller relies on and names
 // the module that replaces it; the run is real up to these edges.
 #include "god/startup_standins.h"
+#include "god/sprite.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,10 +38,8 @@
 int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
-// ---------------------------------------------------------------- world steps: replaced by tracers, sprite
-// effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
-void InitTracers() {}
-void UpdateTracers() {}
+// ---------------------------------------------------------------- world steps: replaced by sprite effects,
+// appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
 void InitBitmaps() {}
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
@@ -55,6 +54,8 @@ void UpdateTutorial() {}
 // ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects
 VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
 void RemoveBitmap(VFX_OA_Ref*) {}
+VFX_OA_Ref* SpawnExplosionBitmap(int32_t, int32_t, int32_t, int32_t) { return nullptr; }
+void StartSmokeEmitter(int32_t, int32_t, int32_t, Fixed, Fixed) {}
 
 // ---------------------------------------------------------------- strikes: replaced by the called-in strikes;
 // fire zones: replaced by the cockpit component. No strike comes, no zone is stored.
