@@ -1,4 +1,5 @@
 #include "god/mission.h"
+#include "god/recorder.h"
 
 #include <strings.h>
 
@@ -247,6 +248,7 @@ void ResolveMissionName(const char* argument, int32_t missionId) {
         RecordingFlag = 1;
         Settings.WriteTime = 0;
     }
+    InitRecorder();
     if (PlaybackFlag) {
         MissionFileName(name, missionId);
         ScanName(name, ".iff", false);
