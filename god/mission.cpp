@@ -248,7 +248,6 @@ void ResolveMissionName(const char* argument, int32_t missionId) {
         RecordingFlag = 1;
         Settings.WriteTime = 0;
     }
-    InitRecorder();
     if (PlaybackFlag) {
         MissionFileName(name, missionId);
         ScanName(name, ".iff", false);
@@ -426,6 +425,7 @@ void SetupMission(const char* argument) {
     HandSettingsToLayers();
 
     ResolveMissionName(argument, gControlBlock.missionId);
+    InitRecorder();
 
     LegoSetDataDirectory(MissionDirs.campaign);
     ClearObjectKinds();
