@@ -39,15 +39,12 @@ int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
 // ---------------------------------------------------------------- world steps: replaced by sprite effects,
-// appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
+// appearances, camera, command dispatch, strikes, tutorial and scoring
 void InitBitmaps() {}
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
 void UpdateStrikeTimers() {}
-void CreateRecorderPane() {}
-// No recording plays back without the recorder; time would stand still.
-Fixed RecorderFrameGameTime() { return GameTime; }
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
 
