@@ -24,6 +24,7 @@
 #include "god/tracer.h"
 #include "god/recorder.h"
 #include "god/startup.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 #include "engine/rendpub.h"
 #include "legos/detect/plyrdtct.h"

@@ -14,6 +14,7 @@
 #include "god/build.h"
 #include "god/frameloop.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 #include "input/mouse.h"
 #include "navmap/popup.h"

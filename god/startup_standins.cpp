@@ -38,21 +38,13 @@
 int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
-// ---------------------------------------------------------------- world steps: replaced by sprite effects,
-// appearances, camera, command dispatch, strikes, tutorial and scoring
-void InitBitmaps() {}
-void UpdateBitmaps() {}
+// ---------------------------------------------------------------- world steps: replaced by appearances,
+// camera, command dispatch, strikes, tutorial and scoring
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
 void UpdateStrikeTimers() {}
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
-
-// ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects
-VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
-void RemoveBitmap(VFX_OA_Ref*) {}
-VFX_OA_Ref* SpawnExplosionBitmap(int32_t, int32_t, int32_t, int32_t) { return nullptr; }
-void StartSmokeEmitter(int32_t, int32_t, int32_t, Fixed, Fixed) {}
 
 // ---------------------------------------------------------------- strikes: replaced by the called-in strikes;
 // fire zones: replaced by the cockpit component. No strike comes, no zone is stored.

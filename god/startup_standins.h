@@ -1,7 +1,6 @@
 // Interim entry points that the start-up and the frame loop call in modules
 // not built yet (sound, the frame renderer and engine start-up, cockpit,
-// mouse, pop-ups, the map, the mission set-up and load, sprite effects, the
-// tutorial, the input step). Each does the least its caller relies on;
+// mouse, pop-ups, the map, the mission set-up and load, the tutorial, the input step). Each does the least its caller relies on;
 // god/startup_standins.cpp says which module replaces
 // it. When a module lands, its declaration here goes and its own header is
 // included instead.
@@ -23,8 +22,6 @@ int32_t ReloadPlayerWeapons();
 void ReloadWingmanWeapons(int32_t playerResult);
 
 // ---------------------------------------------------------------- world steps
-void InitBitmaps();
-void UpdateBitmaps();
 void appear_DebrisUpdate();
 void appear_CacheModels();
 void UpdateStrikeTimers();

@@ -43,6 +43,8 @@ void DrawObjectBoxes();
 void DrawLandingZones();
 // Each live tracer's render object turned and moved to the tracer.
 void PlaceTracerObjects();
+// The chaff and flare sprites moved onto their countermeasures.
+void PlaceCountermeasureSprites();
 // The status line of the outside views (8..17): empty when the view shows none.
 void StatusLineText(char* out, int32_t size);
 

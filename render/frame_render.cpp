@@ -14,6 +14,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/tracer.h"
 #include "graphics/draw.h"
 #include "graphics/screen.h"
@@ -21,6 +22,7 @@
 #include "graphics/window.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/cmsrmcon.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "navmap/popup.h"
 #include "objects/objects.h"
@@ -183,6 +185,7 @@ void RenderFrame() {
         if (player && View.view >= 1 && View.view <= 5) RenderIHADSS();
         // The tracers' render objects take their new places in the next frame.
         PlaceTracerObjects();
+        PlaceCountermeasureSprites();
         if (DeveloperFlags[0]) DrawObjectBoxes();
         if (DeveloperFlags[1]) DrawLandingZones();
     }
@@ -260,6 +263,14 @@ void PlaceTracerObjects() {
                                      static_cast<Angle16>(t.orientation.roll >> 16));
         RendPub_SetObjectPosition(t.renderObject, t.position.x, t.position.y, t.position.z);
         RendPub_OrthonormalizeObject(t.renderObject);
+    }
+}
+
+void PlaceCountermeasureSprites() {
+    for (int32_t i = 0; i < kCountermeasureSlots; ++i) {
+        const CountermeasureMovement* c = cmsrmcon_Slot(i);
+        if (c->slotIndex == -1 || !c->sprite || !c->owner) continue;
+        MoveBitmap(c->sprite, c->owner->position.x, c->owner->position.y, c->owner->position.z);
     }
 }
 

@@ -62,6 +62,8 @@ CountermeasureMovement* cmsrmcon_Create(int32_t slotNumber, WorldObject* dropper
     return &s;
 }
 
+CountermeasureMovement* cmsrmcon_Slot(int32_t i) { return i >= 0 && i < kCountermeasureSlots ? &g_slots[i] : nullptr; }
+
 void cmsrmcon_Free(CountermeasureMovement* s) {
     if (!s || s->slotIndex == -1) return;
     RemoveBitmap(s->sprite);

@@ -7,13 +7,13 @@
 #include "platform/gvector.h"
 
 struct WorldObject;
-struct VFX_OA_Ref;
+class JWBitmap;
 
 constexpr int kCountermeasureSlots = 25;
 
 struct CountermeasureMovement {
     uint8_t cmType;  // 0 chaff, 1 flare
-    VFX_OA_Ref* sprite;  // the sprite effect that shows it
+    JWBitmap* sprite;  // the sprite effect that shows it
     FixVector velocity;
     Fixed age;
     WorldObject* owner;
@@ -32,6 +32,8 @@ void cmsrmcon_Init();
 CountermeasureMovement* cmsrmcon_Create(int32_t slotNumber, WorldObject* dropper, WorldObject** object,
                                         const ObjectPlacement* placement, int32_t pattern);
 void cmsrmcon_Update(CountermeasureMovement* slot);
+// Slot i of the pool; null outside it.
+CountermeasureMovement* cmsrmcon_Slot(int32_t i);
 // Also removes its sprite.
 void cmsrmcon_Free(CountermeasureMovement* slot);
 // Once, when the countermeasure turns active: each missile homing on its
