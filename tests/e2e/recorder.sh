@@ -155,6 +155,57 @@ flight forward lastmisn.rcd
 same forward
 cmp -s "$work/record.dat" "$work/forward.dat" || fail "the fast-forward's control block differs from the recording's"
 
+# Forward past the end: the question comes inside the fast-forward, and the
+# trace and results are still the recording's.
+{ for i in 1 2 3 4 5; do printf '+5 key down LCtrl\n+0 key tap F\n+0 key up LCtrl\n'; done
+  printf 'wait key tap N\n'; } > "$work/past.kin"
+flight past lastmisn.rcd
+[ "$rc" = 3 ] || fail "forwarding past the end exited with $rc: $(tail -5 "$work/past.out")"
+same past
+cmp -s "$work/record.dat" "$work/past.dat" || fail "forwarding past the end changed the results"
+
+# Pause (Ctrl+P) holds the picture with the pane; Ctrl+F then steps single
+# frames; Ctrl+P again plays on. The pane and its clock are on the held
+# picture, and the flight is still the recording's.
+cat > "$work/pause.kin" <<'K'
+frame 40   key down LCtrl
++0         key tap P
++0         key up LCtrl
++5         key down LCtrl
++0         key tap F
++0         key up LCtrl
++5         key down LCtrl
++0         key tap F
++0         key up LCtrl
++5         key down LCtrl
++0         key tap P
++0         key up LCtrl
+wait       key tap N
+K
+mkdir -p "$work/frames"
+KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 flight pause lastmisn.rcd
+[ "$rc" = 3 ] || fail "the paused playback exited with $rc: $(tail -5 "$work/pause.out")"
+same pause
+python3 - "$work/frames" <<'P' || failures=$((failures + 1))
+import glob, struct, sys
+# The pane's face colour (palette entry 8) fills its rim at the bottom left.
+bad = []
+frames = sorted(glob.glob(sys.argv[1] + "/*.bmp"))
+def pixel(path, x, y):
+    b = open(path, "rb").read()
+    off = struct.unpack_from("<I", b, 10)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    stride = (w + 3) & ~3
+    row = (abs(h) - 1 - y) if h > 0 else y
+    return b[off + row * stride + x]
+if len(frames) < 60: bad.append("only %d frames saved" % len(frames))
+else:
+    held = [pixel(f, 6, 230) for f in frames[40:60]]
+    if held.count(8) < len(held): bad.append("the pane is missing from the played frames: %r" % held)
+for x in bad: print("FAIL:", x)
+sys.exit(1 if bad else 0)
+P
+
 # ---------------------------------------------------------------- malformed recordings
 # prefix NAME: the playback ended through the question (exit 3) and every
 # line but its last (the frame flown after the recording broke off) is the
