@@ -346,7 +346,8 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
     char model[9], wreck[9];
     CopyName(model, iffReadString(c));
     CopyName(wreck, iffReadString(c));
-    const bool none = Begins(model, "NONE");
+    // An empty ID names no file: it counts as "NONE".
+    const bool none = Begins(model, "NONE") || !model[0];
     if (!none) {
         TheatreModel(model);
         TheatreModel(wreck);
@@ -354,6 +355,7 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
     const int32_t loadValue = iffReadLong(c);
     slot->renderObject = nullptr;
     slot->children = nullptr;
+    slot->modelName[0] = slot->wreckName[0] = 0;
     if (!none) {
         CopyName(slot->modelName, model);
         CopyName(slot->wreckName, wreck);
@@ -434,7 +436,7 @@ ChildNode* appear_ChildCreate(const char* name, const char* model, FixVector par
     node->offset = offset;
     node->angles = angles;
     const FixVector at = VecAdd(parentPosition, offset);
-    node->renderObject = RendPub_LoadObject(model, at.x, at.y, at.z, static_cast<Angle16>(angles.heading >> 16),
+    if (model[0]) node->renderObject = RendPub_LoadObject(model, at.x, at.y, at.z, static_cast<Angle16>(angles.heading >> 16),
                                             static_cast<Angle16>(angles.pitch >> 16),
                                             static_cast<Angle16>(angles.roll >> 16));
     if (std::strstr(node->name, "ROTOR")) {

@@ -10,6 +10,7 @@
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "host/host.h"
 #include "legos/appear/appear.h"
 #include "legos/detect/nplydtct.h"
 #include "legos/legowrite.h"
@@ -125,7 +126,7 @@ TEST_F(Appear, TheModelFollowsItsOwnerAndLeavesItsWreck) {
     EXPECT_EQ(at.x, 5200);
     EXPECT_EQ(at.y, 6100);
     EXPECT_EQ(at.z, 650);
-    EXPECT_NE(RendPub_GetObjectMatrix(s->renderObject).m[0], kFixIdentity.m[0]) << "turned with the owner";
+    EXPECT_NE(RendPub_GetObjectMatrix(s->renderObject).row[0].x, kFixOne) << "turned with the owner";
 
     const int32_t before = VFXOA::reference_count;
     appear_Destroy(s);
@@ -274,8 +275,9 @@ TEST_F(Appear, PartsFlyOffAsDebrisAndEndOnTheGround) {
     for (const DebrisEntry& e : aDebris) pieces += e.node != nullptr;
     EXPECT_EQ(pieces, 2);
     appear_DebrisUpdate();
-    for (const DebrisEntry& e : aDebris)
+    for (const DebrisEntry& e : aDebris) {
         if (e.node) EXPECT_NE(e.velocity[2], 0);
+    }
     // A piece below the ground goes in its first update.
     appear_DebrisClear();
     ChildNode* low = appear_ChildCreate("LOW", "NODE0000", FixVector{1000, 1000, -5000}, FixVector{0, 0, 0},
