@@ -38,15 +38,12 @@ int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
-// effects, camera, command dispatch, strikes, recorder, tutorial and scoring
+// effects, camera, command dispatch, strikes, tutorial and scoring
 void InitTracers() {}
 void UpdateTracers() {}
 void InitBitmaps() {}
 void UpdateBitmaps() {}
 void UpdateStrikeTimers() {}
-void CreateRecorderPane() {}
-// No recording plays back without the recorder; time would stand still.
-Fixed RecorderFrameGameTime() { return GameTime; }
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
 
