@@ -276,7 +276,8 @@ TEST_F(Appear, PartsFlyOffAsDebrisAndEndOnTheGround) {
     EXPECT_EQ(pieces, 2);
     appear_DebrisUpdate();
     for (const DebrisEntry& e : aDebris) {
-        if (e.node) EXPECT_NE(e.velocity[2], 0);
+        if (!e.node) continue;
+        EXPECT_NE(e.velocity[2], 0);
     }
     // A piece below the ground goes in its first update.
     appear_DebrisClear();
