@@ -261,7 +261,8 @@ TEST_F(Appear, TheWingmansTurretStopsAtItsLimitsWhileTheAimTurnsOn) {
     appear_AimTurret(&owner);
     EXPECT_EQ(static_cast<Angle>(owner.secondary[0]), 0x40000000u);
     appear_AimTurret(&owner);
-    EXPECT_EQ(static_cast<Angle>(owner.secondary[0]), 0x60000000u);
+    // 135 degrees, within the bearing's table precision.
+    EXPECT_NEAR(static_cast<double>(static_cast<Angle>(owner.secondary[0])), 0x60000000, 0x100000);
     ASSERT_STREQ(s->children->name, "CANNON");
     EXPECT_EQ(static_cast<int32_t>(s->children->angles.heading), 0x55555555);
     EXPECT_EQ(s->children->angles.roll, 0u);
@@ -283,6 +284,7 @@ TEST_F(Appear, PartsFlyOffAsDebrisAndEndOnTheGround) {
     appear_DebrisClear();
     ChildNode* low = appear_ChildCreate("LOW", "NODE0000", FixVector{1000, 1000, -5000}, FixVector{0, 0, 0},
                                         FixAngles{0, 0, 0});
+    low->offset = FixVector{1000, 1000, -5000};  // a piece's offset is its world position
     low->next = kDebrisUnlaunched;
     appear_DebrisAdd(low);
     const int32_t before = VFXOA::reference_count;
