@@ -24,6 +24,7 @@
 #include "god/recorder.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "legos/appear/appear.h"
 #include "engine/rendpub.h"
 #include "legos/detect/plyrdtct.h"
 #include "render/frame.h"

@@ -15,6 +15,7 @@
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "legos/appear/appear.h"
 #include "input/mouse.h"
 #include "navmap/popup.h"
 #include "graphics/fill.h"

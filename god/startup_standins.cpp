@@ -38,13 +38,11 @@ int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
-// effects, appearances, camera, command dispatch, strikes, tutorial and scoring
+// effects, camera, command dispatch, strikes, tutorial and scoring
 void InitTracers() {}
 void UpdateTracers() {}
 void InitBitmaps() {}
 void UpdateBitmaps() {}
-void appear_DebrisUpdate() {}
-void appear_CacheModels() {}
 void UpdateStrikeTimers() {}
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
@@ -52,6 +50,10 @@ void UpdateTutorial() {}
 // ---------------------------------------------------------------- sprite effects: replaced by god/ sprite effects
 VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
 void RemoveBitmap(VFX_OA_Ref*) {}
+VFX_OA_Ref* SpawnExplosionBitmap(int32_t x, int32_t y, int32_t z, int32_t size) {
+    return SpawnBitmap(DebugRandom(2, __FILE__, __LINE__) + 1, x, y, z, (size / 5 + 1) * kFixOne * 16, 1, 0);
+}
+void StartSmokeEmitter(int32_t, int32_t, int32_t, Fixed, Fixed) {}
 
 // ---------------------------------------------------------------- strikes: replaced by the called-in strikes;
 // fire zones: replaced by the cockpit component. No strike comes, no zone is stored.

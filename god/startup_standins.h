@@ -27,8 +27,6 @@ void InitTracers();
 void UpdateTracers();
 void InitBitmaps();
 void UpdateBitmaps();
-void appear_DebrisUpdate();
-void appear_CacheModels();
 void UpdateStrikeTimers();
 void LoadTutorial(const char* argument);
 void UpdateTutorial();
@@ -39,6 +37,10 @@ void UpdateTutorial();
 VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
 // Ends a sprite SpawnBitmap placed; null is ignored.
 void RemoveBitmap(VFX_OA_Ref* sprite);
+// An explosion sprite (type 1 or 2) scaled by the explosion size.
+VFX_OA_Ref* SpawnExplosionBitmap(int32_t x, int32_t y, int32_t z, int32_t size);
+// Puffs smoke at a point for `duration` seconds, one puff per `period`.
+void StartSmokeEmitter(int32_t x, int32_t y, int32_t z, Fixed duration, Fixed period);
 
 // ---------------------------------------------------------------- strikes and the cockpit's fire zones
 void RequestAirStrike(WorldObject* target, int32_t side);

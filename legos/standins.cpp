@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "god/typetabs.h"
-#include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/jplndtct.h"
 #include "legos/lego.h"
@@ -35,38 +34,12 @@ void CheckEntry(const IffForm* form, const char* file, LegoKey key, const char* 
     LegoCloseEntry(&entry);
 }
 
-AppearanceSlot g_appear[kAppearanceSlots];
 GroundWeaponControl g_gobjwcon[kGroundWeaponSlots];
 JetDetection g_jplndtct[kJetDetectionSlots];
 
 void NoUpdate(void*) {}
 
 }  // namespace
-
-// ---------------------------------------------------------------- appear
-void appear_Init() { LegoClearPool(g_appear); }
-AppearanceSlot* appear_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                              const ObjectPlacement*, WorldObject* owner) {
-    AppearanceSlot* s = LegoTakeSlot(g_appear, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    CheckEntry(form, "appr", key, kindTag, recordNumber);
-    return s;
-}
-void appear_Update(AppearanceSlot*) {}
-void appear_Destroy(AppearanceSlot* s) {
-    if (s) LegoReleaseSlot(s);
-}
-int appear_FirstChildRest(const AppearanceSlot*, FixAngles*) { return 0; }
-AppearanceSlot* appear_Clone(const AppearanceSlot* from, WorldObject* owner, const ObjectPlacement*, int) {
-    return LegoCloneSlot(g_appear, from, owner, NoUpdate);
-}
-// No child nodes are built yet: nothing to aim or remove.
-void appear_AimTurret(WorldObject*) {}
-void appear_ChildRemove(AppearanceSlot*, ChildNode*, const char*) {}
-void appear_ReleaseRenderObject(AppearanceSlot* s) {
-    if (s) s->renderObject = nullptr;
-}
 
 // ---------------------------------------------------------------- weapon control
 void gobjwcon_Init() { LegoClearPool(g_gobjwcon); }
