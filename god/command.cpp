@@ -317,8 +317,11 @@ void CockpitCommand(Player& p, int32_t command) {
     case 59: symbology(kSymbologyBobup); break;
     case 60: symbology(kSymbologyTrans); break;
     case 61: symbology(kSymbologyCruise); break;
-    case 76: TadsSelector = TadsSelector == 1 ? 2 : 1; break;
-    case 149: TadsSelector = 0; break;
+    case 76:
+        TadsSelector = TadsSelector == 1 ? 2 : 1;
+        c->tadsSensor = TadsSelector;
+        break;
+    case 149: c->tadsSensor = TadsSelector = 0; break;
     case 77:
         if (TadsZoomLevel < kTadsZoomMax) ++TadsZoomLevel;
         break;
