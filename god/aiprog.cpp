@@ -10,6 +10,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"

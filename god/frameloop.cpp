@@ -21,6 +21,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/tracer.h"
 #include "god/recorder.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"

@@ -2,6 +2,7 @@
 // that are not built yet. Each does the least its caller relies on and names
 // the module that replaces it; the run is real up to these edges.
 #include "god/startup_standins.h"
+#include "god/sprite.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,10 +38,8 @@
 int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
-// ---------------------------------------------------------------- world steps: replaced by tracers, sprite
-// effects, camera, command dispatch, strikes, tutorial and scoring
-void InitTracers() {}
-void UpdateTracers() {}
+// ---------------------------------------------------------------- world steps: replaced by sprite effects,
+// camera, command dispatch, strikes, tutorial and scoring
 void InitBitmaps() {}
 void UpdateBitmaps() {}
 void UpdateStrikeTimers() {}

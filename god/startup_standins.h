@@ -1,8 +1,8 @@
 // Interim entry points that the start-up and the frame loop call in modules
 // not built yet (sound, the frame renderer and engine start-up, cockpit,
-// mouse, pop-ups, the map, the mission set-up and load, tracers, sprite
-// effects, the tutorial, the input step). Each does the least
-// its caller relies on; god/startup_standins.cpp says which module replaces
+// mouse, pop-ups, the map, the mission set-up and load, sprite effects, the
+// tutorial, the input step). Each does the least its caller relies on;
+// god/startup_standins.cpp says which module replaces
 // it. When a module lands, its declaration here goes and its own header is
 // included instead.
 #pragma once
@@ -23,24 +23,11 @@ int32_t ReloadPlayerWeapons();
 void ReloadWingmanWeapons(int32_t playerResult);
 
 // ---------------------------------------------------------------- world steps
-void InitTracers();
-void UpdateTracers();
 void InitBitmaps();
 void UpdateBitmaps();
 void UpdateStrikeTimers();
 void LoadTutorial(const char* argument);
 void UpdateTutorial();
-
-// ---------------------------------------------------------------- sprite effects and cockpit shake
-// A sprite of a type 1..14 at a world point: replaced by the sprite effects.
-// Null: no sprite was placed.
-VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops, int32_t randomStart);
-// Ends a sprite SpawnBitmap placed; null is ignored.
-void RemoveBitmap(VFX_OA_Ref* sprite);
-// An explosion sprite (type 1 or 2) scaled by the explosion size.
-VFX_OA_Ref* SpawnExplosionBitmap(int32_t x, int32_t y, int32_t z, int32_t size);
-// Puffs smoke at a point for `duration` seconds, one puff per `period`.
-void StartSmokeEmitter(int32_t x, int32_t y, int32_t z, Fixed duration, Fixed period);
 
 // ---------------------------------------------------------------- strikes and the cockpit's fire zones
 void RequestAirStrike(WorldObject* target, int32_t side);

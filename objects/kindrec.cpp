@@ -2,6 +2,7 @@
 
 #include "god/frameloop.h"
 #include "god/mission.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 
 namespace {

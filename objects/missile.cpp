@@ -5,6 +5,7 @@
 #include "god/collide.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/appear/appear.h"

@@ -5,6 +5,7 @@
 #include "god/cntrl.h"
 #include "god/camera.h"
 #include "god/frameloop.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 #include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"

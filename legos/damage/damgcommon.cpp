@@ -3,6 +3,7 @@
 #include "god/frameloop.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 #include "legos/detect/gobjdtct.h"
 #include "objects/objects.h"

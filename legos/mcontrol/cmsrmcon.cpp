@@ -7,6 +7,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/mcontrol/mislmcon.h"

@@ -82,18 +82,23 @@ inline bool Write(const std::string& dest, std::string* error) {
     return mkworld::WriteWorld(dest, error);
 }
 
+// Writes the tree into `dir` and makes its bin folder the working directory;
+// `old` keeps the directory to go back to.
+inline ::testing::AssertionResult Enter(const std::string& dir, std::string* old) {
+    std::string error;
+    if (!Write(dir, &error)) return ::testing::AssertionFailure() << error;
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf)) return ::testing::AssertionFailure() << "no working directory";
+    *old = buf;
+    if (chdir((dir + "/bin").c_str()) != 0) return ::testing::AssertionFailure() << "cannot enter " << dir << "/bin";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace demotree
 
 class DemoTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(demotree::Write(dir_.path(), &error)) << error;
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        old_ = buf;
-        ASSERT_EQ(chdir((dir_.path() + "/bin").c_str()), 0);
-    }
+    void SetUp() override { ASSERT_TRUE(demotree::Enter(dir_.path(), &old_)); }
     void TearDown() override {
         if (terrain_) {
             TMap::Shutdown();

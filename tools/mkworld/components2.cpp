@@ -32,7 +32,7 @@ Fixed HoverPower() { return FixMul(kGravity, Fix(kAttackTonnes)); }
 constexpr FixVector kAtRest = {0, 0, 0};
 
 // Weapon type numbers of the weapon type table.
-constexpr uint8_t kGun30mm = 0;     // GUN1, the attack helicopter's chin gun
+constexpr uint8_t kGun30mm = 21;    // GUN1, the attack helicopter's chin gun
 constexpr uint8_t kGun20mm = 1;     // G20, the gunship's gun
 constexpr uint8_t kRockets = 5;     // RKT
 constexpr uint8_t kCannon = 22;     // ACAN, the jet's cannon

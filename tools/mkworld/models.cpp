@@ -212,6 +212,16 @@ ModelBuilder Flare(const Painter& p) {
     return b;
 }
 
+// A glowing streak along the line of flight: a thin bar near by, a line of a
+// pixel far away.
+ModelBuilder Tracer(const Painter& p) {
+    ModelBuilder b;
+    const uint8_t glow = p.Flat(kYellow);
+    b.Box({0, -400, 0}, 10, 400, 10, Flat(glow), Flat(glow));
+    b.Line(b.Vertex(0, -800, 0), b.Vertex(0, 0, 0), glow);
+    return b;
+}
+
 // Wrecks: the shapes sunk, broken and burnt.
 ModelBuilder Wreck(const Painter& p, int kind) {
     ModelBuilder b;
@@ -282,6 +292,8 @@ std::vector<DemoModel> DemoModels() {
     out.push_back({kModelMissile, "missile", false, Missile(p, false).SplyFile()});
     out.push_back({kModelRocket, "rocket", false, Missile(p, true).SplyFile()});
     out.push_back({kModelFlare, "flare", false, Flare(p).SplyFile()});
+    out.push_back({kModelTracer, "gun tracer", false, Tracer(p).SplyFile()});
+    out.push_back({kModelDesertTracer, "gun tracer (desert)", false, Tracer(p).SplyFile()});
     out.push_back({kModelWreckHeli, "helicopter wreck", false, Wreck(p, 0).SplyFile()});
     out.push_back({kModelWreckJet, "jet wreck", false, Wreck(p, 1).SplyFile()});
     out.push_back({kModelWreckTank, "tank wreck", false, Wreck(p, 2).SplyFile()});

@@ -33,6 +33,9 @@ constexpr const char* kModelTower = "TOWERRD0";         // the radio tower
 constexpr const char* kModelMissile = "MISSILE0";
 constexpr const char* kModelRocket = "ROCKET_0";
 constexpr const char* kModelFlare = "FLARE__0";
+// The gun tracer, and its twin for desert theatres.
+constexpr const char* kModelTracer = "FTRAC1_0";
+constexpr const char* kModelDesertTracer = "DTRAC1_0";
 constexpr const char* kModelWreckHeli = "WRKHELI0";
 constexpr const char* kModelWreckJet = "WRKJET_0";
 constexpr const char* kModelWreckTank = "WRKTANK0";

@@ -135,7 +135,8 @@ void VFXOA::Init(const char* iniFile) {
 
 VFX_OA* VFXOA::Find(const char* id) {
     char key[8] = {};
-    for (int i = 0; i < 8 && id && id[i]; ++i) key[i] = id[i];
+    // Records are named in upper case, as the constructor stores them.
+    for (int i = 0; i < 8 && id && id[i]; ++i) key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[i])));
     for (VFX_OA* r = records; r; r = r->next)
         if (std::memcmp(r->appearance->name, key, 8) == 0) return r;
     return nullptr;

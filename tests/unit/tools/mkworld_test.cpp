@@ -521,7 +521,7 @@ TEST_F(World, TypeTablesLoad) {
         uint8_t kind;
         int32_t lock;
     };
-    const WeaponCase weaponCases[] = {{0, "GUN1", 0, 0}, {5, "RKT", 1, 0},  {6, "HF_L", 7, 1},
+    const WeaponCase weaponCases[] = {{21, "GUN1", 0, 0}, {5, "RKT", 1, 0}, {6, "HF_L", 7, 1},
                                       {7, "HF_R", 6, 1}, {8, "STNG", 2, 1}, {20, "TGUN", 0, 0}};
     for (const WeaponCase& c : weaponCases) {
         EXPECT_STREQ(aTypeWeapon[c.type].name, c.name);
