@@ -11,6 +11,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "god/strikes.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"

@@ -14,6 +14,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup_standins.h"
+#include "god/strikes.h"
 #include "engine/rendpub.h"
 #include "render/frame.h"
 #include "god/typetabs.h"

@@ -23,6 +23,7 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
+#include "god/strikes.h"
 #include "engine/rendpub.h"
 #include "legos/detect/plyrdtct.h"
 #include "render/frame.h"

@@ -48,13 +48,6 @@ int32_t WingmanHandOffRequest;
 
 
 
-// AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under
-// way, nothing withholds a release, no door guns, every target engageable.
-void heliwcon_AbortAttack(WorldObject*) {}
-int32_t heliwcon_ReleaseWithheld(const WorldObject*) { return 0; }
-int32_t heliwcon_HasDoorGuns(const WorldObject*) { return 0; }
-void heliwcon_DoorGunTrack(WorldObject*, WorldObject*) {}
-int32_t heliwcon_WingmanCannotEngage(const WorldObject*, const WorldObject*) { return 0; }
 
 // The wingman's contact list: replaced by legos/detect nplydtct. No contacts.
 void nplydtct_ClearContacts(WorldObject*) {}

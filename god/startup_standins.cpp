@@ -38,14 +38,13 @@ int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
-// effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
+// effects, appearances, camera, command dispatch, recorder, tutorial and scoring
 void InitTracers() {}
 void UpdateTracers() {}
 void InitBitmaps() {}
 void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
-void UpdateStrikeTimers() {}
 void CreateRecorderPane() {}
 // No recording plays back without the recorder; time would stand still.
 Fixed RecorderFrameGameTime() { return GameTime; }
@@ -56,8 +55,6 @@ void UpdateTutorial() {}
 VFX_OA_Ref* SpawnBitmap(int32_t, int32_t, int32_t, int32_t, Fixed, int32_t, int32_t) { return nullptr; }
 void RemoveBitmap(VFX_OA_Ref*) {}
 
-// ---------------------------------------------------------------- strikes: replaced by the called-in strikes;
-// fire zones: replaced by the cockpit component. No strike comes, no zone is stored.
-void RequestAirStrike(WorldObject*, int32_t) {}
-void RequestArtilleryStrike(WorldObject*, int32_t) {}
+// ---------------------------------------------------------------- fire zones: replaced by the cockpit
+// component. No zone is stored.
 const WorldObject* const* Cockpit_PFZList(int32_t) { return nullptr; }

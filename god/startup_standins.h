@@ -29,7 +29,6 @@ void InitBitmaps();
 void UpdateBitmaps();
 void appear_DebrisUpdate();
 void appear_CacheModels();
-void UpdateStrikeTimers();
 void CreateRecorderPane();
 // The game time of the recorded frame being played back.
 Fixed RecorderFrameGameTime();
@@ -43,8 +42,6 @@ VFX_OA_Ref* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed sca
 // Ends a sprite SpawnBitmap placed; null is ignored.
 void RemoveBitmap(VFX_OA_Ref* sprite);
 
-// ---------------------------------------------------------------- strikes and the cockpit's fire zones
-void RequestAirStrike(WorldObject* target, int32_t side);
-void RequestArtilleryStrike(WorldObject* target, int32_t side);
+// ---------------------------------------------------------------- the cockpit's fire zones
 // The 16 references of a stored priority fire zone 0..9; null when none.
 const WorldObject* const* Cockpit_PFZList(int32_t zone);

@@ -12,7 +12,6 @@
 #include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/gobjdtct.h"
-#include "legos/detect/jplndtct.h"
 #include "legos/detect/nplydtct.h"
 #include "legos/lego.h"
 #include "legos/mcontrol/cmsrmcon.h"
@@ -22,7 +21,6 @@
 #include "legos/mcontrol/mislmcon.h"
 #include "legos/mcontrol/sgobmcon.h"
 #include "legos/mcontrol/wmanmcon.h"
-#include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/objects.h"
 #include "platform/iffpc.h"
@@ -38,10 +36,8 @@ void CheckEntry(const IffForm* form, const char* file, LegoKey key, const char* 
 }
 
 AppearanceSlot g_appear[kAppearanceSlots];
-GroundWeaponControl g_gobjwcon[kGroundWeaponSlots];
 HeliDetection g_nplydtct[kHeliDetectionSlots];
 GroundDetection g_gobjdtct[kGroundDetectionSlots];
-JetDetection g_jplndtct[kJetDetectionSlots];
 
 void NoUpdate(void*) {}
 
@@ -70,27 +66,6 @@ void appear_AimTurret(WorldObject*) {}
 void appear_ChildRemove(AppearanceSlot*, ChildNode*, const char*) {}
 void appear_ReleaseRenderObject(AppearanceSlot* s) {
     if (s) s->renderObject = nullptr;
-}
-
-// ---------------------------------------------------------------- weapon control
-void gobjwcon_Init() { LegoClearPool(g_gobjwcon); }
-GroundWeaponControl* gobjwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
-                                     const IffForm* form, WorldObject* owner) {
-    GroundWeaponControl* s = LegoTakeSlot(g_gobjwcon, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    CheckEntry(form, "wdat", key, kindTag, recordNumber);
-    return s;
-}
-void gobjwcon_Update(GroundWeaponControl*) {}
-void gobjwcon_Free(GroundWeaponControl* s) {
-    if (s) LegoReleaseSlot(s);
-}
-void gobjwcon_MissileEnded(WorldObject* o) {
-    GroundWeaponControl* w = nullptr;
-    if (StationarySlot* s = StationarySlotOf(o)) w = s->weapons;
-    else if (MobileSlot* m = MobileSlotOf(o)) w = m->weapons;
-    if (w && w->missilesInFlight > 0) --w->missilesInFlight;
 }
 
 // ---------------------------------------------------------------- detection
@@ -129,16 +104,3 @@ int32_t gobjdtct_IsLocked(const WorldObject* o) {
     return d ? d->locked : 0;
 }
 
-void jplndtct_Init() { LegoClearPool(g_jplndtct); }
-JetDetection* jplndtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const void*,
-                              WorldObject* owner) {
-    JetDetection* s = LegoTakeSlot(g_jplndtct, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    CheckEntry(nullptr, "jplndtct", key, kindTag, recordNumber);
-    return s;
-}
-void jplndtct_Update(JetDetection*, HeliWeaponControl*) {}
-void jplndtct_Free(JetDetection* s) {
-    if (s) LegoReleaseSlot(s);
-}
