@@ -21,6 +21,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/recorder.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
 #include "god/strikes.h"
@@ -47,6 +48,7 @@
 #include "objects/player.h"
 #include "platform/alloc.h"
 #include "platform/profile.h"
+#include "platform/random.h"
 #include "platform/utils.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
@@ -242,39 +244,48 @@ Fixed ComputeMovementStep(Fixed frameTime, int16_t compression) {
 
 // ---------------------------------------------------------------- the loop
 
+bool RunPassBody(bool draw) {
+    if (g_recorderDebug)
+        DebugPrintf(0x70, -1, -1, "FRAME# %d   %d", g_frameNumber, DebugRandom(0, __FILE__, __LINE__));
+    LineOfSightCount = 0;
+    GroundObstacleScans = 0;
+    UpdateVoiceWarnings();
+    UpdateObjectManager();
+    RunMapScreen();
+    if (QuitFlag) return false;
+    UpdateWorld();
+    UpdateBitmaps();
+    appear_DebrisUpdate();
+    if (kTutorBuild) UpdateTutorial();
+    UpdatePaletteFade(0);
+    if (draw) {
+        RenderFrame();
+    } else {
+        // An undrawn frame leaves the generator as a drawn one would.
+        GameSeed(static_cast<uint32_t>(LastRawRandom));
+    }
+    SoundUpdate();
+    return true;
+}
+
+// A played pass takes the same order as a live one: the mission step (with
+// the recorded frame's time) before the input step (with its commands), so
+// that strike timers, territory speech and commands meet as they did.
 void MissionFrameLoop() {
     g_recorderDebug = GetPrivateProfileInt("Backdoors", "RECORDER_DEBUG", 0, "zq.ini");
     MonoClear();
     ResetFrameTicks();
     for (;;) {
-        if (g_recorderDebug)
-            DebugPrintf(0x70, -1, -1, "FRAME# %d   %d", g_frameNumber, DebugRandom(0, __FILE__, __LINE__));
-        LineOfSightCount = 0;
-        GroundObstacleScans = 0;
-        UpdateVoiceWarnings();
-        UpdateObjectManager();
-        RunMapScreen();
-        if (QuitFlag) break;
-        UpdateWorld();
-        UpdateBitmaps();
-        appear_DebrisUpdate();
-        if (kTutorBuild) UpdateTutorial();
-        UpdatePaletteFade(0);
-        RenderFrame();
-        SoundUpdate();
-        if (PlaybackFlag) {
-            ProcessInput();
-            MissionStep(0);
-        } else {
-            MissionStep(0);
-            ProcessInput();
-        }
+        if (!RunPassBody(true)) break;
+        MissionStep(0);
+        ProcessInput();
         PollHostQuit();
         LoopExitCode = static_cast<int16_t>(MissionTiming());
         TraceFrame();
         if (LoopExitCode > 0) break;
         if (DebugSwitch()) Score_DebugTablePrint();
     }
+    RecorderStopRecording();
 }
 
 int32_t LoopFrameNumber() { return g_frameNumber; }
@@ -304,6 +315,7 @@ void MissionStep(int32_t mode) {
     // The player's gross weight belongs to the weapon component; it is
     // weighed once that component exists.
 
+    if (PlaybackFlag) RecorderFetchFrame();
     if (!PlaybackFlag) {
         AdvanceGameTime(WaitFrameTicks());
     } else {
@@ -373,7 +385,18 @@ int32_t MissionTiming() {
     return 0;
 }
 
+void SetPlayerRouteFromMap() {
+    SetPlayerRouteFromMission();
+    if (PlayerSlots[0].slotIndex != -1 && PlayerSlots[0].movement) {
+        PlayerMovement* m = PlayerSlots[0].movement;
+        if (m->waypointIndex >= 0 && m->waypointIndex < kMissionWaypointCount)
+            m->destination = m->waypoints[m->waypointIndex];
+    }
+}
+
 void RunMapScreen() {
+    // A played recording brings the route the map gave at this point.
+    if (PlaybackFlag) RecorderApplyMapRecords();
     if (!MapRequestFlag) return;
     const Fixed savedGame = GameTime, savedPrevious = PreviousGameTime, savedFrame = FrameTime;
     uint8_t savedPalette[768];
@@ -402,12 +425,7 @@ void RunMapScreen() {
         choice = nmrun() ? NM_AltXOut : 0;
         DebugPrintf(0x07, -1, -1, "after nmrun %u", MemoryAvailable());
         WayPoint_SaveToMission();
-        SetPlayerRouteFromMission();
-        if (PlayerSlots[0].slotIndex != -1 && PlayerSlots[0].movement) {
-            PlayerMovement* m = PlayerSlots[0].movement;
-            if (m->waypointIndex >= 0 && m->waypointIndex < kMissionWaypointCount)
-                m->destination = m->waypoints[m->waypointIndex];
-        }
+        SetPlayerRouteFromMap();
         NavMap_Free();
         SetMouseArea(0, 0, 319, 239, 160, 120);
         RestoreRenderMemory();
@@ -421,6 +439,11 @@ void RunMapScreen() {
     ClearKeyBuffer();
     MapRequestFlag = 0;
     RefreshPaletteMappings();
+    if (RecordingFlag) {
+        InputRecord marker{};
+        marker.count = kRecMapMarker;
+        RecorderWriteFrame(marker);
+    }
     SoundResumeAll();
     GameTime = savedGame;
     PreviousGameTime = savedPrevious;
