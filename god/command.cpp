@@ -15,6 +15,7 @@
 #include "god/objmgr.h"
 #include "god/recorder.h"
 #include "god/startup_standins.h"
+#include "god/strikes.h"
 #include "engine/rendpub.h"
 #include "render/frame.h"
 #include "god/typetabs.h"

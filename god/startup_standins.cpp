@@ -39,10 +39,9 @@ int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
 // ---------------------------------------------------------------- world steps: replaced by sprite effects,
-// camera, command dispatch, strikes, tutorial and scoring
+// tutorial and scoring
 void InitBitmaps() {}
 void UpdateBitmaps() {}
-void UpdateStrikeTimers() {}
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
 
@@ -54,8 +53,6 @@ VFX_OA_Ref* SpawnExplosionBitmap(int32_t x, int32_t y, int32_t z, int32_t size) 
 }
 void StartSmokeEmitter(int32_t, int32_t, int32_t, Fixed, Fixed) {}
 
-// ---------------------------------------------------------------- strikes: replaced by the called-in strikes;
-// fire zones: replaced by the cockpit component. No strike comes, no zone is stored.
-void RequestAirStrike(WorldObject*, int32_t) {}
-void RequestArtilleryStrike(WorldObject*, int32_t) {}
+// ---------------------------------------------------------------- fire zones: replaced by the cockpit
+// component. No zone is stored.
 const WorldObject* const* Cockpit_PFZList(int32_t) { return nullptr; }

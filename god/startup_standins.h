@@ -25,12 +25,9 @@ void ReloadWingmanWeapons(int32_t playerResult);
 // ---------------------------------------------------------------- world steps
 void InitBitmaps();
 void UpdateBitmaps();
-void UpdateStrikeTimers();
 void LoadTutorial(const char* argument);
 void UpdateTutorial();
 
-// ---------------------------------------------------------------- strikes and the cockpit's fire zones
-void RequestAirStrike(WorldObject* target, int32_t side);
-void RequestArtilleryStrike(WorldObject* target, int32_t side);
+// ---------------------------------------------------------------- the cockpit's fire zones
 // The 16 references of a stored priority fire zone 0..9; null when none.
 const WorldObject* const* Cockpit_PFZList(int32_t zone);
