@@ -245,7 +245,9 @@ void MissionFrameLoop() {
     g_recorderDebug = GetPrivateProfileInt("Backdoors", "RECORDER_DEBUG", 0, "zq.ini");
     MonoClear();
     ResetFrameTicks();
+    const bool profiled = host::profile::On();
     for (;;) {
+        const uint64_t top = profiled ? host::profile::RealNanos() : 0;
         if (g_recorderDebug)
             DebugPrintf(0x70, -1, -1, "FRAME# %d   %d", g_frameNumber, DebugRandom(0, __FILE__, __LINE__));
         LineOfSightCount = 0;
@@ -259,7 +261,9 @@ void MissionFrameLoop() {
         appear_DebrisUpdate();
         if (kTutorBuild) UpdateTutorial();
         UpdatePaletteFade(0);
+        const uint64_t renderStart = profiled ? host::profile::RealNanos() : 0;
         RenderFrame();
+        const uint64_t renderEnd = profiled ? host::profile::RealNanos() : 0;
         SoundUpdate();
         if (PlaybackFlag) {
             ProcessInput();
@@ -269,6 +273,9 @@ void MissionFrameLoop() {
             ProcessInput();
         }
         PollHostQuit();
+        // The frame's wait for its tick is neither simulation nor rendering.
+        if (profiled)
+            host::profile::Frame(renderStart - top + (host::profile::RealNanos() - renderEnd), renderEnd - renderStart);
         LoopExitCode = static_cast<int16_t>(MissionTiming());
         TraceFrame();
         if (LoopExitCode > 0) break;

@@ -1,4 +1,5 @@
 #include "engine/render/texdecomp.h"
+#include "engine/render/profile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +104,7 @@ void HarrDecode(uint8_t* plane, int k) {
 }
 
 void TextureDecompress(const uint8_t* bytes, size_t size, uint8_t* output, int k, const char* what) {
+    ++render_counts.texture_decompressions;
     if (k < 0 || k > 7) BadTexture(what, "detail skip outside 0..7", __LINE__);
     uint8_t* planes = static_cast<uint8_t*>(EngineAllocOrDie(kTextureUnpackedBytes, "temp decompression buffer", static_cast<int32_t>(kTextureUnpackedBytes)));
     // A stream may stop short of the three planes; what it leaves out is zero.
