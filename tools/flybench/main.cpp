@@ -199,12 +199,14 @@ SizeResult RunSize(const Options& o, const std::string& palette, int width) {
     RendPub_CameraAddObjects(camera);
     RendPub_CameraAddBitmaps(camera);
     RendPub_CameraAddSky(camera);
-    RendPub_SetCameraFarClip(camera, 120000);
+    // The game's graphics settings as the demo tree has them, with the sky
+    // image and the shadows on.
+    RendPub_SetCameraFarClip(camera, 400000);
     RendPub_SetCameraBuffer(camera, width, height, frame.data());
     RendPub_SetCameraWindow(camera, 0, 0, width - 1, height - 1);
     RendPub_SetCameraCentre(camera, b.centre_x, b.centre_y);
     RendPub_SetCameraFocalShift(camera, width == 320 ? 8 : 9);
-    RendPub_SetTerrainDetail(15 - 10);
+    RendPub_SetTerrainDetail(15 - 0);
     RendPub_SetSkyImage(1);
     RendPub_SetShadows(1);
     RendPub_SetPerspectiveDepth(1 * 60000);
