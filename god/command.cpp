@@ -13,6 +13,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/recorder.h"
 #include "god/startup_standins.h"
 #include "engine/rendpub.h"
 #include "render/frame.h"
@@ -22,6 +23,8 @@
 #include "host/host.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
+#include "navmap/wnavmap.h"
+#include "input/mouse.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/nplydtct.h"
 #include "legos/detect/plyrdtct.h"
@@ -55,8 +58,6 @@ constexpr int32_t kFreeCameraStep = 128;
 constexpr int32_t kTadsZoomMax = 4;
 constexpr Fixed kGroundTimerStart = 7 * kFixOne;
 constexpr int32_t kBrightnessMax = 15;
-constexpr const char* kVersion = "1.07F";
-constexpr const char* kVersionDate = "Apr 20 1996";
 
 constexpr Angle Degrees(int32_t d) { return static_cast<Angle>(d * static_cast<int64_t>(kAnglePerDegree)); }
 
@@ -428,10 +429,18 @@ void Screenshot() {
     Redraw();
 }
 
-void VersionBox() {
-    const char* values[3] = {kVersion, kVersionDate, MissionFileBase};
+}  // namespace
+
+void ShowVersionBox() {
+    const char* values[3] = {ProgramVersion, ProgramBuildDate, MissionFileBase};
     const std::string text = FillMarks(PopupMessageText(3), values, 3);
     ModalMessageBox(3, 0, text.c_str(), 2);
+}
+
+namespace {
+
+void VersionBox() {
+    ShowVersionBox();
     Redraw();
 }
 
@@ -479,7 +488,7 @@ void ProgramCommand(int32_t command) {
         return;
     case kOptionsCommand:
         if (PlaybackFlag) Redraw();
-        else OptionsCommand();
+        else if (RecorderConfirmStop()) OptionsCommand();
         return;
     case 85:
         if (!kTutorBuild && !PlaybackFlag) MapRequestFlag = 1;
@@ -499,7 +508,7 @@ void ProgramCommand(int32_t command) {
         }
         return;
     case 94:
-        if (!PlaybackFlag) CalibrateJoystick();
+        if (!PlaybackFlag && RecorderConfirmStop()) CalibrateJoystick();
         return;
     case 100:
         if (PlaybackFlag) Redraw();
@@ -697,23 +706,19 @@ void ApplyJoystickControls() {
 }
 
 void ReadInputFrame() {
-    InputRecord record{};
-    const uint8_t alt = KeyAltHeld, shift = KeyShiftHeld, ctrl = KeyCtrlHeld;
     if (PlaybackFlag) {
-        // The recording's frames reach the step with the recorder; until then
-        // a played-back frame carries no command.
-    } else {
-        record = GetInputCommands();
-        if (DebugSwitch() && MemtestFlag && record.count < kKeyCommandCount) record.command[record.count++] = 122;
+        RecorderPlayedInputStep(true);
+        if (PlaybackFlag) RecorderPaneInput();
+        return;
     }
+    RecorderSetFrameMouse(MouseState.x, MouseState.y, Pointer_ButtonEvents());
+    InputRecord record = GetInputCommands();
+    if (DebugSwitch() && MemtestFlag && record.count < kKeyCommandCount) record.command[record.count++] = 122;
+    RecorderWriteFrame(record);
     ApplyJoystickControls();
     DispatchCommands(record);
-    if (PlaybackFlag) {
-        KeyAltHeld = alt;
-        KeyShiftHeld = shift;
-        KeyCtrlHeld = ctrl;
-    }
     LastInputRecord = record;
+    RecorderEndOfInputStep();
 }
 
 void ProcessInput() {

@@ -28,6 +28,9 @@ void ApplyJoystickControls();
 // position.msn, after a typed comment line.
 void PositionDump(const char* pictureName);
 
+// The version box (version, build date, mission), without a redraw after it.
+void ShowVersionBox();
+
 // Drops a held autopilot: off, and time back to normal.
 void AutopilotCancel();
 

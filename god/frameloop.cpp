@@ -21,6 +21,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/recorder.h"
 #include "god/startup.h"
 #include "god/startup_standins.h"
 #include "engine/rendpub.h"
@@ -46,6 +47,7 @@
 #include "objects/player.h"
 #include "platform/alloc.h"
 #include "platform/profile.h"
+#include "platform/random.h"
 #include "platform/utils.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
@@ -83,6 +85,8 @@ int32_t g_frameNumber = 0;
 Fixed g_averageCountdown = kFixOne;
 Fixed g_rateSum = 0;
 int32_t g_rateCount = 0;
+// The real time the last drawn frame's rendering took, for the run profile.
+uint64_t g_renderNanos = 0;
 
 
 // A pass duration of 1280 units (0.0195 s) or less gives no rate.
@@ -241,6 +245,35 @@ Fixed ComputeMovementStep(Fixed frameTime, int16_t compression) {
 
 // ---------------------------------------------------------------- the loop
 
+bool RunPassBody(bool draw) {
+    if (g_recorderDebug)
+        DebugPrintf(0x70, -1, -1, "FRAME# %d   %d", g_frameNumber, DebugRandom(0, __FILE__, __LINE__));
+    LineOfSightCount = 0;
+    GroundObstacleScans = 0;
+    UpdateVoiceWarnings();
+    UpdateObjectManager();
+    RunMapScreen();
+    if (QuitFlag) return false;
+    UpdateWorld();
+    UpdateBitmaps();
+    appear_DebrisUpdate();
+    if (kTutorBuild) UpdateTutorial();
+    UpdatePaletteFade(0);
+    if (draw) {
+        const uint64_t start = host::profile::On() ? host::profile::RealNanos() : 0;
+        RenderFrame();
+        if (start) g_renderNanos = host::profile::RealNanos() - start;
+    } else {
+        // An undrawn frame leaves the generator as a drawn one would.
+        GameSeed(static_cast<uint32_t>(LastRawRandom));
+    }
+    SoundUpdate();
+    return true;
+}
+
+// A played pass takes the same order as a live one: the mission step (with
+// the recorded frame's time) before the input step (with its commands), so
+// that strike timers, territory speech and commands meet as they did.
 void MissionFrameLoop() {
     g_recorderDebug = GetPrivateProfileInt("Backdoors", "RECORDER_DEBUG", 0, "zq.ini");
     MonoClear();
@@ -248,39 +281,18 @@ void MissionFrameLoop() {
     const bool profiled = host::profile::On();
     for (;;) {
         const uint64_t top = profiled ? host::profile::RealNanos() : 0;
-        if (g_recorderDebug)
-            DebugPrintf(0x70, -1, -1, "FRAME# %d   %d", g_frameNumber, DebugRandom(0, __FILE__, __LINE__));
-        LineOfSightCount = 0;
-        GroundObstacleScans = 0;
-        UpdateVoiceWarnings();
-        UpdateObjectManager();
-        RunMapScreen();
-        if (QuitFlag) break;
-        UpdateWorld();
-        UpdateBitmaps();
-        appear_DebrisUpdate();
-        if (kTutorBuild) UpdateTutorial();
-        UpdatePaletteFade(0);
-        const uint64_t renderStart = profiled ? host::profile::RealNanos() : 0;
-        RenderFrame();
-        const uint64_t renderEnd = profiled ? host::profile::RealNanos() : 0;
-        SoundUpdate();
-        if (PlaybackFlag) {
-            ProcessInput();
-            MissionStep(0);
-        } else {
-            MissionStep(0);
-            ProcessInput();
-        }
+        if (!RunPassBody(true)) break;
+        MissionStep(0);
+        ProcessInput();
         PollHostQuit();
         // The frame's wait for its tick is neither simulation nor rendering.
-        if (profiled)
-            host::profile::Frame(renderStart - top + (host::profile::RealNanos() - renderEnd), renderEnd - renderStart);
+        if (profiled) host::profile::Frame(host::profile::RealNanos() - top - g_renderNanos, g_renderNanos);
         LoopExitCode = static_cast<int16_t>(MissionTiming());
         TraceFrame();
         if (LoopExitCode > 0) break;
         if (DebugSwitch()) Score_DebugTablePrint();
     }
+    RecorderStopRecording();
 }
 
 int32_t LoopFrameNumber() { return g_frameNumber; }
@@ -310,6 +322,7 @@ void MissionStep(int32_t mode) {
     // The player's gross weight belongs to the weapon component; it is
     // weighed once that component exists.
 
+    if (PlaybackFlag) RecorderFetchFrame();
     if (!PlaybackFlag) {
         AdvanceGameTime(WaitFrameTicks());
     } else {
@@ -379,7 +392,18 @@ int32_t MissionTiming() {
     return 0;
 }
 
+void SetPlayerRouteFromMap() {
+    SetPlayerRouteFromMission();
+    if (PlayerSlots[0].slotIndex != -1 && PlayerSlots[0].movement) {
+        PlayerMovement* m = PlayerSlots[0].movement;
+        if (m->waypointIndex >= 0 && m->waypointIndex < kMissionWaypointCount)
+            m->destination = m->waypoints[m->waypointIndex];
+    }
+}
+
 void RunMapScreen() {
+    // A played recording brings the route the map gave at this point.
+    if (PlaybackFlag) RecorderApplyMapRecords();
     if (!MapRequestFlag) return;
     const Fixed savedGame = GameTime, savedPrevious = PreviousGameTime, savedFrame = FrameTime;
     uint8_t savedPalette[768];
@@ -408,12 +432,7 @@ void RunMapScreen() {
         choice = nmrun() ? NM_AltXOut : 0;
         DebugPrintf(0x07, -1, -1, "after nmrun %u", MemoryAvailable());
         WayPoint_SaveToMission();
-        SetPlayerRouteFromMission();
-        if (PlayerSlots[0].slotIndex != -1 && PlayerSlots[0].movement) {
-            PlayerMovement* m = PlayerSlots[0].movement;
-            if (m->waypointIndex >= 0 && m->waypointIndex < kMissionWaypointCount)
-                m->destination = m->waypoints[m->waypointIndex];
-        }
+        SetPlayerRouteFromMap();
         NavMap_Free();
         SetMouseArea(0, 0, 319, 239, 160, 120);
         RestoreRenderMemory();
@@ -427,6 +446,11 @@ void RunMapScreen() {
     ClearKeyBuffer();
     MapRequestFlag = 0;
     RefreshPaletteMappings();
+    if (RecordingFlag) {
+        InputRecord marker{};
+        marker.count = kRecMapMarker;
+        RecorderWriteFrame(marker);
+    }
     SoundResumeAll();
     GameTime = savedGame;
     PreviousGameTime = savedPrevious;

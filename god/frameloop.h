@@ -66,6 +66,12 @@ void UpdateWorld();
 void MissionStep(int32_t mode);
 int32_t MissionTiming();
 void RunMapScreen();
+// The first part of a pass, from the voice warnings to the sound step; the
+// frame is drawn when asked. False when the quit flag stops the pass.
+bool RunPassBody(bool draw);
+// The control block's waypoints as the player's route, heading for the
+// current waypoint (after the map screen, or a recorded map visit).
+void SetPlayerRouteFromMap();
 void UpdatePaletteFade(int32_t force);
 void RefreshPaletteMappings();
 

@@ -12,6 +12,7 @@
 #include "god/startup.h"
 #include "god/mission.h"
 #include "god/missload.h"
+#include "god/recorder.h"
 #include "god/startup_standins.h"
 #include "render/frame.h"
 #include "input/mouse.h"

@@ -1,4 +1,5 @@
 #include "god/mission.h"
+#include "god/recorder.h"
 
 #include <strings.h>
 
@@ -424,6 +425,7 @@ void SetupMission(const char* argument) {
     HandSettingsToLayers();
 
     ResolveMissionName(argument, gControlBlock.missionId);
+    InitRecorder();
 
     LegoSetDataDirectory(MissionDirs.campaign);
     ClearObjectKinds();

@@ -1,4 +1,5 @@
 #include "god/missload.h"
+#include "god/recorder.h"
 
 #include <strings.h>
 
@@ -116,6 +117,7 @@ void SetPlayerRouteFromMission() {
 void LoadMissionObjects() {
     GetPrivateProfileString("CacheFile", "CurrentCacheFile", "game\\c01_06.zip", MissionCacheFile,
                             sizeof MissionCacheFile, "terrain.ini");
+    RecorderOpenFile(MissionCacheFile);
     GameSeed(static_cast<uint32_t>(RecordingSeed));
 
     PlayerFliesKestrin = LoadoutIsKestrin(gControlBlock.playerLoadout);

@@ -38,7 +38,7 @@ int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
 // ---------------------------------------------------------------- world steps: replaced by tracers, sprite
-// effects, appearances, camera, command dispatch, strikes, recorder, tutorial and scoring
+// effects, appearances, camera, command dispatch, strikes, tutorial and scoring
 void InitTracers() {}
 void UpdateTracers() {}
 void InitBitmaps() {}
@@ -46,9 +46,6 @@ void UpdateBitmaps() {}
 void appear_DebrisUpdate() {}
 void appear_CacheModels() {}
 void UpdateStrikeTimers() {}
-void CreateRecorderPane() {}
-// No recording plays back without the recorder; time would stand still.
-Fixed RecorderFrameGameTime() { return GameTime; }
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
 

@@ -1,7 +1,7 @@
 // Interim entry points that the start-up and the frame loop call in modules
 // not built yet (sound, the frame renderer and engine start-up, cockpit,
 // mouse, pop-ups, the map, the mission set-up and load, tracers, sprite
-// effects, the recorder, the tutorial, the input step). Each does the least
+// effects, the tutorial, the input step). Each does the least
 // its caller relies on; god/startup_standins.cpp says which module replaces
 // it. When a module lands, its declaration here goes and its own header is
 // included instead.
@@ -30,9 +30,6 @@ void UpdateBitmaps();
 void appear_DebrisUpdate();
 void appear_CacheModels();
 void UpdateStrikeTimers();
-void CreateRecorderPane();
-// The game time of the recorded frame being played back.
-Fixed RecorderFrameGameTime();
 void LoadTutorial(const char* argument);
 void UpdateTutorial();
 

@@ -107,6 +107,12 @@ const Binding kBindings[] = {
     {86, A(0x1F), "Sound on/off"},
     {87, A(0x12), "End mission"},
     {88, A(0x10), "Quit"},
+    // While a recording plays: take control, pause, forward, pane, end.
+    {89, C(0x2E), "Recorder: take control"},
+    {90, C(0x19), "Recorder: pause"},
+    {91, C(0x21), "Recorder: forward"},
+    {92, C(0x23), "Recorder: pane on/off"},
+    {93, C(0x12), "Recorder: end mission"},
     {94, A(0x24), "Calibrate joystick"},
     {95, C(0x3B), "Developer display"},
     {96, C(0x3C), "Developer flag 1"},

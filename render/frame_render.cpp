@@ -29,6 +29,7 @@
 #include "platform/random.h"
 #include "platform/utils.h"
 #include "render/frame.h"
+#include "god/recorder.h"
 #include "render/rndrcpit.h"
 #include "render/rndrihad.h"
 
@@ -186,6 +187,7 @@ void RenderFrame() {
         if (DeveloperFlags[1]) DrawLandingZones();
     }
     ShowStatusLine(height);
+    DrawRecorderPane();
     UpdateDebugStats();
     PresentFrame();
     GameSeed(static_cast<uint32_t>(seed));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "god/recorder.h"
 #include "god/frameloop.h"
 #include "engine/rendpub.h"
 #include "god/build.h"
@@ -145,8 +146,10 @@ void Offer(PlayerMovement* s, WorldObject* o) {
             CockpitRedrawHook();
             answer = Dialog_Title(-1, 50);
             RenderFrame();
+            RecorderWriteDialog(answer);
         } else {
             RenderFrame();
+            answer = RecorderReadDialog(-1);
         }
         if (answer == 1) {
             if (canRearm) {
@@ -179,6 +182,10 @@ void Offer(PlayerMovement* s, WorldObject* o) {
             InvalidateCockpit();
             CockpitRedrawHook();
             answer = Dialog_MessageById(-1, message, 50, 1);
+            // Ending the mission here must replay as well.
+            RecorderWriteDialog(answer == 0 ? 0 : 1);
+        } else {
+            answer = RecorderReadDialog(1);
         }
         RenderFrame();
         if (answer == 0) {

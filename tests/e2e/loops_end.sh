@@ -23,7 +23,19 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cntrl="$work/demo/bin/CNTRL.DAT"
 
 # ---------------------------------------------------------------- playback
+# A recording whose frames all stand at game time 0, so its passes wait for
+# nothing: the header with the launcher's control block, then 100000 frames.
 printf 'frame 5 quit\n' > "$work/quit.kin"
+KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$work/demo" > /dev/null 2>&1
+python3 - "$cntrl" "$work/demo/data/record/demo.rcd" <<'P'
+import struct, sys
+cntrl = open(sys.argv[1], "rb").read()
+head = bytes(61) + cntrl + bytes(4 + 44 + 32) + struct.pack("<iii", 400000, 0, 150) + bytes(409)
+head += b"1.07F".ljust(32, b"\0") + b"Apr 20 1996".ljust(32, b"\0") + b"21:07:12".ljust(32, b"\0")
+head += struct.pack("<ii", 0, 20 << 16) + bytes(3 + 20 + 12 + 4)
+frame = struct.pack("<ii", 0, 20 << 16) + bytes(3)
+open(sys.argv[2], "wb").write(head + frame * 100000)
+P
 KN_INPUT="$work/quit.kin" timeout 60 "$bin/kn" --tree "$work/demo" --mission demo.rcd > "$work/play.out" 2>&1
 rc=$?
 [ "$rc" = 124 ] && fail "playback did not end on the scripted quit"

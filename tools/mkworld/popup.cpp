@@ -83,6 +83,12 @@ const Entry kMessages[] = {
     {408, "%s target orbit: ~Tour de la cible %s : ~%s-Ziel im Umlauf: "},
     {409, "Ground observer~Observateur au sol~Bodenbeobachter"},
     {410, "Free camera~Camera libre~Freie Kamera"},
+    // The recorder.
+    {200, "Stop the recording?~Arreter l'enregistrement ?~Aufzeichnung beenden?"},
+    {201, "The flight cannot be recorded.~Le vol ne peut pas etre enregistre.~Der Flug kann nicht aufgezeichnet "
+          "werden."},
+    {204, "The recording has ended.^Fly on from here?~L'enregistrement est termine.^Continuer a voler ?~Die "
+          "Aufzeichnung ist zu Ende.^Von hier aus weiterfliegen?"},
     {205, "The joystick settings^could not be saved.~Les reglages du joystick^n'ont pas pu etre enregistres.~Die "
           "Joystick-Einstellungen^konnten nicht gespeichert werden."},
 };

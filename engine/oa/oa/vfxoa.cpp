@@ -121,7 +121,7 @@ void VFXOA::Init(const char* iniFile) {
     if (lod_count < 1) lod_count = 1;
     if (lod_count > kMaxLODs) lod_count = kMaxLODs;
     for (int32_t i = 0; i + 1 < lod_count; ++i) {
-        char key[16];
+        char key[24];
         std::snprintf(key, sizeof key, "EndDepth%02d", static_cast<int>(i));
         lod_depths[i] = GetPrivateProfileInt("VFXOASystem", key, 0, iniFile);
     }

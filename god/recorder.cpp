@@ -1,0 +1,761 @@
+// The flight recorder. Recording writes the header and then one record per
+// frame from the input step; playback reads the whole file once and walks it
+// with a cursor, so a record cut short or carrying impossible values is found
+// before anything of it is used and ends playback like the end of the file.
+#include "god/recorder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "god/build.h"
+#include "god/camera.h"
+#include "god/command.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/missload.h"
+#include "god/objmgr.h"
+#include "god/trace.h"
+#include "graphics/fill.h"
+#include "graphics/font.h"
+#include "graphics/screen.h"
+#include "graphics/shape.h"
+#include "graphics/shapedraw.h"
+#include "graphics/video.h"
+#include "graphics/window.h"
+#include "host/host.h"
+#include "host/video.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "navmap/popup.h"
+#include "navmap/waypoint.h"
+#include "navmap/wnavmap.h"
+#include "objects/objects.h"
+#include "platform/ferror.h"
+#include "platform/gvector.h"
+#include "platform/iffpc.h"
+#include "platform/random.h"
+#include "platform/utils.h"
+#include "render/frame.h"
+#include "render/pnvs.h"
+#include "render/rndrcpit.h"
+#include "render/rndrihad.h"
+#include "sound/sound.h"
+#include "sound/speech.h"
+#include "sound/voicewarn.h"
+#include "god/startup_standins.h"
+
+RecorderState Recorder;
+char ProgramVersion[kRecTextBytes] = "1.07F";
+char ProgramBuildDate[kRecTextBytes] = "Apr 20 1996";
+char ProgramBuildTime[kRecTextBytes] = "21:07:12";
+
+namespace {
+
+constexpr Fixed kRecordingLimit = 3600 * kFixOne;
+constexpr uint64_t kSetupDiskNeed = 1000000;
+constexpr uint64_t kFrameDiskNeed = 1376;
+constexpr Fixed kOneFrame = -kFixOne;
+
+FILE* g_file = nullptr;                  // recording
+std::vector<uint8_t> g_image;            // playback: the whole file
+RecReader g_reader{nullptr, 0, 0};
+RecFrame g_pending{};                    // the frame the mission step read
+bool g_pendingValid = false;
+char g_path[160];
+Pane* g_pane = nullptr;
+ShapeTable* g_shapes320 = nullptr;
+ShapeTable* g_shapes640 = nullptr;
+
+const char* RecordingPath() {
+    std::snprintf(g_path, sizeof g_path, "%s%s.rcd", MissionDirs.recorder, RecordingName);
+    return g_path;
+}
+
+void SetBuildTexts() {
+    std::snprintf(ProgramVersion, sizeof ProgramVersion, "1.07F");
+    std::snprintf(ProgramBuildDate, sizeof ProgramBuildDate, "Apr 20 1996");
+    std::snprintf(ProgramBuildTime, sizeof ProgramBuildTime, "%s", kTutorBuild ? "20:59:00" : "21:07:12");
+}
+
+void SyncScreenFlags() {
+    RecorderPlaybackActive = PlaybackFlag != 0;
+    RecorderPaneShown = Recorder.paneShown != 0;
+}
+
+void CloseFile() {
+    if (g_file) std::fclose(g_file);
+    g_file = nullptr;
+    g_image.clear();
+    g_image.shrink_to_fit();
+    g_reader = RecReader{nullptr, 0, 0};
+    g_pendingValid = false;
+}
+
+// The set-up's notice on the text screen, then two seconds to read it.
+void SetupNotice(int32_t title) {
+    std::printf("\n\n%s.  %s\n\n", PopupTitleText(title), PopupMessageText(201));
+    std::fflush(stdout);
+    const uint64_t until = host::clock::NowNanos() + 2000000000ull;
+    while (host::clock::NowNanos() < until) host::clock::Idle();
+}
+
+void Box(int32_t kind, const char* text, int32_t buttons, int32_t* answer) {
+    const int32_t a = ModalMessageBox(kind, 0, text, buttons);
+    if (answer) *answer = a;
+}
+
+void ParkMouse() {
+    SetMouseArea(0, 0, 0, 0, 0, 0);
+    DrawMousePointer();
+}
+
+// Key 89 and the take-control button: the flight goes on live from here.
+void TakeControl() {
+    PlaybackFlag = 0;
+    Recorder.paused = 0;
+    InvalidateCockpit();
+    ParkMouse();
+    CloseFile();
+    ResetFrameTicks();
+    SyncScreenFlags();
+}
+
+void CommitFailed() {
+    Box(5, PopupMessageText(201), 2, nullptr);
+    RenderFrame();
+    RestorePalette();
+    SoundResumeAll();
+    RecorderStopRecording();
+}
+
+void WriteBytes(const std::vector<uint8_t>& bytes) {
+    if (!g_file) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), g_file) != bytes.size()) CommitFailed();
+}
+
+// The end of the recording, a bad record or a read error: the player is
+// asked whether to fly on from here.
+void EndOfRecording() {
+    PlaybackFlag = RecordingFlag = 0;
+    Recorder.paused = 0;
+    CloseFile();
+    SyncScreenFlags();
+    SoundPauseAll();
+    int32_t answer = 0;
+    Box(202, PopupMessageText(204), 4, &answer);
+    if (answer == 0) {
+        RenderFrame();
+        RestorePalette();
+        SoundResumeAll();
+    } else {
+        MissionEndFlag = 1;
+    }
+}
+
+void ApplyWaypoints(const uint8_t* block) {
+    MissionWaypointsDecode(block, &gControlBlock.waypoints);
+    WayPoint_LoadFromMission();
+    SetPlayerRouteFromMap();
+}
+
+int16_t Clamp16(int32_t v, int32_t lo, int32_t hi) { return static_cast<int16_t>(v < lo ? lo : (v > hi ? hi : v)); }
+int32_t Clamp32(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The header's settings over the ones read from the settings file, held to
+// the same ranges.
+void ApplyHeader(const RecHeader& h) {
+    ControlBlockDecode(h.control, &gControlBlock);
+    RecordingSeed = static_cast<int32_t>(h.seed);
+    MissionSettings& s = Settings;
+    const RecGameplay& g = h.gameplay;
+    s.EnemyQuality = Clamp16(g.EnemyQuality, 0, 4);
+    s.CPGInvolvement = Clamp16(g.CPGInvolvement, 0, 1);
+    s.Wind = g.Wind;
+    s.Turbulence = g.Turbulence;
+    s.InfiniteAmmo = g.InfiniteAmmo;
+    s.Invulnerability = g.Invulnerability;
+    s.Landings = Clamp16(g.Landings, 0, 2);
+    Recorder.rwrDistance = g.RWRDistance;
+    Recorder.rwrSymbol = g.RWRSymbol;
+    s.RealisticRWR = g.RealisticRWR;
+    s.TADS_FOVRealistic = g.TADS_FOVRealistic;
+    s.ObjectDamageRealistic = g.ObjectDamageRealistic;
+    s.TutorialDelay = Clamp16(g.TutorialDelay, 0, 9);
+    const int32_t* d = h.dynamics.value;
+    s.TranslationalLift = d[0];
+    s.GroundEffect = d[1];
+    s.FullyAerobatic = d[2];
+    s.WeightEffects = d[3];
+    s.AltitudeEffects = d[4];
+    s.RealisticCollective = d[5];
+    s.FullDynamics = d[6];
+    Recorder.realRates = d[7];
+    s.FarClip = Clamp32(h.farClip, 50000, SmallMachine ? 400000 : 500000);
+    s.MeshDetail = Clamp32(h.meshDetail, 0, 15);
+    s.MaxBitmaps = Clamp32(h.maxBitmaps, 0, SmallMachine ? 75 : 150);
+    JoystickConfigFromBytes(h.joystickConfig, kJoystickConfigFileSize, &JoyConfig);
+    std::memcpy(ProgramVersion, h.version, kRecTextBytes);
+    std::memcpy(ProgramBuildDate, h.buildDate, kRecTextBytes);
+    std::memcpy(ProgramBuildTime, h.buildTime, kRecTextBytes);
+    Recorder.recordedFrameTime = h.first.time;
+    FrameRate = h.first.rate;
+    KeyAltHeld = h.first.alt;
+    KeyCtrlHeld = h.first.ctrl;
+    KeyShiftHeld = h.first.shift;
+    Recorder.keptJoystick = h.first.joystick;
+    Recorder.playbackMouse = h.first.mouse;
+    Recorder.readerRecord = h.first.record;
+}
+
+void OpenForPlayback() {
+    RecordingFlag = 0;
+    const char* path = RecordingPath();
+    FILE* f = host::OpenFile(path, "rb");
+    if (!f) FatalError(50, path, nullptr);
+    g_image.clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) g_image.insert(g_image.end(), chunk, chunk + n);
+    const bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) FatalError(50, path, "%s", "the recording cannot be read");
+    g_reader = RecReader{g_image.data(), g_image.size(), 0};
+    RecHeader header;
+    const char* reason = "";
+    if (!RecDecodeHeader(&g_reader, &header, &reason)) FatalError(50, path, "%s", reason);
+    ApplyHeader(header);
+    // The recorded control block carries the route that was flown; the
+    // mission file's own route must not replace it.
+    MissionNamedOnCommandLine = 0;
+    WayPoint_LoadFromMission();
+}
+
+void WriteHeader(const char* cacheName) {
+    JoyState = JoystickState{};
+    RecHeader h{};
+    std::snprintf(h.cacheName, sizeof h.cacheName, "%s", cacheName ? cacheName : "");
+    ControlBlockEncode(&gControlBlock, h.control);
+    h.seed = static_cast<uint32_t>(RecordingSeed);
+    const MissionSettings& s = Settings;
+    h.gameplay = RecGameplay{s.EnemyQuality,   s.CPGInvolvement,  s.Wind,
+                             s.Turbulence,     s.InfiniteAmmo,    s.Invulnerability,
+                             s.Landings,       Recorder.rwrDistance, Recorder.rwrSymbol,
+                             s.RealisticRWR,   s.TADS_FOVRealistic, s.ObjectDamageRealistic,
+                             s.TutorialDelay};
+    h.dynamics = RecDynamics{{s.TranslationalLift, s.GroundEffect, s.FullyAerobatic, s.WeightEffects,
+                              s.AltitudeEffects, s.RealisticCollective, s.FullDynamics, Recorder.realRates}};
+    h.farClip = s.FarClip;
+    h.meshDetail = s.MeshDetail;
+    h.maxBitmaps = s.MaxBitmaps;
+    JoystickConfigToBytes(JoyConfig, h.joystickConfig);
+    std::memcpy(h.version, ProgramVersion, kRecTextBytes);
+    std::memcpy(h.buildDate, ProgramBuildDate, kRecTextBytes);
+    std::memcpy(h.buildTime, ProgramBuildTime, kRecTextBytes);
+    h.first.time = GameTime;
+    h.first.rate = FrameRate;
+    h.first.alt = KeyAltHeld;
+    h.first.ctrl = KeyCtrlHeld;
+    h.first.shift = KeyShiftHeld;
+    h.first.full = true;
+    h.first.joystick = JoyState;
+    h.first.mouse = Recorder.frameMouse;
+    h.first.record = InputRecord{};
+    std::vector<uint8_t> bytes;
+    RecEncodeHeader(h, &bytes);
+    WriteBytes(bytes);
+    Recorder.keptJoystick = JoyState;
+    Recorder.previousMouse = Recorder.frameMouse;
+}
+
+void LoadLayout() {
+    char path[160];
+    std::snprintf(path, sizeof path, "%srecord.iff", MissionDirs.campaign);
+    IffForm form = iffLoadForm(path);
+    IffChunk c = iffFindChunk("RCDR", iffOpenForm(form), form);
+    if (!c.data || c.size < 8 + 16 * kRecorderRects) {
+        iffCloseForm(&form);
+        FatalError(50, path, "%s", "no recorder layout (RCDR) in the file");
+    }
+    for (RecorderRect& r : Recorder.layout) {
+        r.left = iffReadLong(&c);
+        r.top = iffReadLong(&c);
+        r.right = iffReadLong(&c);
+        r.bottom = iffReadLong(&c);
+    }
+    iffCloseForm(&form);
+}
+
+bool HighResolution() { return Graphics.mode.width != 320; }
+
+// One frame step while paused (key 91 in the pause loop, the forward button).
+void StepOneFrame() {
+    SoundResumeAll();
+    RecorderPlayTo(kOneFrame);
+    SoundPauseAll();
+    RecorderFillPages();
+}
+
+void EndMissionConfirm(int32_t kind) {
+    int32_t answer = 1;
+    Box(kind, PopupMessageText(1), 4, &answer);
+    if (answer == 0) {
+        if (kind == 1) QuitFlag = 1;
+        else MissionEndFlag = 1;
+        return;
+    }
+    RecorderRedraw();
+    SoundResumeAll();
+    RestorePalette();
+}
+
+void DispatchOne(int32_t command) {
+    InputRecord one{};
+    one.count = 1;
+    one.command[0] = static_cast<uint8_t>(command);
+    DispatchCommands(one);
+}
+
+void PauseLoop() {
+    SoundPauseAll();
+    Recorder.paused = 1;
+    RecorderFillPages();
+    while (Recorder.paused && PlaybackFlag) {
+        RecorderRedraw();
+        RecorderPaneInput();
+        const InputRecord live = GetInputCommands();
+        const int32_t n = live.count < 0 ? 0 : (live.count > kKeyCommandCount ? kKeyCommandCount : live.count);
+        for (int32_t i = 0; i < n && PlaybackFlag; ++i) {
+            switch (live.command[i]) {
+            case 90: Recorder.paused = 0; break;
+            case 91: StepOneFrame(); break;
+            case 89: TakeControl(); break;
+            default: break;
+            }
+        }
+        host::clock::Idle();
+    }
+    Recorder.paused = 0;
+    ResetFrameTicks();
+    TakeFrameTicks();
+    SoundResumeAll();
+}
+
+// Runs one pass of the recording: the rest of the current pass (its timing),
+// then the next pass up to its input step. False when the loop would end.
+bool PlayOnePass(bool draw, bool withKeys) {
+    LoopExitCode = static_cast<int16_t>(MissionTiming());
+    TraceFrame();
+    if (LoopExitCode > 0) return false;
+    if (!RunPassBody(draw)) return false;
+    MissionStep(1);
+    if (PlaybackFlag) RecorderPlayedInputStep(withKeys);
+    else ReadInputFrame();
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void InitRecorder() {
+    Recorder.keptJoystick = JoystickState{};
+    Recorder.frameMouse = Recorder.previousMouse = Recorder.playbackMouse = RecorderMouse{};
+    Recorder.commitAccumulator = 0;
+    Recorder.paused = 0;
+    Recorder.dialogAnswer = 0;
+    Recorder.paneShown = 1;
+    SetBuildTexts();
+    SyncScreenFlags();
+    if (PlaybackFlag) {
+        LoadLayout();
+        return;
+    }
+    if (!RecordingFlag) return;
+    if (!DiskFreeCheck(kSetupDiskNeed)) {
+        RecordingFlag = 0;
+        SetupNotice(8);
+        return;
+    }
+    CloseFile();
+    g_file = host::OpenFile(RecordingPath(), "wb");
+    if (!g_file) {
+        RecordingFlag = 0;
+        SetupNotice(5);
+    }
+}
+
+void RecorderOpenFile(const char* cacheName) {
+    if (PlaybackFlag) {
+        OpenForPlayback();
+        SyncScreenFlags();
+        return;
+    }
+    if (RecordingFlag) WriteHeader(cacheName);
+}
+
+void CreateRecorderPane() {
+    if (!PlaybackFlag) return;
+    const RecorderRect& r = Recorder.layout[0];
+    if (g_pane) PaneDestroy(g_pane);
+    g_pane = PaneConstruct(Graphics.window, 2 * r.left, 2 * r.top, 2 * r.right, 2 * r.bottom);
+    if (!g_pane) FatalError(1, "RECORDER PANE", nullptr);
+    PaneWipe(g_pane, 255);
+    char path[160];
+    std::snprintf(path, sizeof path, "%sremotev.shp", MissionDirs.flyart);
+    if (!g_shapes320) g_shapes320 = ShapeTableLoad(path);
+    if (!g_shapes320) FatalError(50, "REMOTEV.SHP", nullptr);
+    std::snprintf(path, sizeof path, "%sremotes.shp", MissionDirs.flyart);
+    if (!g_shapes640) g_shapes640 = ShapeTableLoad(path);
+    if (!g_shapes640) FatalError(50, "REMOTES.SHP", nullptr);
+    const int32_t w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    SetMouseArea(r.left + 18, r.top + 16, r.right - 5, r.bottom - 16, r.left + 18 + w / 2, r.top + 16 + h / 2);
+    SyncScreenFlags();
+}
+
+// ---------------------------------------------------------------- recording
+
+void RecorderSetFrameMouse(int32_t x, int32_t y, int32_t buttons) { Recorder.frameMouse = RecorderMouse{x, y, buttons}; }
+
+int32_t RecorderInputChanged() {
+    const JoystickState& a = JoyState;
+    const JoystickState& b = Recorder.keptJoystick;
+    const RecorderMouse& m = Recorder.frameMouse;
+    const RecorderMouse& p = Recorder.previousMouse;
+    return a.x != b.x || a.y != b.y || a.throttle != b.throttle || a.rudder != b.rudder || a.buttons != b.buttons ||
+           m.x != p.x || m.y != p.y || m.buttons != p.buttons;
+}
+
+void RecorderWriteFrame(const InputRecord& record) {
+    if (!RecordingFlag || !g_file) return;
+    if (!DiskFreeCheck(kFrameDiskNeed)) {
+        RecordingFlag = 0;
+        CloseFile();
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    if (record.count == kRecMapMarker) {
+        uint8_t block[kRecWaypointBlockBytes];
+        MissionWaypointsEncode(&gControlBlock.waypoints, block);
+        RecEncodeMap(block, &bytes);
+    } else if (record.count == kRecDialogMarker) {
+        RecEncodeDialog(Recorder.dialogAnswer, &bytes);
+    } else {
+        RecFrame f{};
+        f.time = GameTime;
+        f.rate = FrameRate;
+        f.alt = KeyAltHeld;
+        f.ctrl = KeyCtrlHeld;
+        f.shift = KeyShiftHeld;
+        f.full = record.count > 0 || RecorderInputChanged();
+        if (f.full) {
+            f.joystick = JoyState;
+            f.mouse = Recorder.frameMouse;
+            f.record = record;
+            Recorder.keptJoystick = JoyState;
+            Recorder.previousMouse = Recorder.frameMouse;
+        }
+        RecEncodeFrame(f, &bytes);
+    }
+    WriteBytes(bytes);
+    if (!g_file) return;
+    Recorder.commitAccumulator += FrameTime;
+    if (Recorder.commitAccumulator > Settings.WriteTime) {
+        Recorder.commitAccumulator = 0;
+        if (std::fflush(g_file) != 0) {
+            CommitFailed();
+            return;
+        }
+    }
+    if (GameTime > kRecordingLimit) RecorderStopRecording();
+}
+
+void RecorderWriteDialog(int32_t answer) {
+    if (!RecordingFlag) return;
+    Recorder.dialogAnswer = answer == 1 ? 1 : 0;
+    InputRecord marker{};
+    marker.count = kRecDialogMarker;
+    RecorderWriteFrame(marker);
+    Recorder.dialogAnswer = 0;
+}
+
+int32_t RecorderConfirmStop() {
+    if (!RecordingFlag) return 1;
+    int32_t answer = 1;
+    Box(200, PopupMessageText(200), 4, &answer);
+    if (answer != 0) return 0;
+    RecorderStopRecording();
+    return 1;
+}
+
+void RecorderStopRecording() {
+    RecordingFlag = 0;
+    if (g_file) CloseFile();
+}
+
+// ---------------------------------------------------------------- playback
+
+int32_t RecorderReadDialog(int32_t absent) {
+    if (!PlaybackFlag) return 0;
+    if (RecPeekKind(g_reader) != kRecDialog) {
+        if (absent >= 0) return absent;
+        EndOfRecording();
+        return 0;
+    }
+    Recorder.dialogAnswer = RecDecodeRecord(&g_reader).answer;
+    return Recorder.dialogAnswer;
+}
+
+void RecorderApplyMapRecords() {
+    while (PlaybackFlag && RecPeekKind(g_reader) == kRecMap) ApplyWaypoints(RecDecodeRecord(&g_reader).waypoints);
+}
+
+void RecorderFetchFrame() {
+    g_pendingValid = false;
+    while (PlaybackFlag) {
+        const RecRecord rec = RecDecodeRecord(&g_reader);
+        switch (rec.kind) {
+        case kRecMap: ApplyWaypoints(rec.waypoints); break;
+        case kRecDialog: Recorder.dialogAnswer = rec.answer; break;   // a dialog that did not come up here
+        case kRecFrame:
+            g_pending = rec.frame;
+            g_pendingValid = true;
+            Recorder.recordedFrameTime = rec.frame.time;
+            FrameRate = rec.frame.rate;
+            return;
+        default: EndOfRecording(); return;
+        }
+    }
+}
+
+Fixed RecorderFrameGameTime() { return Recorder.recordedFrameTime; }
+
+InputRecord RecorderReadFrame() {
+    InputRecord record{};
+    if (!g_pendingValid) return record;
+    g_pendingValid = false;
+    KeyAltHeld = g_pending.alt;
+    KeyCtrlHeld = g_pending.ctrl;
+    KeyShiftHeld = g_pending.shift;
+    if (g_pending.full) {
+        Recorder.keptJoystick = g_pending.joystick;
+        Recorder.playbackMouse = g_pending.mouse;
+        Recorder.readerRecord = g_pending.record;
+        JoyState = Recorder.keptJoystick;
+        record = Recorder.readerRecord;
+    }
+    return record;
+}
+
+InputRecord RecorderPlayedInputStep(bool withKeys) {
+    const uint8_t alt = KeyAltHeld, shift = KeyShiftHeld, ctrl = KeyCtrlHeld;
+    const InputRecord record = RecorderReadFrame();
+    ApplyJoystickControls();
+    DispatchCommands(record);
+    KeyAltHeld = alt;
+    KeyShiftHeld = shift;
+    KeyCtrlHeld = ctrl;
+    if (withKeys) RecorderPlaybackKeys(record);
+    LastInputRecord = record;
+    RecorderEndOfInputStep();
+    return record;
+}
+
+void RecorderEndOfInputStep() {
+    if (QuitFlag || MissionEndFlag) {
+        if (PlaybackFlag || RecordingFlag) {
+            RecordingFlag = 0;
+            CloseFile();
+        }
+        return;
+    }
+    // The last frame has been played: the question comes with its picture,
+    // before the mission runs a frame the recording does not hold.
+    if (PlaybackFlag && !g_reader.Remaining()) EndOfRecording();
+}
+
+void RecorderPlaybackKeys(InputRecord record) {
+    const JoystickState stick = JoyState;
+    record = GetInputCommands();
+    JoyState = stick;
+    const int32_t n = record.count < 0 ? 0 : (record.count > kKeyCommandCount ? kKeyCommandCount : record.count);
+    for (int32_t i = 0; i < n && PlaybackFlag; ++i) {
+        const int32_t command = record.command[i];
+        if (Recorder.paused) {
+            if (command == 83) {
+                PauseFlag = !PauseFlag;
+                SoundResumeAll();
+                Recorder.paused = 0;
+            }
+            continue;
+        }
+        switch (command) {
+        case 87:
+        case 93: EndMissionConfirm(2); break;
+        case 88: EndMissionConfirm(1); break;
+        case 89: TakeControl(); break;
+        case 90: PauseLoop(); break;
+        case 91: RecorderPlayTo(GameTime + Settings.ForwardTime); break;
+        case 92:
+            Recorder.paneShown = !Recorder.paneShown;
+            InvalidateCockpit();
+            SyncScreenFlags();
+            break;
+        case 86:
+        case 102:
+        case 103:
+        case 104:
+        case 105: DispatchOne(command); break;
+        case 100:
+            SwitchResolution();
+            RestorePalette();
+            break;
+        case 137:
+            ShowVersionBox();
+            RecorderRedraw();
+            RestorePalette();
+            SoundResumeAll();
+            break;
+        case 138:
+            if (DebugSwitch()) KeyCtrlHeld = 0;
+            break;
+        case 141:
+            if (ScreenShot()) {
+                SoundPauseAll();
+                Box(201, ScreenShotLastName(), 2, nullptr);
+                PositionDump(ScreenShotLastName());
+                RecorderRedraw();
+                SoundResumeAll();
+                RestorePalette();
+            }
+            break;
+        default: ViewCommand(command); break;
+        }
+    }
+}
+
+int32_t RecorderButtonHit(const RecorderRect& r, int32_t x, int32_t y) {
+    const int32_t k = HighResolution() ? 2 : 1;
+    return x >= k * r.left && x <= k * r.right && y >= k * r.top && y <= k * r.bottom;
+}
+
+void RecorderPaneInput() {
+    int32_t b = Pointer_ButtonEvents();
+    if (b != 2 || !Recorder.paneShown || !PlaybackFlag) return;
+    const RecorderRect* L = Recorder.layout;
+    auto hit = [&](int i) { return RecorderButtonHit(L[i], MouseState.x, MouseState.y) != 0; };
+    if (hit(1)) {
+        if (!Recorder.paused) EndMissionConfirm(2);
+        MouseState.x = MouseState.y = 0;
+    } else if (hit(2)) {
+        TakeControl();
+    } else if (hit(3)) {
+        Recorder.paneShown = 0;
+        ParkMouse();
+        InvalidateCockpit();
+        DrawMousePointer();
+        SyncScreenFlags();
+    } else if (hit(5)) {
+        Recorder.paused = 0;
+    } else if (hit(4)) {
+        if (Recorder.paused) return;
+        SoundPauseAll();
+        Recorder.paused = 1;
+        RecorderFillPages();
+        while (Recorder.paused && PlaybackFlag) {
+            RecorderRedraw();
+            RecorderPlaybackKeys(InputRecord{});
+            if (b == 2) {
+                if (hit(5)) Recorder.paused = 0;
+                else if (hit(6)) StepOneFrame();
+                else if (hit(2)) TakeControl();
+            }
+            b = Pointer_ButtonEvents();
+            host::clock::Idle();
+        }
+        ResetFrameTicks();
+        TakeFrameTicks();
+        SoundResumeAll();
+    } else if (hit(6)) {
+        if (Recorder.paused) StepOneFrame();
+        else RecorderPlayTo(GameTime + Settings.ForwardTime);
+    }
+}
+
+void RecorderPlayTo(Fixed target) {
+    if (!PlaybackFlag) return;
+    if (target == kOneFrame) {
+        PlayOnePass(true, true);
+        return;
+    }
+    Fixed budget = Settings.PieceTime;
+    while (PlaybackFlag && GameTime < target) {
+        budget -= FrameTime;
+        const bool draw = budget <= 0;
+        if (draw) budget = Settings.PieceTime;
+        if (!PlayOnePass(draw, false)) return;
+    }
+}
+
+// ---------------------------------------------------------------- the pane
+
+void DrawRecorderPane() {
+    if (!PlaybackFlag || !Recorder.paneShown || !g_pane || !Graphics.window) return;
+    const int32_t seconds = GameTime >> 16;
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+    const RecorderRect& r = Recorder.layout[0];
+    const RecorderRect& c = Recorder.layout[7];
+    const bool hi = HighResolution();
+    const int32_t k = hi ? 2 : 1;
+    SetMouseArea(k * (r.left + 18), k * (r.top + 16), k * (r.right - 5), k * (r.bottom - 16), MouseState.x, MouseState.y);
+    *g_pane = Pane{Graphics.window, k * r.left, k * r.top, k * r.right, k * r.bottom};
+    const ShapeTable* shapes = hi ? g_shapes640 : g_shapes320;
+    if (shapes) {
+        if (NightVisionOn) ShapeDrawRemapped(g_pane, shapes, 0, 0, 0);
+        else ShapeDraw(g_pane, shapes, 0, 0, 0);
+    }
+    const void* font = CockpitRender.fonts[hi ? 3 : 1];
+    if (font) {
+        const int32_t x = hi ? 2 * c.left + 8 : c.left + 3;
+        const int32_t y = hi ? 2 * c.top : c.top;
+        FontDrawString(Graphics.pane, x, y, font, clock, nullptr);
+    }
+    MouseState.moved = 1;
+    DrawMousePointer();
+}
+
+void RecorderRedraw() {
+    if (!Graphics.window) return;
+    // The cockpit's shake draws from the simulation's generator; a held
+    // picture must not move the recorded sequence.
+    const int32_t seed = LastRawRandom;
+    AdvancePageRing();
+    RenderCockpit();
+    if (View.followed == &ObjectList[0] && ObjectList[0].kind == KIND_PLAYER && View.view >= 1 && View.view <= 5)
+        RenderIHADSS();
+    DrawRecorderPane();
+    PresentFrame();
+    GameSeed(static_cast<uint32_t>(seed));
+}
+
+void RecorderFillPages() {
+    if (Graphics.direct != 1 || Graphics.pageCount < 2 || !Graphics.screen) return;
+    const size_t page = host::video::PageSize();
+    const uint8_t* shown = Graphics.screen + static_cast<size_t>(Graphics.pageIndex) * page;
+    for (int32_t i = 0; i < Graphics.pageCount; ++i)
+        if (i != Graphics.pageIndex) std::memmove(Graphics.screen + static_cast<size_t>(i) * page, shown, page);
+}
+
+void RecorderReset() {
+    CloseFile();
+    if (g_pane) PaneDestroy(g_pane);
+    g_pane = nullptr;
+    if (g_shapes320) ShapeTableFree(g_shapes320);
+    if (g_shapes640) ShapeTableFree(g_shapes640);
+    g_shapes320 = g_shapes640 = nullptr;
+    Recorder = RecorderState{};
+    SetBuildTexts();
+    SyncScreenFlags();
+}

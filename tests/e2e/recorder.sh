@@ -1,0 +1,254 @@
+#!/bin/bash
+# The flight recorder through the real program on the demo mission. A
+# developer run with "memtest" records a scripted flight: engines, the gun,
+# a missile, an air strike call, a visit to the map that moves a waypoint,
+# lift-off and a little cyclic, then the window is closed. The recording
+# (data/record/lastmisn.rcd) is played back without flight input:
+#   - the state trace of the playback is the recording's, line for line, and
+#     the control block it writes is the recording's; at the end of the
+#     recording the player is asked whether to fly on (N ends the mission);
+#   - fast-forwarding (Ctrl+F) reaches the same frames with the same state;
+#   - a recording cut short or with a corrupted command count plays its good
+#     part identically and then ends through the same question;
+#   - a recording whose header is cut short, or a missing one, stops the run
+#     with fatal error 50 naming the file.
+# Usage: recorder.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" recorder
+demo="$work/demo"
+rcd="$demo/data/record/lastmisn.rcd"
+# The developer switch: only a developer run records.
+sed -i 's/^FullOnFlightModel=0/FullOnFlightModel=1/' "$demo/bin/zq.ini"
+grep -q '^FullOnFlightModel=1' "$demo/bin/zq.ini" || { echo "FAIL: the developer switch is not in zq.ini"; exit 1; }
+# The launcher's control block, as every run below starts from it.
+printf 'frame 1 quit\n' > "$work/quit.kin"
+KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$demo" > "$work/kn.out" 2>&1
+cp "$demo/bin/CNTRL.DAT" "$work/launcher.dat"
+
+# flight NAME ARGUMENT: runs flight in bin with $work/NAME.kin (play.kin when
+# there is none); trace, output, control block and exit code (rc) kept under
+# NAME.
+flight() {
+    [ -e "$work/$1.kin" ] || cp "$work/play.kin" "$work/$1.kin"
+    cp "$work/launcher.dat" "$demo/bin/CNTRL.DAT"
+    rm -f "$work/$1.trace" "$demo/bin/kestrin.err"
+    (cd "$demo/bin" && KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 600 "$bin/flight" NULL "$2" \
+        > "$work/$1.out" 2>&1)
+    rc=$?
+    cp "$demo/bin/CNTRL.DAT" "$work/$1.dat"
+}
+
+# ---------------------------------------------------------------- recording
+cat > "$work/record.kin" <<'K'
+frame 5    key tap E
+frame 30   key down Space
++8         key up Space
++4         key tap Enter
++4         key down LCtrl
++0         key tap S
++0         key up LCtrl
++10        key tap F2
++10        key tap F1
++10        key down LShift
++1         key tap M
++1         key up LShift
++20        mouse move 211 223
++2         mouse down left
++2         mouse up left
++3         mouse move 251 203
++2         mouse down right
++2         mouse up right
++5         key tap Esc
+frame 260  key down Equals
++40        key up Equals
++10        key down Up
++15        key up Up
++5         key down Right
++10        key up Right
++30        quit
+K
+flight record memtest
+[ "$rc" = 4 ] || fail "the recording run exited with $rc: $(tail -5 "$work/record.out")"
+[ -s "$rcd" ] || { echo "FAIL: no recording written"; exit 1; }
+cp "$rcd" "$work/lastmisn.rcd"
+frames=$(wc -l < "$work/record.trace")
+[ "$frames" -ge 300 ] || fail "only $frames frames recorded"
+
+python3 - "$work/lastmisn.rcd" "$work/launcher.dat" <<'P' || failures=$((failures + 1))
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+cntrl = open(sys.argv[2], "rb").read()
+bad = []
+head = 61 + 3972 + 4 + 44 + 32 + 12 + 409 + 96
+if b[61:61 + 3972][:0x6A8] != cntrl[:0x6A8]: bad.append("the header's control block is not the launcher's")
+texts = [b[head - 96 + 32 * i:head - 64 + 32 * i].rstrip(b"\0") for i in range(3)]
+if texts != [b"1.07F", b"Apr 20 1996", b"21:07:12"]: bad.append("build texts %r" % texts)
+t0, rate = struct.unpack_from("<ii", b, head)
+if t0 != 0: bad.append("header game time %d" % t0)
+n = struct.unpack_from("<i", b, head + 8 + 3 + 20 + 12)[0]
+if n != 0: bad.append("header command count %d" % n)
+p = head + 8 + 3 + 20 + 12 + 4
+kinds = {"short": 0, "full": 0, "map": 0, "dialog": 0}
+last = -1
+commands = set()
+while p < len(b):
+    w = struct.unpack_from("<i", b, p)[0]
+    if w == -666: kinds["map"] += 1; p += 4 + 1344; continue
+    if w == -777: kinds["dialog"] += 1; p += 8; continue
+    if w >= 0x27100000:
+        t = w - 0x27100000
+        n = struct.unpack_from("<i", b, p + 4 + 4 + 3 + 20 + 12)[0]
+        commands.update(b[p + 47:p + 47 + n])
+        p += 47 + n; kinds["full"] += 1
+    else:
+        t = w; p += 11; kinds["short"] += 1
+    if t < last: bad.append("time runs back at %d" % p)
+    last = t
+if p != len(b): bad.append("the records overrun the file")
+if kinds["map"] != 1: bad.append("%d map records" % kinds["map"])
+# A memtest run adds command 122 to every frame, so every frame is full.
+if kinds["short"] != 0 or kinds["full"] == 0: bad.append("frames %r" % kinds)
+# Every frame of a memtest run carries command 122; the gun, the missile,
+# the strike, the map, the engines and the views were recorded.
+for c in (21, 46, 47, 85, 28, 107, 108, 122):
+    if c not in commands: bad.append("command %d never recorded" % c)
+for x in bad: print("FAIL:", x)
+sys.exit(1 if bad else 0)
+P
+
+# ---------------------------------------------------------------- playback
+# same NAME: the playback's trace is the recording's, line for line.
+same() {
+    cmp -s "$work/record.trace" "$work/$1.trace" ||
+        fail "$1: the trace differs from the recording's: $(diff "$work/record.trace" "$work/$1.trace" | head -4)"
+}
+
+# Playback with no flight input; N at the end-of-recording question ends it.
+printf 'wait key tap N\n' > "$work/play.kin"
+cp "$work/lastmisn.rcd" "$rcd"
+flight play lastmisn.rcd
+[ "$rc" = 3 ] || fail "the playback exited with $rc: $(tail -5 "$work/play.out")"
+same play
+cmp -s "$work/record.dat" "$work/play.dat" || fail "the playback's control block differs from the recording's"
+cmp -s "$work/lastmisn.rcd" "$rcd" || fail "the playback changed the recording"
+
+# The same from a path with a directory part and an upper-case extension.
+flight upper '..\somewhere\LASTMISN.RCD'
+[ "$rc" = 3 ] || fail "the upper-case playback exited with $rc: $(tail -5 "$work/upper.out")"
+same upper
+
+# Fast-forward: Ctrl+F three times skips five seconds each.
+cat > "$work/forward.kin" <<'K'
+frame 20   key down LCtrl
++0         key tap F
++0         key up LCtrl
++5         key down LCtrl
++0         key tap F
++0         key up LCtrl
++5         key down LCtrl
++0         key tap F
++0         key up LCtrl
+wait       key tap N
+K
+flight forward lastmisn.rcd
+[ "$rc" = 3 ] || fail "the fast-forward playback exited with $rc: $(tail -5 "$work/forward.out")"
+same forward
+cmp -s "$work/record.dat" "$work/forward.dat" || fail "the fast-forward's control block differs from the recording's"
+
+# Pause (Ctrl+P) holds the picture with the pane; Ctrl+F then steps single
+# frames; Ctrl+P again plays on. The pane and its clock are on the held
+# picture, and the flight is still the recording's.
+cat > "$work/pause.kin" <<'K'
+frame 40   key down LCtrl
++0         key tap P
++0         key up LCtrl
++5         key down LCtrl
++0         key tap F
++0         key up LCtrl
++5         key down LCtrl
++0         key tap F
++0         key up LCtrl
++5         key down LCtrl
++0         key tap P
++0         key up LCtrl
+wait       key tap N
+K
+mkdir -p "$work/frames"
+KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 flight pause lastmisn.rcd
+[ "$rc" = 3 ] || fail "the paused playback exited with $rc: $(tail -5 "$work/pause.out")"
+same pause
+python3 - "$work/frames" <<'P' || failures=$((failures + 1))
+import glob, struct, sys
+# The pane's face colour (palette entry 8) fills its rim at the bottom left.
+bad = []
+frames = sorted(glob.glob(sys.argv[1] + "/*.bmp"))
+def pixel(path, x, y):
+    b = open(path, "rb").read()
+    off = struct.unpack_from("<I", b, 10)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    stride = (w + 3) & ~3
+    row = (abs(h) - 1 - y) if h > 0 else y
+    return b[off + row * stride + x]
+if len(frames) < 60: bad.append("only %d frames saved" % len(frames))
+else:
+    held = [pixel(f, 6, 230) for f in frames[40:60]]
+    if held.count(8) < len(held): bad.append("the pane is missing from the played frames: %r" % held)
+for x in bad: print("FAIL:", x)
+sys.exit(1 if bad else 0)
+P
+
+# ---------------------------------------------------------------- malformed recordings
+# prefix NAME: the playback ended through the question (exit 3) and every
+# line but its last (the frame flown after the recording broke off) is the
+# recording's.
+prefix() {
+    [ "$rc" = 3 ] || { fail "$1: exited with $rc: $(tail -5 "$work/$1.out")"; return; }
+    local n
+    n=$(($(wc -l < "$work/$1.trace") - 1))
+    [ "$n" -ge 50 ] || fail "$1: only $n frames played"
+    [ "$n" -lt "$frames" ] || fail "$1: played $n frames of a broken recording of $frames"
+    cmp -s <(head -n "$n" "$work/record.trace") <(head -n "$n" "$work/$1.trace") || fail "$1: the good part played differently"
+}
+
+size=$(stat -c %s "$work/lastmisn.rcd")
+head -c $((size * 2 / 3 + 5)) "$work/lastmisn.rcd" > "$rcd"
+flight cut lastmisn.rcd
+prefix cut
+
+# The first full frame after the map record with its command count set to 200.
+python3 - "$work/lastmisn.rcd" "$rcd" <<'P'
+import struct, sys
+b = bytearray(open(sys.argv[1], "rb").read())
+p = 61 + 3972 + 4 + 44 + 32 + 12 + 409 + 96 + 8 + 3 + 20 + 12 + 4
+seen_map = False
+while p < len(b):
+    w = struct.unpack_from("<i", b, p)[0]
+    if w == -666: seen_map = True; p += 4 + 1344; continue
+    if w == -777: p += 8; continue
+    if w >= 0x27100000:
+        if seen_map:
+            struct.pack_into("<i", b, p + 43, 200)
+            break
+        p += 47 + struct.unpack_from("<i", b, p + 43)[0]
+    else:
+        p += 11
+open(sys.argv[2], "wb").write(b)
+P
+flight count lastmisn.rcd
+prefix count
+
+# A header cut short, and no recording at all: fatal 50 with the path.
+head -c 3000 "$work/lastmisn.rcd" > "$rcd"
+flight header lastmisn.rcd
+[ "$rc" = 1 ] || fail "a cut header exited with $rc"
+grep -qi 'lastmisn.rcd' "$work/header.out" || fail "a cut header did not name the file: $(tail -3 "$work/header.out")"
+rm -f "$rcd"
+flight missing lastmisn.rcd
+[ "$rc" = 1 ] || fail "a missing recording exited with $rc"
+grep -qi 'lastmisn.rcd' "$work/missing.out" || fail "a missing recording was not named: $(tail -3 "$work/missing.out")"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "recorder: all passed"

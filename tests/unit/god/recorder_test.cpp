@@ -1,0 +1,138 @@
+// The recorder's own choices, on a recording it writes into a temporary
+// folder: which frames are short and which full, the map record, the stop at
+// the hour, and reading back what it wrote (stick, modifiers, commands).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/recorder.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+InputRecord Commands(std::initializer_list<uint8_t> c) {
+    InputRecord r{};
+    for (uint8_t v : c) r.command[r.count++] = v;
+    return r;
+}
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecorderReset();
+        std::snprintf(MissionDirs.recorder, sizeof MissionDirs.recorder, "%s", "");
+        std::snprintf(RecordingName, sizeof RecordingName, "test");
+        PlaybackFlag = 0;
+        RecordingFlag = 1;
+        QuitFlag = MissionEndFlag = 0;
+        GameTime = FrameTime = 0;
+        Settings.WriteTime = 0;
+        JoyState = JoystickState{};
+        KeyAltHeld = KeyCtrlHeld = KeyShiftHeld = 0;
+        gControlBlock = ControlBlock{};
+        InitRecorder();
+        RecorderOpenFile("game\\c01_06.zip");
+    }
+    void TearDown() override {
+        RecorderReset();
+        RecordingFlag = PlaybackFlag = 0;
+    }
+    void Frame(const InputRecord& r) {
+        GameTime += 3276;
+        FrameTime = 3276;
+        RecorderWriteFrame(r);
+    }
+    TempDir dir_;
+};
+
+TEST_F(RecorderTest, ShortFramesUnlessCommandsOrControlsChanged) {
+    ASSERT_EQ(RecordingFlag, 1);
+    Frame(InputRecord{});                 // nothing changed: short
+    JoyState.x = 40;
+    Frame(InputRecord{});                 // the stick moved: full
+    Frame(InputRecord{});                 // held where it was: short
+    RecorderSetFrameMouse(10, 20, 1);
+    Frame(InputRecord{});                 // the mouse moved: full
+    Frame(Commands({21, 46}));            // commands: full
+    InputRecord marker{};
+    marker.count = kRecMapMarker;
+    gControlBlock.waypoints.point[0].x = 12345;
+    RecorderWriteFrame(marker);
+    RecorderStopRecording();
+    EXPECT_EQ(RecordingFlag, 0);
+
+    const std::vector<uint8_t> b = ReadAll("test.rcd");
+    const size_t full = kRecFullFrameFixedBytes;
+    ASSERT_EQ(b.size(), kRecHeaderFixedBytes + 11 + full + 11 + full + (full + 2) + 4 + kRecWaypointBlockBytes);
+    RecReader r{b.data(), b.size(), 0};
+    RecHeader h;
+    ASSERT_TRUE(RecDecodeHeader(&r, &h, nullptr));
+    EXPECT_STREQ(h.cacheName, "game\\c01_06.zip");
+    const bool expectFull[] = {false, true, false, true, true};
+    for (bool f : expectFull) {
+        const RecRecord rec = RecDecodeRecord(&r);
+        ASSERT_EQ(rec.kind, kRecFrame);
+        EXPECT_EQ(rec.frame.full, f);
+    }
+    const RecRecord map = RecDecodeRecord(&r);
+    ASSERT_EQ(map.kind, kRecMap);
+    MissionWaypoints w;
+    MissionWaypointsDecode(map.waypoints, &w);
+    EXPECT_EQ(w.point[0].x, 12345);
+    EXPECT_EQ(RecDecodeRecord(&r).kind, kRecEnd);
+}
+
+TEST_F(RecorderTest, RecordingStopsAfterTheFirstHour) {
+    GameTime = 3600 * kFixOne - 3276;
+    Frame(InputRecord{});
+    EXPECT_EQ(RecordingFlag, 1);
+    Frame(InputRecord{});
+    EXPECT_EQ(RecordingFlag, 0);
+    const size_t size = ReadAll("test.rcd").size();
+    Frame(Commands({1}));
+    EXPECT_EQ(ReadAll("test.rcd").size(), size);
+}
+
+TEST_F(RecorderTest, PlaybackTakesTheRecordedStickModifiersAndCommands) {
+    JoyState.y = -25;
+    KeyShiftHeld = 1;
+    Frame(Commands({21}));
+    KeyShiftHeld = 0;
+    Frame(InputRecord{});
+    RecorderStopRecording();
+
+    PlaybackFlag = 1;
+    JoyState = JoystickState{};
+    RecorderOpenFile(nullptr);
+    ASSERT_EQ(PlaybackFlag, 1);
+    EXPECT_EQ(RecorderFrameGameTime(), 0);
+    RecorderFetchFrame();
+    EXPECT_EQ(RecorderFrameGameTime(), 3276);
+    InputRecord r = RecorderReadFrame();
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(r.command[0], 21);
+    EXPECT_EQ(JoyState.y, -25);
+    EXPECT_EQ(KeyShiftHeld, 1);
+    // A short frame: no commands, the stick of the last full frame stays.
+    JoyState.y = 99;
+    RecorderFetchFrame();
+    r = RecorderReadFrame();
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(RecorderFrameGameTime(), 2 * 3276);
+    EXPECT_EQ(JoyState.y, 99);
+    EXPECT_EQ(KeyShiftHeld, 0);
+}
+
+}  // namespace
