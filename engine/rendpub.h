@@ -8,6 +8,7 @@
 #include "platform/gvector.h"
 
 struct VFX_OA_Ref;
+class JWBitmap;
 class MDF;
 class RenderCamera;
 struct CameraBlock;
@@ -182,6 +183,36 @@ int32_t RendPub_GetObjectAge(VFX_OA_Ref* handle);
 // The lowest level of detail the level choice may give.
 void RendPub_SetMaxLODBias(int32_t level);
 int32_t RendPub_GetMaxLODBias();
+
+// ---------------------------------------------------------------- bitmap objects
+// Animated camera-facing pictures of a bitmap type of the main MDF (the 8-
+// character ID), at a world point, scale 16.16 (1.0: a frame pixel spans one
+// world unit). After `loops` passes through its frames the object is handed
+// to its end callback, which is expected to destroy it. Null handles are
+// ignored by the setters and give 0 from the getters.
+using BitmapEndCallback = void (*)(JWBitmap* object);
+JWBitmap* RendPub_CreateBitmap(const char* id, int32_t x, int32_t y, int32_t z, int32_t scale, int32_t loops,
+                               BitmapEndCallback callback);
+JWBitmap* RendPub_CreateSuperBitmap(const char* id, int32_t x, int32_t y, int32_t z, int32_t scale, int32_t loops,
+                                    BitmapEndCallback callback);
+void RendPub_DestroyBitmap(JWBitmap* handle);
+int32_t RendPub_GetBitmapFrameCount(JWBitmap* handle);
+void RendPub_SetBitmapFrame(JWBitmap* handle, int32_t frame);
+void RendPub_SetBitmapPosition(JWBitmap* handle, int32_t x, int32_t y, int32_t z);
+void RendPub_OffsetBitmap(JWBitmap* handle, int32_t dx, int32_t dy, int32_t dz);
+FixVector RendPub_GetBitmapPosition(JWBitmap* handle);
+// Kept with 8 fraction bits.
+void RendPub_SetBitmapScale(JWBitmap* handle, int32_t scale);
+int32_t RendPub_GetBitmapScale(JWBitmap* handle);
+// Pixel mapping variant n of a super bitmap's type, clamped to the variants
+// there are; returns the variant chosen.
+int32_t RendPub_SetBitmapMapping(JWBitmap* handle, int32_t n);
+int32_t RendPub_GetBitmapMapping(JWBitmap* handle);
+// A kept type stays loaded when its last object goes.
+void RendPub_SetBitmapTypeKeep(JWBitmap* handle, int32_t flag);
+int32_t RendPub_GetBitmapTypeKeep(JWBitmap* handle);
+void RendPub_SetBitmapDepthBias(JWBitmap* handle, int32_t bias);
+int32_t RendPub_GetBitmapDepthBias(JWBitmap* handle);
 
 // ---------------------------------------------------------------- terrain
 // Terrain attribute at the world point; the game uses its two low bits.

@@ -9,7 +9,6 @@
 #include "god/objacc.h"
 #include "god/tracer.h"
 #include "god/typetabs.h"
-#include "legos/detect/nplydtct.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
@@ -39,15 +38,6 @@ void EndTracer(TracerRecord* tracer) {
     if (tracer) tracer->weaponType = nullptr;
 }
 
-// The wingman's contact list: replaced by legos/detect nplydtct.
-WorldObject* WingmanContacts[16];
-void nplydtct_ClearWingmanList() {
-    for (WorldObject*& r : WingmanContacts) r = nullptr;
-}
-int32_t WingmanHandOffRequest;
-
-
-
 // AI fire decisions: replaced by legos/wcontrol heliwcon. No attack is under
 // way, nothing withholds a release, no door guns, every target engageable.
 void heliwcon_AbortAttack(WorldObject*) {}
@@ -56,10 +46,3 @@ int32_t heliwcon_HasDoorGuns(const WorldObject*) { return 0; }
 void heliwcon_DoorGunTrack(WorldObject*, WorldObject*) {}
 int32_t heliwcon_WingmanCannotEngage(const WorldObject*, const WorldObject*) { return 0; }
 
-// The wingman's contact list: replaced by legos/detect nplydtct. No contacts.
-void nplydtct_ClearContacts(WorldObject*) {}
-int32_t nplydtct_SetContacts(WorldObject*, const WorldObject* const*) { return 0; }
-int32_t nplydtct_HasContacts(const WorldObject*) { return 0; }
-WorldObject* nplydtct_SelectedContact(const WorldObject*) { return nullptr; }
-void nplydtct_DropSelected(WorldObject*) {}
-void nplydtct_Reselect(WorldObject*) {}

@@ -11,9 +11,7 @@
 #include "god/typetabs.h"
 #include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"
-#include "legos/detect/gobjdtct.h"
 #include "legos/detect/jplndtct.h"
-#include "legos/detect/nplydtct.h"
 #include "legos/lego.h"
 #include "legos/mcontrol/cmsrmcon.h"
 #include "legos/mcontrol/helimcon.h"
@@ -39,8 +37,6 @@ void CheckEntry(const IffForm* form, const char* file, LegoKey key, const char* 
 
 AppearanceSlot g_appear[kAppearanceSlots];
 GroundWeaponControl g_gobjwcon[kGroundWeaponSlots];
-HeliDetection g_nplydtct[kHeliDetectionSlots];
-GroundDetection g_gobjdtct[kGroundDetectionSlots];
 JetDetection g_jplndtct[kJetDetectionSlots];
 
 void NoUpdate(void*) {}
@@ -92,43 +88,23 @@ void gobjwcon_MissileEnded(WorldObject* o) {
     else if (MobileSlot* m = MobileSlotOf(o)) w = m->weapons;
     if (w && w->missilesInFlight > 0) --w->missilesInFlight;
 }
+namespace {
+GroundWeaponControl* GroundWeaponsOf(const WorldObject* o) {
+    if (StationarySlot* s = StationarySlotOf(o)) return s->weapons;
+    if (MobileSlot* m = MobileSlotOf(o)) return m->weapons;
+    return nullptr;
+}
+}  // namespace
+int32_t gobjwcon_MissilesInFlight(const WorldObject* o) {
+    const GroundWeaponControl* w = GroundWeaponsOf(o);
+    return w ? w->missilesInFlight : 0;
+}
+int32_t gobjwcon_HasWeapons(const WorldObject* o) {
+    const GroundWeaponControl* w = GroundWeaponsOf(o);
+    return w && (w->mainGun || w->flakGun || w->missilesA || w->missilesB) ? 1 : 0;
+}
 
 // ---------------------------------------------------------------- detection
-void nplydtct_Init() { LegoClearPool(g_nplydtct); }
-HeliDetection* nplydtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                               WorldObject* owner) {
-    HeliDetection* s = LegoTakeSlot(g_nplydtct, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    s->selectedContact = -1;
-    CheckEntry(form, "nplydtct", key, kindTag, recordNumber);
-    return s;
-}
-void nplydtct_Update(HeliDetection*) {}
-void nplydtct_Free(HeliDetection* s) {
-    if (s) LegoReleaseSlot(s);
-}
-
-void gobjdtct_Init() { LegoClearPool(g_gobjdtct); }
-GroundDetection* gobjdtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                                 WorldObject* owner) {
-    GroundDetection* s = LegoTakeSlot(g_gobjdtct, owner, NoUpdate);
-    LegoKey key = LegoReadKey(record);
-    if (!s) return nullptr;
-    CheckEntry(form, "gobjdtct", key, kindTag, recordNumber);
-    return s;
-}
-void gobjdtct_Update(GroundDetection*) {}
-void gobjdtct_Free(GroundDetection* s) {
-    if (s) LegoReleaseSlot(s);
-}
-int32_t gobjdtct_IsLocked(const WorldObject* o) {
-    GroundDetection* d = nullptr;
-    if (StationarySlot* s = StationarySlotOf(o)) d = s->detection;
-    else if (MobileSlot* m = MobileSlotOf(o)) d = m->detection;
-    return d ? d->locked : 0;
-}
-
 void jplndtct_Init() { LegoClearPool(g_jplndtct); }
 JetDetection* jplndtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const void*,
                               WorldObject* owner) {

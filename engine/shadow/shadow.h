@@ -10,6 +10,9 @@
 
 struct VFX_OA_Ref;
 
+// A shadow whose centre lies this deep (less its radius) or deeper is not drawn.
+constexpr int32_t kShadowDepthLimit = 200000;
+
 class Shadow : public RenderObject {
 public:
     // [VFXOASystem] DefaultShadowWidth and DefaultShadowRecalcRate of the

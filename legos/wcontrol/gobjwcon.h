@@ -54,3 +54,7 @@ void gobjwcon_Update(GroundWeaponControl* slot);
 void gobjwcon_Free(GroundWeaponControl* slot);
 // A missile guided for the ground object has ended: one fewer in flight.
 void gobjwcon_MissileEnded(WorldObject* o);
+// Missiles of the ground object in flight; 0 for other kinds.
+int32_t gobjwcon_MissilesInFlight(const WorldObject* o);
+// 1 when the ground object carries any weapon.
+int32_t gobjwcon_HasWeapons(const WorldObject* o);

@@ -198,9 +198,11 @@ std::vector<Keyed<GroundDetectionFile>> GroundDetections() {
     GroundDetectionFile tank{kNoRadar, kClassVehicles, 10, Metres(4000), 0, 0, Seconds(1.0), Seconds(2.0), 0,
                              1, 1, Metres(4000), kIdle};
     // The SAM site: its own tracking radar, 6 km out, nothing below 30 m,
-    // 100 m more minimum height at 10 km for the horizon; locks in 3 s; the
-    // head of air-defence network 1; searches from the start.
-    GroundDetectionFile sam{kLauncherRadar, kClassAir, 20, Metres(6000), Metres(30), Metres(100), Seconds(0.5),
+    // 100 m more minimum height at 10 km for the horizon; a lock time of 3 s,
+    // which its echo of the attack helicopter builds in about 1 s close in
+    // and 5 s at the edge of its range; the head of air-defence network 1;
+    // searches from the start.
+    GroundDetectionFile sam{kLauncherRadar, kClassAir, 1, Metres(6000), Metres(30), Metres(100), Seconds(0.5),
                             Seconds(3.0), 1, 1, 1, Metres(2000), kSearching};
     return {{kTankDetection, tank}, {kSamSiteDetection, sam}};
 }

@@ -297,25 +297,39 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
     for (int c = 0; c < 256; ++c) fire.U8(c == 0 ? 1 : 0);
     for (int c = 0; c < 256; ++c) fire.Raw("\0\0\0\0\0\0\0\0", 8);
     mdf.Add(kFireMapping, fire);
-    // Smoke: the greys 1..15 are laid over the background half and half.
-    ChunkData smoke;
-    for (int c = 0; c < 256; ++c) smoke.U8(c == 0 ? 1 : (c < 16 ? 2 : 0));
-    for (int c = 0; c < 256; ++c) {
-        char name[9] = {};
-        if (c > 0 && c < 16) std::snprintf(name, sizeof name, "SMOKT%03d", c);
-        smoke.Raw(name, 8);
-    }
-    mdf.Add(kSmokeMapping, smoke);
-    for (int g = 1; g < 16; ++g) {
-        char name[9];
-        std::snprintf(name, sizeof name, "SMOKT%03d", g);
-        ChunkData table;
-        for (int bg = 0; bg < 256; ++bg) {
-            const uint8_t* a = pal + 3 * bg;
-            const uint8_t* s = pal + 3 * g;
-            table.U8(NearestColour(pal, (a[0] + s[0]) / 2, (a[1] + s[1]) / 2, (a[2] + s[2]) / 2));
+    // Smoke: the greys 1..15 are laid over the background, half and half in
+    // variant 0 and thinner in each later one (SMOKMAP0..3), so smoke fades
+    // as it ages.
+    constexpr int kSmokeVariants = 4;
+    constexpr int kSmokeWeight[kSmokeVariants] = {128, 96, 64, 40};   // of 256
+    for (int variant = 0; variant < kSmokeVariants; ++variant) {
+        auto tableName = [variant](int g) {
+            char name[9] = {};
+            if (variant == 0) std::snprintf(name, sizeof name, "SMOKT%03d", g);
+            else std::snprintf(name, sizeof name, "SMK%dT%03d", variant, g);
+            return std::string(name);
+        };
+        ChunkData smoke;
+        for (int c = 0; c < 256; ++c) smoke.U8(c == 0 ? 1 : (c < 16 ? 2 : 0));
+        for (int c = 0; c < 256; ++c) {
+            char name[8] = {};
+            if (c > 0 && c < 16) std::memcpy(name, tableName(c).c_str(), 8);
+            smoke.Raw(name, 8);
         }
-        mdf.Add(name, table);
+        std::string mapName = kSmokeMapping;
+        mapName[7] = static_cast<char>('0' + variant);
+        mdf.Add(mapName, smoke);
+        const int w = kSmokeWeight[variant];
+        for (int g = 1; g < 16; ++g) {
+            ChunkData table;
+            for (int bg = 0; bg < 256; ++bg) {
+                const uint8_t* a = pal + 3 * bg;
+                const uint8_t* s = pal + 3 * g;
+                auto mix = [w](int back, int front) { return (back * (256 - w) + front * w) / 256; };
+                table.U8(NearestColour(pal, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2])));
+            }
+            mdf.Add(tableName(g), table);
+        }
     }
 }
 

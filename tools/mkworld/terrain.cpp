@@ -17,6 +17,7 @@
 #include "platform/profile_write.h"
 #include "tools/mkworld/engineworld.h"
 #include "tools/mkworld/ground.h"
+#include "tools/mkworld/sprites.h"
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/sky.h"
@@ -130,6 +131,7 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
     mdf.Add("VFXFILTR", FilterTablesChunk(palette.data()));
     AddPixelMappings(mdf, palette.data());
+    AddBitmapTypes(mdf, palette.data());
     AddSkyChunks(mdf);
     AddTerrain(mdf, DemoTerrainSpec());
     const std::vector<uint8_t> bytes = mdf.Bytes();

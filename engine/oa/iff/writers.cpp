@@ -121,3 +121,19 @@ bool WriteWholeFile(const char* dosPath, const std::vector<uint8_t>& bytes) {
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
+
+ChunkData BitmapTypeChunk(int32_t rate, const std::vector<BitmapFrameImage>& frames, const char* mappingName) {
+    ChunkData c;
+    c.U8(static_cast<uint8_t>(frames.size())).S32(rate);
+    for (const BitmapFrameImage& f : frames) {
+        c.U8(f.width).U8(f.height);
+        c.U16(static_cast<uint16_t>(f.anchor_x)).U16(static_cast<uint16_t>(f.anchor_y));
+        c.Raw(f.pixels.data(), f.pixels.size());
+    }
+    if (mappingName) {
+        char name[8] = {};
+        for (int i = 0; i < 8 && mappingName[i]; ++i) name[i] = mappingName[i];
+        c.Raw(name, 8);
+    }
+    return c;
+}

@@ -60,3 +60,13 @@ private:
 };
 
 bool WriteWholeFile(const char* dosPath, const std::vector<uint8_t>& bytes);
+
+// A bitmap type chunk: frame count, rate (16.16 frames per second), the
+// frames (width, height, anchor x and y in 8.8 pixels, the pixels row by
+// row), and for a super-bitmap type the pixel mapping name.
+struct BitmapFrameImage {
+    uint8_t width, height;
+    int16_t anchor_x, anchor_y;
+    std::vector<uint8_t> pixels;   // width x height
+};
+ChunkData BitmapTypeChunk(int32_t rate, const std::vector<BitmapFrameImage>& frames, const char* mappingName);

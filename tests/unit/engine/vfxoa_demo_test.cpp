@@ -9,6 +9,7 @@
 
 #include "engine/oa/oa/vfxoa.h"
 #include "engine/render/camera.h"
+#include "engine/render/colour.h"
 #include "engine/render/itempoly.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
@@ -130,6 +131,57 @@ TEST_F(DemoObjectsTest, ObjectsDrawOverTheTerrainNearOverFar) {
     RendPub_SetObjectVisible(tank, 0);
     RendPub_SetObjectVisible(bunker, 0);
     EXPECT_EQ(Differing(terrain, Render()), 0);
+}
+
+TEST_F(DemoObjectsTest, AHelicopterCastsItsShadowOnTheGroundWhenShadowsAreOn) {
+    VFX_OA_Ref* heli = RendPub_LoadObject(mkworld::kModelPlayerHeli, x, y + 3000,
+                                          RendPub_GetTerrainHeight(x, y + 3000) + 250, 0, 0, 0);
+    made.push_back(heli);
+    RendPub_SetShadowSize(heli, 64);
+    RendPub_SetShadowRecalcRate(heli, 1);
+    RendPub_SetShadows(0);
+    Render();
+    const std::vector<uint8_t> off = Render();
+    RendPub_SetShadows(1);
+    // Two-sided faces step through four colours, one a frame: the frame
+    // compared is four on.
+    for (int i = 0; i < 3; ++i) Render();
+    const std::vector<uint8_t> on = Render();
+    const uint8_t* dark = filter_tables.Row(kShadowFilterRow);
+    int32_t darkened = 0, other = 0;
+    for (size_t i = 0; i < on.size(); ++i) {
+        if (on[i] == off[i]) continue;
+        if (on[i] == dark[off[i]]) ++darkened;
+        else ++other;
+    }
+    EXPECT_GT(darkened, 30) << "ground pixels under the helicopter go through the shadow row";
+    EXPECT_LT(other, darkened / 4);
+}
+
+TEST_F(DemoObjectsTest, ADemoExplosionAnimatesOverTheTerrainAndEndsThroughItsCallback) {
+    RendPub_InitBitmaps((std::string(mkworld::kEngineName) + ".ini").c_str(), 0);
+    RendPub_CameraAddBitmaps(camera);
+    Render();
+    const std::vector<uint8_t> terrain = Render();
+    static int ended;
+    ended = 0;
+    JWBitmap* b = RendPub_CreateSuperBitmap("EXPLOS01", x, y + 3000, RendPub_GetTerrainHeight(x, y + 3000) + 200,
+                                            16 << 16, 1, [](JWBitmap* done) {
+                                                ++ended;
+                                                RendPub_DestroyBitmap(done);
+                                            });
+    const int32_t frames = RendPub_GetBitmapFrameCount(b);
+    ASSERT_GT(frames, 1);
+    std::vector<std::vector<uint8_t>> shown;
+    for (int i = 0; i < frames + 2 && !ended; ++i) {
+        RendPub_AdvanceCameraClock(camera, 1 + 16777216 / (15 * 65536));
+        shown.push_back(Render());
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(static_cast<int32_t>(shown.size()), frames);
+    for (const std::vector<uint8_t>& f : shown) EXPECT_GT(Differing(terrain, f), 30);
+    EXPECT_GT(Differing(shown.front(), shown[shown.size() / 2]), 30) << "the frames change";
+    EXPECT_EQ(Differing(terrain, Render()), 0) << "the ended explosion is gone";
 }
 
 }  // namespace
