@@ -16,6 +16,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup.h"
+#include "god/sprite.h"
 #include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/detect/nplydtct.h"

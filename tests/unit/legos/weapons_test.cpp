@@ -304,6 +304,7 @@ TEST_F(WeaponsDemo, EnemyJetLooksForFriendlyGroundUnits) {
     jet->detection->scanTimer = jet->detection->scanInterval;
     jet->object->position.x = friendly->position.x;
     jet->object->position.y = friendly->position.y + 3000 * kMetre;
+    jet->object->position.z = friendly->position.z + 500 * kMetre;  // above the hills between
     jet->object->orientation = FixAngles{0x80000000u, 0, 0};
     jplndtct_Update(jet->detection, jet->weapons);
     ASSERT_NE(jet->detection->target, nullptr);
