@@ -12,6 +12,7 @@
 #include "god/objmgr.h"
 #include "god/sprite.h"
 #include "god/startup_standins.h"
+#include "god/strikes.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"

@@ -15,6 +15,7 @@
 #include "god/objmgr.h"
 #include "god/recorder.h"
 #include "god/startup_standins.h"
+#include "god/strikes.h"
 #include "engine/rendpub.h"
 #include "render/frame.h"
 #include "god/typetabs.h"
@@ -317,8 +318,11 @@ void CockpitCommand(Player& p, int32_t command) {
     case 59: symbology(kSymbologyBobup); break;
     case 60: symbology(kSymbologyTrans); break;
     case 61: symbology(kSymbologyCruise); break;
-    case 76: TadsSelector = TadsSelector == 1 ? 2 : 1; break;
-    case 149: TadsSelector = 0; break;
+    case 76:
+        TadsSelector = TadsSelector == 1 ? 2 : 1;
+        c->tadsSensor = TadsSelector;
+        break;
+    case 149: c->tadsSensor = TadsSelector = 0; break;
     case 77:
         if (TadsZoomLevel < kTadsZoomMax) ++TadsZoomLevel;
         break;

@@ -26,6 +26,8 @@
 #include "god/startup.h"
 #include "god/sprite.h"
 #include "god/startup_standins.h"
+#include "legos/appear/appear.h"
+#include "god/strikes.h"
 #include "engine/rendpub.h"
 #include "legos/detect/plyrdtct.h"
 #include "render/frame.h"
@@ -87,6 +89,8 @@ int32_t g_frameNumber = 0;
 Fixed g_averageCountdown = kFixOne;
 Fixed g_rateSum = 0;
 int32_t g_rateCount = 0;
+// The real time the last drawn frame's rendering took, for the run profile.
+uint64_t g_renderNanos = 0;
 
 
 // A pass duration of 1280 units (0.0195 s) or less gives no rate.
@@ -260,7 +264,9 @@ bool RunPassBody(bool draw) {
     if (kTutorBuild) UpdateTutorial();
     UpdatePaletteFade(0);
     if (draw) {
+        const uint64_t start = host::profile::On() ? host::profile::RealNanos() : 0;
         RenderFrame();
+        if (start) g_renderNanos = host::profile::RealNanos() - start;
     } else {
         // An undrawn frame leaves the generator as a drawn one would.
         GameSeed(static_cast<uint32_t>(LastRawRandom));
@@ -276,11 +282,15 @@ void MissionFrameLoop() {
     g_recorderDebug = GetPrivateProfileInt("Backdoors", "RECORDER_DEBUG", 0, "zq.ini");
     MonoClear();
     ResetFrameTicks();
+    const bool profiled = host::profile::On();
     for (;;) {
+        const uint64_t top = profiled ? host::profile::RealNanos() : 0;
         if (!RunPassBody(true)) break;
         MissionStep(0);
         ProcessInput();
         PollHostQuit();
+        // The frame's wait for its tick is neither simulation nor rendering.
+        if (profiled) host::profile::Frame(host::profile::RealNanos() - top - g_renderNanos, g_renderNanos);
         LoopExitCode = static_cast<int16_t>(MissionTiming());
         TraceFrame();
         if (LoopExitCode > 0) break;

@@ -324,7 +324,10 @@ void PauseLoop() {
     while (Recorder.paused && PlaybackFlag) {
         RecorderRedraw();
         RecorderPaneInput();
+        // Live input never moves the recorded stick.
+        const JoystickState stick = JoyState;
         const InputRecord live = GetInputCommands();
+        JoyState = stick;
         const int32_t n = live.count < 0 ? 0 : (live.count > kKeyCommandCount ? kKeyCommandCount : live.count);
         for (int32_t i = 0; i < n && PlaybackFlag; ++i) {
             switch (live.command[i]) {
@@ -345,6 +348,9 @@ void PauseLoop() {
 // Runs one pass of the recording: the rest of the current pass (its timing),
 // then the next pass up to its input step. False when the loop would end.
 bool PlayOnePass(bool draw, bool withKeys) {
+    // An ending mission is left to the frame loop's own timing step, which
+    // writes the results once.
+    if (QuitFlag || MissionEndFlag) return false;
     LoopExitCode = static_cast<int16_t>(MissionTiming());
     TraceFrame();
     if (LoopExitCode > 0) return false;

@@ -16,6 +16,7 @@
 #include "god/objmgr.h"
 #include "god/sprite.h"
 #include "god/startup_standins.h"
+#include "legos/appear/appear.h"
 #include "input/mouse.h"
 #include "navmap/popup.h"
 #include "graphics/fill.h"

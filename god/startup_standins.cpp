@@ -2,7 +2,6 @@
 // that are not built yet. Each does the least its caller relies on and names
 // the module that replaces it; the run is real up to these edges.
 #include "god/startup_standins.h"
-#include "god/sprite.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,16 +37,11 @@
 int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
-// ---------------------------------------------------------------- world steps: replaced by appearances,
-// camera, command dispatch, strikes, tutorial and scoring
-void appear_DebrisUpdate() {}
-void appear_CacheModels() {}
-void UpdateStrikeTimers() {}
+// ---------------------------------------------------------------- world steps: replaced by the tutorial
+// and scoring
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
 
-// ---------------------------------------------------------------- strikes: replaced by the called-in strikes;
-// fire zones: replaced by the cockpit component. No strike comes, no zone is stored.
-void RequestAirStrike(WorldObject*, int32_t) {}
-void RequestArtilleryStrike(WorldObject*, int32_t) {}
+// ---------------------------------------------------------------- fire zones: replaced by the cockpit
+// component. No zone is stored.
 const WorldObject* const* Cockpit_PFZList(int32_t) { return nullptr; }

@@ -1,9 +1,9 @@
 // Interim entry points that the start-up and the frame loop call in modules
 // not built yet (sound, the frame renderer and engine start-up, cockpit,
 // mouse, pop-ups, the map, the mission set-up and load, the tutorial, the
-// input step). Each does the least its caller relies on;
-// god/startup_standins.cpp says which module replaces it. When a module lands, its declaration here goes and its own header is
-// included instead.
+// input step). Each does the least its caller relies on; god/startup_standins.cpp
+// says which module replaces it. When a module lands, its declaration here goes
+// and its own header is included instead.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include "render/pnvs.h"
 
 struct WorldObject;
-struct VFX_OA_Ref;
 
 // ---------------------------------------------------------------- cockpit, weapons
 // Rearming: the player's stations reloaded; the result feeds the wingman's.
@@ -22,14 +21,9 @@ int32_t ReloadPlayerWeapons();
 void ReloadWingmanWeapons(int32_t playerResult);
 
 // ---------------------------------------------------------------- world steps
-void appear_DebrisUpdate();
-void appear_CacheModels();
-void UpdateStrikeTimers();
 void LoadTutorial(const char* argument);
 void UpdateTutorial();
 
-// ---------------------------------------------------------------- strikes and the cockpit's fire zones
-void RequestAirStrike(WorldObject* target, int32_t side);
-void RequestArtilleryStrike(WorldObject* target, int32_t side);
+// ---------------------------------------------------------------- the cockpit's fire zones
 // The 16 references of a stored priority fire zone 0..9; null when none.
 const WorldObject* const* Cockpit_PFZList(int32_t zone);

@@ -135,6 +135,19 @@ void NoteActivity();
 
 }  // namespace clock
 
+// ---------------------------------------------------------------- run profile
+// With KN_PROFILE=file the frame loop writes one line per frame: the real
+// time the simulation and the frame's rendering took (nanoseconds), and the
+// first line gives the real time from the program's start to the first
+// finished frame. Real time is read here whatever the clock backend.
+namespace profile {
+
+bool On();
+uint64_t RealNanos();   // a monotonic clock, real in every backend
+void Frame(uint64_t simulation, uint64_t render);
+
+}  // namespace profile
+
 // ---------------------------------------------------------------- misc
 // Ends the run with a message on stderr; for host failures that no game path
 // can recover from (a wait that can never end).

@@ -10,7 +10,9 @@
 #include "god/cntrl.h"
 #include "god/mission.h"
 #include "god/startup.h"
+#include "graphics/video.h"
 #include "host/host.h"
+#include "host/video.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
 #include "platform/profile.h"
@@ -19,6 +21,7 @@
 #include "sound/sound.h"
 
 bool RenderEngineRunning = false;
+CpuInfoRecord CpuInfo{};
 RenderCamera* MainCamera = nullptr;
 
 namespace {
@@ -43,6 +46,28 @@ void KeepPath(char* out, const char* path) { std::snprintf(out, kEnginePathSize,
 
 }  // namespace
 
+uint8_t DetectCPU() {
+    std::memcpy(CpuInfo.reference, "GenuineIntel", 12);
+    const int family = host::video::ProcessorFamily();
+    if (family <= 3) {
+        CpuInfo.type = 3;
+        return CpuInfo.type;
+    }
+    CpuInfo.type = 4;
+    if (family == 4) return CpuInfo.type;
+    CpuInfo.cpuidPresent = 1;
+    std::memcpy(CpuInfo.vendor, "GenuineIntel", 12);
+    CpuInfo.intel = 1;
+    CpuInfo.signature = static_cast<uint32_t>(family & 0xF) << 8;
+    CpuInfo.type = static_cast<uint8_t>((CpuInfo.signature >> 8) & 0xF);
+    return CpuInfo.type;
+}
+
+void DetectFPU() {
+    // Every machine this runs on has a floating-point unit with affine infinity.
+    CpuInfo.fpuType = CpuInfo.type == 3 ? 3 : 1;
+}
+
 const char* EngineConfigPath() { return g_configPath; }
 const char* WorldPalettePath() { return g_palettePath; }
 
@@ -59,6 +84,11 @@ void RegisterSystems() {
     if (n > 0 && directory[n - 1] != '\\') std::strcat(directory, "\\");
     FieldText(Gmst.theatre, sizeof Gmst.theatre, name, sizeof name);
     KeepPath(g_palettePath, MakePath(directory, name, ".pal"));
+
+    CpuInfo.type = CpuInfo.cpuidPresent = CpuInfo.intel = 0;
+    std::memset(CpuInfo.vendor, 0, sizeof CpuInfo.vendor);
+    CpuInfo.signature = CpuInfo.ecx = CpuInfo.features = CpuInfo.ebx = 0;
+    NoLinearCPU = DetectCPU() == 6;
 
     // Without an open error log the engine reports on standard error.
     if (g_errorStream) RendPub_SetErrorFile(g_errorStream);

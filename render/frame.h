@@ -18,6 +18,26 @@ extern bool RenderEngineRunning;
 const char* EngineConfigPath();
 const char* WorldPalettePath();
 
+// The processor identification start-up runs. The host machine stands in for
+// the flags and CPUID: it reports a processor family, which reads as a
+// processor without the AC flag (3), one without CPUID (4), or a CPUID
+// processor of that family from the reference vendor.
+struct CpuInfoRecord {
+    uint8_t type;
+    uint8_t fpuType;        // 0 none, 1 present, 2 287-class on a 386, 3 387-class on a 386
+    uint8_t cpuidPresent;
+    uint8_t intel;
+    char vendor[12];        // not terminated
+    char reference[12];
+    uint32_t signature, ecx, features, ebx;   // CPUID leaf 1: EAX, ECX, EDX, EBX
+    uint16_t scratch;
+};
+extern CpuInfoRecord CpuInfo;
+// Fills CpuInfo (all but the FPU type) and returns the processor type.
+uint8_t DetectCPU();
+// Fills the FPU type.
+void DetectFPU();
+
 // One frame: the main camera's view of the world into the draw buffer, the
 // cockpit, helmet display, status line and developer overlays over it, the
 // presentation, and the simulation's random generator put back as it was.

@@ -23,6 +23,7 @@
 #include "platform/utils.h"
 #include "render/rndrihad.h"
 #include "render/rndrinst.h"
+#include "render/rndrmfd.h"
 #include "render/pnvs.h"
 #include "engine/rendpub.h"
 
@@ -294,6 +295,7 @@ void RenderCockpit() {
     else
         DrawUpFront(c);
     DrawAttitudeIndicator(c);
+    RenderMFDs(c);
 }
 
 void InvalidateCockpit() {
@@ -339,6 +341,7 @@ void InitCockpitRender() {
         if (!r.gclut[i] || !LoadWholeFileInto(r.gclut[i], 256, name) || LastLoadedSize != 256)
             FatalError(50, name, "%s", name);
     }
+    InitMFDs();
     LoadTextTable(r.weaponNames, "WPNM");
     LoadTextTable(r.inhibitTexts, "WINH");
     LoadTextTable(r.systemNames, "DAMN");
@@ -392,6 +395,7 @@ void ResetCockpitRender() {
     CockpitRenderState& r = CockpitRender;
     FreeCockpitShapes();
     FreeInstruments();
+    FreeMFDs();
     FreeEncodedPanel(r.encodedPanel[1]);
     if (r.sideViewBuffer) FreeNamed(r.sideViewBuffer, "SideView Buffer");
     for (void*& f : r.fonts)

@@ -105,23 +105,29 @@ void DrawAttitudeIndicator(const PlayerCockpit* c) {
     PaneCopy(pane, 0, 0, CockpitRender.cockpitPane, s * a[0], s * a[1], kCopyPlain);
 }
 
+RwrContact* NextRwrContact(PlayerCockpit* c, bool first) {
+    const int32_t n = c->rwrCount < 0 ? 0 : c->rwrCount > kRwrContactsMax ? kRwrContactsMax : c->rwrCount;
+    if (first)
+        for (int32_t i = 0; i < n; ++i) c->rwrContacts[i].drawn = 0;
+    RwrContact* best = nullptr;
+    int32_t priority = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        RwrContact& k = c->rwrContacts[i];
+        if (!k.drawn && k.priority > priority) {
+            best = &k;
+            priority = k.priority;
+        }
+    }
+    if (best) best->drawn = 1;
+    return best;
+}
+
 void DrawRWRScope(PlayerCockpit* c) {
     DrawPanelShape(kRwrScopeShape, c->rwrScope.x, c->rwrScope.y);
-    const int32_t n = c->rwrCount < 0 ? 0 : c->rwrCount > kRwrContactsMax ? kRwrContactsMax : c->rwrCount;
-    for (int32_t i = 0; i < n; ++i) c->rwrContacts[i].drawn = 0;
     for (int32_t shown = 0; shown < kRwrShownMax; ++shown) {
-        RwrContact* best = nullptr;
-        int32_t priority = -1;
-        for (int32_t i = 0; i < n; ++i) {
-            RwrContact& k = c->rwrContacts[i];
-            if (!k.drawn && k.priority > priority) {
-                best = &k;
-                priority = k.priority;
-            }
-        }
+        const RwrContact* best = NextRwrContact(c, shown == 0);
         if (!best) break;
         DrawRWRSymbol(c->rwrScope.x + best->x, c->rwrScope.y + best->y, *best);
-        best->drawn = 1;
     }
 }
 
@@ -176,14 +182,7 @@ void DrawUpFront(const PlayerCockpit* c) {
         }
         std::snprintf(line, sizeof line, "%.*s", static_cast<int>(kUpFrontTargetNameMax), t->name);
         at(0, 0, line);
-        const int32_t priority = Object_GetDamageSubtype(t) % 4;
-        const char* what = priority == 0   ? "PRIMARY TARGET"
-                           : priority == 1 ? "SECONDARY TARGET"
-                           : t->side == 0  ? "FRIENDLY TARGET"
-                           : t->side == 2  ? "ENEMY TARGET"
-                           : t->side == 1  ? "NEUTRAL "
-                                           : nullptr;
-        if (what) at(1, 0, what);
+        if (const char* what = TargetCategory(t)) at(1, 0, what);
         break;
     }
     case kUpFrontStartUp:
@@ -193,6 +192,16 @@ void DrawUpFront(const PlayerCockpit* c) {
     default:
         break;
     }
+}
+
+const char* TargetCategory(const WorldObject* t) {
+    const int32_t priority = Object_GetDamageSubtype(t) % 4;
+    return priority == 0   ? "PRIMARY TARGET"
+           : priority == 1 ? "SECONDARY TARGET"
+           : t->side == 0  ? "FRIENDLY TARGET"
+           : t->side == 2  ? "ENEMY TARGET"
+           : t->side == 1  ? "NEUTRAL "
+                           : nullptr;
 }
 
 void UpdateUpFront(PlayerCockpit* c) {

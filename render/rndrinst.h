@@ -22,6 +22,12 @@ constexpr uint8_t kUpFrontEngine = 0, kUpFrontTarget = 1, kUpFrontStartUp = 2;
 void DrawAttitudeIndicator(const PlayerCockpit* c);
 void DrawRWRScope(PlayerCockpit* c);
 void DrawRWRSymbol(int32_t x, int32_t y, const RwrContact& contact);
+// The next of the contact list's highest priorities not yet drawn, marked
+// drawn; null when none is left. `first` clears the drawn marks before.
+RwrContact* NextRwrContact(PlayerCockpit* c, bool first);
+// The target's category as the up-front display and the TADS page name it,
+// or null.
+const char* TargetCategory(const WorldObject* t);
 void DrawUpFront(const PlayerCockpit* c);
 // The cockpit update's step of the up-front display: the start-up pattern
 // scrolls off until its end frame, then the engine page shows.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/render/errors.h"
+#include "engine/render/profile.h"
 #include "engine/render/rendersys.h"
 #include "engine/render/systems.h"
 #include "host/host.h"
@@ -199,6 +200,16 @@ void RenderCamera::AddCallbacks(CameraCallback pre, CameraCallback post) {
 }
 
 void RenderCamera::RunPre() {
+    if (render_profile_clock) {
+        int32_t i = 0;
+        for (CameraCallbacks* c = callbacks; c; c = c->next, ++i) {
+            const uint64_t start = render_profile_clock();
+            if (c->pre) c->pre(this);
+            if (i < kMaxProfiledSystems) render_stage_times.pre[i] += render_profile_clock() - start;
+        }
+        if (i > render_stage_times.pre_count) render_stage_times.pre_count = i < kMaxProfiledSystems ? i : kMaxProfiledSystems;
+        return;
+    }
     for (CameraCallbacks* c = callbacks; c; c = c->next)
         if (c->pre) c->pre(this);
 }
@@ -209,10 +220,34 @@ void RenderCamera::RunPost() {
 }
 
 void RenderCamera::DrawLists() {
+    if (render_profile_clock) {
+        DrawListsProfiled();
+        return;
+    }
     list1.SortDescending();
     for (VisObjectNode* n = list1.head; n; n = n->next) n->object->DrawFrontToBack(this);
     list2.SortDescending();
     for (VisObjectNode* n = list2.head; n; n = n->next) n->object->DrawBackToFront(this);
+}
+
+// The same draws, each timed and put to its class.
+void RenderCamera::DrawListsProfiled() {
+    uint64_t now = render_profile_clock();
+    for (VisObjectList* list : {&list1, &list2}) {
+        uint64_t t = now;
+        list->SortDescending();
+        now = render_profile_clock();
+        render_stage_times.sort += now - t;
+        for (VisObjectNode* n = list->head; n; n = n->next) {
+            t = now;
+            if (list == &list1)
+                n->object->DrawFrontToBack(this);
+            else
+                n->object->DrawBackToFront(this);
+            now = render_profile_clock();
+            render_stage_times.draw[RenderClassOf(n->object)] += now - t;
+        }
+    }
 }
 
 void RenderCamera::Render() {
@@ -249,12 +284,18 @@ void RenderCamera::Render() {
     DrawLists();
     list1.Clear();
     list2.Clear();
+    const uint64_t postStart = RenderProfileNow();
     RunPost();
+    const uint64_t compactStart = RenderProfileNow();
     render_system.ReleaseAllTextures();
     if (heap) {
         heap->Unlock();
         render_system.Log("TRS heap compacting...");
         heap->Compact();
+    }
+    if (render_profile_clock) {
+        render_stage_times.post += compactStart - postStart;
+        render_stage_times.compact += render_profile_clock() - compactStart;
     }
     render_times.total = host::clock::NowNanos() - start;
 }

@@ -129,4 +129,5 @@ private:
     void RunPre();
     void RunPost();
     void DrawLists();
+    void DrawListsProfiled();
 };

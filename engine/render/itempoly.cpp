@@ -1,4 +1,5 @@
 #include "engine/render/itempoly.h"
+#include "engine/render/profile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -235,6 +236,8 @@ void DrawSpan(const Fill& f, int32_t y, int32_t xl, int32_t xr, const Ends& l, c
     if (y < 0 || y > f.max_y || xl < 0 || xr > f.max_x) return;   // outside the window: not ours to draw
     const int32_t count = xr - xl + 1;
     if (count <= 0 || count > kMaxSpan) return;
+    ++render_counts.spans;
+    render_counts.pixels += static_cast<uint64_t>(count);
     uint8_t* row = f.pixels + static_cast<int64_t>(y) * f.pitch + xl;
     static uint8_t texels[kMaxSpan];
     static int32_t levels[kMaxSpan];
@@ -389,6 +392,7 @@ void ScanFill(const Fill& f, const ItemVertex* v, int32_t n) {
 
 void FillPolygon(const Pane* pane, const ItemVertex* v, int32_t n, const ModeInfo& info, int32_t colour,
                  const TextureEntry* texture, const uint8_t* table, const uint8_t* extra) {
+    ++render_counts.polygons_drawn;
     const Window* w = pane->window;
     Fill f{};
     f.pixels = w->pixels;
@@ -454,6 +458,7 @@ void GetShadeDither(int32_t* d0, int32_t* d1) {
 
 void RenderPolygon(const Pane* pane, const ItemVertex* vertices, int32_t count, int32_t mode, int32_t colour,
                    const TextureEntry* texture, const uint8_t* table, const uint8_t* extra) {
+    ++render_counts.polygons_emitted;
     if (!UsableWindow(pane) || !vertices || count < 1) return;
     const ModeInfo info = Decode(mode);
     if (info.op == Op::None) return;

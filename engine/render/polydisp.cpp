@@ -1,4 +1,5 @@
 #include "engine/render/polydisp.h"
+#include "engine/render/profile.h"
 
 #include <cstring>
 
@@ -57,6 +58,8 @@ void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& 
               uint8_t* destination) {
     const int32_t w = (right.x >> 16) - (left.x >> 16);
     if (w < 1) return;
+    ++render_counts.spans;
+    render_counts.pixels += static_cast<uint64_t>(w);
     switch (polygon.render_mode) {
     case kRenderFlat:
         std::memset(destination, polygon.colour_table[polygon.flat_colour], static_cast<size_t>(w));

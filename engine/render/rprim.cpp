@@ -1,4 +1,5 @@
 #include "engine/render/rprim.h"
+#include "engine/render/profile.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -127,6 +128,7 @@ struct RPrimPolygon::Edge : EdgeState {};
 // ---------------------------------------------------------------- draw
 
 void RPrimPolygon::Draw(RenderCamera* camera) {
+    ++render_counts.polygons_drawn;
     const int saved = std::fegetround();
     std::fesetround(FE_TOWARDZERO);
     // A polygon that cannot be walked (too few or too many corners, no
@@ -201,6 +203,8 @@ void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCam
             uint8_t* row = camera->pixels + static_cast<intptr_t>(s) * camera->row_pitch;
             uint8_t* d = row + xl;
             const int32_t n = xr - xl;
+            ++render_counts.spans;
+            render_counts.pixels += static_cast<uint64_t>(n);
             if (table && RPrimWireframe != 2) {
                 switch (render_mode) {
                 case kRenderFlat: std::memset(d, table[flat], static_cast<size_t>(n)); break;

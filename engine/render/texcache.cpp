@@ -1,4 +1,5 @@
 #include "engine/render/texcache.h"
+#include "engine/render/profile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -232,6 +233,7 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
 }
 
 TextureSlot* TextureCache::Acquire(int32_t level, const char* key) {
+    ++render_counts.texture_acquires;
     char k9[9];
     TextureKey(key, k9);
     for (int32_t c = level < 0 ? 0 : level; c < kTextureClasses; ++c) {
@@ -264,6 +266,7 @@ void TextureCache::ReleaseAll() {
 }
 
 void TextureCache::Fill(TextureSlot* slot, const char* key) {
+    ++render_counts.texture_fills;
     TexturePool* pool = PoolOf(slot);
     RENDERER_ASSERT(pool != nullptr && mdf != nullptr);
     char k9[9];

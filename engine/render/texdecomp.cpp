@@ -1,4 +1,5 @@
 #include "engine/render/texdecomp.h"
+#include "engine/render/profile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -103,21 +104,23 @@ void HarrDecode(uint8_t* plane, int k) {
 }
 
 void TextureDecompress(const uint8_t* bytes, size_t size, uint8_t* output, int k, const char* what) {
+    ++render_counts.texture_decompressions;
     if (k < 0 || k > 7) BadTexture(what, "detail skip outside 0..7", __LINE__);
-    uint8_t* planes = static_cast<uint8_t*>(EngineAllocOrDie(kTextureUnpackedBytes, "temp decompression buffer", static_cast<int32_t>(kTextureUnpackedBytes)));
+    // The work buffers are taken once and kept: a texture fill in the frame
+    // would otherwise map and fault in fresh pages every time.
+    static uint8_t* planes = nullptr;
+    static uint8_t* temp = nullptr;
+    if (!planes) planes = static_cast<uint8_t*>(EngineAllocOrDie(kTextureUnpackedBytes, "temp decompression buffer", static_cast<int32_t>(kTextureUnpackedBytes)));
+    if (!temp) temp = static_cast<uint8_t*>(EngineAllocOrDie(kTexturePlaneBytes, "temp harr channel", static_cast<int32_t>(kTexturePlaneBytes)));
     // A stream may stop short of the three planes; what it leaves out is zero.
     std::memset(planes, 0, kTextureUnpackedBytes);
-    if (RLEUnpack(bytes, size, planes, kTextureUnpackedBytes) < 0) {
-        std::free(planes);
+    if (RLEUnpack(bytes, size, planes, kTextureUnpackedBytes) < 0)
         BadTexture(what, "run-length stream overruns its chunk or its planes", __LINE__);
-    }
     RenderLogf("RLE ticks: %d", 0);
-    uint8_t* temp = static_cast<uint8_t*>(EngineAllocOrDie(kTexturePlaneBytes, "temp harr channel", static_cast<int32_t>(kTexturePlaneBytes)));
     for (int p = 0; p < 3; ++p) {
         HarrDecode(planes + p * kTexturePlaneBytes, k, temp);
         RenderLogf("HarrDecode ticks: %d", 0);
     }
-    std::free(temp);
 
     const int n = 256 >> k;
     const uint8_t* y = planes;
@@ -128,6 +131,5 @@ void TextureDecompress(const uint8_t* bytes, size_t size, uint8_t* output, int k
         for (int c = 0; c < n; ++c) output[row + c] = YuvToIndex(y[row + c], u[row + c], v[row + c]);
     }
     RenderLogf("YUV->indexed ticks: %d", 0);
-    std::free(planes);
     RenderLogf("Decompress ticks: %d", 0);
 }

@@ -1,4 +1,5 @@
 #include "engine/terrain/tblock.h"
+#include "engine/render/profile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -198,7 +199,10 @@ void TBlock::PurgeOldTMeshes(int32_t age) {
     const std::vector<TBlock*> all = cached_blocks;
     for (TBlock* b : all) {
         const TMesh* m = b->tmesh;
-        if (m && now - m->last_visible >= age && now - m->last_transformed >= age) b->CacheOut();
+        if (m && now - m->last_visible >= age && now - m->last_transformed >= age) {
+            ++render_counts.purges;
+            b->CacheOut();
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/terrain/tmesh.h"
+#include "engine/render/profile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,6 +88,7 @@ TMesh* TMesh::Create(const uint8_t* chunk, const char* id, TBlock* block, int32_
 }
 
 TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t level, int32_t transition) {
+    ++render_counts.mesh_loads;
     if (RenderLogging())
         RenderLogf("%.8s (%2d,%2d) TMesh Load (dl: %d)", id, TerrainPairNumber(id, 4), TerrainPairNumber(id, 6),
                    id[3] - '0');
@@ -248,6 +250,7 @@ void TMesh::MatchEdge(int32_t edge, TMesh* coarse) {
 }
 
 void TMesh::Morph(int32_t d) {
+    if (d) ++render_counts.morphs;
     transition += d;
     if (d < 0) {
         for (int32_t k = 0; k < -d; ++k)

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/render/camera.h"
+#include "engine/render/profile.h"
 #include "engine/render/colour.h"
 #include "engine/render/errors.h"
 #include "engine/render/polyclip.h"
@@ -126,6 +127,7 @@ void EmitPolygon(PolyVertPolygon* p, bool perspectivePart) {
     r->colourTable = render_system.haze && render_system.haze->tables ? render_system.haze->TableForDepth(deepest)
                                                                       : PlainColours();
     r->render_mode = !camera->textures ? kRenderFlat : perspectivePart ? kRenderPerspective : kRenderAffine;
+    ++render_counts.polygons_emitted;
     camera->list1.Add(r);
 }
 

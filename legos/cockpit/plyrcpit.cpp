@@ -7,6 +7,7 @@
 #include "engine/rendpub.h"
 #include "god/startup.h"
 #include "graphics/font.h"
+#include "legos/detect/plyrdtct.h"
 #include "objects/objects.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
@@ -14,6 +15,9 @@
 #include "render/rndrcpit.h"
 #include "render/rndrihad.h"
 #include "render/rndrinst.h"
+#include "render/rndrmfd.h"
+#include "render/rndrtads.h"
+#include "render/rndrtsd.h"
 
 PlayerCockpit CockpitHelicopterPlayer = [] {
     PlayerCockpit c{};
@@ -207,6 +211,18 @@ void SetDefaults(PlayerCockpit* c) {
     c->missileWarning[0] = c->missileWarning[1] = 0;
 }
 
+// The sight follows the TADS page while one shows it; otherwise it takes
+// the sensor's angles.
+void UpdatePageData(PlayerCockpit* c, WorldObject* player, const PlayerDetection* detection) {
+    const int mfds = c->CockpitVariant != 0 ? 2 : 1;
+    bool tads = false;
+    for (int i = 0; i < mfds; ++i) tads = tads || c->mfds[i].page == 1;
+    if (tads)
+        UpdateTADSSight(c, player);
+    else if (detection)
+        c->sight.angles = detection->sight;
+}
+
 }  // namespace
 
 void CheckSectionMarker(IffChunk* reader, const char* sectionName) {
@@ -264,8 +280,12 @@ void Cockpit_Load(PlayerCockpit* slot, LegoKey key, int32_t number, const char* 
     SetDefaults(slot);
 }
 
-void Cockpit_Update(PlayerCockpit* c, WorldObject* player, PlayerMovement* movement, PlayerDetection*) {
+void Cockpit_Update(PlayerCockpit* c, WorldObject* player, PlayerMovement* movement, PlayerDetection* detection) {
     if (!c) return;
+    UpdatePageData(c, player, detection);
+    UpdateTSD(c, player);
+    UpdateSystemStates(c, player);
+    if (c->CockpitVariant != 0) BuildASEContacts(c, player);
     for (int i = 0; i < kCockpitLadders; ++i) UpdateIHADSSLadder(c, i, player, movement);
     for (int i = 0; i < kCockpitSymbolTexts; ++i) UpdateIHADSSText(c, i, player, movement);
     for (int i = 0; i < kCockpitSymbols; ++i)

@@ -100,7 +100,53 @@ constexpr int kRwrContactsMax = 399;
 struct CockpitMfd {
     int32_t x, y, width, height, titleX, titleY;
     uint8_t index;
-    uint8_t page;  // 2 weapons, 5 TSD
+    uint8_t page;  // 0 SYS, 1 TADS, 2 weapons, 3 ASE, 4 FCR, 5 TSD, 6 engine
+};
+
+// The TADS sight as the cockpit update keeps it for the TADS page.
+struct TadsSight {
+    FixVector position;
+    FixAngles angles;        // heading, pitch, roll
+    FixVector target;        // the target's position, the player's without one
+    int32_t laserBox;        // the laser-range box size, 0 without a target
+    WorldObject* lastTarget;
+    int32_t slew[2];         // cleared whenever the target changes
+};
+
+// The TSD model, rebuilt every frame by the cockpit update: positions in
+// MFD units.
+constexpr int kTsdWaypoints = 16;
+constexpr int kTsdContacts = 256;
+constexpr int kTsdFrontLinePoints = 21;
+struct TsdWaypoint {
+    Angle bearing;
+    int32_t distance;  // world units / 128
+    int32_t x, y;
+};
+struct TsdContact {
+    int32_t x, y;
+    uint8_t symbolClass;  // 11: not shown
+    uint8_t side;
+    int32_t isTarget;
+    int32_t visibility;  // 0 ground, 1 air outside the forward cone, 2 air inside it
+    int32_t number;
+    WorldObject* object;
+};
+struct FireZoneOutline {
+    CockpitXY world[4];
+    CockpitXY tsd[4];
+    CockpitXY label;
+};
+struct TsdModel {
+    int32_t width, height, border;
+    CockpitXY frontLine[kTsdFrontLinePoints];  // x -1 ends the line
+    TsdWaypoint waypoints[kTsdWaypoints];
+    int32_t lastWaypoint;  // -1 without a route
+    TsdContact contacts[kTsdContacts];
+    int32_t contactCount;
+    FireZoneOutline zones[10];
+    int32_t dragging;
+    CockpitXY dragStart, dragEnd;
 };
 
 struct PlayerCockpit {
@@ -128,7 +174,8 @@ struct PlayerCockpit {
     int32_t fcr[9];
     int32_t tads[11];
     int32_t tadsCounter;
-    int32_t tadsSensor;  // 2 FLIR
+    int32_t tadsSensor;  // 0 DTV, 1 DVO, 2 FLIR
+    TadsSight sight;
     int32_t weapons[12];
     CockpitXY missileUnits[16], pods[8], damageMarks[6];
     int32_t damageMarkShape;
@@ -150,6 +197,7 @@ struct PlayerCockpit {
     int32_t tsdRangeButton[4];
     int32_t tsdFilterButton[4];
     int32_t currentWaypoint;
+    TsdModel tsd;
     // Selectors.
     uint8_t SymbologyMode;  // 1 HOVER, 2 BOBUP, 4 TRANS, 8 CRUISE
     uint8_t WeaponCueMode;  // 0 none, 1 air-to-air, 2 guided missile, 3 rockets

@@ -48,6 +48,7 @@ int32_t ChanceForClass(const WeaponType* w, int32_t damageClass) {
 void HitReaction(WorldObject* owner, WorldObject* attacker) {
     if (!IsHelicopterKind(owner)) return;
     helimcon_Evade(owner, attacker);
+    nplydtct_ScanNow(owner);
 }
 
 // The shooter's detection forgets a target it has just destroyed.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "god/objmgr.h"
 #include "objects/objects.h"
 #include "platform/gvector.h"
 
@@ -51,6 +52,34 @@ inline int64_t DetectEstimate(int64_t dx, int64_t dy) {
 // An object the sensors look at: in the world and not dormant or dead.
 inline bool DetectActive(const WorldObject* o) {
     return o && o->kind != KIND_FREE && o->state >= STATE_ACTIVE_NEW && o->state <= STATE_HIT;
+}
+
+// An object that is there and not destroyed.
+inline bool DetectLive(const WorldObject* o) { return o && o->kind != KIND_FREE && o->state != STATE_DEAD; }
+
+// The estimate between two objects over the ground.
+inline int64_t DetectEstimateBetween(const WorldObject* a, const WorldObject* b) {
+    return DetectEstimate(static_cast<int64_t>(b->position.x) - a->position.x,
+                          static_cast<int64_t>(b->position.y) - a->position.y);
+}
+
+// The side an AI sensor looks for: friendly units look for the enemy,
+// enemy units for the friendly side; a neutral one for nobody (-1).
+inline int32_t DetectSideLookedFor(const WorldObject* owner) {
+    if (owner->side == SIDE_FRIENDLY) return SIDE_ENEMY;
+    if (owner->side == SIDE_ENEMY) return SIDE_FRIENDLY;
+    return -1;
+}
+
+// Calls fn for every object of the object list's ring, in list order.
+template <typename Fn>
+void DetectForEachObject(Fn fn) {
+    int32_t i = FirstRingSlot();
+    for (int32_t n = 0; n < ObjectCount && i >= 0 && i < kObjectSlots; ++n) {
+        WorldObject* o = &ObjectList[i];
+        i = o->next;
+        fn(o);
+    }
 }
 
 // The random draw of the chances: a raw value shifted right by 8 (0..127).

@@ -33,12 +33,43 @@ struct GroundDetection {
     LegoLink link;
 };
 
+extern GroundDetection aGroundDetection[kGroundDetectionSlots];
+// Each slot's next scan (game time).
+extern Fixed GroundNextScan[kGroundDetectionSlots];
+// The air-defence networks handed out while the mission loads: the last
+// number given and the network key of the last site read.
+extern int32_t GroundNetworkCounter;
+extern int32_t GroundNetworkLastKey;
+
 struct IffForm;
 
 void gobjdtct_Init();
 GroundDetection* gobjdtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                     WorldObject* owner);
+                                 WorldObject* owner);
+void gobjdtct_Load(GroundDetection* slot, const IffForm* form, LegoKey key, const char* kindTag,
+                   int32_t recordNumber);
 void gobjdtct_Update(GroundDetection* slot);
 void gobjdtct_Free(GroundDetection* slot);
-// 1 while a ground object's sensor holds its lock; 0 for other kinds.
+
+// The lowest height above the ground (world units) at which the site sees a
+// target at that distance.
+int32_t gobjdtct_MinHeight(const GroundDetection* slot, int64_t distance);
+// A radar's look round: the best echo becomes the target of a tracking
+// radar or, from a search radar, is handed to its network.
+void gobjdtct_Search(GroundDetection* slot);
+// A look round by eye for a site without a target.
+void gobjdtct_VisualSearch(GroundDetection* slot);
+// Takes the object on: tracking starts with no lock.
+void gobjdtct_Acquire(GroundDetection* slot, WorldObject* o);
+// A search radar's find given to the network's guns and tracking radars.
+void gobjdtct_HandOff(GroundDetection* slot, WorldObject* o);
+// False when a nearby member of the site's network already holds the object.
+bool gobjdtct_Unclaimed(const GroundDetection* slot, const WorldObject* o);
+
+// Kinds 5 and 6; other kinds give 0 (the network -1).
+// 1 while a ground object's sensor holds its lock.
 int32_t gobjdtct_IsLocked(const WorldObject* o);
+// The seen flag when the object's last look saw the other.
+int32_t gobjdtct_Sees(const WorldObject* o, const WorldObject* other);
+int32_t gobjdtct_Role(const WorldObject* o);
+int32_t gobjdtct_Network(const WorldObject* o);

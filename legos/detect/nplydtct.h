@@ -22,8 +22,13 @@ struct HeliDetection {
     LegoLink link;
 };
 
+extern HeliDetection aHeliDetection[kHeliDetectionSlots];
+// Each slot's next look (game time).
+extern Fixed HeliNextScan[kHeliDetectionSlots];
+
 // The wingman's contact list of ground targets.
-extern WorldObject* WingmanContacts[16];
+constexpr int kWingmanContacts = 16;
+extern WorldObject* WingmanContacts[kWingmanContacts];
 // Empties the list (the player's detection does it at start-up).
 void nplydtct_ClearWingmanList();
 
@@ -39,12 +44,28 @@ int32_t nplydtct_SetContacts(WorldObject* o, const WorldObject* const* reference
 int32_t nplydtct_HasContacts(const WorldObject* o);
 WorldObject* nplydtct_SelectedContact(const WorldObject* o);
 void nplydtct_DropSelected(WorldObject* o);
+// The contact with the smallest weighted distance among the live ones.
 void nplydtct_Reselect(WorldObject* o);
+
+// A hit helicopter looks around at once.
+void nplydtct_ScanNow(WorldObject* o);
+// 1 for the player and the wingman, and for a helicopter that looks at all.
+int32_t nplydtct_CanDetect(const WorldObject* o);
+// The factor (16.16) by which a target's distance is weighed: fliers 1.2,
+// radars 1.0, other ground objects 2.0, 1.8 or 1.6 by their armour.
+Fixed nplydtct_Weight(const WorldObject* o);
 
 struct IffForm;
 
 void nplydtct_Init();
 HeliDetection* nplydtct_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
-                     WorldObject* owner);
+                               WorldObject* owner);
+void nplydtct_Load(HeliDetection* slot, const IffForm* form, LegoKey key, const char* kindTag, int32_t recordNumber);
 void nplydtct_Update(HeliDetection* slot);
 void nplydtct_Free(HeliDetection* slot);
+// The looks of one scan: by radar (the closest target; a friendly
+// helicopter's contacts go to the player's radar list), by eye (the
+// smallest weighted distance) and the check that the target is still seen.
+void nplydtct_RadarLook(HeliDetection* slot);
+void nplydtct_VisualLook(HeliDetection* slot);
+void nplydtct_KeepTarget(HeliDetection* slot);

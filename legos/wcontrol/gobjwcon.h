@@ -50,7 +50,25 @@ struct IffForm;
 void gobjwcon_Init();
 GroundWeaponControl* gobjwcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag,
                                      const IffForm* form, WorldObject* owner);
+// Reads the wdat.iff entry `key`: up to two stations (0 the gun) with their
+// ammunition and mounts; sets the weapon flags and the first station.
+void gobjwcon_Load(GroundWeaponControl* slot, LegoKey key, const IffForm* form, int32_t recordNumber,
+                   const char* kindTag);
 void gobjwcon_Update(GroundWeaponControl* slot);
 void gobjwcon_Free(GroundWeaponControl* slot);
+
+// The loaded station of the target's class with the longest reach that has
+// the target between its minimum and maximum range; 0 when none.
+int32_t gobjwcon_BestStation(GroundWeaponControl* slot, const WorldObject* target);
+// The loaded station with the longest reach (the first on ties); 0 when none.
+int32_t gobjwcon_LongestRangeStation(const GroundWeaponControl* slot);
+// Recomputes the two missile flags from the stations beyond the gun.
+void gobjwcon_RefreshWeaponFlags(GroundWeaponControl* slot);
+
+// Kinds 5 and 6 only (others: 0 or null).
+int32_t gobjwcon_MissilesInFlight(const WorldObject* o);
 // A missile guided for the ground object has ended: one fewer in flight.
 void gobjwcon_MissileEnded(WorldObject* o);
+int32_t gobjwcon_HasWeapons(const WorldObject* o);
+// The held target (the appearance turns the turret toward it).
+WorldObject* gobjwcon_TargetOf(const WorldObject* o);

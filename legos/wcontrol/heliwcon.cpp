@@ -548,10 +548,10 @@ int32_t heliwcon_AimGun(HeliWeaponControl* s, int32_t skill) {
     return result;
 }
 
-void heliwcon_FireGun(HeliWeaponControl* s, int32_t skill) {
+int32_t heliwcon_FireGun(HeliWeaponControl* s, int32_t skill) {
     WeaponStation& gun = s->stations[0];
     WorldObject* o = s->link.owner;
-    if (gun.weaponType == 0 || gun.mirrorAmmo <= 0 || !heliwcon_AimGun(s, skill)) return;
+    if (gun.weaponType == 0 || gun.mirrorAmmo <= 0 || !heliwcon_AimGun(s, skill)) return 0;
     const WeaponType* w = TypeOf(gun);
     s->gunShotFraction += FixMul(FrameTime, w->rateOfFire);
     int32_t n = s->gunShotFraction >> 16;
@@ -569,6 +569,7 @@ void heliwcon_FireGun(HeliWeaponControl* s, int32_t skill) {
         n = 0;
     }
     plyrdamg_GunHeat(o, n);
+    return 1;
 }
 
 void heliwcon_DropChaff(HeliWeaponControl* s) { Drop(s, 0); }
@@ -579,7 +580,7 @@ void heliwcon_Update(HeliWeaponControl* s, void*) {
     WorldObject* o = s->link.owner;
     Prologue(s, SkillOf(o));
     if (IsPlayer(o)) PlayerUpdate(s);
-    else s->holdFire = 0;
+    else heliwcon_AiUpdate(s);
 }
 
 // ---------------------------------------------------------------- accessors

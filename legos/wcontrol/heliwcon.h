@@ -78,11 +78,25 @@ int32_t heliwcon_CheckFireSolution(HeliWeaponControl* slot, WorldObject* target,
                                    Angle* bearing, int32_t* lineOfSight, int32_t* flag);
 
 // AI fire decisions the movement controls consult.
+struct HeliMovementFields;
 void heliwcon_AbortAttack(WorldObject* o);
 int32_t heliwcon_ReleaseWithheld(const WorldObject* o);
 int32_t heliwcon_HasDoorGuns(const WorldObject* o);
 void heliwcon_DoorGunTrack(WorldObject* o, WorldObject* target);
 int32_t heliwcon_WingmanCannotEngage(const WorldObject* o, const WorldObject* target);
+// The computer's side of the update: the wingman's and AI helicopters'
+// attack with the door guns, a jet's attack pass.
+void heliwcon_AiUpdate(HeliWeaponControl* slot);
+// Picks the station for the target (the gun up close, a weapon of the target's
+// class, rockets as the alternative); true when no station beyond the gun
+// holds ammunition.
+bool heliwcon_ChooseStation(HeliWeaponControl* slot, const WorldObject* target);
+// 1 when the target lies in the current weapon's envelope for the skill.
+int32_t heliwcon_InEnvelope(HeliWeaponControl* slot, const WorldObject* target, int32_t skill);
+// 0 when the formation partner stands in the line of fire.
+int32_t heliwcon_LineOfFireClear(const HeliMovementFields* movement, const WorldObject* target);
+// One frame of a door-gun burst from the side the gun aim points to.
+void heliwcon_DoorGunFire(HeliWeaponControl* slot);
 
 struct IffForm;
 
@@ -101,8 +115,9 @@ int32_t heliwcon_PickSide(HeliWeaponControl* slot);
 void heliwcon_NextStation(HeliWeaponControl* slot);
 // Fires the current station at the target (a rocket salvo runs over frames).
 void heliwcon_FireStation(HeliWeaponControl* slot, WorldObject* target);
-// One frame's burst of the gun; the gun aim for the skill.
-void heliwcon_FireGun(HeliWeaponControl* slot, int32_t skill);
+// One frame's burst of the gun; 0 when the gun cannot bear on the target.
+// The gun aim for the skill.
+int32_t heliwcon_FireGun(HeliWeaponControl* slot, int32_t skill);
 int32_t heliwcon_AimGun(HeliWeaponControl* slot, int32_t skill);
 void heliwcon_DropChaff(HeliWeaponControl* slot);
 void heliwcon_DropFlare(HeliWeaponControl* slot);

@@ -155,6 +155,15 @@ flight forward lastmisn.rcd
 same forward
 cmp -s "$work/record.dat" "$work/forward.dat" || fail "the fast-forward's control block differs from the recording's"
 
+# Forward past the end: the question comes inside the fast-forward, and the
+# trace and results are still the recording's.
+{ for i in 1 2 3 4 5; do printf '+5 key down LCtrl\n+0 key tap F\n+0 key up LCtrl\n'; done
+  printf 'wait key tap N\n'; } > "$work/past.kin"
+flight past lastmisn.rcd
+[ "$rc" = 3 ] || fail "forwarding past the end exited with $rc: $(tail -5 "$work/past.out")"
+same past
+cmp -s "$work/record.dat" "$work/past.dat" || fail "forwarding past the end changed the results"
+
 # Pause (Ctrl+P) holds the picture with the pane; Ctrl+F then steps single
 # frames; Ctrl+P again plays on. The pane and its clock are on the held
 # picture, and the flight is still the recording's.

@@ -1,7 +1,7 @@
 // A fresh demo tree written by mkworld into a temporary folder, with the
 // tree's bin folder as the working directory, as flight and tutor run in it;
-// StartTerrain loads the tree's terrain as the engine's map, as the game's
-// start-up does.
+// StartTerrain loads the tree's terrain as the engine's map and starts the
+// engine's object system, as the game's start-up does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/systems.h"
+#include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
 #include "platform/profile.h"
 #include "tools/mkworld/palette.h"
@@ -100,22 +101,23 @@ class DemoTreeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(demotree::Enter(dir_.path(), &old_)); }
     void TearDown() override {
-        if (terrain_) {
+        if (engine_) {
             TMap::Shutdown();
-            terrain_.reset();
+            RendPub_FreeMDF();
+            engine_ = false;
         }
         if (chdir(old_.c_str()) != 0) std::abort();
     }
     void StartTerrain() {
         const std::string ini = std::string(mkworld::kEngineName) + ".ini";
-        char name[128];
-        GetPrivateProfileString("RendPub", "MDFFile", "", name, sizeof name, ini.c_str());
-        terrain_ = std::make_unique<MDF>(name);
-        terrain_->ReadDirectory();
-        TerrainSystemInit(ini.c_str(), terrain_.get());
+        RendPub_Init(ini.c_str(), 0);
+        RendPub_InitTerrain(ini.c_str());
+        // The units' objects come from the tree's appearances, as in the game.
+        RendPub_InitObjectSystem(ini.c_str());
+        engine_ = true;
     }
 
     TempDir dir_{false};
     std::string old_;
-    std::unique_ptr<MDF> terrain_;
+    bool engine_ = false;
 };

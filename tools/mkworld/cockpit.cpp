@@ -187,39 +187,56 @@ CockpitFile BuildDemoCockpit() {
     // Attitude indicator: the square at the centre of the stack, bezel shape 86.
     const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 86, 16};
     for (int i = 0; i < 8; ++i) c.artHorizon[i] = horizon[i];
-    const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, kLeftMfdX + 30, kMfdY + 2};
-    const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, kRightMfdX + 30, kMfdY + 2};
+    // The page titles sit at the top left of each MFD (MFD units).
+    const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, 4, 2};
+    const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, 4, 2};
     for (int i = 0; i < 6; ++i) {
         c.mfd[0][i] = left[i];
         c.mfd[1][i] = right[i];
     }
-    // Page layouts inside an MFD (offsets from its top-left corner); shape
-    // numbers are those of the cockpit shape file.
-    const int32_t fcr[9] = {81, 0, 0, 82, 48, 68, 60, 48, 0};  // background, marker, sweep origin and length, heading scale
+    // Page layouts in MFD units (72 x 72); shape numbers are those of the
+    // cockpit shape file. FCR: scale picture, target marker, sweep origin and
+    // length, heading tape centre.
+    const int32_t fcr[9] = {kFcrScaleShape, 0, 0, kFcrMarkerShape, 36, 62, 27, 36, 0};
     for (int i = 0; i < 9; ++i) c.fcr[i] = fcr[i];
-    const int32_t tads[11] = {83, 40, 30, 84, 48, 36, 4, 64, 85, 70, 64};  // two symbols, zoom name, marker, sensor name
+    // TADS: the cross at the picture's centre, the field of regard, the
+    // target marker, the zoom and sensor names along the bottom.
+    const int32_t tads[11] = {kTadsCrossShape, 36, 36, kTadsFieldShape, kTadsFieldX, kTadsFieldY,
+                              kTadsMarkerShape, 4, 64, 54, 64};
     for (int i = 0; i < 11; ++i) c.tads[i] = tads[i];
-    const int32_t weapons[12] = {86, 0, 0, 87, 4, 4, 88, 44, 56, 40, 64, 0};  // background, master arm, gun firing, gun count
+    // Weapons: the planform, master arm at the top right, the gun's firing
+    // flash and round count under the nose.
+    const int32_t weapons[12] = {kWeaponsShape, 0, 0, kMasterArmShape, 58, 2, kGunFiringShape, 33, 38, 34, 40, 0};
     for (int i = 0; i < 12; ++i) c.weapons[i] = weapons[i];
-    // Missile units: four per side for stations 1 and 2, A side left of the
-    // fuselage picture, B side right.
+    // Missile units: a 2 x 2 rack per side for stations 1 and 2 (side A
+    // left of the fuselage, side B right).
     for (int i = 0; i < 16; ++i) {
         const int side = (i / 4) % 2, station = i / 8, unit = i % 4;
-        c.missileUnits[i] = {side == 0 ? 20 + 6 * station : 76 - 6 * station, 30 + 5 * unit};
+        const int32_t x = side == 0 ? 22 - 8 * station : 47 + 8 * station;
+        c.missileUnits[i] = {x + 3 * (unit % 2), 30 + 6 * (unit / 2)};
     }
-    for (int i = 0; i < 8; ++i) c.pods[i] = {i < 4 ? 14 + 6 * i : 82 - 6 * (i - 4), 28};
-    for (int i = 0; i < 6; ++i) c.damageMarks[i] = {i < 3 ? 18 + 6 * i : 78 - 6 * (i - 3), 24};
-    c.damageMarkShape = 89;
-    // SYS page: the 8th value is the list's x, the 11th its line spacing.
-    const int32_t sys[11] = {90, 0, 0, 4, 4, 48, 4, 8, 14, 0, 7};
+    // Rocket pods and the type-8 racks by station (1..3) and side; station 0
+    // (the gun) has none.
+    for (int i = 0; i < 8; ++i) {
+        const int side = i / 4, station = i % 4;
+        c.pods[i] = {side == 0 ? 34 - 8 * station : 38 + 8 * station, 34};
+    }
+    for (int i = 0; i < 6; ++i) {
+        const int side = i / 3, station = i % 3 + 1;
+        c.damageMarks[i] = {side == 0 ? 34 - 8 * station : 38 + 8 * station, 26};
+    }
+    c.damageMarkShape = kDamageMarkShape;
+    // SYS page: the list's x and its line spacing.
+    const int32_t sys[11] = {4, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 11; ++i) c.sys[i] = sys[i];
-    // Engine page: seven bars 12 pixels apart, 100 % is 50 pixels high.
-    c.engineBackground[0] = 91;
+    // Engine page: seven bars 10 pixels apart, their readouts below on two
+    // staggered rows.
+    c.engineBackground[0] = kEngineShape;
     for (int i = 0; i < 7; ++i) {
-        c.engineBars[i] = {8 + 12 * i, 62};
-        c.engineTexts[i] = {4 + 12 * i, 66};
+        c.engineBars[i] = {6 + 10 * i, 54};
+        c.engineTexts[i] = {1 + 10 * i, i % 2 == 0 ? 56 : 61};
     }
-    c.engineBarDivisor = 2;
+    c.engineBarDivisor = 3;
     return c;
 }
 

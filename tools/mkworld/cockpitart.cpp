@@ -12,6 +12,7 @@
 #include "graphics/shapewrite.h"
 #include "graphics/window.h"
 #include "render/rndrcpit.h"
+#include "render/rndrmfd.h"
 #include "tools/mkworld/cockpitlayout.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/world.h"
@@ -26,7 +27,7 @@ constexpr uint8_t kPanelDark = kPalCockpitDark, kPanel = kPalCockpitBody, kPanel
 constexpr uint8_t kBezel = kPalCockpitBezel, kScale = kPalCockpitScale, kFace = kPalCockpitBlack;
 constexpr uint8_t kMarks = kPalCockpitMarks;
 constexpr uint8_t kLampOff = kPalDarkRed, kLampAmber = kPalCockpitAmber, kLampRed = kPalRed;
-constexpr int kShapeCount = 92;
+constexpr int kShapeCount = kMfdShapeCount;
 // Helmet shapes: radar sweep caret, the air-to-air cue (tracking, then
 // searching), the flight path marker at 640x480, the bob-up markers.
 constexpr int kCaretShape = 66, kAtaShape = 68, kFlightPathShape = 70, kBobup2 = 83, kBobup1 = 85;
@@ -62,12 +63,16 @@ public:
         PaneLine(&pane_, x0 * s_, y0 * s_, x1 * s_, y1 * s_, kLineColour, c);
     }
     // The record of the rectangle (x0, y0)-(x1, y1), its origin at the top left.
-    ShapeFileEntry Shape(int x0, int y0, int x1, int y1) {
+    ShapeFileEntry Shape(int x0, int y0, int x1, int y1) { return ShapeAt(x0, y0, x1, y1, 0, 0); }
+    // The same with its origin at (hotX, hotY) of the rectangle.
+    ShapeFileEntry ShapeAt(int x0, int y0, int x1, int y1, int hotX, int hotY) {
         const Pane p{&window_, x0 * s_, y0 * s_, (x1 + 1) * s_ - 1, (y1 + 1) * s_ - 1};
         ShapeFileEntry e;
-        e.record = ShapeRecordFromPane(&p, kKey, 0, 0);
+        e.record = ShapeRecordFromPane(&p, kKey, hotX * s_, hotY * s_);
         return e;
     }
+    // A shape of the 2r + 1 square about (cx, cy), its origin at the centre.
+    ShapeFileEntry Centred(int cx, int cy, int r) { return ShapeAt(cx - r, cy - r, cx + r, cy + r, r, r); }
     int scale() const { return s_; }
 
 private:
@@ -78,14 +83,149 @@ private:
 };
 
 void DrawMfdBezel(Canvas& c, int x, int y) {
-    c.Box(x - 3, y - 1, x + kMfdWidth + 2, y + kMfdHeight, kBezel);
-    c.Box(x, y + 1, x + kMfdWidth - 1, y + kMfdHeight - 3, kFace);
-    // Six push buttons along the top and bottom edges of the bezel.
-    for (int i = 0; i < 6; ++i) {
-        const int bx = x + 8 + 15 * i;
-        c.Box(bx, y - 1, bx + 4, y, kPanelEdge);
-        c.Box(bx, y + kMfdHeight - 1, bx + 4, y + kMfdHeight, kPanelEdge);
+    c.Box(x - 4, y - 1, x + kMfdWidth + 3, y + kMfdHeight, kBezel);
+    c.Box(x, y, x + kMfdWidth - 1, y + kMfdHeight - 1, kFace);
+    // Five push buttons down each side of the bezel.
+    for (int i = 0; i < 5; ++i) {
+        const int by = y + 8 + 13 * i;
+        c.Box(x - 3, by, x - 2, by + 4, kPanelEdge);
+        c.Box(x + kMfdWidth + 1, by, x + kMfdWidth + 2, by + 4, kPanelEdge);
     }
+}
+
+// The MFD pages' symbols in the display greens (bright 246, dim 249).
+void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
+    constexpr uint8_t g = 246, dim = 249;
+    // The heading tape: 0.4 pixels a degree, a tick every 10 degrees, longer
+    // ones every 30 and the longest at the cardinal points; its origin is
+    // heading 0, and it runs 270 degrees either way.
+    Canvas tape(240, 10, scale);
+    const int zero = 120;
+    for (int d = -270; d <= 270; d += 10) {
+        const int x = zero + d * 4 / 10;
+        const int h = d % 90 == 0 ? 6 : d % 30 == 0 ? 4 : 2;
+        tape.Line(x, 0, x, h - 1, g);
+    }
+    tape.Line(0, 7, 239, 7, dim);
+    shapes[kMfdTapeShape] = tape.ShapeAt(0, 0, 239, 8, zero, 0);
+
+    Canvas sym(200, 16, scale);
+    auto cell = [](int i) { return 7 + 15 * i; };  // centres of 15-pixel cells
+    // Weapon units: a missile (10, 11: laser and radar guided), a rocket pod
+    // (12), a rack unit (13); +5 the selected ones, filled.
+    auto unit = [&](int i, int kind, bool selected) {
+        const int x = cell(i), y = 7;
+        if (kind == 2) {
+            sym.Frame(x - 2, y - 3, x + 2, y + 3, g);
+            if (selected) sym.Box(x - 1, y - 2, x + 1, y + 2, g);
+        } else {
+            sym.Frame(x - 1, y - 2, x + 1, y + 2, g);
+            sym.Line(x, y - 3, x, y - 3, g);
+            if (selected || kind == 1) sym.Line(x, y - 1, x, y + 1, selected ? g : dim);
+        }
+    };
+    for (int k = 0; k < 4; ++k) {
+        unit(k, k == 2 ? 2 : k == 1 ? 1 : 0, false);
+        shapes[10 + k] = sym.Centred(cell(k), 7, 3);
+        unit(k + 4, k == 2 ? 2 : k == 1 ? 1 : 0, true);
+        shapes[15 + k] = sym.Centred(cell(k + 4), 7, 3);
+    }
+    // Own ship: a small helicopter planform; the waypoint: a square.
+    sym.Line(cell(8), 4, cell(8), 10, g);
+    sym.Line(cell(8) - 3, 6, cell(8) + 3, 6, g);
+    sym.Line(cell(8) - 1, 10, cell(8) + 1, 10, g);
+    shapes[kMfdOwnShipShape] = sym.Centred(cell(8), 7, 4);
+    sym.Frame(cell(9) - 1, 6, cell(9) + 1, 8, g);
+    shapes[kMfdWaypointShape] = sym.Centred(cell(9), 7, 2);
+    // The threat (a diamond), the jammer's flash (a ring), a missile.
+    sym.Line(cell(10), 4, cell(10) + 3, 7, g);
+    sym.Line(cell(10) + 3, 7, cell(10), 10, g);
+    sym.Line(cell(10), 10, cell(10) - 3, 7, g);
+    sym.Line(cell(10) - 3, 7, cell(10), 4, g);
+    sym.Ring(cell(11), 7, 6, g);
+    sym.Line(cell(12), 4, cell(12), 10, g);
+    sym.Line(cell(12) - 2, 9, cell(12) + 2, 9, g);
+    shapes[kMfdMissileShape] = sym.Centred(cell(12), 7, 3);
+    shapes[kMfdJammerShape] = sym.Centred(cell(11), 7, 6);
+    // Contact classes 0..10: a box for ground units, triangles for armour,
+    // a cross for air defence, helicopter and jet marks; class 8 (threats)
+    // is the diamond.
+    Canvas cls(11 * 8, 8, scale);
+    for (int k = 0; k <= 10; ++k) {
+        const int x = 4 + 8 * k, y = 4;
+        switch (k % 4) {
+        case 0:
+            cls.Frame(x - 1, y - 1, x + 1, y + 1, g);
+            break;
+        case 1:
+            cls.Line(x - 2, y + 1, x, y - 2, g);
+            cls.Line(x, y - 2, x + 2, y + 1, g);
+            cls.Line(x - 2, y + 1, x + 2, y + 1, g);
+            break;
+        case 2:
+            cls.Line(x - 2, y - 2, x + 2, y + 2, g);
+            cls.Line(x - 2, y + 2, x + 2, y - 2, g);
+            break;
+        default:
+            cls.Line(x - 2, y, x + 2, y, g);
+            cls.Line(x, y - 2, x, y + 2, g);
+            break;
+        }
+        shapes[kMfdContactShapes + k] = cls.Centred(x, y, 3);
+    }
+    shapes[kMfdThreatShape] = sym.Centred(cell(10), 7, 3);
+
+    // The radar's plan view: range arcs about the sweep origin (36, 33).
+    Canvas plan(72, 72, scale);
+    plan.Ring(36, 32, 27, dim);
+    plan.Ring(36, 32, 14, dim);
+    plan.Line(9, 32, 63, 32, dim);
+    plan.Line(36, 5, 36, 59, dim);
+    shapes[kMfdPlanViewShape] = plan.Shape(0, 0, 71, 71);
+    // The FCR's forward scale: the 90-degree wedge from the sweep origin.
+    Canvas fcr(72, 72, scale);
+    fcr.Line(36, 62, 17, 43, dim);
+    fcr.Line(36, 62, 55, 43, dim);
+    fcr.Ring(36, 62, 14, dim);
+    shapes[kFcrScaleShape] = fcr.Shape(0, 0, 71, 71);
+
+    Canvas misc(120, 40, scale);
+    // The TADS cross, the field of regard, the target marker (a small box).
+    misc.Line(2, 5, 4, 5, g);
+    misc.Line(6, 5, 8, 5, g);
+    misc.Line(5, 2, 5, 4, g);
+    misc.Line(5, 6, 5, 8, g);
+    shapes[kTadsCrossShape] = misc.Centred(5, 5, 4);
+    misc.Frame(12, 2, 12 + 31, 2 + 18, dim);
+    shapes[kTadsFieldShape] = misc.ShapeAt(12, 2, 43, 20, 12, 4);
+    misc.Frame(48, 2, 52, 6, g);
+    shapes[kTadsMarkerShape] = misc.Centred(50, 4, 2);
+    shapes[kFcrMarkerShape] = misc.Centred(50, 4, 2);
+    // Master arm: "ARM" lit, or a hollow box when safe; the gun flash.
+    misc.Box(56, 2, 66, 6, g);
+    shapes[kMasterArmShape] = misc.Shape(56, 2, 66, 6);
+    misc.Frame(70, 2, 80, 6, dim);
+    shapes[kMasterArmShape + 1] = misc.Shape(70, 2, 80, 6);
+    misc.Line(86, 2, 90, 6, g);
+    misc.Line(90, 2, 86, 6, g);
+    misc.Line(88, 1, 88, 7, g);
+    shapes[kGunFiringShape] = misc.Centred(88, 4, 3);
+    misc.Line(96, 2, 100, 6, kPalRed);
+    misc.Line(100, 2, 96, 6, kPalRed);
+    shapes[kDamageMarkShape] = misc.Centred(98, 4, 2);
+
+    // The weapons page's planform: fuselage, stub wings, tail boom.
+    Canvas wpn(72, 72, scale);
+    wpn.Frame(33, 24, 38, 44, dim);
+    wpn.Line(8, 30, 63, 30, dim);
+    wpn.Line(35, 44, 35, 58, dim);
+    wpn.Line(31, 58, 40, 58, dim);
+    shapes[kWeaponsShape] = wpn.Shape(0, 0, 71, 71);
+    // The engine page's scale: a line at 100 (33 pixels above the bars).
+    Canvas eng(72, 72, scale);
+    eng.Line(1, 21, 70, 21, dim);
+    eng.Line(1, 54, 70, 54, dim);
+    shapes[kEngineShape] = eng.Shape(0, 0, 71, 71);
 }
 
 void DrawDial(Canvas& c, int cx, int cy) {
@@ -201,6 +341,7 @@ std::vector<ShapeFileEntry> PanelShapes(const CockpitFile& f, int scale) {
     shapes[kBobup1] = sym.Shape(56, 2, 62, 8);
     sym.Box(0, 13, 1, 14, g);
     shapes[kDotShape] = sym.Shape(0, 13, 1, 14);
+    MfdShapes(shapes, scale);
     // Every shape the layout does not draw yet is the dot.
     for (int i = 0; i < kShapeCount; ++i)
         if (shapes[i].record.empty() && shapes[i].sameAs < 0) shapes[i].sameAs = kDotShape;

@@ -17,10 +17,20 @@ extern const int32_t kLowerDialX[4];
 constexpr int32_t kLeftReadoutX = 103, kRightReadoutX = 210;
 constexpr int32_t kLightX = 113, kLightStep = 11, kLightY = 167;
 constexpr int32_t kLightWidth = 8, kLightHeight = 4;
-// MFDs: 96 x 72 pixels at either side of the panel.
-constexpr int32_t kMfdWidth = 96, kMfdHeight = 72;
+// MFDs: 72 x 72 pixels at either side of the panel.
+constexpr int32_t kMfdWidth = 72, kMfdHeight = 72;
 constexpr int32_t kMfdY = kPanelTop + 2;
-constexpr int32_t kLeftMfdX = 4, kRightMfdX = 320 - 4 - kMfdWidth;
+constexpr int32_t kLeftMfdX = 16, kRightMfdX = 320 - 16 - kMfdWidth;
+// Cockpit shapes the MFD page layouts name (the fixed page symbols have
+// numbers of their own below 92).
+constexpr int32_t kTadsCrossShape = 92, kTadsFieldShape = 93, kTadsMarkerShape = 94;
+constexpr int32_t kFcrScaleShape = 95, kFcrMarkerShape = 96;
+constexpr int32_t kWeaponsShape = 97, kMasterArmShape = 98;  // 99: disarmed
+constexpr int32_t kGunFiringShape = 100, kEngineShape = 101, kDamageMarkShape = 102;
+constexpr int32_t kMfdShapeCount = 103;
+// The TADS page's field of regard about its second symbol: azimuth -11..18,
+// elevation -2..14 tenths of the picture's scale.
+constexpr int32_t kTadsFieldX = 50, kTadsFieldY = 44;
 // The up-front display's two text lines in a housing on the glare shield,
 // above the instrument stack (second variant).
 constexpr int32_t kUpfrontX = 103, kUpfrontY = 151, kUpfrontWidth = 114, kUpfrontLines = 2;

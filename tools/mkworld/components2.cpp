@@ -40,7 +40,6 @@ constexpr uint8_t kHellfireLaser = 6;  // HF_L
 constexpr uint8_t kStinger = 8;     // STNG
 constexpr uint8_t kGunshipAtgm = 9; // ATM
 constexpr uint8_t kSam = 10;        // SAMS
-constexpr uint8_t kTankAtgm = 14;   // ATGM
 constexpr uint8_t kTankGun = 20;    // TGUN
 constexpr uint8_t kEmpty = 0;       // type of an empty station (with no ammunition)
 
@@ -198,9 +197,11 @@ std::vector<Keyed<GroundDetectionFile>> GroundDetections() {
     GroundDetectionFile tank{kNoRadar, kClassVehicles, 10, Metres(4000), 0, 0, Seconds(1.0), Seconds(2.0), 0,
                              1, 1, Metres(4000), kIdle};
     // The SAM site: its own tracking radar, 6 km out, nothing below 30 m,
-    // 100 m more minimum height at 10 km for the horizon; locks in 3 s; the
-    // head of air-defence network 1; searches from the start.
-    GroundDetectionFile sam{kLauncherRadar, kClassAir, 20, Metres(6000), Metres(30), Metres(100), Seconds(0.5),
+    // 100 m more minimum height at 10 km for the horizon; a lock time of 3 s,
+    // which its echo of the attack helicopter builds in about 1 s close in
+    // and 5 s at the edge of its range; the head of air-defence network 1;
+    // searches from the start.
+    GroundDetectionFile sam{kLauncherRadar, kClassAir, 1, Metres(6000), Metres(30), Metres(100), Seconds(0.5),
                             Seconds(3.0), 1, 1, 1, Metres(2000), kSearching};
     return {{kTankDetection, tank}, {kSamSiteDetection, sam}};
 }
@@ -249,10 +250,10 @@ std::vector<Keyed<HeliWeaponsFile>> HeliWeapons() {
 }
 
 std::vector<Keyed<GroundWeaponsFile>> GroundWeapons() {
-    // A tank: the 120 mm gun (40 rounds) on the turret, 2.3 m up, and an
-    // anti-tank missile fired through it (4 rounds).
-    GroundWeaponsFile tank{0, 0, {{kTankGun, 40, {0, Metres(3.0), Metres(2.3)}},
-                                  {kTankAtgm, 4, {0, Metres(3.0), Metres(2.3)}}}, 0};
+    // A tank: the 120 mm gun (40 rounds) on the turret, 2.3 m up. A ground
+    // unit's second station fires only missiles that climb after aircraft,
+    // so the tank carries none.
+    GroundWeaponsFile tank{0, 0, {{kTankGun, 40, {0, Metres(3.0), Metres(2.3)}}}, 0};
     // The SAM site: a launcher only; four ready missiles on the rails 2 m up.
     GroundWeaponsFile sam{0, 0, {{kEmpty, 0, kAtRest}, {kSam, 4, {0, 0, Metres(2.0)}}}, 1};
     return {{kTankWeapons, tank}, {kSamSiteWeapons, sam}};

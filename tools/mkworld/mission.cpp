@@ -7,6 +7,7 @@
 #include "tools/mkworld/mission.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -36,6 +37,7 @@ constexpr FixVector At(int32_t xMetres, int32_t yMetres, int32_t z = kOnGround) 
 constexpr uint8_t kAttackHelicopterType = 0;
 constexpr uint8_t kEnemyGunshipType = 8;
 constexpr uint8_t kEnemyTankType = 15;
+constexpr uint8_t kFriendlyTankType = 1;
 // The SAM site is a stationary object; its type numbers the map's classes
 // (10: a missile battery, with a 6 km threat ring).
 constexpr uint8_t kSamSiteType = 10;
@@ -67,6 +69,20 @@ constexpr int32_t kServicesAtPad = 3;
 // The front line runs west to east 7 km north of the pad, bending north in
 // the middle; enemy ground lies beyond it, deepest at the reference point.
 constexpr int32_t kFrontDepthAtEdge = 16;
+
+// Called-in strikes. Two air strikes for the player's side and one for the
+// enemy's; the jets come in from the south edge, pick targets within 4 km and
+// a side may call the next two minutes later. Both sides have artillery: the
+// shells fall 20 s after the call, within 150 m of the target, and the guns
+// need 90 s to reload.
+constexpr int32_t kFriendlyAirStrikes = 2, kEnemyAirStrikes = 1;
+constexpr int32_t kStrikeApproachDeg = 0;
+constexpr int32_t kStrikeAcquisition = 4 * kKm;
+constexpr Fixed kAirReload = 120 << 16;
+constexpr int32_t kFriendlyArtillery = 1, kEnemyArtillery = 1;
+constexpr Fixed kShellDelay = 20 << 16;
+constexpr int32_t kShellSpread = 150 * kMetre;
+constexpr Fixed kArtilleryReload = 90 << 16;
 
 // Wind from the west at 4 m/s (16.16 m/s).
 constexpr Fixed kWindEast = 4 << 16;
@@ -227,6 +243,18 @@ ObjectDesc Tank(int i, const DemoProgramBank& bank) {
     return o;
 }
 
+// Two friendly tanks hold the line south of the bunker; no program moves
+// them. The enemy's ground-attack jet comes for them.
+ObjectDesc FriendlyTank(int i) {
+    ObjectDesc o = Tank(0, DemoProgramBank{});
+    o.type = kFriendlyTankType;
+    o.position = At(7800 + 400 * i, 9500);
+    o.headingDeg = 0;
+    o.moveA = -1;
+    o.tail = Tail(SIDE_FRIENDLY, i == 0 ? "Lancer 1" : "Lancer 2", kFriendlyArmourGroup, kFirstFriendlyTankId + i, 0);
+    return o;
+}
+
 ObjectDesc SamSite() {
     ObjectDesc o;
     o.chunk = "SGOB";
@@ -303,6 +331,15 @@ MissionDesc DemoMission() {
     for (int i = 0; i < kTankCount; ++i) m.objects.push_back(Tank(i, bank));
     m.objects.push_back(SamSite());
     m.objects.push_back(Bunker());
+    for (int i = 0; i < kFriendlyTankCount; ++i) m.objects.push_back(FriendlyTank(i));
+    m.hasAirStrike = m.hasArtillery = true;
+    m.airValues[0] = kFriendlyAirStrikes;
+    m.airValues[1] = kEnemyAirStrikes;
+    m.airAngleDeg = Degrees(kStrikeApproachDeg);
+    m.airValues[2] = kStrikeAcquisition;
+    m.airValues[3] = kAirReload;
+    const int32_t artillery[5] = {kFriendlyArtillery, kEnemyArtillery, kShellDelay, kShellSpread, kArtilleryReload};
+    for (int i = 0; i < 5; ++i) m.artilleryValues[i] = artillery[i];
     m.imsnName = "STRIKE";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, 5500, 10500, "LINE"),
               Waypoint(0, 6500, 12400, "TARGET"), Waypoint(0, kPadX, kPadY, "HOME")};
@@ -381,9 +418,29 @@ bool WriteImage(const Tree& tree, const char* file, const MissionDesc& m, std::s
     return tree.Write(DataFile(DataDir::Campaign, file), std::string(image.begin(), image.end()), error);
 }
 
+// jetplane.iff: the called-in strike jets, a jet record each under the
+// aircraft's name; the strike places it and gives it its side.
+bool WriteStrikeJets(const Tree& tree, std::string* error) {
+    ChunkImage out;
+    for (const char* name : {"A_10", "F_18", "SU25", "MG29"}) {
+        ObjectDesc o = Jet();
+        o.movement = name;
+        o.detection = name;
+        o.tail = Tail(SIDE_FRIENDLY, name, kJetGroup, 0, 0);
+        ChunkImage record;
+        AppendObjectChunk(record, o);
+        std::vector<uint8_t> bytes = record.image();
+        std::copy(name, name + 4, bytes.begin());
+        out.bytes(bytes);
+    }
+    out.begin("END ").end();
+    const std::vector<uint8_t>& image = out.image();
+    return tree.Write(DataFile(DataDir::Campaign, "jetplane.iff"), std::string(image.begin(), image.end()), error);
+}
+
 bool WriteMission(const Tree& tree, std::string* error) {
     return WriteImage(tree, DemoMissionFile(), DemoMission(), error) &&
-           WriteImage(tree, LessonMissionFile(), LessonMission(), error);
+           WriteImage(tree, LessonMissionFile(), LessonMission(), error) && WriteStrikeJets(tree, error);
 }
 
 const RegisterFamily kMission("mission", WriteMission);

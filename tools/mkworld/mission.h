@@ -13,6 +13,7 @@ namespace mkworld {
 // Unit groups the FLOW counts by (a group's K counter is its kills).
 constexpr int32_t kPlayerGroup = 0;
 constexpr int32_t kWingmanGroup = 1;
+constexpr int32_t kFriendlyArmourGroup = 2;
 constexpr int32_t kTankGroup = 4;
 constexpr int32_t kSamGroup = 5;
 constexpr int32_t kBunkerGroup = 6;
@@ -26,6 +27,8 @@ constexpr int32_t kSamSiteId = 25;
 constexpr int32_t kBunkerId = 30;
 constexpr int32_t kGunshipId = 40;
 constexpr int32_t kJetId = 45;
+constexpr int32_t kFirstFriendlyTankId = 60;
+constexpr int32_t kFriendlyTankCount = 2;
 
 // The map: 0x600000 world units (49 km) square; the theatre lies in its
 // middle, friendly ground to the south of the front line.

@@ -1,4 +1,5 @@
 #include "engine/oa/oa/appearance.h"
+#include "engine/render/profile.h"
 
 #include <cctype>
 #include <climits>
@@ -86,6 +87,7 @@ bool OpenAppearanceFile(IFFFile& file, MDF* mdf, const char* id) {
 }
 
 int Appearance::Load(MDF* mdf) {
+    ++render_counts.appearance_loads;
     char id[9];
     std::memcpy(id, name, 8);
     id[8] = '\0';

@@ -20,7 +20,7 @@ RecFrame Frame(Fixed time, bool full, std::vector<uint8_t> commands = {}) {
         f.joystick = JoystickState{-12, 40, 100, -3, 5};
         f.mouse = RecorderMouse{160, 120, 2};
         f.record.count = static_cast<int32_t>(commands.size());
-        std::memcpy(f.record.command, commands.data(), commands.size());
+        if (!commands.empty()) std::memcpy(f.record.command, commands.data(), commands.size());
     }
     return f;
 }

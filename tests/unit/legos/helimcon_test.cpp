@@ -179,6 +179,8 @@ protected:
         s->weapons->stationCount = 1;
         s->weapons->currentStation = 0;
         s->weapons->stations[0].weaponType = 6;
+        // Loaded: a wingman with an empty station cannot take an attack order.
+        s->weapons->stations[0].primaryAmmo = s->weapons->stations[0].mirrorAmmo = 4;
         aTypeWeapon[6].weaponKind = 7;
         aTypeWeapon[6].maxRange = 8000 * kUnitsPerMetre;
         aTypeWeapon[6].minRange = 500 * kUnitsPerMetre;

@@ -16,6 +16,7 @@
 #include "god/mission.h"
 #include "god/objmgr.h"
 #include "graphics/video.h"
+#include "host/video.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/mislmcon.h"
@@ -288,6 +289,33 @@ TEST_F(StatusLineTest, MissileViewNamesTheMissileCameraOrTheIncomingOne) {
     // Following anything but a missile, view 11 says nothing.
     View.MissileCam = 1;
     EXPECT_EQ(Text(11, tank), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The processor the host reports, read as the identification reads a real one.
+TEST(ProcessorIdentification, FamiliesReadAsTheirFlagsAndCpuid) {
+    struct Case {
+        int family;
+        uint8_t type, cpuid, intel, fpu;
+    };
+    const Case cases[] = {{3, 3, 0, 0, 3}, {4, 4, 0, 0, 1}, {5, 5, 1, 1, 1}, {6, 6, 1, 1, 1}};
+    for (const Case& c : cases) {
+        host::video::Card card = host::video::CardFromEnvironment();
+        card.cpuFamily = c.family;
+        host::video::Configure(card);
+        CpuInfo = CpuInfoRecord{};
+        EXPECT_EQ(DetectCPU(), c.type) << c.family;
+        DetectFPU();
+        EXPECT_EQ(CpuInfo.cpuidPresent, c.cpuid) << c.family;
+        EXPECT_EQ(CpuInfo.intel, c.intel) << c.family;
+        EXPECT_EQ(CpuInfo.fpuType, c.fpu) << c.family;
+        EXPECT_EQ(std::string(CpuInfo.vendor, 12), c.cpuid ? "GenuineIntel" : std::string(12, '\0')) << c.family;
+        EXPECT_EQ(CpuInfo.signature >> 8 & 0xF, c.cpuid ? static_cast<uint32_t>(c.family) : 0u) << c.family;
+    }
+    host::video::Reset();
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(Components, EveryLoadoutCodeHasItsStores) {
         ASSERT_NE(found, nullptr) << code;
         Entry e("wdat", code);  // in the file, too
         ASSERT_EQ(found->stations.size(), 4u) << code;
-        EXPECT_EQ(found->stations[0].weaponType, 0) << code << ": the chin gun";
+        EXPECT_EQ(found->stations[0].weaponType, 21) << code << ": the chin gun (type 0 marks an empty station)";
         EXPECT_GT(found->stations[0].ammunition, 0) << code;
         for (int st = 1; st <= 2; ++st) {
             const int want = typeOf(code[st]);

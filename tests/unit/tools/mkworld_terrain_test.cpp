@@ -101,7 +101,7 @@ TEST_F(DemoTerrain, MeshesStandOnTheFieldsAndMeetTheirNeighbours) {
         TMesh* m = b->tmesh;
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(m->transition, 0);
-        EXPECT_NE(terrain_->FindChunkFile(m->texture, 0), nullptr) << m->texture;
+        EXPECT_NE(RendPub_MainMDF()->FindChunkFile(m->texture, 0), nullptr) << m->texture;
         for (int32_t r = 0; r <= 8; ++r)
             for (int32_t k = 0; k <= 8; ++k)
                 ASSERT_EQ(m->Vertex(r, k).z, b->Height(k * 16384, r * 16384)) << c << ": " << r << "," << k;

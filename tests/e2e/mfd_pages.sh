@@ -1,0 +1,78 @@
+#!/bin/bash
+# The cockpit's two MFDs in flight on the demo mission, headless at 320x240:
+# in the cockpit view the left MFD shows the weapons page and the right one
+# the TSD; the page keys step them (left to ASE, right to the engine page);
+# the left MFD's previous-page key brings up the TADS page, whose picture is
+# the sight camera's view of the world and changes when the sight zooms in.
+# Usage: mfd_pages.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" mfd
+
+# Prints, for the 72 x 72 MFD at (x, y) of a dumped 8-bit frame: the number
+# of pixels in the display greens (240 and 246..255), the number of
+# distinct colours and a checksum of the pixels.
+mfd() {
+    python3 - "$1" "$2" "$3" <<'P'
+import struct, sys, zlib
+b = open(sys.argv[1], "rb").read()
+x0, y0 = int(sys.argv[2]), int(sys.argv[3])
+off = struct.unpack("<I", b[10:14])[0]
+w, h = struct.unpack("<ii", b[18:26])
+stride = (w + 3) & ~3
+def row(y):
+    r = h - 1 - y if h > 0 else y
+    return b[off + r * stride: off + r * stride + w]
+px = b"".join(row(y)[x0:x0 + 72] for y in range(y0, y0 + 72))
+print(sum(1 for c in px if c == 240 or c >= 246), len(set(px)), zlib.crc32(px))
+P
+}
+
+left=16 right=232 top=167
+cat > "$work/pages.kin" <<'K'
+frame 5 key tap F1
+frame 20 key tap 0x33
+frame 21 key tap 0x34
+frame 40 key down LShift
+frame 41 key tap 0x33
+frame 42 key tap 0x33
+frame 43 key up LShift
+frame 44 key tap 0x2F
+frame 60 key tap 0xE049
+frame 61 key tap 0xE049
+frame 62 key tap 0xE049
+frame 80 quit
+K
+mkdir -p "$work/frames"
+KN_INPUT="$work/pages.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=19 "$bin/kn" --tree "$work/demo" \
+    > "$work/kn.out" 2>&1
+rc=$?
+[ "$rc" = 4 ] || fail "kn exited with $rc: $(cat "$work/kn.out")"
+f() { echo "$work/frames/frame0000$1.bmp"; }
+for n in 19 38 57 76; do [ -f "$(f $n)" ] || fail "frame $n was not dumped"; done
+if [ "$failures" -eq 0 ]; then
+    read -r wpnInk _ wpnSum <<< "$(mfd "$(f 19)" $left $top)"
+    read -r tsdInk _ tsdSum <<< "$(mfd "$(f 19)" $right $top)"
+    read -r aseInk _ aseSum <<< "$(mfd "$(f 38)" $left $top)"
+    read -r engInk _ engSum <<< "$(mfd "$(f 38)" $right $top)"
+    read -r tadsInk tadsColours tadsSum <<< "$(mfd "$(f 57)" $left $top)"
+    read -r _ _ zoomSum <<< "$(mfd "$(f 76)" $left $top)"
+    echo "green pixels: WPN $wpnInk TSD $tsdInk ASE $aseInk engine $engInk TADS $tadsInk ($tadsColours colours)"
+    [ "$wpnInk" -ge 100 ] || fail "the weapons page shows $wpnInk green pixels"
+    [ "$tsdInk" -ge 100 ] || fail "the TSD shows $tsdInk green pixels"
+    [ "$aseInk" -ge 50 ] || fail "the ASE page shows $aseInk green pixels"
+    [ "$engInk" -ge 100 ] || fail "the engine page shows $engInk green pixels"
+    [ "$wpnSum" != "$aseSum" ] || fail "the left page key did not change the left MFD"
+    [ "$tsdSum" != "$engSum" ] || fail "the right page key did not change the right MFD"
+    # The sight's picture: the world recoloured into the display greens,
+    # filling most of the MFD.
+    [ "$tadsInk" -ge 3000 ] || fail "the TADS page shows $tadsInk green pixels"
+    [ "$tadsColours" -ge 3 ] || fail "the TADS picture has $tadsColours colours"
+    [ "$tadsSum" != "$zoomSum" ] || fail "zooming in did not change the TADS picture"
+fi
+[ ! -s "$work/demo/bin/kestrin.err" ] || fail "the engine logged: $(cat "$work/demo/bin/kestrin.err")"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "mfd pages: all passed"

@@ -1,0 +1,72 @@
+#!/bin/bash
+# The units are drawn in the running game: headless flight on the demo
+# mission, the camera behind the helicopter (F8). The same run is made twice,
+# the second time with the helicopters' appearance entry naming no model; the
+# frames of the two runs differ only where the helicopter stands, around the
+# middle of the world window, and by more than a few pixels.
+# Usage: units_drawn.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" units
+
+printf 'frame 30 key tap F8\nframe 60 quit\n' > "$work/units.kin"
+run() {  # run <name>: the frames of one run in $work/<name>
+    mkdir -p "$work/$1"
+    KN_INPUT="$work/units.kin" KN_FRAMES="$work/$1" KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/demo" \
+        > "$work/$1.out" 2>&1
+    local rc=$?
+    [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(cat "$work/$1.out")"
+}
+run with
+# The helicopters' entry: its model becomes "NONE" (the wreck's name takes
+# up the freed bytes, so the entry keeps its length).
+appr=$(find "$work/demo" -iname appr.iff | head -1)
+python3 - "$appr" << 'P' || fail "the helicopter's entry was not found in appr.iff"
+import sys
+path = sys.argv[1]
+b = open(path, "rb").read()
+old = b"AHBASIC0\0WRKHELI0\0"
+assert b.count(old) == 1
+open(path, "wb").write(b.replace(old, b"NONE\0WRKHELI0XXXX\0"))
+P
+run without
+
+python3 - "$work" << 'P' || failures=$((failures + 1))
+import glob, os, struct, sys
+work = sys.argv[1]
+def frame(path):
+    b = open(path, "rb").read()
+    off = struct.unpack("<I", b[10:14])[0]
+    w, h = struct.unpack("<ii", b[18:26])
+    stride = (w + 3) & ~3
+    rows = [b[off + (h - 1 - y) * stride: off + (h - 1 - y) * stride + w] for y in range(h)]
+    return w, h, rows
+names = sorted(os.path.basename(p) for p in glob.glob(work + "/with/*.bmp"))
+if not names:
+    print("FAIL: no frame was saved"); sys.exit(1)
+last = names[-1]
+w, h, a = frame(work + "/with/" + last)
+_, _, b = frame(work + "/without/" + last)
+diff = [(x, y) for y in range(h) for x in range(w) if a[y][x] != b[y][x]]
+bad = []
+if len(diff) < 50:
+    bad.append("only %d pixels show the helicopter in %s" % (len(diff), last))
+else:
+    cx = sum(x for x, _ in diff) / len(diff)
+    cy = sum(y for _, y in diff) / len(diff)
+    if not (w * 0.3 < cx < w * 0.7 and h * 0.15 < cy < h * 0.75):
+        bad.append("the helicopter's pixels centre on (%.0f, %.0f), not the middle of %dx%d" % (cx, cy, w, h))
+    if len(diff) > w * h // 3:
+        bad.append("%d pixels differ: more than the helicopter" % len(diff))
+# Before the chase view, from the cockpit, the frames are alike.
+first = names[0]
+if frame(work + "/with/" + first)[2] != frame(work + "/without/" + first)[2]:
+    bad.append("the cockpit view differs without the helicopter's model (%s)" % first)
+for m in bad: print("FAIL:", m)
+sys.exit(1 if bad else 0)
+P
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "units drawn: all passed"

@@ -1,0 +1,438 @@
+// The AI units' sensors on the demo mission: the gunship and the wingman
+// looking for each other and for the player, the SAM site's radar taking the
+// player on and locking, terrain masking, low flight, jamming, the hold flag,
+// the scan allowance and the wingman's contact list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "god/frameloop.h"
+#include "god/frontline.h"
+#include "god/missload.h"
+#include "god/mission.h"
+#include "god/objacc.h"
+#include "god/objmgr.h"
+#include "god/startup.h"
+#include "legos/detect/gobjdtct.h"
+#include "legos/detect/nplydtct.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/helimcon.h"
+#include "legos/wcontrol/gobjwcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "objects/objects.h"
+#include "tests/support/demotree.h"
+
+namespace {
+
+constexpr Fixed kOne = 0x10000;
+constexpr int32_t kMetre = 128;
+
+class DetectionTest : public DemoTreeTest {
+protected:
+    void SetUp() override {
+        DemoTreeTest::SetUp();
+        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
+        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
+        SetupMission("CAMP001");
+        StartTerrain();
+        InitUpdateList();
+        LoadMissionObjects();
+        UpdateObjectManager();
+        TimeCompression = 1;
+        FrameTime = kOne / 20;
+        GameTime = 60 * kOne;
+        Settings.EnemyQuality = 0;
+        GmstHoldFlag = 0;
+        PaletteFade.level1 = 0;
+        player_ = &ObjectList[0];
+        ASSERT_EQ(player_->kind, KIND_PLAYER);
+        for (int32_t i = 0; i < kObjectSlots; ++i) {
+            WorldObject* o = &ObjectList[i];
+            if (o->kind == KIND_WINGMAN && !wingman_) wingman_ = o;
+            if (o->kind == KIND_HELI && !gunship_) gunship_ = o;
+            if (o->kind == KIND_SGOB && !sam_) sam_ = o;
+            if (o->kind == KIND_MGOB && !tank_) tank_ = o;
+        }
+        ASSERT_TRUE(wingman_ && gunship_ && sam_ && tank_);
+        for (WorldObject* o : {player_, wingman_, gunship_, sam_, tank_}) o->state = STATE_ACTIVE;
+        samDetection_ = StationarySlotOf(sam_)->detection;
+        ASSERT_NE(samDetection_, nullptr);
+        ASSERT_EQ(samDetection_->role, 3);
+        // Everything starts far from everything else: the helicopters high
+        // over the far west of the map.
+        Place(player_, sam_, -20000, -20000, 300, 0);
+        Place(wingman_, sam_, -20000, -19900, 300, 0);
+        Place(gunship_, sam_, -20000, -12000, 300, 0);
+    }
+
+    // dx, dy metres from the reference, metres above the ground under it.
+    static void Place(WorldObject* o, const WorldObject* from, int32_t dx, int32_t dy, int32_t above, Angle heading) {
+        const int32_t x = from->position.x + dx * kMetre, y = from->position.y + dy * kMetre;
+        o->position = o->previousPosition = FixVector{x, y, GetGroundHeight(x, y) + above * kMetre};
+        o->orientation = FixAngles{heading, 0, 0};
+    }
+    // Turns the object's nose towards the other.
+    static void Face(WorldObject* o, const WorldObject* other) {
+        o->orientation.heading = 0;
+        const Angle b = AngleBearingTo(o->orientation, o->position, other->position);
+        o->orientation.heading = b;
+        if (Abs(AngleBearingTo(o->orientation, o->position, other->position)) > 0x1000000)
+            o->orientation.heading = 0u - b;
+    }
+    static uint32_t Abs(Angle a) {
+        const int32_t s = static_cast<int32_t>(a);
+        return s < 0 ? 0u - static_cast<uint32_t>(s) : static_cast<uint32_t>(s);
+    }
+
+    // One frame of the AI units' sensors, with the allowance of a fast frame.
+    void Frame() {
+        GameTime += FrameTime;
+        GroundDetectQuota = HeliDetectQuota = 100;
+        GroundDetectIndex = HeliDetectIndex = 0;
+        LineOfSightCount = 0;
+        for (int32_t i = 0; i < kObjectSlots; ++i) {
+            WorldObject* o = &ObjectList[i];
+            if (o->state != STATE_ACTIVE) continue;
+            if ((o->kind == KIND_SGOB || o->kind == KIND_MGOB)) {
+                GroundDetection* d = o->kind == KIND_SGOB ? StationarySlotOf(o)->detection : MobileSlotOf(o)->detection;
+                if (d) gobjdtct_Update(d);
+            } else if (o->kind == KIND_WINGMAN || o->kind == KIND_HELI) {
+                if (HeliDetection* d = HeliSlotOf(o)->detection) nplydtct_Update(d);
+            }
+        }
+    }
+    void Run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 20 + 0.5); ++i) Frame();
+    }
+    WorldObject* TargetOf(const WorldObject* o) { return Object_GetTarget(o, 1, -1); }
+
+    // A point about `metres` from the site whose line of sight at `above`
+    // metres over the ground the terrain blocks (masked) or leaves open;
+    // false when there is none.
+    bool FindPoint(bool masked, int32_t* dx, int32_t* dy, int32_t metres = 4000, int32_t above = 60) {
+        for (int32_t step = 0; step < 72; ++step) {
+            const double a = step * 3.14159265358979 / 36;
+            for (int32_t r : {metres, metres - 500, metres + 500}) {
+                const int32_t x = static_cast<int32_t>(r * std::cos(a)), y = static_cast<int32_t>(r * std::sin(a));
+                Place(player_, sam_, x, y, above, 0);
+                if ((ObjectLineOfSight(sam_, player_) == 0) == masked) {
+                    *dx = x;
+                    *dy = y;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    WorldObject* player_ = nullptr;
+    WorldObject* wingman_ = nullptr;
+    WorldObject* gunship_ = nullptr;
+    WorldObject* sam_ = nullptr;
+    WorldObject* tank_ = nullptr;
+    GroundDetection* samDetection_ = nullptr;
+};
+
+// The demo's units find each other: the gunship sees the Kestrel flight, the
+// wingman sees the gunship, and the SAM site's radar takes the player on.
+TEST_F(DetectionTest, TheAiUnitsDetectThePlayerAndEachOther) {
+    int32_t dx = 0, dy = 0;
+    ASSERT_TRUE(FindPoint(false, &dx, &dy, 3000, 200));
+    Place(player_, sam_, dx, dy, 200, 0);
+    Place(wingman_, sam_, dx + 60, dy, 200, 0);
+    Place(gunship_, sam_, dx / 2, dy / 2, 200, 0);
+    Face(gunship_, player_);
+    Face(wingman_, gunship_);
+    Face(player_, gunship_);
+    ASSERT_NE(ObjectLineOfSight(gunship_, player_), 0);
+    Run(3);
+    const WorldObject* seenByGunship = TargetOf(gunship_);
+    EXPECT_TRUE(seenByGunship == player_ || seenByGunship == wingman_);
+    EXPECT_EQ(TargetOf(wingman_), gunship_);
+    EXPECT_EQ(TargetOf(sam_), player_);
+    EXPECT_GE(samDetection_->state, 2);
+}
+
+// The lock builds with each tracking step and comes only once the lock time
+// has passed; the player hears the tracking and then the lock tone.
+TEST_F(DetectionTest, TheSiteLocksThePlayerAfterItsLockTime) {
+    int32_t dx = 0, dy = 0;
+    ASSERT_TRUE(FindPoint(false, &dx, &dy, 5000, 300));
+    Place(player_, sam_, dx, dy, 300, 0);
+    int frames = 0;
+    while (TargetOf(sam_) != player_ && frames < 200) Frame(), ++frames;
+    ASSERT_EQ(TargetOf(sam_), player_);
+    EXPECT_EQ(samDetection_->locked, 0);
+    const Fixed acquired = GameTime;
+    Fixed lastLockTime = samDetection_->lockTime;
+    while (!samDetection_->locked && GameTime - acquired < 30 * kOne) {
+        Frame();
+        EXPECT_GE(samDetection_->lockTime, lastLockTime);
+        lastLockTime = samDetection_->lockTime;
+    }
+    ASSERT_EQ(samDetection_->locked, 1);
+    EXPECT_GE(samDetection_->lockTime, samDetection_->lockThreshold);
+    // At 5 km each half-second step adds less than the whole lock time.
+    EXPECT_GT(GameTime - acquired, kOne);
+    EXPECT_EQ(gobjdtct_IsLocked(sam_), 1);
+    EXPECT_EQ(gobjdtct_Sees(sam_, player_), 1);
+    EXPECT_EQ(Object_GetDetectState(sam_), 2);
+}
+
+// Behind a ridge the site does not see the player; in the open at the same
+// distance it does.
+TEST_F(DetectionTest, TerrainMasksThePlayer) {
+    int32_t dx = 0, dy = 0;
+    if (FindPoint(true, &dx, &dy)) {
+        Place(player_, sam_, dx, dy, 60, 0);
+        Run(5);
+        EXPECT_EQ(TargetOf(sam_), nullptr) << "masked at " << dx << ", " << dy;
+    }
+    ASSERT_TRUE(FindPoint(false, &dx, &dy));
+    Place(player_, sam_, dx, dy, 60, 0);
+    Run(5);
+    EXPECT_EQ(TargetOf(sam_), player_) << "open at " << dx << ", " << dy;
+}
+
+// A hovering helicopter seen head-on is found only when its lower edge is
+// above the minimum height: 1280 units, 640 more per step of EnemyQuality.
+TEST_F(DetectionTest, LowHoverStaysUnderTheRadar) {
+    struct Case {
+        int16_t quality;
+        int32_t edge;  // lower edge above the ground, world units
+        bool found;
+    };
+    const Case cases[] = {{0, 1200, false}, {0, 1400, true}, {4, 3700, false}, {4, 3900, true}};
+    int32_t dx = 0, dy = 0;
+    ASSERT_TRUE(FindPoint(false, &dx, &dy, 2000, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality << " edge " << c.edge);
+        Settings.EnemyQuality = c.quality;
+        samDetection_->horizonSlope = 0;
+        samDetection_->target = nullptr;
+        samDetection_->state = 1;
+        samDetection_->autonomous = 0;
+        Place(player_, sam_, dx, dy, 0, 0);
+        player_->position.z += c.edge + Object_GetHalfHeight(player_);
+        Face(player_, sam_);
+        ASSERT_NE(ObjectLineOfSight(sam_, player_), 0);
+        for (int i = 0; i < 10; ++i) {
+            GroundNextScan[samDetection_->link.slotIndex] = 0;
+            Frame();
+        }
+        EXPECT_EQ(TargetOf(sam_) == player_, c.found);
+    }
+}
+
+// A jammed site keeps the track while its lock time lasts but cannot lock,
+// then lets go.
+TEST_F(DetectionTest, AJammedSiteTracksWithoutLocking) {
+    Place(player_, sam_, 0, -4000, 300, 0);
+    HeliWeaponControl* w = HeliWeaponsOf(player_);
+    ASSERT_NE(w, nullptr);
+    w->radarJammerStrength = 30000;
+    w->radarJammerOn = 1;
+    gobjdtct_Acquire(samDetection_, player_);
+    samDetection_->lockTime = kOne + kOne / 4;
+    samDetection_->locked = 1;
+    samDetection_->autonomous = 0;
+    samDetection_->scanInterval = 0;
+    Run(0.6);
+    EXPECT_EQ(TargetOf(sam_), player_);
+    EXPECT_EQ(samDetection_->state, 2);
+    EXPECT_EQ(samDetection_->locked, 0);
+    Run(2);
+    EXPECT_EQ(samDetection_->state, 0);
+    EXPECT_EQ(TargetOf(sam_), nullptr);
+    EXPECT_EQ(samDetection_->locked, 0);
+}
+
+// Without a jammer the track step switches the target's jammer on.
+TEST_F(DetectionTest, TrackingSwitchesTheTargetsJammerOn) {
+    Place(player_, sam_, 0, -4000, 300, 0);
+    HeliWeaponControl* w = HeliWeaponsOf(player_);
+    w->radarJammerStrength = 10;
+    w->radarJammerOn = 0;
+    gobjdtct_Acquire(samDetection_, player_);
+    Run(0.6);
+    EXPECT_EQ(w->radarJammerOn, 1);
+}
+
+// With the hold flag set nothing over its own side's ground is taken on.
+TEST_F(DetectionTest, TheHoldFlagSparesUnitsOverTheirOwnGround) {
+    Place(player_, sam_, 0, -3000, 300, 0);
+    ASSERT_EQ(FrontLineSide(player_->position), player_->side);
+    GmstHoldFlag = 1;
+    Run(4);
+    EXPECT_EQ(TargetOf(sam_), nullptr);
+    GmstHoldFlag = 0;
+    Run(4);
+    EXPECT_EQ(TargetOf(sam_), player_);
+}
+
+// Only the frame's allowance of sites scans in one frame; the others wait.
+TEST_F(DetectionTest, AtMostTheAllowanceOfSitesScansInAFrame) {
+    for (Fixed& t : GroundNextScan) t = 0;
+    GroundDetectQuota = 2;
+    GroundDetectIndex = 0;
+    LineOfSightCount = 0;
+    int32_t sites = 0;
+    for (GroundDetection& d : aGroundDetection)
+        if (d.link.slotIndex != -1 && d.scanInterval > 0) {
+            ++sites;
+            gobjdtct_Update(&d);
+        }
+    ASSERT_GT(sites, 2);
+    int32_t scanned = 0;
+    for (int32_t i = 0; i < kGroundDetectionSlots; ++i)
+        if (aGroundDetection[i].link.slotIndex != -1 && GroundNextScan[i] > GameTime) ++scanned;
+    EXPECT_EQ(scanned, 2);
+    EXPECT_EQ(GroundDetectQuota, 0);
+}
+
+// The gunship sees by eye ahead of it, not behind, and not past 448000
+// units after dark.
+TEST_F(DetectionTest, TheGunshipsEyes) {
+    HeliDetection* d = HeliSlotOf(gunship_)->detection;
+    d->visualRange = 8000 * kMetre;
+    d->radarRange = 0;
+    d->hasRadar = 0;
+    struct Case {
+        int32_t metres;
+        bool facing;
+        uint8_t darkness;
+        bool seen;
+    };
+    const Case cases[] = {{2000, true, 0, true},  {2000, false, 0, false}, {4000, true, 0, true},
+                          {4000, true, 25, false}, {2500, true, 25, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.metres << " m, facing " << c.facing << ", darkness " << +c.darkness);
+        Place(player_, sam_, -20000, -20000, 300, 0);
+        Place(wingman_, sam_, 20000, -20000, 300, 0);
+        Place(gunship_, sam_, -20000, -20000 + c.metres, 300, 0);
+        Face(gunship_, player_);
+        if (!c.facing) gunship_->orientation.heading += 0x80000000u;
+        ASSERT_NE(ObjectLineOfSight(gunship_, player_), 0);
+        PaletteFade.level1 = c.darkness;
+        d->target = nullptr;
+        HeliNextScan[d->link.slotIndex] = 0;
+        Frame();
+        EXPECT_EQ(TargetOf(gunship_) == player_, c.seen);
+    }
+}
+
+// A hit helicopter looks again at once.
+TEST_F(DetectionTest, AHitHelicopterScansAtOnce) {
+    HeliDetection* d = HeliSlotOf(gunship_)->detection;
+    HeliNextScan[d->link.slotIndex] = GameTime + 10 * kOne;
+    nplydtct_ScanNow(gunship_);
+    EXPECT_EQ(HeliNextScan[d->link.slotIndex], GameTime);
+    EXPECT_EQ(nplydtct_CanDetect(gunship_), 1);
+    EXPECT_EQ(nplydtct_CanDetect(player_), 1);
+    EXPECT_EQ(nplydtct_CanDetect(sam_), 0);
+}
+
+// The wingman's radar, on the player's hand-off request, paints the gunship,
+// reports it into the player's radar list under its own slot and hands it
+// over as the player's target.
+TEST_F(DetectionTest, TheWingmanReportsAndHandsOverWhatItsRadarPaints) {
+    PlayerDetection* p = PlayerSlotOf(player_)->detection;
+    ASSERT_NE(p, nullptr);
+    p->fcrFitted = 1;
+    Place(player_, sam_, -20000, -20000, 300, 0);
+    Place(wingman_, sam_, -19960, -20000, 300, 0);
+    Place(gunship_, sam_, -19960, -15000, 300, 0);
+    Face(wingman_, gunship_);
+    ASSERT_NE(ObjectLineOfSight(wingman_, gunship_), 0);
+    HeliDetection* d = HeliSlotOf(wingman_)->detection;
+    HeliNextScan[d->link.slotIndex] = 0;
+    WingmanHandOffRequest = 1;
+    Frame();
+    EXPECT_EQ(WingmanHandOffRequest, 0);
+    EXPECT_EQ(TargetOf(wingman_), gunship_);
+    ASSERT_GE(gunship_->radarListIndex, 0);
+    const RadarTarget& t = apTargetsKestrin[gunship_->radarListIndex];
+    EXPECT_EQ(t.object, gunship_);
+    EXPECT_EQ(t.source, static_cast<int32_t>(wingman_ - ObjectList));
+    EXPECT_EQ(p->currentTarget, gunship_);
+    // A wingman on the enemy side reports nothing.
+    plyrdtct_ResetRadarList();
+    gunship_->radarListIndex = -1;
+    wingman_->side = SIDE_ENEMY;
+    gunship_->side = SIDE_FRIENDLY;
+    HeliNextScan[d->link.slotIndex] = 0;
+    WingmanHandOffRequest = 1;
+    Frame();
+    EXPECT_EQ(KSNCount, 0);
+}
+
+// The contact list the player hands the wingman: enemy ground units in
+// reach are kept at their places, the nearest by weighted distance
+// selected; the answer tells of units out of reach or not enemies.
+TEST_F(DetectionTest, TheWingmansContactList) {
+    WorldObject* tanks[4] = {};
+    int n = 0;
+    for (int32_t i = 0; i < kObjectSlots && n < 4; ++i)
+        if (ObjectList[i].kind == KIND_MGOB) tanks[n++] = &ObjectList[i];
+    ASSERT_EQ(n, 4);
+    Place(wingman_, tanks[0], 0, -2000, 100, 0);
+    Face(wingman_, tanks[0]);
+    const WorldObject* offered[16] = {};
+    offered[3] = tanks[2];
+    offered[7] = tanks[0];
+    offered[9] = tanks[1];
+    EXPECT_EQ(nplydtct_SetContacts(wingman_, offered), 0);
+    EXPECT_EQ(nplydtct_HasContacts(wingman_), 1);
+    EXPECT_EQ(WingmanContacts[3], tanks[2]);
+    EXPECT_EQ(WingmanContacts[7], tanks[0]);
+    EXPECT_EQ(WingmanContacts[9], tanks[1]);
+    WorldObject* first = nplydtct_SelectedContact(wingman_);
+    int64_t nearest = INT64_MAX;
+    for (WorldObject* t : {tanks[0], tanks[1], tanks[2]})
+        if (VecDistance2D(wingman_->position, t->position) < nearest) nearest = VecDistance2D(wingman_->position, t->position);
+    EXPECT_EQ(VecDistance2D(wingman_->position, first->position), nearest);
+
+    // The wingman's scan takes the selected contact before any other target.
+    HeliDetection* d = HeliSlotOf(wingman_)->detection;
+    ASSERT_NE(ObjectLineOfSight(wingman_, first), 0);
+    d->target = gunship_;
+    HeliNextScan[d->link.slotIndex] = 0;
+    Frame();
+    EXPECT_EQ(TargetOf(wingman_), first);
+
+    // A destroyed contact leaves the list and the next is selected.
+    nplydtct_DropSelected(wingman_);
+    EXPECT_NE(nplydtct_SelectedContact(wingman_), first);
+    EXPECT_NE(nplydtct_SelectedContact(wingman_), nullptr);
+    nplydtct_DropSelected(wingman_);
+    nplydtct_DropSelected(wingman_);
+    EXPECT_EQ(nplydtct_HasContacts(wingman_), 0);
+    EXPECT_EQ(nplydtct_SelectedContact(wingman_), nullptr);
+
+    // A unit out of reach, or one of the player's own side.
+    const WorldObject* far[16] = {};
+    far[0] = sam_;
+    Place(wingman_, sam_, -20000, -20000, 300, 0);
+    EXPECT_EQ(nplydtct_SetContacts(wingman_, far), 1);
+    EXPECT_EQ(nplydtct_HasContacts(wingman_), 0);
+    tanks[3]->side = SIDE_FRIENDLY;
+    const WorldObject* own[16] = {};
+    own[0] = tanks[3];
+    EXPECT_EQ(nplydtct_SetContacts(wingman_, own), 2);
+    nplydtct_ClearContacts(wingman_);
+    for (WorldObject* r : WingmanContacts) EXPECT_EQ(r, nullptr);
+}
+
+// The weights by which targets are weighed.
+TEST_F(DetectionTest, TargetWeights) {
+    EXPECT_EQ(nplydtct_Weight(nullptr), 0);
+    EXPECT_EQ(nplydtct_Weight(gunship_), kOne + kOne / 5);
+    EXPECT_EQ(nplydtct_Weight(sam_), kOne);  // a radar
+    const Fixed tank = nplydtct_Weight(tank_);
+    EXPECT_TRUE(tank == 2 * kOne || tank == kOne + kOne * 4 / 5 || tank == kOne + kOne * 3 / 5);
+}
+
+}  // namespace

@@ -1,0 +1,428 @@
+// The MFD pages drawn from the demo cockpit into a 320x240 screen window:
+// the status pages, the threat symbols' dotted rings, the ASE contact list,
+// the TSD's scaling, route, boxes and contacts, the FCR page and the TADS
+// sight.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "god/camera.h"
+#include "god/command.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/objmgr.h"
+#include "god/startup.h"
+#include "graphics/video.h"
+#include "graphics/screen.h"
+#include "graphics/window.h"
+#include "legos/cockpit/plyrcpit.h"
+#include "legos/damage/damg.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/lego.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "objects/objects.h"
+#include "render/rndrcpit.h"
+#include "render/rndrmfd.h"
+#include "render/rndrtads.h"
+#include "render/rndrtsd.h"
+#include "tests/support/demotree.h"
+
+namespace {
+
+constexpr int32_t kInverseInk = 7;
+
+class MfdTest : public DemoTreeTest {
+protected:
+    void SetUp() override {
+        DemoTreeTest::SetUp();
+        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
+        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
+        LegoSetDataDirectory("..\\data\\iff\\");
+        pixels_.assign(320 * 240, 0);
+        window_ = Window{pixels_.data(), 319, 239, nullptr, 0};
+        pane_ = Pane{&window_, 0, 0, 319, 239};
+        savedWindow_ = Graphics.window;
+        savedPane_ = Graphics.pane;
+        Graphics.window = &window_;
+        Graphics.pane = &pane_;
+        Graphics.FixedColours[kFixedGreen] = 250;
+        Graphics.FixedColours[kFixedDarkGreen] = 251;
+        Graphics.FixedColours[kFixedBlack] = 0;
+        // Highlighted text turns every inked pixel to one colour.
+        for (int i = 0; i < 256; ++i) Graphics.TextColourTables[kTextInverse][i] = static_cast<uint8_t>(kInverseInk);
+        Cockpit_Init();
+        Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("PCPT"), 0, "PLYR");
+        CockpitCurrentShapes();
+        slot_.cockpit = &CockpitHelicopterPlayer;
+        slot_.weapons = &weapons_;
+        slot_.damage = &damage_;
+        slot_.movement = &movement_;
+        slot_.detection = &detection_;
+        slot_.object = &ObjectList[0];
+        for (PlayerSystem& s : damage_.systems) s.maximum = 100;
+        for (FixVector& w : movement_.waypoints) w = FixVector{-1, -1, -1};
+        ObjectList[0].kind = KIND_PLAYER;
+        ObjectList[0].kindSlot = &slot_.head;
+        ObjectList[0].position = FixVector{100000, 100000, 500};
+        View.followed = &ObjectList[0];
+        View.view = 1;
+        PlayerNav = PlayerNavigation{};
+        TadsZoomLevel = 0;
+    }
+    void TearDown() override {
+        ResetCockpitRender();
+        for (int i = 0; i < 4; ++i) ObjectList[i] = WorldObject{};
+        std::memset(apTargetsKestrin, 0, sizeof apTargetsKestrin);
+        View.followed = nullptr;
+        Graphics.window = savedWindow_;
+        Graphics.pane = savedPane_;
+        GunFiredIndicator = 0;
+        DemoTreeTest::TearDown();
+    }
+    // Shows `page` on the first MFD (alone in the first variant).
+    void Show(uint8_t page, int32_t variant = 1) {
+        c_.CockpitVariant = variant;
+        c_.mfds[0].page = page;
+        c_.mfds[1].page = kMfdSys;
+        RenderMFDs(&c_);
+    }
+    int32_t At(int32_t x, int32_t y) const { return pixels_[static_cast<size_t>(y) * 320 + x]; }
+    // At MFD 0's point (x, y).
+    int32_t Mfd(int32_t x, int32_t y) const { return At(c_.mfds[0].x + x, c_.mfds[0].y + y); }
+    int Ink(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+        int n = 0;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) n += Mfd(x, y) != 0;
+        return n;
+    }
+    std::vector<int32_t> Area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+        std::vector<int32_t> v;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) v.push_back(Mfd(x, y));
+        return v;
+    }
+    std::vector<uint8_t> pixels_;
+    Window window_{};
+    Pane pane_{};
+    Window* savedWindow_ = nullptr;
+    Pane* savedPane_ = nullptr;
+    PlayerSlot slot_{};
+    HeliWeaponControl weapons_{};
+    PlayerDamage damage_{};
+    PlayerMovement movement_{};
+    PlayerDetection detection_{};
+    PlayerCockpit& c_ = CockpitHelicopterPlayer;
+};
+
+// Line i of the SYS list starts at y = 9 + (i + 1) x spacing.
+int32_t SysRow(const PlayerCockpit& c, int i) { return 9 + (i + 1) * c.sys[1]; }
+
+TEST_F(MfdTest, SysPageListsTheRadarOnlyInTheSecondVariant) {
+    Show(kMfdSys, 1);
+    for (int i = 0; i < 9; ++i) EXPECT_GT(Ink(0, SysRow(c_, i), 71, SysRow(c_, i) + 3), 0) << "system " << i;
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    Show(kMfdSys, 0);
+    for (int i = 0; i < 8; ++i) EXPECT_GT(Ink(0, SysRow(c_, i), 71, SysRow(c_, i) + 3), 0) << "system " << i;
+    EXPECT_EQ(Ink(0, SysRow(c_, 8), 71, SysRow(c_, 8) + 3), 0);
+    // The second MFD is not drawn in the first variant.
+    EXPECT_EQ(At(c_.mfds[1].x + 4, c_.mfds[1].y + 2), 0);
+}
+
+TEST_F(MfdTest, SysPageShowsAStateChangeOnItsSystemsLineOnly) {
+    Show(kMfdSys);
+    const std::vector<int32_t> before = Area(0, 0, 71, 71);
+    c_.sysStates[2] = 2;
+    Show(kMfdSys);
+    for (int32_t y = 0; y < 72; ++y) {
+        const bool own = y >= SysRow(c_, 2) && y < SysRow(c_, 3);
+        bool same = true;
+        for (int32_t x = 0; x < 72; ++x) same = same && Mfd(x, y) == before[static_cast<size_t>(y) * 72 + x];
+        EXPECT_EQ(same, !own || y >= SysRow(c_, 2) + 5) << "row " << y;
+    }
+}
+
+struct StateCase {
+    int system;
+    int32_t damage, maximum;
+    uint8_t state;
+};
+
+TEST_F(MfdTest, SystemStatesGradeDamageAgainstEachSystemsThreshold) {
+    const StateCase cases[] = {
+        {0, 0, 100, 0},  {0, 24, 100, 0}, {0, 25, 100, 1},  {0, 100, 100, 1},  // the first never fails
+        {1, 49, 100, 0}, {1, 50, 100, 1}, {1, 98, 100, 1},  {1, 99, 100, 2},
+        {3, 25, 100, 1}, {8, 9, 100, 0},  {8, 10, 100, 1},  {5, 5, 0, 0},  // no maximum: not graded
+    };
+    for (const StateCase& k : cases) {
+        for (PlayerSystem& s : damage_.systems) s = PlayerSystem{0, 100, 0, 0, 0, 0};
+        damage_.systems[k.system].damage = k.damage;
+        damage_.systems[k.system].maximum = k.maximum;
+        UpdateSystemStates(&c_, &ObjectList[0]);
+        EXPECT_EQ(c_.sysStates[k.system], k.state) << "system " << k.system << " damage " << k.damage;
+    }
+}
+
+TEST_F(MfdTest, APageAboveSixLeavesTheMfdBlack) {
+    std::fill(pixels_.begin(), pixels_.end(), 77);
+    Show(7);
+    EXPECT_EQ(Ink(0, 0, 71, 71), 0);
+    Show(kMfdEngine);
+    EXPECT_GT(Ink(0, 0, 71, 71), 0);
+}
+
+TEST_F(MfdTest, EveryPageDrawsItsTitle) {
+    for (uint8_t page = 0; page <= kMfdEngine; ++page) {
+        if (page == kMfdEngine) continue;  // the engine page has no title
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(page);
+        EXPECT_GT(Ink(c_.mfds[0].titleX, c_.mfds[0].titleY, c_.mfds[0].titleX + 10, c_.mfds[0].titleY + 4), 0)
+            << "page " << int{page};
+    }
+}
+
+TEST_F(MfdTest, EngineBarsRiseWithTheirValues) {
+    const CockpitXY base = c_.engineBars[0];
+    movement_.engineTorque[0] = 0;
+    Show(kMfdEngine);
+    const int low = Ink(base.x - 1, base.y - 40, base.x + 1, base.y - 1);
+    movement_.engineTorque[0] = 90;  // 30 pixels at the demo's divisor 3
+    Show(kMfdEngine);
+    EXPECT_EQ(Mfd(base.x, base.y - 30), 250);
+    EXPECT_NE(Mfd(base.x, base.y - 32), 250);
+    EXPECT_GT(Ink(base.x - 1, base.y - 40, base.x + 1, base.y - 1), low + 60);
+}
+
+TEST_F(MfdTest, SelectedStationIsHighlightedExceptOnItsDamagedSide) {
+    weapons_.stationCount = 2;
+    weapons_.stations[1] = WeaponStation{6, 1, 1, {}};
+    const CockpitXY a = c_.missileUnits[0], b = c_.missileUnits[4];
+    auto unit = [&](CockpitXY p) { return Area(p.x - 3, p.y - 3, p.x + 1, p.y + 8); };
+    weapons_.currentStation = 0;
+    Show(kMfdWeapons);
+    const std::vector<int32_t> plainA = unit(a), plainB = unit(b);
+    weapons_.currentStation = 1;
+    Show(kMfdWeapons);
+    EXPECT_NE(unit(a), plainA);
+    EXPECT_NE(unit(b), plainB);
+    damage_.systems[6].damage = 100;  // the primary pylons (side A) gone
+    Show(kMfdWeapons);
+    EXPECT_EQ(unit(a), plainA);
+    EXPECT_NE(unit(b), plainB);
+}
+
+TEST_F(MfdTest, GunFlagShowsTheFlashForOneFrame) {
+    weapons_.stationCount = 1;
+    weapons_.stations[0] = WeaponStation{0, 600, 600, {}};
+    const int32_t* l = c_.weapons;
+    Show(kMfdWeapons);
+    const std::vector<int32_t> quiet = Area(l[7] - 3, l[8] + 7, l[7] + 3, l[8] + 13);
+    GunFiredIndicator = 1;
+    Show(kMfdWeapons);
+    EXPECT_NE(Area(l[7] - 3, l[8] + 7, l[7] + 3, l[8] + 13), quiet);
+    EXPECT_EQ(GunFiredIndicator, 0);
+    Show(kMfdWeapons);
+    EXPECT_EQ(Area(l[7] - 3, l[8] + 7, l[7] + 3, l[8] + 13), quiet);
+}
+
+TEST_F(MfdTest, DottedCircleKeepsToItsRadiusWithGaps) {
+    SetMFDPane(c_.mfds[0].x, c_.mfds[0].y, 72, 72);
+    DottedCircle(36, 36, 12, 99);
+    int dots = 0;
+    for (int32_t y = 0; y < 72; ++y)
+        for (int32_t x = 0; x < 72; ++x) {
+            if (Mfd(x, y) != 99) continue;
+            ++dots;
+            const int32_t d2 = (x - 36) * (x - 36) + (y - 36) * (y - 36);
+            EXPECT_GE(d2, 11 * 11) << x << "," << y;
+            EXPECT_LE(d2, 13 * 13) << x << "," << y;
+        }
+    EXPECT_EQ(Mfd(36, 48), 99);
+    EXPECT_EQ(Mfd(36, 24), 99);
+    // A full ring of radius 12 has about 68 pixels; a third of the steps are left out.
+    EXPECT_GT(dots, 30);
+    EXPECT_LT(dots, 64);
+}
+
+TEST_F(MfdTest, AseContactsTakeEnemiesAndMissilesUntilTheFirstEmptyEntry) {
+    WorldObject* tank = &ObjectList[1];
+    WorldObject* friendly = &ObjectList[2];
+    WorldObject* missile = &ObjectList[3];
+    tank->kind = KIND_MGOB;
+    tank->side = 2;
+    friendly->kind = KIND_MGOB;
+    friendly->side = 0;
+    missile->kind = KIND_MISSILE;
+    missile->side = 0;
+    c_.aseRange = 0;  // 50 units a pixel
+    const Angle right = 90u * 11930464u;
+    detection_.rwr[0] = RwrEmitter{3, 1, 256 * 500, 0, {}, tank, 0};
+    detection_.rwr[1] = RwrEmitter{2, 1, 256 * 500, 0, {}, friendly, 0};
+    detection_.rwr[2] = RwrEmitter{5, 1, 256 * 500, right, {}, missile, 0};
+    detection_.rwr[3] = RwrEmitter{-1, 1, 256 * 500, 0, {}, tank, 0};
+    detection_.rwr[4] = RwrEmitter{};
+    detection_.rwr[5] = RwrEmitter{4, 1, 256 * 500, 0, {}, tank, 0};
+    BuildASEContacts(&c_, &ObjectList[0]);
+    ASSERT_EQ(c_.rwrCount, 2);
+    EXPECT_EQ(c_.rwrContacts[0].object, tank);
+    EXPECT_EQ(c_.rwrContacts[0].number, 3);
+    EXPECT_EQ(c_.rwrContacts[0].x, 36);  // straight ahead: above the centre
+    EXPECT_EQ(c_.rwrContacts[0].y, 16);
+    EXPECT_EQ(c_.rwrContacts[1].object, missile);
+    EXPECT_EQ(c_.rwrContacts[1].priority, 0xFFFFF);
+    EXPECT_EQ(c_.rwrContacts[1].x, 55);  // to the right
+    EXPECT_EQ(c_.rwrContacts[1].y, 36);
+}
+
+struct TsdCase {
+    int32_t range;
+    int32_t headingDegrees;
+    int32_t dx, dy;  // world offset from the player
+    int32_t x, y;
+};
+
+TEST_F(MfdTest, WorldToTsdScalesByTheRange) {
+    const TsdCase cases[] = {
+        {0, 0, 0, 128 * 1000, 36, 41},      // ahead, 1000 / 50 pixels up
+        {1, 0, 0, 128 * 1000, 36, 51},      // 1000 / 100
+        {2, 0, 128 * 2000, 0, 45, 61},      // to the right: (2000 - 100) / 200
+        {3, 0, -128 * 5000, 0, 26, 61},     // to the left: 5000 / 500
+        {4, 0, 0, 128 * 20000, 36, 41},     // 20000 / 1000
+        {0, 90, 128 * 1000, 0, 36, 41},     // heading east: east is ahead
+        {0, 0, 0, -128 * 250, 36, 65},      // behind, below the own-ship point (toward zero)
+    };
+    for (const TsdCase& k : cases) {
+        c_.tsdRange = k.range;
+        ObjectList[0].orientation = FixAngles{static_cast<Angle>(static_cast<uint32_t>(k.headingDegrees) * 11930464u), 0, 0};
+        const FixVector p{ObjectList[0].position.x + k.dx, ObjectList[0].position.y + k.dy, 0};
+        int32_t distance = -1;
+        Angle bearing = 0;
+        const Point at = WorldToTSD(p, &distance, &bearing, 1);
+        EXPECT_EQ(at.x, k.x) << "range " << k.range << " offset " << k.dx << "," << k.dy;
+        EXPECT_EQ(at.y, k.y) << "range " << k.range << " offset " << k.dx << "," << k.dy;
+        // And back, to within a pixel's width.
+        const FixVector back = TSDToWorld(at.x, at.y);
+        const int32_t pixel = c_.tsdRanges[k.range] * 128;
+        EXPECT_NEAR(back.x, p.x, pixel);
+        EXPECT_NEAR(back.y, p.y, pixel);
+    }
+}
+
+TEST_F(MfdTest, RouteTakesTheValidPointsAndResetsAPassedCurrentWaypoint) {
+    UpdateTSDWaypoints(&c_);
+    EXPECT_EQ(c_.tsd.lastWaypoint, -1);
+    for (int i = 0; i < 16; ++i) movement_.waypoints[i] = FixVector{100000 + 1000 * i, 120000, 0};
+    UpdateTSDWaypoints(&c_);
+    EXPECT_EQ(c_.tsd.lastWaypoint, 15);
+    for (int i = 3; i < 16; ++i) movement_.waypoints[i] = FixVector{-1, -1, -1};
+    PlayerNav.current = 5;
+    UpdateTSDWaypoints(&c_);
+    EXPECT_EQ(c_.tsd.lastWaypoint, 2);
+    EXPECT_EQ(c_.currentWaypoint, 0);
+    EXPECT_EQ(PlayerNav.current, 0);
+    EXPECT_EQ(movement_.destination.x, movement_.waypoints[0].x);
+}
+
+TEST_F(MfdTest, WaypointBoxTimeStopsAt99Minutes59) {
+    c_.tsdFilter = 0;
+    c_.tsd.lastWaypoint = -1;
+    auto box = [&](int32_t seconds) {
+        c_.symbolTexts[11].value = seconds;
+        Show(kMfdTsd);
+        return Area(0, 66, 31, 71);
+    };
+    const std::vector<int32_t> capped = box(5999);
+    EXPECT_EQ(box(6000), capped);
+    EXPECT_EQ(box(90000), capped);
+    EXPECT_NE(box(5940), capped);
+}
+
+TEST_F(MfdTest, ContactsAreDotsAtTheLongRangesAndFollowTheAirFilter) {
+    c_.tsdFilter = 2;
+    c_.tsd.contactCount = 1;
+    c_.tsd.contacts[0] = TsdContact{20, 30, 0, 2, 0, 0, 1, &ObjectList[1]};
+    c_.tsdRange = 2;
+    Show(kMfdTsd);
+    EXPECT_NE(Mfd(19, 29), 0);  // the class-0 box about the point
+    c_.tsdRange = 3;
+    Show(kMfdTsd);
+    EXPECT_EQ(Mfd(19, 29), 0);  // a dot from the point down and right
+    EXPECT_NE(Mfd(20, 30), 0);
+    EXPECT_NE(Mfd(21, 31), 0);
+    detection_.radarMode = 1;  // the air scan shows only air contacts ahead
+    Show(kMfdTsd);
+    EXPECT_EQ(Ink(18, 28, 22, 32), 0);
+    c_.tsd.contacts[0].visibility = 2;
+    Show(kMfdTsd);
+    EXPECT_NE(Mfd(20, 30), 0);
+}
+
+TEST_F(MfdTest, FrontLineIsDottedBetweenItsPoints) {
+    c_.tsdFilter = 0;
+    c_.tsd.lastWaypoint = -1;
+    c_.tsd.frontLine[0] = CockpitXY{12, 30};
+    c_.tsd.frontLine[1] = CockpitXY{60, 30};
+    c_.tsd.frontLine[2] = CockpitXY{-1, -1};
+    Show(kMfdTsd);
+    const int32_t dot = 251 + 3;
+    // A mark's centre column has only its top pixel; one every fourth step.
+    std::vector<int32_t> centres;
+    for (int32_t x = 0; x < 72; ++x)
+        if (Mfd(x, 29) == dot && Mfd(x, 30) != dot && Mfd(x, 31) != dot) centres.push_back(x);
+    ASSERT_EQ(centres.size(), 13u);
+    for (size_t i = 0; i < centres.size(); ++i) EXPECT_EQ(centres[i], 12 + 4 * static_cast<int32_t>(i));
+    EXPECT_EQ(Mfd(11, 30), dot);
+    EXPECT_EQ(Mfd(13, 31), dot);
+}
+
+TEST_F(MfdTest, RadarInoperativeShowsOnlyItsMessage) {
+    c_.sysStates[7] = 2;
+    Show(kMfdFcr);
+    EXPECT_GT(Ink(16, 34, 50, 38), 0);
+    EXPECT_EQ(Ink(0, 40, 71, 71), 0);
+}
+
+TEST_F(MfdTest, FcrContactsSitBelowTheirTsdPlaceAndPlanViewHalvesThem) {
+    c_.tsd.contactCount = 1;
+    c_.tsd.contacts[0] = TsdContact{20, 40, 0, 2, 0, 2, 1, &ObjectList[1]};
+    Show(kMfdFcr);
+    EXPECT_NE(Mfd(20, 45), 0);
+    detection_.radarMode = 1;
+    Show(kMfdFcr);
+    // 36 - (36 - 20) / 2, 33 - (61 - 40) / 2
+    EXPECT_NE(Mfd(28, 23), 0);
+}
+
+TEST_F(MfdTest, RoundDivRoundsToNearest) {
+    const int32_t cases[][3] = {{5, 2, 3}, {4, 2, 2}, {2, 3, 1}, {1, 3, 0}, {-5, 2, -2}, {7, 0, 0}};
+    for (const auto& k : cases) EXPECT_EQ(RoundDiv(k[0], k[1]), k[2]) << k[0] << " / " << k[1];
+}
+
+TEST_F(MfdTest, SightMovesTowardsTheTargetWithTheZoom) {
+    WorldObject& target = ObjectList[1];
+    target.kind = KIND_MGOB;
+    target.position = FixVector{100000, 110000, 0};
+    UpdateTADSSight(&c_, &ObjectList[0]);
+    EXPECT_EQ(c_.sight.position.y, 100000);  // no target: the sight is the helicopter's
+    EXPECT_EQ(c_.sight.laserBox, 0);
+    detection_.currentTarget = &target;
+    TadsZoomLevel = 0;
+    UpdateTADSSight(&c_, &ObjectList[0]);
+    EXPECT_EQ(c_.sight.position.y, 100000);
+    TadsZoomLevel = 4;
+    UpdateTADSSight(&c_, &ObjectList[0]);
+    EXPECT_NEAR(c_.sight.position.y, 100000 + 10000 * 3 / 4, 10);
+    EXPECT_EQ(c_.sight.target.y, 110000);
+    EXPECT_EQ(c_.sight.laserBox, 0);  // a radius of 0 has no box
+}
+
+TEST_F(MfdTest, TadsPageDrawsItsSymbolsOverThePicture) {
+    Show(kMfdTads);
+    EXPECT_NE(Mfd(c_.tads[1], c_.tads[2] - 1), 0);  // the cross
+    EXPECT_GT(Ink(c_.tads[7], c_.tads[8], c_.tads[7] + 10, c_.tads[8] + 4), 0);  // the zoom name
+    EXPECT_GT(Ink(c_.tads[9], c_.tads[10], c_.tads[9] + 12, c_.tads[10] + 4), 0);  // FLIR
+    EXPECT_GT(Ink(0, 2, 71, 9), 0);  // the heading tape
+}
+
+}  // namespace
