@@ -26,8 +26,6 @@ const char kSpriteIds[kSpriteTypes + 1][10] = {
 
 int32_t Random(int32_t n) { return DebugRandom(n, __FILE__, __LINE__); }
 
-void EndOfAnimation(JWBitmap* sprite) { RemoveBitmap(sprite); }
-
 int32_t SlotsInUse() {
     const int32_t n = Settings.MaxBitmaps;
     return n < 0 ? 0 : (n > kSpriteSlots ? kSpriteSlots : n);
@@ -53,7 +51,7 @@ JWBitmap* SpawnBitmap(int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale
         SpriteEffect& s = Sprites[i];
         if (s.renderObject) continue;
         s = SpriteEffect{};
-        s.renderObject = RendPub_CreateSuperBitmap(kSpriteIds[type], x, y, z, scale, loops, EndOfAnimation);
+        s.renderObject = RendPub_CreateSuperBitmap(kSpriteIds[type], x, y, z, scale, loops, RemoveBitmap);
         if (!s.renderObject) return nullptr;
         s.type = static_cast<uint8_t>(type);
         s.position = FixVector{x, y, z};
@@ -100,7 +98,16 @@ void RemoveBitmap(JWBitmap* sprite) {
     }
 }
 
-void MoveBitmap(JWBitmap* sprite, int32_t x, int32_t y, int32_t z) { RendPub_SetBitmapPosition(sprite, x, y, z); }
+// Holders of a sprite (the countermeasures) keep its handle after the table or
+// the end of its animation has let it go: only a sprite still shown is moved.
+void MoveBitmap(JWBitmap* sprite, int32_t x, int32_t y, int32_t z) {
+    if (!sprite) return;
+    for (const SpriteEffect& s : Sprites)
+        if (s.renderObject == sprite) {
+            RendPub_SetBitmapPosition(sprite, x, y, z);
+            return;
+        }
+}
 
 static void UpdateEmitters() {
     for (SmokeEmitter& e : SmokeEmitters) {

@@ -70,6 +70,7 @@ void StartSmokeEmitter(int32_t x, int32_t y, int32_t z, Fixed duration, Fixed pe
 // Ends a sprite SpawnBitmap placed (also the end of its animation); null and
 // unknown objects are ignored.
 void RemoveBitmap(JWBitmap* sprite);
+// Moves a sprite still in the table; any other handle is ignored.
 void MoveBitmap(JWBitmap* sprite, int32_t x, int32_t y, int32_t z);
 // Once a frame after the world update: the emitters puff, and fire, smoke,
 // debris and exhaust live on.

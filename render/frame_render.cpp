@@ -183,9 +183,9 @@ void RenderFrame() {
         else
             InvalidateCockpit();
         if (player && View.view >= 1 && View.view <= 5) RenderIHADSS();
-        // The tracers' render objects take their new places in the next frame.
-        PlaceTracerObjects();
+        // The countermeasure sprites and the tracers take their new places in the next frame.
         PlaceCountermeasureSprites();
+        PlaceTracerObjects();
         if (DeveloperFlags[0]) DrawObjectBoxes();
         if (DeveloperFlags[1]) DrawLandingZones();
     }

@@ -213,7 +213,7 @@ void CrewRemark(const WorldObject* owner) {
     if (remark) SpeechPlay(remark, 30);
 }
 
-void Sprites(int32_t count, int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops,
+void SpawnSprites(int32_t count, int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops,
              int32_t randomStart) {
     for (int32_t i = 0; i < count; ++i) SpawnBitmap(type, x, y, z, scale, loops, randomStart);
 }
@@ -247,12 +247,12 @@ void DestructionEffects(const AppearanceSlot* slot, const WorldObject* owner, in
     const Fixed smoke = slot->smokeTime * kFixOne;
     const bool helicopter = owner->kind == KIND_HELI || owner->kind == KIND_WINGMAN;
     if (helicopter && terrainClass == 0) {
-        Sprites(5, 8, x, y, ground, kSixteen, 100, 1);
+        SpawnSprites(5, 8, x, y, ground, kSixteen, 100, 1);
         SpawnBitmap(5, x, y, ground, size, 1, 1);
         StartSmokeEmitter(x, y, ground, smoke / 2, kHalfSecond);
         SpawnExplosionBitmap(x, y, ground, slot->explosionSize / 2);
     } else {
-        Sprites(20, 8, x, y, ground, kSixteen, 100, 1);
+        SpawnSprites(20, 8, x, y, ground, kSixteen, 100, 1);
         if (terrainClass == 0) SpawnBitmap(5, x, y, ground, size, 1, 1);
         SpawnBitmap(6, x, y, ground, size, 1000, 1);
         StartSmokeEmitter(x, y, ground, smoke, kHalfSecond);
@@ -662,7 +662,7 @@ void appear_DebrisUpdate() {
         RendPub_SetObjectPosition(n->renderObject, n->offset.x, n->offset.y, n->offset.z);
         RendPub_OrthonormalizeObject(n->renderObject);
         if (n->offset.z < ground) {
-            Sprites(5, 8, n->offset.x, n->offset.y, ground + 128, kSixteen, 100, 1);
+            SpawnSprites(5, 8, n->offset.x, n->offset.y, ground + 128, kSixteen, 100, 1);
             SpawnBitmap(7, n->offset.x, n->offset.y, ground + 128, 32 * kFixOne, 1000, 1);
             FreeNode(n);
             e = DebrisEntry{};

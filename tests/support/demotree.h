@@ -19,6 +19,7 @@
 #include "engine/render/systems.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
+#include "god/sprite.h"
 #include "platform/profile.h"
 #include "tools/mkworld/palette.h"
 #include "tests/support/tempdir.h"
@@ -102,6 +103,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(demotree::Enter(dir_.path(), &old_)); }
     void TearDown() override {
         if (engine_) {
+            for (SpriteEffect& s : Sprites)
+                if (s.renderObject) RemoveBitmap(s.renderObject);
             TMap::Shutdown();
             RendPub_FreeMDF();
             engine_ = false;
@@ -112,6 +115,7 @@ protected:
         const std::string ini = std::string(mkworld::kEngineName) + ".ini";
         RendPub_Init(ini.c_str(), 0);
         RendPub_InitTerrain(ini.c_str());
+        RendPub_InitBitmaps(ini.c_str(), 0);
         // The units' objects come from the tree's appearances, as in the game.
         RendPub_InitObjectSystem(ini.c_str());
         engine_ = true;

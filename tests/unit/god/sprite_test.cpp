@@ -58,6 +58,20 @@ TEST_F(Sprites_, TypesOutsideOneToFourteenTakeNoSlot) {
     RemoveBitmap(b);
     EXPECT_EQ(Live(), 0);
     RemoveBitmap(b);  // a second removal finds nothing
+    MoveBitmap(b, 5, 5, 5);  // nor does moving a sprite that is gone
+}
+
+TEST_F(Sprites_, ASpriteGivenUpIsNoLongerMovedByItsHolder) {
+    Settings.MaxBitmaps = 1;
+    View.position = FixVector{0, 0, 0};
+    JWBitmap* flare = SpawnBitmap(kSpriteFlare, 9000, 0, 0, 16 * kOne, 1000, 1);
+    ASSERT_NE(flare, nullptr);
+    MoveBitmap(flare, 8000, 0, 0);
+    EXPECT_EQ(RendPub_GetBitmapPosition(flare).x, 8000);
+    JWBitmap* spark = SpawnBitmap(kSpriteSpark, 10, 10, 10, 16 * kOne, 1, 0);
+    ASSERT_NE(spark, nullptr);
+    if (spark != flare) MoveBitmap(flare, 7000, 0, 0);
+    EXPECT_EQ(RendPub_GetBitmapPosition(spark).x, 10);
 }
 
 TEST_F(Sprites_, AFullTableGivesUpTheFarthestSprite) {
