@@ -14,6 +14,7 @@
 #include "input/keytable.h"
 #include "input/mouse.h"
 #include "navmap/popup.h"
+#include "render/frame.h"
 #include "platform/alloc.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -43,7 +44,6 @@ const int32_t kRealismPresets[3][4] = {
 
 namespace {
 
-GraphicsDetailFn g_graphicsDetail = nullptr;
 OptionsMessageFn g_message = nullptr;
 
 constexpr int32_t kBusyCursor = 6;
@@ -89,9 +89,13 @@ bool MeshDetailCapped() {
     return (word >> 12) == 2 && (word & 0xFFF) >= 100;
 }
 
+// Without the engine (the options screen before the first mission) the
+// settings wait for the mission set-up to hand them over.
 void GraphicsDetailSequence() {
-    if (SmallMachineOrLowMemory()) Settings.DrawSky = 0;
-    if (g_graphicsDetail) g_graphicsDetail();
+    if (RenderEngineRunning && MainCamera)
+        ApplyGraphicsDetail(true);
+    else if (SmallMachineOrLowMemory())
+        Settings.DrawSky = 0;
 }
 
 int32_t* FlightModelSetting(int32_t i) {
@@ -226,7 +230,6 @@ int32_t ChosenAmong(const OptionsPage& p, int32_t first, int32_t count, int32_t 
 const char* OwnSettingsFile() { return kTutorBuild ? "tut.ini" : "zq.ini"; }
 const char* OtherSettingsFile() { return kTutorBuild ? "zq.ini" : "tut.ini"; }
 
-void OptionsSetGraphicsDetailHook(GraphicsDetailFn fn) { g_graphicsDetail = fn; }
 void OptionsSetMessageHook(OptionsMessageFn fn) { g_message = fn; }
 void OptionsMessage(int32_t title, const char* text, int32_t prompt) {
     if (g_message) g_message(title, text, prompt);

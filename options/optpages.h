@@ -70,12 +70,6 @@ extern const int32_t kRealismPresets[3][4];
 // Page 14 items 1..14 by joystick kind: 1 when the button is used.
 bool JoystickKindHasButton(int32_t kind, int32_t button);
 
-// The engine's side of the graphics-detail settings: the frame renderer
-// installs it once the engine runs; until then the pages only store the
-// settings, which the next mission set-up hands to the engine.
-using GraphicsDetailFn = void (*)();
-void OptionsSetGraphicsDetailHook(GraphicsDetailFn fn);
-
 // Message boxes of the pages (title, text, prompt of popup.iff): the options
 // screen installs its own box; unset, nothing is shown.
 using OptionsMessageFn = void (*)(int32_t title, const char* text, int32_t prompt);

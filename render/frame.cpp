@@ -8,11 +8,16 @@
 #include "engine/rendpub.h"
 #include "god/build.h"
 #include "god/cntrl.h"
+#include "god/frameloop.h"
 #include "god/mission.h"
+#include "god/objacc.h"
+#include "god/objmgr.h"
 #include "god/startup.h"
 #include "graphics/video.h"
 #include "host/host.h"
 #include "host/video.h"
+#include "legos/appear/appear.h"
+#include "legos/mcontrol/plyrmcon.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
 #include "platform/profile.h"
@@ -70,6 +75,57 @@ void DetectFPU() {
 
 const char* EngineConfigPath() { return g_configPath; }
 const char* WorldPalettePath() { return g_palettePath; }
+
+namespace {
+
+// Each object keeps its height above the ground while the terrain mesh
+// changes under it: `lift` -1 takes the ground away, +1 puts the new ground
+// back, and those with a model then rest on the new slope.
+void CarryObjectsOverGround(int32_t lift) {
+    for (WorldObject& o : ObjectList) o.position.z += lift * GetGroundHeight(o.position.x, o.position.y);
+    if (lift < 0) return;
+    for (WorldObject& o : ObjectList) {
+        AppearanceSlot* a = Object_GetAppearance(&o);
+        if (!a) continue;
+        FixAngles ground{};
+        GroundAttitude(o.position.x, o.position.y, o.orientation.heading, &ground);
+        o.orientation.pitch = ground.pitch;
+        o.orientation.roll = ground.roll;
+        if (a->renderObject) {
+            RendPub_SetObjectOrientation(a->renderObject, static_cast<Angle16>((0u - o.orientation.heading) >> 16),
+                                         static_cast<Angle16>((0u - o.orientation.pitch) >> 16),
+                                         static_cast<Angle16>(o.orientation.roll >> 16));
+            RendPub_SetObjectPosition(a->renderObject, o.position.x, o.position.y, o.position.z);
+            RendPub_OrthonormalizeObject(a->renderObject);
+        }
+        appear_Update(a);
+    }
+}
+
+}  // namespace
+
+void SetSkyImageFromSettings() {
+    MemoryAvailable();
+    // The sky image needs memory a small machine does not have; the options
+    // screen then shows it off.
+    RendPub_SetSkyImage(0);
+    if (!SmallMachine && MemFigures.totalFree >= 1000000)
+        RendPub_SetSkyImage(Settings.DrawSky);
+    else
+        Settings.DrawSky = 0;
+}
+
+void ApplyGraphicsDetail(bool carryObjects) {
+    RendPub_SetCameraFarClip(MainCamera, Settings.FarClip);
+    if (carryObjects) CarryObjectsOverGround(-1);
+    RendPub_SetTerrainDetail(15 - Settings.MeshDetail);
+    if (carryObjects) CarryObjectsOverGround(1);
+    const uint16_t flags = RendPub_GetTerrainFlags();
+    RendPub_SetTerrainFlags(static_cast<uint16_t>(Settings.Dither ? flags | 0x100 : flags & ~0x100));
+    SetSkyImageFromSettings();
+    RendPub_SetShadows(Settings.Shadows);
+    RendPub_SetPerspectiveDepth(Settings.Perspective * 60000);
+}
 
 void RegisterSystems() {
     if (!g_errorStream) g_errorStream = host::OpenFile("kestrin.err", "wt");
@@ -134,20 +190,7 @@ void RegisterSystems() {
     RendPub_CameraAddObjects(MainCamera);
     RendPub_CameraAddBitmaps(MainCamera);
     RendPub_CameraAddSky(MainCamera);
-    RendPub_SetCameraFarClip(MainCamera, Settings.FarClip);
-    RendPub_SetTerrainDetail(15 - Settings.MeshDetail);
-    const uint16_t flags = RendPub_GetTerrainFlags();
-    RendPub_SetTerrainFlags(static_cast<uint16_t>(Settings.Dither ? flags | 0x100 : flags & ~0x100));
-    MemoryAvailable();
-    // The sky image needs memory a small machine does not have; the options
-    // screen then shows it off.
-    RendPub_SetSkyImage(0);
-    if (!SmallMachine && MemFigures.totalFree >= 1000000)
-        RendPub_SetSkyImage(Settings.DrawSky);
-    else
-        Settings.DrawSky = 0;
-    RendPub_SetShadows(Settings.Shadows);
-    RendPub_SetPerspectiveDepth(Settings.Perspective * 60000);
+    ApplyGraphicsDetail(false);
     LogInitStep("Register Systems");
 }
 

@@ -17,6 +17,14 @@ extern bool RenderEngineRunning;
 // The engine .ini and world palette of this mission, as RegisterSystems made them.
 const char* EngineConfigPath();
 const char* WorldPalettePath();
+// The graphics-detail settings into the engine: far clip, terrain mesh
+// detail, dithering, sky image (off on a small machine or below 1000000 bytes
+// free, which also clears the setting), shadows and perspective depth. With
+// `carryObjects` every object keeps its height above the ground across the
+// new mesh and those with a model are set on its slope.
+void ApplyGraphicsDetail(bool carryObjects);
+// The sky image as the setting asks, with the memory figures refreshed.
+void SetSkyImageFromSettings();
 
 // The processor identification start-up runs. The host machine stands in for
 // the flags and CPUID: it reports a processor family, which reads as a

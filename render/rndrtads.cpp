@@ -20,6 +20,7 @@
 #include "platform/fixmath.h"
 #include "platform/gvector.h"
 #include "platform/utils.h"
+#include "render/frame.h"
 #include "render/rndrcpit.h"
 #include "render/rndrinst.h"
 #include "render/rndrmfd.h"
@@ -240,12 +241,7 @@ void DrawTADSPage(PlayerCockpit* c) {
         PaneCopy(g_cameraPane, 0, 0, MFDPane(), 0, 0, kCopyPlain);
         if (!CockpitRender.pnvsOn) {
             RendPub_SetSkyHaze(haze);
-            MemoryAvailable();
-            RendPub_SetSkyImage(0);
-            if (!SmallMachine && MemFigures.totalFree >= 1000000)
-                RendPub_SetSkyImage(Settings.DrawSky);
-            else
-                Settings.DrawSky = 0;
+            SetSkyImageFromSettings();
         }
         RendPub_SetSkyColor(skyColour);
     }
