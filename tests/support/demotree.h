@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,10 @@
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/systems.h"
 #include "engine/rendpub.h"
+#include "god/missload.h"
+#include "god/mission.h"
+#include "god/objmgr.h"
+#include "god/startup.h"
 #include "engine/terrain/tmap.h"
 #include "god/sprite.h"
 #include "platform/profile.h"
@@ -119,6 +124,18 @@ protected:
         // The units' objects come from the tree's appearances, as in the game.
         RendPub_InitObjectSystem(ini.c_str());
         engine_ = true;
+    }
+
+    // The demo campaign's first mission loaded with its objects made, as the
+    // mission set-up leaves it (the player's cockpit reads its fonts and art).
+    void LoadDemoMission() {
+        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
+        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
+        SetupMission("CAMP001");
+        StartTerrain();
+        InitUpdateList();
+        LoadMissionObjects();
+        UpdateObjectManager();
     }
 
     TempDir dir_{false};

@@ -34,13 +34,7 @@ class DetectionTest : public DemoTreeTest {
 protected:
     void SetUp() override {
         DemoTreeTest::SetUp();
-        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
-        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
-        SetupMission("CAMP001");
-        StartTerrain();
-        InitUpdateList();
-        LoadMissionObjects();
-        UpdateObjectManager();
+        LoadDemoMission();
         TimeCompression = 1;
         FrameTime = kOne / 20;
         GameTime = 60 * kOne;

@@ -37,13 +37,7 @@ class WeaponsDemo : public DemoTreeTest {
 protected:
     void SetUp() override {
         DemoTreeTest::SetUp();
-        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
-        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
-        SetupMission("CAMP001");
-        StartTerrain();
-        InitUpdateList();
-        LoadMissionObjects();
-        UpdateObjectManager();
+        LoadDemoMission();
         FrameTime = kOne / 20;
         Settings.EnemyQuality = 0;
         for (TracerRecord& t : Tracers) t = TracerRecord{};

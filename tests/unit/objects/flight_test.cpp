@@ -39,14 +39,7 @@ class FlightTest : public DemoTreeTest {
 protected:
     void SetUp() override {
         DemoTreeTest::SetUp();
-        // The player's cockpit loads its fonts and art as the mission's objects are made.
-        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
-        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
-        SetupMission("CAMP001");
-        StartTerrain();
-        InitUpdateList();
-        LoadMissionObjects();
-        UpdateObjectManager();
+        LoadDemoMission();
         ASSERT_EQ(ObjectList[0].kind, KIND_PLAYER);
         o_ = &ObjectList[0];
         m_ = PlayerSlots[0].movement;

@@ -27,13 +27,7 @@ class GraphicsDetailTest : public DemoTreeTest {
 protected:
     void SetUp() override {
         DemoTreeTest::SetUp();
-        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
-        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
-        SetupMission("CAMP001");
-        StartTerrain();
-        InitUpdateList();
-        LoadMissionObjects();
-        UpdateObjectManager();
+        LoadDemoMission();
         savedSettings_ = Settings;
         savedSmall_ = SmallMachine;
         savedCamera_ = MainCamera;
