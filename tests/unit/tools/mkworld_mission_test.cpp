@@ -168,8 +168,11 @@ TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
     EXPECT_EQ(PaletteFade.level2, 8);
     EXPECT_EQ(PaletteFade.rate2, 0);
     const MissionDesc night = mkworld::NightMission();
-    for (const ObjectDesc& o : night.objects)
-        if (o.tail.side == SIDE_ENEMY) EXPECT_EQ(FrontLineSide(o.position), kFrontLineEnemy) << o.tail.name;
+    for (const ObjectDesc& o : night.objects) {
+        if (o.tail.side == SIDE_ENEMY) {
+            EXPECT_EQ(FrontLineSide(o.position), kFrontLineEnemy) << o.tail.name;
+        }
+    }
 }
 
 // The headless script quits once a minute of game time has passed.
