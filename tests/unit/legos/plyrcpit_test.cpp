@@ -534,6 +534,8 @@ TEST_F(HelmetTest, HeadTurnMovesTheAircraftSymbolsNotTheTape) {
         return row;
     };
     c_.SymbologyMode = kSymbologyTrans;
+    PlayerMovement m{};
+    Cockpit_Update(&c_, &ObjectList[0], &m, nullptr);  // the symbols of the mode shown
     for (int view : {2, 3, 4}) {
         View.view = view;
         View.angleOffset = FixAngles{0, 0, 0};
