@@ -41,7 +41,3 @@ void ReloadWingmanWeapons(int32_t) {}
 // and scoring
 void LoadTutorial(const char*) {}
 void UpdateTutorial() {}
-
-// ---------------------------------------------------------------- fire zones: replaced by the cockpit
-// component. No zone is stored.
-const WorldObject* const* Cockpit_PFZList(int32_t) { return nullptr; }
