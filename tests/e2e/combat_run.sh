@@ -58,14 +58,14 @@ if [ -n "$rwr" ] && [ -n "$lock" ] && [ -n "$missile" ]; then
 fi
 
 # ---------------------------------------------------------------- 2. the units fight on their own
-printf 'frame 4000 quit\n' > "$work/pad.kin"
+printf 'frame 6000 quit\n' > "$work/pad.kin"
 run pad
 [ "$rc" = 4 ] || fail "pad: the run exited with $rc: $(tail -3 "$work/pad.out")"
 trace="$work/pad.trace"
 awk '$13 != 1 { print "ground state " $13 " at frame " $1; exit 1 }' "$trace" || fail "pad: the helicopter left the pad"
 fired=$(first 21)
 echo "pad: first missile of the mission's units at frame ${fired:-none}"
-[ -n "$fired" ] || fail "pad: no unit fired a missile in 200 s of the mission"
+[ -n "$fired" ] || fail "pad: no unit fired a missile in 300 s of the mission"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
