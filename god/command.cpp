@@ -226,6 +226,32 @@ void FlightAid(Player& p, int32_t command) {
 
 // ---------------------------------------------------------------- sensors and weapons
 
+// The contact nearest the sight's line becomes the TADS target: only while
+// the TADS picks the targets and its picture is up (the TADS view, or the
+// cockpit view with an MFD on the TADS page); the cockpit view allows the
+// wider cone.
+void TargetUnderSight(const Player& p, PlayerDetection* d) {
+    const PlayerCockpit* c = p.slot->cockpit;
+    const bool tadsPage = c && (c->mfds[0].page == 1 || c->mfds[1].page == 1);
+    const bool cockpitView = View.view == 1 && tadsPage;
+    if (d->sensorMode != 0 || !(View.view == 5 || cockpitView)) return;
+    Angle best = Degrees(cockpitView ? 8 : 5);
+    WorldObject* chosen = nullptr;
+    for (int32_t i = 0; i < CPGCount && i < kCPGEntries; ++i) {
+        const CPGContact& contact = d->cpg[i];
+        if (!contact.object) continue;
+        const int32_t off = static_cast<int32_t>(contact.bearing - d->sight.heading);
+        const Angle miss = off < 0 ? static_cast<Angle>(-static_cast<int64_t>(off)) : static_cast<Angle>(off);
+        if (miss <= best) {
+            best = miss;
+            chosen = contact.object;
+        }
+    }
+    if (!chosen) return;
+    d->tadsSelected = d->currentTarget = chosen;
+    d->listsChanged = 1;
+}
+
 void Sensors(Player& p, int32_t command) {
     PlayerDetection* d = p.slot ? p.slot->detection : nullptr;
     if (!d) return;
@@ -243,6 +269,10 @@ void Sensors(Player& p, int32_t command) {
         d->listsChanged = 1;
         break;
     case 147: d->listsChanged = 1; break;
+    case 144:
+        if (d->fcrFitted) plyrdtct_SetSensorMode(d->radarMode ? 0 : 1);
+        break;
+    case 148: TargetUnderSight(p, d); break;
     default: break;
     }
 }
@@ -329,11 +359,30 @@ void CockpitCommand(Player& p, int32_t command) {
     case 78:
         if (TadsZoomLevel > 0) --TadsZoomLevel;
         break;
-    case 64: c->cockpitMode = c->cockpitMode >= 3 ? 0 : static_cast<uint8_t>(c->cockpitMode + 1); break;
-    case 65: c->cockpitMode = 3; break;
-    case 66: c->cockpitMode = 0; break;
-    case 67: c->cockpitMode = 1; break;
-    case 68: c->cockpitMode = 2; break;
+    case 64: Cockpit_ModeSet(c, c->cockpitMode >= 3 ? 0 : c->cockpitMode + 1); break;
+    case 65: Cockpit_ModeSet(c, 3); break;
+    case 66: Cockpit_ModeSet(c, 0); break;
+    case 67: Cockpit_ModeSet(c, 1); break;
+    case 68: Cockpit_ModeSet(c, 2); break;
+    case 54: c->automaticAse = !c->automaticAse; break;
+    case 73: c->tsdFilter = c->tsdFilter >= 2 || c->tsdFilter < 0 ? 0 : c->tsdFilter + 1; break;
+    case 74:
+        c->tsdRange = c->tsdRange >= 4 || c->tsdRange < 0 ? 0 : c->tsdRange + 1;
+        c->tadsCounter = c->tadsCounter >= 3 || c->tadsCounter < 0 ? 0 : c->tadsCounter + 1;
+        break;
+    case 75: c->aseRange = c->aseRange >= 4 || c->aseRange < 0 ? 0 : c->aseRange + 1; break;
+    case 79:
+    case 80: {
+        // Over the route's waypoints, wrapping at both ends.
+        const int32_t last = PlayerNav.last < 0 ? 0 : PlayerNav.last;
+        int32_t n = PlayerNav.current + (command == 79 ? 1 : -1);
+        n = n > last ? 0 : (n < 0 ? last : n);
+        PlayerNav.current = c->currentWaypoint = n;
+        if (p.movement) p.movement->waypointTimer = 0;
+        break;
+    }
+    case 81: Cockpit_PFZNext(c); break;
+    case 82: Cockpit_PFZPrev(c); break;
     case 69:
     case 70: {
         uint8_t& page = c->mfds[command - 69].page;
@@ -583,12 +632,12 @@ void Dispatch(Player& p, int32_t command) {
     case 142: case 143: case 150: case 151:
         FlightAid(p, command);
         return;
-    case 38: case 39: case 40: case 41: case 42: case 43: case 145: case 147:
+    case 38: case 39: case 40: case 41: case 42: case 43: case 144: case 145: case 147: case 148:
         Sensors(p, command);
         return;
     case 56: case 57: case 58: case 59: case 60: case 61: case 62: case 63:
-    case 64: case 65: case 66: case 67: case 68: case 69: case 70: case 71: case 72:
-    case 76: case 77: case 78: case 149:
+    case 54: case 64: case 65: case 66: case 67: case 68: case 69: case 70: case 71: case 72:
+    case 73: case 74: case 75: case 76: case 77: case 78: case 79: case 80: case 81: case 82: case 149:
         CockpitCommand(p, command);
         return;
     case 131: case 132: case 133: case 134: case 135: case 136:
