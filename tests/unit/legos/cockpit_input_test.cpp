@@ -337,9 +337,15 @@ TEST_F(CockpitInputTest, ClickOnAContactMakesItTheTarget) {
     c_.pfzSelection = 3;
     Click(42, 32, 1);
     EXPECT_EQ(d_.currentTarget, &units_[1]);
+    EXPECT_EQ(d_.tadsSelected, &units_[1]);  // kept by the next detection update
     EXPECT_EQ(c_.pfzSelection, -1);
     Click(5, 50, 1);  // nothing there
     EXPECT_EQ(d_.currentTarget, &units_[1]);
+    d_.sensorMode = 1;  // with the radar, the radar's selection
+    Click(22, 32, 1);
+    EXPECT_EQ(d_.currentTarget, &units_[0]);
+    EXPECT_EQ(d_.radarSelected, &units_[0]);
+    EXPECT_EQ(d_.tadsSelected, &units_[1]);
 }
 
 TEST_F(CockpitInputTest, ShiftClickAddsTheContactAndPressesNoButton) {
