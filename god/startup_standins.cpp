@@ -32,11 +32,6 @@
 #include "platform/utils.h"
 #include "render/frame.h"
 
-// ---------------------------------------------------------------- cockpit, weapons: replaced by
-// legos/cockpit, pop-ups and weapon control
-int32_t ReloadPlayerWeapons() { return 0; }
-void ReloadWingmanWeapons(int32_t) {}
-
 // ---------------------------------------------------------------- world steps: replaced by the tutorial
 // and scoring
 void LoadTutorial(const char*) {}

@@ -15,11 +15,6 @@
 
 struct WorldObject;
 
-// ---------------------------------------------------------------- cockpit, weapons
-// Rearming: the player's stations reloaded; the result feeds the wingman's.
-int32_t ReloadPlayerWeapons();
-void ReloadWingmanWeapons(int32_t playerResult);
-
 // ---------------------------------------------------------------- world steps
 void LoadTutorial(const char* argument);
 void UpdateTutorial();

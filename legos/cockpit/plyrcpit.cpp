@@ -45,7 +45,8 @@ public:
     void Count(std::vector<T>& v, CockpitCount kind, int most, const char* section) {
         const int32_t n = kind == CockpitCount::Byte ? static_cast<int8_t>(iffReadByte(c_)) : iffReadLong(c_);
         if (n > most) SectionFault(section);
-        v.assign(n > 0 ? static_cast<size_t>(n) : 0, T{});
+        v.clear();
+        v.resize(n > 0 ? static_cast<size_t>(n) : 0);
     }
     void Index(uint8_t& v, int limit, const char* section) {
         v = iffReadByte(c_);

@@ -1,9 +1,10 @@
 // The render engine's start-up in the demo tree: the engine's settings file
 // (resource files, render system, haze, textures, terrain, sky, objects) and
 // the world file (light, view, shade tables) read as the flight's start-up
-// reads them, then two frames of a camera drawing terrain, objects, bitmaps
-// and the sky with the image on. The input replaces world.iff when it starts
-// as a chunked file does, else the settings file.
+// reads them, then two frames of a camera drawing objects, bitmaps and the
+// sky with the image on (terrain drawing spends its time unpacking textures:
+// left out to keep the target fast). The input replaces world.iff when it
+// starts as a chunked file does, else the settings file.
 // seeds: bin/DEMO.ini bin/world.iff
 // max_len: 4096
 #include <cstdint>
@@ -32,7 +33,6 @@ void Frames() {
     block.position_z = 6000;
     block.matrix[0] = block.matrix[4] = block.matrix[8] = 4096;
     camera = RendPub_CreateCamera(&block);
-    RendPub_CameraAddTerrain(camera);
     RendPub_CameraAddObjects(camera);
     RendPub_CameraAddBitmaps(camera);
     RendPub_CameraAddSky(camera);

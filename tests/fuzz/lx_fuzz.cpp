@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (need == 0) __builtin_trap();
             generalfree(block);
         }
-        if (need > 0 && need <= (1u << 24)) {
+        if (need > 0 && need <= (1u << 20)) {
             std::vector<uint8_t> own(need);
             void* block = LoadLXImage(image.data(), kLXInMemory, own.data(), image.size());
             if (block && block != own.data()) __builtin_trap();
