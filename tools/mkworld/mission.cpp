@@ -1,7 +1,8 @@
 // CAMP001, the demo campaign's mission. The player lifts off from a friendly
 // landing zone with a wingman, crosses the front line to the north and
 // destroys an ammunition bunker that four tanks guard; a SAM site covers the
-// approach and an enemy gunship patrols behind the line. The FLOW decides:
+// approach, an enemy gunship patrols behind the line and two friendly tanks
+// advance to it. The FLOW decides:
 // the bunker destroyed completes the mission; losing the player or the
 // bunker standing fails it.
 #include "tools/mkworld/mission.h"
@@ -273,14 +274,16 @@ ObjectDesc Tank(int i, const DemoProgramBank& bank) {
     return o;
 }
 
-// Two friendly tanks hold the line south of the bunker; no program moves
-// them. The enemy's ground-attack jet comes for them.
+// Two friendly tanks advance from the south to the front line below the
+// bunker and stop there; no program moves them, only their route. The
+// enemy's ground-attack jet comes for them.
 ObjectDesc FriendlyTank(int i) {
     ObjectDesc o = Tank(0, DemoProgramBank{});
     o.type = kFriendlyTankType;
-    o.position = At(7800 + 400 * i, 9500);
+    o.position = At(7800 + 400 * i, 8500);
     o.headingDeg = 0;
     o.moveA = -1;
+    o.route = {At(7800 + 400 * i, 10600)};
     o.tail = Tail(SIDE_FRIENDLY, i == 0 ? "Lancer 1" : "Lancer 2", kFriendlyArmourGroup, kFirstFriendlyTankId + i, 0);
     return o;
 }

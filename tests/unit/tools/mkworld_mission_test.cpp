@@ -66,6 +66,7 @@ TEST_F(DemoMissionFile, UnitsStandOnTheirSidesOfTheFrontLine) {
         {"WNGA", "Kestrel 2", kFrontLineFriendly}, {"IGOB", "Ammunition bunker", kFrontLineEnemy},
         {"MGOB", "Tank 1", kFrontLineEnemy},       {"MGOB", "Tank 4", kFrontLineEnemy},
         {"SGOB", "SAM site", kFrontLineEnemy},     {"HELI", "Viper", kFrontLineEnemy},
+        {"MGOB", "Lancer 1", kFrontLineFriendly},
     };
     for (const Case& c : cases) {
         const ObjectDesc& o = Object(c.chunk, c.name);
@@ -73,6 +74,7 @@ TEST_F(DemoMissionFile, UnitsStandOnTheirSidesOfTheFrontLine) {
         EXPECT_EQ(o.tail.side, c.side == kFrontLineEnemy ? SIDE_ENEMY : SIDE_FRIENDLY) << c.name;
         EXPECT_GE(o.position.x, 400000) << c.name << " inside the far-clip margin";
         EXPECT_LE(o.position.x, WorldSize - 400000) << c.name;
+        for (const FixVector& p : o.route) EXPECT_EQ(FrontLineSide(p), c.side) << c.name << " drives across the line";
     }
 }
 
