@@ -37,11 +37,6 @@
 int32_t ReloadPlayerWeapons() { return 0; }
 void ReloadWingmanWeapons(int32_t) {}
 
-// ---------------------------------------------------------------- world steps: replaced by the tutorial
-// and scoring
-void LoadTutorial(const char*) {}
-void UpdateTutorial() {}
-
 // ---------------------------------------------------------------- fire zones: replaced by the cockpit
 // component. No zone is stored.
 const WorldObject* const* Cockpit_PFZList(int32_t) { return nullptr; }

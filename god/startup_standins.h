@@ -1,6 +1,6 @@
 // Interim entry points that the start-up and the frame loop call in modules
 // not built yet (sound, the frame renderer and engine start-up, cockpit,
-// mouse, pop-ups, the map, the mission set-up and load, the tutorial, the
+// mouse, pop-ups, the map, the mission set-up and load, the
 // input step). Each does the least its caller relies on; god/startup_standins.cpp
 // says which module replaces it. When a module lands, its declaration here goes
 // and its own header is included instead.
@@ -19,10 +19,6 @@ struct WorldObject;
 // Rearming: the player's stations reloaded; the result feeds the wingman's.
 int32_t ReloadPlayerWeapons();
 void ReloadWingmanWeapons(int32_t playerResult);
-
-// ---------------------------------------------------------------- world steps
-void LoadTutorial(const char* argument);
-void UpdateTutorial();
 
 // ---------------------------------------------------------------- the cockpit's fire zones
 // The 16 references of a stored priority fire zone 0..9; null when none.

@@ -356,6 +356,12 @@ std::string Usage() {
            "                   variant, 19 and below carry radar Hellfires)\n"
            "  --help           this text\n"
            "\n"
+           "The tutor's lessons (--tutor --mission TUTnn), each on the demo helicopter:\n"
+           "  TUT01  start-up and hover: engines, rotor, collective, hover hold\n"
+           "  TUT02  forward flight and landing: north to the range and down again\n"
+           "  TUT03  targets and weapons: pick a truck on the range, arm, fire the gun\n"
+           "  TUT04  the navigation display and the autopilot: fly to a waypoint\n"
+           "\n"
            "A run without a window (KN_HOST=headless, or no display) takes its input from\n"
            "the script named by KN_INPUT; without one kn gives it DIR/bin/demo.kin, which\n"
            "flies one minute of game time and then quits.\n";
