@@ -71,6 +71,7 @@ constexpr uint16_t kSkipKey = 0x3846;   // Alt + Scroll Lock
 constexpr uint16_t kEscKey = 1;
 // The group whose kill counter says the lesson was completed.
 constexpr int32_t kLessonDoneGroup = 16;
+constexpr int32_t kLastMfdPage = 6;   // 0 SYS .. 6 engine
 
 TutorialStep& Current() { return Tutorial.steps[TutorialStatus.stepIndex]; }
 bool InStep() { return TutorialStatus.stepIndex >= 0 && TutorialStatus.stepIndex < Tutorial.stepCount; }
@@ -271,13 +272,8 @@ void PictureStep(const TutorialStep& step) {
     std::snprintf(path, sizeof path, "%stpic%04d.lbm", MissionDirs.tutorial, step.y);
     void* block = nullptr;
     if (!LoadWholeFile(&block, path, 1, 0) || !block) FatalError(50, path, "%s", path);
-    // The picture is kept under the tutorial's own label.
-    const uint32_t size = LastLoadedSize;
-    uint8_t* copy = static_cast<uint8_t*>(MallocNamed(size, "tutorial picture"));
-    std::memcpy(copy, block, size);
-    FreeNamed(block, path);
-    s.picture = copy;
-    s.pictureSize = size;
+    s.picture = static_cast<uint8_t*>(block);
+    s.pictureSize = LastLoadedSize;
     if (!ILBMPalette(s.picture, s.pictureSize, s.pictureStoredPalette))
         std::memcpy(s.pictureStoredPalette, s.worldPalette, sizeof s.pictureStoredPalette);
     PaletteSet(0, 256, s.pictureStoredPalette);
@@ -305,9 +301,11 @@ void WaitEscStep(TutorialStep& step) {
     Complete(false);
 }
 
+// A page the cockpit does not have (0..6) is not selected.
 void MfdSelectStep(const TutorialStep& step) {
-    if (const PlayerSlot* p = PlayerSlotOf(&ObjectList[0]); p && p->cockpit)
-        p->cockpit->mfds[step.y == 0 ? 0 : 1].page = step.x;
+    const PlayerSlot* p = PlayerSlotOf(&ObjectList[0]);
+    if (p && p->cockpit && step.x >= 0 && step.x <= kLastMfdPage)
+        p->cockpit->mfds[step.y == 0 ? 0 : 1].page = static_cast<uint8_t>(step.x);
     Complete(false);
 }
 

@@ -308,6 +308,16 @@ const std::string& DemoFlowSource() {
 
 const char* DemoMissionFile() { return "CAMP001.IFF"; }
 
+// The front line, 7 km north of the pad.
+static void SetFrontLine(MissionDesc* m) {
+    const FixVector reference = At(7000, 22000);
+    m->lineReferenceX = reference.x;
+    m->lineReferenceY = reference.y;
+    m->lineDepthOffset = kFrontDepthAtEdge;
+    for (const auto& p : {At(-16000, 11000), At(3000, 11000), At(7000, 11800), At(11000, 11000), At(33000, 11000)})
+        m->linePoints.push_back(Point{p.x, p.y});
+}
+
 MissionDesc DemoMission() {
     const DemoProgramBank bank = DemoPrograms();
     MissionDesc m;
@@ -320,12 +330,7 @@ MissionDesc DemoMission() {
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
                                At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
                                At(0, kPadY + kPadHalf).y});
-    const FixVector reference = At(7000, 22000);
-    m.lineReferenceX = reference.x;
-    m.lineReferenceY = reference.y;
-    m.lineDepthOffset = kFrontDepthAtEdge;
-    for (const auto& p : {At(-16000, 11000), At(3000, 11000), At(7000, 11800), At(11000, 11000), At(33000, 11000)})
-        m.linePoints.push_back(Point{p.x, p.y});
+    SetFrontLine(&m);
     m.flow = AssembledFlow(DemoFlowSource(), "CAMP001");
     m.prog = bank.bytes;
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
@@ -390,6 +395,7 @@ MissionDesc LessonMission() {
     m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
                                At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
                                At(0, kPadY + kPadHalf).y});
+    SetFrontLine(&m);   // the pad and the range lie on friendly ground
     m.flow = AssembledFlow(LessonFlowSource(), "the lessons");
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, DemoProgramBank{}));
     // Two old trucks on the range north of the pad, to shoot at.

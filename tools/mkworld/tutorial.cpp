@@ -7,11 +7,11 @@
 //   TUT01  start-up and hover: the engines, the rotor, the collective, the
 //          hover hold; pictures only, as the first lesson draws no world
 //   TUT02  forward flight and landing: off the pad, north to the range,
-//          stop, set down
+//          slow down, stop in the hover hold, set down
 //   TUT03  targets and weapons: the engines running on the pad, a target
 //          picked, the gun armed and fired until a truck on the range burns
-//   TUT04  the navigation display and the autopilot: the TSD page, the next
-//          waypoint, the autopilot flies there
+//   TUT04  the navigation display and the autopilot: the TSD page, the
+//          autopilot flies to the route's first waypoint
 //
 // A lesson ends when its script has run: group 16's counter is then 1 and
 // the FLOW ranks the lesson a success; a lesson left before is a failure.
@@ -41,7 +41,7 @@ namespace {
 enum Command : int32_t {
     kCyclicForward = 0, kCyclicBack = 1, kCollectiveUp = 4, kCollectiveDown = 6, kFireGun = 21,
     kEngines = 28, kAutopilotOn = 150, kAutopilotOff = 151, kHoverHold = 34, kNextTarget = 39,
-    kSelectWeapon = 45, kMasterArm = 55, kNextWaypoint = 79,
+    kMasterArm = 55,
 };
 constexpr int32_t kTsdPage = 5;
 constexpr int32_t kRangeGroup = 8;   // the range's trucks (mission.cpp)
@@ -251,7 +251,7 @@ void StartUp(Lesson& l) {
     engines.completion = T("Engines starting.", "Les moteurs démarrent.", "Die Triebwerke laufen an.");
     Nags(engines, 12, T("The engines are still off. Press $", "Les moteurs sont toujours arrêtés. $",
                         "Die Triebwerke sind noch aus. $"),
-         10, T("Press $ to start the engines.", "Pour démarrer les moteurs, $", "Zum Anlassen $"));
+         24, T("Press $ to start the engines.", "Pour démarrer les moteurs, $", "Zum Anlassen $"));
     l.Say(l.Add(TUT_TIMED, 12), T("Wait while the rotor comes up to speed.",
                                   "Attendez que le rotor atteigne sa vitesse.",
                                   "Warten Sie, bis der Rotor auf Drehzahl ist."));
@@ -260,7 +260,7 @@ void StartUp(Lesson& l) {
                         "Kollektiv erhoehen: $"));
     collective.completion = T("The helicopter lifts off.", "L'hélicoptère décolle.",
                               "Der Hubschrauber hebt ab.");
-    Nags(collective, 15, T("Hold $", "$", "$"), 15, T("Raise the collective to lift off: hold $",
+    Nags(collective, 15, T("Hold $", "$", "$"), 30, T("Raise the collective to lift off: hold $",
                                                       "Levez le pas collectif pour décoller : $",
                                                       "Zum Abheben Kollektiv erhoehen: $"));
     TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold);
@@ -268,7 +268,7 @@ void StartUp(Lesson& l) {
                   "Vers vingt mètres, tenue de vol stationnaire : $",
                   "Bei etwa zwanzig Metern Schwebeflug halten: $"));
     hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
-    Nags(hold, 20, T("Now press $", "Maintenant, $", "Jetzt $"), 20,
+    Nags(hold, 20, T("Now press $", "Maintenant, $", "Jetzt $"), 40,
          T("Press $ to hold the hover.", "Pour tenir le stationnaire, $", "Schwebeflug halten: $"));
 }
 
@@ -285,9 +285,8 @@ void HoverHeight(Lesson& l) {
 
 TutorialScriptDesc Lesson1(Lesson& l) {
     l.Picture(1);
-    l.Message(T("Lesson one. You will start the engines, lift off and hover over the pad.",
-                "Leçon un. Vous allez démarrer, décoller et tenir le stationnaire.",
-                "Lektion eins. Sie lassen die Triebwerke an, heben ab und schweben ueber dem Platz."));
+    l.Message(T("Lesson one: start the engines, lift off and hover.", "Leçon un : démarrage, décollage, stationnaire.",
+                "Lektion eins: Anlassen, Abheben und Schweben."));
     l.Picture(2);
     StartUp(l);
     l.Picture(3);
@@ -302,9 +301,8 @@ TutorialScriptDesc Lesson1(Lesson& l) {
 }
 
 TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
-    l.Message(T("Lesson two. Fly north to the range and land there.",
-                "Leçon deux. Volez vers le champ de tir au nord et posez-vous.",
-                "Lektion zwei. Fliegen Sie nach Norden zum Schiessplatz und landen Sie dort."));
+    l.Message(T("Lesson two: fly north to the range and land there.", "Leçon deux : volez au nord et posez-vous.",
+                "Lektion zwei: nach Norden fliegen und dort landen."));
     StartUp(l);
     l.Picture(1);
     TutorialStepDesc& forward = l.Add(TUT_INPUT, kCyclicForward);
@@ -314,27 +312,41 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     l.Say(go, T("Fly north to the range.", "Volez vers le nord jusqu'au champ de tir.",
                 "Fliegen Sie nach Norden zum Schiessplatz."));
     go.completion = T("You are over the range.", "Vous survolez le champ de tir.", "Sie sind ueber dem Schiessplatz.");
-    Nags(go, 40, T("Keep flying north.", "Continuez vers le nord.", "Weiter nach Norden."), 30,
+    Nags(go, 40, T("Keep flying north.", "Continuez vers le nord.", "Weiter nach Norden."), 80,
          T("The range is north of the pad.", "Le champ de tir est au nord.", "Der Schiessplatz liegt im Norden."));
+    TutorialStepDesc& slow = l.Add(TUT_INPUT, kCyclicBack);
+    l.Say(slow, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
+                  "Abbremsen: Steuerknüppel zurück, $"));
+    Nags(slow, 15, T("Pull the cyclic back: $", "Tirez le cyclique : $", "Knüppel zurück: $"), 30,
+         T("Slow down with $", "Ralentissez avec $", "Bremsen Sie mit $"));
+    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold);
+    l.Say(hold, T("Press $ to hold the hover and stop.", "Tenue de stationnaire pour vous arrêter : $",
+                  "Schwebeflug halten und anhalten: $"));
+    Nags(hold, 15, T("Press $", "$", "$"), 30, T("The hover hold stops you: $", "$", "$"));
+    TutorialStepDesc& stop = l.Add(TUT_VELOCITY, 0, 0, -1);
+    l.Say(stop, T("Wait until you stop.", "Attendez l'arrêt.", "Warten Sie, bis Sie stehen."));
+    stop.completion = T("Stopped.", "Arrêté.", "Angehalten.");
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
-    l.Say(land, T("Slow down and lower the collective: hold $", "Ralentissez et baissez le pas collectif : $",
-                  "Abbremsen und Kollektiv senken: $"));
+    l.Say(land, T("Lower the collective a little: press $ once.", "Baissez un peu le pas collectif : $",
+                  "Kollektiv etwas senken: einmal $"));
+    Nags(land, 15, T("Press $ once.", "$", "$"), 30, T("Lower the collective to land: $", "$", "$"));
     TutorialStepDesc& down = l.Add(TUT_POSITION, -1, -1, 0);
-    l.Say(down, T("Set her down gently.", "Posez-vous doucement.", "Setzen Sie sanft auf."));
+    l.Say(down, T("Let her settle onto the ground.", "Laissez-le se poser.", "Lassen Sie ihn aufsetzen."));
     down.completion = T("Landed.", "Posé.", "Gelandet.");
-    Nags(down, 30, T("Lower the collective to land.", "Baissez le pas collectif.", "Kollektiv senken."), 30,
+    Nags(down, 30, T("Lower the collective to land.", "Baissez le pas collectif.", "Kollektiv senken."), 60,
          T("Bring her down.", "Descendez.", "Gehen Sie herunter."));
     return l.Script(T("Lesson two complete.", "Leçon deux terminée.", "Lektion zwei beendet."));
 }
 
 TutorialScriptDesc Lesson3(Lesson& l) {
-    l.Message(T("Lesson three. Two trucks stand on the range to the north. Destroy one with the gun.",
-                "Leçon trois. Deux camions sont au nord. Détruisez-en un au canon.",
-                "Lektion drei. Zwei Lastwagen stehen im Norden. Zerstoeren Sie einen mit der Kanone."));
+    l.Message(T("Lesson three: two trucks stand on the range to the north.", "Leçon trois : deux camions sont au nord.",
+                "Lektion drei: zwei Lastwagen stehen im Norden."));
+    l.Message(T("Destroy one of them with the gun.", "Détruisez-en un au canon.",
+                "Zerstören Sie einen mit der Kanone."));
     l.Picture(1);
     TutorialStepDesc& pick = l.Add(TUT_INPUT, kNextTarget);
     l.Say(pick, T("Pick a target: press $", "Choisissez une cible : $", "Ziel waehlen: $"));
-    Nags(pick, 15, T("Press $", "$", "$"), 15, T("Press $ to pick a target.", "Pour choisir une cible, $",
+    Nags(pick, 15, T("Press $", "$", "$"), 30, T("Press $ to pick a target.", "Pour choisir une cible, $",
                                                  "Zum Zielwaehlen $"));
     l.NoPicture();
     TutorialStepDesc& target = l.Add(TUT_TARGET, kRangeGroup);
@@ -344,38 +356,34 @@ TutorialScriptDesc Lesson3(Lesson& l) {
          T("Press the target key again.", "Appuyez encore.", "Noch einmal druecken."));
     TutorialStepDesc& arm = l.Add(TUT_INPUT, kMasterArm);
     l.Say(arm, T("Arm the weapons: press $", "Armez : $", "Waffen scharf: $"));
-    Nags(arm, 15, T("Press $", "$", "$"), 15, T("The weapons are safe. Press $", "Armes en sécurité. $",
+    Nags(arm, 15, T("Press $", "$", "$"), 30, T("The weapons are safe. Press $", "Armes en sécurité. $",
                                                 "Die Waffen sind gesichert. $"));
     TutorialStepDesc& fire = l.Add(TUT_KILL, kRangeGroup, 1);
     l.Say(fire, T("Fire the gun at the truck until it burns.", "Tirez au canon jusqu'à sa destruction.",
                   "Feuern Sie mit der Kanone, bis er brennt."));
     fire.completion = T("Target destroyed.", "Cible détruite.", "Ziel zerstoert.");
-    Nags(fire, 20, T("Keep firing.", "Continuez à tirer.", "Weiter feuern."), 20,
+    Nags(fire, 20, T("Keep firing.", "Continuez à tirer.", "Weiter feuern."), 40,
          T("Hold the gun trigger on the truck.", "Gardez le canon sur le camion.", "Halten Sie drauf."));
     return l.Script(T("Lesson three complete.", "Leçon trois terminée.", "Lektion drei beendet."));
 }
 
 TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     l.Picture(1);
-    l.Message(T("Lesson four. The autopilot flies the route of your map.",
-                "Leçon quatre. Le pilote automatique suit votre route.",
-                "Lektion vier. Der Autopilot fliegt Ihre Route."));
+    l.Message(T("Lesson four: the autopilot flies your route.", "Leçon quatre : le pilote automatique.",
+                "Lektion vier: der Autopilot fliegt Ihre Route."));
     l.NoPicture();
     l.Add(TUT_MFD_SELECT, kTsdPage, 1);
     TutorialStepDesc& tsd = l.Add(TUT_HILITE, 6, (224 << 16) | 150, (316 << 16) | 236);
     l.Say(tsd, T("The right display shows the map with the route.", "L'écran droit montre la carte.",
                  "Die rechte Anzeige zeigt die Karte mit der Route."));
     StartUp(l);
-    TutorialStepDesc& next = l.Add(TUT_INPUT, kNextWaypoint);
-    l.Say(next, T("Select the next waypoint: press $", "Point suivant : $", "Naechster Wegpunkt: $"));
-    Nags(next, 15, T("Press $", "$", "$"), 15, T("Press $ for the next waypoint.", "Pour le point suivant, $",
-                                                 "Fuer den naechsten Wegpunkt $"));
     TutorialStepDesc& on = l.Add(TUT_INPUT, kAutopilotOn);
     l.Say(on, T("Engage the autopilot: press $", "Pilote automatique : $", "Autopilot ein: $"));
     on.completion = T("Autopilot on.", "Pilote automatique en marche.", "Autopilot ein.");
-    Nags(on, 15, T("Press $", "$", "$"), 15, T("Press $ for the autopilot.", "$", "$"));
-    TutorialStepDesc& turn = l.Add(TUT_WAYPOINT_DIR, 1);
-    l.Say(turn, T("It turns toward waypoint two.", "Il vire vers le point deux.", "Er dreht zum Wegpunkt zwei."));
+    Nags(on, 15, T("Press $", "$", "$"), 30, T("Press $ for the autopilot.", "$", "$"));
+    TutorialStepDesc& turn = l.Add(TUT_WAYPOINT_DIR, 0);
+    l.Say(turn, T("It turns toward the first waypoint.", "Il vire vers le premier point.",
+                   "Er dreht zum ersten Wegpunkt."));
     turn.completion = T("On course.", "En route.", "Auf Kurs.");
     TutorialStepDesc& reach = l.Add(TUT_POSITION, waypoint.x, waypoint.y, -1);
     l.Say(reach, T("Let it fly you to the waypoint.", "Laissez-le voler jusqu'au point.",
@@ -383,7 +391,7 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     reach.completion = T("Waypoint reached.", "Point atteint.", "Wegpunkt erreicht.");
     TutorialStepDesc& off = l.Add(TUT_INPUT, kAutopilotOff);
     l.Say(off, T("Take the controls: press $", "Reprenez les commandes : $", "Uebernehmen Sie: $"));
-    Nags(off, 15, T("Press $", "$", "$"), 15, T("Press $ to switch the autopilot off.", "$", "$"));
+    Nags(off, 15, T("Press $", "$", "$"), 30, T("Press $ to switch the autopilot off.", "$", "$"));
     return l.Script(T("Lesson four complete.", "Leçon quatre terminée.", "Lektion vier beendet."));
 }
 
@@ -440,12 +448,11 @@ bool WriteLessons(const Tree& tree, std::string* error) {
     MissionDesc armed = base;
     armed.engineRunning = 1;
     if (!WriteLesson(tree, 3, armed, Lesson3(three), {PictureSight()}, error)) return false;
-    // The route: the pad, two kilometres north-east, and back.
+    // The route: a kilometre north-east, and back to the pad.
     MissionDesc route = base;
-    const FixVector waypoint{pad.x + 1200 * kMetre, pad.y + 1600 * kMetre, 0};
+    const FixVector waypoint{pad.x + 600 * kMetre, pad.y + 800 * kMetre, 0};
     route.imsnName = "LESSON4";
-    route.imsn = {MissionWaypointDesc{0, pad.x, pad.y, 0, "PAD", 0},
-                  MissionWaypointDesc{0, waypoint.x, waypoint.y, 0, "WP2", 0},
+    route.imsn = {MissionWaypointDesc{0, waypoint.x, waypoint.y, 0, "WP1", 0},
                   MissionWaypointDesc{0, pad.x, pad.y, 0, "HOME", 0}};
     return WriteLesson(tree, 4, route, Lesson4(four, waypoint), {PictureRoute()}, error);
 }
