@@ -227,6 +227,32 @@ void FlightAid(Player& p, int32_t command) {
 
 // ---------------------------------------------------------------- sensors and weapons
 
+// The contact nearest the sight's line becomes the TADS target: only while
+// the TADS picks the targets and its picture is up (the TADS view, or the
+// cockpit view with an MFD on the TADS page); the cockpit view allows the
+// wider cone.
+void TargetUnderSight(const Player& p, PlayerDetection* d) {
+    const PlayerCockpit* c = p.slot->cockpit;
+    const bool tadsPage = c && (c->mfds[0].page == 1 || c->mfds[1].page == 1);
+    const bool cockpitView = View.view == 1 && tadsPage;
+    if (d->sensorMode != 0 || !(View.view == 5 || cockpitView)) return;
+    Angle best = Degrees(cockpitView ? 8 : 5);
+    WorldObject* chosen = nullptr;
+    for (int32_t i = 0; i < CPGCount && i < kCPGEntries; ++i) {
+        const CPGContact& contact = d->cpg[i];
+        if (!contact.object) continue;
+        const int32_t off = static_cast<int32_t>(contact.bearing - d->sight.heading);
+        const Angle miss = off < 0 ? static_cast<Angle>(-static_cast<int64_t>(off)) : static_cast<Angle>(off);
+        if (miss <= best) {
+            best = miss;
+            chosen = contact.object;
+        }
+    }
+    if (!chosen) return;
+    d->tadsSelected = d->currentTarget = chosen;
+    d->listsChanged = 1;
+}
+
 void Sensors(Player& p, int32_t command) {
     PlayerDetection* d = p.slot ? p.slot->detection : nullptr;
     if (!d) return;
@@ -244,6 +270,10 @@ void Sensors(Player& p, int32_t command) {
         d->listsChanged = 1;
         break;
     case 147: d->listsChanged = 1; break;
+    case 144:
+        if (d->fcrFitted) plyrdtct_SetSensorMode(d->radarMode ? 0 : 1);
+        break;
+    case 148: TargetUnderSight(p, d); break;
     default: break;
     }
 }
@@ -584,7 +614,7 @@ void Dispatch(Player& p, int32_t command) {
     case 142: case 143: case 150: case 151:
         FlightAid(p, command);
         return;
-    case 38: case 39: case 40: case 41: case 42: case 43: case 145: case 147:
+    case 38: case 39: case 40: case 41: case 42: case 43: case 144: case 145: case 147: case 148:
         Sensors(p, command);
         return;
     case 56: case 57: case 58: case 59: case 60: case 61: case 62: case 63:

@@ -55,13 +55,19 @@ void Praise(const char* low, const char* middle, const char* high) {
     SpeechPlay(x < 43 ? low : (x < 86 ? middle : high), 120);
 }
 
+// The last waypoint of the route the movement holds (0 for none).
+int32_t LastWaypoint(const PlayerMovement* s) {
+    int32_t last = 0;
+    for (int32_t i = 0; i < 16; ++i)
+        if (s->waypoints[i].x != -1) last = i;
+    return last;
+}
+
 }  // namespace
 
 void plyrmcon_NavigationReset(const PlayerMovement* s) {
     PlayerNav.current = 0;
-    PlayerNav.last = 0;
-    for (int32_t i = 0; i < 16; ++i)
-        if (s->waypoints[i].x != -1) PlayerNav.last = i;
+    PlayerNav.last = LastWaypoint(s);
     g_praiseTimer = 0;
 }
 
@@ -170,6 +176,9 @@ void plyrmcon_AutopilotStep(PlayerMovement* s) {
 void plyrmcon_NavigationStep(PlayerMovement* s) {
     WorldObject* o = s->link.owner;
     if (!o) return;
+    // The route is set after the movement is created (the mission's own
+    // route, or one edited on the map): its end is taken as it stands now.
+    PlayerNav.last = LastWaypoint(s);
     int32_t n = PlayerNav.current;
     int32_t D = WaypointDistance(s, o, n);
     if (D < kReached) {

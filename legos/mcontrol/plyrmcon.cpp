@@ -208,7 +208,9 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
         s->lonTrim = s->latTrim = 0.0f;
         s->trimHeld = 0;
     }
-    if (s->hoverHold || s->autopilotHover) {
+    // The autopilot's hover at the route's end lasts only while the
+    // autopilot flies: switched off, the controls are the pilot's again.
+    if (s->hoverHold || (s->autopilotOn && s->autopilotHover)) {
         s->holdAltitude = s->holdAltitude < 0 ? 0 : (s->holdAltitude > 11500 ? 11500 : s->holdAltitude);
         c = hoverCollective -
             static_cast<float>(s->heightAboveGround - 39 * s->holdAltitude) * F(AERO_HOLD_HEIGHT_GAIN);

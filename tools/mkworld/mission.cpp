@@ -62,6 +62,10 @@ constexpr int32_t kJetScore = 250;
 // The landing zone: 200 m square around the pad.
 constexpr int32_t kPadX = 6000, kPadY = 5000;
 constexpr int32_t kPadHalf = 100;
+// The routes end just south of the pad: the autopilot comes to its hover
+// short of the last waypoint, so coming home from the north it stops over
+// the pad.
+constexpr int32_t kHomeY = kPadY - 120;
 constexpr Fixed kRearmSeconds = 60 << 16;
 constexpr Fixed kRefuelSeconds = 45 << 16;
 constexpr int32_t kServicesAtPad = 3;
@@ -118,6 +122,32 @@ rank 16 when LT 1 rank 0 points 0
 rank 0 when GE 1 rank 1 points 0
 rank 8 when GE 1 rank 3 points 10
 )";
+// CAMP002: both gunships down is the mission; losing the helicopter fails it.
+constexpr const char* kAmbushFlowSource = R"(
+objective 7 when GE 2 priority 10 required 1 value 7
+score 7 when GE 2 add 200
+rank 7 when LT 2 rank 0 points 0
+rank 0 when GE 1 rank 1 points 0
+rank 7 when GE 2 rank 3 points 100
+rank 8 when GE 1 rank 3 points 50
+)";
+
+// CAMP003: the SAM site and the fuel dump are both required; the tanks
+// guarding the dump earn points.
+constexpr const char* kNightFlowSource = R"(
+objective 5 when GE 1 priority 10 required 1 value 5
+objective 6 when GE 1 priority 9 required 1 value 6
+objective 4 when GE 2 priority 5 required 0 value 4
+score 5 when GE 1 add 200
+score 6 when GE 1 add 200
+rank 5 when LT 1 rank 0 points 0
+rank 6 when LT 1 rank 0 points 0
+rank 0 when GE 1 rank 1 points 0
+rank 1 when GE 1 rank 2 points 0
+rank 4 when GE 2 rank 3 points 50
+rank 6 when GE 1 rank 3 points 100
+)";
+
 constexpr int kRangeTargets = 2;
 constexpr uint8_t kRangeTargetType = 18;   // a second-side truck
 constexpr int32_t kRangeGroup = 8;
@@ -289,6 +319,24 @@ ObjectDesc Bunker() {
     return o;
 }
 
+// The parts every demo mission over the theatre shares: the world, the map's
+// picture, the pad's landing zone and the front line.
+void Theatre(MissionDesc& m) {
+    m.renderConfig = kEngineName;
+    m.theatre = kPaletteName;
+    m.unused2 = kTheatrePicture;
+    m.worldSize = kWorldSize;
+    m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
+                               At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
+                               At(0, kPadY + kPadHalf).y});
+    const FixVector reference = At(7000, 22000);
+    m.lineReferenceX = reference.x;
+    m.lineReferenceY = reference.y;
+    m.lineDepthOffset = kFrontDepthAtEdge;
+    for (const auto& p : {At(-16000, 11000), At(3000, 11000), At(7000, 11800), At(11000, 11000), At(33000, 11000)})
+        m.linePoints.push_back(Point{p.x, p.y});
+}
+
 MissionWaypointDesc Waypoint(uint8_t type, int32_t x, int32_t y, const char* name) {
     const FixVector p = At(x, y);
     return MissionWaypointDesc{type, p.x, p.y, 0, name, 0};
@@ -308,29 +356,12 @@ const std::string& DemoFlowSource() {
 
 const char* DemoMissionFile() { return "CAMP001.IFF"; }
 
-// The front line, 7 km north of the pad.
-static void SetFrontLine(MissionDesc* m) {
-    const FixVector reference = At(7000, 22000);
-    m->lineReferenceX = reference.x;
-    m->lineReferenceY = reference.y;
-    m->lineDepthOffset = kFrontDepthAtEdge;
-    for (const auto& p : {At(-16000, 11000), At(3000, 11000), At(7000, 11800), At(11000, 11000), At(33000, 11000)})
-        m->linePoints.push_back(Point{p.x, p.y});
-}
-
 MissionDesc DemoMission() {
     const DemoProgramBank bank = DemoPrograms();
     MissionDesc m;
-    m.renderConfig = kEngineName;
-    m.theatre = kPaletteName;   // the world palette the mission flies under
-    m.unused2 = kTheatrePicture;  // the navigation map's picture
-    m.worldSize = kWorldSize;
+    Theatre(m);
     m.wind = {kWindEast, 0, 0};
     m.skyPalette = 1;   // the clear-day sky: sky1.pal and sky1.raw
-    m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
-                               At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
-                               At(0, kPadY + kPadHalf).y});
-    SetFrontLine(&m);
     m.flow = AssembledFlow(DemoFlowSource(), "CAMP001");
     m.prog = bank.bytes;
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
@@ -351,7 +382,7 @@ MissionDesc DemoMission() {
     for (int i = 0; i < 5; ++i) m.artilleryValues[i] = artillery[i];
     m.imsnName = "STRIKE";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, 5500, 10500, "LINE"),
-              Waypoint(0, 6500, 12400, "TARGET"), Waypoint(0, kPadX, kPadY, "HOME")};
+              Waypoint(0, 6500, 12400, "TARGET"), Waypoint(0, kPadX, kHomeY, "HOME")};
     // The briefings are set in the map's markup; '@' stands for the player's unit.
     m.briefings = {
         "<H1>Operation Strike</H1>"
@@ -388,14 +419,7 @@ const std::string& LessonFlowSource() {
 
 MissionDesc LessonMission() {
     MissionDesc m;
-    m.renderConfig = kEngineName;
-    m.theatre = kPaletteName;   // the world palette the mission flies under
-    m.unused2 = kTheatrePicture;  // the navigation map's picture
-    m.worldSize = kWorldSize;
-    m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
-                               At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
-                               At(0, kPadY + kPadHalf).y});
-    SetFrontLine(&m);   // the pad and the range lie on friendly ground
+    Theatre(m);   // the pad, and the front line far enough north that the range is friendly ground
     m.flow = AssembledFlow(LessonFlowSource(), "the lessons");
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, DemoProgramBank{}));
     // Two old trucks on the range north of the pad, to shoot at.
@@ -417,6 +441,146 @@ MissionDesc LessonMission() {
               "Schießplatz.</P>"),
     };
     return m;
+}
+
+namespace {
+
+// The ambushers come in low from the north-west and the north-east, 3 km out.
+constexpr int32_t kAmbushHeight = 60 * kMetre;
+constexpr Fixed kAmbushJetArrival = 40 << 16;
+
+}  // namespace
+
+const char* AmbushMissionFile() { return "CAMP002.IFF"; }
+
+MissionDesc AmbushMission() {
+    const DemoProgramBank bank = AmbushPrograms();
+    MissionDesc m;
+    Theatre(m);
+    m.wind = {kWindEast, 0, 0};
+    m.skyPalette = 1;
+    m.flow = AssembledFlow(kAmbushFlowSource, "CAMP002");
+    m.prog = bank.bytes;
+    for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
+    static const char* const kNames[2] = {"Viper 1", "Viper 2"};
+    static const int32_t kStart[2][2] = {{-2000, 2500}, {2200, 2200}};
+    for (int i = 0; i < 2; ++i) {
+        ObjectDesc o = Gunship(bank);
+        o.position = At(kPadX + kStart[i][0], kPadY + kStart[i][1], kAmbushHeight);
+        o.headingDeg = Degrees(i == 0 ? 140 : 225);
+        o.moveA = ProgramOffset(bank, "AMBUSH");
+        o.route = {o.position, At(kPadX, kPadY, kAmbushHeight)};
+        o.tail = Tail(SIDE_ENEMY, kNames[i], kGunshipGroup, kGunshipId + i, kGunshipScore);
+        m.objects.push_back(o);
+    }
+    // The jet runs in over the pad from the north.
+    ObjectDesc jet = Jet();
+    jet.position = At(kPadX, kPadY + 15000, 150 * kMetre);
+    jet.tail.creationTime = kAmbushJetArrival;
+    m.objects.push_back(jet);
+    m.imsnName = "AMBUSH";
+    m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, kPadX, kPadY + 3000, "NORTH"),
+              Waypoint(0, kPadX, kHomeY, "HOME")};
+    m.briefings = {
+        "<H1>Ambush</H1>"
+        "<P><B>Unit:</B> @</P>"
+        "<H2>Situation</H2><P>Two enemy gunships are inbound to the landing zone, low, from the north; a "
+        "ground-attack jet follows them in.</P>"
+        "<H2>Mission</H2><P>Get airborne, destroy both gunships and land back on the pad. Stay on the pad and "
+        "they will destroy you there.</P>",
+        Cp437("<H1>Embuscade</H1>"
+              "<P><B>Unité :</B> @</P>"
+              "<H2>Situation</H2><P>Deux hélicoptères ennemis arrivent sur la zone d'atterrissage, à basse "
+              "altitude, par le nord ; un avion d'attaque les suit.</P>"
+              "<H2>Mission</H2><P>Décollez, détruisez les deux hélicoptères et reposez-vous sur la plate-forme.</P>"),
+        Cp437("<H1>Hinterhalt</H1>"
+              "<P><B>Einheit:</B> @</P>"
+              "<H2>Lage</H2><P>Zwei feindliche Kampfhubschrauber fliegen tief von Norden auf den Landeplatz zu; "
+              "ein Erdkampfflugzeug folgt ihnen.</P>"
+              "<H2>Auftrag</H2><P>Starten Sie, zerstören Sie beide Hubschrauber und landen Sie wieder auf dem "
+              "Landeplatz.</P>"),
+    };
+    return m;
+}
+
+const std::string& AmbushFlowSource() {
+    static const std::string source = kAmbushFlowSource;
+    return source;
+}
+
+namespace {
+
+// CAMP003's target area, east of CAMP001's, across the line: the SAM site
+// and the fuel dump 700 m apart, the tanks round the dump.
+constexpr int32_t kNightSamX = 10500, kNightSamY = 13800;
+constexpr int32_t kNightDumpX = 11200, kNightDumpY = 14200;
+constexpr int32_t kNightTanks = 3;
+// Dusk falls: from a fading light (darkness 10 of 31) one step darker every
+// 20 s to 24, under a grey overcast (greying 8, also light turbulence).
+constexpr uint8_t kDuskDarkness = 10, kNightDarkness = 24;
+constexpr int32_t kSecondsPerDarkerStep = 20;
+constexpr uint8_t kOvercast = 8;
+constexpr uint8_t kDuskSky = 3;
+
+}  // namespace
+
+const char* NightMissionFile() { return "CAMP003.IFF"; }
+
+MissionDesc NightMission() {
+    const DemoProgramBank bank = NightPrograms();
+    MissionDesc m;
+    Theatre(m);
+    m.wind = {kWindEast * 2, 0, 0};
+    m.skyPalette = kDuskSky;
+    m.fadeLevel1 = kDuskDarkness;
+    m.fadeRate1 = kSecondsPerDarkerStep;
+    m.fadeTarget1 = kNightDarkness;
+    m.fadeLevel2 = m.fadeTarget2 = kOvercast;
+    m.flow = AssembledFlow(kNightFlowSource, "CAMP003");
+    m.prog = bank.bytes;
+    for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
+    for (const char* chunk : {"WNGA", "WNGL"}) m.objects.push_back(Wingman(chunk));
+    ObjectDesc sam = SamSite();
+    sam.position = At(kNightSamX, kNightSamY);
+    m.objects.push_back(sam);
+    ObjectDesc dump = Bunker();
+    dump.position = At(kNightDumpX, kNightDumpY);
+    dump.tail = Tail(SIDE_ENEMY, "Fuel dump", kBunkerGroup, kBunkerId, kBunkerScore);
+    m.objects.push_back(dump);
+    for (int i = 0; i < kNightTanks; ++i) {
+        ObjectDesc o = Tank(i, bank);
+        o.position.x += (kNightDumpX - 7000) * kMetre;   // the guard ring moved round the dump
+        o.position.y += (kNightDumpY - 13000) * kMetre;
+        m.objects.push_back(o);
+    }
+    m.imsnName = "NIGHT";
+    m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, 9000, 10500, "LINE"),
+              Waypoint(0, kNightSamX - 1500, kNightSamY - 1500, "TARGET"), Waypoint(0, kPadX, kHomeY, "HOME")};
+    m.briefings = {
+        "<H1>Operation Nightfall</H1>"
+        "<P><B>Unit:</B> @</P>"
+        "<H2>Mission</H2><P>Kestrel flight, radar-equipped: at dusk, under a low overcast, destroy the SAM site "
+        "and the fuel dump beside it across the line to the north-east.</P>"
+        "<H2>Enemy</H2><P>Three tanks guard the dump. The SAM site covers six kilometres; its ring is on the "
+        "map. It is dark by the time you are there: use the radar and the night vision.</P>"
+        "<H2>Route</H2><P>Waypoint 2 crosses the line, waypoint 3 is the attack position. Return to the pad.</P>",
+        Cp437("<H1>Opération Crépuscule</H1>"
+              "<P><B>Unité :</B> @</P>"
+              "<H2>Mission</H2><P>Patrouille Kestrel, avec radar : au crépuscule, sous un plafond bas, "
+              "détruisez le site SAM et le dépôt de carburant au nord-est.</P>"
+              "<H2>Ennemi</H2><P>Trois chars gardent le dépôt. Le site SAM couvre six kilomètres.</P>"),
+        Cp437("<H1>Unternehmen Dämmerung</H1>"
+              "<P><B>Einheit:</B> @</P>"
+              "<H2>Auftrag</H2><P>Kestrel-Rotte mit Radar: Zerstören Sie in der Dämmerung unter tiefer "
+              "Wolkendecke die FLA-Stellung und das Treibstofflager im Nordosten.</P>"
+              "<H2>Feind</H2><P>Drei Panzer bewachen das Lager. Die FLA-Stellung deckt sechs Kilometer.</P>"),
+    };
+    return m;
+}
+
+const std::string& NightFlowSource() {
+    static const std::string source = kNightFlowSource;
+    return source;
 }
 
 namespace {
@@ -448,7 +612,10 @@ bool WriteStrikeJets(const Tree& tree, std::string* error) {
 
 bool WriteMission(const Tree& tree, std::string* error) {
     // The lessons (TUT01..) are written with their scripts by the tutorial family.
-    return WriteImage(tree, DemoMissionFile(), DemoMission(), error) && WriteStrikeJets(tree, error);
+    return WriteImage(tree, DemoMissionFile(), DemoMission(), error) &&
+           WriteImage(tree, AmbushMissionFile(), AmbushMission(), error) &&
+           WriteImage(tree, NightMissionFile(), NightMission(), error) &&
+           WriteStrikeJets(tree, error);
 }
 
 const RegisterFamily kMission("mission", WriteMission);

@@ -1,6 +1,7 @@
-// The demo campaign's mission, CAMP001: a strike across the front line from
+// The demo campaign's missions. CAMP001: a strike across the front line from
 // a friendly landing zone, with a wingman, against an ammunition bunker that
-// enemy tanks guard, under an enemy SAM site and a patrolling gunship.
+// enemy tanks guard, under an enemy SAM site and a patrolling gunship;
+// CAMP002 an ambush at the landing zone; CAMP003 a strike at nightfall.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,21 @@ MissionDesc DemoMission();
 const std::string& DemoFlowSource();
 // The file name it is written under, "CAMP001.IFF".
 const char* DemoMissionFile();
+
+// CAMP002, "CAMP002.IFF": an ambush. The player alone on the pad; two
+// enemy gunships attack it from the start and a jet follows them in. Both
+// gunships down and the player back on the pad win; a player who stays on
+// the pad is shot down there.
+MissionDesc AmbushMission();
+const std::string& AmbushFlowSource();
+const char* AmbushMissionFile();
+
+// CAMP003, "CAMP003.IFF": a strike at dusk for the radar variant, the light
+// fading to night under an overcast, on a SAM site and a fuel dump that
+// tanks guard.
+MissionDesc NightMission();
+const std::string& NightFlowSource();
+const char* NightMissionFile();
 
 // The tutor's lessons (TUT01.IFF..): the player alone on the same pad with
 // two targets on a range on friendly ground; the tutorial family adds each

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "god/progasm.h"
 #include "tools/mkworld/mission.h"
@@ -12,9 +14,14 @@ namespace {
 constexpr int32_t kMetre = 128;   // world units
 
 // Variables outlive a run and are shared by every program of the mission:
-// B the bunker has stood in the world, S the start is kept in P and Q (x,
-// y), Z the mission is over.
-constexpr const char* kPrograms = R"(
+// B an objective has stood in the world, S the start is kept in P and Q (x,
+// y), G the ground height under the player, Z the mission is over.
+//
+// The player's program ends the mission with the white-out once every
+// objective has fallen and the player is back on the ground within
+// HOME_RADIUS of where it started; `objectives` are the mission IDs.
+std::string PlayerProgram(const std::vector<int32_t>& objectives) {
+    std::string p = R"(
 program PLAYER
     loadvar Z
     cmp 0
@@ -30,28 +37,39 @@ program PLAYER
     load 1
     storevar S
 label SEEN
-    isalive BUNKER
-    cmp 1
-    bne GONE
-    storevar B            # acc is 1: the bunker stands
-    stop
-label GONE
-    loadvar B
+)";
+    for (int32_t id : objectives)
+        p += "    isalive " + std::to_string(id) + "\n    cmp 1\n    beq STND\n";
+    p += R"(    loadvar B
     cmp 0
-    beq DONE              # not in the world yet: nothing has fallen
+    beq DONE              # none in the world yet: nothing has fallen
+    mypos
+    groundheight
+    storevar G
+    loadpos z
+    subvar G
+    cmp LANDED_HEIGHT
+    bge DONE              # all down; still in the air
     loadvar P
     storepos x
     loadvar Q
     storepos y
     distance
     cmp HOME_RADIUS
-    bge DONE              # the bunker is down; not home yet
+    bge DONE              # landed, but not at home
     load 1
     storevar Z
     whiteout              # sets the end flag: the mission is over
+    stop
+label STND
+    storevar B            # acc is 1: an objective stands
 label DONE
     end
+)";
+    return p;
+}
 
+constexpr const char* kGunshipProgram = R"(
 program GUNSHIP
     isalive PLAYER_ID
     cmp 1
@@ -74,7 +92,9 @@ label LOOP                # destination where the helicopter is
     gotowaypoint 0        # fly the route again
 label DONE
     end
+)";
 
+constexpr const char* kTanksProgram = R"(
 program TANKS
     isalive PLAYER_ID
     cmp 1
@@ -104,32 +124,64 @@ label IDLE
     end
 )";
 
+// The ambushers go for the player wherever it is, from the start.
+constexpr const char* kAmbushProgram = R"(
+program AMBUSH
+    isalive PLAYER_ID
+    cmp 1
+    bne DONE
+    target PLAYER_ID
+label DONE
+    end
+)";
+
 std::string Define(const char* name, int32_t value) {
     return std::string("define ") + name + " " + std::to_string(value) + "\n";
+}
+
+std::string Defines() {
+    return Define("PLAYER_ID", kPlayerMissionId) + Define("BUNKER", kBunkerId) +
+           Define("HOME_RADIUS", 300 * kMetre) + Define("LANDED_HEIGHT", 3 * kMetre) +
+           Define("GUNSHIP_RANGE", 3000 * kMetre) + Define("TANK_RANGE", 2000 * kMetre) +
+           Define("TANK_LEASH", 1000 * kMetre) + Define("TANK_HOME", 300 * kMetre);
+}
+
+DemoProgramBank Assemble(const std::string& source, const char* what) {
+    DemoProgramBank bank;
+    std::string error;
+    if (!ProgAssemble(source, &bank.bytes, &bank.offsets, &error)) {
+        // The sources are part of the tool: a failure here is a fault in them.
+        std::fprintf(stderr, "mkworld: the AI programs of %s: %s\n", what, error.c_str());
+        std::abort();
+    }
+    return bank;
 }
 
 }  // namespace
 
 const std::string& DemoProgramSource() {
-    static const std::string source =
-        "# CAMP001's unit programs. Distances are horizontal, in world units.\n" +
-        Define("PLAYER_ID", kPlayerMissionId) + Define("BUNKER", kBunkerId) +
-        Define("HOME_RADIUS", 300 * kMetre) + Define("GUNSHIP_RANGE", 3000 * kMetre) +
-        Define("TANK_RANGE", 2000 * kMetre) + Define("TANK_LEASH", 1000 * kMetre) +
-        Define("TANK_HOME", 300 * kMetre) + kPrograms;
+    static const std::string source = "# CAMP001's unit programs. Distances are horizontal, in world units.\n" +
+                                      Defines() + PlayerProgram({kBunkerId}) + kGunshipProgram + kTanksProgram;
     return source;
 }
 
-DemoProgramBank DemoPrograms() {
-    DemoProgramBank bank;
-    std::string error;
-    if (!ProgAssemble(DemoProgramSource(), &bank.bytes, &bank.offsets, &error)) {
-        // The source is part of the tool: a failure here is a fault in it.
-        std::fprintf(stderr, "mkworld: the demo AI programs: %s\n", error.c_str());
-        std::abort();
-    }
-    return bank;
+DemoProgramBank DemoPrograms() { return Assemble(DemoProgramSource(), "CAMP001"); }
+
+const std::string& AmbushProgramSource() {
+    static const std::string source = "# CAMP002's unit programs.\n" + Defines() +
+                                      PlayerProgram({kGunshipId, kGunshipId + 1}) + kAmbushProgram;
+    return source;
 }
+
+DemoProgramBank AmbushPrograms() { return Assemble(AmbushProgramSource(), "CAMP002"); }
+
+const std::string& NightProgramSource() {
+    static const std::string source = "# CAMP003's unit programs.\n" + Defines() +
+                                      PlayerProgram({kSamSiteId, kBunkerId}) + kTanksProgram;
+    return source;
+}
+
+DemoProgramBank NightPrograms() { return Assemble(NightProgramSource(), "CAMP003"); }
 
 int32_t ProgramOffset(const DemoProgramBank& bank, const char* name) {
     const auto it = bank.offsets.find(name);

@@ -186,6 +186,68 @@ TEST_F(Commands, AcquisitionSourceNeedsTheRadar) {
     EXPECT_EQ(d->tadsSelected, &other);
 }
 
+TEST_F(Commands, RadarModeTogglesOnlyWithTheRadar) {
+    aPlayerDetection = PlayerDetection{};
+    slot_->detection = &aPlayerDetection;
+    WorldObject painted{};
+    apTargetsKestrin[0].object = &painted;
+    KSNCount = 1;
+    Send({144});
+    EXPECT_EQ(aPlayerDetection.radarMode, 0) << "the basic model has no radar";
+    EXPECT_EQ(KSNCount, 1);
+    aPlayerDetection.fcrFitted = 1;
+    Send({144});
+    EXPECT_EQ(aPlayerDetection.radarMode, 1) << "ground to air";
+    EXPECT_EQ(KSNCount, 0) << "the change empties the radar list";
+    Send({144});
+    EXPECT_EQ(aPlayerDetection.radarMode, 0) << "air to ground";
+    apTargetsKestrin[0].object = nullptr;
+}
+
+TEST_F(Commands, TargetUnderTheSightIsTheContactNearestItsLine) {
+    PlayerDetection* d = slot_->detection;
+    PlayerCockpit* c = slot_->cockpit;
+    WorldObject a{}, b{}, far{};
+    struct Sight {
+        const char* what;
+        int view;
+        int mfdPage;
+        uint8_t sensor;
+        bool onlyFar;
+        WorldObject* chosen;
+    };
+    // Contacts at 3 and -2 degrees off the sight line, one at 7.
+    const Sight cases[] = {
+        {"TADS view: the nearest", 5, 0, 0, false, &b},
+        {"TADS view: 7 degrees is outside its 5", 5, 0, 0, true, nullptr},
+        {"cockpit view without the TADS page", 1, 0, 0, false, nullptr},
+        {"cockpit view with the TADS page: the nearest", 1, 1, 0, false, &b},
+        {"cockpit view with the TADS page: 7 degrees is inside its 8", 1, 1, 0, true, &far},
+        {"another view", 8, 1, 0, false, nullptr},
+        {"the radar picks the targets", 5, 0, 1, false, nullptr},
+    };
+    for (const Sight& t : cases) {
+        SCOPED_TRACE(t.what);
+        *d = PlayerDetection{};
+        d->sensorMode = t.sensor;
+        d->sight.heading = Deg(20);
+        const std::pair<WorldObject*, int> contacts[] = {{&a, 23}, {&b, 18}, {&far, 27}};
+        CPGCount = 0;
+        for (const auto& [object, degrees] : contacts) {
+            if (t.onlyFar && object != &far) continue;
+            d->cpg[CPGCount].object = object;
+            d->cpg[CPGCount++].bearing = Deg(degrees);
+        }
+        c->mfds[0].page = static_cast<uint8_t>(t.mfdPage);
+        View.view = static_cast<decltype(View.view)>(t.view);
+        Send({148});
+        EXPECT_EQ(d->tadsSelected, t.chosen);
+        EXPECT_EQ(d->currentTarget, t.chosen);
+        EXPECT_EQ(d->listsChanged, t.chosen ? 1 : 0);
+    }
+    CPGCount = 0;
+}
+
 TEST_F(Commands, MfdPagesWrapByVariant) {
     PlayerCockpit* c = slot_->cockpit;
     std::vector<int> pages;

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "god/cntrl.h"
 #include "god/flow.h"
+#include "god/frameloop.h"
 #include "god/frontline.h"
 #include "god/mission.h"
 #include "host/input.h"
@@ -128,6 +131,53 @@ TEST_F(DemoMissionFile, LessonReadsWithItsLandingZoneAndFlow) {
     gControlBlock.counters.K[mkworld::kPlayerGroup] = 1;
     MissionFlowEvaluate();
     EXPECT_EQ(gFlowBlock.SuccessRank, RANK_F);
+}
+
+// CAMP002 is won by both gunships and CAMP003 by the SAM site and the fuel
+// dump together; CAMP003 starts at dusk with the light fading towards night.
+TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
+    struct Case {
+        const char* file;
+        std::vector<std::pair<int32_t, int32_t>> kills;   // group, count
+        int32_t complete, rank;
+    } cases[] = {
+        {"CAMP002", {}, 0, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 2}}, 1, RANK_SPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_F},
+        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " with " + std::to_string(c.kills.size()) + " groups killed");
+        iffCloseForm(&form_);
+        MissionFlowFree();
+        FarpReset();
+        FrontLineReset();
+        form_ = iffLoadForm((std::string("..\\data\\iff\\") + c.file + ".IFF").c_str());
+        ReadMissionChunks(form_);
+        ASSERT_NE(gMissionFlow.data, nullptr);
+        EXPECT_NE(aFarpList[0].x0, -1) << "the pad's landing zone";
+        EXPECT_EQ(FrontLineSide(mkworld::AmbushMission().objects.front().position), kFrontLineFriendly);
+        gControlBlock = ControlBlock{};
+        for (const auto& [group, count] : c.kills) gControlBlock.counters.K[group] = count;
+        MissionFlowEvaluate();
+        EXPECT_EQ(gFlowBlock.Complete, c.complete);
+        EXPECT_EQ(gFlowBlock.SuccessRank, c.rank);
+    }
+    // The last file read is CAMP003's.
+    EXPECT_EQ(PaletteFade.level1, 10);
+    EXPECT_EQ(PaletteFade.rate1, 20);
+    EXPECT_EQ(PaletteFade.target1, 24);
+    EXPECT_EQ(PaletteFade.level2, 8);
+    EXPECT_EQ(PaletteFade.rate2, 0);
+    const MissionDesc night = mkworld::NightMission();
+    for (const ObjectDesc& o : night.objects) {
+        if (o.tail.side == SIDE_ENEMY) {
+            EXPECT_EQ(FrontLineSide(o.position), kFrontLineEnemy) << o.tail.name;
+        }
+    }
 }
 
 // The headless script quits once a minute of game time has passed.

@@ -59,7 +59,8 @@ struct Unit {
 
 struct World {
     std::map<int32_t, Unit> units;       // by mission ID; absent: not found
-    int32_t x = 0, y = 0;                // self
+    int32_t x = 0, y = 0, z = 0;         // self
+    int32_t ground = 0;                  // what groundheight gives anywhere
     int32_t destX = 0, destY = 0;
     int32_t vars[26] = {};
     // What the last run did.
@@ -94,6 +95,7 @@ struct World {
             case 0x1003: vars[v] = acc; break;
             case 0x1004: acc = pos[v]; break;
             case 0x1005: pos[v] = acc; break;
+            case 0x200C: acc -= vars[v]; break;
             case 0x3001: cmp = acc - v; break;
             case 0x4001: branch = cmp == 0; break;
             case 0x4002: branch = cmp != 0; break;
@@ -119,13 +121,14 @@ struct World {
                 if (it != units.end()) pos[0] = it->second.x, pos[1] = it->second.y;
                 break;
             }
-            case 0x6002: pos[0] = x; pos[1] = y; break;
+            case 0x6002: pos[0] = x; pos[1] = y; pos[2] = z; break;
             case 0x6003: acc = static_cast<int32_t>(std::hypot(double(pos[0]) - x, double(pos[1]) - y)); break;
             case 0x6004: {
                 const auto it = units.find(v);
                 acc = it == units.end() ? -1 : it->second.alive;
                 break;
             }
+            case 0x7009: acc = ground; break;
             case 0x700B: ++whiteouts; break;
             default: ADD_FAILURE() << name << ": the model lacks opcode " << std::hex << op; return;
             }
@@ -158,11 +161,56 @@ TEST(DemoPrograms, PlayerEndsTheMissionBackHomeOnceTheBunkerHasFallen) {
     w.Run(bank, "PLAYER");
     EXPECT_EQ(w.whiteouts, 0);
     w.units.erase(kBunker);       // its record reused: not found at all
-    w.x = 1000 * kM + 250 * kM;   // back within 300 m of the pad
+    w.x = 1000 * kM + 250 * kM;   // back within 300 m of the pad ...
+    w.ground = 40 * kM;
+    w.z = w.ground + 30 * kM;     // ... but hovering over it
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.whiteouts, 0) << "the mission waits for the landing";
+    w.z = w.ground + 1 * kM;      // on the ground
     w.Run(bank, "PLAYER");
     EXPECT_EQ(w.whiteouts, 1);
     w.Run(bank, "PLAYER");
     EXPECT_EQ(w.whiteouts, 1) << "the white-out runs once";
+}
+
+// The other missions' players end on their own objectives: every one of
+// them must fall.
+TEST(DemoPrograms, PlayersOfTheOtherMissionsWaitForEveryObjective) {
+    struct Bank {
+        const char* mission;
+        mkworld::DemoProgramBank bank;
+        std::vector<int32_t> objectives;
+        const char* other;
+    };
+    const Bank banks[] = {
+        {"CAMP002", mkworld::AmbushPrograms(), {mkworld::kGunshipId, mkworld::kGunshipId + 1}, "AMBUSH"},
+        {"CAMP003", mkworld::NightPrograms(), {mkworld::kSamSiteId, kBunker}, "TANKS"},
+    };
+    for (const Bank& b : banks) {
+        SCOPED_TRACE(b.mission);
+        EXPECT_EQ(b.bank.offsets.size(), 2u);
+        EXPECT_GE(mkworld::ProgramOffset(b.bank, b.other), 0);
+        World w;
+        for (int32_t id : b.objectives) w.units[id] = Unit{1, 3000 * kM, 3000 * kM};
+        w.Run(b.bank, "PLAYER");   // at the pad, on the ground
+        for (int32_t id : b.objectives) {
+            EXPECT_EQ(w.whiteouts, 0) << "objective " << id << " still stands";
+            w.units[id].alive = 0;
+            w.Run(b.bank, "PLAYER");
+        }
+        EXPECT_EQ(w.whiteouts, 1);
+    }
+}
+
+TEST(DemoPrograms, AmbushersGoForThePlayerWhileItLives) {
+    const mkworld::DemoProgramBank bank = mkworld::AmbushPrograms();
+    World w;
+    w.units[kPlayer] = Unit{1, 9000 * kM, 100 * kM};
+    w.Run(bank, "AMBUSH");
+    EXPECT_EQ(w.target, kPlayer) << "from any distance";
+    w.units[kPlayer].alive = 0;
+    w.Run(bank, "AMBUSH");
+    EXPECT_EQ(w.target, 0);
 }
 
 TEST(DemoPrograms, PlayerHomeWithTheBunkerStandingGoesOn) {

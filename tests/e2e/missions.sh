@@ -1,0 +1,131 @@
+#!/bin/bash
+# The demo missions flown to their end through kn, headless on the demo tree:
+# CAMP001 won by a scripted flight (lift-off, the autopilot along the route,
+# the crew's sight finds the targets, Hellfires, home, landing), twice, with
+# identical traces and CNTRL.DAT; CAMP002 with nobody at the controls ends
+# with the helicopter shot down on its pad; CAMP003 falls dark.
+# Usage: missions.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" missions
+cntrl="$work/demo/bin/CNTRL.DAT"
+
+# word <file> <offset>: a signed 32-bit value of CNTRL.DAT
+word() { od -An -t d4 -j $(($2)) -N4 "$1" | tr -d ' '; }
+# The control block's results: K (kills by group) from 0xCC0, the score
+# K[31] at 0xD3C, the result flag and the end kind at 0xEC4 and 0xEC8, the
+# kills by enemy class from 0xECC, the light flag at 0xF54.
+kills() { word "$1" $((0xCC0 + 4 * $2)); }
+class_kills() {
+    local sum=0 i
+    for i in $(seq 0 15); do sum=$((sum + $(word "$1" $((0xECC + 4 * i))))); done
+    echo "$sum"
+}
+
+# run <name> <mission> <script> [kn options...]: exit code in $name.rc, the
+# trace in $name.trace, CNTRL.DAT copied to $name.dat.
+run() {
+    local name=$1 mission=$2 script=$3
+    shift 3
+    rm -f "$work/$name.trace"
+    KN_INPUT="$script" KN_TRACE="$work/$name.trace" "$bin/kn" --tree "$work/demo" --mission "$mission" "$@" \
+        > "$work/$name.out" 2>&1
+    echo $? > "$work/$name.rc"
+    cp "$cntrl" "$work/$name.dat"
+}
+expect_rc() { [ "$(cat "$work/$1.rc")" = "$2" ] || fail "$1: exit code $(cat "$work/$1.rc"), expected $2: $(tail -5 "$work/$1.out")"; }
+
+# ---------------------------------------------------------------- kn knows the missions
+"$bin/kn" --help > "$work/help.out" 2>&1 || fail "kn --help failed"
+for m in CAMP001 CAMP002 CAMP003; do
+    grep -q "^  $m " "$work/help.out" || fail "kn --help does not list $m"
+    [ -s "$work/demo/data/iff/$m.IFF" ] || fail "the demo tree has no $m.IFF"
+done
+
+# ---------------------------------------------------------------- CAMP001 won
+# Frames are presented passes of 0.05 s. Engines on; at 20 s collective 90 %
+# lifts off; at 35 s the autopilot takes the route across the line (100 ft,
+# 110 knots); master arm. Nearing the target the crew's sight takes the
+# targets one after another and a Hellfire goes at each every 4 s. The route
+# ends at home, where the autopilot hovers; autopilot off, collective 47 %
+# lets the helicopter down onto the pad, and the player's program ends the
+# mission there.
+victory="$work/victory.kin"
+{
+    echo "frame 10 key tap E"
+    echo "frame 400 key down LCtrl"
+    echo "+1 key tap 9"
+    echo "+1 key up LCtrl"
+    echo "frame 700 key down LShift"
+    echo "+1 key tap A"
+    echo "+1 key up LShift"
+    echo "frame 810 key tap M"
+    for f in $(seq 4600 80 6600); do echo "frame $f key tap Enter"; done
+    echo "frame 10900 key down LCtrl"
+    echo "+1 key tap A"
+    echo "+1 key tap 5"
+    echo "+1 key up LCtrl"
+    echo "+1 key down LShift"
+    for i in 1 2 3; do echo "+1 key tap Minus"; done
+    echo "+1 key up LShift"
+    echo "frame 14000 quit"   # only if the mission did not end by itself
+} > "$victory"
+run win1 CAMP001 "$victory"
+run win2 CAMP001 "$victory"
+expect_rc win1 3
+grep -qxF "kn: flight exited with code 3 (the mission ended)" "$work/win1.out" || fail "win: $(cat "$work/win1.out")"
+grep -qxF "End kind: 0 (alive)" "$work/win1.out" || fail "win: not alive on the pad: $(cat "$work/win1.out")"
+d="$work/win1.dat"
+[ "$(word "$d" 0xEC8)" = 0 ] || fail "win: end kind $(word "$d" 0xEC8)"
+[ "$(word "$d" 0xEC4)" = 1 ] || fail "win: result flag $(word "$d" 0xEC4)"
+[ "$(kills "$d" 6)" = 1 ] || fail "win: the bunker (group 6) killed $(kills "$d" 6) times"
+[ "$(kills "$d" 4)" -ge 1 ] || fail "win: no tank (group 4) killed"
+[ "$(kills "$d" 0)" = 0 ] || fail "win: the player was lost"
+[ "$(word "$d" 0xD3C)" -gt 0 ] || fail "win: score $(word "$d" 0xD3C)"
+[ "$(class_kills "$d")" -ge 2 ] || fail "win: the class kill counters hold $(class_kills "$d")"
+t="$work/win1.trace"
+# The trace: lifted off (ground state 0), flew beyond the front line (11 km
+# north of the theatre's corner: y > 27 km), came back and ended within 100 m
+# of the pad (6 km east, 5 km north), low, in the air or down but not crashed.
+awk '$13 == 0 { up = 1 } END { exit !up }' "$t" || fail "win: never airborne"
+awk '$4 > 27000 * 128 { n = 1 } END { exit !n }' "$t" || fail "win: never crossed the front line"
+tail -1 "$t" | awk '{ dx = $3 - 22000 * 128; dy = $4 - 21000 * 128
+                      exit !(dx * dx + dy * dy < (100 * 128) ^ 2 && $13 != 3) }' ||
+    fail "win: the flight did not end on the pad: $(tail -1 "$t")"
+grep -qiE 'nan|inf' "$t" && fail "win: a trace value is not finite"
+cmp -s "$work/win1.trace" "$work/win2.trace" || fail "the same script traced differently"
+cmp -s "$work/win1.dat" "$work/win2.dat" || fail "the same script left different CNTRL.DAT files"
+
+# ---------------------------------------------------------------- CAMP002 lost
+# Nobody at the controls: the gunships find the helicopter on its pad. The
+# mission ends by itself within ten minutes of game time (12000 passes);
+# the quit only ends a run that went wrong.
+printf 'frame 12100 quit\n' > "$work/idle.kin"
+run idle CAMP002 "$work/idle.kin"
+expect_rc idle 3
+d="$work/idle.dat"
+[ "$(word "$d" 0xEC8)" = 5 ] || fail "idle: end kind $(word "$d" 0xEC8), expected 5 (destroyed on the ground)"
+grep -qxF "End kind: 5 (crashed)" "$work/idle.out" || fail "idle: $(cat "$work/idle.out")"
+[ "$(word "$d" 0xD3C)" = 0 ] || fail "idle: score $(word "$d" 0xD3C) without a shot fired"
+tail -1 "$work/idle.trace" | awk '{ exit !($2 <= 600 && $13 == 3) }' ||
+    fail "idle: not shot down within 10 minutes: $(tail -1 "$work/idle.trace")"
+
+# ---------------------------------------------------------------- CAMP003 at dusk
+# The radar variant on the pad for two minutes: the light fades, so the
+# palette of a later frame is darker and the light flag is off at the end.
+mkdir -p "$work/dusk"
+printf 'frame 2400 quit\n' > "$work/dusk.kin"
+KN_FRAMES="$work/dusk" KN_FRAME_EVERY=600 run dusk CAMP003 "$work/dusk.kin" --variant radar
+expect_rc dusk 4
+d="$work/dusk.dat"
+[ "$(word "$d" 0xBF8)" = 10 ] || fail "dusk: player loadout $(word "$d" 0xBF8), expected the radar variant's 10"
+[ "$(word "$d" 0xF54)" = 0 ] || fail "dusk: the light flag is still on"
+light() { od -An -v -tu1 -j54 -N768 "$1" | tr -s ' ' '\n' | awk '{ s += $1 } END { print s }'; }
+early=$(light "$work/dusk/frame000600.bmp" 2>/dev/null || echo 0)
+late=$(light "$work/dusk/frame002400.bmp" 2>/dev/null || echo 0)
+[ "$late" -gt 0 ] && [ "$late" -lt "$early" ] || fail "dusk: the palette did not darken ($early, then $late)"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "missions: all passed"
