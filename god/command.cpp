@@ -360,11 +360,30 @@ void CockpitCommand(Player& p, int32_t command) {
     case 78:
         if (TadsZoomLevel > 0) --TadsZoomLevel;
         break;
-    case 64: c->cockpitMode = c->cockpitMode >= 3 ? 0 : static_cast<uint8_t>(c->cockpitMode + 1); break;
-    case 65: c->cockpitMode = 3; break;
-    case 66: c->cockpitMode = 0; break;
-    case 67: c->cockpitMode = 1; break;
-    case 68: c->cockpitMode = 2; break;
+    case 64: Cockpit_ModeSet(c, c->cockpitMode >= 3 ? 0 : c->cockpitMode + 1); break;
+    case 65: Cockpit_ModeSet(c, 3); break;
+    case 66: Cockpit_ModeSet(c, 0); break;
+    case 67: Cockpit_ModeSet(c, 1); break;
+    case 68: Cockpit_ModeSet(c, 2); break;
+    case 54: c->automaticAse = !c->automaticAse; break;
+    case 73: c->tsdFilter = c->tsdFilter >= 2 || c->tsdFilter < 0 ? 0 : c->tsdFilter + 1; break;
+    case 74:
+        c->tsdRange = c->tsdRange >= 4 || c->tsdRange < 0 ? 0 : c->tsdRange + 1;
+        c->tadsCounter = c->tadsCounter >= 3 || c->tadsCounter < 0 ? 0 : c->tadsCounter + 1;
+        break;
+    case 75: c->aseRange = c->aseRange >= 4 || c->aseRange < 0 ? 0 : c->aseRange + 1; break;
+    case 79:
+    case 80: {
+        // Over the route's waypoints, wrapping at both ends.
+        const int32_t last = PlayerNav.last < 0 ? 0 : PlayerNav.last;
+        int32_t n = PlayerNav.current + (command == 79 ? 1 : -1);
+        n = n > last ? 0 : (n < 0 ? last : n);
+        PlayerNav.current = c->currentWaypoint = n;
+        if (p.movement) p.movement->waypointTimer = 0;
+        break;
+    }
+    case 81: Cockpit_PFZNext(c); break;
+    case 82: Cockpit_PFZPrev(c); break;
     case 69:
     case 70: {
         uint8_t& page = c->mfds[command - 69].page;
@@ -618,8 +637,8 @@ void Dispatch(Player& p, int32_t command) {
         Sensors(p, command);
         return;
     case 56: case 57: case 58: case 59: case 60: case 61: case 62: case 63:
-    case 64: case 65: case 66: case 67: case 68: case 69: case 70: case 71: case 72:
-    case 76: case 77: case 78: case 149:
+    case 54: case 64: case 65: case 66: case 67: case 68: case 69: case 70: case 71: case 72:
+    case 73: case 74: case 75: case 76: case 77: case 78: case 79: case 80: case 81: case 82: case 149:
         CockpitCommand(p, command);
         return;
     case 131: case 132: case 133: case 134: case 135: case 136:

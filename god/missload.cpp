@@ -16,9 +16,13 @@
 #include "god/typetabs.h"
 #include "legos/appear/appear.h"
 #include "legos/lego.h"
+#include "god/objacc.h"
 #include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "legos/mcontrol/wmanmcon.h"
 #include "legos/wcontrol/heliwcon.h"
+#include "legos/wcontrol/wcon.h"
 #include "objects/chopper.h"
 #include "objects/gobject.h"
 #include "objects/jetplane.h"
@@ -45,7 +49,51 @@ void SetHellfireStations(HeliWeaponControl* w, int32_t loadout) {
         if (s.weaponType == 6 || s.weaponType == 7) s.weaponType = loadout <= 19 ? 7 : 6;
 }
 
+// The object's own place as an appearance is built at it.
+ObjectPlacement PlacementOf(const WorldObject* o) {
+    ObjectPlacement p{};
+    p.position = o->position;
+    p.previousPosition = o->previousPosition;
+    p.orientation = o->orientation;
+    for (int i = 0; i < 3; ++i) p.secondary[i] = o->secondary[i];
+    p.typeIndex = static_cast<uint16_t>(o->typeNumber);
+    return p;
+}
+
+// The stations of the loadout's wdat entry and the model that carries them,
+// in place of what the helicopter had.
+void ReloadHelicopter(WorldObject* o, AppearanceSlot** appearance, HeliWeaponControl* weapons, int32_t loadout,
+                      const char* kindTag) {
+    if (weapons) {
+        heliwcon_Load(weapons, LegoKeyOf(LoadoutCodes[LoadoutIndex(loadout)]), nullptr, -1, kindTag);
+        SetHellfireStations(weapons, loadout);
+    }
+    appear_Free(*appearance);
+    const ObjectPlacement at = PlacementOf(o);
+    *appearance = appear_CreateNamed(LoadoutIsKestrin(loadout) ? "KSTN" : "VOVE", -1, kindTag, nullptr, &at, o);
+}
+
 }  // namespace
+
+void ReloadPlayerWeapons() {
+    PlayerSlot& p = PlayerSlots[0];
+    if (p.slotIndex == -1 || !p.object) return;
+    const int16_t station = p.weapons ? p.weapons->currentStation : 0;
+    ReloadHelicopter(p.object, &p.appearance, p.weapons, gControlBlock.playerLoadout, "PLYR");
+    if (p.appearance && p.appearance->renderObject)
+        RendPub_SetObjectVisible(p.appearance->renderObject, View.view > 7 ? 1 : 0);
+    if (p.weapons) p.weapons->currentStation = station;
+}
+
+void ReloadWingmanWeapons() {
+    WorldObject* o = &ObjectList[1];
+    HeliSlot& w = WingmanSlots[0];
+    if (o->kind != KIND_WINGMAN || w.slotIndex == -1 || w.object != o) return;
+    ReloadHelicopter(o, &w.appearance, w.weapons, gControlBlock.wingmanLoadout, "WMAN");
+    helimcon_SetTurnDirection(o, 0);
+    wmanmcon_SetTarget(o, nullptr);
+    Object_SetTarget(o, nullptr);
+}
 
 void DispatchObjectChunk(IffChunk* c) {
     if (Is(c, "PLYA") || Is(c, "PLYL")) {

@@ -31,3 +31,11 @@ void LoadSecondObjectFile(const char* name);
 // The player's route from the control block's waypoints (when the player has
 // a movement component): points up to the first kind -1, then (-1, -1, -1).
 void SetPlayerRouteFromMission();
+
+// After a rearm (and from the options screen): the player's stations and
+// model rebuilt for its loadout number, the selected station kept, the model
+// shown only in the outside views.
+void ReloadPlayerWeapons();
+// The same for the wingman (when there is one), whose turn, commanded target
+// and target are cleared.
+void ReloadWingmanWeapons();

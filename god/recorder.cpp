@@ -732,17 +732,21 @@ void DrawRecorderPane() {
     DrawMousePointer();
 }
 
+int32_t RecorderRedrawFlag;
+
 void RecorderRedraw() {
     if (!Graphics.window) return;
     // The cockpit's shake draws from the simulation's generator; a held
     // picture must not move the recorded sequence.
     const int32_t seed = LastRawRandom;
     AdvancePageRing();
+    RecorderRedrawFlag = 1;
     RenderCockpit();
     if (View.followed == &ObjectList[0] && ObjectList[0].kind == KIND_PLAYER && View.view >= 1 && View.view <= 5)
         RenderIHADSS();
     DrawRecorderPane();
     PresentFrame();
+    RecorderRedrawFlag = 0;
     GameSeed(static_cast<uint32_t>(seed));
 }
 

@@ -86,7 +86,11 @@ int32_t RecorderInputChanged();
 int32_t RecorderButtonHit(const RecorderRect& r, int32_t x, int32_t y);
 
 void DrawRecorderPane();
+// Shows the current picture again (cockpit, helmet display, pane) without
+// rendering the world; RecorderRedrawFlag is set for its duration, and the
+// cockpit neither shakes nor renders the sight's picture then.
 void RecorderRedraw();
+extern int32_t RecorderRedrawFlag;
 void RecorderFillPages();
 
 // The options screen's and the calibration's question while recording:

@@ -7,6 +7,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup.h"
+#include "legos/mcontrol/cmsrmcon.h"
 #include "platform/alloc.h"
 #include "platform/fixmath.h"
 #include "platform/profile.h"
@@ -94,12 +95,15 @@ void RemoveBitmap(JWBitmap* sprite) {
         if (s.renderObject != sprite) continue;
         RendPub_DestroyBitmap(sprite);
         s = SpriteEffect{};
+        // A holder (a countermeasure) lets go of the handle: a later sprite
+        // may get the same address and must not be moved by it.
+        for (int32_t i = 0; i < kCountermeasureSlots; ++i)
+            if (CountermeasureMovement* c = cmsrmcon_Slot(i); c && c->sprite == sprite) c->sprite = nullptr;
         return;
     }
 }
 
-// Holders of a sprite (the countermeasures) keep its handle after the table or
-// the end of its animation has let it go: only a sprite still shown is moved.
+// Only a sprite still shown is moved; any other handle is ignored.
 void MoveBitmap(JWBitmap* sprite, int32_t x, int32_t y, int32_t z) {
     if (!sprite) return;
     for (const SpriteEffect& s : Sprites)

@@ -32,11 +32,3 @@
 #include "platform/utils.h"
 #include "render/frame.h"
 
-// ---------------------------------------------------------------- cockpit, weapons: replaced by
-// legos/cockpit, pop-ups and weapon control
-int32_t ReloadPlayerWeapons() { return 0; }
-void ReloadWingmanWeapons(int32_t) {}
-
-// ---------------------------------------------------------------- fire zones: replaced by the cockpit
-// component. No zone is stored.
-const WorldObject* const* Cockpit_PFZList(int32_t) { return nullptr; }

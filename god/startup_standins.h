@@ -15,11 +15,3 @@
 
 struct WorldObject;
 
-// ---------------------------------------------------------------- cockpit, weapons
-// Rearming: the player's stations reloaded; the result feeds the wingman's.
-int32_t ReloadPlayerWeapons();
-void ReloadWingmanWeapons(int32_t playerResult);
-
-// ---------------------------------------------------------------- the cockpit's fire zones
-// The 16 references of a stored priority fire zone 0..9; null when none.
-const WorldObject* const* Cockpit_PFZList(int32_t zone);

@@ -2,7 +2,7 @@
 // appends one line of the player's state, fields separated by one blank:
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
-//   view cx cy cz
+//   view cx cy cz rwr locks missiles tracers sprites
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -18,6 +18,11 @@
 //   random      the last raw value of the simulation's random sequence
 //   view        the camera's view mode 1..17 (1-7 the cockpit views)
 //   cx cy cz    the camera's position, world units
+//   rwr         emitters in the radar warning receiver's list
+//   locks       ground sites and vehicles whose sensor has the player locked
+//   missiles    missiles and rockets in flight, whoever fired them
+//   tracers     tracer records in flight, whoever fired them
+//   sprites     sprite effects shown (explosions, fire, smoke, dust, ...)
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -28,8 +33,13 @@
 
 #include "god/camera.h"
 #include "god/frameloop.h"
+#include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
+#include "god/tracer.h"
 #include "host/trace.h"
+#include "legos/detect/gobjdtct.h"
+#include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "objects/objects.h"
 #include "platform/gvector.h"
@@ -40,6 +50,26 @@ double Degrees(Angle a, bool wrapSigned) {
     double d = static_cast<double>(a) * (360.0 / 4294967296.0);
     if (wrapSigned && d > 180.0) d -= 360.0;
     return d;
+}
+
+// What the player faces: locks held on it, and what is flying or shown.
+struct Combat {
+    int locks = 0, missiles = 0, tracers = 0, sprites = 0;
+};
+
+bool Active(const WorldObject& o) { return o.state >= STATE_ACTIVE_NEW && o.state <= STATE_ACTIVE_KIND; }
+
+Combat CountCombat(const WorldObject* player) {
+    Combat c;
+    for (const WorldObject& o : ObjectList) {
+        if (o.kind == KIND_MISSILE && Active(o)) ++c.missiles;
+        if ((o.kind == KIND_SGOB || o.kind == KIND_MGOB) && Active(o) && player &&
+            gobjdtct_IsLocked(&o) && Object_GetTarget(&o, 1, -1) == player)
+            ++c.locks;
+    }
+    for (const TracerRecord& t : Tracers) c.tracers += t.weaponType != nullptr;
+    for (const SpriteEffect& s : Sprites) c.sprites += s.renderObject != nullptr;
+    return c;
 }
 
 }  // namespace
@@ -60,11 +90,14 @@ void TraceFrame() {
         rotor = m->rotorRpm / 65536.0;
         ground = m->groundState;
     }
-    char line[256];
-    std::snprintf(line, sizeof line, "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d", LoopFrameNumber(),
+    const Combat c = CountCombat(slot ? &o : nullptr);
+    char line[320];
+    std::snprintf(line, sizeof line, "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d",
+                  LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
                   slot ? Degrees(o.orientation.roll, true) : 0.0, speed, climb, collective, rotor, ground, LastRawRandom,
-                  View.view, View.position.x, View.position.y, View.position.z);
+                  View.view, View.position.x, View.position.y, View.position.z, static_cast<int>(RwrCount), c.locks,
+                  c.missiles, c.tracers, c.sprites);
     host::TraceWrite(line);
 }

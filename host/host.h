@@ -50,6 +50,12 @@ std::string DriveDirectory(char letter);
 // fopen over a DOS name. Modes that write create the file when missing and
 // reuse the on-disk name when present.
 FILE* OpenFile(const char* dosPath, const char* mode);
+// The whole of a small file over a DOS name, read once per run: later calls
+// give the kept bytes while the file is the same one, unchanged in size and
+// times, and read it again otherwise. False when it cannot be read.
+bool ReadFileCached(const char* dosPath, std::string* bytes);
+// Drops every kept file (a writer that changed one calls it).
+void ForgetCachedFiles();
 bool FileExists(const char* dosPath);
 bool IsDirectory(const char* dosPath);
 int RemoveFile(const char* dosPath);

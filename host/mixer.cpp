@@ -99,6 +99,50 @@ bool Mixer::Wrap(int index, Voice& v) {
     return true;
 }
 
+uint64_t Mixer::Step(const Voice& v) { return (static_cast<uint64_t>(v.rate) << 16) / kMixRate; }
+
+void Mixer::MixFrame(int32_t* left, int32_t* right) {
+    for (int i = 0; i < kVoices; ++i) {
+        Voice& v = voices[i];
+        if (!v.allocated || v.status != kStatusPlaying) continue;
+        if (!Wrap(i, v)) continue;
+        if (left) {
+            const uint8_t* data = CurrentData(v);
+            size_t frame = static_cast<size_t>(v.pos >> 16);
+            int32_t l = SampleAt(data, v.format, frame, 0);
+            int32_t r = v.format.channels == 2 ? SampleAt(data, v.format, frame, 1) : l;
+            int gl = v.volume * (v.pan <= 64 ? 64 : 127 - v.pan);
+            int gr = v.volume * (v.pan >= 64 ? 64 : v.pan);
+            *left += l * gl / (127 * 64);
+            *right += r * gr / (127 * 64);
+        }
+        v.pos += Step(v);
+        // Detect the end now, so a buffer that ends in this frame reports
+        // in this frame rather than the next.
+        Wrap(i, v);
+    }
+}
+
+uint64_t Mixer::QuietFrames() const {
+    uint64_t quiet = UINT64_MAX;
+    for (const Voice& v : voices) {
+        if (!v.allocated || v.status != kStatusPlaying) continue;
+        const uint64_t frames = CurrentFrames(v);
+        if ((v.pos >> 16) >= frames) {
+            // A stream waiting for its next buffer stays as it is until the
+            // buffer comes; anything else acts in the next frame.
+            if (v.streaming && !v.buffers[v.playBuffer].loaded) continue;
+            return 0;
+        }
+        const uint64_t step = Step(v);
+        if (step == 0) continue;
+        // The frame whose step reaches the end, less one.
+        const uint64_t left = (frames << 16) - v.pos;
+        quiet = std::min(quiet, (left + step - 1) / step - 1);
+    }
+    return quiet;
+}
+
 size_t Mixer::Mix(int16_t* out, size_t frames, bool stopAtEvent) {
     bool any = false;
     for (const Voice& v : voices) any = any || (v.allocated && v.status == kStatusPlaying);
@@ -109,25 +153,21 @@ size_t Mixer::Mix(int16_t* out, size_t frames, bool stopAtEvent) {
     }
     size_t done = 0;
     while (done < frames) {
-        int32_t left = 0, right = 0;
-        size_t eventsBefore = events.size();
-        for (int i = 0; i < kVoices; ++i) {
-            Voice& v = voices[i];
-            if (!v.allocated || v.status != kStatusPlaying) continue;
-            if (!Wrap(i, v)) continue;
-            const uint8_t* data = CurrentData(v);
-            size_t frame = static_cast<size_t>(v.pos >> 16);
-            int32_t l = SampleAt(data, v.format, frame, 0);
-            int32_t r = v.format.channels == 2 ? SampleAt(data, v.format, frame, 1) : l;
-            int gl = v.volume * (v.pan <= 64 ? 64 : 127 - v.pan);
-            int gr = v.volume * (v.pan >= 64 ? 64 : v.pan);
-            left += l * gl / (127 * 64);
-            right += r * gr / (127 * 64);
-            v.pos += (static_cast<uint64_t>(v.rate) << 16) / kMixRate;
-            // Detect the end now, so a buffer that ends in this frame reports
-            // in this frame rather than the next.
-            Wrap(i, v);
+        if (!out) {
+            // Nobody listens: frames in which every voice only moves on are
+            // passed in one step, the others are run as they would be heard,
+            // so positions, ends, loops and events come out the same.
+            const uint64_t skip = std::min<uint64_t>(QuietFrames(), frames - done - 1);
+            if (skip > 0) {
+                for (Voice& v : voices)
+                    if (v.allocated && v.status == kStatusPlaying && (v.pos >> 16) < CurrentFrames(v))
+                        v.pos += skip * Step(v);
+                done += static_cast<size_t>(skip);
+            }
         }
+        int32_t left = 0, right = 0;
+        const size_t eventsBefore = events.size();
+        MixFrame(out ? &left : nullptr, out ? &right : nullptr);
         if (out) {
             out[2 * done] = static_cast<int16_t>(std::clamp(left, -32768, 32767));
             out[2 * done + 1] = static_cast<int16_t>(std::clamp(right, -32768, 32767));

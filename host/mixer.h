@@ -57,6 +57,13 @@ private:
     const uint8_t* CurrentData(const Voice& v) const;
     // Handles the end of the current data; false when the voice falls silent.
     bool Wrap(int index, Voice& v);
+    // One output frame of every voice: its samples summed into the pair when
+    // asked for, its position stepped and the end of its data handled.
+    void MixFrame(int32_t* left, int32_t* right);
+    static uint64_t Step(const Voice& v);
+    // Frames from now in which no voice would do more than step its position:
+    // none of them ends data, loops, or reaches a waiting stream's end.
+    uint64_t QuietFrames() const;
 };
 
 // The one mixer and the lock that guards it (the SDL2 device mixes from its

@@ -8,11 +8,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -153,6 +156,74 @@ FILE* OpenFile(const char* dosPath, const char* mode) {
     if (!p.ok()) return nullptr;
     return std::fopen(p.native.c_str(), mode);
 }
+
+namespace {
+
+struct KeptFile {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+    std::string bytes;
+};
+constexpr off_t kKeptFileLimit = 256 * 1024;
+constexpr int64_t kSettledNanos = 100000000;   // 0.1 s
+
+std::unordered_map<std::string, KeptFile>& KeptFiles() {
+    static std::unordered_map<std::string, KeptFile> kept;
+    return kept;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool SameFile(const KeptFile& k, const struct stat& st) {
+    return k.device == st.st_dev && k.inode == st.st_ino && k.size == st.st_size && SameTime(k.modified, st.st_mtim) &&
+           SameTime(k.changed, st.st_ctim);
+}
+
+}  // namespace
+
+bool ReadFileCached(const char* dosPath, std::string* bytes) {
+    if (!dosPath || !bytes) return false;
+    ResolvedPath p = ResolveDosPath(dosPath, false);
+    if (!p.ok()) return false;
+    struct stat st;
+    if (stat(p.native.c_str(), &st) != 0) return false;
+    auto& kept = KeptFiles();
+    auto it = kept.find(p.native);
+    if (it != kept.end() && SameFile(it->second, st)) {
+        *bytes = it->second.bytes;
+        return true;
+    }
+    FILE* f = std::fopen(p.native.c_str(), "rb");
+    if (!f) return false;
+    // The times are taken from the open file, so what is kept is what was read.
+    if (fstat(fileno(f), &st) != 0) {
+        std::fclose(f);
+        return false;
+    }
+    bytes->clear();
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    if (!ok) return false;
+    // File times tick coarsely (a few milliseconds): a file changed just
+    // before the read could change again with the same times, so only a file
+    // that has been left alone for a while is kept.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto nanos = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    const bool settled = nanos(now) - std::max(nanos(st.st_mtim), nanos(st.st_ctim)) > kSettledNanos;
+    if (settled && S_ISREG(st.st_mode) && st.st_size <= kKeptFileLimit &&
+        bytes->size() == static_cast<size_t>(st.st_size))
+        kept[p.native] = KeptFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, *bytes};
+    else
+        kept.erase(p.native);
+    return true;
+}
+
+void ForgetCachedFiles() { KeptFiles().clear(); }
 
 bool FileExists(const char* dosPath) {
     if (!dosPath) return false;

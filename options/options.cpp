@@ -9,6 +9,7 @@
 #include "god/cntrl.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
+#include "god/missload.h"
 #include "god/startup_standins.h"
 #include "render/frame.h"
 #include "graphics/driver.h"

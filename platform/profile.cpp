@@ -87,6 +87,16 @@ int32_t Commit(host::Replacement* out, bool wroteAll, const char* fileName, bool
     return host::FinishReplace(out, wroteAll, replacedInPlace) ? 1 : 0;
 }
 
+// Settings are read from the run's copy of the file (a settings file is read
+// dozens of times at start-up); the host keeps it current with the file and
+// the writer below drops it when it changes the file.
+FILE* OpenSettings(const char* fileName, std::string* text) {
+    if (!host::ReadFileCached(fileName, text)) return nullptr;
+    // An empty file: a Ctrl-Z ends it at once.
+    if (text->empty()) text->push_back('\x1A');
+    return fmemopen(text->data(), text->size(), "r");
+}
+
 }  // namespace
 
 int32_t ReadProfileLine(FILE* stream, char* buffer, int32_t bufferSize) {
@@ -121,7 +131,8 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
     std::memset(buffer, 0, static_cast<size_t>(bufferSize));
     if (defaultText) std::strncpy(buffer, defaultText, static_cast<size_t>(bufferSize - 1));
 
-    FILE* f = host::OpenFile(fileName, "r");
+    std::string text;
+    FILE* f = OpenSettings(fileName, &text);
     if (!f) return 0;
     if (!section || !key || std::strlen(section) >= kLineSize) {
         std::fclose(f);
@@ -140,7 +151,8 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
 }
 
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName) {
-    FILE* f = host::OpenFile(fileName, "r");
+    std::string text;
+    FILE* f = OpenSettings(fileName, &text);
     if (!f) return defaultValue;
     if (!section || !key || std::strlen(section) >= kLineSize) {
         std::fclose(f);
@@ -184,7 +196,9 @@ int32_t WritePrivateProfileString(const char* section, const char* key, const ch
     if (!in) {
         w.Line(header);
         w.Line(entry);
-        return Commit(&out, w.ok(), fileName, false);
+        const int32_t done = Commit(&out, w.ok(), fileName, false);
+        host::ForgetCachedFiles();
+        return done;
     }
 
     std::string line;
@@ -230,7 +244,9 @@ int32_t WritePrivateProfileString(const char* section, const char* key, const ch
     // A read error part-way would make the copy a truncated file.
     bool readOk = std::ferror(in) == 0;
     std::fclose(in);
-    return Commit(&out, w.ok() && readOk, fileName, replacedInPlace);
+    const int32_t done = Commit(&out, w.ok() && readOk, fileName, replacedInPlace);
+    host::ForgetCachedFiles();
+    return done;
 }
 
 void ReportProfileError(FILE* out, const char* section, const char* key, const char* fileName) {

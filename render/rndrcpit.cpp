@@ -14,6 +14,8 @@
 #include "graphics/screen.h"
 #include "graphics/shapedraw.h"
 #include "graphics/video.h"
+#include "input/mouse.h"
+#include "god/recorder.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
@@ -233,6 +235,27 @@ void FreeTextTable(CockpitTextTable& t) {
     t = CockpitTextTable{};
 }
 
+// The pointer's area: the MFD (first variant) or the span from the first
+// MFD's top-left to the second's bottom-right, inset by 3 and doubled at
+// 640x480.
+void CockpitMouseArea(const PlayerCockpit* c, int32_t (&area)[4]) {
+    const CockpitMfd& a = c->mfds[0];
+    const CockpitMfd& b = c->CockpitVariant != 0 ? c->mfds[1] : c->mfds[0];
+    const int32_t k = HiRes() ? 2 : 1;
+    area[0] = k * (a.x + 3);
+    area[1] = k * (a.y + 3);
+    area[2] = k * (b.x + b.width - 3);
+    area[3] = k * (b.y + b.height - 3);
+}
+
+// A resolution change: the cached panel is invalid, the pointer goes back
+// to the MFD area and the helmet's colour is set again.
+void CockpitAfterResolutionChange() {
+    InvalidateCockpit();
+    SetCockpitMouseArea();
+    SetSymbologyColour(SymbologyColour);
+}
+
 void BuildNightRemap() {
     for (int i = 0; i < 256; ++i) CockpitRender.nightRemap[i] = static_cast<uint8_t>(i);
     for (int i = 192; i <= 207; ++i) CockpitRender.nightRemap[i] = static_cast<uint8_t>(i + 32);
@@ -280,7 +303,7 @@ CockpitXY CockpitViewCentre() {
 
 void RenderCockpit() {
     if (!PlayerViewed() || !CockpitRender.started) return;
-    CockpitShake();
+    if (!RecorderRedrawFlag) CockpitShake();
     if (!Gmst.displayFlag) return;
     PlayerCockpit* c = Cockpit();
     CockpitCurrentShapes();
@@ -296,6 +319,43 @@ void RenderCockpit() {
         DrawUpFront(c);
     DrawAttitudeIndicator(c);
     RenderMFDs(c);
+    UpdateCockpitMouse(c);
+}
+
+void UpdateCockpitMouse(const PlayerCockpit* c) {
+    CockpitRenderState& r = CockpitRender;
+    const int32_t second = GameTime >> 16;
+    bool shown = true;
+    if (MouseState.x != r.mouseX || MouseState.y != r.mouseY) {
+        r.mouseX = MouseState.x;
+        r.mouseY = MouseState.y;
+        r.mouseSecond = second;
+    } else {
+        shown = second - r.mouseSecond <= 3;
+    }
+    int32_t area[4];
+    CockpitMouseArea(c, area);
+    SetMouseArea(area[0], area[1], area[2], area[3], MouseState.x, MouseState.y);
+    // The first frames bring the pointer into the MFDs.
+    if (r.forcedMoves < 5) {
+        ++r.forcedMoves;
+        MOUSE_force_move(area[0], area[1]);
+        MouseState.x = MouseState.drawX = area[0];
+        MouseState.y = MouseState.drawY = area[1];
+    }
+    SetMouseCursor(HiRes() ? 4 : 5);
+    if (shown) {
+        MouseState.moved = 1;
+        DrawMousePointer();
+    }
+}
+
+void SetCockpitMouseArea() {
+    const PlayerCockpit* c = Cockpit();
+    if (RendPub_GetFrameNumber() < 3 || !c || !CockpitRender.started) return;
+    int32_t area[4];
+    CockpitMouseArea(c, area);
+    SetMouseArea(area[0], area[1], area[2], area[3], area[0], area[1]);
 }
 
 void InvalidateCockpit() {
@@ -363,6 +423,7 @@ void InitCockpitRender() {
         if (bg >= 0 && bg < 256) Graphics.TextColourTables[kTextWhite][bg] = 255;
     }
     RendPub_SetSkyHaze(1);
+    VideoLayerHooks.resetCockpit = CockpitAfterResolutionChange;
     r.started = 1;
 }
 

@@ -12,6 +12,8 @@
 #include "legos/cockpit/plyrcpitdata.h"
 #include "platform/fixmath.h"
 
+struct PlayerCockpit;
+
 constexpr int kCockpitNameMax = 61;
 
 // Panel shape numbers the renderer draws.
@@ -74,6 +76,12 @@ void CockpitRedrawHook();
 void StartCockpitShake(int32_t amplitude, int32_t duration);
 void CockpitShake();
 void InitCockpitRender();
+// The pointer of the cockpit views: kept in the MFD area, shown for three
+// seconds after it last moved; the first frames move it into the area.
+void UpdateCockpitMouse(const PlayerCockpit* c);
+// After a resolution change: the pointer confined to the MFD area again and
+// put at its top-left corner (nothing in the first frames).
+void SetCockpitMouseArea();
 void FreeCockpitShapes();
 // The shape set of the current resolution, loaded when needed (fatal 50 when
 // its file is missing); null before the cockpit has loaded.

@@ -255,10 +255,12 @@ void DrawThreatSymbol(int32_t x, int32_t y, WorldObject* object, int32_t number,
 
 void RenderMFDs(PlayerCockpit* c) {
     if (!c || !Graphics.window) return;
+    const PlayerSlot* slot = c->link.owner && c->link.owner->kind == KIND_PLAYER ? PlayerSlotOf(c->link.owner) : nullptr;
+    const PlayerDamage* damage = slot ? slot->damage : nullptr;
     for (int i = 0; i < (c->CockpitVariant != 0 ? 2 : 1); ++i) {
         const CockpitMfd& m = c->mfds[i];
         SetMFDPane(m.x, m.y, m.width, m.height);
-        DrawPage(c, m.page);
+        if (!damage || !damage->mfdFailed[i]) DrawPage(c, m.page);
     }
     GunFiredIndicator = 0;
 }

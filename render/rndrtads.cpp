@@ -9,6 +9,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/recorder.h"
 #include "god/startup.h"
 #include "graphics/blit.h"
 #include "graphics/fill.h"
@@ -142,6 +143,7 @@ void UpdateTADSSight(PlayerCockpit* c, const WorldObject* player) {
         s.position = VecAdd(player->position, VecScale(v, f));
         const FixVector to = VecSub(target->position, s.position);
         const int32_t distance = VecLengthExact(to.x, to.y, to.z);
+        if (DebugSwitch()) MonoPrintf(0x07, 0, 20, "camera range is %d       ", 5000 - distance / 128);
         const int64_t box = distance > 0 ? (static_cast<int64_t>(radius) << (Zoom() / 2 + 8)) / distance : 0;
         s.laserBox = box > 0 && box < 0x7FFFFFFF ? static_cast<int32_t>(box) : 0;
         s.target = target->position;
@@ -215,7 +217,9 @@ void DrawTADSPage(PlayerCockpit* c) {
         RendPub_AdvanceCameraClock(g_camera, FrameTime >> 8);
         const int32_t edge = hi ? kTadsWindowSize - 1 : kTadsWindowSize / 2 - 1;
         g_cameraPane->x1 = g_cameraPane->y1 = edge;
-        PaneWipe(g_cameraPane, 0);
+        // A recorder redraw shows the picture already in the window.
+        const bool redraw = RecorderRedrawFlag != 0;
+        if (!redraw) PaneWipe(g_cameraPane, 0);
         RendPub_SetCameraBuffer(g_camera, kTadsWindowSize, kTadsWindowSize, g_window->pixels);
         RendPub_SetCameraWindow(g_camera, 0, 0, edge, edge);
         RendPub_SetCameraCentre(g_camera, hi ? 0x4800 : 0x2400, hi ? 0x4800 : 0x2400);
@@ -233,10 +237,10 @@ void DrawTADSPage(PlayerCockpit* c) {
         // The sight's picture is not a new frame for the engine's caches.
         const uint32_t frame = RendPub_GetFrameNumber();
         RendPub_SetFrameNumber(frame - 1);
-        RendPub_RenderCamera(g_camera);
+        if (!redraw) RendPub_RenderCamera(g_camera);
         RendPub_SetFrameNumber(frame);
         const uint8_t* table = CockpitRender.gclut[flir ? 0 : 2];
-        if (table)
+        if (table && !redraw)
             RendPub_RemapBuffer(g_window->pixels, kTadsWindowSize * kTadsWindowSize, g_window->pixels, table);
         PaneCopy(g_cameraPane, 0, 0, MFDPane(), 0, 0, kCopyPlain);
         if (!CockpitRender.pnvsOn) {
@@ -251,13 +255,13 @@ void DrawTADSPage(PlayerCockpit* c) {
         RendPub_ProjectPoint(g_camera, s.target.x, s.target.y, s.target.z, &p);
         sx = p.x >> 8;
         sy = p.y >> 8;
-        MFDShapeRaw(c->tads[6], sx, sy);
+        MFDShapeRaw(c->tads[8], sx, sy);
     }
     DrawHeadingTape(36, c, 1);
     MFDShape(c->tads[0], c->tads[1], c->tads[2]);
     MFDShape(c->tads[3], c->tads[4], c->tads[5]);
     DrawSightBox(c);
-    MFDText(c->tads[7], c->tads[8], CockpitRender.zoomNames[zoom], MFDPlainTable());
+    MFDText(c->tads[6], c->tads[7], CockpitRender.zoomNames[zoom], MFDPlainTable());
     const int32_t sensor = c->tadsSensor >= 0 && c->tadsSensor <= 2 ? c->tadsSensor : kSensorFlir;
     MFDText(c->tads[9], c->tads[10], kSensorNames[sensor], MFDPlainTable());
     int32_t b = s.laserBox;

@@ -4,7 +4,8 @@
 # The targets are built by `scripts/build.sh clang` (clang, libFuzzer, the
 # address and undefined-behaviour sanitizers) into build-clang/bin/fuzz_*.
 # Each starts from its seeds: the hand-made files in tests/fuzz/seeds/NAME/,
-# the demo tree's files that the target's "// seeds:" line names, and what
+# the demo tree's files that the target's "// seeds:" line names, the seeds
+# a target makes itself (tests/fuzz/fuzz.h, SeedMaker), and what
 # earlier runs kept in build-clang/fuzz/corpus-NAME/.
 # KN_FUZZ_JOBS targets run at once (default 2); KN_FUZZ_NICE sets their nice
 # level; KN_FUZZ_RUNS=N ends a target after N inputs instead (SECONDS still
@@ -51,6 +52,10 @@ prepare() {
   if [ -d "$top/tests/fuzz/seeds/$name" ]; then cp "$top/tests/fuzz/seeds/$name"/* "$seeds"/ 2>/dev/null || true; fi
   local line
   line=$(sed -n 's|^// seeds: *||p' "$src" | head -1)
+  # Seeds the target makes itself (parts of files, containers of several).
+  if grep -q "SeedMaker" "$src" && [ -x "$bin/fuzz_$name" ]; then
+    KN_FUZZ_SEEDS_TO="$seeds" ASAN_OPTIONS=detect_leaks=0 "$bin/fuzz_$name" > /dev/null 2>&1 || true
+  fi
   if [ -n "$line" ]; then
     (cd "$work/demo" && shopt -s nullglob nocaseglob && for pattern in $line; do
        for f in $pattern; do

@@ -219,6 +219,46 @@ std::string DemoEffectWav(int n) {
     }
 }
 
+std::vector<DemoSpeechLine> DemoCrewSpeech() {
+    std::vector<DemoSpeechLine> lines;
+    struct Emitter {
+        const char* base;
+        const char* what;
+        bool launches;  // the gun radar only searches and tracks
+    };
+    const Emitter emitters[] = {{"rwr6", "SAM radar", true},
+                                {"rwr8", "Tracking radar", true},
+                                {"rwr11", "Long-range SAM", true},
+                                {"rwr13", "Mobile SAM", true},
+                                {"rwr3a", "Triple-A", false}};
+    const struct {
+        const char* suffix;
+        const char* state;
+    } states[] = {{"dt", "search"}, {"tr", "track"}, {"ln", "launch"}};
+    for (const Emitter& e : emitters)
+        for (const auto& st : states)
+            if (e.launches || std::strcmp(st.suffix, "ln") != 0)
+                lines.push_back({std::string(e.base) + st.suffix, std::string(e.what) + ", " + st.state + "."});
+    for (int hour = 1; hour <= 12; ++hour)
+        lines.push_back({"rwr" + std::to_string(hour) + "clk", std::to_string(hour) + " o'clock."});
+    lines.push_back({"cpg2prim", "Primary target in sight."});
+    lines.push_back({"cpg2scnd", "Secondary target in sight."});
+    const struct {
+        const char* code;
+        const char* what;
+    } categories[] = {{"frn", "Friendlies"}, {"chp", "Chopper"},  {"bog", "Bogey"},    {"sam", "SAM"},
+                      {"aaa", "Triple-A"},   {"trg", "Target"},   {"trk", "Tracks"},   {"thr", "Threat"}};
+    const struct {
+        char code;
+        const char* where;
+    } directions[] = {{'f', "ahead"},          {'l', "left"},          {'r', "right"},
+                      {'2', "twelve o'clock"}, {'9', "nine o'clock"}, {'3', "three o'clock"}};
+    for (const auto& c : categories)
+        for (const auto& d : directions)
+            lines.push_back({std::string("cpg2") + c.code + d.code, std::string(c.what) + ", " + d.where + "."});
+    return lines;
+}
+
 std::string DemoSpeechTone(const char* name) {
     // The name picks the two pitches, so different calls sound different.
     uint32_t h = 2166136261u;

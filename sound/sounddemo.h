@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sound/sound.h"
 
@@ -28,6 +29,16 @@ struct DemoSpeech {
 
 constexpr int kDemoWarningSpeech = 13;
 extern const DemoSpeech DemoWarningSpeech[kDemoWarningSpeech];
+
+// The crew's calls that the demo speaks with stand-in tones: the radar
+// warning receiver's announcements ("rwr6dt", "rwr13ln", "rwr3atr", ...),
+// the clock positions ("rwr1clk".."rwr12clk") and the co-pilot's target
+// call-outs ("cpg2prim", "cpg2scnd", "cpg2samf", "cpg2bog9", ...).
+struct DemoSpeechLine {
+    std::string name;
+    std::string text;
+};
+std::vector<DemoSpeechLine> DemoCrewSpeech();
 
 // Record n (0..38) of the demo's sound.iff.
 SoundEffect DemoEffectRecord(int n);

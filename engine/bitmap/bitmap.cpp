@@ -63,7 +63,7 @@ void NormalisedId(const char* id, char out[12]) {
 
 // ---------------------------------------------------------------- frames and types
 
-BitmapFrame::~BitmapFrame() { std::free(pixels); }
+BitmapFrame::~BitmapFrame() { EngineFree(pixels); }
 
 int BitmapFrame::Read(FILE* stream, int64_t* budget) {
     uint8_t wh[2];
@@ -73,10 +73,10 @@ int BitmapFrame::Read(FILE* stream, int64_t* budget) {
     anchor_x = ReadS16(stream, budget);
     anchor_y = ReadS16(stream, budget);
     size = width * height;
-    std::free(pixels);
+    EngineFree(pixels);
     pixels = nullptr;
     if (size > 0) {
-        pixels = static_cast<uint8_t*>(EngineAllocOrDie(static_cast<size_t>(size), "BitmapFrame", size));
+        pixels = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(static_cast<size_t>(size), "BitmapFrame", size)));
         ReadChecked(pixels, static_cast<size_t>(size), stream, budget);
     }
     return pixels != nullptr;

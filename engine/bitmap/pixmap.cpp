@@ -11,7 +11,7 @@
 
 PixelMapping::~PixelMapping() {
     for (uint8_t*& t : tables) {
-        std::free(t);
+        EngineFree(t);
         t = nullptr;
     }
 }
@@ -25,8 +25,8 @@ void PixelMapping::Read(MDF* mdf, const char* chunkName) {
     if (std::fread(names, 8, 256, stream) != 256) ChkFileError(3);
     for (int c = 0; c < 256; ++c) {
         if (kinds[c] != kPixelMapTable) continue;
-        std::free(tables[c]);
-        tables[c] = static_cast<uint8_t*>(std::malloc(kPixelTableSize));
+        EngineFree(tables[c]);
+        tables[c] = static_cast<uint8_t*>(EngineCharge(std::malloc(kPixelTableSize)));
         if (!tables[c]) {
             ReportAllocFailure("pixel mapping", static_cast<int32_t>(kPixelTableSize));
             continue;

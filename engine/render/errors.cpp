@@ -1,6 +1,10 @@
 #include "engine/render/errors.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
+
+#include "host/host.h"
 
 ErrorReporter error_reporter;
 
@@ -172,6 +176,17 @@ void* EngineAllocOrDie(size_t bytes, const char* name, int32_t reportBytes) {
         EngineErrorExit("RENDERER ", "out of memory", __LINE__, __FILE__);
     }
     return p;
+}
+
+void* EngineCharge(void* block) {
+    if (block) host::MemoryCharge(static_cast<int64_t>(malloc_usable_size(block)));
+    return block;
+}
+
+void EngineFree(void* block) {
+    if (!block) return;
+    host::MemoryCharge(-static_cast<int64_t>(malloc_usable_size(block)));
+    std::free(block);
 }
 
 void EngineSetupError(int32_t kind, const char* format, ...) {

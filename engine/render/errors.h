@@ -57,6 +57,12 @@ void ReportAllocFailure(const char* name, int32_t bytes);
 // A heap block that is never null: a failure is reported as above and, should
 // the reporter be set not to stop, ends the program all the same.
 void* EngineAllocOrDie(size_t bytes, const char* name, int32_t reportBytes);
+// Object data, bitmaps, shadows and the frame's work space count against the
+// host's free-memory budget (the figure appearance loads and purges go by):
+// EngineCharge charges a fresh block (null passes) by the size the allocator
+// gave it and returns it; EngineFree gives the charge back and frees it.
+void* EngineCharge(void* block);
+void EngineFree(void* block);
 
 #define ENGINE_ASSERT(expr) ((expr) ? (void)0 : EngineAssertFailed("", #expr, __LINE__, __FILE__))
 #define RENDERER_ASSERT(expr) ((expr) ? (void)0 : EngineAssertFailed("RENDERER ", #expr, __LINE__, __FILE__))

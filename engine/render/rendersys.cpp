@@ -166,25 +166,26 @@ int32_t TRSHeap::FreeBytes() {
 // ---------------------------------------------------------------- FrameArena
 
 FrameArena::~FrameArena() {
-    std::free(block);
-    std::free(sort_buffer);
-    std::free(order);
+    EngineFree(block);
+    EngineFree(sort_buffer);
+    EngineFree(order);
 }
 
 int FrameArena::Init(int32_t bytes) {
-    std::free(block);
-    std::free(sort_buffer);
-    std::free(order);
+    EngineFree(block);
+    EngineFree(sort_buffer);
+    EngineFree(order);
     block = nullptr;
     sort_buffer = nullptr;
     order = nullptr;
     size = 0;
     if (bytes <= 0) return 0;
-    block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+    block = static_cast<uint8_t*>(EngineCharge(std::malloc(static_cast<size_t>(bytes))));
     // The radix sort's scratch: 16 buckets of 1024 entries.
-    sort_buffer = static_cast<void**>(std::malloc(sizeof(void*) * kRadixScratchEntries));
+    sort_buffer = static_cast<void**>(EngineCharge(std::malloc(sizeof(void*) * kRadixScratchEntries)));
     // At most one registration per 4 bytes of the block.
-    order = static_cast<RenderItem**>(std::malloc(sizeof(RenderItem*) * (static_cast<size_t>(bytes) / 4 + 1)));
+    order = static_cast<RenderItem**>(
+        EngineCharge(std::malloc(sizeof(RenderItem*) * (static_cast<size_t>(bytes) / 4 + 1))));
     if (!block || !sort_buffer || !order) return 0;
     size = bytes;
     Reset();
@@ -253,7 +254,10 @@ int RenderSystem::Init(const char* iniName, MDF* resources, int32_t heapSize) {
     } else {
         SetRenderLogSink(nullptr);
     }
+    // The tables are read from the resource file, which can stop the set-up:
+    // nothing may point at the old ones meanwhile.
     delete haze;
+    haze = nullptr;
     haze = new HazeTables(ini_name, mdf);
     texture_cache.Init(ini_name, mdf);
     texture_cache.SetFrameNumber(static_cast<int32_t>(frame_number));

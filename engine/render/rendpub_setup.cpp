@@ -128,7 +128,7 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
     file.Read(ignored, 4);
     if (!primitive_scratch) {
         primitive_scratch = static_cast<uint8_t*>(
-            EngineAllocOrDie(kPrimitiveScratchBytes, "primitive scratch", kPrimitiveScratchBytes));
+            EngineCharge(EngineAllocOrDie(kPrimitiveScratchBytes, "primitive scratch", kPrimitiveScratchBytes)));
     }
     ViewDescription d{};
     d.x0 = 0;

@@ -26,7 +26,7 @@ int32_t SaneEdge(int32_t edge) { return edge < 0 ? 0 : edge > kMaxEdge ? kMaxEdg
 
 uint8_t* NewTexture(int32_t bytes) {
     if (bytes <= 0) return nullptr;
-    auto* t = static_cast<uint8_t*>(EngineAllocOrDie(static_cast<size_t>(bytes), "Shadow::texture", bytes));
+    auto* t = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(static_cast<size_t>(bytes), "Shadow::texture", bytes)));
     std::memset(t, 0, static_cast<size_t>(bytes));
     return t;
 }
@@ -47,10 +47,10 @@ Shadow::Shadow() : edge(default_edge), size(default_edge * default_edge), rate(d
     RestartCountdown();
 }
 
-Shadow::~Shadow() { std::free(texture); }
+Shadow::~Shadow() { EngineFree(texture); }
 
 void Shadow::SetSize(int32_t newEdge) {
-    std::free(texture);
+    EngineFree(texture);
     texture = nullptr;
     edge = SaneEdge(newEdge);
     size = edge * edge;

@@ -45,7 +45,8 @@ public:
     void Count(std::vector<T>& v, CockpitCount kind, int most, const char* section) {
         const int32_t n = kind == CockpitCount::Byte ? static_cast<int8_t>(iffReadByte(c_)) : iffReadLong(c_);
         if (n > most) SectionFault(section);
-        v.assign(n > 0 ? static_cast<size_t>(n) : 0, T{});
+        v.clear();
+        v.resize(n > 0 ? static_cast<size_t>(n) : 0);
     }
     void Index(uint8_t& v, int limit, const char* section) {
         v = iffReadByte(c_);
@@ -205,6 +206,7 @@ void SetDefaults(PlayerCockpit* c) {
     c->tsdFilter = 1;
     for (int32_t& z : c->fireZoneStates) z = 2;
     c->pfzSelection = -1;
+    c->tsd.dragging = 0;
     const int32_t rangeButton[4] = {61, 3, 71, 7}, filterButton[4] = {54, 8, 71, 12};
     std::memcpy(c->tsdRangeButton, rangeButton, sizeof rangeButton);
     std::memcpy(c->tsdFilterButton, filterButton, sizeof filterButton);
@@ -282,15 +284,25 @@ void Cockpit_Load(PlayerCockpit* slot, LegoKey key, int32_t number, const char* 
 
 void Cockpit_Update(PlayerCockpit* c, WorldObject* player, PlayerMovement* movement, PlayerDetection* detection) {
     if (!c) return;
-    UpdatePageData(c, player, detection);
-    UpdateTSD(c, player);
-    UpdateSystemStates(c, player);
-    if (c->CockpitVariant != 0) BuildASEContacts(c, player);
+    Cockpit_MFDInput(c);
+    UpdateWeaponCue(c, player);
+    for (int i = 0; i < kCockpitDials; ++i) UpdateDialGauge(c, i, player, movement);
+    for (int i = 0; i < kCockpitTexts; ++i) UpdateTextReadout(c, i, movement);
+    for (int i = 0; i < kCockpitBars; ++i) UpdateBarGauge(c, i, movement);
+    for (int i = 0; i < kCockpitLights; ++i) UpdateCautionLight(c, i, player, movement);
     for (int i = 0; i < kCockpitLadders; ++i) UpdateIHADSSLadder(c, i, player, movement);
     for (int i = 0; i < kCockpitSymbolTexts; ++i) UpdateIHADSSText(c, i, player, movement);
     for (int i = 0; i < kCockpitSymbols; ++i)
         if (c->symbols[i].modeMask & c->SymbologyMode) UpdateIHADSSSymbol(c, i, player, movement);
-    if (c->CockpitVariant != 0) UpdateUpFront(c);
+    UpdatePageData(c, player, detection);
+    UpdateTSD(c, player);
+    UpdateSystemStates(c, player);
+    if (c->CockpitVariant != 0) {
+        BuildASEContacts(c, player);
+        UpdateUpFront(c);
+    } else {
+        BuildRWRContacts(c, player);
+    }
     c->missileWarning[0] = c->missileWarning[1] = 0;
 }
 

@@ -147,6 +147,7 @@ struct TsdModel {
     FireZoneOutline zones[10];
     int32_t dragging;
     CockpitXY dragStart, dragEnd;
+    CockpitXY dragAnchor;  // the last right press that hit no button
 };
 
 struct PlayerCockpit {
@@ -171,6 +172,7 @@ struct PlayerCockpit {
     IHADSSLadder ladders[kCockpitLadders];
     IHADSSText symbolTexts[kCockpitSymbolTexts];
     CockpitMfd mfds[2];
+    int32_t mfdRects[2][4];  // x0, y0, x1, y1 of each MFD, refreshed for the pointer every frame
     int32_t fcr[9];
     int32_t tads[11];
     int32_t tadsCounter;
@@ -219,10 +221,49 @@ void Cockpit_Init();
 // The entry named by the record's next string; null when the slot is taken.
 PlayerCockpit* Cockpit_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
 void Cockpit_Load(PlayerCockpit* slot, LegoKey key, int32_t number, const char* kindTag);
-// The per-frame step: the helmet display's live values; the missile
-// warnings are cleared.
+// The per-frame step: the MFD pointer input, then the panel's needles,
+// readouts, bars and lights, the helmet display, the TADS sight, the TSD
+// model, the SYS states and the RWR or ASE contacts; the missile warnings
+// are cleared.
 void Cockpit_Update(PlayerCockpit* slot, WorldObject* player, PlayerMovement* movement, PlayerDetection* detection);
 void Cockpit_Free(PlayerCockpit* slot);
+
+// ---------------------------------------------------------------- the per-frame values
+// Needle step of dial i (0 altitude, 1 vertical speed, 2 airspeed, 4
+// heading, 5 seconds, 6 height above ground).
+void UpdateDialGauge(PlayerCockpit* c, int i, const WorldObject* player, const PlayerMovement* m);
+void UpdateTextReadout(PlayerCockpit* c, int i, const PlayerMovement* m);
+void UpdateBarGauge(PlayerCockpit* c, int i, const PlayerMovement* m);
+void UpdateCautionLight(PlayerCockpit* c, int i, const WorldObject* player, const PlayerMovement* m);
+// The weapon cue of the helmet display from the selected station's weapon.
+void UpdateWeaponCue(PlayerCockpit* c, const WorldObject* player);
+// The RWR scope's contacts from the detection component's warning list.
+void BuildRWRContacts(PlayerCockpit* c, const WorldObject* player);
+// A contact's place on the RWR scope from its range and bearing.
+CockpitXY RWRScopeOffset(int32_t range, Angle bearing);
+
+// ---------------------------------------------------------------- pointer and modes
+// 1 when (px, py) lies in the rectangle, bounds included, whichever corner
+// is the larger.
+int32_t PointInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t px, int32_t py);
+// The frame's pointer (the recorded one during playback) handed to the MFD
+// under it.
+void Cockpit_MFDInput(PlayerCockpit* c);
+// The same for a pointer at (x, y) in 320x240 units with the frame's button
+// events (0 none, 1 left pressed, 2 left held, 4 right pressed, 8 right
+// held, 16 both pressed).
+void CockpitPointerInput(PlayerCockpit* c, int32_t x, int32_t y, int32_t events);
+// A priority fire zone from the TSD drag rectangle (too small a drag, or no
+// free zone, makes none).
+void CreateFireZone(PlayerCockpit* c);
+// Cockpit mode 0 NAV, 1 INDIRECT, 2 DIRECT, 3 ATA with its pages, sensors
+// and symbology.
+void Cockpit_ModeSet(PlayerCockpit* c, int32_t mode);
+void Cockpit_PFZPrev(PlayerCockpit* c);
+void Cockpit_PFZNext(PlayerCockpit* c);
+// The 16 targets of the player's stored fire zone 0..9; null when the zone
+// is free.
+const WorldObject* const* Cockpit_PFZList(int32_t zone);
 // Reads the section marker; any value but 666 is fatal 601 naming the section.
 void CheckSectionMarker(IffChunk* reader, const char* sectionName);
 // A line drawing from its segments; null for none.

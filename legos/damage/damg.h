@@ -63,6 +63,7 @@ struct PlayerDamage {
     int32_t radius;
     int32_t halfExtents[3];
     int32_t originHeight;
+    int32_t mfdFailed[2];  // a failed MFD stays black
     LegoLink link;
 };
 

@@ -13,6 +13,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/typetabs.h"
+#include "god/missload.h"
 #include "god/startup_standins.h"
 #include "render/frame.h"
 #include "input/keytable.h"
@@ -231,7 +232,8 @@ void Service(PlayerMovement* s, WorldObject* o) {
         const int32_t zi = LzService.zone;
         FarpZone* z = zi >= 0 && zi < kFarpCount ? &aFarpList[zi] : nullptr;
         if (LzService.rearming) {
-            ReloadWingmanWeapons(ReloadPlayerWeapons());
+            ReloadPlayerWeapons();
+            ReloadWingmanWeapons();
             if (!PlaybackFlag) ++LzService.rearms;
             SpeechPlay("cpg2go", 30);
             if (z && z->refuelOffered && z->refuelsLeft > 0) {

@@ -7,6 +7,7 @@
 #include "god/objacc.h"
 #include "god/tracer.h"
 #include "god/typetabs.h"
+#include "legos/appear/appear.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "objects/missile.h"
 #include "objects/objects.h"
@@ -25,12 +26,18 @@ const WeaponType* StationType(const GroundStation& s) {
     return s.weaponType < kWeaponTypeCount ? &aTypeWeapon[s.weaponType] : nullptr;
 }
 
-// Muzzle or launch rail: the station's mount turned by the aim heading; the
-// stored offset's x flips so that the next round leaves from the other side.
+// Muzzle or launch rail: the turret's place on the hull (when the model has a
+// turret) turned by the hull's heading, then the station's mount turned by
+// the aim heading; the stored offset's x flips so that the next round leaves
+// from the other side.
 FixVector MountPoint(GroundStation* s, const WorldObject* owner, Angle heading) {
+    FixVector at = owner->position;
+    const AppearanceSlot* look = Object_GetAppearance(owner);
+    if (look && look->children && std::strncmp(look->children->name, "TURRET", 6) == 0)
+        at = VecAdd(at, VecRotateXY(look->children->offset, owner->orientation.heading));
     const FixVector d = VecRotateXY(s->mountOffset, heading);
     s->mountOffset.x = -s->mountOffset.x;
-    return VecAdd(owner->position, d);
+    return VecAdd(at, d);
 }
 
 }  // namespace

@@ -9,23 +9,9 @@ set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfd
 
 # Prints, for the 72 x 72 MFD at (x, y) of a dumped 8-bit frame: the number
-# of pixels in the display greens (240 and 246..255), the number of
-# distinct colours and a checksum of the pixels.
-mfd() {
-    python3 - "$1" "$2" "$3" <<'P'
-import struct, sys, zlib
-b = open(sys.argv[1], "rb").read()
-x0, y0 = int(sys.argv[2]), int(sys.argv[3])
-off = struct.unpack("<I", b[10:14])[0]
-w, h = struct.unpack("<ii", b[18:26])
-stride = (w + 3) & ~3
-def row(y):
-    r = h - 1 - y if h > 0 else y
-    return b[off + r * stride: off + r * stride + w]
-px = b"".join(row(y)[x0:x0 + 72] for y in range(y0, y0 + 72))
-print(sum(1 for c in px if c == 240 or c >= 246), len(set(px)), zlib.crc32(px))
-P
-}
+# of pixels in the display greens, the number of distinct colours and a
+# checksum of the pixels.
+mfd() { python3 "$(dirname "$0")/tools/bmparea.py" "$1" "$2" "$3" $(($2 + 71)) $(($3 + 71)); }
 
 left=16 right=232 top=167
 cat > "$work/pages.kin" <<'K'

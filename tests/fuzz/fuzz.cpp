@@ -1,6 +1,8 @@
 #include "tests/fuzz/fuzz.h"
 
 #include <link.h>
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/lsan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/oa/oa/fatalexit.h"
 #include "god/build.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
@@ -117,6 +120,63 @@ void ReleaseUnreached() {
         if (!b.held) g_release(reinterpret_cast<void*>(b.start));
 }
 
+// Every heap block (malloc and new alike) made from the start of a reader's
+// run until the clean-up after it and not freed again, seen through the
+// sanitizer's allocation hooks: when the run ended in a stop, what is left of
+// them is what the ended process would never have freed, and the leak check
+// is told to ignore it. The hooks must not allocate: a fixed open-addressed
+// table of addresses, with a list of the slots used so it clears quickly.
+constexpr size_t kHeapBits = 20;
+constexpr size_t kHeapSlots = size_t{1} << kHeapBits;
+const void* const kGone = reinterpret_cast<const void*>(1);
+const void* g_heap[kHeapSlots];
+uint32_t g_heapUsed[kHeapSlots / 2];
+size_t g_heapUsedCount = 0;
+bool g_heapTracking = false;
+
+size_t HeapSlot(const volatile void* p) {
+    return size_t((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kHeapBits));
+}
+
+void OnAllocate(const volatile void* p, size_t) {
+    if (!g_heapTracking || !p) return;
+    if (g_heapUsedCount == kHeapSlots / 2) return;
+    size_t i = HeapSlot(p);
+    while (g_heap[i] && g_heap[i] != kGone) i = (i + 1) & (kHeapSlots - 1);
+    if (!g_heap[i]) g_heapUsed[g_heapUsedCount++] = uint32_t(i);
+    g_heap[i] = const_cast<const void*>(p);
+}
+
+void OnRelease(const volatile void* p) {
+    if (!g_heapTracking || !p) return;
+    for (size_t i = HeapSlot(p); g_heap[i]; i = (i + 1) & (kHeapSlots - 1))
+        if (g_heap[i] == const_cast<const void*>(p)) {
+            g_heap[i] = kGone;
+            return;
+        }
+}
+
+void StartHeapTracking() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnAllocate, OnRelease) != 0;
+    (void)installed;
+    for (size_t k = 0; k < g_heapUsedCount; ++k) g_heap[g_heapUsed[k]] = nullptr;
+    g_heapUsedCount = 0;
+    g_heapTracking = true;
+}
+
+// Ends the tracking; after a stop, what is still held is kept out of the
+// leak check.
+void EndHeapTracking(bool stopped) {
+    g_heapTracking = false;
+    if (!stopped) return;
+    for (size_t k = 0; k < g_heapUsedCount; ++k) {
+        const void* p = g_heap[g_heapUsed[k]];
+        if (p && p != kGone) __lsan_ignore_object(p);
+    }
+    // A run that made more blocks than the table holds (half a million) keeps
+    // only the first ones out of the check.
+}
+
 void InstallTracking() {
     if (generalmalloc == TrackedAllocate) return;
     g_allocate = generalmalloc;
@@ -160,6 +220,7 @@ bool RunGuarded(void (*body)(void*), void* context) {
     WorkDir();
     InstallTracking();
     Live().clear();
+    StartHeapTracking();
     g_inReader = true;
     bool returned = true;
     try {
@@ -167,6 +228,7 @@ bool RunGuarded(void (*body)(void*), void* context) {
     } catch (const Stop&) {
         returned = false;
         FatalReset();
+        FatalExitForget();
     }
     g_inReader = false;
     g_stopped = !returned;
@@ -176,6 +238,7 @@ bool RunGuarded(void (*body)(void*), void* context) {
 void ReleaseAfterStop() {
     if (g_stopped) ReleaseUnreached();
     Live().clear();
+    EndHeapTracking(g_stopped);
     g_stopped = false;
 }
 
@@ -191,13 +254,69 @@ void WriteFile(const char* name, const std::string& bytes) {
     WriteFile(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+void WriteFile(const char* name, const std::vector<uint8_t>& bytes) { WriteFile(name, bytes.data(), bytes.size()); }
+
 void RemoveFile(const char* name) { std::remove(name); }
+
+std::vector<std::vector<uint8_t>> SplitParts(const uint8_t* data, size_t size, size_t count) {
+    std::vector<std::vector<uint8_t>> parts;
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < count; ++i) {
+        size_t n = 0;
+        if (size - at >= 2) {
+            n = data[at] | size_t{data[at + 1]} << 8;
+            at += 2;
+        } else {
+            at = size;
+        }
+        n = std::min(n, size - at);
+        parts.emplace_back(data + at, data + at + n);
+        at += n;
+    }
+    parts.emplace_back(data + at, data + size);
+    return parts;
+}
+
+std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::vector<uint8_t>& p = parts[i];
+        if (i + 1 < parts.size()) {
+            if (p.size() > 0xFFFF) std::abort();
+            out.push_back(static_cast<uint8_t>(p.size()));
+            out.push_back(static_cast<uint8_t>(p.size() >> 8));
+        }
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+namespace {
+Seeds (*g_seedMaker)() = nullptr;
+}
+
+SeedMaker::SeedMaker(Seeds (*make)()) { g_seedMaker = make; }
 
 }  // namespace fuzz
 
 // The targets work in their own folder: the corpus folders, input files and
 // artifact paths given on the command line are made absolute before that.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    if (const char* to = std::getenv("KN_FUZZ_SEEDS_TO")) {
+        int written = 0;
+        if (fuzz::g_seedMaker) {
+            for (const auto& [name, bytes] : fuzz::g_seedMaker()) {
+                FILE* f = std::fopen((std::string(to) + "/" + name).c_str(), "wb");
+                if (!f) _exit(1);
+                if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+                std::fclose(f);
+                ++written;
+            }
+        }
+        std::printf("%d seeds\n", written);
+        std::fflush(stdout);
+        _exit(0);
+    }
     static std::vector<std::string> kept;
     static std::vector<char*> args;
     const std::string cwd = std::filesystem::current_path().string() + "/";

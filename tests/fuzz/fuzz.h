@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/window.h"
@@ -25,13 +26,16 @@ struct Stop {
 // Blocks the program's allocation hooks handed out during the run and that
 // are still held after a stop are released (the stop would have ended the
 // process) once the target has reset the reader's own state, unless the
-// program's globals still point to them.
+// program's globals still point to them; any other block made during a
+// stopped run and still held then is left out of the leak check.
 bool RunGuarded(void (*body)(void*), void* context);
 void ReleaseAfterStop();
 
 template <class F>
 bool Run(F&& f) {
-    return RunGuarded([](void* c) { (*static_cast<F*>(c))(); }, &f);
+    bool returned = RunGuarded([](void* c) { (*static_cast<F*>(c))(); }, &f);
+    ReleaseAfterStop();
+    return returned;
 }
 // Run, then the reader's reset (freeing what its globals hold), then the
 // release of what a stop left behind.
@@ -46,7 +50,24 @@ bool Run(F&& f, R&& reset) {
 // Writes the bytes as a file of the working folder (replacing it).
 void WriteFile(const char* name, const uint8_t* data, size_t size);
 void WriteFile(const char* name, const std::string& bytes);
+void WriteFile(const char* name, const std::vector<uint8_t>& bytes);
 void RemoveFile(const char* name);
+
+// Seeds a target makes with the project's own writers, for inputs that are
+// not whole files of the demo tree (one chunk of a resource file, a
+// container of several). scripts/fuzz.sh asks for them by running the target
+// with KN_FUZZ_SEEDS_TO set to a folder: each seed becomes a file there and
+// the target ends.
+using Seeds = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+struct SeedMaker {
+    explicit SeedMaker(Seeds (*make)());
+};
+
+// An input made of parts: each but the last is a 16-bit little-endian length
+// and that many bytes (cut short at the input's end), the last takes the
+// rest. JoinParts writes parts that SplitParts gives back.
+std::vector<std::vector<uint8_t>> SplitParts(const uint8_t* data, size_t size, size_t count);
+std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts);
 
 // The private working folder the target runs in (made on the first call,
 // with an error.iff, so fatal stops find their message file).

@@ -200,9 +200,10 @@ CockpitFile BuildDemoCockpit() {
     const int32_t fcr[9] = {kFcrScaleShape, 0, 0, kFcrMarkerShape, 36, 62, 27, 36, 0};
     for (int i = 0; i < 9; ++i) c.fcr[i] = fcr[i];
     // TADS: the cross at the picture's centre, the field of regard, the
-    // target marker, the zoom and sensor names along the bottom.
+    // zoom name, the target marker, the sensor name (the names along the
+    // bottom).
     const int32_t tads[11] = {kTadsCrossShape, 36, 36, kTadsFieldShape, kTadsFieldX, kTadsFieldY,
-                              kTadsMarkerShape, 4, 64, 54, 64};
+                              4, 64, kTadsMarkerShape, 54, 64};
     for (int i = 0; i < 11; ++i) c.tads[i] = tads[i];
     // Weapons: the planform, master arm at the top right, the gun's firing
     // flash and round count under the nose.

@@ -24,7 +24,11 @@ const Entry kPrompts[] = {
     {5, "@<0x18  &OK  /@<0x2E  &Cancel  ~@<0x18  &OK  /@<0x1E  &Annuler  ~@<0x18  &OK  /@<0x2C  &Zurueck  "},
     {7, "@<0x13  &Rearm and refuel  /@<0x2E  &Continue  ~@<0x13  &Rearmer et ravitailler  /@<0x2E  &Continuer  "
         "~@<0x13  &Aufmunitionieren  /@<0x31  &Weiter  "},
-    {8, "@<0x2E  &Continue  ~@<0x2E  &Continuer  ~@<0x31  &Weiter  "},
+    // The landing zone's offer: the answer is the button's place (0 go on,
+    // 1 rearm and refuel, 2 end the mission).
+    {8, "@<0x2E  &Continue  /@<0x13  &Rearm and refuel  /@<0x12  &End mission  "
+        "~@<0x2E  &Continuer  /@<0x13  &Rearmer et ravitailler  /@<0x14  &Terminer  "
+        "~@<0x11  &Weiter  /@<0x1E  &Aufmunitionieren  /@<0x30  &Beenden  "},
     {10, "@<0x18  &OK  ~@<0x18  &OK  ~@<0x18  &OK  "},
 };
 

@@ -1,6 +1,7 @@
 // The sound set: dig.ini in bin (its presence turns the digital sound on),
 // sound.iff in the Campaign directory, an effect .wav for every record in the
-// Sfx directory, and the warning voice's speech in the Speech directory.
+// Sfx directory, and the warning voice's and the crew's speech in the Speech
+// directory.
 #include "sound/sounddemo.h"
 #include "tools/mkworld/world.h"
 
@@ -19,6 +20,9 @@ bool WriteSound(const Tree& tree, std::string* error) {
     }
     for (const DemoSpeech& s : DemoWarningSpeech)
         if (!tree.Write(DataFile(DataDir::Speech, std::string(s.name) + ".raw"), DemoSpeechTone(s.name), error))
+            return false;
+    for (const DemoSpeechLine& s : DemoCrewSpeech())
+        if (!tree.Write(DataFile(DataDir::Speech, s.name + ".raw"), DemoSpeechTone(s.name.c_str()), error))
             return false;
     return true;
 }

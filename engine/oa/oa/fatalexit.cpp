@@ -31,6 +31,8 @@ int32_t FatalExit(int32_t number, const char* text) {
 
 bool FatalExitPending() { return g_pending != 0; }
 
+void FatalExitForget() { g_pending = 0; }
+
 void FatalExitPrinter() {
     (void)g_registered;
     if (!g_pending) return;

@@ -14,3 +14,6 @@ int32_t FatalExit(int32_t number, const char* text);
 void FatalExitPrinter();
 // Whether a fatal exit is pending (for the other exit handlers).
 bool FatalExitPending();
+// Drops a pending fatal exit, for a caller that caught the exit and carries
+// on (the fuzz targets).
+void FatalExitForget();

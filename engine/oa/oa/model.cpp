@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/oa/iff/iff.h"
+#include "engine/render/errors.h"
 #include "engine/render/rendersys.h"
 #include "platform/bytes.h"
 #include "platform/fixmath.h"
@@ -44,15 +45,15 @@ int VertexList::init(IFFFile& file) {
         render_system.Log("VertexList::init() -- %u vertices, at most %u", n, kMaxModelVertices);
         result = 1;
     } else if (n > 0) {
-        auto* raw = static_cast<uint8_t*>(std::malloc(n * kVertRecord));
-        vertices = static_cast<ModelVertex*>(std::calloc(n, sizeof(ModelVertex)));
+        auto* raw = static_cast<uint8_t*>(EngineCharge(std::malloc(n * kVertRecord)));
+        vertices = static_cast<ModelVertex*>(EngineCharge(std::calloc(n, sizeof(ModelVertex))));
         if (!raw || !vertices) {
             render_system.Log("VertexList::init() -- failed, memory allocation failure");
-            std::free(vertices);
+            EngineFree(vertices);
             vertices = nullptr;
             result = 1;
         } else if (file.Read(raw, n * kVertRecord) != static_cast<int64_t>(n * kVertRecord)) {
-            std::free(vertices);
+            EngineFree(vertices);
             vertices = nullptr;
             result = 1;
         } else {
@@ -65,7 +66,7 @@ int VertexList::init(IFFFile& file) {
                 v.xy = FixMul(v.x, v.y);
             }
         }
-        std::free(raw);
+        EngineFree(raw);
     }
     SkipChunk(file);
     return result;
@@ -74,7 +75,7 @@ int VertexList::init(IFFFile& file) {
 void VertexList::AddNormal(const FixVector& n, int32_t index) {
     if (!normal_counts) {
         if (count == 0) return;
-        normal_counts = static_cast<uint8_t*>(std::calloc(count, 1));
+        normal_counts = static_cast<uint8_t*>(EngineCharge(std::calloc(count, 1)));
         if (!normal_counts) return;
     }
     if (index < 0 || static_cast<uint32_t>(index) >= count) return;
@@ -103,7 +104,7 @@ int VertexList::FinishNormals() {
         v.nz = n.z;
         v.nxy = FixMul(n.x, n.y);
     }
-    std::free(normal_counts);
+    EngineFree(normal_counts);
     normal_counts = nullptr;
     return 1;
 }
@@ -113,8 +114,8 @@ void VertexList::ResetLinks() {
 }
 
 void VertexList::Release() {
-    std::free(vertices);
-    std::free(normal_counts);
+    EngineFree(vertices);
+    EngineFree(normal_counts);
     vertices = nullptr;
     normal_counts = nullptr;
     count = 0;
@@ -134,9 +135,9 @@ int TextureList::init(IFFFile& file) {
     const uint32_t n = file.ReadU16();
     TRSHeap* heap = render_system.heap;
     if (n > 0) {
-        entries = static_cast<TextureEntry*>(std::calloc(n, sizeof(TextureEntry)));
+        entries = static_cast<TextureEntry*>(EngineCharge(std::calloc(n, sizeof(TextureEntry))));
         if (!entries || !heap) {
-            std::free(entries);
+            EngineFree(entries);
             entries = nullptr;
             file.LeaveForm();
             render_system.Log("    TextureList::init() fail");
@@ -197,7 +198,7 @@ void TextureList::Release() {
     TRSHeap* heap = render_system.heap;
     for (uint32_t i = 0; i < count; ++i)
         if (entries[i].block && heap) heap->Free(entries[i].block);
-    std::free(entries);
+    EngineFree(entries);
     entries = nullptr;
     count = 0;
 }
@@ -367,8 +368,8 @@ int PrimtiveList::allocate_buffers(IFFFile& file) {
         if (entered) file.LeaveForm();
     }
     if (n > 0 && bytes < 0x7FFFFFFF) {
-        primitives = static_cast<Primitive**>(std::calloc(n, sizeof(Primitive*)));
-        pool = static_cast<uint8_t*>(std::aligned_alloc(alignof(std::max_align_t), bytes));
+        primitives = static_cast<Primitive**>(EngineCharge(std::calloc(n, sizeof(Primitive*))));
+        pool = static_cast<uint8_t*>(EngineCharge(std::aligned_alloc(alignof(std::max_align_t), bytes)));
     }
     if (!primitives || !pool) {
         render_system.Log("PrimtiveList::allocate_buffers() -- failed");
@@ -407,8 +408,8 @@ int PrimtiveList::read_data(IFFFile& file, VertexList& vertices, const TextureLi
 
 void PrimtiveList::Release() {
     for (uint32_t i = 0; i < count; ++i) primitives[i]->~Primitive();
-    std::free(pool);
-    std::free(primitives);
+    EngineFree(pool);
+    EngineFree(primitives);
     pool = nullptr;
     primitives = nullptr;
     count = 0;

@@ -9,6 +9,7 @@
 #include "engine/oa/oa/fatalexit.h"
 #include "engine/oa/oa/modelwrite.h"
 #include "engine/render/view.h"
+#include "host/host.h"
 #include "tests/support/modelfix.h"
 
 namespace {
@@ -154,6 +155,24 @@ TEST(FatalExit, ANormalEndPrintsNothing) {
     EXPECT_FALSE(FatalExitPending());
     FatalExitPrinter();   // nothing pending: no output, no exit
     SUCCEED();
+}
+
+// What an appearance's data takes counts against the free-memory figure the
+// loads and purges are gated by, and its unload gives all of it back.
+TEST(MeshAppearance, LoadedDataIsChargedToTheFreeMemoryFigure) {
+    ModelFixture fx;
+    const ModelBuilder a = Wall(10), b = Wall(11), c = Wall(12);
+    MemoryForm form(MplyFile({&a, &b, &c}, {1000, 5000}));
+    Appearance* app = CreateAppearance(form.file, "CHARGED0");
+    ASSERT_NE(app, nullptr);
+    const uint32_t before = host::MemoryFree();
+    ASSERT_EQ(app->LoadFrom(form.file), 0);
+    const uint32_t loaded = host::MemoryFree();
+    // Three levels of one wall each: vertices, texture entries and primitives.
+    EXPECT_LT(loaded, before - 3 * 100);
+    app->Unload();
+    EXPECT_EQ(host::MemoryFree(), before);
+    delete app;
 }
 
 TEST(MeshAppearance, FailedLoadDropsWhatWasRead) {

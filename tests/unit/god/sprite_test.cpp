@@ -5,6 +5,7 @@
 
 #include "engine/rendpub.h"
 #include "god/sprite.h"
+#include "legos/mcontrol/cmsrmcon.h"
 #include "god/tracer.h"
 #include "tests/support/demotree.h"
 #include "tests/unit/god/world_fixture.h"
@@ -72,6 +73,28 @@ TEST_F(Sprites_, ASpriteGivenUpIsNoLongerMovedByItsHolder) {
     ASSERT_NE(spark, nullptr);
     if (spark != flare) MoveBitmap(flare, 7000, 0, 0);
     EXPECT_EQ(RendPub_GetBitmapPosition(spark).x, 10);
+}
+
+// A sprite that ends (its animation over, or given up to a newer one) is
+// taken from the countermeasure that holds it, so the holder never moves a
+// newer sprite that got the same address.
+TEST_F(Sprites_, AnEndedSpriteIsTakenFromItsHolder) {
+    CountermeasureMovement* holder = cmsrmcon_Slot(0);
+    ASSERT_NE(holder, nullptr);
+    const CountermeasureMovement saved = *holder;
+    View.position = FixVector{0, 0, 0};
+    for (int32_t max : {10, 1}) {
+        Settings.MaxBitmaps = max;
+        holder->sprite = SpawnBitmap(kSpriteFlare, 9000, 0, 0, 16 * kOne, 1000, 1);
+        ASSERT_NE(holder->sprite, nullptr);
+        JWBitmap* held = holder->sprite;
+        if (max == 1) SpawnBitmap(kSpriteSpark, 10, 10, 10, 16 * kOne, 1, 0);  // gives the flare up
+        else RemoveBitmap(held);  // as the engine calls it at the animation's end
+        EXPECT_EQ(holder->sprite, nullptr) << "table of " << max;
+        for (SpriteEffect& s : Sprites)
+            if (s.renderObject) RemoveBitmap(s.renderObject);
+    }
+    *holder = saved;
 }
 
 TEST_F(Sprites_, AFullTableGivesUpTheFarthestSprite) {

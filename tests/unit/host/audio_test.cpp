@@ -162,6 +162,69 @@ TEST_F(AudioTest, InitVoiceDropsEventsOfWhatPlayedBefore) {
     EXPECT_TRUE(g_eobs.empty());
 }
 
+// With no output the mixer passes the frames in which voices only move on in
+// one step: every position, status, loop count and end-of-buffer event must
+// come out as when each frame is mixed to be heard.
+TEST(Mixer, UnheardMixKeepsEveryVoiceAsAHeardMix) {
+    std::vector<uint8_t> mono8(1000, 180), stereo16(4 * 777, 7), stream(1200, 90);
+    detail::Mixer heard, unheard;
+    for (detail::Mixer* m : {&heard, &unheard}) {
+        auto play = [m](int i, const std::vector<uint8_t>& d, size_t length, Format f, uint32_t rate, int loops) {
+            m->voices[i].allocated = true;
+            m->InitVoice(i);
+            m->voices[i].data = d.data();
+            m->voices[i].length = length;
+            m->voices[i].format = f;
+            m->voices[i].rate = rate;
+            m->voices[i].loops = loops;
+            m->Start(i);
+        };
+        play(0, mono8, 1000, Format{11025, 8, 1}, 11025, 3);        // half a step per frame, three passes
+        play(1, stereo16, 4 * 777, Format{22050, 16, 2}, 22050, 0);  // endless
+        play(2, mono8, 101, Format{44100, 8, 1}, 44100, 1);          // two source frames a frame
+        play(3, mono8, 1000, Format{11025, 8, 1}, 0, 1);             // never moves
+        play(4, mono8, 0, Format{11025, 8, 1}, 11025, 1);            // no data: ends at once
+        play(5, mono8, 1000, Format{11025, 8, 1}, 7919, 2);          // a rate that divides nothing
+        m->voices[6].allocated = true;
+        m->InitVoice(6);
+        m->voices[6].format = Format{11025, 8, 1};
+        m->voices[6].rate = 11025;
+        m->LoadBuffer(6, 0, stream.data(), 500);
+        m->LoadBuffer(6, 1, stream.data(), 0);
+        m->Start(6);
+    }
+    std::vector<int16_t> out(2 * 3000);
+    int refills = 0;
+    for (int call = 0; call < 200; ++call) {
+        const size_t want = 1 + (call * 389) % 3000;
+        const size_t a = heard.Mix(out.data(), want, true);
+        const size_t b = unheard.Mix(nullptr, want, true);
+        ASSERT_EQ(a, b) << call;
+        ASSERT_EQ(heard.events, unheard.events) << call;
+        for (int i = 0; i < kVoices; ++i) {
+            const detail::Voice &h = heard.voices[i], &u = unheard.voices[i];
+            ASSERT_EQ(h.status, u.status) << call << " voice " << i;
+            ASSERT_EQ(h.pos, u.pos) << call << " voice " << i;
+            ASSERT_EQ(h.loopsLeft, u.loopsLeft) << call << " voice " << i;
+            ASSERT_EQ(h.playBuffer, u.playBuffer) << call << " voice " << i;
+            ASSERT_EQ(h.buffers[0].loaded, u.buffers[0].loaded) << call << " voice " << i;
+            ASSERT_EQ(h.buffers[1].loaded, u.buffers[1].loaded) << call << " voice " << i;
+        }
+        // The stream's owner hands over a buffer whenever one is free, but
+        // every third time late, so the stream also waits.
+        heard.events.clear();
+        unheard.events.clear();
+        if (call % 3 != 0 && !heard.voices[6].buffers[heard.voices[6].loadBuffer].loaded) {
+            ++refills;
+            for (detail::Mixer* m : {&heard, &unheard})
+                m->LoadBuffer(6, m->voices[6].loadBuffer, stream.data() + call, 300 + static_cast<size_t>(call));
+        }
+    }
+    EXPECT_GT(refills, 10);
+    EXPECT_EQ(heard.voices[0].status, kStatusDone);
+    EXPECT_EQ(heard.voices[1].status, kStatusPlaying);
+}
+
 int g_ticks[2];
 void CountTick(void* user) { ++*static_cast<int*>(user); }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "platform/profile.h"
 #include "tests/support/tempdir.h"
@@ -62,6 +64,30 @@ TEST(ProfileRead, SectionKeyAndValueRules) {
         }
         EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, 77, "TEST.ini"), c.number);
     }
+}
+
+// A settings file read many times is read from a kept copy; the copy must
+// follow every change: an outside rewrite of the same size, the writer, the
+// file's removal.
+TEST(ProfileRead, KeptCopyFollowsTheFile) {
+    TempDir dir;
+    dir.write("kept.ini", "[A]\nK=1\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));   // old enough to be kept
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 1);
+    dir.write("kept.ini", "[A]\nK=2\n");
+    EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "KEPT.INI"), 2);
+    ASSERT_EQ(WritePrivateProfileString("A", "K", "3", "kept.ini"), 1);
+    EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 3);
+    char text[8];
+    GetPrivateProfileString("A", "K", "", text, sizeof text, "kept.ini");
+    EXPECT_STREQ(text, "3");
+    std::filesystem::remove(std::filesystem::path(dir.path()) / "kept.ini");
+    EXPECT_EQ(GetPrivateProfileInt("A", "K", 9, "kept.ini"), 9);
+    dir.write("kept.ini", "");
+    EXPECT_EQ(GetPrivateProfileString("A", "K", "D", text, sizeof text, "kept.ini"), 1);
+    EXPECT_STREQ(text, "D");
 }
 
 TEST(ProfileRead, MissingFileAndBadArguments) {

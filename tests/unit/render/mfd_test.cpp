@@ -28,93 +28,9 @@
 #include "render/rndrtads.h"
 #include "render/rndrtsd.h"
 #include "tests/support/demotree.h"
+#include "tests/support/mfdfixture.h"
 
 namespace {
-
-constexpr int32_t kInverseInk = 7;
-
-class MfdTest : public DemoTreeTest {
-protected:
-    void SetUp() override {
-        DemoTreeTest::SetUp();
-        std::snprintf(PathFont, sizeof PathFont, "..\\data\\fonts");
-        std::snprintf(PathFlyart, sizeof PathFlyart, "..\\data\\art");
-        LegoSetDataDirectory("..\\data\\iff\\");
-        pixels_.assign(320 * 240, 0);
-        window_ = Window{pixels_.data(), 319, 239, nullptr, 0};
-        pane_ = Pane{&window_, 0, 0, 319, 239};
-        savedWindow_ = Graphics.window;
-        savedPane_ = Graphics.pane;
-        Graphics.window = &window_;
-        Graphics.pane = &pane_;
-        Graphics.FixedColours[kFixedGreen] = 250;
-        Graphics.FixedColours[kFixedDarkGreen] = 251;
-        Graphics.FixedColours[kFixedBlack] = 0;
-        // Highlighted text turns every inked pixel to one colour.
-        for (int i = 0; i < 256; ++i) Graphics.TextColourTables[kTextInverse][i] = static_cast<uint8_t>(kInverseInk);
-        Cockpit_Init();
-        Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("PCPT"), 0, "PLYR");
-        CockpitCurrentShapes();
-        slot_.cockpit = &CockpitHelicopterPlayer;
-        slot_.weapons = &weapons_;
-        slot_.damage = &damage_;
-        slot_.movement = &movement_;
-        slot_.detection = &detection_;
-        slot_.object = &ObjectList[0];
-        for (PlayerSystem& s : damage_.systems) s.maximum = 100;
-        for (FixVector& w : movement_.waypoints) w = FixVector{-1, -1, -1};
-        ObjectList[0].kind = KIND_PLAYER;
-        ObjectList[0].kindSlot = &slot_.head;
-        ObjectList[0].position = FixVector{100000, 100000, 500};
-        View.followed = &ObjectList[0];
-        View.view = 1;
-        PlayerNav = PlayerNavigation{};
-        TadsZoomLevel = 0;
-    }
-    void TearDown() override {
-        ResetCockpitRender();
-        for (int i = 0; i < 4; ++i) ObjectList[i] = WorldObject{};
-        std::memset(apTargetsKestrin, 0, sizeof apTargetsKestrin);
-        View.followed = nullptr;
-        Graphics.window = savedWindow_;
-        Graphics.pane = savedPane_;
-        GunFiredIndicator = 0;
-        DemoTreeTest::TearDown();
-    }
-    // Shows `page` on the first MFD (alone in the first variant).
-    void Show(uint8_t page, int32_t variant = 1) {
-        c_.CockpitVariant = variant;
-        c_.mfds[0].page = page;
-        c_.mfds[1].page = kMfdSys;
-        RenderMFDs(&c_);
-    }
-    int32_t At(int32_t x, int32_t y) const { return pixels_[static_cast<size_t>(y) * 320 + x]; }
-    // At MFD 0's point (x, y).
-    int32_t Mfd(int32_t x, int32_t y) const { return At(c_.mfds[0].x + x, c_.mfds[0].y + y); }
-    int Ink(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-        int n = 0;
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x) n += Mfd(x, y) != 0;
-        return n;
-    }
-    std::vector<int32_t> Area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-        std::vector<int32_t> v;
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x) v.push_back(Mfd(x, y));
-        return v;
-    }
-    std::vector<uint8_t> pixels_;
-    Window window_{};
-    Pane pane_{};
-    Window* savedWindow_ = nullptr;
-    Pane* savedPane_ = nullptr;
-    PlayerSlot slot_{};
-    HeliWeaponControl weapons_{};
-    PlayerDamage damage_{};
-    PlayerMovement movement_{};
-    PlayerDetection detection_{};
-    PlayerCockpit& c_ = CockpitHelicopterPlayer;
-};
 
 // Line i of the SYS list starts at y = 9 + (i + 1) x spacing.
 int32_t SysRow(const PlayerCockpit& c, int i) { return 9 + (i + 1) * c.sys[1]; }
@@ -420,7 +336,7 @@ TEST_F(MfdTest, SightMovesTowardsTheTargetWithTheZoom) {
 TEST_F(MfdTest, TadsPageDrawsItsSymbolsOverThePicture) {
     Show(kMfdTads);
     EXPECT_NE(Mfd(c_.tads[1], c_.tads[2] - 1), 0);  // the cross
-    EXPECT_GT(Ink(c_.tads[7], c_.tads[8], c_.tads[7] + 10, c_.tads[8] + 4), 0);  // the zoom name
+    EXPECT_GT(Ink(c_.tads[6], c_.tads[7], c_.tads[6] + 10, c_.tads[7] + 4), 0);  // the zoom name
     EXPECT_GT(Ink(c_.tads[9], c_.tads[10], c_.tads[9] + 12, c_.tads[10] + 4), 0);  // FLIR
     EXPECT_GT(Ink(0, 2, 71, 9), 0);  // the heading tape
 }

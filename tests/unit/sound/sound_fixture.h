@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,10 @@ inline std::string ToneWav(size_t samples, uint8_t level = 220) {
 
 inline SoundEffect Effect(const char* name, uint8_t priority, int16_t kind) {
     SoundEffect e{};
-    std::snprintf(e.name, sizeof e.name, "%s", name);
+    // Longer names are cut to the record's 8 characters.
+    const size_t n = std::min(std::strlen(name), sizeof e.name - 1);
+    std::memcpy(e.name, name, n);
+    e.name[n] = '\0';
     e.priority = priority;
     e.kind = kind;
     e.pan = 64;

@@ -495,6 +495,18 @@ TEST_F(World, SoundSetLoadsThroughTheSoundLayer) {
             << path << ": " << why;
         EXPECT_GT(wav.length, 0u) << path;
     }
+    // The radar warning receiver's and the co-pilot's calls as the game forms
+    // their names: emitter and state, clock position, category and direction.
+    const std::vector<DemoSpeechLine> crew = DemoCrewSpeech();
+    for (const char* name : {"rwr6dt", "rwr8tr", "rwr11ln", "rwr13ln", "rwr3adt", "rwr3atr", "rwr1clk", "rwr12clk",
+                             "cpg2prim", "cpg2scnd", "cpg2samf", "cpg2bog9", "cpg2chp3", "cpg2frnl", "cpg2thr2"}) {
+        const auto found = std::find_if(crew.begin(), crew.end(), [name](const DemoSpeechLine& l) { return l.name == name; });
+        EXPECT_NE(found, crew.end()) << name;
+        EXPECT_GT(fs::file_size(std::string("../data/speech/") + name + ".raw"), 0u) << name;
+    }
+    // The gun radar neither launches nor has a thirteenth hour.
+    for (const char* name : {"rwr3aln", "rwr13clk", "rwr0clk"})
+        EXPECT_FALSE(fs::exists(std::string("../data/speech/") + name + ".raw")) << name;
     for (const DemoSpeech& s : DemoWarningSpeech) {
         const std::string path = std::string("../data/speech/") + s.name + ".raw";
         EXPECT_TRUE(fs::is_regular_file(path)) << path;
@@ -522,7 +534,9 @@ TEST_F(World, TypeTablesLoad) {
         int32_t lock;
     };
     const WeaponCase weaponCases[] = {{21, "GUN1", 0, 0}, {5, "RKT", 1, 0}, {6, "HF_L", 7, 1},
-                                      {7, "HF_R", 6, 1}, {8, "STNG", 2, 1}, {20, "TGUN", 0, 0}};
+                                      {7, "HF_R", 6, 1}, {8, "STNG", 2, 1}, {20, "TGUN", 0, 0},
+                                      // The radar SAMs guide as radar missiles, not as Hellfires.
+                                      {11, "SAMM", 4, 1}, {12, "SAML", 5, 1}, {28, "RSAM", 4, 1}};
     for (const WeaponCase& c : weaponCases) {
         EXPECT_STREQ(aTypeWeapon[c.type].name, c.name);
         EXPECT_EQ(aTypeWeapon[c.type].weaponKind, c.kind) << c.name;

@@ -1,0 +1,126 @@
+// The player's and the wingman's helicopters rebuilt for their loadout
+// numbers after a rearm, on the demo mission: the stations of the loadout's
+// wdat entry, the Hellfire kind by loadout group, the model with or without
+// the mast radar, what is kept and what is cleared.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "god/camera.h"
+#include "god/cntrl.h"
+#include "god/missload.h"
+#include "god/objacc.h"
+#include "god/objmgr.h"
+#include "engine/rendpub.h"
+#include "legos/appear/appear.h"
+#include "legos/mcontrol/helimcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "objects/objects.h"
+#include "objects/player.h"
+#include "objects/wingman.h"
+#include "tests/support/demotree.h"
+#include "tools/mkworld/components.h"
+#include "tools/mkworld/mission.h"
+
+namespace {
+
+constexpr uint8_t kRockets = 5, kLaserHellfire = 6, kRadarHellfire = 7, kStinger = 8;
+
+class Reload : public DemoTreeTest {
+protected:
+    void SetUp() override {
+        DemoTreeTest::SetUp();
+        LoadDemoMission();
+    }
+    void TearDown() override {
+        View.view = kCockpitView;
+        DemoTreeTest::TearDown();
+    }
+    static const char* ModelOf(const char* key) {
+        for (const mkworld::Appear& a : mkworld::Appearances())
+            if (std::strcmp(a.key, key) == 0) return a.model;
+        return "";
+    }
+};
+
+// Each loadout number gives its pylons; numbers up to 19 carry the radar
+// Hellfire, from 20 the laser one; 10..19 and 30..39 fly the mast radar.
+TEST_F(Reload, PlayerGetsTheStationsAndModelOfItsLoadout) {
+    struct Case {
+        int32_t loadout;
+        uint8_t inner, outer, wingtips;
+        const char* model;
+    };
+    const Case cases[] = {
+        {0, kRadarHellfire, 0, 0, "VOVE"},           {3, kRockets, kRockets, 0, "VOVE"},
+        {8, kRockets, kRockets, kStinger, "VOVE"},  {14, kRadarHellfire, kRadarHellfire, 0, "KSTN"},
+        {24, kLaserHellfire, kLaserHellfire, 0, "VOVE"}, {39, kLaserHellfire, kLaserHellfire, kStinger, "KSTN"},
+    };
+    PlayerSlot& p = PlayerSlots[0];
+    ASSERT_NE(p.weapons, nullptr);
+    for (const Case& c : cases) {
+        gControlBlock.playerLoadout = c.loadout;
+        p.weapons->currentStation = 2;
+        p.weapons->stations[1] = WeaponStation{};
+        ReloadPlayerWeapons();
+        const HeliWeaponControl* w = p.weapons;
+        EXPECT_EQ(w->stationCount, 4) << c.loadout;
+        EXPECT_EQ(w->stations[1].weaponType, c.inner) << c.loadout;
+        EXPECT_EQ(w->stations[2].weaponType, c.outer) << c.loadout;
+        EXPECT_EQ(w->stations[3].weaponType, c.wingtips) << c.loadout;
+        EXPECT_GT(w->stations[1].primaryAmmo, 0) << c.loadout;
+        EXPECT_EQ(w->stations[1].primaryAmmo, w->stations[1].mirrorAmmo) << c.loadout;
+        EXPECT_EQ(w->currentStation, 2) << "the selected station is kept";
+        ASSERT_NE(p.appearance, nullptr) << c.loadout;
+        EXPECT_STRCASEEQ(p.appearance->modelName, ModelOf(c.model)) << c.loadout;
+        EXPECT_EQ(p.appearance->link.owner, p.object);
+    }
+    EXPECT_STRCASENE(ModelOf("VOVE"), ModelOf("KSTN"));
+}
+
+// The rebuilt helicopter is hidden from the cockpit and shown from outside.
+TEST_F(Reload, PlayerModelShownOnlyInOutsideViews) {
+    PlayerSlot& p = PlayerSlots[0];
+    for (uint8_t view : {kCockpitView, uint8_t{7}, kChaseView, kFreeCameraView}) {
+        View.view = view;
+        ReloadPlayerWeapons();
+        ASSERT_TRUE(p.appearance && p.appearance->renderObject);
+        EXPECT_EQ(RendPub_GetObjectVisible(p.appearance->renderObject) != 0, view > 7) << int(view);
+    }
+}
+
+// The wingman is rearmed for its own loadout and forgets its target and turn.
+TEST_F(Reload, WingmanRearmsAndDropsItsTarget) {
+    WorldObject* wingman = &ObjectList[1];
+    ASSERT_EQ(wingman->kind, KIND_WINGMAN);
+    HeliSlot& w = WingmanSlots[0];
+    WorldObject* gunship = FindObjectById(mkworld::kGunshipId);
+    ASSERT_NE(gunship, nullptr);
+    Object_SetTarget(wingman, gunship);
+    ASSERT_EQ(Object_GetTarget(wingman, 1, -1), gunship);
+    helimcon_SetTurnDirection(wingman, 1);
+    gControlBlock.wingmanLoadout = 3;
+    w.weapons->stations[1].primaryAmmo = w.weapons->stations[1].mirrorAmmo = 0;
+    ReloadWingmanWeapons();
+    EXPECT_EQ(w.weapons->stations[1].weaponType, kRockets);
+    EXPECT_GT(w.weapons->stations[1].primaryAmmo, 0);
+    EXPECT_EQ(Object_GetTarget(wingman, 1, -1), nullptr);
+    ASSERT_NE(w.appearance, nullptr);
+    EXPECT_STRCASEEQ(w.appearance->modelName, ModelOf("VOVE"));
+    EXPECT_EQ(w.appearance->link.owner, wingman);
+}
+
+// Without a wingman in its slot the rebuild does nothing (and the player's
+// rebuild does not need one).
+TEST_F(Reload, NoWingmanNothingToRebuild) {
+    const WorldObject saved = ObjectList[1];
+    ObjectList[1].kind = KIND_FREE;
+    gControlBlock.wingmanLoadout = 3;
+    const uint8_t before = WingmanSlots[0].weapons->stations[1].weaponType;
+    ReloadWingmanWeapons();
+    EXPECT_EQ(WingmanSlots[0].weapons->stations[1].weaponType, before);
+    ReloadPlayerWeapons();
+    ObjectList[1] = saved;
+}
+
+}  // namespace
