@@ -164,19 +164,22 @@ InputRecord GetInputCommands() {
             g_keys[i].ready = 1;
         }
     }
-    if (JoyConfig.kind >= 1) {
-        if (g_joyReader) g_joyReader(&JoyState);
-        int32_t buttons = JoyState.buttons;
-        bool changed = buttons != JoyPrevState.buttons;
-        for (int j = 0; j < kKeyCommandCount; ++j) {
-            int32_t entry = g_joyMap[j];
-            // Entries outside the 14 buttons are no binding.
-            if (entry < 0 || entry >= 14) continue;
-            if (buttons == JoyConfig.ButtonCodes[entry] && (j < kContinuousCommands || buttons == 1 || changed))
-                add(j);
-        }
-    }
+    AddJoystickCommands(&r);
     return r;
+}
+
+void AddJoystickCommands(InputRecord* r) {
+    if (JoyConfig.kind < 1) return;
+    if (g_joyReader) g_joyReader(&JoyState);
+    const int32_t buttons = JoyState.buttons;
+    const bool changed = buttons != JoyPrevState.buttons;
+    for (int j = 0; j < kKeyCommandCount && r->count < kKeyCommandCount; ++j) {
+        const int32_t entry = g_joyMap[j];
+        // Entries outside the 14 buttons are no binding.
+        if (entry < 0 || entry >= 14) continue;
+        if (buttons == JoyConfig.ButtonCodes[entry] && (j < kContinuousCommands || buttons == 1 || changed))
+            r->command[r->count++] = static_cast<uint8_t>(j);
+    }
 }
 
 void KeyTableToBytes(const KeyTableEntry* table, uint8_t* out) {

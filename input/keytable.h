@@ -36,6 +36,10 @@ extern int32_t FlightKeyCodes[kKeyCommandCount];
 extern int32_t FlightJoystickMap[kKeyCommandCount];
 
 InputRecord GetInputCommands();
+// Reads the joystick (when one is configured) and adds the commands the
+// installed joystick map gives its buttons: the continuous ones while held,
+// the others when the buttons change (button 1 alone repeats).
+void AddJoystickCommands(InputRecord* r);
 void GetKeyTables(KeyTableEntry** keys, int32_t** keyCodes, int32_t** joystickMap);
 void SetKeyTables(KeyTableEntry* keys, int32_t* keyCodes, int32_t* joystickMap);
 void ClearKeyBuffer();

@@ -9,6 +9,7 @@
 #include "graphics/shapedraw.h"
 #include "input/kbdlib.h"
 #include "input/keyboard.h"
+#include "input/keytable.h"
 #include "input/mouse.h"
 #include "navmap/basefunc.h"
 #include "navmap/briefing.h"
@@ -24,9 +25,7 @@
 
 namespace {
 
-// The command slots winput.iff gives keys for, in the file's order.
-constexpr int32_t kSlots[35] = {0,  1,  2,  3,  28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 45,
-                                46, 47, 48, 53, 54, 49, 50, 51, 52, 41, 42, 43, 44, 55, 56, 57, 58};
+constexpr const int32_t* kSlots = kWinputSlots;
 constexpr int32_t kTableValues = 35;
 
 KeyTableEntry g_keysA[kKeyCommandCount], g_keysB[kKeyCommandCount];
@@ -211,6 +210,9 @@ void NMInputList(InputRecord* list) {
         for (int32_t c = 0; c < kKeyCommandCount && list->count < kKeyCommandCount; ++c)
             if (g_keysA[c].code == key) list->command[list->count++] = uint8_t(c);
     }
+    // The stick's buttons through the map's own joystick map (installed over
+    // the buttons and the map area alike).
+    AddJoystickCommands(list);
 }
 
 int32_t NMInputHas(const InputRecord* list, int32_t command) {

@@ -91,6 +91,30 @@ WorldObject* Target() {
     return d ? d->currentTarget : nullptr;
 }
 
+// Where the symbology puts the target: the object itself while the TADS is
+// the sensor; with the radar, where the radar last painted it (the target's
+// own position when the radar list has lost it).
+bool TargetPoint(FixVector* out) {
+    const WorldObject* t = Target();
+    if (!t) return false;
+    *out = t->position;
+    const PlayerDetection* d = Detection();
+    if (d && d->sensorMode != 0)
+        for (const RadarTarget& e : apTargetsKestrin)
+            if (e.object == t) {
+                *out = e.position;
+                break;
+            }
+    return true;
+}
+
+// The current route point's record in the TSD model, null past the route's end.
+const TsdWaypoint* CurrentWaypoint(const PlayerCockpit* c) {
+    const int32_t i = c->currentWaypoint;
+    if (i < 0 || i >= kTsdWaypoints || i > c->tsd.lastWaypoint) return nullptr;
+    return &c->tsd.waypoints[i];
+}
+
 int32_t WeaponStatus() {
     const HeliWeaponControl* w = Weapons();
     return w ? w->status : 14;
@@ -323,16 +347,11 @@ void DrawHeadingScale(const PlayerCockpit* c, const IHADSSLadder& l) {
     for (int32_t step = 0; o + step <= 27; step += 3) tick(step);
     for (int32_t step = -3; o + step >= -27; step -= 3) tick(step);
 
-    if (c->currentWaypoint >= 0 && c->currentWaypoint < 16) {
-        const WorldObject* p = Player();
-        const FixVector* wp = nullptr;
-        if (const PlayerMovement* m = FlightModel()) wp = &m->waypoints[c->currentWaypoint];
-        if (wp) {
-            const int32_t w = TapeDegrees(AngleToDegrees(AngleBearingTo(p->orientation, p->position, *wp)));
-            const int32_t wx = x + 3 * w / 10;
-            SymLine(wx, y + 1, wx - 2, y + 3);
-            SymLine(wx, y + 1, wx + 2, y + 3);
-        }
+    if (const TsdWaypoint* wp = CurrentWaypoint(c)) {
+        const int32_t w = TapeDegrees(AngleToDegrees(wp->bearing));
+        const int32_t wx = x + 3 * w / 10;
+        SymLine(wx, y + 1, wx - 2, y + 3);
+        SymLine(wx, y + 1, wx + 2, y + 3);
     }
     if (const PlayerDetection* d = Detection()) {
         const int32_t a = TapeDegrees(AngleToDegrees(d->sight.heading));
@@ -477,9 +496,9 @@ void DrawText(const PlayerCockpit* c, int i) {
 
 // The target's screen point (320x240 units once halved) and whether there is one.
 bool TargetScreenPoint(Point* out) {
-    const WorldObject* t = Target();
-    if (!t) return false;
-    WorldToScreenFar(out, t->position.x, t->position.y, t->position.z, MainCamera);
+    FixVector p;
+    if (!TargetPoint(&p)) return false;
+    WorldToScreenFar(out, p.x, p.y, p.z, MainCamera);
     return true;
 }
 
@@ -676,9 +695,10 @@ void RenderIHADSS() {
 
 namespace {
 
-int32_t WaypointDistance(const PlayerCockpit* c, const WorldObject* o, const PlayerMovement* m) {
-    if (!m || c->currentWaypoint < 0 || c->currentWaypoint >= 16) return 0;
-    return VecDistance2D(o->position, m->waypoints[c->currentWaypoint]);
+// The current waypoint's distance in the TSD model's units (world units / 128).
+int32_t WaypointDistance(const PlayerCockpit* c) {
+    const TsdWaypoint* wp = CurrentWaypoint(c);
+    return wp ? wp->distance : 0;
 }
 
 // f(a) of the flight path symbol: five pixels a degree out to 10 degrees,
@@ -719,20 +739,19 @@ void UpdateIHADSSText(PlayerCockpit* c, int i, WorldObject* object, PlayerMoveme
             break;
         }
         case 5:
-            if (const WorldObject* target = Target()) {
-                const int32_t d = VecLengthExact(target->position.x - object->position.x,
-                                                 target->position.y - object->position.y,
-                                                 target->position.z - object->position.z);
+            if (FixVector target; TargetPoint(&target)) {
+                const int32_t d = VecLengthExact(target.x - object->position.x, target.y - object->position.y,
+                                                 target.z - object->position.z);
                 t.value = d / 128 / 100 > 1 ? d / 128 / 100 : 1;
             } else {
                 t.value = 0;
             }
             break;
         case 9: t.value = c->currentWaypoint + 1; break;
-        case 10: t.value = WaypointDistance(c, object, m) / 100; break;
+        case 10: t.value = WaypointDistance(c) / 100; break;
         case 11: {
             const int32_t s = m ? Round(VecLength(m->velocity.x, m->velocity.y, m->velocity.z)) : 0;
-            t.value = s == 0 ? 10 : static_cast<int32_t>(static_cast<int64_t>(WaypointDistance(c, object, m)) * 128 / s);
+            t.value = s == 0 ? 10 : static_cast<int32_t>(static_cast<int64_t>(WaypointDistance(c)) * 128 / s);
             break;
         }
         default: break;

@@ -22,8 +22,9 @@ inline uint8_t YuvToIndex(uint8_t y, uint8_t u, uint8_t v) {
 void LoadYuvTable(FILE* stream);
 
 // Unpacks a run-length stream of `size` bytes into at most `capacity` bytes.
-// Returns the bytes written, or -1 when the stream is bad: it overruns the
-// output, runs past its own end, or ends without its end item.
+// Returns the bytes unpacked, or -1 when the stream is bad: it overruns the
+// output, runs past its own end, or ends without its end item. Bytes of the
+// output between the count returned and `capacity` may have been written over.
 int64_t RLEUnpack(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity);
 
 // The inverse wavelet of one 256 x 256 plane, levels 7 down to k, using a

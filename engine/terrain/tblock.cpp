@@ -248,33 +248,50 @@ const uint8_t* TBlock::MeshChunk(int32_t level) const {
 void TBlock::CacheIn() {
     char name[9];
     std::memcpy(name, id, 9);
-    uint32_t sizes[kMeshLevels];
+    MDFChunkPlace places[kMeshLevels];
     size_t total = 0;
     for (int32_t l = 0; l < kMeshLevels; ++l) {
         name[3] = static_cast<char>('0' + l);
-        sizes[l] = block_mdf->ChunkSize(name);
-        total += sizes[l] + 4;
+        block_mdf->Locate(name, &places[l], 1);
+        if (places[l].size < TMeshChunkBytes(l)) TERRAIN_DATA_ERROR(name, "mesh chunk shorter than its contents");
+        total += places[l].size + 4;
     }
     mesh_data = static_cast<uint8_t*>(EngineAllocOrDie(total, "TBlock mesh data", static_cast<int32_t>(total)));
+    // Levels whose chunks follow one another in the file are read together:
+    // a block is cached in again each time the mesh pool purges it.
+    static std::vector<uint8_t> run;
     size_t at = 0;
-    for (int32_t l = 0; l < kMeshLevels; ++l) {
-        name[3] = static_cast<char>('0' + l);
-        const size_t next = at + 4 + sizes[l];
-        for (int k = 0; k < 4; ++k) mesh_data[at + k] = static_cast<uint8_t>(next >> (8 * k));
-        FILE* stream = TerrainSeekChunk(block_mdf, name, TMeshChunkBytes(l), "mesh chunk shorter than its contents");
-        uint8_t* chunk = mesh_data + at + 4;
-        TerrainRead(stream, chunk, sizes[l]);
-        if (chunk[0] != l) {
-            std::free(mesh_data);
-            mesh_data = nullptr;
-            TERRAIN_DATA_ERROR(name, "mesh level byte disagrees with the chunk name");
+    for (int32_t first = 0; first < kMeshLevels;) {
+        int32_t last = first;
+        size_t bytes = places[first].size;
+        while (last + 1 < kMeshLevels && places[last + 1].mdf == places[first].mdf &&
+               places[last + 1].position == places[last].position + places[last].size) {
+            ++last;
+            bytes += places[last].size;
         }
-        if (chunk[1] > kMaxHeightShift) {
-            std::free(mesh_data);
-            mesh_data = nullptr;
-            TERRAIN_DATA_ERROR(name, "mesh height shift above 23");
+        run.resize(bytes);
+        places[first].mdf->ReadAt(places[first].position, run.data(), bytes);
+        const uint8_t* from = run.data();
+        for (int32_t l = first; l <= last; ++l) {
+            name[3] = static_cast<char>('0' + l);
+            const size_t next = at + 4 + places[l].size;
+            for (int k = 0; k < 4; ++k) mesh_data[at + k] = static_cast<uint8_t>(next >> (8 * k));
+            uint8_t* chunk = mesh_data + at + 4;
+            std::memcpy(chunk, from, places[l].size);
+            from += places[l].size;
+            if (chunk[0] != l) {
+                std::free(mesh_data);
+                mesh_data = nullptr;
+                TERRAIN_DATA_ERROR(name, "mesh level byte disagrees with the chunk name");
+            }
+            if (chunk[1] > kMaxHeightShift) {
+                std::free(mesh_data);
+                mesh_data = nullptr;
+                TERRAIN_DATA_ERROR(name, "mesh height shift above 23");
+            }
+            at = next;
         }
-        at = next;
+        first = last + 1;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "graphics/fontwrite.h"
 #include "graphics/shapewrite.h"
 #include "graphics/window.h"
+#include "navmap/wnavmap.h"
 #include "tools/mkworld/ground.h"
 #include "tools/mkworld/mission.h"
 #include "tools/mkworld/units.h"
@@ -469,6 +470,22 @@ const uint16_t kMapKeys[35] = {
     78, 74, kNone, 24,                     // 55..58
 };
 
+// The stick in the map: button 2 presses the button under the pointer,
+// buttons 3 and 4 step to the next and the previous button, the hat scrolls.
+// The values are indexes into the 14 button codes; -1: no button.
+int32_t MapJoystickEntry(int slot) {
+    switch (kWinputSlots[slot]) {
+        case 38: return 1;
+        case 31: return 2;
+        case 28: return 3;
+        case 45: return 6;
+        case 46: return 7;
+        case 47: return 8;
+        case 48: return 9;
+        default: return -1;
+    }
+}
+
 std::string WinputBytes() {
     std::string data;
     auto put = [&](uint32_t v) {
@@ -477,7 +494,7 @@ std::string WinputBytes() {
     for (int set = 0; set < 2; ++set) {
         for (uint16_t k : kMapKeys) put(k);
         for (int i = 0; i < 35; ++i) put(0);
-        for (int i = 0; i < 35; ++i) put(0xFFFFFFFFu);
+        for (int i = 0; i < 35; ++i) put(uint32_t(MapJoystickEntry(i)));
     }
     std::string file = "WINP";
     const uint32_t size = uint32_t(data.size() + 8);

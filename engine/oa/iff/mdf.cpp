@@ -9,6 +9,7 @@
 #include "engine/render/errors.h"
 #include "engine/render/utils.h"
 #include "host/host.h"
+#include "host/stream.h"
 
 namespace {
 
@@ -443,6 +444,27 @@ FILE* MDF::FindChunkFile(const char* chunkName, int required) {
     }
     if (required) MDFFileError(7, key, name);
     return nullptr;
+}
+
+bool MDF::Locate(const char* chunkName, MDFChunkPlace* place, int required) {
+    char key[9];
+    MakeKey(chunkName, key);
+    const int i = directory.Find(key);
+    if (i >= 0 && directory.dir_entries[i].offset != 0) {
+        place->mdf = this;
+        place->position = start + directory.dir_entries[i].offset;
+        place->size = directory.SizeAt(i);
+        return true;
+    }
+    if (has_next && next && next->Locate(key, place, 0)) return true;
+    if (required) MDFFileError(7, key, name);
+    return false;
+}
+
+void MDF::ReadAt(int64_t position, void* buffer, size_t n) {
+    if (n == 0) return;
+    if (position < 0) ChkFileError(5);
+    if (!host::ReadStreamAt(file, static_cast<uint64_t>(position), buffer, n)) ChkFileError(3);
 }
 
 // Own directory first, like the seeks, so that a size always belongs to the

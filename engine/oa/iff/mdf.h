@@ -20,6 +20,14 @@ struct MDFEntry {
 
 class MDF;
 
+// Where a chunk's bytes lie: the MDF whose file holds them and their position
+// from that file's start.
+struct MDFChunkPlace {
+    MDF* mdf = nullptr;
+    int64_t position = 0;
+    uint32_t size = 0;
+};
+
 class MDFDirectory {
 public:
     MDFDirectory() = default;
@@ -80,6 +88,13 @@ public:
     FILE* FindChunkFile(const char* chunkName, int required);
     uint32_t ChunkOffset(const char* chunkName);
     uint32_t ChunkSize(const char* chunkName);
+    // Finds a chunk as SeekChunk does (this MDF, then the ones chained to it)
+    // without moving any stream. False when none has it; when required, a
+    // missing chunk is the fatal report.
+    bool Locate(const char* chunkName, MDFChunkPlace* place, int required);
+    // Reads n bytes at a position of this MDF's file with one system call and
+    // without moving the stream; a short read is the file-error report.
+    void ReadAt(int64_t position, void* buffer, size_t n);
 
     FILE* AddChunk(const char* chunkName, uint32_t size, const void* data, int duplicateCheck);
     int AppendToChunk(const char* chunkName, uint32_t length, const void* data);

@@ -118,6 +118,54 @@ TEST_F(MdfTest, ChainedFilesAnswerAsOne) {
     EXPECT_EQ(m.SeekChunk("NONE", 0), nullptr);
 }
 
+// Locate finds what SeekChunk finds, down the chain, and ReadAt reads it
+// without moving the stream, after whatever the stream still had to write.
+TEST_F(MdfTest, LocateAndReadAtLeaveTheStreamWhereItIs) {
+    MdfWriter main, cache;
+    main.Add("SHARED", Bytes("main-copy"));
+    main.Add("NEXT", Bytes("follows"));
+    cache.Add("SHARED", Bytes("cache"));
+    cache.Add("DEEP", Bytes("in the cache"));
+    ASSERT_TRUE(main.WriteFile("main.mdf") && cache.WriteFile("cache.mdf"));
+    MDF m("main.mdf"), c("cache.mdf");
+    m.ReadDirectory();
+    c.ReadDirectory();
+    m.SetNext(&c);
+    struct Case {
+        const char* name;
+        MDF* in;
+        std::string bytes;
+    };
+    const Case cases[] = {{"SHARED", &m, "main-copy"}, {"NEXT", &m, "follows"}, {"DEEP", &c, "in the cache"}};
+    for (const Case& k : cases) {
+        MDFChunkPlace place;
+        ASSERT_TRUE(m.Locate(k.name, &place, 1)) << k.name;
+        EXPECT_EQ(place.mdf, k.in) << k.name;
+        EXPECT_EQ(place.position, k.in->ChunkOffset(k.name)) << k.name;
+        ASSERT_EQ(place.size, k.bytes.size()) << k.name;
+        ASSERT_EQ(std::fseek(k.in->file, 3, SEEK_SET), 0);
+        std::string got(place.size, '\0');
+        place.mdf->ReadAt(place.position, got.data(), got.size());
+        EXPECT_EQ(got, k.bytes) << k.name;
+        EXPECT_EQ(std::ftell(k.in->file), 3) << k.name;
+    }
+    MDFChunkPlace none;
+    EXPECT_FALSE(m.Locate("NONE", &none, 0));
+    // Two chunks that follow one another read as one.
+    MDFChunkPlace a, b;
+    ASSERT_TRUE(m.Locate("SHARED", &a, 1) && m.Locate("NEXT", &b, 1));
+    ASSERT_EQ(b.position, a.position + a.size);
+    std::string both(a.size + b.size, '\0');
+    m.ReadAt(a.position, both.data(), both.size());
+    EXPECT_EQ(both, "main-copyfollows");
+    // Bytes written through the stream and not yet flushed are read back.
+    ASSERT_EQ(std::fseek(m.file, a.position, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite("MAIN", 1, 4, m.file), 4u);
+    std::string after(a.size, '\0');
+    m.ReadAt(a.position, after.data(), after.size());
+    EXPECT_EQ(after, "MAIN-copy");
+}
+
 TEST_F(MdfTest, AddChunksRoundTrip) {
     {
         MDF m;
@@ -361,6 +409,10 @@ TEST_F(MdfDeathTest, LookupAndEditErrors) {
                 "^\nFILE ERROR -- Couldn't find requested chunk MISSING  in res.mdf\nLast opened file: res.mdf\n$");
     EXPECT_EXIT(open()->FindChunkFile("MISSING", 1), ::testing::ExitedWithCode(1), "chunk MISSING  in res.mdf");
     EXPECT_EXIT(open()->SeekChunkByIndex(3, 1), ::testing::ExitedWithCode(1), "chunk 3 in res.mdf");
+    MDFChunkPlace place;
+    EXPECT_EXIT(open()->Locate("MISSING", &place, 1), ::testing::ExitedWithCode(1), "chunk MISSING  in res.mdf");
+    // A read past the file's end is the file-error report.
+    EXPECT_EXIT(open()->ReadAt(1 << 20, &place, 4), ::testing::ExitedWithCode(1), "Error reading file");
     EXPECT_EXIT(open()->RemoveChunk("ENDOFDIR"), ::testing::ExitedWithCode(1),
                 "^\nFILE ERROR -- Can't remove \"END_OF_DIR\" chunk \\(res.mdf\\)\nLast opened file: res.mdf\n$");
     EXPECT_EXIT(open()->RemoveChunk("NOPE"), ::testing::ExitedWithCode(1), "chunk NOPE     in res.mdf");

@@ -196,6 +196,47 @@ TEST_F(Terrain, MeshLevelsHaveTheirQuadsAndMorphRoundTrips) {
     for (int32_t i = 0; i < m->vertex_count; ++i) EXPECT_EQ(m->vertices[i].z, before[i]) << i;
 }
 
+// A block's four mesh chunks are read whether or not they follow one another
+// in the file: here levels 1 and 3 are written far from 0 and 2.
+TEST_F(Terrain, MeshChunksAreReadWhereverTheFileHasThem) {
+    const TerrainSpec spec = Spec(2, 1, 9, Pyramid);
+    std::vector<NamedChunk> chunks = TerrainChunks(spec);
+    std::vector<NamedChunk> moved;
+    for (auto it = chunks.begin(); it != chunks.end();)
+        if (it->name[0] == 'M' && (it->name[3] == '1' || it->name[3] == '3')) {
+            moved.push_back(*it);
+            it = chunks.erase(it);
+        } else {
+            ++it;
+        }
+    ASSERT_EQ(moved.size(), 4u);
+    dir.write("engine.ini", kIni);
+    MdfWriter w;
+    for (const NamedChunk& c : chunks) w.Add(c.name, c.data);
+    w.Add("DITHER01", DitherChunk(MakeDitherTables()));
+    w.Add("T__2TEST", std::vector<uint8_t>(64 * 64, 7));
+    for (const NamedChunk& c : moved) w.Add(c.name, c.data);
+    ASSERT_TRUE(w.WriteFile("res.mdf"));
+    mdf = std::make_unique<MDF>("res.mdf");
+    mdf->ReadDirectory();
+    TMap::Init("engine.ini", mdf.get());
+    for (int32_t column = 0; column < 2; ++column) {
+        Show(column, 0, 0);
+        const TBlock* b = TMap::BlockAt(column, 0);
+        for (int32_t level = 0; level < 4; ++level) {
+            const std::string name = MeshChunkName(TerrainBlockId(column, 0), level);
+            std::vector<uint8_t> expected;
+            for (const NamedChunk& c : moved)
+                if (c.name == name) expected = c.data;
+            for (const NamedChunk& c : chunks)
+                if (c.name == name) expected = c.data;
+            ASSERT_FALSE(expected.empty()) << name;
+            EXPECT_EQ(std::vector<uint8_t>(b->MeshChunk(level), b->MeshChunk(level) + expected.size()), expected)
+                << name;
+        }
+    }
+}
+
 TEST_F(Terrain, TextureNameTakesTheFirstSizePresent) {
     Load(Spec(1, 1, 9, Pyramid));
     Show(0, 0, 0);

@@ -461,6 +461,129 @@ TEST_F(HelmetTest, MissileTimeOfFlightReplacesTheLaunchMode) {
     MissileSlots[3].slotIndex = MissileSlots[7].slotIndex = -1;
 }
 
+// The waypoint texts and the heading tape's chevron read the TSD model's
+// record of the current route point: its distance is in world units / 128.
+TEST_F(HelmetTest, WaypointTextsAndChevronFollowTheTsdRecord) {
+    PlayerMovement m{};
+    m.velocity = {0, 100 << 16, 0};  // 100 units a second
+    c_.tsd.lastWaypoint = 2;
+    c_.currentWaypoint = 1;
+    c_.tsd.waypoints[1].distance = 2500;  // 2.5 km
+    UpdateIHADSSText(&c_, 9, &ObjectList[0], &m);
+    UpdateIHADSSText(&c_, 10, &ObjectList[0], &m);
+    UpdateIHADSSText(&c_, 11, &ObjectList[0], &m);
+    EXPECT_EQ(c_.symbolTexts[9].value, 2);
+    EXPECT_EQ(c_.symbolTexts[10].value, 25);
+    EXPECT_EQ(c_.symbolTexts[11].value, 2500 * 128 / 100);
+    c_.currentWaypoint = 3;  // past the route's end: no distance, no time
+    UpdateIHADSSText(&c_, 10, &ObjectList[0], &m);
+    UpdateIHADSSText(&c_, 11, &ObjectList[0], &m);
+    EXPECT_EQ(c_.symbolTexts[10].value, 0);
+    EXPECT_EQ(c_.symbolTexts[11].value, 0);
+
+    struct Case {
+        int degrees;  // the record's bearing
+        int offset;   // the chevron's tip from the tape's centre
+    } cases[] = {{0, 0}, {30, 9}, {315, -13}, {120, 27}, {200, -27}};
+    const CockpitXY centre = CockpitViewCentre();
+    const int32_t y = centre.y - 60;  // the tape's line
+    c_.ladders[1].value = 0;
+    c_.currentWaypoint = 1;
+    for (const Case& k : cases) {
+        c_.tsd.waypoints[1].bearing = static_cast<Angle>(k.degrees * 11930464u);
+        Render();
+        const int32_t wx = centre.x + k.offset;
+        EXPECT_EQ(At(wx - 2, y + 3), 240) << k.degrees;
+        EXPECT_EQ(At(wx + 2, y + 3), 240) << k.degrees;
+        EXPECT_EQ(At(wx, y + 3), 0) << k.degrees;
+    }
+    c_.tsd.lastWaypoint = -1;  // no route: no chevron
+    Render();
+    EXPECT_EQ(Count(centre.x - 30, y + 3, centre.x + 30, y + 3, 240), 0);
+}
+
+// The flight path symbol: five pixels a degree of sideslip or climb out to
+// ten degrees, the cockpit file's limit beyond.
+TEST_F(HelmetTest, FlightPathSymbolMovesFivePixelsADegreeUpToItsLimit) {
+    const int32_t limit = CockpitRender.flightPathLimit;
+    ASSERT_GT(limit, 0);
+    struct Case {
+        int degrees;
+        int32_t offset;
+    } cases[] = {{0, 0}, {4, 20}, {10, 50}, {11, limit}, {-10, -50}, {-30, -limit}};
+    PlayerMovement m{};
+    const CockpitXY centre = CockpitViewCentre();
+    const int32_t originX = centre.x - 80, originY = centre.y;  // the symbols' origin
+    for (const Case& k : cases) {
+        m.sideslipAngle = static_cast<Angle>(k.degrees * 11930464);
+        m.flightPathAngle = static_cast<Angle>(-k.degrees * 11930464);
+        UpdateIHADSSSymbol(&c_, 12, &ObjectList[0], &m);
+        EXPECT_NEAR(c_.symbols[12].x - originX, k.offset, 1) << k.degrees;
+        EXPECT_NEAR(c_.symbols[12].y - originY, -k.offset, 1) << k.degrees;
+    }
+}
+
+// Turning the head moves the aircraft-referenced symbols and leaves the
+// heading tape where it is on the display.
+TEST_F(HelmetTest, HeadTurnMovesTheAircraftSymbolsNotTheTape) {
+    auto tape = [&] {
+        const CockpitXY centre = CockpitViewCentre();
+        std::vector<int32_t> row;
+        for (int32_t y = centre.y - 70; y <= centre.y - 56; ++y)
+            for (int32_t x = centre.x - 30; x <= centre.x + 30; ++x) row.push_back(At(x, y));
+        return row;
+    };
+    c_.SymbologyMode = kSymbologyTrans;
+    PlayerMovement m{};
+    Cockpit_Update(&c_, &ObjectList[0], &m, nullptr);  // the symbols of the mode shown
+    for (int view : {2, 3, 4}) {
+        View.view = view;
+        View.angleOffset = FixAngles{0, 0, 0};
+        Render();
+        const std::vector<uint8_t> ahead = pixels_;
+        const std::vector<int32_t> tapeAhead = tape();
+        View.angleOffset = FixAngles{static_cast<Angle>(-20 * 11930464), static_cast<Angle>(5 * 11930464), 0};
+        Render();
+        EXPECT_EQ(tape(), tapeAhead) << view;
+        EXPECT_NE(pixels_, ahead) << view;
+    }
+    View.angleOffset = FixAngles{0, 0, 0};
+    View.view = 1;
+}
+
+// The target range uses the target itself with the TADS and the place the
+// radar last painted it with the fire-control radar.
+TEST_F(HelmetTest, TargetRangeFollowsTheSensorInUse) {
+    PlayerDetection d{};
+    WorldObject target{};
+    target.kind = KIND_SGOB;
+    target.position = {30 * 12800, 0, 0};
+    d.currentTarget = &target;
+    slot_.detection = &d;
+    ObjectList[0].position = {0, 0, 0};
+    const RadarTarget saved = apTargetsKestrin[5];
+    apTargetsKestrin[5] = RadarTarget{};
+    apTargetsKestrin[5].object = &target;
+    apTargetsKestrin[5].position = {0, 12 * 12800, 0};
+    struct Case {
+        uint8_t sensor;
+        int32_t range;
+    } cases[] = {{0, 30}, {1, 12}};
+    for (const Case& k : cases) {
+        d.sensorMode = k.sensor;
+        UpdateIHADSSText(&c_, 5, &ObjectList[0], nullptr);
+        EXPECT_EQ(c_.symbolTexts[5].value, k.range) << int(k.sensor);
+    }
+    apTargetsKestrin[5].object = nullptr;  // lost from the radar list: the target itself
+    UpdateIHADSSText(&c_, 5, &ObjectList[0], nullptr);
+    EXPECT_EQ(c_.symbolTexts[5].value, 30);
+    d.currentTarget = nullptr;
+    UpdateIHADSSText(&c_, 5, &ObjectList[0], nullptr);
+    EXPECT_EQ(c_.symbolTexts[5].value, 0);
+    apTargetsKestrin[5] = saved;
+    slot_.detection = nullptr;
+}
+
 // ---------------------------------------------------------------- the panel instruments
 
 class InstrumentTest : public CockpitPanelTest {
