@@ -16,6 +16,7 @@
 #include "god/recorder.h"
 #include "god/startup_standins.h"
 #include "god/strikes.h"
+#include "god/tutorial.h"
 #include "engine/rendpub.h"
 #include "render/frame.h"
 #include "god/typetabs.h"
@@ -671,6 +672,7 @@ void DispatchCommands(InputRecord record) {
     const int32_t count = record.count < 0 ? 0 : (record.count > kKeyCommandCount ? kKeyCommandCount : record.count);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t command = record.command[i];
+        if (kTutorBuild) TutorialCommandDispatched(command);
         if (PauseFlag && command != 83) continue;
         Player p = ThePlayer();
         Dispatch(p, command);
@@ -678,6 +680,7 @@ void DispatchCommands(InputRecord record) {
 }
 
 void ApplyJoystickControls() {
+    if (kTutorBuild) TutorialStickTest(JoyState);
     if (JoyConfig.kind < 1) return;
     Player p = ThePlayer();
     if (!p.movement || !p.type) return;
@@ -768,7 +771,7 @@ void ReadInputFrame() {
     InputRecord record = GetInputCommands();
     if (DebugSwitch() && MemtestFlag && record.count < kKeyCommandCount) record.command[record.count++] = 122;
     RecorderWriteFrame(record);
-    ApplyJoystickControls();
+    if (!kTutorBuild || TutorialInputOn()) ApplyJoystickControls();
     DispatchCommands(record);
     LastInputRecord = record;
     RecorderEndOfInputStep();

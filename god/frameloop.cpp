@@ -26,6 +26,7 @@
 #include "god/startup.h"
 #include "god/sprite.h"
 #include "god/startup_standins.h"
+#include "god/tutorial.h"
 #include "legos/appear/appear.h"
 #include "god/strikes.h"
 #include "engine/rendpub.h"

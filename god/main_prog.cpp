@@ -14,6 +14,7 @@
 #include "god/missload.h"
 #include "god/recorder.h"
 #include "god/startup_standins.h"
+#include "god/tutorial.h"
 #include "god/tracer.h"
 #include "render/frame.h"
 #include "input/mouse.h"

@@ -148,6 +148,7 @@ std::vector<uint8_t> BuildMissionImage(const MissionDesc& m) {
         if (m.imsn.size() < 16) out.u8(255);
         out.end();
     }
+    if (!m.tutr.empty()) out.chunk("TUTR", m.tutr);
     static const char* const kBriefIds[] = {"BRF ", "BRFF", "BRFG"};
     for (size_t i = 0; i < m.briefings.size() && i < 3; ++i) out.begin(kBriefIds[i]).str(m.briefings[i]).end();
     out.begin("END ").end();

@@ -115,6 +115,7 @@ struct MissionDesc {
     int16_t imsnWords[7] = {0, 0, 0, 0, 0, 0, 0};
     std::vector<MissionWaypointDesc> imsn;
     std::vector<std::string> briefings;    // BRF, BRFF, BRFG, in that order
+    std::vector<uint8_t> tutr;             // TUTR data (a tutorial lesson) when not empty
 };
 
 void AppendObjectChunk(ChunkImage& out, const ObjectDesc& object);

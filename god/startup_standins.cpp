@@ -32,7 +32,3 @@
 #include "platform/utils.h"
 #include "render/frame.h"
 
-// ---------------------------------------------------------------- world steps: replaced by the tutorial
-// and scoring
-void LoadTutorial(const char*) {}
-void UpdateTutorial() {}

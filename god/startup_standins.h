@@ -1,6 +1,6 @@
 // Interim entry points that the start-up and the frame loop call in modules
 // not built yet (sound, the frame renderer and engine start-up, cockpit,
-// mouse, pop-ups, the map, the mission set-up and load, the tutorial, the
+// mouse, pop-ups, the map, the mission set-up and load, the
 // input step). Each does the least its caller relies on; god/startup_standins.cpp
 // says which module replaces it. When a module lands, its declaration here goes
 // and its own header is included instead.
@@ -15,6 +15,3 @@
 
 struct WorldObject;
 
-// ---------------------------------------------------------------- world steps
-void LoadTutorial(const char* argument);
-void UpdateTutorial();

@@ -16,6 +16,7 @@
 #include "god/objmgr.h"
 #include "god/sprite.h"
 #include "god/tracer.h"
+#include "god/tutorial.h"
 #include "graphics/draw.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
@@ -63,7 +64,7 @@ void SetUpMainCamera(int32_t width, int32_t height) {
 }
 
 // tutor's first lesson and its full-screen pictures show no world.
-bool WorldShown() { return !(kTutorBuild && (gControlBlock.missionId & 0xFF) == 1); }
+bool WorldShown() { return !(kTutorBuild && ((gControlBlock.missionId & 0xFF) == 1 || TutorialPictureShown())); }
 
 // "PFZ" while a priority fire zone is chosen with the radar as the sensor,
 // "FCR" for the radar alone, else "TADS".
@@ -189,6 +190,7 @@ void RenderFrame() {
         if (DeveloperFlags[0]) DrawObjectBoxes();
         if (DeveloperFlags[1]) DrawLandingZones();
     }
+    if (kTutorBuild) DrawTutorialOverlay();
     ShowStatusLine(height);
     DrawRecorderPane();
     UpdateDebugStats();

@@ -115,7 +115,11 @@ rank 7 when GE 1 rank 3 points 75
 
 // The first lesson's range: targets that score but decide nothing.
 constexpr const char* kLessonFlowSource = R"(
-# Losing the helicopter fails the lesson; the range targets earn points.
+# The lesson is done when its script has run (the tutorial sets group 16);
+# left before, it failed; losing the helicopter fails it; the range targets
+# earn points.
+objective 16 when GE 1 priority 10 required 1 value 16
+rank 16 when LT 1 rank 0 points 0
 rank 0 when GE 1 rank 1 points 0
 rank 8 when GE 1 rank 3 points 10
 )";
@@ -416,18 +420,10 @@ const std::string& LessonFlowSource() {
     return source;
 }
 
-const char* LessonMissionFile() { return "TUT01.IFF"; }
-
 MissionDesc LessonMission() {
     MissionDesc m;
-    m.renderConfig = kEngineName;
-    m.theatre = kPaletteName;   // the world palette the mission flies under
-    m.unused2 = kTheatrePicture;  // the navigation map's picture
-    m.worldSize = kWorldSize;
-    m.farps.push_back(FarpDesc{1, kRearmSeconds, kServicesAtPad, 1, kRefuelSeconds, kServicesAtPad,
-                               At(kPadX - kPadHalf, 0).x, At(0, kPadY - kPadHalf).y, At(kPadX + kPadHalf, 0).x,
-                               At(0, kPadY + kPadHalf).y});
-    m.flow = AssembledFlow(LessonFlowSource(), "TUT01");
+    Theatre(m);   // the pad, and the front line far enough north that the range is friendly ground
+    m.flow = AssembledFlow(LessonFlowSource(), "the lessons");
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, DemoProgramBank{}));
     // Two old trucks on the range north of the pad, to shoot at.
     for (int i = 0; i < kRangeTargets; ++i) {
@@ -618,10 +614,11 @@ bool WriteStrikeJets(const Tree& tree, std::string* error) {
 }
 
 bool WriteMission(const Tree& tree, std::string* error) {
+    // The lessons (TUT01..) are written with their scripts by the tutorial family.
     return WriteImage(tree, DemoMissionFile(), DemoMission(), error) &&
            WriteImage(tree, AmbushMissionFile(), AmbushMission(), error) &&
            WriteImage(tree, NightMissionFile(), NightMission(), error) &&
-           WriteImage(tree, LessonMissionFile(), LessonMission(), error) && WriteStrikeJets(tree, error);
+           WriteStrikeJets(tree, error);
 }
 
 const RegisterFamily kMission("mission", WriteMission);

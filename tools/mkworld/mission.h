@@ -57,10 +57,10 @@ MissionDesc NightMission();
 const std::string& NightFlowSource();
 const char* NightMissionFile();
 
-// The tutor's first lesson, TUT01.IFF: the player alone on the same pad with
-// two targets on a range on friendly ground.
+// The tutor's lessons (TUT01.IFF..): the player alone on the same pad with
+// two targets on a range on friendly ground; the tutorial family adds each
+// lesson's script.
 MissionDesc LessonMission();
 const std::string& LessonFlowSource();
-const char* LessonMissionFile();
 
 }  // namespace mkworld

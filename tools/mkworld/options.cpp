@@ -11,6 +11,7 @@
 #include "input/keytable.h"
 #include "platform/iffwrite.h"
 #include "tools/mkworld/world.h"
+#include "tools/mkworld/keynames.h"
 
 namespace mkworld {
 namespace {
@@ -157,8 +158,10 @@ std::string MenuChunk() {
     return d.bytes();
 }
 
+}  // namespace
+
 // Names by scan code; an extended key (E0) shows the part after the blank.
-const char* const kKeyNames[128] = {
+const char* const kKeyNames[kDemoKeyNames] = {
     "NONE", "ESC", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "BACKSPACE", "TAB",
     "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]", "ENTER", "CTRL", "A", "S",
     "D", "F", "G", "H", "J", "K", "L", ";", "'", "`", "LEFT SHIFT", "\\", "Z", "X", "C", "V",
@@ -178,6 +181,8 @@ std::string KeyTransChunk() {
     }
     return d.bytes();
 }
+
+namespace {
 
 // The background: a dark bezel with a recessed LED field for the items, a
 // title plate and the two button wells. Colours 18.. are its own; the screen

@@ -79,7 +79,7 @@ TEST(KnOptions, TreeAndHelp) {
     EXPECT_EQ(kn::DefaultTree("bin"), "../demo");
     const std::string usage = kn::Usage();
     for (const char* word : {"--tree", "--tutor", "--mission", "--variant", "--loadout", "--help", "CAMP001",
-                             "CAMP002", "CAMP003"})
+                             "CAMP002", "CAMP003", "TUT01", "TUT02", "TUT03", "TUT04"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 

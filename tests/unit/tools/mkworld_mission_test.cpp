@@ -123,7 +123,12 @@ TEST_F(DemoMissionFile, LessonReadsWithItsLandingZoneAndFlow) {
     EXPECT_NE(aFarpList[0].x0, -1);
     gControlBlock.counters.K[8] = 1;
     MissionFlowEvaluate();
+    EXPECT_EQ(gFlowBlock.Complete, 0) << "a lesson is done only when its script has run";
+    EXPECT_EQ(gFlowBlock.SuccessRank, RANK_FPLUS);
+    gControlBlock.counters.K[16] = 1;
+    MissionFlowEvaluate();
     EXPECT_EQ(gFlowBlock.Complete, 1);
+    EXPECT_EQ(gFlowBlock.SuccessRank, RANK_SPLUS);
     EXPECT_EQ(gFlowBlock.GS, 10);
     gControlBlock.counters.K[mkworld::kPlayerGroup] = 1;
     MissionFlowEvaluate();

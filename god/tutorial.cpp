@@ -1,0 +1,779 @@
+// The tutorial's step engine, its script and key-name readers and its
+// overlay. See god/tutorial.h.
+#include "god/tutorial.h"
+#include "god/tutorkeys.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "god/camera.h"
+#include "god/cntrl.h"
+#include "god/command.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/missname.h"
+#include "god/objacc.h"
+#include "god/objmgr.h"
+#include "graphics/draw.h"
+#include "graphics/fill.h"
+#include "graphics/palette.h"
+#include "graphics/picture.h"
+#include "graphics/screen.h"
+#include "graphics/video.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "input/keytable.h"
+#include "legos/cockpit/plyrcpit.h"
+#include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "navmap/popup.h"
+#include "objects/objects.h"
+#include "options/options.h"
+#include "platform/alloc.h"
+#include "platform/ferror.h"
+#include "platform/iffpc.h"
+#include "platform/langtext.h"
+#include "platform/stream.h"
+#include "platform/utils.h"
+#include "render/frame.h"
+#include "render/rndrcpit.h"
+#include "sound/sound.h"
+#include "sound/speech.h"
+
+TutorialScript Tutorial;
+TutorialState TutorialStatus = [] {
+    TutorialState s{};
+    s.inputFlag = 1;
+    s.killStart = -1;
+    s.firstPicture = 1;
+    return s;
+}();
+
+namespace {
+
+constexpr const char* kStepNames[kTutorialStepTypes] = {
+    "TUT_MESSAGE",     "TUT_TIMED",       "TUT_PICTURE",       "TUT_HILITE",         "TUT_INPUT",
+    "TUT_POSITION",    "TUT_POSITION_BOUNDS", "TUT_VELOCITY",  "TUT_VELOCITY_BOUNDS", "TUT_TUNNEL",
+    "TUT_TUNNEL_BOUNDS", "TUT_FOR",       "TUT_TARGET",        "TUT_KILL",           "TUT_RWR_DETECT",
+    "TUT_RWR_LAUNCH",  "TUT_HIT",         "TUT_INPUT_DISABLE", "TUT_INPUT_ENABLE",   "TUT_INPUT_FORCE",
+    "TUT_WAIT_ESC",    "TUT_MFD_SELECT",  "TUT_NOE",           "TUT_NOT_PAINTED",    "TUT_WAYPOINT_DIR"};
+
+constexpr int32_t kSpeechLifetime = 30;
+constexpr int32_t kRegionHorizontal = 64000, kRegionVertical = 640;
+constexpr int32_t kVelocityHorizontal = 330, kVelocityVertical = 660;
+constexpr Fixed kHoldXY = 8 << 16, kHoldZ = 2 << 16;
+constexpr Fixed kEndShowTime = 5 << 16;
+constexpr uint16_t kSkipKey = 0x3846;   // Alt + Scroll Lock
+constexpr uint16_t kEscKey = 1;
+// The group whose kill counter says the lesson was completed.
+constexpr int32_t kLessonDoneGroup = 16;
+constexpr int32_t kLastMfdPage = 6;   // 0 SYS .. 6 engine
+
+TutorialStep& Current() { return Tutorial.steps[TutorialStatus.stepIndex]; }
+bool InStep() { return TutorialStatus.stepIndex >= 0 && TutorialStatus.stepIndex < Tutorial.stepCount; }
+
+void Cut(char* out, size_t size, const char* text) {
+    if (size == 0) return;
+    std::snprintf(out, size, "%s", text ? text : "");
+}
+
+// A language block: one string, or, when longer than one character, the
+// English, French and German texts and any further ones, which are dropped.
+void ReadLanguageBlock(IffChunk* chunk, char* out, size_t size) {
+    std::string texts[3];
+    texts[0] = iffReadString(chunk);
+    if (texts[0].size() > 1) {
+        texts[1] = iffReadString(chunk);
+        texts[2] = iffReadString(chunk);
+    }
+    const int32_t language = GetLanguage();
+    const int32_t pick = language >= 0 && language <= 2 ? language : 0;
+    Cut(out, size, texts[pick].c_str());
+}
+
+void ReadName(IffChunk* chunk, char (&out)[9]) { Cut(out, sizeof out, iffReadString(chunk)); }
+
+Fixed WholeSeconds(Fixed t) { return t >> 16; }
+
+int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+
+// ---------------------------------------------------------------- key names
+const char* KeyNameOf(int32_t scan) {
+    if (scan < 0 || scan >= kKeyNameCount) return "NONE";
+    return KeyNames[scan];
+}
+
+uint16_t CommandKey(int32_t command) {
+    KeyTableEntry* table = nullptr;
+    GetKeyTables(&table, nullptr, nullptr);
+    if (!table || command < 0 || command >= kKeyCommandCount) return 0;
+    return table[command].code;
+}
+
+// The first "$" of the text cut off and the name of command x's key put in
+// its place; returns whether the text had one.
+bool PlaceKeyName(char* text, size_t size, int32_t command, bool nag2) {
+    char* mark = std::strchr(text, '$');
+    if (!mark) return false;
+    *mark = '\0';
+    char name[96];
+    KeyPlaceholderText(name, sizeof name, CommandKey(command), GetLanguage(), nag2);
+    const size_t used = std::strlen(text);
+    if (used < size) std::snprintf(text + used, size - used, "%s", name);
+    return true;
+}
+
+// ---------------------------------------------------------------- speech and text
+bool SpeechAvailable() { return SpeechOn != 0 && NumberChannels >= 1; }
+
+bool SpeechChannelIdle() {
+    if (SoundChannels[0].effect || SpeechStream.active) return false;
+    const char* name = TutorialStatus.speechName;
+    return !(name && name[0] && SpeechQueueHolds(name, 8));
+}
+
+void SayNag(const char* name, const char* text) {
+    TutorialSpeak(name);
+    TutorialShowText(text);
+}
+
+void SayCompletion(const TutorialStep& step) { SayNag(step.completionName, step.completionText); }
+
+void Complete(bool pause) {
+    TutorialStatus.complete = 1;
+    TutorialStatus.delayTimer = pause ? 0 : kTutorialNoPause;
+}
+
+void CompleteWithMessage(const TutorialStep& step) {
+    SayCompletion(step);
+    Complete(false);
+}
+
+// The reminders of a step that waits: the first after nag 1 time, then one
+// every nag 2 time.
+void CommonNag(TutorialStep& step) {
+    TutorialState& s = TutorialStatus;
+    const int32_t seconds = WholeSeconds(s.stepTimer);
+    int32_t bit = 0;
+    if (seconds >= step.nag1Time && s.nagCount == 0) {
+        SayNag(step.nag1Name, step.nag1Text);
+        ++s.nagCount;
+        bit = 2;
+    } else if (seconds >= step.nag2Time && s.nagCount > 0) {
+        SayNag(step.nag2Name, step.nag2Text);
+        s.stepTimer -= step.nag2Time << 16;
+        ++s.nagCount;
+        bit = 4;
+    }
+    if (bit && step.type == TUT_INPUT && (step.keyMask & bit)) {
+        SpeakKeyName(CommandKey(step.x));
+        s.keyPending = 1;
+    }
+}
+
+// Short of the target: nag 1; past it: nag 2; each restarts its own interval.
+void BoundsNag(TutorialStep& step, int32_t dx, int32_t dy, int32_t dz, int32_t horizontal, int32_t vertical) {
+    TutorialState& s = TutorialStatus;
+    const int32_t seconds = WholeSeconds(s.stepTimer);
+    if (dx > horizontal || dy > horizontal || dz > vertical) {
+        if (seconds >= step.nag1Time) {
+            SayNag(step.nag1Name, step.nag1Text);
+            s.stepTimer -= step.nag1Time << 16;
+        }
+    } else if (dx < -horizontal || dy < -horizontal || dz < -vertical) {
+        if (seconds >= step.nag2Time) {
+            SayNag(step.nag2Name, step.nag2Text);
+            s.stepTimer -= step.nag2Time << 16;
+        }
+    }
+}
+
+// Inside the region for the hold time: met.
+bool Hold(bool inside, Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    if (!inside) {
+        s.holdTimer = 0;
+        return false;
+    }
+    s.holdTimer += frameTime;
+    if (s.holdTimer < s.holdTime) return false;
+    s.holdTimer = 0;
+    return true;
+}
+
+bool PositionRegion(const TutorialStep& step, const TutorialWorldView& w, Fixed frameTime, int32_t* d) {
+    const int32_t h = w.position.z - w.groundHeight;
+    int32_t tx = step.x, ty = step.y, tz = step.z;
+    if (tx == -1) { tx = w.position.x; TutorialStatus.holdTime = kHoldXY; }
+    if (ty == -1) { ty = w.position.y; TutorialStatus.holdTime = kHoldXY; }
+    if (tz == -1) { tz = h; TutorialStatus.holdTime = kHoldZ; }
+    d[0] = tx - w.position.x;
+    d[1] = ty - w.position.y;
+    d[2] = tz - h;
+    const bool inside = Abs(d[0]) < kRegionHorizontal && Abs(d[1]) < kRegionHorizontal && Abs(d[2]) < kRegionVertical;
+    return Hold(inside, frameTime);
+}
+
+bool VelocityRegion(const TutorialStep& step, const TutorialWorldView& w, Fixed frameTime, int32_t* d) {
+    const int32_t vx = w.velocity.x >> 16, vy = w.velocity.y >> 16, vz = w.velocity.z >> 16;
+    int32_t tx = step.x, ty = step.y, tz = step.z;
+    if (tx == -1) { tx = vx; TutorialStatus.holdTime = kHoldXY; }
+    if (ty == -1) { ty = vy; TutorialStatus.holdTime = kHoldXY; }
+    if (tz == -1) { tz = vz; TutorialStatus.holdTime = kHoldZ; }
+    d[0] = tx - vx;
+    d[1] = ty - vy;
+    d[2] = tz - vz;
+    const bool inside = Abs(d[0]) < kVelocityHorizontal && Abs(d[1]) < kVelocityHorizontal && Abs(d[2]) < kVelocityVertical;
+    return Hold(inside, frameTime);
+}
+
+// Within five degrees for two seconds.
+bool AngleHeld(int32_t difference, Fixed frameTime) {
+    TutorialStatus.holdTime = kHoldZ;
+    return Hold(Abs(difference) <= 5, frameTime);
+}
+
+// ---------------------------------------------------------------- pictures
+void FreePicture() {
+    if (TutorialStatus.picture) FreeNamed(TutorialStatus.picture, "tutorial picture");
+    TutorialStatus.picture = nullptr;
+    TutorialStatus.pictureSize = 0;
+}
+
+void PictureStep(const TutorialStep& step) {
+    TutorialState& s = TutorialStatus;
+    MemoryAvailable();
+    const bool hadPicture = s.picture != nullptr;
+    if (!hadPicture) std::memcpy(s.worldPalette, WorldPalette, sizeof s.worldPalette);
+    FreeRenderMemory(-1);
+    FreePicture();
+    if (step.x == 0) {
+        if (s.resolutionSwitched) SwitchResolution();
+        s.resolutionSwitched = 0;
+        // The world comes back: its memory, its palette and the cockpit.
+        RestoreRenderMemory();
+        if (hadPicture) {
+            std::memcpy(WorldPalette, s.worldPalette, sizeof s.worldPalette);
+            RestorePalette();
+        }
+        InvalidateCockpit();
+        return;
+    }
+    s.resolutionSwitched = 0;
+    if (Graphics.mode.width != 640) {
+        s.resolutionSwitched = 1;
+        SwitchResolution();
+    }
+    char path[160];
+    std::snprintf(path, sizeof path, "%stpic%04d.lbm", MissionDirs.tutorial, step.y);
+    void* block = nullptr;
+    if (!LoadWholeFile(&block, path, 1, 0) || !block) FatalError(50, path, "%s", path);
+    s.picture = static_cast<uint8_t*>(block);
+    s.pictureSize = LastLoadedSize;
+    if (!ILBMPalette(s.picture, s.pictureSize, s.pictureStoredPalette))
+        std::memcpy(s.pictureStoredPalette, s.worldPalette, sizeof s.pictureStoredPalette);
+    PaletteSet(0, 256, s.pictureStoredPalette);
+    if (Graphics.pane) {
+        PaneWipe(Graphics.pane, PaletteNearest(0));
+        PresentFrame();
+    }
+}
+
+// ---------------------------------------------------------------- the steps
+void WaitEscStep(TutorialStep& step) {
+    if (step.x == -1) {
+        ClearKeyBuffer();
+        step.x = 0;
+    }
+    if (LastKeyState(kEscKey) != 1) return;
+    ClearKeyBuffer();
+    PressKeyCommand(37);
+    PressKeyCommand(107);
+    if (const PlayerSlot* p = PlayerSlotOf(&ObjectList[0]); p && p->weapons) p->weapons->gunTrigger = 0;
+    SoundGunFire = 0;
+    TutorialStatus.inputFlag = 0;
+    ClearJoystickInput();
+    ApplyJoystickControls();
+    Complete(false);
+}
+
+// A page the cockpit does not have (0..6) is not selected.
+void MfdSelectStep(const TutorialStep& step) {
+    const PlayerSlot* p = PlayerSlotOf(&ObjectList[0]);
+    if (p && p->cockpit && step.x >= 0 && step.x <= kLastMfdPage)
+        p->cockpit->mfds[step.y == 0 ? 0 : 1].page = static_cast<uint8_t>(step.x);
+    Complete(false);
+}
+
+void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    int32_t d[3] = {};
+    switch (step.type) {
+    case TUT_MESSAGE: Complete(true); break;
+    case TUT_TIMED:
+        if (s.stepTimer >= step.x << 16) Complete(true);
+        break;
+    case TUT_PICTURE:
+        PictureStep(step);
+        Complete(false);
+        break;
+    case TUT_HILITE:
+        if (s.stepTimer >= (step.x & 0xFFFF) << 16) Complete(true);
+        break;
+    case TUT_INPUT:
+        if (step.y == 1) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    case TUT_POSITION:
+    case TUT_TUNNEL:
+        if (PositionRegion(step, w, frameTime, d)) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    case TUT_POSITION_BOUNDS:
+    case TUT_TUNNEL_BOUNDS:
+        if (PositionRegion(step, w, frameTime, d)) CompleteWithMessage(step);
+        else BoundsNag(step, d[0], d[1], d[2], kRegionHorizontal, kRegionVertical);
+        break;
+    case TUT_VELOCITY:
+        if (VelocityRegion(step, w, frameTime, d)) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    case TUT_VELOCITY_BOUNDS:
+        if (VelocityRegion(step, w, frameTime, d)) CompleteWithMessage(step);
+        else BoundsNag(step, d[0], d[1], d[2], kVelocityHorizontal, kVelocityVertical);
+        break;
+    case TUT_FOR:
+        if (AngleHeld(step.x - w.headingDegrees, frameTime)) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    case TUT_TARGET:
+        if (w.targetGroup != -1 && w.targetGroup == step.x) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    case TUT_KILL: {
+        const int32_t group = step.x >= 0 && step.x < 32 ? step.x : 0;
+        const int32_t kills = w.groupKills[group] & 0xFF;
+        if (s.killStart == -1) s.killStart = kills;
+        if (((kills - s.killStart) & 0xFF) >= step.y) {
+            CompleteWithMessage(step);
+            s.killStart = -1;
+        } else {
+            CommonNag(step);
+        }
+        break;
+    }
+    case TUT_RWR_DETECT:
+        if (w.rwrTracks > 0) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    case TUT_RWR_LAUNCH:
+        if (w.rwrTracks > 0 && w.missileWarning) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    case TUT_HIT:
+        if (s.stepTimer >= step.x << 16 || w.hitBy) CompleteWithMessage(step);
+        break;
+    case TUT_INPUT_DISABLE:
+        s.inputFlag = 0;
+        Complete(false);
+        break;
+    case TUT_INPUT_ENABLE:
+        s.inputFlag = 1;
+        Complete(false);
+        break;
+    case TUT_INPUT_FORCE:
+        for (int32_t c : {step.x, step.y, step.z})
+            if (c != -1) PressKeyCommand(c & 0xFF);
+        Complete(false);
+        break;
+    case TUT_WAIT_ESC: WaitEscStep(step); break;
+    case TUT_MFD_SELECT: MfdSelectStep(step); break;
+    case TUT_NOE: {
+        s.holdTime = step.z == -1 ? kHoldZ : kHoldXY;
+        const bool nearX = step.x == -1 || Abs(step.x - w.position.x) < kRegionHorizontal;
+        const bool nearY = step.y == -1 || Abs(step.y - w.position.y) < kRegionHorizontal;
+        if (Hold(nearX && nearY, frameTime)) {
+            CompleteWithMessage(step);
+        } else if (step.z != -1 && w.position.z - w.groundHeight > step.z &&
+                   WholeSeconds(s.stepTimer) >= step.nag1Time) {
+            SayNag(step.nag1Name, step.nag1Text);
+            s.stepTimer = 0;
+        }
+        break;
+    }
+    case TUT_NOT_PAINTED:
+        if (!w.objectFound) {
+            Complete(false);
+        } else if (w.objectDetectState >= 2) {
+            SayNag(step.nag1Name, step.nag1Text);
+            Complete(false);
+        } else if (s.stepTimer >= step.y << 16) {
+            CompleteWithMessage(step);
+        }
+        break;
+    case TUT_WAYPOINT_DIR: {
+        const int32_t wp = step.x >= 0 && step.x < 16 ? step.x : 0;
+        if (AngleHeld(w.waypointBearingDegrees[wp], frameTime)) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    }
+    default:
+        // An unknown step waits for nothing.
+        Complete(false);
+        break;
+    }
+}
+
+void PrintStep(int32_t index, const TutorialStep& st) {
+    MonoPrintf(7, -1, -1, "#%03d %s - x %d (0x%x), y %d (0x%x), z %d (0x%x)", index, TutorialStepName(st.type), st.x,
+               static_cast<unsigned>(st.x), st.y, static_cast<unsigned>(st.y), st.z, static_cast<unsigned>(st.z));
+    MonoPrintf(7, -1, -1, "MSG - %s - %.49s", st.messageName, st.messageText);
+    MonoPrintf(7, -1, -1, "CMP - %s - %.49s", st.completionName, st.completionText);
+    MonoPrintf(7, -1, -1, "NAG1 - %d - %s - %.49s", st.nag1Time, st.nag1Name, st.nag1Text);
+    MonoPrintf(7, -1, -1, "NAG2 - %d - %s - %.49s", st.nag2Time, st.nag2Name, st.nag2Text);
+    MonoPrintf(7, -1, -1, "%s", "------------------------------------------------");
+}
+
+void StartStep(TutorialStep& step) {
+    TutorialState& s = TutorialStatus;
+    if (step.type == TUT_MESSAGE || step.type == TUT_INPUT) {
+        if (PlaceKeyName(step.messageText, sizeof step.messageText, step.x, false)) step.keyMask |= 1;
+        if (PlaceKeyName(step.nag1Text, sizeof step.nag1Text, step.x, false)) step.keyMask |= 2;
+        if (PlaceKeyName(step.nag2Text, sizeof step.nag2Text, step.x, true)) step.keyMask |= 4;
+    }
+    TutorialSpeak(step.messageName);
+    TutorialShowText(step.messageText);
+    if (step.keyMask & 1) {
+        SpeakKeyName(CommandKey(step.x));
+        s.keyPending = 1;
+    }
+    s.stepTimer = 0;
+    s.started = 1;
+    s.messageDone = 0;
+    PrintStep(s.stepIndex, step);
+}
+
+void MessageDoneRule() {
+    TutorialState& s = TutorialStatus;
+    auto done = [&s] {
+        s.messageDone = 1;
+        s.shownText = nullptr;
+        s.speechName = nullptr;
+    };
+    if (SpeechAvailable()) {
+        if (SpeechChannelIdle()) {
+            if (s.keyPending) s.keyPending = 0;
+            else done();
+        } else {
+            s.messageDone = 0;
+        }
+        return;
+    }
+    const int64_t readTime = s.shownText ? static_cast<int64_t>(std::strlen(s.shownText)) * 65536 / 12 : 0;
+    if (!s.shownText || readTime <= s.stepTimer) done();
+    else s.messageDone = 0;
+}
+
+void EndPhase(Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    s.textTimer += frameTime;
+    if (!s.started) {
+        TutorialSpeak(Tutorial.endName);
+        TutorialShowText(Tutorial.endText);
+        s.started = 1;
+    }
+    if (s.shownText && s.textTimer >= kEndShowTime) {
+        s.shownText = nullptr;
+        gControlBlock.counters.K[kLessonDoneGroup] = 1;
+        MissionEndFlag = 1;
+    }
+}
+
+}  // namespace
+
+const char* TutorialStepName(int32_t type) {
+    return type >= 0 && type < kTutorialStepTypes ? kStepNames[type] : "?";
+}
+
+void KeyPlaceholderText(char* out, size_t size, uint16_t key, int32_t language, bool nag2) {
+    if (size == 0) return;
+    std::string name;
+    if (key < 128) {
+        name = KeyNameOf(key);
+    } else {
+        const int32_t high = key >> 8;
+        if (high == 0x38 || high == 0xF8) name = "ALT-";
+        else if (high == 0x36 || high == 0xF6) name = nag2 ? "SHIFT-" : language == 2 ? "UMSCH.-" : language == 1 ? "MAJ-" : "SHIFT-";
+        else if (high == 0x1D || high == 0xFD) name = !nag2 && language == 2 ? "STRG-" : "CTRL-";
+        const char* base = KeyNameOf(key & 0xFF);
+        if (high >= 0xE0) {
+            const char* blank = std::strchr(base, ' ');
+            if (blank) base = blank + 1;
+        }
+        name += base;
+    }
+    std::string quoted = "'" + name + "'";
+    for (char& c : quoted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string text = language == 1 ? "touche " + quoted : quoted;
+    if (language == 2) text += " Taste.";
+    else if (language == 0) text += " key.";
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+void ReadTutorialChunk(IffChunk* chunk, TutorialScript* script) {
+    *script = TutorialScript{};
+    iffReadPosition(chunk);
+    iffReadPosition(chunk);
+    iffReadString(chunk);   // intro name, not used
+    iffReadString(chunk);   // intro text, not used
+    ReadName(chunk, script->endName);
+    LangTextCopyN(script->endText, iffReadString(chunk), sizeof script->endText);
+    int32_t count = iffReadLong(chunk);
+    if (count < 0) count = 0;
+    if (count > kTutorialMaxSteps) count = kTutorialMaxSteps;
+    script->stepCount = count;
+    for (int32_t i = 0; i < count; ++i) {
+        TutorialStep& st = script->steps[i];
+        st.type = iffReadByte(chunk);
+        st.x = iffReadLong(chunk);
+        st.y = iffReadLong(chunk);
+        st.z = iffReadLong(chunk);
+        ReadName(chunk, st.messageName);
+        ReadLanguageBlock(chunk, st.messageText, sizeof st.messageText);
+        ReadName(chunk, st.completionName);
+        ReadLanguageBlock(chunk, st.completionText, sizeof st.completionText);
+        st.nag1Time = iffReadLong(chunk);
+        if (st.nag1Time == 0) st.nag1Time = kTutorialNever;
+        ReadName(chunk, st.nag1Name);
+        ReadLanguageBlock(chunk, st.nag1Text, sizeof st.nag1Text);
+        st.nag2Time = iffReadLong(chunk);
+        if (st.nag2Time == 0) st.nag2Time = kTutorialNever;
+        ReadName(chunk, st.nag2Name);
+        ReadLanguageBlock(chunk, st.nag2Text, sizeof st.nag2Text);
+        st.keyMask = 0;
+    }
+}
+
+void TutorialReset() {
+    TutorialState& s = TutorialStatus;
+    s.stepIndex = 0;
+    s.stepTimer = 0;
+    s.started = 0;
+    s.nagCount = 0;
+    s.shownText = nullptr;
+    s.textTimer = 0;
+    s.speechName = nullptr;
+    s.messageDone = 0;
+    s.complete = 0;
+    s.delayTimer = 0;
+    s.keyPending = 0;
+    s.holdTimer = 0;
+    s.killStart = -1;
+    s.inputFlag = 1;
+    for (int g = 0; g < 4; ++g)
+        gControlBlock.counters.K[g] = gControlBlock.counters.S[g] = gControlBlock.counters.M[g] = 0;
+}
+
+void LoadTutorial(const char* argument) {
+    const std::string keys = std::string(MissionDirs.campaign) + "keytrans.iff";
+    OptionsLoadKeyNames(keys.c_str());
+    char name[160];
+    if (argument) Cut(name, sizeof name, MissionFilePath());
+    else MissionFileName(name, gControlBlock.missionId);
+    IffForm form = iffLoadForm(name);
+    IffChunk chunk = iffFindChunk("TUTR", iffOpenForm(form), form);
+    if (!chunk.data) FatalError(101, name, "%s", "TUTR");
+    ReadTutorialChunk(&chunk, &Tutorial);
+    iffCloseForm(&form);
+    // The lesson's speech lives in its tutorial directory.
+    Cut(SoundTutorialPath, sizeof SoundTutorialPath, MissionDirs.tutorial);
+    SoundTutorBuild = 1;
+    TutorialReset();
+    // While the tutorial holds the input, the keyboard passes only a few
+    // keys and the stick is not read.
+    KeyboardSetTutorRules(&TutorialStatus.inputFlag);
+    InputSetJoystickReader([](JoystickState* state) {
+        if (TutorialStatus.inputFlag) ReadJoystick(state);
+    });
+    ScreenLayerHooks.tutorialPalette = TutorialPicturePalette;
+}
+
+void TutorialSpeak(const char* name) {
+    TutorialState& s = TutorialStatus;
+    if (!name || !name[0]) {
+        s.speechName = nullptr;
+        return;
+    }
+    SpeechPlay(name, kSpeechLifetime);
+    s.speechName = name;
+    s.started = 1;
+}
+
+void TutorialShowText(const char* text) {
+    TutorialStatus.shownText = text;
+    TutorialStatus.textTimer = 0;
+}
+
+void SpokenKeyFiles(uint16_t key, char (&modifierFile)[9], char (&nameFile)[9]) {
+    const char* modifier = "NONE";
+    if (key >= 128) {
+        const int32_t high = key >> 8;
+        if (high == 0x38 || high == 0xF8) modifier = "ALT";
+        else if (high == 0x36 || high == 0xF6) modifier = "SHIFT";
+        else if (high == 0x1D || high == 0xFD) modifier = "CTRL";
+    }
+    const int32_t scan = key < 128 ? key : key & 0xFF;
+    const char* word = SpokenKeyWord(scan, KeyNameOf(scan));
+    modifierFile[0] = '\0';
+    if (std::strcmp(modifier, "NONE") != 0) std::snprintf(modifierFile, sizeof modifierFile, "key%s", modifier);
+    std::snprintf(nameFile, sizeof nameFile, "key%s", word);
+}
+
+void SpeakKeyName(uint16_t key) {
+    char modifier[9], name[9];
+    SpokenKeyFiles(key, modifier, name);
+    if (modifier[0]) SpeechPlay(modifier, kSpeechLifetime);
+    SpeechPlay(name, kSpeechLifetime);
+    TutorialStatus.messageDone = 0;
+}
+
+TutorialWorldView TutorialLook() {
+    TutorialWorldView w{};
+    w.targetGroup = -1;
+    for (int g = 0; g < 32; ++g) w.groupKills[g] = gControlBlock.counters.K[g];
+    const WorldObject* o = &ObjectList[0];
+    const PlayerSlot* p = PlayerSlotOf(o);
+    if (InStep() && Current().type == TUT_NOT_PAINTED) {
+        const WorldObject* object = FindObjectById(Current().x);
+        w.objectFound = object != nullptr;
+        w.objectDetectState = object ? Object_GetDetectState(object) : 0;
+    }
+    if (!p) return w;
+    w.player = true;
+    w.position = o->position;
+    w.groundHeight = GetGroundHeight(o->position.x, o->position.y);
+    w.headingDegrees = AngleToDegrees(o->orientation.heading);
+    if (p->movement) w.velocity = p->movement->velocity;
+    if (p->detection) {
+        if (const WorldObject* t = p->detection->currentTarget) w.targetGroup = t->group & 0xFF;
+        for (const RwrEmitter& e : p->detection->rwr)
+            if (e.threatCode != -1) ++w.rwrTracks;
+    }
+    if (p->cockpit) {
+        w.missileWarning = p->cockpit->missileWarning[0] || p->cockpit->missileWarning[1];
+        for (int i = 0; i < 16; ++i) {
+            int32_t deg = AngleToDegrees(p->cockpit->tsd.waypoints[i].bearing);
+            if (deg > 180) deg -= 360;
+            w.waypointBearingDegrees[i] = deg;
+        }
+    }
+    w.hitBy = Object_GetHitBy(o) != nullptr;
+    return w;
+}
+
+void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    if (View.view > 5) return;
+    if (!SpeechOn || NumberChannels == -1) TextSpeechOn = 1;
+    if (s.stepIndex >= Tutorial.stepCount) {
+        EndPhase(frameTime);
+        return;
+    }
+    s.textTimer += frameTime;
+    s.stepTimer += frameTime;
+    if (s.started) MessageDoneRule();
+    else StartStep(Current());
+
+    if (LastKeyState(kSkipKey) == 1) {
+        ClearKeyBuffer();
+        if (s.speechName) SpeechCancel(s.speechName);
+        s.messageDone = 1;
+        s.complete = 1;
+        s.delayTimer = kTutorialNoPause;
+        s.keyPending = 0;
+    }
+    if (!s.messageDone) return;
+    if (s.complete) {
+        if (WholeSeconds(s.delayTimer) >= Settings.TutorialDelay) {
+            s.complete = 0;
+            s.delayTimer = 0;
+            s.nagCount = 0;
+            s.stepTimer = 0;
+            s.started = 0;
+            ++s.stepIndex;
+        }
+        s.delayTimer += frameTime;
+    }
+    if (s.complete || !InStep()) return;
+    Evaluate(Current(), world, frameTime);
+}
+
+void UpdateTutorial() { UpdateTutorialWith(TutorialLook(), FrameTime); }
+
+void DrawTutorialOverlay() {
+    TutorialState& s = TutorialStatus;
+    if (!Graphics.pane) return;
+    const int32_t shift = Graphics.mode.width != 320 ? 1 : 0;
+    if (s.firstPicture && s.picture) {
+        InvalidateCockpit();
+        ScreenGrab();
+        s.firstPicture = 0;
+    }
+    if (s.picture) ILBMDraw(Graphics.pane, s.picture, s.pictureSize);
+    const TutorialStep* step = InStep() ? &Current() : nullptr;
+    const bool hilite = step && step->type == TUT_HILITE;
+    if (s.shownText && TextSpeechOn && View.view <= 5) {
+        const int32_t height = Graphics.mode.height;
+        int32_t p = height / 2;
+        if (hilite) p = (step->z & 0xFFFF) < 120 ? height - 40 : 40;
+        ShowPopup(-1, s.shownText, -1, 1, -p, 0xAFAFAF, 0xFFFFFF, Graphics.font);
+    }
+    const WorldObject* followed = View.followed;
+    if (hilite && s.started && View.view == 1 && followed == &ObjectList[0] && followed->kind == KIND_PLAYER) {
+        TutorialStep& st = Current();
+        const int32_t counter = ((st.x >> 16) & 0xFFFF) + 1;
+        st.x = (st.x & 0xFFFF) | (counter << 16);
+        const int32_t d = 4 - counter % 5;
+        const int32_t left = ((st.y >> 16) - d) << shift, top = ((st.y & 0xFFFF) - d) << shift;
+        const int32_t right = ((st.z >> 16) + d) << shift, bottom = ((st.z & 0xFFFF) + d) << shift;
+        PaneLine(Graphics.pane, left, top, right, top, 0, 242);
+        PaneLine(Graphics.pane, right, top, right, bottom, 0, 242);
+        PaneLine(Graphics.pane, right, bottom, left, bottom, 0, 242);
+        PaneLine(Graphics.pane, left, bottom, left, top, 0, 242);
+    }
+}
+
+void TutorialCommandDispatched(int32_t command) {
+    if (InStep() && Current().type == TUT_INPUT && Current().x == command) Current().y = 1;
+}
+
+void TutorialStickTest(const JoystickState& js) {
+    if (!InStep() || Current().type != TUT_INPUT) return;
+    bool passed = false;
+    switch (Current().x) {
+    case 0: passed = js.y > 20; break;
+    case 1: passed = js.y < -20; break;
+    case 2: passed = js.x < -20; break;
+    case 3: passed = js.x > 20; break;
+    case 4: passed = js.throttle > 100; break;
+    case 6: passed = js.throttle < 20; break;
+    case 19: passed = js.rudder < -20; break;
+    case 20: passed = js.rudder > 20; break;
+    default: break;
+    }
+    if (passed) Current().y = 1;
+}
+
+int32_t TutorialInputOn() { return TutorialStatus.inputFlag; }
+
+bool TutorialPictureShown() { return TutorialStatus.picture != nullptr; }
+
+bool TutorialPicturePalette(uint8_t* palette) {
+    if (!TutorialStatus.picture) return false;
+    std::memcpy(palette, TutorialStatus.pictureStoredPalette, sizeof TutorialStatus.pictureStoredPalette);
+    return true;
+}

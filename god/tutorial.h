@@ -1,0 +1,160 @@
+// The tutorial (tutor only): a lesson is a mission whose file also holds a
+// TUTR script. Each step speaks and shows an instruction, waits for its
+// condition (a key, a place, a speed, a heading, a kill, a radar warning ...)
+// and confirms it; a student who takes too long hears reminders. Steps also
+// show full-screen pictures, highlight a screen rectangle, switch the
+// player's input off and on, press commands and select cockpit pages. After
+// the last step the closing message plays and the mission ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/fixmath.h"
+#include "platform/gvector.h"
+
+struct JoystickState;
+
+constexpr int32_t kTutorialMaxSteps = 275;
+constexpr int32_t kKeyNameCount = 128;
+constexpr int32_t kTutorialNever = 999999;   // a nag time of 0 in the file
+constexpr Fixed kTutorialNoPause = 4096 << 16;
+
+enum TutorialStepType : uint8_t {
+    TUT_MESSAGE = 0,
+    TUT_TIMED = 1,
+    TUT_PICTURE = 2,
+    TUT_HILITE = 3,
+    TUT_INPUT = 4,
+    TUT_POSITION = 5,
+    TUT_POSITION_BOUNDS = 6,
+    TUT_VELOCITY = 7,
+    TUT_VELOCITY_BOUNDS = 8,
+    TUT_TUNNEL = 9,
+    TUT_TUNNEL_BOUNDS = 10,
+    TUT_FOR = 11,
+    TUT_TARGET = 12,
+    TUT_KILL = 13,
+    TUT_RWR_DETECT = 14,
+    TUT_RWR_LAUNCH = 15,
+    TUT_HIT = 16,
+    TUT_INPUT_DISABLE = 17,
+    TUT_INPUT_ENABLE = 18,
+    TUT_INPUT_FORCE = 19,
+    TUT_WAIT_ESC = 20,
+    TUT_MFD_SELECT = 21,
+    TUT_NOE = 22,
+    TUT_NOT_PAINTED = 23,
+    TUT_WAYPOINT_DIR = 24,
+    kTutorialStepTypes = 25
+};
+
+// The step's name on the debug screen; "?" for an unknown type.
+const char* TutorialStepName(int32_t type);
+
+struct TutorialStep {
+    uint8_t type;
+    int32_t x, y, z;
+    char messageName[9];
+    char messageText[512];
+    char completionName[9];
+    char completionText[160];
+    int32_t nag1Time;
+    char nag1Name[9];
+    char nag1Text[512];
+    int32_t nag2Time;
+    char nag2Name[9];
+    char nag2Text[512];
+    int32_t keyMask;   // bit 0 message, bit 1 nag 1, bit 2 nag 2 held a key placeholder
+};
+
+struct TutorialScript {
+    char endName[9];
+    char endText[160];
+    int32_t stepCount;
+    TutorialStep steps[kTutorialMaxSteps];
+};
+
+struct TutorialState {
+    int32_t stepIndex;
+    Fixed stepTimer;
+    Fixed textTimer;
+    int32_t started;
+    int32_t messageDone;
+    int32_t complete;
+    Fixed delayTimer;
+    int32_t nagCount;
+    const char* shownText;
+    const char* speechName;
+    int32_t keyPending;
+    int32_t inputFlag;     // 0: the tutorial holds the player's stick and keys
+    Fixed holdTimer;
+    Fixed holdTime;
+    int32_t killStart;
+    uint8_t* picture;
+    size_t pictureSize;
+    int32_t resolutionSwitched;
+    int32_t firstPicture;
+    uint8_t pictureStoredPalette[768];
+    uint8_t worldPalette[768];   // the palette before the first picture
+};
+
+extern TutorialScript Tutorial;
+extern TutorialState TutorialStatus;
+
+// What a step's condition looks at in the world, taken once per frame.
+struct TutorialWorldView {
+    bool player;                 // a player helicopter exists
+    FixVector position;
+    int32_t groundHeight;        // under the player
+    FixVector velocity;          // Fixed world units per second
+    int32_t headingDegrees;      // 0..359
+    int32_t targetGroup;         // -1 without a target
+    int32_t groupKills[32];      // K of the group counters
+    int32_t rwrTracks;           // entries in the radar warning list
+    int32_t missileWarning;      // either cockpit launch warning
+    bool hitBy;                  // something has hit the player
+    bool objectFound;            // TUT_NOT_PAINTED: the step's object exists
+    int32_t objectDetectState;
+    int32_t waypointBearingDegrees[16];   // -180..180
+};
+
+// Reads a TUTR chunk from the cursor into the script.
+struct IffChunk;
+void ReadTutorialChunk(IffChunk* chunk, TutorialScript* script);
+
+// Key names are the options screen's KeyNames (keytrans.iff).
+// The text appended for a key placeholder: " 'F' key." in English,
+// " touche 'F'" in French, " 'F' Taste." in German (language 0, 1, 2);
+// nag2 uses the English modifier words in every language.
+void KeyPlaceholderText(char* out, size_t size, uint16_t key, int32_t language, bool nag2);
+
+// State back to the first step; input on; the kill, spotted and route
+// counters of groups 0..3 cleared.
+void TutorialReset();
+
+void LoadTutorial(const char* argument);
+void UpdateTutorial();
+// One frame of the tutorial with a given view of the world (UpdateTutorial
+// takes it from the world).
+void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime);
+TutorialWorldView TutorialLook();
+void DrawTutorialOverlay();
+void SpeakKeyName(uint16_t key);
+// The speech files SpeakKeyName plays for a key: the modifier's ("" for
+// none) and the key's, from KeyNames.
+void SpokenKeyFiles(uint16_t key, char (&modifierFile)[9], char (&nameFile)[9]);
+void TutorialSpeak(const char* name);
+void TutorialShowText(const char* text);
+
+// The input step's hooks (tutor only). A dispatched command completes a
+// waiting TUT_INPUT step of that command; the stick tests complete one that
+// waits for stick motion.
+void TutorialCommandDispatched(int32_t command);
+void TutorialStickTest(const JoystickState& stick);
+// 0 while the tutorial holds the simulation; always 1 outside tutor.
+int32_t TutorialInputOn();
+// A full-screen picture is shown (no world is drawn).
+bool TutorialPictureShown();
+// RestorePalette's hook: the shown picture's palette; false without one.
+bool TutorialPicturePalette(uint8_t* palette);

@@ -1,0 +1,413 @@
+// The tutorial's step engine: each step's condition, the message and pause
+// timing, the reminders, the skip key, the end of the lesson, the key-name
+// texts, and the TUTR reader over the data builder's writer.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "god/camera.h"
+#include "god/cntrl.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/tutorial.h"
+#include "god/tutorialwrite.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "input/keytable.h"
+#include "options/options.h"
+#include "platform/iffpc.h"
+#include "platform/langtext.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr Fixed kSecond = 1 << 16;
+constexpr int kFps = 16;                 // frames of exactly 1/16 s
+constexpr Fixed kFrame = kSecond / kFps;
+
+class TutorialEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Tutorial = TutorialScript{};
+        TutorialStatus = TutorialState{};
+        TutorialStatus.killStart = -1;
+        TutorialReset();
+        NumberChannels = -1;   // no sound: texts are read at 12 characters a second
+        SpeechOn = 0;
+        TextSpeechOn = 0;
+        View = ViewState{};
+        View.view = 1;
+        Settings.TutorialDelay = 0;
+        MissionEndFlag = 0;
+        gControlBlock = ControlBlock{};
+        SetLanguage(0);
+        world_ = TutorialWorldView{};
+        world_.targetGroup = -1;
+        world_.player = true;
+        for (int i = 0; i < kKeyNameCount; ++i) std::snprintf(KeyNames[i], sizeof KeyNames[i], "NONE");
+    }
+
+    TutorialStep& Add(uint8_t type, int32_t x = 0, int32_t y = 0, int32_t z = 0) {
+        TutorialStep& s = Tutorial.steps[Tutorial.stepCount++];
+        s = TutorialStep{};
+        s.type = type;
+        s.x = x;
+        s.y = y;
+        s.z = z;
+        s.nag1Time = s.nag2Time = kTutorialNever;
+        std::snprintf(s.completionText, sizeof s.completionText, "%s", "Done.");
+        return s;
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) UpdateTutorialWith(world_, kFrame);
+    }
+    // Frames until the step index moves on (at most `limit`); the count run.
+    int UntilAdvance(int limit) {
+        const int32_t at = TutorialStatus.stepIndex;
+        for (int i = 1; i <= limit; ++i) {
+            UpdateTutorialWith(world_, kFrame);
+            if (TutorialStatus.stepIndex != at) return i;
+        }
+        return -1;
+    }
+
+    TutorialWorldView world_;
+};
+
+TEST_F(TutorialEngine, ATextOnlyMessageOf24CharactersIsReadInTwoSeconds) {
+    TutorialStep& s = Add(TUT_MESSAGE);
+    std::snprintf(s.messageText, sizeof s.messageText, "%s", "Twenty-four characters!!");
+    ASSERT_EQ(std::strlen(s.messageText), 24u);
+    Frames(1);
+    EXPECT_EQ(TextSpeechOn, 1) << "without speech the texts are shown";
+    EXPECT_STREQ(TutorialStatus.shownText, s.messageText);
+    // The step timer starts with the frame after the one that starts the step.
+    Frames(2 * kFps - 1);   // 1.9375 s into the step
+    EXPECT_EQ(TutorialStatus.messageDone, 0);
+    Frames(1);              // 2.0 s
+    EXPECT_EQ(TutorialStatus.messageDone, 1);
+    EXPECT_EQ(TutorialStatus.shownText, nullptr);
+}
+
+TEST_F(TutorialEngine, TheDelaySettingPausesAfterAMessageButNotAfterAnInput) {
+    Settings.TutorialDelay = 3;
+    Add(TUT_MESSAGE);
+    Add(TUT_INPUT, 45);
+    Add(TUT_MESSAGE);
+    // An empty message is done in the frame after it starts; then 3 s of pause.
+    const int first = UntilAdvance(200);
+    EXPECT_GE(first, 3 * kFps);
+    EXPECT_LE(first, 3 * kFps + 3);
+    Frames(5);
+    EXPECT_EQ(TutorialStatus.stepIndex, 1) << "the input step waits for its command";
+    TutorialCommandDispatched(44);
+    Frames(3);
+    EXPECT_EQ(TutorialStatus.stepIndex, 1) << "another command does not count";
+    TutorialCommandDispatched(45);
+    // The completion text "Done." is read in under half a second, then no pause.
+    const int second = UntilAdvance(40);
+    EXPECT_GT(second, 0);
+    EXPECT_LE(second, kFps / 2 + 2);
+}
+
+struct ConditionCase {
+    const char* name;
+    uint8_t type;
+    int32_t x, y, z;
+    void (*setWorld)(TutorialWorldView&);
+    int frames;      // frames run after the message is done
+    bool met;
+};
+
+const ConditionCase kConditions[] = {
+    {"timed not yet", TUT_TIMED, 3, 0, 0, nullptr, 3 * kFps - 3, false},
+    {"timed", TUT_TIMED, 3, 0, 0, nullptr, 3 * kFps, true},
+    {"hilite for its low 16 bits", TUT_HILITE, (7 << 16) | 2, 0, 0, nullptr, 2 * kFps, true},
+    {"position held 8 s at 200 above ground", TUT_POSITION, -1, -1, 200,
+     [](TutorialWorldView& w) { w.position = {1000, 2000, 5300}; w.groundHeight = 4800; }, 8 * kFps + 2, true},
+    {"position held under 8 s", TUT_POSITION, -1, -1, 200,
+     [](TutorialWorldView& w) { w.position = {1000, 2000, 5300}; w.groundHeight = 4800; }, 7 * kFps, false},
+    {"position too high", TUT_POSITION, -1, -1, 200,
+     [](TutorialWorldView& w) { w.position = {1000, 2000, 6000}; w.groundHeight = 4800; }, 10 * kFps, false},
+    {"position at a place, height any", TUT_POSITION_BOUNDS, 500000, 700000, -1,
+     [](TutorialWorldView& w) { w.position = {530000, 650000, 9000}; }, 2 * kFps + 2, true},
+    {"position too far east", TUT_TUNNEL, 500000, 700000, -1,
+     [](TutorialWorldView& w) { w.position = {570000, 700000, 9000}; }, 10 * kFps, false},
+    {"velocity north, climb any", TUT_VELOCITY, -1, 2000, -1,
+     [](TutorialWorldView& w) { w.velocity = {100 << 16, 1800 << 16, 50 << 16}; }, 8 * kFps + 2, true},
+    {"velocity too slow", TUT_VELOCITY_BOUNDS, -1, 2000, -1,
+     [](TutorialWorldView& w) { w.velocity = {0, 1600 << 16, 0}; }, 10 * kFps, false},
+    {"heading 359 is not met by 1", TUT_FOR, 359, 0, 0, [](TutorialWorldView& w) { w.headingDegrees = 1; },
+     5 * kFps, false},
+    {"heading within 5 for 2 s", TUT_FOR, 90, 0, 0, [](TutorialWorldView& w) { w.headingDegrees = 95; }, 2 * kFps + 2,
+     true},
+    {"target of the group", TUT_TARGET, 8, 0, 0, [](TutorialWorldView& w) { w.targetGroup = 8; }, 2, true},
+    {"target of another group", TUT_TARGET, 8, 0, 0, [](TutorialWorldView& w) { w.targetGroup = 4; }, 20, false},
+    {"no target", TUT_TARGET, 0, 0, 0, nullptr, 20, false},
+    {"no radar warning", TUT_RWR_DETECT, 0, 0, 0, nullptr, 20, false},
+    {"a radar warning", TUT_RWR_DETECT, 0, 0, 0, [](TutorialWorldView& w) { w.rwrTracks = 1; }, 2, true},
+    {"a track without a launch", TUT_RWR_LAUNCH, 0, 0, 0, [](TutorialWorldView& w) { w.rwrTracks = 2; }, 20, false},
+    {"a launch", TUT_RWR_LAUNCH, 0, 0, 0,
+     [](TutorialWorldView& w) { w.rwrTracks = 1; w.missileWarning = 1; }, 2, true},
+    {"hit", TUT_HIT, 60, 0, 0, [](TutorialWorldView& w) { w.hitBy = true; }, 2, true},
+    {"not hit, timed out", TUT_HIT, 2, 0, 0, nullptr, 2 * kFps, true},
+    {"waypoint bearing -2", TUT_WAYPOINT_DIR, 3, 0, 0,
+     [](TutorialWorldView& w) { w.waypointBearingDegrees[3] = -2; }, 2 * kFps + 2, true},
+    {"waypoint bearing 3", TUT_WAYPOINT_DIR, 3, 0, 0,
+     [](TutorialWorldView& w) { w.waypointBearingDegrees[3] = 3; }, 2 * kFps + 2, true},
+    {"waypoint bearing 9", TUT_WAYPOINT_DIR, 3, 0, 0,
+     [](TutorialWorldView& w) { w.waypointBearingDegrees[3] = 9; }, 5 * kFps, false},
+    {"low flight near the place", TUT_NOE, 500000, -1, 3000,
+     [](TutorialWorldView& w) { w.position = {520000, 0, 9000}; }, 8 * kFps + 2, true},
+    {"object gone: no wait", TUT_NOT_PAINTED, 30, 20, 0, nullptr, 2, true},
+    {"object unpainted until the time", TUT_NOT_PAINTED, 30, 2, 0,
+     [](TutorialWorldView& w) { w.objectFound = true; }, 2 * kFps, true},
+    {"object unpainted, too soon", TUT_NOT_PAINTED, 30, 5, 0,
+     [](TutorialWorldView& w) { w.objectFound = true; }, 4 * kFps, false},
+    {"object painted", TUT_NOT_PAINTED, 30, 60, 0,
+     [](TutorialWorldView& w) { w.objectFound = true; w.objectDetectState = 2; }, 2, true},
+};
+
+class TutorialConditions : public TutorialEngine, public ::testing::WithParamInterface<ConditionCase> {};
+
+TEST_P(TutorialConditions, MetOrNot) {
+    const ConditionCase& c = GetParam();
+    Add(c.type, c.x, c.y, c.z);
+    Add(TUT_MESSAGE);
+    if (c.setWorld) c.setWorld(world_);
+    Frames(1);   // the empty message starts; the next frame it is done
+    // A met condition may take a few frames more (the completion message).
+    const int limit = c.met ? c.frames + kFps : c.frames;
+    int advanced = 0;
+    for (int i = 0; i < limit && !advanced; ++i) {
+        UpdateTutorialWith(world_, kFrame);
+        if (TutorialStatus.stepIndex > 0) advanced = i + 1;
+    }
+    if (c.met) {
+        EXPECT_GT(advanced, 0) << c.name;
+        EXPECT_LE(advanced, limit) << c.name;
+    } else {
+        EXPECT_EQ(advanced, 0) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TutorialConditions, ::testing::ValuesIn(kConditions),
+                         [](const ::testing::TestParamInfo<ConditionCase>& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST_F(TutorialEngine, AKillStepCountsFromTheKillsAtItsStart) {
+    world_.groupKills[8] = 3;
+    Add(TUT_KILL, 8, 2);
+    Add(TUT_TARGET, 9);
+    Frames(10);
+    EXPECT_EQ(TutorialStatus.killStart, 3);
+    world_.groupKills[8] = 4;
+    Frames(10);
+    EXPECT_EQ(TutorialStatus.stepIndex, 0) << "one kill of two";
+    world_.groupKills[8] = 5;
+    Frames(10);
+    EXPECT_EQ(TutorialStatus.stepIndex, 1);
+    EXPECT_EQ(TutorialStatus.killStart, -1);
+}
+
+TEST_F(TutorialEngine, RemindersComeAtNag1ThenEveryNag2AndNag1Zero) {
+    TutorialStep& s = Add(TUT_TARGET, 8);
+    s.nag1Time = 4;
+    s.nag2Time = 6;
+    std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "first");
+    std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "again");
+    Frames(2);   // started; the empty message is done
+    auto at = [this](int seconds) {
+        Frames(seconds * kFps - static_cast<int>(TutorialStatus.stepTimer / kFrame));
+        return TutorialStatus.nagCount;
+    };
+    // The step timer counts on after the first reminder: the second comes at
+    // nag 2 time into the step, the next ones nag 2 time apart.
+    EXPECT_EQ(at(3), 0);
+    EXPECT_EQ(at(4), 1);
+    EXPECT_STREQ(TutorialStatus.shownText, "first");
+    EXPECT_EQ(at(5), 1);
+    EXPECT_EQ(at(6), 2);
+    EXPECT_STREQ(TutorialStatus.shownText, "again");
+    Frames(6 * kFps - 1);
+    EXPECT_EQ(TutorialStatus.nagCount, 2);
+    Frames(1);
+    EXPECT_EQ(TutorialStatus.nagCount, 3);
+    EXPECT_EQ(TutorialStatus.stepIndex, 0);
+
+    // A nag time of 0 in the file reads as never.
+    TutorialScriptDesc d;
+    TutorialStepDesc never;
+    never.type = TUT_TARGET;
+    d.steps.push_back(never);
+    std::vector<uint8_t> data = BuildTutorialChunk(d);
+    IffChunk chunk{{'T', 'U', 'T', 'R'}, static_cast<uint32_t>(data.size() + 8), data.data(), data.data() + data.size(),
+                   data.data() + data.size(), "test"};
+    TutorialScript read;
+    ReadTutorialChunk(&chunk, &read);
+    EXPECT_EQ(read.steps[0].nag1Time, kTutorialNever);
+    EXPECT_EQ(read.steps[0].nag2Time, kTutorialNever);
+}
+
+TEST_F(TutorialEngine, BoundsRemindersTellShortFromPast) {
+    TutorialStep& s = Add(TUT_POSITION_BOUNDS, 500000, 700000, -1);
+    s.nag1Time = 2;
+    s.nag2Time = 2;
+    std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "keep going");
+    std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "too far");
+    world_.position = {300000, 700000, 0};   // short of it to the west
+    Frames(2 * kFps + 2);
+    EXPECT_STREQ(TutorialStatus.shownText, "keep going");
+    world_.position = {700000, 700000, 0};
+    Frames(2 * kFps + 2);
+    EXPECT_STREQ(TutorialStatus.shownText, "too far");
+}
+
+TEST_F(TutorialEngine, AltScrollLockSkipsTheStepWithoutItsPause) {
+    Settings.TutorialDelay = 9;
+    TutorialStep& s = Add(TUT_TARGET, 8);
+    std::snprintf(s.messageText, sizeof s.messageText, "%s", "A long message that takes a while to read.");
+    Add(TUT_MESSAGE);
+    Frames(5);
+    LastKeyCode = 0x3846 | 0x80;
+    Frames(2);
+    EXPECT_EQ(TutorialStatus.stepIndex, 1);
+}
+
+TEST_F(TutorialEngine, TheEndMessageShowsFiveSecondsThenTheMissionEnds) {
+    Add(TUT_MESSAGE);
+    std::snprintf(Tutorial.endText, sizeof Tutorial.endText, "%s", "Well done.");
+    UntilAdvance(10);
+    Frames(1);
+    EXPECT_STREQ(TutorialStatus.shownText, "Well done.");
+    Frames(4 * kFps);
+    EXPECT_EQ(MissionEndFlag, 0);
+    Frames(25);
+    EXPECT_EQ(MissionEndFlag, 1);
+    EXPECT_EQ(gControlBlock.counters.K[16], 1);
+}
+
+TEST_F(TutorialEngine, NothingHappensInTheOutsideViews) {
+    Add(TUT_MESSAGE);
+    View.view = 8;
+    Frames(40);
+    EXPECT_EQ(TutorialStatus.started, 0);
+    EXPECT_EQ(TutorialStatus.stepIndex, 0);
+}
+
+TEST_F(TutorialEngine, SwitchingInputOffAndPressingCommands) {
+    Add(TUT_INPUT_DISABLE);
+    Add(TUT_INPUT_FORCE, 45, -1, 0x100 | 37);
+    Add(TUT_TARGET, 8);
+    Frames(6);
+    EXPECT_EQ(TutorialInputOn(), 0);
+    EXPECT_EQ(TutorialStatus.stepIndex, 2);
+    KeyTableEntry* keys = nullptr;
+    GetKeyTables(&keys, nullptr, nullptr);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys[45].ready, 0);
+    EXPECT_EQ(keys[37].ready, 0) << "the low byte of the command";
+    ClearKeyBuffer();
+}
+
+TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
+    struct {
+        int32_t test;
+        JoystickState stick;
+        bool met;
+    } const cases[] = {
+        {0, {0, 30, 0, 0, 0}, true},    {0, {0, 10, 0, 0, 0}, false},  {1, {0, -30, 0, 0, 0}, true},
+        {2, {-30, 0, 0, 0, 0}, true},   {3, {30, 0, 0, 0, 0}, true},   {3, {-30, 0, 0, 0, 0}, false},
+        {4, {0, 0, 120, 0, 0}, true},   {6, {0, 0, 10, 0, 0}, true},   {6, {0, 0, 50, 0, 0}, false},
+        {19, {0, 0, 0, -30, 0}, true},  {20, {0, 0, 0, 30, 0}, true},  {5, {99, 99, 99, 99, 0}, false},
+    };
+    for (const auto& c : cases) {
+        Tutorial = TutorialScript{};
+        TutorialReset();
+        Add(TUT_INPUT, c.test);
+        TutorialStickTest(c.stick);
+        EXPECT_EQ(Tutorial.steps[0].y == 1, c.met) << "test " << c.test;
+    }
+}
+
+TEST_F(TutorialEngine, KeyPlaceholdersNameTheKeyInEachLanguage) {
+    std::snprintf(KeyNames[0x21], sizeof KeyNames[0x21], "%s", "f");
+    std::snprintf(KeyNames[0x48], sizeof KeyNames[0x48], "%s", "Keypad Up");
+    char out[64];
+    KeyPlaceholderText(out, sizeof out, 0x21, 0, false);
+    EXPECT_STREQ(out, "'F' key.");
+    KeyPlaceholderText(out, sizeof out, 0x21, 1, false);
+    EXPECT_STREQ(out, "touche 'F'");
+    KeyPlaceholderText(out, sizeof out, 0x21, 2, false);
+    EXPECT_STREQ(out, "'F' Taste.");
+    KeyPlaceholderText(out, sizeof out, 0x3621, 2, false);
+    EXPECT_STREQ(out, "'UMSCH.-F' Taste.");
+    KeyPlaceholderText(out, sizeof out, 0x3621, 2, true);
+    EXPECT_STREQ(out, "'SHIFT-F' Taste.");
+    KeyPlaceholderText(out, sizeof out, 0x1D21, 1, false);
+    EXPECT_STREQ(out, "touche 'CTRL-F'");
+    KeyPlaceholderText(out, sizeof out, 0xE048, 0, false);
+    EXPECT_STREQ(out, "'UP' key.") << "an extended key drops its first word";
+}
+
+TEST_F(TutorialEngine, TheMessageTextTakesTheKeyNameAndDropsTheRest) {
+    KeyTableEntry* keys = nullptr;
+    GetKeyTables(&keys, nullptr, nullptr);
+    ASSERT_NE(keys, nullptr);
+    const uint16_t saved = keys[45].code;
+    keys[45].code = 0x21;
+    std::snprintf(KeyNames[0x21], sizeof KeyNames[0x21], "%s", "F");
+    TutorialStep& s = Add(TUT_INPUT, 45);
+    std::snprintf(s.messageText, sizeof s.messageText, "%s", "Press $ dropped words");
+    Frames(1);
+    EXPECT_STREQ(Tutorial.steps[0].messageText, "Press 'F' key.");
+    EXPECT_EQ(Tutorial.steps[0].keyMask & 1, 1);
+    keys[45].code = saved;
+}
+
+TEST_F(TutorialEngine, TheReaderTakesTheLanguageAndCutsTheStepCount) {
+    TutorialScriptDesc d;
+    d.endName = "tut0199";
+    d.endText = "Good~Bien~Gut";
+    TutorialStepDesc s;
+    s.type = TUT_TIMED;
+    s.x = 5;
+    s.messageName = "tut0101long";
+    s.message = {"Hello", "Bonjour", "Hallo"};
+    s.completion = {"x", "", ""};
+    s.nag1Time = 7;
+    for (int i = 0; i < 280; ++i) d.steps.push_back(s);
+    std::vector<uint8_t> data = BuildTutorialChunk(d);
+    auto read = [&data](int32_t language) {
+        SetLanguage(language);
+        IffChunk chunk{{'T', 'U', 'T', 'R'}, static_cast<uint32_t>(data.size() + 8), data.data(),
+                       data.data() + data.size(), data.data() + data.size(), "test"};
+        static TutorialScript script;
+        ReadTutorialChunk(&chunk, &script);
+        return &script;
+    };
+    const TutorialScript* en = read(0);
+    EXPECT_EQ(en->stepCount, kTutorialMaxSteps);
+    EXPECT_STREQ(en->endName, "tut0199");
+    EXPECT_STREQ(en->endText, "Good");
+    EXPECT_STREQ(en->steps[0].messageName, "tut0101l") << "names keep 8 characters";
+    EXPECT_STREQ(en->steps[0].messageText, "Hello");
+    EXPECT_STREQ(en->steps[0].completionText, "x") << "a one-character block stands alone";
+    EXPECT_EQ(en->steps[0].nag1Time, 7);
+    EXPECT_EQ(en->steps[274].x, 5);
+    const TutorialScript* de = read(2);
+    EXPECT_STREQ(de->steps[0].messageText, "Hallo");
+    EXPECT_STREQ(de->endText, "Gut");
+    SetLanguage(0);
+}
+
+}  // namespace

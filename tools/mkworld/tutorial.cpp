@@ -1,0 +1,463 @@
+// The tutor's four lessons on the demo helicopter, TUT01..TUT04: each is the
+// lesson mission (the pad and the range north of it) with its TUTR script,
+// its pictures (data\tutorial\N\tpicNNNN.lbm) and a speech file for every
+// spoken message (data\tutorial\N\tutNSSx.raw); data\tutorial\other holds
+// the spoken names of the keys that keytrans.iff names.
+//
+//   TUT01  start-up and hover: the engines, the rotor, the collective, the
+//          hover hold; pictures only, as the first lesson draws no world
+//   TUT02  forward flight and landing: off the pad, north to the range,
+//          slow down, stop in the hover hold, set down
+//   TUT03  targets and weapons: the engines running on the pad, a target
+//          picked, the gun armed and fired until a truck on the range burns
+//   TUT04  the navigation display and the autopilot: the TSD page, the
+//          autopilot flies to the route's first waypoint
+//
+// A lesson ends when its script has run: group 16's counter is then 1 and
+// the FLOW ranks the lesson a success; a lesson left before is a failure.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "god/misswrite.h"
+#include "god/tutorial.h"
+#include "god/tutorkeys.h"
+#include "god/tutorialwrite.h"
+#include "graphics/picturewrite.h"
+#include "sound/sounddemo.h"
+#include "tools/mkworld/keynames.h"
+#include "tools/mkworld/mission.h"
+#include "tools/mkworld/units.h"
+#include "tools/mkworld/world.h"
+
+namespace mkworld {
+namespace {
+
+// Command indices of the demo's key table (input.iff).
+enum Command : int32_t {
+    kCyclicForward = 0, kCyclicBack = 1, kCollectiveUp = 4, kCollectiveDown = 6, kFireGun = 21,
+    kEngines = 28, kAutopilotOn = 150, kAutopilotOff = 151, kHoverHold = 34, kNextTarget = 39,
+    kMasterArm = 55,
+};
+constexpr int32_t kTsdPage = 5;
+constexpr int32_t kRangeGroup = 8;   // the range's trucks (mission.cpp)
+constexpr int32_t kMetre = kUnitsPerMetre;
+
+// The spoken key names: every key whose speech file name is a plain word,
+// and the three modifiers.
+bool WriteKeySpeech(const Tree& tree, std::string* error) {
+    std::vector<std::string> files = {"keyALT", "keySHIFT", "keyCTRL"};
+    for (int scan = 1; scan < kDemoKeyNames; ++scan) {
+        const std::string file = ("key" + std::string(SpokenKeyWord(scan, kKeyNames[scan]))).substr(0, 8);
+        bool plain = true;
+        for (char c : file) plain = plain && std::isalnum(static_cast<unsigned char>(c));
+        if (plain) files.push_back(file);
+    }
+    for (const std::string& f : files)
+        if (!tree.Write("..\\data\\tutorial\\other\\" + f + ".raw", DemoSpeechTone(f.c_str()), error)) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- pictures
+constexpr int32_t kPicW = 640, kPicH = 480;
+enum Colour : uint8_t { kBlack, kNavy, kSky, kGround, kGrey, kWhite, kYellow, kRed, kGreen, kDark };
+
+struct Canvas {
+    std::vector<uint8_t> px = std::vector<uint8_t>(kPicW * kPicH, kNavy);
+    void Rect(int x0, int y0, int x1, int y1, uint8_t c) {
+        for (int y = std::max(0, y0); y <= std::min(kPicH - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(kPicW - 1, x1); ++x) px[y * kPicW + x] = c;
+    }
+    void Line(int x0, int y0, int x1, int y1, int width, uint8_t c) {
+        const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+            Rect(x - width / 2, y - width / 2, x + width / 2, y + width / 2, c);
+        }
+    }
+    void Disc(int cx, int cy, int r, uint8_t c) {
+        for (int y = -r; y <= r; ++y)
+            for (int x = -r; x <= r; ++x)
+                if (x * x + y * y <= r * r) Rect(cx + x, cy + y, cx + x, cy + y, c);
+    }
+    void Arrow(int x0, int y0, int x1, int y1, uint8_t c) {
+        Line(x0, y0, x1, y1, 9, c);
+        const double dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
+        const double ux = dx / len, uy = dy / len;
+        for (int side : {-1, 1})
+            Line(x1, y1, static_cast<int>(x1 - 30 * ux + side * 20 * uy), static_cast<int>(y1 - 30 * uy - side * 20 * ux),
+                 9, c);
+    }
+    // The helicopter from the side, nose right, centred on (cx, cy).
+    void Helicopter(int cx, int cy, uint8_t c) {
+        Rect(cx - 90, cy - 30, cx + 90, cy + 30, c);        // cabin
+        Rect(cx + 40, cy - 25, cx + 85, cy, kSky);          // canopy
+        Rect(cx - 300, cy - 12, cx - 90, cy + 6, c);        // tail boom
+        Rect(cx - 310, cy - 55, cx - 290, cy + 6, c);       // fin
+        Rect(cx - 5, cy - 50, cx + 5, cy - 30, c);          // mast
+        Rect(cx - 260, cy - 56, cx + 260, cy - 50, kBlack); // rotor
+        Rect(cx - 60, cy + 30, cx - 55, cy + 50, c);        // gear
+        Rect(cx + 55, cy + 30, cx + 60, cy + 50, c);
+        Rect(cx - 80, cy + 50, cx + 80, cy + 54, c);
+    }
+};
+
+std::string Picture(const Canvas& canvas) {
+    uint8_t palette[768] = {};
+    const uint8_t colours[][3] = {{0, 0, 0},    {4, 8, 20},   {30, 44, 60}, {20, 30, 12}, {36, 36, 36},
+                                  {63, 63, 63}, {63, 56, 8},  {56, 10, 8},  {10, 50, 14}, {14, 14, 16}};
+    for (size_t i = 0; i < std::size(colours); ++i)
+        for (int k = 0; k < 3; ++k) palette[3 * i + k] = colours[i][k];
+    const std::vector<uint8_t> image =
+        IFFPictureEncode(canvas.px.data(), kPicW, kPicH, palette, IffPictureKind::Pbm, true);
+    return std::string(image.begin(), image.end());
+}
+
+Canvas SkyAndGround() {
+    Canvas c;
+    c.Rect(0, 0, kPicW - 1, 300, kSky);
+    c.Rect(0, 301, kPicW - 1, kPicH - 1, kGround);
+    return c;
+}
+
+// Lesson 1: the helicopter on the pad; the rotor turning; lifting off.
+Canvas PictureOnPad() {
+    Canvas c = SkyAndGround();
+    c.Rect(200, 300, 440, 310, kGrey);
+    c.Helicopter(330, 246, kDark);
+    return c;
+}
+Canvas PictureRotor() {
+    Canvas c;
+    c.Disc(320, 240, 200, kSky);
+    c.Disc(320, 240, 20, kDark);
+    c.Line(140, 240, 500, 240, 12, kBlack);
+    c.Line(320, 60, 320, 420, 12, kBlack);
+    c.Arrow(470, 120, 520, 200, kYellow);
+    c.Arrow(170, 360, 120, 280, kYellow);
+    return c;
+}
+Canvas PictureLiftOff() {
+    Canvas c = SkyAndGround();
+    c.Rect(200, 300, 440, 310, kGrey);
+    c.Helicopter(330, 150, kDark);
+    c.Arrow(560, 300, 560, 120, kYellow);
+    c.Line(540, 200, 600, 200, 3, kWhite);   // the height to hold
+    return c;
+}
+// Lesson 2: nose down, flying forward.
+Canvas PictureForward() {
+    Canvas c = SkyAndGround();
+    c.Helicopter(300, 180, kDark);
+    c.Arrow(420, 120, 600, 120, kYellow);
+    return c;
+}
+// Lesson 3: a truck in the sight.
+Canvas PictureSight() {
+    Canvas c = SkyAndGround();
+    c.Rect(270, 270, 370, 310, kRed);
+    c.Rect(340, 250, 370, 270, kRed);
+    c.Line(320, 150, 320, 250, 3, kGreen);
+    c.Line(320, 330, 320, 430, 3, kGreen);
+    c.Line(170, 290, 250, 290, 3, kGreen);
+    c.Line(390, 290, 470, 290, 3, kGreen);
+    return c;
+}
+// Lesson 4: the route on the map.
+Canvas PictureRoute() {
+    Canvas c;
+    c.Rect(0, 0, kPicW - 1, kPicH - 1, kDark);
+    c.Line(160, 400, 300, 160, 5, kGreen);
+    c.Line(300, 160, 500, 200, 5, kGreen);
+    for (auto [x, y] : {std::pair{160, 400}, {300, 160}, {500, 200}}) c.Disc(x, y, 14, kWhite);
+    c.Helicopter(160, 430, kYellow);
+    return c;
+}
+
+// ---------------------------------------------------------------- scripts
+std::string ToCp(const std::string& utf8) {
+    std::string out, error;
+    return ToCp437(utf8, &out, &error) ? out : utf8;
+}
+
+TutorialText T(const char* en, const char* fr, const char* de) {
+    return TutorialText{en, ToCp(fr), ToCp(de)};
+}
+
+// Builds one lesson's steps and names each spoken message after its lesson
+// and step: tut<lesson><step><m|c|a|b>.
+class Lesson {
+public:
+    explicit Lesson(int number) : number_(number) {}
+
+    TutorialStepDesc& Add(uint8_t type, int32_t x = 0, int32_t y = 0, int32_t z = 0) {
+        steps_.emplace_back();
+        TutorialStepDesc& s = steps_.back();
+        s.type = type;
+        s.x = x;
+        s.y = y;
+        s.z = z;
+        return s;
+    }
+    void Say(TutorialStepDesc& s, TutorialText text) { s.message = std::move(text); }
+    void Picture(int32_t n) { Add(TUT_PICTURE, 1, n); }
+    void NoPicture() { Add(TUT_PICTURE, 0, 0); }
+    void Message(TutorialText text) { Say(Add(TUT_MESSAGE), std::move(text)); }
+
+    TutorialScriptDesc Script(TutorialText end) {
+        TutorialScriptDesc d;
+        d.endName = Name(99, 'e');
+        d.endText = end.en + "~" + end.fr + "~" + end.de;
+        for (size_t i = 0; i < steps_.size(); ++i) {
+            TutorialStepDesc& s = steps_[i];
+            const int n = static_cast<int>(i) + 1;
+            if (!s.message.en.empty()) s.messageName = Name(n, 'm');
+            if (!s.completion.en.empty()) s.completionName = Name(n, 'c');
+            if (!s.nag1.en.empty()) s.nag1Name = Name(n, 'a');
+            if (!s.nag2.en.empty()) s.nag2Name = Name(n, 'b');
+        }
+        d.steps = steps_;
+        return d;
+    }
+    int number() const { return number_; }
+
+private:
+    std::string Name(int step, char kind) const {
+        char name[16];
+        std::snprintf(name, sizeof name, "tut%d%02d%c", number_ % 10, step % 100, kind);
+        return name;
+    }
+    int number_;
+    std::vector<TutorialStepDesc> steps_;
+};
+
+void Nags(TutorialStepDesc& s, int32_t first, TutorialText nag1, int32_t again, TutorialText nag2) {
+    s.nag1Time = first;
+    s.nag1 = std::move(nag1);
+    s.nag2Time = again;
+    s.nag2 = std::move(nag2);
+}
+
+// The start-up the first two lessons and the fourth share: engines, rotor,
+// collective, hover hold at about twenty metres.
+void StartUp(Lesson& l) {
+    TutorialStepDesc& engines = l.Add(TUT_INPUT, kEngines);
+    l.Say(engines, T("First start the engines: press $", "D'abord, démarrez les moteurs : $",
+                     "Zuerst die Triebwerke anlassen: $"));
+    engines.completion = T("Engines starting.", "Les moteurs démarrent.", "Die Triebwerke laufen an.");
+    Nags(engines, 12, T("The engines are still off. Press $", "Les moteurs sont toujours arrêtés. $",
+                        "Die Triebwerke sind noch aus. $"),
+         24, T("Press $ to start the engines.", "Pour démarrer les moteurs, $", "Zum Anlassen $"));
+    l.Say(l.Add(TUT_TIMED, 12), T("Wait while the rotor comes up to speed.",
+                                  "Attendez que le rotor atteigne sa vitesse.",
+                                  "Warten Sie, bis der Rotor auf Drehzahl ist."));
+    TutorialStepDesc& collective = l.Add(TUT_INPUT, kCollectiveUp);
+    l.Say(collective, T("Raise the collective: hold $", "Levez le pas collectif : $",
+                        "Kollektiv erhoehen: $"));
+    collective.completion = T("The helicopter lifts off.", "L'hélicoptère décolle.",
+                              "Der Hubschrauber hebt ab.");
+    Nags(collective, 15, T("Hold $", "$", "$"), 30, T("Raise the collective to lift off: hold $",
+                                                      "Levez le pas collectif pour décoller : $",
+                                                      "Zum Abheben Kollektiv erhoehen: $"));
+    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold);
+    l.Say(hold, T("At about twenty metres press $ for the hover hold.",
+                  "Vers vingt mètres, tenue de vol stationnaire : $",
+                  "Bei etwa zwanzig Metern Schwebeflug halten: $"));
+    hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
+    Nags(hold, 20, T("Now press $", "Maintenant, $", "Jetzt $"), 40,
+         T("Press $ to hold the hover.", "Pour tenir le stationnaire, $", "Schwebeflug halten: $"));
+}
+
+// Twenty metres above the ground (within five), held for eight seconds.
+void HoverHeight(Lesson& l) {
+    TutorialStepDesc& h = l.Add(TUT_POSITION_BOUNDS, -1, -1, 20 * kMetre);
+    l.Say(h, T("Hold the hover at twenty metres.", "Tenez le stationnaire à vingt mètres.",
+               "Halten Sie den Schwebeflug in zwanzig Metern."));
+    h.completion = T("Steady at twenty metres.", "Stable à vingt mètres.", "Stabil in zwanzig Metern.");
+    Nags(h, 10, T("Climb a little higher.", "Montez un peu.", "Etwas hoeher."), 10,
+         T("Too high: lower the collective.", "Trop haut : baissez le pas collectif.",
+           "Zu hoch: Kollektiv senken."));
+}
+
+TutorialScriptDesc Lesson1(Lesson& l) {
+    l.Picture(1);
+    l.Message(T("Lesson one: start the engines, lift off and hover.", "Leçon un : démarrage, décollage, stationnaire.",
+                "Lektion eins: Anlassen, Abheben und Schweben."));
+    l.Picture(2);
+    StartUp(l);
+    l.Picture(3);
+    HoverHeight(l);
+    TutorialStepDesc& still = l.Add(TUT_VELOCITY, 0, 0, 0);
+    l.Say(still, T("Keep still over the pad.", "Restez immobile au-dessus de la plate-forme.",
+                   "Bleiben Sie ruhig ueber dem Platz."));
+    still.completion = T("You are hovering.", "Vous êtes en vol stationnaire.", "Sie schweben.");
+    l.NoPicture();
+    return l.Script(T("Lesson one complete. Well flown.", "Leçon un terminée. Bien volé.",
+                      "Lektion eins beendet. Gut geflogen."));
+}
+
+TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
+    l.Message(T("Lesson two: fly north to the range and land there.", "Leçon deux : volez au nord et posez-vous.",
+                "Lektion zwei: nach Norden fliegen und dort landen."));
+    StartUp(l);
+    l.Picture(1);
+    TutorialStepDesc& forward = l.Add(TUT_INPUT, kCyclicForward);
+    l.Say(forward, T("Push the cyclic forward: hold $", "Poussez le cyclique : $", "Steuerknueppel nach vorn: $"));
+    l.NoPicture();
+    TutorialStepDesc& go = l.Add(TUT_POSITION, -1, range.y, -1);
+    l.Say(go, T("Fly north to the range.", "Volez vers le nord jusqu'au champ de tir.",
+                "Fliegen Sie nach Norden zum Schiessplatz."));
+    go.completion = T("You are over the range.", "Vous survolez le champ de tir.", "Sie sind ueber dem Schiessplatz.");
+    Nags(go, 40, T("Keep flying north.", "Continuez vers le nord.", "Weiter nach Norden."), 80,
+         T("The range is north of the pad.", "Le champ de tir est au nord.", "Der Schiessplatz liegt im Norden."));
+    TutorialStepDesc& slow = l.Add(TUT_INPUT, kCyclicBack);
+    l.Say(slow, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
+                  "Abbremsen: Steuerknüppel zurück, $"));
+    Nags(slow, 15, T("Pull the cyclic back: $", "Tirez le cyclique : $", "Knüppel zurück: $"), 30,
+         T("Slow down with $", "Ralentissez avec $", "Bremsen Sie mit $"));
+    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold);
+    l.Say(hold, T("Press $ to hold the hover and stop.", "Tenue de stationnaire pour vous arrêter : $",
+                  "Schwebeflug halten und anhalten: $"));
+    Nags(hold, 15, T("Press $", "$", "$"), 30, T("The hover hold stops you: $", "$", "$"));
+    TutorialStepDesc& stop = l.Add(TUT_VELOCITY, 0, 0, -1);
+    l.Say(stop, T("Wait until you stop.", "Attendez l'arrêt.", "Warten Sie, bis Sie stehen."));
+    stop.completion = T("Stopped.", "Arrêté.", "Angehalten.");
+    TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
+    l.Say(land, T("Lower the collective a little: press $ once.", "Baissez un peu le pas collectif : $",
+                  "Kollektiv etwas senken: einmal $"));
+    Nags(land, 15, T("Press $ once.", "$", "$"), 30, T("Lower the collective to land: $", "$", "$"));
+    TutorialStepDesc& down = l.Add(TUT_POSITION, -1, -1, 0);
+    l.Say(down, T("Let her settle onto the ground.", "Laissez-le se poser.", "Lassen Sie ihn aufsetzen."));
+    down.completion = T("Landed.", "Posé.", "Gelandet.");
+    Nags(down, 30, T("Lower the collective to land.", "Baissez le pas collectif.", "Kollektiv senken."), 60,
+         T("Bring her down.", "Descendez.", "Gehen Sie herunter."));
+    return l.Script(T("Lesson two complete.", "Leçon deux terminée.", "Lektion zwei beendet."));
+}
+
+TutorialScriptDesc Lesson3(Lesson& l) {
+    l.Message(T("Lesson three: two trucks stand on the range to the north.", "Leçon trois : deux camions sont au nord.",
+                "Lektion drei: zwei Lastwagen stehen im Norden."));
+    l.Message(T("Destroy one of them with the gun.", "Détruisez-en un au canon.",
+                "Zerstören Sie einen mit der Kanone."));
+    l.Picture(1);
+    TutorialStepDesc& pick = l.Add(TUT_INPUT, kNextTarget);
+    l.Say(pick, T("Pick a target: press $", "Choisissez une cible : $", "Ziel waehlen: $"));
+    Nags(pick, 15, T("Press $", "$", "$"), 30, T("Press $ to pick a target.", "Pour choisir une cible, $",
+                                                 "Zum Zielwaehlen $"));
+    l.NoPicture();
+    TutorialStepDesc& target = l.Add(TUT_TARGET, kRangeGroup);
+    l.Say(target, T("The sight follows the truck.", "Le viseur suit le camion.", "Das Visier folgt dem Lastwagen."));
+    target.completion = T("Target locked.", "Cible acquise.", "Ziel erfasst.");
+    Nags(target, 15, T("Pick a truck on the range.", "Choisissez un camion.", "Waehlen Sie einen Lastwagen."), 15,
+         T("Press the target key again.", "Appuyez encore.", "Noch einmal druecken."));
+    TutorialStepDesc& arm = l.Add(TUT_INPUT, kMasterArm);
+    l.Say(arm, T("Arm the weapons: press $", "Armez : $", "Waffen scharf: $"));
+    Nags(arm, 15, T("Press $", "$", "$"), 30, T("The weapons are safe. Press $", "Armes en sécurité. $",
+                                                "Die Waffen sind gesichert. $"));
+    TutorialStepDesc& fire = l.Add(TUT_KILL, kRangeGroup, 1);
+    l.Say(fire, T("Fire the gun at the truck until it burns.", "Tirez au canon jusqu'à sa destruction.",
+                  "Feuern Sie mit der Kanone, bis er brennt."));
+    fire.completion = T("Target destroyed.", "Cible détruite.", "Ziel zerstoert.");
+    Nags(fire, 20, T("Keep firing.", "Continuez à tirer.", "Weiter feuern."), 40,
+         T("Hold the gun trigger on the truck.", "Gardez le canon sur le camion.", "Halten Sie drauf."));
+    return l.Script(T("Lesson three complete.", "Leçon trois terminée.", "Lektion drei beendet."));
+}
+
+TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
+    l.Picture(1);
+    l.Message(T("Lesson four: the autopilot flies your route.", "Leçon quatre : le pilote automatique.",
+                "Lektion vier: der Autopilot fliegt Ihre Route."));
+    l.NoPicture();
+    l.Add(TUT_MFD_SELECT, kTsdPage, 1);
+    TutorialStepDesc& tsd = l.Add(TUT_HILITE, 6, (224 << 16) | 150, (316 << 16) | 236);
+    l.Say(tsd, T("The right display shows the map with the route.", "L'écran droit montre la carte.",
+                 "Die rechte Anzeige zeigt die Karte mit der Route."));
+    StartUp(l);
+    TutorialStepDesc& on = l.Add(TUT_INPUT, kAutopilotOn);
+    l.Say(on, T("Engage the autopilot: press $", "Pilote automatique : $", "Autopilot ein: $"));
+    on.completion = T("Autopilot on.", "Pilote automatique en marche.", "Autopilot ein.");
+    Nags(on, 15, T("Press $", "$", "$"), 30, T("Press $ for the autopilot.", "$", "$"));
+    TutorialStepDesc& turn = l.Add(TUT_WAYPOINT_DIR, 0);
+    l.Say(turn, T("It turns toward the first waypoint.", "Il vire vers le premier point.",
+                   "Er dreht zum ersten Wegpunkt."));
+    turn.completion = T("On course.", "En route.", "Auf Kurs.");
+    TutorialStepDesc& reach = l.Add(TUT_POSITION, waypoint.x, waypoint.y, -1);
+    l.Say(reach, T("Let it fly you to the waypoint.", "Laissez-le voler jusqu'au point.",
+                   "Lassen Sie sich zum Wegpunkt fliegen."));
+    reach.completion = T("Waypoint reached.", "Point atteint.", "Wegpunkt erreicht.");
+    TutorialStepDesc& off = l.Add(TUT_INPUT, kAutopilotOff);
+    l.Say(off, T("Take the controls: press $", "Reprenez les commandes : $", "Uebernehmen Sie: $"));
+    Nags(off, 15, T("Press $", "$", "$"), 30, T("Press $ to switch the autopilot off.", "$", "$"));
+    return l.Script(T("Lesson four complete.", "Leçon quatre terminée.", "Lektion vier beendet."));
+}
+
+// ---------------------------------------------------------------- writing
+// The stand-in recording of a message: its call, then quiet for as long as
+// the text takes to read (12 characters a second), so that the text stays
+// up while it "plays".
+std::string SpokenText(const std::string& name, const std::string& text) {
+    std::string sound = DemoSpeechTone(name.c_str());
+    constexpr size_t kBytesPerSecond = 2 * 11025;
+    const size_t reading = text.size() * kBytesPerSecond / 12 & ~size_t{1};
+    if (sound.size() < reading) sound.append(reading - sound.size(), '\0');
+    return sound;
+}
+
+bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScriptDesc& script,
+                 const std::vector<Canvas>& pictures, std::string* error) {
+    m.tutr = BuildTutorialChunk(script);
+    char file[16];
+    std::snprintf(file, sizeof file, "TUT%02d.IFF", number);
+    const std::vector<uint8_t> image = BuildMissionImage(m);
+    if (!tree.Write(DataFile(DataDir::Campaign, file), std::string(image.begin(), image.end()), error)) return false;
+    const std::string dir = DataFile(DataDir::Tutorial, std::to_string(number)) + "\\";
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tpic%04d.lbm", static_cast<int>(i) + 1);
+        if (!tree.Write(dir + name, Picture(pictures[i]), error)) return false;
+    }
+    std::vector<std::pair<std::string, std::string>> spoken = {
+        {script.endName, script.endText.substr(0, script.endText.find('~'))}};
+    for (const TutorialStepDesc& s : script.steps) {
+        spoken.emplace_back(s.messageName, s.message.en);
+        spoken.emplace_back(s.completionName, s.completion.en);
+        spoken.emplace_back(s.nag1Name, s.nag1.en);
+        spoken.emplace_back(s.nag2Name, s.nag2.en);
+    }
+    for (const auto& [name, text] : spoken)
+        if (!name.empty() && !tree.Write(dir + name + ".raw", SpokenText(name, text), error)) return false;
+    return true;
+}
+
+bool WriteLessons(const Tree& tree, std::string* error) {
+    if (!WriteKeySpeech(tree, error)) return false;
+    const MissionDesc base = LessonMission();
+    const FixVector pad = base.objects[0].position;
+    FixVector range = pad;
+    for (const ObjectDesc& o : base.objects)
+        if (o.tail.group == kRangeGroup) range = o.position;
+
+    Lesson one(1), two(2), three(3), four(4);
+    if (!WriteLesson(tree, 1, base, Lesson1(one), {PictureOnPad(), PictureRotor(), PictureLiftOff()}, error))
+        return false;
+    if (!WriteLesson(tree, 2, base, Lesson2(two, range), {PictureForward()}, error)) return false;
+    MissionDesc armed = base;
+    armed.engineRunning = 1;
+    if (!WriteLesson(tree, 3, armed, Lesson3(three), {PictureSight()}, error)) return false;
+    // The route: a kilometre north-east, and back to the pad.
+    MissionDesc route = base;
+    const FixVector waypoint{pad.x + 600 * kMetre, pad.y + 800 * kMetre, 0};
+    route.imsnName = "LESSON4";
+    route.imsn = {MissionWaypointDesc{0, waypoint.x, waypoint.y, 0, "WP1", 0},
+                  MissionWaypointDesc{0, pad.x, pad.y, 0, "HOME", 0}};
+    return WriteLesson(tree, 4, route, Lesson4(four, waypoint), {PictureRoute()}, error);
+}
+
+const RegisterFamily kTutorial("tutorial", WriteLessons);
+
+}  // namespace
+}  // namespace mkworld
