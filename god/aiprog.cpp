@@ -11,7 +11,6 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "god/strikes.h"
 #include "graphics/palette.h"
 #include "graphics/screen.h"

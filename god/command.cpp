@@ -14,7 +14,6 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/recorder.h"
-#include "god/startup_standins.h"
 #include "god/strikes.h"
 #include "god/tutorial.h"
 #include "engine/rendpub.h"

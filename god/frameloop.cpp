@@ -25,7 +25,6 @@
 #include "god/recorder.h"
 #include "god/startup.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "god/tutorial.h"
 #include "legos/appear/appear.h"
 #include "god/strikes.h"
@@ -57,6 +56,9 @@
 #include "sound/sound.h"
 #include "sound/speech.h"
 #include "sound/voicewarn.h"
+#include "render/pnvs.h"
+#include "render/rndrcpit.h"
+#include "render/rndrihad.h"
 
 Fixed GameTime;
 Fixed PreviousGameTime;

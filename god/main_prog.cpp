@@ -13,7 +13,6 @@
 #include "god/mission.h"
 #include "god/missload.h"
 #include "god/recorder.h"
-#include "god/startup_standins.h"
 #include "god/tutorial.h"
 #include "god/tracer.h"
 #include "render/frame.h"
@@ -39,6 +38,8 @@
 #include "platform/pellick.h"
 #include "platform/profile.h"
 #include "platform/utils.h"
+#include "render/pnvs.h"
+#include "render/rndrihad.h"
 
 namespace {
 

@@ -44,7 +44,6 @@
 #include "sound/sound.h"
 #include "sound/speech.h"
 #include "sound/voicewarn.h"
-#include "god/startup_standins.h"
 
 RecorderState Recorder;
 char ProgramVersion[kRecTextBytes] = "1.07F";

@@ -15,7 +15,6 @@
 #include "god/frameloop.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "legos/appear/appear.h"
 #include "input/mouse.h"
 #include "navmap/popup.h"
@@ -39,6 +38,9 @@
 #include "sound/sound.h"
 #include "sound/speech.h"
 #include "sound/voicewarn.h"
+#include "render/pnvs.h"
+#include "render/rndrcpit.h"
+#include "render/rndrihad.h"
 
 int32_t AppearanceHeapSize;
 int16_t GraphicsUp;

@@ -3,7 +3,6 @@
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 
 namespace {
 constexpr Angle kDegree = 11930464u;

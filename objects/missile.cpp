@@ -6,7 +6,6 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/appear/appear.h"
 #include "legos/damage/damg.h"

@@ -6,7 +6,6 @@
 #include "god/camera.h"
 #include "god/frameloop.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/damage/damg.h"

@@ -10,7 +10,6 @@
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/missload.h"
-#include "god/startup_standins.h"
 #include "render/frame.h"
 #include "graphics/driver.h"
 #include "graphics/fill.h"

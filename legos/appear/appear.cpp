@@ -17,7 +17,6 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/detect/nplydtct.h"
 #include "legos/detect/plyrdtct.h"

@@ -9,7 +9,6 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
-#include "god/startup_standins.h"
 #include "god/tracer.h"
 #include "god/typetabs.h"
 #include "navmap/unitclass.h"

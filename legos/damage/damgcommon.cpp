@@ -4,7 +4,6 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "legos/detect/gobjdtct.h"
 #include "objects/objects.h"
 #include "sound/sound.h"

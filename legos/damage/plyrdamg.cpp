@@ -8,7 +8,6 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
-#include "god/startup_standins.h"
 #include "god/tracer.h"
 #include "god/typetabs.h"
 #include "legos/damage/damgcommon.h"
@@ -21,6 +20,7 @@
 #include "sound/sound.h"
 #include "sound/speech.h"
 #include "sound/voicewarn.h"
+#include "render/rndrcpit.h"
 
 PlayerDamage aPlayerDamage[kPlayerDamageSlots];
 Fixed CrewRemarkTimer = 0;

@@ -8,7 +8,6 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/mcontrol/mislmcon.h"
 #include "objects/missile.h"

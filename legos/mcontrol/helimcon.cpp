@@ -11,7 +11,6 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
-#include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/mcontrol/mislmcon.h"
 #include "legos/mcontrol/plyrmcon.h"

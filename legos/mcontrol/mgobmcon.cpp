@@ -10,7 +10,6 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
-#include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/helimcon.h"

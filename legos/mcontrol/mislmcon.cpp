@@ -9,7 +9,6 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
-#include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/gobjdtct.h"

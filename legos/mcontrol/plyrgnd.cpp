@@ -14,7 +14,6 @@
 #include "god/objacc.h"
 #include "god/typetabs.h"
 #include "god/missload.h"
-#include "god/startup_standins.h"
 #include "render/frame.h"
 #include "input/keytable.h"
 #include "legos/damage/damg.h"
@@ -26,6 +25,7 @@
 #include "platform/fixmath.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
+#include "render/rndrcpit.h"
 
 LandingZoneService LzService;
 

@@ -14,7 +14,6 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/typetabs.h"
-#include "god/startup_standins.h"
 #include "host/host.h"
 #include "input/joystick.h"
 #include "legos/damage/damg.h"
@@ -24,6 +23,7 @@
 #include "platform/fixmath.h"
 #include "platform/iffpc.h"
 #include "sound/speech.h"
+#include "render/rndrcpit.h"
 
 AeroTable gAeroTable;
 float PlyrDt;

@@ -4,7 +4,6 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
-#include "god/startup_standins.h"
 #include "god/typetabs.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/damage/damg.h"
