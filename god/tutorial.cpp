@@ -459,7 +459,7 @@ void StartStep(TutorialStep& step) {
 
 void MessageDoneRule() {
     TutorialState& s = TutorialStatus;
-    auto done = [&s] {
+    auto done = [&] {
         s.messageDone = 1;
         s.shownText = nullptr;
         s.speechName = nullptr;
