@@ -99,12 +99,7 @@ bool TargetPoint(FixVector* out) {
     if (!t) return false;
     *out = t->position;
     const PlayerDetection* d = Detection();
-    if (d && d->sensorMode != 0)
-        for (const RadarTarget& e : apTargetsKestrin)
-            if (e.object == t) {
-                *out = e.position;
-                break;
-            }
+    if (d && d->sensorMode != 0 && ListedInKSN(t)) *out = apTargetsKestrin[t->radarListIndex].position;
     return true;
 }
 

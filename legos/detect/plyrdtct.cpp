@@ -90,10 +90,6 @@ bool InSightField(const PlayerDetection* s, Angle bearing) {
 
 bool Alive(const WorldObject* o) { return o && o->kind != KIND_FREE && o->state != STATE_DEAD; }
 
-bool ListedInKSN(const WorldObject* o) {
-    return o && o->radarListIndex >= 0 && o->radarListIndex < KSNCount && apTargetsKestrin[o->radarListIndex].object == o;
-}
-
 bool ListedInCPG(const PlayerDetection* s, const WorldObject* o) {
     return o && o->contactListIndex >= 0 && o->contactListIndex < CPGCount && s->cpg[o->contactListIndex].object == o;
 }
@@ -460,6 +456,11 @@ void StopTone() {
 }
 
 }  // namespace
+
+bool ListedInKSN(const WorldObject* o) {
+    return o && o->radarListIndex >= 0 && o->radarListIndex < KSNCount && apTargetsKestrin[o->radarListIndex].object == o;
+}
+
 
 // ---------------------------------------------------------------- frame
 

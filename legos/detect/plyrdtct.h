@@ -142,6 +142,9 @@ void plyrdtct_RadarReport(WorldObject* object, int32_t distance, Angle bearing, 
 
 // List insertion in priority order; a null object is fatal 906.
 void plyrdtct_KSNListInsert(const RadarTarget& entry);
+// Whether the object holds an entry among the radar list's entries in use
+// (its radarListIndex names it).
+bool ListedInKSN(const WorldObject* o);
 void plyrdtct_CPGListInsert(const CPGContact& entry);
 void plyrdtct_KSNListResort();
 void plyrdtct_CPGListResort();

@@ -562,9 +562,12 @@ TEST_F(HelmetTest, TargetRangeFollowsTheSensorInUse) {
     slot_.detection = &d;
     ObjectList[0].position = {0, 0, 0};
     const RadarTarget saved = apTargetsKestrin[5];
+    const int32_t savedCount = KSNCount;
+    KSNCount = 6;
     apTargetsKestrin[5] = RadarTarget{};
     apTargetsKestrin[5].object = &target;
     apTargetsKestrin[5].position = {0, 12 * 12800, 0};
+    target.radarListIndex = 5;
     struct Case {
         uint8_t sensor;
         int32_t range;
@@ -574,6 +577,10 @@ TEST_F(HelmetTest, TargetRangeFollowsTheSensorInUse) {
         UpdateIHADSSText(&c_, 5, &ObjectList[0], nullptr);
         EXPECT_EQ(c_.symbolTexts[5].value, k.range) << int(k.sensor);
     }
+    KSNCount = 5;  // the entry lies past the list's end: stale, not used
+    UpdateIHADSSText(&c_, 5, &ObjectList[0], nullptr);
+    EXPECT_EQ(c_.symbolTexts[5].value, 30);
+    KSNCount = 6;
     apTargetsKestrin[5].object = nullptr;  // lost from the radar list: the target itself
     UpdateIHADSSText(&c_, 5, &ObjectList[0], nullptr);
     EXPECT_EQ(c_.symbolTexts[5].value, 30);
@@ -581,6 +588,7 @@ TEST_F(HelmetTest, TargetRangeFollowsTheSensorInUse) {
     UpdateIHADSSText(&c_, 5, &ObjectList[0], nullptr);
     EXPECT_EQ(c_.symbolTexts[5].value, 0);
     apTargetsKestrin[5] = saved;
+    KSNCount = savedCount;
     slot_.detection = nullptr;
 }
 
