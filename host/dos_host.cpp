@@ -1,9 +1,11 @@
 #include "host/dos_host.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "host/host.h"
 #include "host/quit.h"
 
 namespace host::dos {
@@ -232,8 +234,12 @@ uint16_t FreshSelector() {
 }  // namespace
 
 uint8_t* ConventionalMemory() {
-    // Lives for the whole run: exit handlers may still release blocks.
-    if (!g_conv.memory) g_conv.memory = new uint8_t[kConventionalSize]();
+    // Lives for the whole run: exit handlers may still release blocks. From
+    // calloc, the system's zero pages: no fill of a megabyte at start-up.
+    if (!g_conv.memory) {
+        g_conv.memory = static_cast<uint8_t*>(std::calloc(kConventionalSize, 1));
+        if (!g_conv.memory) Abort("no memory for the conventional memory");
+    }
     return g_conv.memory;
 }
 

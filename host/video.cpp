@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "host/host.h"
@@ -47,10 +48,19 @@ constexpr ModeEntry kModes[] = {
 
 enum class State { Text, Vesa, Planar };
 
+struct FreeBlock {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct Video {
     Card card;
     std::vector<uint16_t> modeList;
-    std::vector<uint8_t> memory;
+    // From calloc: a fresh block is the system's zero pages and costs no
+    // fill. Until a pointer into it has been handed out nothing can have
+    // written it, and a mode set has nothing to clear.
+    std::unique_ptr<uint8_t[], FreeBlock> memory;
+    size_t memorySize = 0;
+    bool handedOut = false;
     State state = State::Text;
     uint16_t mode = 0;
     bool linear = false;
@@ -96,6 +106,39 @@ const ModeEntry* FindMode(uint16_t number) {
     return nullptr;
 }
 
+// Page i for reading here (showing, saving), null outside memory or in text mode.
+int PagesInMemory() {
+    if (g.pageSize == 0) return 0;
+    size_t limit = g.state == State::Planar ? kVgaMemory : g.memorySize;
+    return static_cast<int>(limit / g.pageSize);
+}
+
+uint8_t* ShownPage(int i) {
+    if (g.state == State::Text || i < 0 || i >= PagesInMemory()) return nullptr;
+    return g.memory.get() + static_cast<size_t>(i) * g.pageSize;
+}
+
+uint8_t* HandOut(uint8_t* p) {
+    if (p) g.handedOut = true;
+    return p;
+}
+
+// A mode set clears the first `bytes` of memory, as the card does. Most of it
+// is zero already (pages never written read as the system's zero page), so
+// only the 4 KB pages that hold something are written.
+void ClearMemory(size_t bytes) {
+    if (!g.handedOut) return;
+    constexpr size_t kPage = 4096;
+    const size_t end = std::min(bytes, g.memorySize);
+    for (size_t at = 0; at < end; at += kPage) {
+        const size_t n = std::min(kPage, end - at);
+        const uint8_t* p = g.memory.get() + at;
+        uint8_t any = 0;
+        for (size_t i = 0; i < n; ++i) any |= p[i];
+        if (any) std::memset(g.memory.get() + at, 0, n);
+    }
+}
+
 #ifdef KN_HAVE_SDL
 bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
 #endif
@@ -112,7 +155,7 @@ void Show() {
         g.windowFailed = !g.windowOpen;
         if (g.windowFailed) std::fprintf(stderr, "host: the video window cannot be opened; running without it\n");
     }
-    if (g.windowOpen) sdl::VideoShow(Page(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);
+    if (g.windowOpen) sdl::VideoShow(ShownPage(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);
 #endif
 }
 
@@ -152,7 +195,9 @@ void Configure(const Card& card) {
     g = Video{};
     g.card = card;
     g.card.memoryUnits = std::clamp<uint32_t>(card.memoryUnits, kMinMemoryUnits, 256);
-    g.memory.assign(static_cast<size_t>(g.card.memoryUnits) * kUnit, 0);
+    g.memorySize = static_cast<size_t>(g.card.memoryUnits) * kUnit;
+    g.memory.reset(static_cast<uint8_t*>(std::calloc(g.memorySize, 1)));
+    if (!g.memory) Abort("no memory for the video memory");
     for (const ModeEntry& m : kModes)
         if (FindMode(m.number)) g.modeList.push_back(m.number);
     g.modeList.push_back(0xFFFF);
@@ -168,7 +213,7 @@ void Configure(const Card& card) {
 void Reset() { Configure(CardFromEnvironment()); }
 
 const Card& CurrentCard() {
-    if (g.memory.empty()) Reset();
+    if (!g.memory) Reset();
     return g.card;
 }
 
@@ -192,7 +237,7 @@ bool GetModeInfo(uint16_t mode, ModeInfo* out) {
     info.height = m->height;
     info.bitsPerPixel = m->bits;
     info.bytesPerLine = static_cast<uint32_t>(m->width) * (m->bits / 8u);
-    uint32_t fit = static_cast<uint32_t>(g.memory.size()) / VesaPageSize(*m);
+    uint32_t fit = static_cast<uint32_t>(g.memorySize) / VesaPageSize(*m);
     int pages = fit > 0 ? static_cast<int>(fit) - 1 : 0;
     if (g.card.imagePages >= 0) pages = std::min(pages, g.card.imagePages);
     info.imagePages = static_cast<uint8_t>(std::clamp(pages, 0, 255));
@@ -215,7 +260,7 @@ bool SetVbeMode(uint16_t modeAndFlags) {
     g.height = m->height;
     g.pageSize = VesaPageSize(*m);
     g.displayPage = 0;
-    std::fill(g.memory.begin(), g.memory.end(), 0);
+    ClearMemory(g.memorySize);
     Show();
     return true;
 }
@@ -229,7 +274,7 @@ void SetPlanarMode() {
     g.height = 240;
     g.pageSize = kPlanarPageSize;
     g.displayPage = 0;
-    std::fill(g.memory.begin(), g.memory.begin() + kVgaMemory, 0);
+    ClearMemory(kVgaMemory);
     Show();
 }
 
@@ -261,25 +306,20 @@ bool Planar() { return g.state == State::Planar; }
 bool LinearEnabled() { return g.state == State::Vesa && g.linear; }
 uint32_t PageSize() { return g.pageSize; }
 
-int PageCapacity() {
-    if (g.pageSize == 0) return 0;
-    size_t limit = g.state == State::Planar ? kVgaMemory : g.memory.size();
-    return static_cast<int>(limit / g.pageSize);
-}
+int PageCapacity() { return PagesInMemory(); }
 
 uint8_t* MapPhysical(uint32_t phys, uint32_t size) {
     CurrentCard();
-    if (!g.card.linear || phys != kPhysBase || size == 0 || size > g.memory.size()) return nullptr;
-    return g.memory.data();
+    if (!g.card.linear || phys != kPhysBase || size == 0 || size > g.memorySize) return nullptr;
+    return HandOut(g.memory.get());
 }
 
-uint8_t* Memory() { return CurrentCard(), g.memory.data(); }
-size_t MemorySize() { return CurrentCard(), g.memory.size(); }
+uint8_t* Memory() { return CurrentCard(), HandOut(g.memory.get()); }
+size_t MemorySize() { return CurrentCard(), g.memorySize; }
 
 uint8_t* Page(int i) {
     CurrentCard();
-    if (g.state == State::Text || i < 0 || i >= PageCapacity()) return nullptr;
-    return g.memory.data() + static_cast<size_t>(i) * g.pageSize;
+    return HandOut(ShownPage(i));
 }
 
 void SetDisplayPage(int page) {
@@ -339,8 +379,21 @@ void SetBlank(bool on) {
 
 bool Blanked() { return g.blank; }
 
+void ColourTable(const Rgb6* dac, bool blank, uint32_t table[256]) {
+    auto up = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+    for (int i = 0; i < 256; ++i)
+        table[i] = blank ? 0xFF000000u : 0xFF000000u | up(dac[i].r) << 16 | up(dac[i].g) << 8 | up(dac[i].b);
+}
+
+void ExpandPixels(const uint8_t* pixels, size_t count, const uint32_t table[256], uint32_t* out) {
+    // Plain local pointers: the build allows any store to alias anything, so
+    // a bound or base read through a container would be reloaded per pixel.
+    const uint8_t* const end = pixels + count;
+    while (pixels != end) *out++ = table[*pixels++];
+}
+
 bool WriteBmp(const std::string& path, int page) {
-    const uint8_t* pixels = Page(page);
+    const uint8_t* pixels = ShownPage(page);
     if (!pixels) return false;
     uint32_t w = static_cast<uint32_t>(g.width), h = static_cast<uint32_t>(g.height);
     uint32_t stride = (w + 3) & ~3u;

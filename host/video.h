@@ -122,6 +122,13 @@ uint8_t Border();
 void SetBlank(bool on);
 bool Blanked();
 
+// ---- 32-bit colour (the window, and benchmarks that present as it does)
+// The 0xFFRRGGBB colour of each of the 256 DAC entries, each 6-bit channel
+// widened to 8 bits; all black (0xFF000000) while blanked.
+void ColourTable(const Rgb6* dac, bool blank, uint32_t table[256]);
+// out[i] = table[pixels[i]] for count pixels.
+void ExpandPixels(const uint8_t* pixels, size_t count, const uint32_t table[256], uint32_t* out);
+
 // Writes page `page` of the current mode through the DAC as an 8-bit BMP
 // (a black palette while the screen is blanked).
 bool WriteBmp(const std::string& path, int page);

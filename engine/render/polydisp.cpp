@@ -75,9 +75,12 @@ void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& 
         a.v = left.v;
         a.du = SpanDivide(WrapSub(right.u, left.u), w);
         a.dv = SpanDivide(WrapSub(right.v, left.v), w);
-        if ((polygon.flags & kPolyDithered) && Magnified(a.du, a.dv))
-            DrawAffineSpanDithered(a);
-        else
+        if ((polygon.flags & kPolyDithered) && Magnified(a.du, a.dv)) {
+            if (polygon.dither)
+                DrawAffineSpanDitheredBy(a, *polygon.dither);
+            else
+                DrawAffineSpanDithered(a);
+        } else
             DrawAffineSpan(a);
         return;
     }
@@ -104,7 +107,9 @@ void DrawPerspectiveBetween(const SpanPolygon& polygon, const SpanEdge& left, co
     q.texture = polygon.texels;
     q.destination = destination;
     q.colour_table = polygon.colour_table;
-    if (polygon.flags & kPolyDithered)
+    if ((polygon.flags & kPolyDithered) && polygon.dither)
+        DrawPerspectiveSpanDitheredBy(q, *polygon.dither);
+    else if (polygon.flags & kPolyDithered)
         DrawPerspectiveSpanDithered(q);
     else
         DrawPerspectiveSpan(q);

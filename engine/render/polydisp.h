@@ -30,6 +30,8 @@ enum : uint8_t {
 constexpr uint8_t kPolyDithered = 0x01;     // dithered texture magnification
 constexpr uint8_t kPolyNotMonotone = 0x02;  // needs the edge-table walk
 
+struct DitherSet;
+
 // What a span reads of its polygon.
 struct SpanPolygon {
     uint8_t render_mode = kRenderFlat;
@@ -37,6 +39,8 @@ struct SpanPolygon {
     uint8_t flat_colour = 0;                // the camera's, looked up in the table
     const uint8_t* colour_table = nullptr;  // the polygon's haze table
     const uint8_t* texels = nullptr;        // its texture slot; null for flat
+    const DitherSet* dither = nullptr;      // its dither tables, looked up once for
+                                            // all its spans; null: each span does
 };
 
 // One side of a scan line: x in 16.16 pixels; u and v in 16.16 texels for

@@ -153,10 +153,17 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
         const int32_t first = std::max(ScanOf(lo.y) + 1, clip.y0);
         const int32_t last = std::min(ScanOf(hi.y), clip.y1);
         if (first <= last && clip.x0 <= clip.x1) {
+            // The dither tables stay put for the whole polygon.
+            DitherSet tables;
+            const DitherSet* dither = nullptr;
+            if (flags & kPolyDithered) {
+                tables = DitherSet::Current();
+                dither = &tables;
+            }
             if (flags & kPolyNotMonotone)
-                WalkEdgeTable(first, last, camera);
+                WalkEdgeTable(first, last, camera, dither);
             else
-                WalkEdges(first, last, top, camera);
+                WalkEdges(first, last, top, camera, dither);
         }
     }
     if (texture) render_system.texture_cache.Release(texture);
@@ -164,7 +171,8 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
     std::fesetround(saved);
 }
 
-void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera) {
+void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera,
+                             const DitherSet* dither) {
     const Clip clip = ClipOf(camera);
     const HazeTables* haze = render_system.haze;
     const uint8_t* texels = texture ? texture->texels : nullptr;
@@ -230,8 +238,8 @@ void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCam
                     p.du = SpanDivide(Wrap(int64_t{right.u} - left.u), n);
                     p.dv = SpanDivide(Wrap(int64_t{right.v} - left.v), n);
                     const bool magnified = p.du > -65536 && p.du < 65536 && p.dv > -65536 && p.dv < 65536;
-                    if ((flags & kPolyDithered) && magnified)
-                        DrawAffineSpanDithered(p);
+                    if (dither && magnified)
+                        DrawAffineSpanDitheredBy(p, *dither);
                     else
                         DrawAffineSpan(p);
                     break;
@@ -242,6 +250,7 @@ void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCam
                     sp.flags = flags;
                     sp.colour_table = table;
                     sp.texels = texels;
+                    sp.dither = dither;
                     SpanEdge l, r;
                     l.x = left.x;
                     l.pu = left.pu;
@@ -292,7 +301,7 @@ bool ClipSpan(SpanEdge& l, SpanEdge& r, int32_t x0, int32_t x1) {
 
 }  // namespace
 
-void RPrimPolygon::WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera) {
+void RPrimPolygon::WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera, const DitherSet* dither) {
     const Clip clip = ClipOf(camera);
     const int32_t rows = last - first + 1;
     std::vector<Crossing> table;
@@ -326,6 +335,7 @@ void RPrimPolygon::WalkEdgeTable(int32_t first, int32_t last, RenderCamera* came
     sp.flat_colour = camera->flat_colour;
     sp.colour_table = colourTable;
     sp.texels = texture ? texture->texels : nullptr;
+    sp.dither = dither;
     if (!sp.colour_table) return;
     for (int32_t s = first; s <= last; ++s) {
         Crossing* row = &table[static_cast<size_t>(s - first) * 4];

@@ -10,6 +10,7 @@
 #include "engine/render/haze.h"
 #include "engine/render/polydisp.h"
 
+struct DitherSet;
 struct TextureSlot;
 
 // The frame's screen vertices: a polygon takes its n at next_vertex.
@@ -38,8 +39,9 @@ public:
 
 private:
     struct Edge;
-    void WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera);
-    void WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera);
+    // `dither`: the dither tables of a dithered polygon, else null.
+    void WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera, const DitherSet* dither);
+    void WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera, const DitherSet* dither);
 };
 
 class VPolyPool {

@@ -72,17 +72,6 @@ inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
     }
 }
 
-// The 16 dither tables by texel position (v & 3) * 4 + (u & 3), looked up
-// once per span.
-struct DitherSet {
-    explicit DitherSet(bool load = true) {
-        if (!load) return;
-        const auto* index = DitherIndex();
-        for (int k = 0; k < 16; ++k) tables[k] = DitherTableFromEntry(index[k >> 2][k & 3]);
-    }
-    const int32_t* tables[16];
-};
-
 // Per pixel of a block: the texel offset, and the dither table (k = (v & 3)
 // * 4 + (u & 3)) and entry (e = 4 * (fv >> 14) + (fu >> 14)) as k * 16 + e.
 // Ahead: the table comes from the sample's own integer parts, but the row
@@ -126,21 +115,29 @@ inline void DitherLoop(const DitherSet& d, const uint8_t* page, uint32_t U, uint
     }
 }
 
-template <int Stride, bool Dithered>
-inline void AffineSpan(const AffineSpanParams& p, int32_t u, int32_t v) {
+// Dithered when given the tables.
+template <int Stride>
+inline void AffineSpan(const AffineSpanParams& p, int32_t u, int32_t v, const DitherSet* dither = nullptr) {
     const int32_t n = p.count_minus_one + 1;
     if (n < 1) return;
     const uint32_t low = LowOf(p.texel);
     const uint8_t* page = PageOf(p.texel);
     const uint32_t U = StartU(low, u), V = StartV(low, v);
     const auto du = static_cast<uint32_t>(p.du), dv = static_cast<uint32_t>(p.dv);
-    if constexpr (Dithered)
-        DitherLoop<Stride, true>(DitherSet(), page, U, V, du, dv, p.destination, n, p.colour_table);
+    if (dither)
+        DitherLoop<Stride, true>(*dither, page, U, V, du, dv, p.destination, n, p.colour_table);
     else
         AffineLoop<Stride>(page, U, V, du, dv, p.destination, n, p.colour_table);
 }
 
-// A run of the perspective renderers; dithered when given the span's tables.
+template <int Stride>
+inline void DitheredAffineSpan(const AffineSpanParams& p, int32_t u, int32_t v) {
+    const DitherSet dither = DitherSet::Current();
+    AffineSpan<Stride>(p, u, v, &dither);
+}
+
+// A run of the perspective renderers; the dithered one reads `dither`.
+template <bool Dithered>
 inline uint8_t* Run(const DitherSet* dither, const uint8_t* texture, uint8_t* dst, const uint8_t* ct,
                     int32_t u, int32_t v, int32_t du, int32_t dv, int32_t n) {
     if (n < 1) return dst;
@@ -150,7 +147,7 @@ inline uint8_t* Run(const DitherSet* dither, const uint8_t* texture, uint8_t* ds
     const uint32_t U = ((low & 0xFF) << 16) + static_cast<uint32_t>(u);
     const uint32_t V = ((low & 0xFF00) << 8) + static_cast<uint32_t>(v);
     const auto su = static_cast<uint32_t>(du), sv = static_cast<uint32_t>(dv);
-    if (dither)
+    if constexpr (Dithered)
         DitherLoop<1, false>(*dither, page, U, V, su, sv, dst, n, ct);
     else
         AffineLoop<1>(page, U, V, su, sv, dst, n, ct);
@@ -167,8 +164,9 @@ inline int32_t WrapMid(int32_t a, int32_t b) {
 // 16.16 texture coordinate of a perspective-divided value.
 inline int32_t TexCoord(float value, float r) { return FloatToInt32(value / r * 65536.0f); }
 
+// Dithered with the tables given; the plain renderer is its own copy.
 template <bool Dithered>
-void PerspectiveSpan(const PerspectiveSpanParams& p) {
+void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
     const int32_t count = p.count;
     if (count < 1) return;
     const int32_t n = std::clamp(p.step_log2, 1, 16);
@@ -176,8 +174,6 @@ void PerspectiveSpan(const PerspectiveSpanParams& p) {
     const uint8_t* ct = p.colour_table;
     uint8_t* d = p.destination;
     const int32_t segments = count >> n;
-    const DitherSet tables(Dithered);
-    const DitherSet* dither = Dithered ? &tables : nullptr;
 
     if (segments <= 1) {
         const int32_t ua = TexCoord(p.left_u, p.left_r), va = TexCoord(p.left_v, p.left_r);
@@ -185,7 +181,7 @@ void PerspectiveSpan(const PerspectiveSpanParams& p) {
         // A zero width gives an infinite step: the converter's INT32_MIN.
         const int32_t du = FloatToInt32(static_cast<float>(WrapSub(ub, ua)) / p.width);
         const int32_t dv = FloatToInt32(static_cast<float>(WrapSub(vb, va)) / p.width);
-        Run(dither, tex, d, ct, ua, va, du, dv, count);
+        Run<Dithered>(dither, tex, d, ct, ua, va, du, dv, count);
         return;
     }
 
@@ -217,8 +213,8 @@ void PerspectiveSpan(const PerspectiveSpanParams& p) {
             vn = TexCoord(p.right_v, p.right_r);
         }
         const int32_t du = WrapSub(ub, ua) >> n, dv = WrapSub(vb, va) >> n;
-        d = Run(dither, tex, d, ct, ua, va, du, dv, half);
-        d = Run(dither, tex, d, ct, WrapMid(ua, ub), WrapMid(va, vb), du, dv, half);
+        d = Run<Dithered>(dither, tex, d, ct, ua, va, du, dv, half);
+        d = Run<Dithered>(dither, tex, d, ct, WrapMid(ua, ub), WrapMid(va, vb), du, dv, half);
         ua = ub;
         va = vb;
         ub = un;
@@ -226,35 +222,51 @@ void PerspectiveSpan(const PerspectiveSpanParams& p) {
     }
     // The last pixels aim at the exact right end.
     const int32_t rem = count & ((1 << n) - 1);
-    if (rem > 0) Run(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
+    if (rem > 0) Run<Dithered>(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
 }
 
 }  // namespace
 
-void DrawAffineSpan(const AffineSpanParams& p) { AffineSpan<1, false>(p, p.u, p.v); }
-void DrawAffineSpanDithered(const AffineSpanParams& p) { AffineSpan<1, true>(p, p.u, p.v); }
+DitherSet DitherSet::Current() {
+    DitherSet d;
+    const auto* index = DitherIndex();
+    for (int k = 0; k < 16; ++k) d.tables[k] = DitherTableFromEntry(index[k >> 2][k & 3]);
+    return d;
+}
 
-void DrawPerspectiveSpan(const PerspectiveSpanParams& p) { PerspectiveSpan<false>(p); }
-void DrawPerspectiveSpanDithered(const PerspectiveSpanParams& p) { PerspectiveSpan<true>(p); }
+void DrawAffineSpan(const AffineSpanParams& p) { AffineSpan<1>(p, p.u, p.v); }
+void DrawAffineSpanDithered(const AffineSpanParams& p) { DitheredAffineSpan<1>(p, p.u, p.v); }
+void DrawAffineSpanDitheredBy(const AffineSpanParams& p, const DitherSet& dither) {
+    AffineSpan<1>(p, p.u, p.v, &dither);
+}
+
+void DrawPerspectiveSpan(const PerspectiveSpanParams& p) { PerspectiveSpan<false>(p, nullptr); }
+void DrawPerspectiveSpanDithered(const PerspectiveSpanParams& p) {
+    const DitherSet dither = DitherSet::Current();
+    PerspectiveSpan<true>(p, &dither);
+}
+void DrawPerspectiveSpanDitheredBy(const PerspectiveSpanParams& p, const DitherSet& dither) {
+    PerspectiveSpan<true>(p, &dither);
+}
 
 uint8_t* DrawSpanRun(const uint8_t* texture, uint8_t* destination, const uint8_t* colourTable,
                      int32_t u, int32_t v, int32_t du, int32_t dv, int32_t count) {
-    return Run(nullptr, texture, destination, colourTable, u, v, du, dv, count);
+    return Run<false>(nullptr, texture, destination, colourTable, u, v, du, dv, count);
 }
 
 uint8_t* DrawSpanRunDithered(const uint8_t* texture, uint8_t* destination,
                              const uint8_t* colourTable, int32_t u, int32_t v, int32_t du,
                              int32_t dv, int32_t count) {
-    const DitherSet dither;
-    return Run(&dither, texture, destination, colourTable, u, v, du, dv, count);
+    const DitherSet dither = DitherSet::Current();
+    return Run<true>(&dither, texture, destination, colourTable, u, v, du, dv, count);
 }
 
-void DrawColumnSpan80(const AffineSpanParams& p) { AffineSpan<80, false>(p, p.column_u, p.column_v); }
-void DrawColumnSpan320(const AffineSpanParams& p) { AffineSpan<320, false>(p, p.column_u, p.column_v); }
-void DrawColumnSpan640(const AffineSpanParams& p) { AffineSpan<640, false>(p, p.column_u, p.column_v); }
-void DrawColumnSpan80Dithered(const AffineSpanParams& p) { AffineSpan<80, true>(p, p.column_u, p.column_v); }
-void DrawColumnSpan320Dithered(const AffineSpanParams& p) { AffineSpan<320, true>(p, p.column_u, p.column_v); }
-void DrawColumnSpan640Dithered(const AffineSpanParams& p) { AffineSpan<640, true>(p, p.column_u, p.column_v); }
+void DrawColumnSpan80(const AffineSpanParams& p) { AffineSpan<80>(p, p.column_u, p.column_v); }
+void DrawColumnSpan320(const AffineSpanParams& p) { AffineSpan<320>(p, p.column_u, p.column_v); }
+void DrawColumnSpan640(const AffineSpanParams& p) { AffineSpan<640>(p, p.column_u, p.column_v); }
+void DrawColumnSpan80Dithered(const AffineSpanParams& p) { DitheredAffineSpan<80>(p, p.column_u, p.column_v); }
+void DrawColumnSpan320Dithered(const AffineSpanParams& p) { DitheredAffineSpan<320>(p, p.column_u, p.column_v); }
+void DrawColumnSpan640Dithered(const AffineSpanParams& p) { DitheredAffineSpan<640>(p, p.column_u, p.column_v); }
 
 const uint8_t* TexelAddress(const uint8_t* slot, int32_t u, int32_t v) {
     const uint32_t off = LowOf(slot) + static_cast<uint32_t>(u >> 16) + (static_cast<uint32_t>(v >> 8) & 0xFF00);

@@ -38,14 +38,25 @@ struct PerspectiveSpanParams {
     const uint8_t* colour_table = nullptr;
 };
 
+// The 16 dither tables of the dithered renderers, by texel position
+// (v & 3) * 4 + (u & 3). They change only when the terrain loads new tables,
+// so a polygon looks them up once for all its spans; the renderers without a
+// set look them up per span.
+struct DitherSet {
+    static DitherSet Current();   // the tables in force now
+    const int32_t* tables[16] = {};
+};
+
 // Row renderers: count_minus_one + 1 pixels, left to right.
 void DrawAffineSpan(const AffineSpanParams& p);
 // Magnifies smoothly: each sample is displaced by the dither tables and is
 // taken one v step ahead of the plain renderer's.
 void DrawAffineSpanDithered(const AffineSpanParams& p);
+void DrawAffineSpanDitheredBy(const AffineSpanParams& p, const DitherSet& dither);
 
 void DrawPerspectiveSpan(const PerspectiveSpanParams& p);
 void DrawPerspectiveSpanDithered(const PerspectiveSpanParams& p);
+void DrawPerspectiveSpanDitheredBy(const PerspectiveSpanParams& p, const DitherSet& dither);
 
 // The perspective renderers' run loops: `count` pixels from 16.16 (u, v)
 // stepping (du, dv); the result is the destination past the last pixel.

@@ -23,11 +23,6 @@ uint32_t g_borderRgb = 0;
 bool g_haveFrame = false;
 std::vector<uint32_t> g_rgb;
 
-uint32_t ToRgb(const video::Rgb6& c) {
-    auto up = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-    return up(c.r) << 16 | up(c.g) << 8 | up(c.b);
-}
-
 // The largest 4:3 rectangle centred in the output.
 SDL_Rect PictureRect() {
     int ow = 0, oh = 0;
@@ -96,7 +91,9 @@ void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* 
     if (!g_renderer) return;
     // A clock reset drops the pump hooks; the window must keep receiving events.
     clock::AddPumpHook(PumpEvents);
-    g_borderRgb = blank ? 0 : ToRgb(dac[border]);
+    uint32_t lut[256];
+    video::ColourTable(dac, blank, lut);
+    g_borderRgb = lut[border] & 0xFFFFFFu;
     g_haveFrame = pixels && width > 0 && height > 0;
     if (g_haveFrame) {
         if (!g_texture || g_texW != width || g_texH != height) {
@@ -107,10 +104,8 @@ void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* 
             g_texH = height;
         }
         if (!g_texture) return;
-        uint32_t lut[256];
-        for (int i = 0; i < 256; ++i) lut[i] = blank ? 0xFF000000u : 0xFF000000u | ToRgb(dac[i]);
         g_rgb.resize(static_cast<size_t>(width) * height);
-        for (size_t i = 0; i < g_rgb.size(); ++i) g_rgb[i] = lut[pixels[i]];
+        video::ExpandPixels(pixels, g_rgb.size(), lut, g_rgb.data());
         SDL_UpdateTexture(g_texture, nullptr, g_rgb.data(), width * 4);
     }
     Draw();

@@ -34,6 +34,7 @@
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
 #include "host/host.h"
+#include "host/video.h"
 #include "platform/fixmath.h"
 #include "platform/random.h"
 
@@ -87,14 +88,13 @@ double Fps(double nanos) { return nanos > 0 ? 1e9 / nanos : 0; }
 // The host's present: every 8-bit pixel through the DAC to a 32-bit pixel.
 struct Presenter {
     explicit Presenter(size_t pixels) : out(pixels) {}
+    // As the window presents: the palette's colours, then every pixel through them.
     void Present(const uint8_t* frame, const uint8_t* palette768) {
+        host::video::Rgb6 dac[256];
+        for (int i = 0; i < 256; ++i) dac[i] = {palette768[3 * i], palette768[3 * i + 1], palette768[3 * i + 2]};
         uint32_t lut[256];
-        for (int i = 0; i < 256; ++i) {
-            auto up = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-            lut[i] = 0xFF000000u | up(palette768[3 * i]) << 16 | up(palette768[3 * i + 1]) << 8 |
-                     up(palette768[3 * i + 2]);
-        }
-        for (size_t i = 0; i < out.size(); ++i) out[i] = lut[frame[i]];
+        host::video::ColourTable(dac, false, lut);
+        host::video::ExpandPixels(frame, out.size(), lut, out.data());
     }
     std::vector<uint32_t> out;
 };

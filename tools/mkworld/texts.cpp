@@ -96,10 +96,11 @@ const Text kSystemNames[] = {
 };
 
 // The MFD ranges 0..4 (scales 50, 100, 200, 500 and 1000 world units per 128
-// per pixel): the distance from the page's centre to its edge.
+// per pixel): the distance in kilometres from the page's centre to its edge,
+// rounded. The page draws the name in the 8 pixels left of its right edge, so
+// a name is at most two characters.
 const Text kRangeNames[] = {
-    {"3.6 KM", "3,6 KM", "3,6 KM"}, {"7.2 KM", "7,2 KM", "7,2 KM"}, {"14 KM", "14 KM", "14 KM"},
-    {"36 KM", "36 KM", "36 KM"},    {"72 KM", "72 KM", "72 KM"},
+    {"4", "4", "4"}, {"7", "7", "7"}, {"14", "14", "14"}, {"36", "36", "36"}, {"72", "72", "72"},
 };
 
 // The sight's zoom levels 0..4.

@@ -14,8 +14,10 @@
 #include "engine/oa/iff/texwriters.h"
 #include "engine/oa/iff/writers.h"
 #include "engine/render/rendersys.h"
+#include "engine/render/spans.h"
 #include "engine/render/texcache.h"
 #include "tests/support/tempdir.h"
+#include "tests/unit/engine/spanfix.h"
 
 namespace {
 
@@ -237,6 +239,47 @@ TEST_F(RPrim, HazeTableFollowsTheDepthByScanLine) {
     EXPECT_EQ(HazeValue(&haze, 100000), 511);
     EXPECT_EQ(HazeValue(&haze, -5), 0);
     render_system.haze = nullptr;
+}
+
+TEST_F(RPrim, DitheredPolygonsDrawWithTheTablesInForce) {
+    // Half a texel per pixel across and down: magnified, so dithered.
+    const std::vector<std::array<int32_t, 5>> quad = {
+        {0, 0, 0, 0, 100}, {16, 0, 8, 0, 100}, {16, 16, 8, 8, 100}, {0, 16, 0, 8, 100}};
+    {
+        // Each row as the dithered span renderer draws it on its own.
+        MarkedDither marked;
+        RPrimPolygon p = Poly(quad);
+        p.flags = kPolyDithered;
+        p.Draw(&camera_);
+        for (int y = 1; y < H; ++y) {
+            std::vector<uint8_t> row(W, kGuard);
+            AffineSpanParams a;
+            a.v = y * 0x8000;
+            a.texel = TexelAddress(page_.raw, 0, a.v);
+            a.du = 0x8000;
+            a.count_minus_one = W - 1;
+            a.destination = row.data();
+            a.colour_table = identity_.t;
+            DrawAffineSpanDithered(a);
+            ASSERT_EQ(std::vector<uint8_t>(buffer_.begin() + y * W, buffer_.begin() + (y + 1) * W), row) << y;
+        }
+    }
+    // Tables loaded between two polygons hold for the second, in every mode
+    // and walk: a polygon's tables are its own, never kept from the last.
+    for (uint8_t mode : {kRenderAffine, kRenderPerspective})
+        for (uint8_t walk : {uint8_t{0}, kPolyNotMonotone}) {
+            auto draw = [&](bool zeroTables) {
+                MarkedDither tables(zeroTables);
+                buffer_.assign(W * H, kGuard);
+                RPrimPolygon p = Poly(quad, mode);
+                p.flags = static_cast<uint8_t>(kPolyDithered | walk);
+                p.Draw(&camera_);
+                return buffer_;
+            };
+            const std::vector<uint8_t> marked = draw(false), zero = draw(true);
+            EXPECT_NE(marked, zero) << int(mode) << "/" << int(walk);
+            EXPECT_EQ(draw(false), marked) << int(mode) << "/" << int(walk);
+        }
 }
 
 TEST(VPolyPool, GivesCapacityLessOneRecordsAFrame) {

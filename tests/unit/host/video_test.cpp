@@ -75,6 +75,30 @@ TEST_F(HostVideo, DacReadsBackExactlyWhatWasWritten) {
     EXPECT_EQ(host::video::GetDac(0).g, 63);
 }
 
+TEST_F(HostVideo, PixelsExpandThroughTheDacToFullColour) {
+    host::video::Rgb6 dac[256] = {};
+    dac[1] = {63, 0, 0};
+    dac[2] = {0, 32, 0};
+    dac[255] = {1, 62, 63};
+    uint32_t table[256];
+    host::video::ColourTable(dac, false, table);
+    // Six bits widen to eight by repeating the top bits: 63 is full, 32 is 130.
+    EXPECT_EQ(table[0], 0xFF000000u);
+    EXPECT_EQ(table[1], 0xFFFF0000u);
+    EXPECT_EQ(table[2], 0xFF008200u);
+    EXPECT_EQ(table[255], 0xFF04FBFFu);
+    // Every index, in an odd count; the word after the last is left alone.
+    std::vector<uint8_t> pixels(257);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(255 - i % 256);
+    std::vector<uint32_t> out(pixels.size() + 1, 0x12345678u);
+    host::video::ExpandPixels(pixels.data(), pixels.size(), table, out.data());
+    for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(out[i], table[pixels[i]]) << i;
+    EXPECT_EQ(out.back(), 0x12345678u);
+    // A blanked screen is black whatever the DAC holds.
+    host::video::ColourTable(dac, true, table);
+    for (uint32_t c : table) ASSERT_EQ(c, 0xFF000000u);
+}
+
 TEST_F(HostVideo, RetraceIsOneSeventiethOfASecond) {
     host::clock::UseVirtual(true);
     uint64_t before = host::video::Retraces();
@@ -96,6 +120,36 @@ TEST_F(HostVideo, PagesPersistUntilAModeSet) {
     EXPECT_EQ(host::video::Page(host::video::PageCapacity()), nullptr);
     ASSERT_TRUE(host::video::SetVbeMode(0x101));
     EXPECT_EQ(host::video::Page(1)[123], 0);
+}
+
+TEST_F(HostVideo, EveryModeSetClearsWhatWasWrittenThroughAKeptPointer) {
+    // Fresh memory reads as zero; a pointer taken before a mode set and
+    // written after it is cleared by the next mode set, whichever way it was
+    // taken and whichever mode comes next.
+    struct Case {
+        const char* name;
+        uint8_t* (*take)();
+        void (*set)();
+        size_t at;
+    } cases[] = {
+        {"linear buffer, VESA", [] { return host::video::MapPhysical(host::video::kPhysBase, 4096); },
+         [] { ASSERT_TRUE(host::video::SetVbeMode(0x101 | host::video::kLinearBit)); }, 600000},
+        {"memory, planar", [] { return host::video::Memory(); }, [] { host::video::SetPlanarMode(); }, 70000},
+        {"page 0, VESA", [] { return host::video::Page(0); }, [] { ASSERT_TRUE(host::video::SetVbeMode(0x150)); },
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::video::Configure(host::video::Card{});
+        ASSERT_TRUE(host::video::SetVbeMode(0x101 | host::video::kLinearBit));
+        uint8_t* p = c.take();
+        ASSERT_NE(p, nullptr);
+        for (size_t i = 0; i < host::video::MemorySize(); i += 4099) ASSERT_EQ(p[i], 0) << i;
+        c.set();
+        p[c.at] = 7;
+        c.set();
+        EXPECT_EQ(p[c.at], 0);
+    }
 }
 
 TEST_F(HostVideo, CardSettings) {
