@@ -1,6 +1,7 @@
 #include "engine/render/texcache.h"
 #include "engine/render/profile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -52,6 +53,45 @@ void TextureChunkName(const char* key, int32_t sizeClass, char name9[9]) {
     id.id[3] = static_cast<char>('0' + sizeClass);
     ObjectID::Normalise(id.id);
     std::memcpy(name9, id.id, 9);
+}
+
+// ---- DecodedTextures ----
+
+const uint8_t* DecodedTextures::Find(const char* chunk, int32_t edge) {
+    for (Entry& e : entries_)
+        if (e.edge == edge && std::memcmp(e.chunk, chunk, 9) == 0) {
+            e.used = ++clock_;
+            return e.texels.data();
+        }
+    return nullptr;
+}
+
+void DecodedTextures::Keep(const char* chunk, int32_t edge, const uint8_t* texels) {
+    const size_t n = static_cast<size_t>(edge) * static_cast<size_t>(edge);
+    if (edge <= 0 || n > kLimitBytes || Find(chunk, edge)) return;
+    while (bytes_ + n > kLimitBytes && !entries_.empty()) {
+        auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                       [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        bytes_ -= oldest->texels.size();
+        *oldest = std::move(entries_.back());
+        entries_.pop_back();
+    }
+    Entry e;
+    std::memcpy(e.chunk, chunk, 9);
+    e.chunk[8] = 0;
+    e.edge = edge;
+    e.used = ++clock_;
+    e.texels.resize(n);
+    for (int32_t r = 0; r < edge; ++r)
+        std::memcpy(e.texels.data() + static_cast<size_t>(r) * edge, texels + r * 256, static_cast<size_t>(edge));
+    bytes_ += n;
+    entries_.push_back(std::move(e));
+}
+
+void DecodedTextures::Clear() {
+    entries_.clear();
+    entries_.shrink_to_fit();
+    bytes_ = 0;
 }
 
 // ---- TexturePool ----
@@ -183,6 +223,7 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
     static const char* const keys[kTextureClasses] = {"Num256Buffers", "Num128Buffers", "Num64Buffers",
                                                       "Num32Buffers"};
     mdf = resources;
+    decoded.Clear();
     int32_t perClass[kTextureClasses];
     page_count = 0;
     for (int32_t k = 0; k < kTextureClasses; ++k) {
@@ -278,12 +319,24 @@ void TextureCache::Fill(TextureSlot* slot, const char* key) {
     const int32_t k = SizeClassOfEdge(slot->edge);
     char chunk[9];
     TextureChunkName(k9, k, chunk);
-    const uint32_t size = mdf->ChunkSize(chunk);
-    FILE* stream = mdf->SeekChunk(chunk, 1);
-    if (Compressed)
-        LoadCompressed(slot, stream, size, k, chunk);
-    else
-        LoadRaw(slot, stream, size);
+    if (!Compressed) {
+        const uint32_t size = mdf->ChunkSize(chunk);
+        LoadRaw(slot, mdf->SeekChunk(chunk, 1), size);
+        return;
+    }
+    const int32_t e = slot->edge;
+    if (const uint8_t* kept = decoded.Find(chunk, e)) {
+        CheckSlotFitsPage(slot);
+        for (int32_t r = 0; r < e; ++r)
+            std::memcpy(slot->texels + r * 256, kept + static_cast<size_t>(r) * e, static_cast<size_t>(e));
+        return;
+    }
+    MDFChunkPlace place;
+    mdf->Locate(chunk, &place, 1);
+    packed_.resize(std::max<size_t>(place.size, 1));
+    place.mdf->ReadAt(place.position, packed_.data(), place.size);
+    LoadCompressed(slot, packed_.data(), place.size, k, chunk);
+    decoded.Keep(chunk, e, slot->texels);
 }
 
 void TextureCache::LoadRaw(TextureSlot* slot, FILE* stream) {
@@ -305,27 +358,20 @@ void TextureCache::LoadRaw(TextureSlot* slot, FILE* stream, uint32_t chunkSize) 
     LoadRaw(slot, stream);
 }
 
-void TextureCache::LoadCompressed(TextureSlot* slot, FILE* stream, uint32_t size, int32_t k, const char* name) {
+void TextureCache::LoadCompressed(TextureSlot* slot, const uint8_t* packed, uint32_t size, int32_t k,
+                                  const char* name) {
     CheckSlotFitsPage(slot);
     // The skip must give exactly the slot's edge, or the decoder would write
     // outside the slot's square.
     RENDERER_ASSERT(k >= 0 && k < kTextureClasses && SlotEdge(k) == slot->edge);
-    uint8_t* packed = static_cast<uint8_t*>(EngineAllocOrDie(size ? size : 1, "compressed texture buffer", static_cast<int32_t>(size)));
-    ReadExact(stream, packed, size);
     char tag[5] = "????";
     if (name) std::memcpy(tag, name + 4, 4);
     RenderLogf("Texture disk ticks (T__0%c%c%c%c): %8d, size = %6d, ticks/byte = %lf", tag[0], tag[1], tag[2], tag[3],
                0, static_cast<int32_t>(size), 0.0);
     const int32_t e = slot->edge;
-    if (e == 256) {
-        TextureDecompress(packed, size, slot->texels, k, name);
-    } else {
-        uint8_t* temp = static_cast<uint8_t*>(EngineAllocOrDie(65536, "temp decompression buffer", 65536));
-        TextureDecompress(packed, size, temp, k, name);
-        for (int32_t r = 0; r < e; ++r) std::memcpy(slot->texels + r * 256, temp + r * 256, static_cast<size_t>(e));
-        std::free(temp);
-    }
-    std::free(packed);
+    // The decoder writes the (256 >> k)-square at a 256-byte row stride: the
+    // slot's own square.
+    TextureDecompress(packed, size, slot->texels, k, name);
     RenderLogf("Texture load ticks (T__0%c%c%c%c): %d %3d", tag[0], tag[1], tag[2], tag[3], 0, e);
 }
 

@@ -6,8 +6,10 @@
 // reused least recently used first by engine frame number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class MDF;
 
@@ -70,6 +72,34 @@ private:
     char* names_ = nullptr;   // 9 bytes per slot: the slots' key copies
 };
 
+// Decoded compressed textures kept by chunk name, least recently used dropped
+// first beyond a byte limit. A texture pushed out of its slot and wanted again
+// is copied back instead of read and decoded again: decoding depends only on
+// the chunk and the colour table, both fixed from the cache's Init on.
+class DecodedTextures {
+public:
+    static constexpr size_t kLimitBytes = size_t{4} << 20;
+
+    // The kept edge x edge texels of `chunk` (rows packed), or null.
+    const uint8_t* Find(const char* chunk, int32_t edge);
+    // Keeps a copy of a decoded square whose rows lie 256 bytes apart.
+    void Keep(const char* chunk, int32_t edge, const uint8_t* texels);
+    void Clear();
+    size_t Bytes() const { return bytes_; }
+    size_t Count() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        char chunk[9];
+        int32_t edge;
+        uint64_t used;
+        std::vector<uint8_t> texels;
+    };
+    std::vector<Entry> entries_;
+    size_t bytes_ = 0;
+    uint64_t clock_ = 0;
+};
+
 class TextureCache {
 public:
     TextureCache() = default;
@@ -86,7 +116,8 @@ public:
     // from `level` to 3 has a slot to give.
     TextureSlot* Acquire(int32_t level, const char* key);
     void Release(TextureSlot* slot);
-    // Names the slot and loads its pixels from the chunk of its size class.
+    // Names the slot and loads its pixels from the chunk of its size class
+    // (a compressed one from the decoded copy when one is kept).
     void Fill(TextureSlot* slot, const char* key);
     // Drops every reference of every slot, keeping the cached pixels.
     void ReleaseAll();
@@ -98,7 +129,8 @@ public:
     // program with the file-error report, as does a short read.
     static void LoadRaw(TextureSlot* slot, FILE* stream);
     static void LoadRaw(TextureSlot* slot, FILE* stream, uint32_t chunkSize);
-    static void LoadCompressed(TextureSlot* slot, FILE* stream, uint32_t size, int32_t k,
+    // Decodes `size` packed bytes at skip k into the slot.
+    static void LoadCompressed(TextureSlot* slot, const uint8_t* packed, uint32_t size, int32_t k,
                                const char* name = nullptr);
 
     uint8_t* Page(int32_t i) const { return pages + static_cast<intptr_t>(i) * kTexturePageBytes; }
@@ -114,6 +146,10 @@ public:
     uint8_t* pages = nullptr;       // the first 64 KB boundary inside the buffer
     MDF* mdf = nullptr;
     int32_t frame_number = 0;
+    DecodedTextures decoded;
+
+private:
+    std::vector<uint8_t> packed_;   // the last compressed chunk read
 };
 
 // The chunk the colour table of compressed textures is read from.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/oa/iff/writers.h"
 #include "engine/render/demotex.h"
 #include "engine/render/errors.h"
+#include "engine/render/profile.h"
 #include "engine/render/renderlog.h"
 #include "engine/render/texdecomp.h"
 #include "tests/support/tempdir.h"
@@ -285,6 +287,85 @@ TEST_F(TexCacheTest, CompressedTexturesFillEverySlotSize) {
             }
         EXPECT_EQ(wrong, 0) << "class " << k;
     }
+}
+
+TEST_F(TexCacheTest, ACompressedTextureWantedAgainIsNotDecodedAgain) {
+    // One 256 slot: two textures take turns in it.
+    dir.write("engine.ini", "[CTS]\nCompressed=1\nNum256Buffers=1\nNum128Buffers=0\nNum64Buffers=0\nNum32Buffers=0\n");
+    const std::vector<uint8_t> palette = DemoGroundPalette();
+    const std::vector<uint8_t> table = BuildYuvToIndexTable(palette.data());
+    auto write = [&](const char* file, DemoGround first, DemoGround second) {
+        const std::vector<uint8_t> a = DrawDemoTexture(first, 1), b = DrawDemoTexture(second, 2);
+        MdfWriter w;
+        AddYuvTableChunk(w, table);
+        AddTextureChunks(w, "T__0AAAA", a.data(), palette.data(), true, table.data());
+        AddTextureChunks(w, "T__0BBBB", b.data(), palette.data(), true, table.data());
+        EXPECT_TRUE(w.WriteFile(file));
+        return std::vector<CompressedTexture>{CompressTexture(a.data(), table.data()),
+                                              CompressTexture(b.data(), table.data())};
+    };
+    const auto first = write("res.mdf", DemoGround::Rock, DemoGround::Water);
+    Start();
+    auto holds = [&](const TextureSlot* s, const CompressedTexture& t) {
+        for (int r = 0; r < 256; ++r)
+            if (std::memcmp(s->texels + r * 256, &t.expected[0][r * 256], 256) != 0) return false;
+        return true;
+    };
+    const uint64_t before = render_counts.texture_decompressions;
+    const char* order[] = {"T__0AAAA", "T__0BBBB", "T__0AAAA", "T__0BBBB", "T__0AAAA"};
+    for (int i = 0; i < 5; ++i) {
+        cache->SetFrameNumber(i + 1);
+        TextureSlot* s = Get(0, order[i]);
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(holds(s, first[i % 2])) << "fill " << i;
+        cache->Release(s);
+    }
+    EXPECT_EQ(render_counts.texture_decompressions - before, 2u);
+    EXPECT_EQ(cache->decoded.Count(), 2u);
+
+    // Set up again on another file: nothing decoded from the last is kept.
+    const auto second = write("other.mdf", DemoGround::Sand, DemoGround::Town);
+    auto other = std::make_unique<MDF>("other.mdf");
+    other->ReadDirectory();
+    cache->Init("engine.ini", other.get());
+    mdf = std::move(other);
+    TextureSlot* s = Get(0, "T__0AAAA");
+    EXPECT_TRUE(holds(s, second[0]));
+}
+
+TEST(DecodedTexturesTest, DropsTheLeastRecentlyUsedBeyondItsLimit) {
+    DecodedTextures d;
+    std::vector<uint8_t> page(65536);
+    const int fit = static_cast<int>(DecodedTextures::kLimitBytes / 65536);
+    auto name = [](int i) {
+        char n[9];
+        std::snprintf(n, sizeof n, "T__0%04d", i);
+        return std::string(n, 9);
+    };
+    for (int i = 0; i < fit; ++i) {
+        page[0] = static_cast<uint8_t>(i);
+        d.Keep(name(i).c_str(), 256, page.data());
+    }
+    EXPECT_EQ(d.Bytes(), DecodedTextures::kLimitBytes);
+    ASSERT_NE(d.Find(name(0).c_str(), 256), nullptr);   // used again: the oldest is now 1
+    EXPECT_EQ(d.Find(name(0).c_str(), 128), nullptr);   // another size is another entry
+    page[0] = 200;
+    d.Keep(name(fit).c_str(), 256, page.data());
+    EXPECT_EQ(d.Bytes(), DecodedTextures::kLimitBytes);
+    EXPECT_EQ(d.Find(name(1).c_str(), 256), nullptr);
+    ASSERT_NE(d.Find(name(0).c_str(), 256), nullptr);
+    EXPECT_EQ(d.Find(name(0).c_str(), 256)[0], 0);
+    EXPECT_EQ(d.Find(name(fit).c_str(), 256)[0], 200);
+    // Rows are taken 256 bytes apart and kept packed.
+    std::vector<uint8_t> square(31 * 256 + 32, 0);
+    for (int r = 0; r < 32; ++r) square[r * 256 + 31] = static_cast<uint8_t>(r + 1);
+    d.Keep("T__3SMAL", 32, square.data());
+    const uint8_t* kept = d.Find("T__3SMAL", 32);
+    ASSERT_NE(kept, nullptr);
+    for (int r = 0; r < 32; ++r) EXPECT_EQ(kept[r * 32 + 31], r + 1);
+    d.Clear();
+    EXPECT_EQ(d.Count(), 0u);
+    EXPECT_EQ(d.Bytes(), 0u);
 }
 
 TEST_F(TexCacheTest, LogsLoadsAndStatusWhenLogging) {
