@@ -168,6 +168,11 @@ void SelectTarget(GroundWeaponControl* s) {
             else if (s->missilesA && s->currentStation > 0) s->spotter = o;
             if (s->currentStation == 0 && s->mainGun && Aircraft(t)) {
                 ResetEngagement(s);
+            } else if (s->currentStation == 0 && !s->mainGun && !s->flakGun) {
+                // A launcher without a gun that no station reaches lets the
+                // target go, so that the next choice finds the station once
+                // it is in reach (kept, it would hold station 0 for good).
+                ResetEngagement(s);
             } else if (s->target && s->currentStation > 0 && NeighbourEngages(s, t)) {
                 if (s->flakGun && Chance(PerFrame(127))) {
                     s->currentStation = 0;

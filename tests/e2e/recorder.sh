@@ -207,22 +207,50 @@ sys.exit(1 if bad else 0)
 P
 
 # ---------------------------------------------------------------- malformed recordings
-# prefix NAME: the playback ended through the question (exit 3) and every
-# line but its last (the frame flown after the recording broke off) is the
+# good_frames FILE: the frames a recording holds before its first record that
+# is cut short or out of range (a command count outside 0..152): those a
+# playback can play. How many there are depends on the recording, not on a
+# fixed figure: the frames before the map visit vary with the mission's load.
+good_frames() {
+    python3 - "$1" <<'P'
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+p = 61 + 3972 + 4 + 44 + 32 + 12 + 409 + 96 + 8 + 3 + 20 + 12 + 4
+good = 0
+while p + 4 <= len(b):
+    w = struct.unpack_from("<i", b, p)[0]
+    if w == -666: size = 4 + 1344
+    elif w == -777: size = 8
+    elif w >= 0x27100000:
+        if p + 47 > len(b): break
+        n = struct.unpack_from("<i", b, p + 43)[0]
+        if not 0 <= n <= 152: break
+        size = 47 + n
+    else: size = 11
+    if p + size > len(b): break
+    if w not in (-666, -777): good += 1
+    p += size
+print(good)
+P
+}
+
+# prefix NAME GOOD: the playback ended through the question (exit 3), played
+# the GOOD frames the broken recording holds, and every line of its trace
+# but its last (the frame flown after the recording broke off) is the
 # recording's.
 prefix() {
     [ "$rc" = 3 ] || { fail "$1: exited with $rc: $(tail -5 "$work/$1.out")"; return; }
     local n
     n=$(($(wc -l < "$work/$1.trace") - 1))
-    [ "$n" -ge 50 ] || fail "$1: only $n frames played"
-    [ "$n" -lt "$frames" ] || fail "$1: played $n frames of a broken recording of $frames"
+    [ "$2" -ge 20 ] && [ "$2" -lt "$frames" ] || fail "$1: the broken recording holds $2 good frames of $frames"
+    [ "$n" = "$2" ] || fail "$1: played $n frames of the $2 good ones"
     cmp -s <(head -n "$n" "$work/record.trace") <(head -n "$n" "$work/$1.trace") || fail "$1: the good part played differently"
 }
 
 size=$(stat -c %s "$work/lastmisn.rcd")
 head -c $((size * 2 / 3 + 5)) "$work/lastmisn.rcd" > "$rcd"
 flight cut lastmisn.rcd
-prefix cut
+prefix cut "$(good_frames "$rcd")"
 
 # The first full frame after the map record with its command count set to 200.
 python3 - "$work/lastmisn.rcd" "$rcd" <<'P'
@@ -244,7 +272,7 @@ while p < len(b):
 open(sys.argv[2], "wb").write(b)
 P
 flight count lastmisn.rcd
-prefix count
+prefix count "$(good_frames "$rcd")"
 
 # A header cut short, and no recording at all: fatal 50 with the path.
 head -c 3000 "$work/lastmisn.rcd" > "$rcd"

@@ -72,6 +72,8 @@ std::vector<Appear> Appearances() {
         {"TANK", kModelTank, kModelWreckTank, 20, 60, 1},        // tanks burn longer
         // the SAM site: a 15 m blast as its missiles cook off
         {"SAMS", kModelSam, kModelWreckVehicle, 30, 60, 1},
+        // the anti-aircraft gun: its ammunition burns
+        {"ZSU4", kModelFlak, kModelWreckVehicle, 20, 45, 1},
         // the ammunition bunker: a 20 m blast, a long fire
         {"BNKR", kModelBunker, kModelWreckBuilding, 40, 90, 1},
         // every weapon template: a small burst, no smoke, nothing left

@@ -40,6 +40,7 @@ constexpr uint8_t kHellfireLaser = 6;  // HF_L
 constexpr uint8_t kStinger = 8;     // STNG
 constexpr uint8_t kGunshipAtgm = 9; // ATM
 constexpr uint8_t kSam = 10;        // SAMS
+constexpr uint8_t kFlak23 = 2;      // A23, the 23 mm anti-aircraft cannon
 constexpr uint8_t kTankGun = 20;    // TGUN
 constexpr uint8_t kEmpty = 0;       // type of an empty station (with no ammunition)
 
@@ -203,7 +204,11 @@ std::vector<Keyed<GroundDetectionFile>> GroundDetections() {
     // searches from the start.
     GroundDetectionFile sam{kLauncherRadar, kClassAir, 1, Metres(6000), Metres(30), Metres(100), Seconds(0.5),
                             Seconds(3.0), 1, 1, 1, Metres(2000), kSearching};
-    return {{kTankDetection, tank}, {kSamSiteDetection, sam}};
+    // The anti-aircraft gun: the gunners' optical sight, aircraft out to
+    // 2.5 km (as far as its shells reach), a look each second, a 1 s lock.
+    GroundDetectionFile flak{kNoRadar, kClassAir, 10, Metres(2500), 0, 0, Seconds(1.0), Seconds(1.0), 0,
+                             1, 0, Metres(2500), kSearching};
+    return {{kTankDetection, tank}, {kSamSiteDetection, sam}, {kFlakDetection, flak}};
 }
 
 std::vector<Keyed<JetDetectionFile>> JetDetections() {
@@ -256,7 +261,9 @@ std::vector<Keyed<GroundWeaponsFile>> GroundWeapons() {
     GroundWeaponsFile tank{0, 0, {{kTankGun, 40, {0, Metres(3.0), Metres(2.3)}}}, 0};
     // The SAM site: a launcher only; four ready missiles on the rails 2 m up.
     GroundWeaponsFile sam{0, 0, {{kEmpty, 0, kAtRest}, {kSam, 4, {0, 0, Metres(2.0)}}}, 1};
-    return {{kTankWeapons, tank}, {kSamSiteWeapons, sam}};
+    // The anti-aircraft gun: twin 23 mm cannon, 500 rounds, 2.5 m up.
+    GroundWeaponsFile flak{0, 0, {{kFlak23, 500, {0, 0, Metres(2.5)}}}, 0};
+    return {{kTankWeapons, tank}, {kSamSiteWeapons, sam}, {kFlakWeapons, flak}};
 }
 
 std::vector<Keyed<PlayerDamageFile>> PlayerDamages() {

@@ -11,6 +11,7 @@ constexpr const char* kGunshipLook = "EHL1";      // the enemy gunship
 constexpr const char* kTankLook = "TANK";
 constexpr const char* kSamSiteLook = "SAMS";
 constexpr const char* kBunkerLook = "BNKR";       // the ammunition bunker, an inanimate target
+constexpr const char* kFlakLook = "ZSU4";         // the self-propelled anti-aircraft gun
 
 // The player's helicopter.
 constexpr const char* kPlayerMovement = "PLYR";   // helimdat.iff
@@ -41,11 +42,13 @@ constexpr const char* kTankMovement = "TMOV";     // mgobmdat.iff
 constexpr const char* kSamSiteMovement = "SMOV";  // stationary: its record's own data
 constexpr const char* kTankWeapons = "TWCN";      // wdat.iff
 constexpr const char* kSamSiteWeapons = "SWCN";   // wdat.iff
+constexpr const char* kFlakWeapons = "AWCN";      // wdat.iff
 constexpr const char* kTankDamage = "TDMG";       // damg.iff
 constexpr const char* kSamSiteDamage = "SDMG";    // damg.iff
 constexpr const char* kBunkerDamage = "BDMG";     // damg.iff
 constexpr const char* kGroundRadio = "GRAD";      // rdio.iff
 constexpr const char* kTankDetection = "TDTC";    // gobjdtct.iff
 constexpr const char* kSamSiteDetection = "SDTC"; // gobjdtct.iff
+constexpr const char* kFlakDetection = "ADTC";    // gobjdtct.iff
 
 }  // namespace mkworld

@@ -1,8 +1,8 @@
 // CAMP001, the demo campaign's mission. The player lifts off from a friendly
 // landing zone with a wingman, crosses the front line to the north and
-// destroys an ammunition bunker that four tanks guard; a SAM site covers the
-// approach, an enemy gunship patrols behind the line and two friendly tanks
-// advance to it. The FLOW decides:
+// destroys an ammunition bunker that four tanks and an anti-aircraft gun
+// guard; a SAM site covers the approach, an enemy gunship patrols behind the
+// line and two friendly tanks advance to it. The FLOW decides:
 // the bunker destroyed completes the mission; losing the player or the
 // bunker standing fails it.
 #include "tools/mkworld/mission.h"
@@ -43,6 +43,8 @@ constexpr uint8_t kFriendlyTankType = 1;
 // (10: a missile battery, with a 6 km threat ring).
 constexpr uint8_t kSamSiteType = 10;
 constexpr uint8_t kBunkerType = 27;
+constexpr uint8_t kFlakType = 20;   // the second side's self-propelled AA gun
+constexpr int32_t kFlakX = 7900, kFlakY = 13400;
 
 // AI skill of the computer's pilots and gunners: 0 the best, 3 the worst.
 constexpr uint8_t kWingmanSkill = 1;
@@ -59,6 +61,7 @@ constexpr int32_t kSamScore = 150;
 constexpr int32_t kBunkerScore = 500;
 constexpr int32_t kGunshipScore = 300;
 constexpr int32_t kJetScore = 250;
+constexpr int32_t kFlakScore = 100;
 
 // The landing zone: 200 m square around the pad.
 constexpr int32_t kPadX = 6000, kPadY = 5000;
@@ -311,6 +314,26 @@ ObjectDesc SamSite() {
     return o;
 }
 
+// A self-propelled anti-aircraft gun on the rise east of the bunker; it
+// fires at what its gunners see and does not move.
+ObjectDesc FlakGun() {
+    ObjectDesc o;
+    o.chunk = "MGOB";
+    o.type = kFlakType;
+    o.position = At(kFlakX, kFlakY);
+    o.headingDeg = Degrees(200);
+    o.appearance = kFlakLook;
+    o.movement = kTankMovement;
+    o.moveByte = kTankSkill;
+    o.moveA = -1;
+    o.weapons = kFlakWeapons;
+    o.damage = kSamSiteDamage;
+    o.radio = kGroundRadio;
+    o.detection = kFlakDetection;
+    o.tail = Tail(SIDE_ENEMY, "Flak", kFlakGroup, kFlakId, kFlakScore);
+    return o;
+}
+
 ObjectDesc Bunker() {
     ObjectDesc o;
     o.chunk = "IGOB";
@@ -373,6 +396,7 @@ MissionDesc DemoMission() {
     m.objects.push_back(Jet());
     for (int i = 0; i < kTankCount; ++i) m.objects.push_back(Tank(i, bank));
     m.objects.push_back(SamSite());
+    m.objects.push_back(FlakGun());
     m.objects.push_back(Bunker());
     for (int i = 0; i < kFriendlyTankCount; ++i) m.objects.push_back(FriendlyTank(i));
     m.hasAirStrike = m.hasArtillery = true;

@@ -20,6 +20,7 @@ constexpr int32_t kSamGroup = 5;
 constexpr int32_t kBunkerGroup = 6;
 constexpr int32_t kGunshipGroup = 7;
 constexpr int32_t kJetGroup = 8;
+constexpr int32_t kFlakGroup = 9;
 constexpr int32_t kTankCount = 4;
 
 // Mission IDs the AI programs find units by.
@@ -28,6 +29,7 @@ constexpr int32_t kSamSiteId = 25;
 constexpr int32_t kBunkerId = 30;
 constexpr int32_t kGunshipId = 40;
 constexpr int32_t kJetId = 45;
+constexpr int32_t kFlakId = 26;
 constexpr int32_t kFirstFriendlyTankId = 60;
 constexpr int32_t kFriendlyTankCount = 2;
 

@@ -132,6 +132,29 @@ TEST_F(WeaponsDemo, SamSiteHoldsFireOutOfRange) {
     EXPECT_EQ(MissilesFrom(sam), 0);
 }
 
+// Chosen while still out of reach, the target is not held on the empty gun
+// station: the site launches once it comes into reach.
+TEST_F(WeaponsDemo, SamSiteLaunchesAtATargetThatComesIntoRange) {
+    WorldObject* sam = Unit(mkworld::kSamSiteId);
+    WorldObject* gunship = Unit(mkworld::kGunshipId);
+    StationarySlot* s = StationarySlotOf(sam);
+    gunship->side = SIDE_FRIENDLY;
+    PlaceAhead(gunship, sam, 9000, 150);
+    for (int i = 0; i < 10 * 20; ++i) {
+        Aim(s->detection, gunship);
+        gobjwcon_Update(s->weapons);
+        GameTime += FrameTime;
+    }
+    EXPECT_EQ(MissilesFrom(sam), 0);
+    PlaceAhead(gunship, sam, 3000, 150);
+    for (int i = 0; i < 30 * 20 && MissilesFrom(sam) == 0; ++i) {
+        Aim(s->detection, gunship);
+        gobjwcon_Update(s->weapons);
+        GameTime += FrameTime;
+    }
+    EXPECT_GE(MissilesFrom(sam), 1);
+}
+
 TEST_F(WeaponsDemo, TankGunFiresOneShotThenPauses) {
     WorldObject* tank = Unit(mkworld::kFirstTankId);
     WorldObject* friendly = Unit(mkworld::kFirstFriendlyTankId);

@@ -66,7 +66,7 @@ TEST_F(DemoMissionFile, UnitsStandOnTheirSidesOfTheFrontLine) {
         {"WNGA", "Kestrel 2", kFrontLineFriendly}, {"IGOB", "Ammunition bunker", kFrontLineEnemy},
         {"MGOB", "Tank 1", kFrontLineEnemy},       {"MGOB", "Tank 4", kFrontLineEnemy},
         {"SGOB", "SAM site", kFrontLineEnemy},     {"HELI", "Viper", kFrontLineEnemy},
-        {"MGOB", "Lancer 1", kFrontLineFriendly},
+        {"MGOB", "Flak", kFrontLineEnemy},         {"MGOB", "Lancer 1", kFrontLineFriendly},
     };
     for (const Case& c : cases) {
         const ObjectDesc& o = Object(c.chunk, c.name);
