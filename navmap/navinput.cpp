@@ -191,6 +191,8 @@ void NMKeyMapInit() {
     g_loaded = true;
 }
 
+void NMKeyMapForget() { g_loaded = false; }
+
 void NMInputPush() { GetKeyTables(&g_savedKeys, &g_savedCodes, &g_savedJoy); }
 void NMInputPop() {
     if (g_savedKeys) SetKeyTables(g_savedKeys, g_savedCodes, g_savedJoy);

@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz.h"
 
 #include <link.h>
+#include <sys/mman.h>
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
 #include <unistd.h>
@@ -126,13 +127,23 @@ void ReleaseUnreached() {
 // them is what the ended process would never have freed, and the leak check
 // is told to ignore it. The hooks must not allocate: a fixed open-addressed
 // table of addresses, with a list of the slots used so it clears quickly.
+// Both are mapped outside the program's writable segments: the release after
+// a stop scans those for pointers, and the table, which holds every block's
+// address, would make every block look reached (none was ever released, and
+// the scan read 11 MB more per stop).
 constexpr size_t kHeapBits = 20;
 constexpr size_t kHeapSlots = size_t{1} << kHeapBits;
 const void* const kGone = reinterpret_cast<const void*>(1);
-const void* g_heap[kHeapSlots];
-uint32_t g_heapUsed[kHeapSlots / 2];
+const void** g_heap = nullptr;
+uint32_t* g_heapUsed = nullptr;
 size_t g_heapUsedCount = 0;
 bool g_heapTracking = false;
+
+void* MapZeroed(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    return p;
+}
 
 size_t HeapSlot(const volatile void* p) {
     return size_t((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kHeapBits));
@@ -157,6 +168,10 @@ void OnRelease(const volatile void* p) {
 }
 
 void StartHeapTracking() {
+    if (!g_heap) {
+        g_heap = static_cast<const void**>(MapZeroed(kHeapSlots * sizeof(void*)));
+        g_heapUsed = static_cast<uint32_t*>(MapZeroed(kHeapSlots / 2 * sizeof(uint32_t)));
+    }
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnAllocate, OnRelease) != 0;
     (void)installed;
     for (size_t k = 0; k < g_heapUsedCount; ++k) g_heap[g_heapUsed[k]] = nullptr;

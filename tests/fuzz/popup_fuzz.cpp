@@ -24,13 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::memset(buffer, 0, sizeof buffer);
                     PopupFindText(id, chunk, buffer);
                     if (std::memchr(buffer, 0, sizeof buffer) == nullptr) __builtin_trap();
+                    if (chunk[0] == 'P') {
+                        char cd[256];
+                        FormatCdText(buffer, 2, 'D', cd, sizeof cd);
+                    }
                 }
-            for (int32_t id = 0; id < 64; ++id) {
-                char cd[256];
-                FormatCdText(PopupPromptText(id), 2, 'D', cd, sizeof cd);
-                (void)PopupTitleText(id);
-                (void)PopupMessageText(id);
-            }
+            // The lookups into the box's own buffers, once each (the same
+            // search as above).
+            (void)PopupPromptText(1);
+            (void)PopupTitleText(1);
+            (void)PopupMessageText(1);
             PopupUnload();
         }
     }, [] {
