@@ -3,7 +3,8 @@
 # CAMP001 won by a scripted flight (lift-off, the autopilot along the route,
 # the TADS view and the target under its sight, Hellfires, home, landing), twice, with
 # identical traces and CNTRL.DAT; CAMP002 with nobody at the controls ends
-# with the helicopter shot down on its pad; CAMP003 falls dark.
+# with the helicopter shot down on its pad, and won by a script that shoots
+# both gunships down from a hover over the pad; CAMP003 falls dark.
 # Usage: missions.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" missions
@@ -122,6 +123,56 @@ grep -qF "|Complete: 0" "$work/idle.mono" && grep -qF "|SuccessRank: F+" "$work/
     fail "idle: the flow's result on the debug screen: $(grep -E 'Complete|SuccessRank' "$work/idle.mono")"
 tail -1 "$work/idle.trace" | awk '{ exit !($2 <= 600 && $13 == 3) }' ||
     fail "idle: not shot down within 10 minutes: $(tail -1 "$work/idle.trace")"
+
+# ---------------------------------------------------------------- CAMP002 won
+# With Stingers on the wingtips (loadout 9): engines, lift-off, hover hold
+# about 30 m over the pad, master arm, two station steps to the Stingers,
+# the TADS view. A short left turn brings the first gunship (north-west)
+# under the sight: K, Tab, Enter, three Stingers. A right turn faces the
+# second (north-east), and every 3 s K, Tab, Enter and a burst of the gun
+# as it closes in. Back to the cockpit, hover hold off, collective 47 %:
+# down on the pad, which ends the mission with both gunships down.
+ambush="$work/ambush.kin"
+{
+    echo "frame 10 key tap E"
+    echo "frame 300 key down LCtrl"
+    echo "+1 key tap 9"
+    echo "+1 key up LCtrl"
+    echo "frame 400 key tap H"
+    echo "frame 420 key tap M"
+    echo "frame 430 key tap W"
+    echo "frame 435 key tap W"
+    echo "frame 440 key tap F3"
+    echo "frame 450 key down Z"
+    echo "+30 key up Z"
+    for f in 500 640 780; do echo "frame $f key tap K"; echo "+2 key tap Tab"; echo "+2 key tap Enter"; done
+    echo "frame 800 key down X"
+    echo "+85 key up X"
+    for f in $(seq 920 60 2400); do
+        echo "frame $f key tap K"; echo "+2 key tap Tab"; echo "+2 key tap Enter"
+        echo "+2 key down Space"; echo "+20 key up Space"
+    done
+    echo "frame 2500 key tap F1"
+    echo "frame 2510 key tap H"
+    echo "+1 key down LCtrl"
+    echo "+1 key tap 5"
+    echo "+1 key up LCtrl"
+    echo "+1 key down LShift"
+    for i in 1 2 3; do echo "+1 key tap Minus"; done
+    echo "+1 key up LShift"
+    echo "frame 6000 quit"   # only if the mission did not end by itself
+} > "$ambush"
+run ambush CAMP002 "$ambush" --loadout 9
+expect_rc ambush 3
+d="$work/ambush.dat"
+grep -qxF "End kind: 0 (alive)" "$work/ambush.out" || fail "ambush: not alive on the pad: $(cat "$work/ambush.out")"
+[ "$(word "$d" 0xEC4)" = 1 ] || fail "ambush: result flag $(word "$d" 0xEC4)"
+[ "$(kills "$d" 7)" = 2 ] || fail "ambush: $(kills "$d" 7) gunships (group 7) down, expected 2"
+[ "$(kills "$d" 0)" = 0 ] || fail "ambush: the player was lost"
+[ "$(word "$d" 0xD3C)" -gt 0 ] || fail "ambush: score $(word "$d" 0xD3C)"
+tail -1 "$work/ambush.trace" | awk '{ dx = $3 - 22000 * 128; dy = $4 - 21000 * 128
+                                     exit !(dx * dx + dy * dy < (100 * 128) ^ 2 && $13 != 3) }' ||
+    fail "ambush: the flight did not end on the pad: $(tail -1 "$work/ambush.trace")"
 
 # ---------------------------------------------------------------- CAMP003 at dusk
 # The radar variant on the pad for two minutes: the light fades, so the
