@@ -14,7 +14,7 @@ ShadeTables shade_tables;
 FilterTables filter_tables;
 
 ShadeTables::~ShadeTables() {
-    std::free(tables);
+    EngineFree(tables);
     tables = nullptr;
     count = 0;
 }
@@ -24,12 +24,12 @@ void ShadeTables::Load(BaseFile& file) {
     if (file.Read(head, 4) != 4) EngineSetupError(-1, "Shade file %s has no table count\n", file.Name());
     const int32_t n = head[0];
     if (n == 0) EngineSetupError(-1, "Shade file %s holds no tables\n", file.Name());
-    uint8_t* t = static_cast<uint8_t*>(EngineAllocOrDie(static_cast<size_t>(n) * 256, "shade tables", n * 256));
+    uint8_t* t = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(static_cast<size_t>(n) * 256, "shade tables", n * 256)));
     if (file.Read(t, int64_t{n} * 256) != int64_t{n} * 256) {
-        std::free(t);
+        EngineFree(t);
         EngineSetupError(-1, "Shade file %s is shorter than its %d tables\n", file.Name(), n);
     }
-    std::free(tables);
+    EngineFree(tables);
     tables = t;
     count = n;
     shift = 0;
@@ -37,7 +37,7 @@ void ShadeTables::Load(BaseFile& file) {
 }
 
 FilterTables::~FilterTables() {
-    std::free(tables);
+    EngineFree(tables);
     tables = nullptr;
     count = 0;
 }
@@ -55,9 +55,9 @@ void FilterTables::Load(MDF* mdf, const char* chunkName) {
     // short read.
     if (uint64_t{rows} * 256 > chunkSize - 4) ChkFileError(3);
     const int32_t keep = kRequiredRows;
-    uint8_t* t = static_cast<uint8_t*>(EngineAllocOrDie(static_cast<size_t>(keep) * 256, "filter tables", keep * 256));
+    uint8_t* t = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(static_cast<size_t>(keep) * 256, "filter tables", keep * 256)));
     if (std::fread(t, 1, static_cast<size_t>(keep) * 256, stream) != static_cast<size_t>(keep) * 256) ChkFileError(3);
-    std::free(tables);
+    EngineFree(tables);
     tables = t;
     count = keep;
 }

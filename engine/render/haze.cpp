@@ -26,7 +26,7 @@ ColorTranslationTables::ColorTranslationTables(const char* iniFile, MDF* mdf) {
     if (count < 1 || count > kMaxHazeTables)
         EngineErrorExit("RENDERER ", "[Haze] NumHazeTables must be 1 to 100", __LINE__, __FILE__);
     const size_t size = static_cast<size_t>(count) * 256 + 256;
-    raw = static_cast<uint8_t*>(EngineAllocOrDie(size, "color translation tables", static_cast<int32_t>(size)));
+    raw = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(size, "color translation tables", static_cast<int32_t>(size))));
     tables = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) & ~uintptr_t{255}) + 256);
 
     SetMaxDistance(GetPrivateProfileInt("Haze", "MaxHazeDistance", 400000, iniFile));
@@ -46,7 +46,7 @@ ColorTranslationTables::ColorTranslationTables(const char* iniFile, MDF* mdf) {
     }
 }
 
-ColorTranslationTables::~ColorTranslationTables() { std::free(raw); }
+ColorTranslationTables::~ColorTranslationTables() { EngineFree(raw); }
 
 void ColorTranslationTables::SetMaxDistance(int32_t distance) {
     max_distance = distance;
@@ -71,7 +71,7 @@ DitherTables::~DitherTables() {
     // index of zeros sends them to their own table of no offsets.
     if (raw && count > 0 && DitherIndexTable[0][0] == reinterpret_cast<uintptr_t>(Table(0)) / 64)
         std::memset(DitherIndexTable, 0, sizeof DitherIndexTable);
-    std::free(raw);
+    EngineFree(raw);
 }
 
 void DitherTables::Load(MDF* mdf, const char* chunkName) {
@@ -86,8 +86,8 @@ void DitherTables::Load(MDF* mdf, const char* chunkName) {
     if (chunkSize < 1 + static_cast<uint32_t>(n) * 32) ChkFileError(3);
 
     const size_t size = static_cast<size_t>(n) * 64 + 64;
-    uint8_t* block = static_cast<uint8_t*>(EngineAllocOrDie(size, "DitherTables", static_cast<int32_t>(size)));
-    std::free(raw);
+    uint8_t* block = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(size, "DitherTables", static_cast<int32_t>(size))));
+    EngineFree(raw);
     raw = block;
     count = n;
     tables = reinterpret_cast<int32_t*>((reinterpret_cast<uintptr_t>(raw) & ~uintptr_t{63}) + 64);

@@ -211,14 +211,14 @@ void TexturePool::ReleaseAll() {
 
 TextureCache::~TextureCache() {
     delete[] pools;
-    std::free(buffer);
+    EngineFree(buffer);
 }
 
 void TextureCache::Init(const char* iniFile, MDF* resources) {
     // A second set-up replaces the first one's pages.
     delete[] pools;
     pools = nullptr;
-    std::free(buffer);
+    EngineFree(buffer);
     buffer = nullptr;
     static const char* const keys[kTextureClasses] = {"Num256Buffers", "Num128Buffers", "Num64Buffers",
                                                       "Num32Buffers"};
@@ -238,7 +238,8 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
     const int32_t bytes = (page_count + 1) * kTexturePageBytes;
     // The slack past the last page keeps a dithered read one row and one
     // texel beyond a page inside the block however the block is aligned.
-    buffer = static_cast<uint8_t*>(EngineAllocOrDie(static_cast<size_t>(bytes) + kPageReadSlack, "RTexture buffers", bytes));
+    buffer = static_cast<uint8_t*>(
+        EngineCharge(EngineAllocOrDie(static_cast<size_t>(bytes) + kPageReadSlack, "RTexture buffers", bytes)));
     pages = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(buffer) + 0xFFFF) & ~uintptr_t{0xFFFF});
     // Fresh pages read as colour 0 rather than whatever the heap held.
     std::memset(pages, 0, static_cast<size_t>(page_count) * kTexturePageBytes);

@@ -151,8 +151,8 @@ void TextureDecompress(const uint8_t* bytes, size_t size, uint8_t* output, int k
     // would otherwise map and fault in fresh pages every time.
     static uint8_t* planes = nullptr;
     static uint8_t* temp = nullptr;
-    if (!planes) planes = static_cast<uint8_t*>(EngineAllocOrDie(kTextureUnpackedBytes, "temp decompression buffer", static_cast<int32_t>(kTextureUnpackedBytes)));
-    if (!temp) temp = static_cast<uint8_t*>(EngineAllocOrDie(kTexturePlaneBytes, "temp harr channel", static_cast<int32_t>(kTexturePlaneBytes)));
+    if (!planes) planes = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(kTextureUnpackedBytes, "temp decompression buffer", static_cast<int32_t>(kTextureUnpackedBytes))));
+    if (!temp) temp = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(kTexturePlaneBytes, "temp harr channel", static_cast<int32_t>(kTexturePlaneBytes))));
     const int64_t unpacked = RLEUnpack(bytes, size, planes, kTextureUnpackedBytes);
     if (unpacked < 0) BadTexture(what, "run-length stream overruns its chunk or its planes", __LINE__);
     // A stream may stop short of the three planes; what it leaves out is zero.

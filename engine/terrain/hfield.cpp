@@ -76,7 +76,7 @@ void HField::Destroy(HField* field) {
 }
 
 void HField::Unload() {
-    std::free(samples);
+    EngineFree(samples);
     samples = nullptr;
     Unlink(hf_loaded, this);
     loaded = 0;
@@ -112,8 +112,8 @@ void HField::Load() {
     highest = static_cast<int32_t>(Le16(head + 4)) << hf_scale;
 
     const size_t keep = static_cast<size_t>(n) * n;
-    samples = static_cast<int32_t*>(
-        EngineAllocOrDie(keep * sizeof(int32_t), "Loading HField", static_cast<int32_t>(keep * sizeof(int32_t))));
+    samples = static_cast<int32_t*>(EngineCharge(
+        EngineAllocOrDie(keep * sizeof(int32_t), "Loading HField", static_cast<int32_t>(keep * sizeof(int32_t)))));
     const size_t rawBytes = static_cast<size_t>(size) * size * 2;
     uint8_t* raw = static_cast<uint8_t*>(EngineAllocOrDie(rawBytes, "Loading HField", static_cast<int32_t>(rawBytes)));
     TerrainRead(stream, raw, rawBytes);
@@ -134,7 +134,7 @@ void HField::Load() {
     // it is refused rather than answered wrongly.
     const int64_t product = static_cast<int64_t>((spacing - 1) >> 4) * ((static_cast<int64_t>(highest - lowest) >> 4) + 1);
     if (product > INT32_MAX) {
-        std::free(samples);
+        EngineFree(samples);
         samples = nullptr;
         TERRAIN_DATA_ERROR(name, "height field relief too large for its spacing and [HField] Scale");
     }
@@ -184,7 +184,7 @@ TField* TField::Create(const char* chunkName) {
 void TField::Destroy(TField* field) {
     if (!field) return;
     Unlink(tf_loaded, field);
-    std::free(field->data);
+    EngineFree(field->data);
     delete field;
 }
 
@@ -197,7 +197,7 @@ void TField::Load() {
     samples_per_row = 16;
     sample_width = tf_width >> 4;
     sample_width_log2 = TerrainLog2(sample_width);
-    if (!data) data = static_cast<uint8_t*>(EngineAllocOrDie(256, "Loading TField", 256));
+    if (!data) data = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(256, "Loading TField", 256)));
     TerrainRead(stream, data, 256);
     if (!loaded) tf_loaded.push_back(this);
     loaded = 1;

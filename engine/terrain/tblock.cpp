@@ -256,7 +256,7 @@ void TBlock::CacheIn() {
         if (places[l].size < TMeshChunkBytes(l)) TERRAIN_DATA_ERROR(name, "mesh chunk shorter than its contents");
         total += places[l].size + 4;
     }
-    mesh_data = static_cast<uint8_t*>(EngineAllocOrDie(total, "TBlock mesh data", static_cast<int32_t>(total)));
+    mesh_data = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(total, "TBlock mesh data", static_cast<int32_t>(total))));
     // Levels whose chunks follow one another in the file are read together:
     // a block is cached in again each time the mesh pool purges it.
     static std::vector<uint8_t> run;
@@ -280,12 +280,12 @@ void TBlock::CacheIn() {
             std::memcpy(chunk, from, places[l].size);
             from += places[l].size;
             if (chunk[0] != l) {
-                std::free(mesh_data);
+                EngineFree(mesh_data);
                 mesh_data = nullptr;
                 TERRAIN_DATA_ERROR(name, "mesh level byte disagrees with the chunk name");
             }
             if (chunk[1] > kMaxHeightShift) {
-                std::free(mesh_data);
+                EngineFree(mesh_data);
                 mesh_data = nullptr;
                 TERRAIN_DATA_ERROR(name, "mesh height shift above 23");
             }
@@ -343,7 +343,7 @@ void TBlock::LoadMesh(const char* blockId, int32_t level, int32_t step) {
 }
 
 void TBlock::CacheOut() {
-    std::free(mesh_data);
+    EngineFree(mesh_data);
     mesh_data = nullptr;
     if (cached_in && lod_table.release_hook) lod_table.release_hook(this);
     if (tmesh) {

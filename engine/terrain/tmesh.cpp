@@ -14,6 +14,7 @@
 #include "engine/terrain/tblock.h"
 #include "engine/terrain/tcommon.h"
 #include "engine/terrain/tmap.h"
+#include "host/host.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -60,6 +61,7 @@ void TMesh::AllocPool() {
     if (tmesh_pool) return;
     tmesh_pool = new (std::nothrow) TMesh[kTMeshPoolSize];
     if (!tmesh_pool) EngineAssertFailed("TERRAIN ", "tmesh_pool != NULL", __LINE__, __FILE__);
+    host::MemoryCharge(static_cast<int64_t>(sizeof(TMesh)) * kTMeshPoolSize);
     std::fill(std::begin(in_use), std::end(in_use), false);
     used_count = 0;
 }
@@ -70,6 +72,7 @@ void TMesh::FreePool() {
         if (in_use[i]) tmesh_pool[i].Release();
     delete[] tmesh_pool;
     tmesh_pool = nullptr;
+    host::MemoryCharge(-static_cast<int64_t>(sizeof(TMesh)) * kTMeshPoolSize);
 }
 
 int32_t TMesh::InUse() { return used_count; }

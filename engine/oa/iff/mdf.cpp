@@ -19,6 +19,10 @@ const char kNoName[] = "<MDF name not available>";
 constexpr uint32_t kHeaderSize = 12;
 constexpr uint32_t kEntrySize = 12;
 
+// A directory's entries and sorted order count against the free-memory budget.
+MDFEntry* NewEntries(uint32_t n) { return static_cast<MDFEntry*>(EngineCharge(std::malloc(sizeof(MDFEntry) * n))); }
+uint16_t* NewOrder(uint32_t n) { return static_cast<uint16_t*>(EngineCharge(std::malloc(sizeof(uint16_t) * n))); }
+
 void SeekTo(FILE* f, int64_t pos) {
     if (pos < 0 || std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0) ChkFileError(5);
 }
@@ -90,8 +94,8 @@ void MDFFileError(int code, const char* a, const char* b) {
 MDFDirectory::~MDFDirectory() { Drop(); }
 
 void MDFDirectory::Drop() {
-    delete[] dir_entries;
-    delete[] order;
+    EngineFree(dir_entries);
+    EngineFree(order);
     dir_entries = nullptr;
     order = nullptr;
 }
@@ -109,8 +113,8 @@ void MDFDirectory::Read() {
 
     Drop();
     num_chunks = 0;
-    dir_entries = new (std::nothrow) MDFEntry[n + 1];
-    order = new (std::nothrow) uint16_t[n + 1];
+    dir_entries = NewEntries(n + 1);
+    order = NewOrder(n + 1);
     if (!dir_entries || !order) {
         Drop();
         ChkFileError(1);
@@ -199,11 +203,11 @@ void MDFDirectory::WriteAll() {
 void MDFDirectory::AddEntry(const char* key, uint32_t offset, int duplicateCheck) {
     if (duplicateCheck && Find(key) >= 0) std::exit(-1);
     uint32_t n = num_chunks + 1;
-    MDFEntry* entries = new (std::nothrow) MDFEntry[n + 1];
-    uint16_t* ord = new (std::nothrow) uint16_t[n + 1];
+    MDFEntry* entries = NewEntries(n + 1);
+    uint16_t* ord = NewOrder(n + 1);
     if (!entries || !ord) {
-        delete[] entries;
-        delete[] ord;
+        EngineFree(entries);
+        EngineFree(ord);
         ChkFileError(1);
     }
     for (uint32_t i = 0; i < num_chunks; ++i) entries[i] = dir_entries[i];

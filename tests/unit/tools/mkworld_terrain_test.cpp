@@ -1,21 +1,27 @@
 // The demo world's terrain read back through the engine's terrain map: the
 // grid covers the mission's world, heights and classes answer from the
 // fields, water is the only class-0 ground, the ridge blocks the view across
-// the front, fields and meshes agree, and a camera draws it.
+// the front, fields and meshes agree, what the engine keeps of them counts
+// against the free memory, and a camera draws it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/oa/iff/basefile.h"
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/camera.h"
+#include "engine/render/colour.h"
 #include "engine/render/errors.h"
+#include "engine/render/haze.h"
 #include "engine/render/rendersys.h"
 #include "engine/render/rprim.h"
+#include "engine/render/texcache.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tblock.h"
 #include "engine/terrain/tcommon.h"
@@ -123,6 +129,90 @@ TEST_F(DemoTerrain, MeshesStandOnTheFieldsAndMeetTheirNeighbours) {
             for (int32_t r = 0; r <= n; ++r) EXPECT_EQ(west->Vertex(r, n).z, m->Vertex(r, 0).z) << level;
         }
     }
+}
+
+// The engine's blocks count against the free-memory figure the game and the
+// appearance loads go by: each load lowers the figure by at least what it
+// keeps, and its release gives exactly that back.
+TEST_F(DemoTerrain, EachLoadLowersTheFreeMemoryFigureAndItsReleaseRestoresIt) {
+    const std::string ini = std::string(mkworld::kEngineName) + ".ini";
+    MDF* mdf = RendPub_MainMDF();
+    std::unique_ptr<MDF> file;
+    std::unique_ptr<TextureCache> textures;
+    std::unique_ptr<ColorTranslationTables> haze;
+    std::unique_ptr<DitherTables> dither;
+    std::unique_ptr<ShadeTables> shades;
+    std::unique_ptr<FilterTables> filters;
+    TMap::mode = 15;
+    SetTerrainFrameNumber(1);
+    const int32_t x = 22000 * kM, y = 21000 * kM;
+    const uint32_t entries = (mdf->directory.num_chunks + 1) * static_cast<uint32_t>(sizeof(MDFEntry) + 2);
+    const auto nothing = [] {};
+    struct Case {
+        const char* what;
+        std::function<void()> clear, load, release;
+        uint32_t least;   // bytes the load keeps at the least
+    } cases[] = {
+        {"an MDF's directory", nothing,
+         [&] {
+             file = std::make_unique<MDF>(mdf->Name());
+             file->ReadDirectory();
+         },
+         [&] { file.reset(); }, entries},
+        {"the texture cache's pages", nothing,
+         [&] {
+             textures = std::make_unique<TextureCache>();
+             textures->Init(ini.c_str(), mdf);
+         },
+         [&] { textures.reset(); }, 8 * 65536},
+        {"the haze tables", nothing, [&] { haze = std::make_unique<ColorTranslationTables>(ini.c_str(), mdf); },
+         [&] { haze.reset(); }, 16 * 256},
+        {"the dither tables", nothing,
+         [&] {
+             dither = std::make_unique<DitherTables>();
+             dither->Load(mdf, "DITHER01");
+         },
+         [&] { dither.reset(); }, 16 * 64},
+        {"the shade tables", nothing,
+         [&] {
+             BaseFile shade;
+             ASSERT_TRUE(shade.Open("vfxshade.shd", BaseFile::READ, 0));
+             shades = std::make_unique<ShadeTables>();
+             shades->Load(shade);
+         },
+         [&] { shades.reset(); }, 256},
+        {"the filter tables", nothing,
+         [&] {
+             filters = std::make_unique<FilterTables>();
+             filters->Load(mdf, kFilterChunk);
+         },
+         [&] { filters.reset(); }, 256 * 256},
+        {"a height field", [] { TMap::ReleaseFields(); }, [&] { TMap::GetHeight(x, y); },
+         [] { TMap::ReleaseFields(); }, 2 * 2 * 4},
+        {"a class field", [] { TMap::ReleaseClassFields(); }, [&] { TMap::GetClass(x, y); },
+         [] { TMap::ReleaseClassFields(); }, 256},
+        {"mesh data", [] { TMap::ReleaseMeshes(); },
+         [] {
+             for (int32_t c = 18; c < 22; ++c) TMap::BlockAt(c, 25)->Update(nullptr, 0);
+         },
+         [] { TMap::ReleaseMeshes(); }, 4 * static_cast<uint32_t>(TMeshChunkBytes(0))},
+        {"the mesh pool",
+         [] {
+             TMap::ReleaseMeshes();
+             TMesh::FreePool();
+         },
+         [] { TMesh::AllocPool(); }, [] { TMesh::FreePool(); }, static_cast<uint32_t>(sizeof(TMesh)) * kTMeshPoolSize},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.clear();
+        const uint32_t before = RendPub_GetFreeMemory();
+        c.load();
+        EXPECT_LE(RendPub_GetFreeMemory(), before - c.least);
+        c.release();
+        EXPECT_EQ(RendPub_GetFreeMemory(), before);
+    }
+    TMesh::AllocPool();
 }
 
 // The demo world through a camera, as the game renders it: the render system
