@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/render/haze.h"
 #include "platform/fixmath.h"
 
@@ -41,9 +45,9 @@ const uintptr_t (*DitherIndex())[256] {
     return none;
 }
 
-// Pixels go in blocks: the texel offsets of a block are worked out first, a
-// loop the compiler vectorises; then each pixel is a texel read, a colour-table
-// read and a store.
+// Pixels go in blocks: the texel offsets of a block are worked out first
+// (four at once with SSE2, else a loop the compiler may vectorise); then each
+// pixel is a texel read, a colour-table read and a store.
 constexpr int32_t kBlock = 16;
 
 inline void Offsets(uint32_t* off, uint32_t U, uint32_t V, uint32_t du, uint32_t dv, int32_t n) {
@@ -54,9 +58,53 @@ inline void Offsets(uint32_t* off, uint32_t U, uint32_t V, uint32_t du, uint32_t
     }
 }
 
+#if defined(__SSE2__)
+// Four lanes x, x + d, x + 2d, x + 3d.
+inline __m128i Lanes(uint32_t x, uint32_t d) {
+    return _mm_setr_epi32(static_cast<int>(x), static_cast<int>(x + d), static_cast<int>(x + 2 * d),
+                          static_cast<int>(x + 3 * d));
+}
+
+// Eight pixels from u and v in lanes (four pixels each, stepping by four
+// pixels' worth): their offsets sit in the low halves of 32-bit lanes and are
+// taken out one by one for the texel and colour reads. u and v move on by
+// eight pixels.
+template <int Stride>
+inline void Eight(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i& u, __m128i& v, __m128i du4,
+                  __m128i dv4) {
+    const __m128i column = _mm_set1_epi32(0xFF), row = _mm_set1_epi32(0xFF00);
+    const __m128i a = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u, 16), column), _mm_and_si128(_mm_srli_epi32(v, 8), row));
+    u = _mm_add_epi32(u, du4);
+    v = _mm_add_epi32(v, dv4);
+    const __m128i b = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u, 16), column), _mm_and_si128(_mm_srli_epi32(v, 8), row));
+    u = _mm_add_epi32(u, du4);
+    v = _mm_add_epi32(v, dv4);
+    dst[0 * Stride] = ct[page[_mm_extract_epi16(a, 0)]];
+    dst[1 * Stride] = ct[page[_mm_extract_epi16(a, 2)]];
+    dst[2 * Stride] = ct[page[_mm_extract_epi16(a, 4)]];
+    dst[3 * Stride] = ct[page[_mm_extract_epi16(a, 6)]];
+    dst[4 * Stride] = ct[page[_mm_extract_epi16(b, 0)]];
+    dst[5 * Stride] = ct[page[_mm_extract_epi16(b, 2)]];
+    dst[6 * Stride] = ct[page[_mm_extract_epi16(b, 4)]];
+    dst[7 * Stride] = ct[page[_mm_extract_epi16(b, 6)]];
+}
+#endif
+
 template <int Stride>
 inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du, uint32_t dv,
                        uint8_t* dst, int32_t n, const uint8_t* ct) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        __m128i u = Lanes(U, du), v = Lanes(V, dv);
+        const __m128i du4 = _mm_set1_epi32(static_cast<int>(du * 4)), dv4 = _mm_set1_epi32(static_cast<int>(dv * 4));
+        for (; n >= 8; n -= 8) {
+            Eight<Stride>(page, ct, dst, u, v, du4, dv4);
+            dst += static_cast<intptr_t>(8) * Stride;
+        }
+        U = static_cast<uint32_t>(_mm_cvtsi128_si32(u));
+        V = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    }
+#else
     uint32_t off[kBlock];
     for (; n >= kBlock; n -= kBlock) {
         Offsets(off, U, V, du, dv, kBlock);
@@ -65,6 +113,7 @@ inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
         V += dv * kBlock;
         dst += static_cast<intptr_t>(kBlock) * Stride;
     }
+#endif
     for (int32_t i = 0; i < n; ++i) {
         dst[static_cast<intptr_t>(i) * Stride] = ct[page[Offset(U, V)]];
         U += du;
@@ -161,6 +210,32 @@ inline int32_t WrapMid(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)) >> 1;
 }
 
+// A segment's two half runs, the second from the midpoint (mu, mv).
+template <bool Dithered>
+inline uint8_t* Halves(const DitherSet* dither, const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int32_t u,
+                       int32_t v, int32_t mu, int32_t mv, int32_t du, int32_t dv, int32_t half) {
+#if defined(__SSE2__)
+    // The terrain's eight-pixel halves share one set of lane steps.
+    if (!Dithered && half == 8) {
+        const uint32_t low = LowOf(texture);
+        const uint8_t* page = PageOf(texture);
+        const uint32_t column = (low & 0xFF) << 16, row = (low & 0xFF00) << 8;
+        const auto su = static_cast<uint32_t>(du), sv = static_cast<uint32_t>(dv);
+        const __m128i rampU = Lanes(0, su), rampV = Lanes(0, sv);
+        const __m128i du4 = _mm_set1_epi32(static_cast<int>(su * 4)), dv4 = _mm_set1_epi32(static_cast<int>(sv * 4));
+        __m128i U = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(column + static_cast<uint32_t>(u))), rampU);
+        __m128i V = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(row + static_cast<uint32_t>(v))), rampV);
+        Eight<1>(page, ct, dst, U, V, du4, dv4);
+        U = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(column + static_cast<uint32_t>(mu))), rampU);
+        V = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(row + static_cast<uint32_t>(mv))), rampV);
+        Eight<1>(page, ct, dst + 8, U, V, du4, dv4);
+        return dst + 16;
+    }
+#endif
+    dst = Run<Dithered>(dither, texture, dst, ct, u, v, du, dv, half);
+    return Run<Dithered>(dither, texture, dst, ct, mu, mv, du, dv, half);
+}
+
 // 16.16 texture coordinate of a perspective-divided value.
 inline int32_t TexCoord(float value, float r) { return FloatToInt32(value / r * 65536.0f); }
 
@@ -213,8 +288,7 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
             vn = TexCoord(p.right_v, p.right_r);
         }
         const int32_t du = WrapSub(ub, ua) >> n, dv = WrapSub(vb, va) >> n;
-        d = Run<Dithered>(dither, tex, d, ct, ua, va, du, dv, half);
-        d = Run<Dithered>(dither, tex, d, ct, WrapMid(ua, ub), WrapMid(va, vb), du, dv, half);
+        d = Halves<Dithered>(dither, tex, d, ct, ua, va, WrapMid(ua, ub), WrapMid(va, vb), du, dv, half);
         ua = ub;
         va = vb;
         ub = un;

@@ -268,6 +268,36 @@ TEST_F(SpanTest, PerspectiveSegmentsAndRemainder) {
     }
 }
 
+// The plain renderer draws the terrain's eight-pixel half runs eight texels
+// at a time; the dithered one with tables of zero offsets reads the same
+// texels one by one.
+TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
+    MarkedDither none(true);
+    page.Fill([](int u, int v) { return (u * 7 + v * 13) & 255; });
+    const struct {
+        int step_log2, count;
+        float width, lu, lv, lr, ru, rv, rr;
+    } cases[] = {
+        {4, 100, 100.4f, 3.5f, 200.25f, 1.0f / 900, 250.0f, -40.0f, 1.0f / 1400},
+        {4, 64, 63.7f, -20.0f, 5.0f, 1.0f / 300, 9.0f, 300.0f, 1.0f / 100},
+        {4, 47, 47.0f, 0.0f, 0.0f, 1.0f / 50, 0.5f, 20.0f, 1.0f / 60},
+        {3, 40, 40.0f, 1.0f, 2.0f, 1.0f / 70, 90.0f, 3.0f, 1.0f / 80},
+        {5, 90, 90.0f, 1.0f, 2.0f, 1.0f / 70, 90.0f, 300.0f, 1.0f / 80},
+    };
+    for (const auto& c : cases) {
+        PerspectiveSpanParams p = Perspective(page.At(0x37, 0xC2), c.width, c.count, c.lu * c.lr, c.lv * c.lr, c.lr,
+                                              c.ru * c.rr, c.rv * c.rr, c.rr, nullptr);
+        p.step_log2 = c.step_log2;
+        GuardedRow plain(c.count), dithered(c.count);
+        p.destination = plain.data();
+        DrawPerspectiveSpan(p);
+        p.destination = dithered.data();
+        DrawPerspectiveSpanDithered(p);
+        EXPECT_EQ(plain.Pixels(), dithered.Pixels()) << c.count;
+        EXPECT_TRUE(plain.GuardsIntact()) << c.count;
+    }
+}
+
 // Degenerate spans draw exactly their count (a zero-width long span
 // included) and nothing for a count below 1.
 TEST_F(SpanTest, PerspectiveDegenerateInputsStayInsideTheSpan) {

@@ -277,7 +277,9 @@ TEST_F(PlayerDamageTest, SurplusBeyondTenIsPassedOnAsATenth) {
 }
 
 TEST_F(PlayerDamageTest, DestroyedRotorShootsThePlayerDown) {
-    gControlBlock.endKind = 0;
+    gControlBlock = ControlBlock{};
+    player_->group = 2;
+    player_->scoreValue = 500;
     HeliSlot* h = NewHeli();
     WorldObject* heli = Place(KIND_HELI, h, At(3000, 3000, 3000));
     Object_SetHitBy(player_, heli);
@@ -287,6 +289,25 @@ TEST_F(PlayerDamageTest, DestroyedRotorShootsThePlayerDown) {
     EXPECT_EQ(d_->burning, 1);
     EXPECT_EQ(PlayerSlotOf(player_)->movement->groundState, 3);
     EXPECT_EQ(gControlBlock.endKind, MissionEnd_ShotDown);
+    EXPECT_EQ(player_->deletionTime, GameTime);
+    // The loss is counted in the player's group, once, and scores nothing,
+    // however many frames the helicopter goes on being updated.
+    plyrdamg_Update(d_);
+    plyrdamg_Update(d_);
+    EXPECT_EQ(gControlBlock.counters.K[2], 1);
+    EXPECT_EQ(gControlBlock.counters.K[kScoreGroup], 0);
+    for (int32_t k : gControlBlock.classKills) EXPECT_EQ(k, 0);
+}
+
+// Down on the ground (a crash): the end kind is "crashed" and the loss counts.
+TEST_F(PlayerDamageTest, CrashOnTheGroundCountsTheLossOnce) {
+    gControlBlock = ControlBlock{};
+    player_->group = 0;
+    PlayerSlotOf(player_)->movement->groundState = 3;
+    plyrdamg_Update(d_);
+    plyrdamg_Update(d_);
+    EXPECT_EQ(gControlBlock.endKind, MissionEnd_Crashed);
+    EXPECT_EQ(gControlBlock.counters.K[0], 1);
     EXPECT_EQ(player_->deletionTime, GameTime);
 }
 

@@ -85,10 +85,11 @@ TEST_F(DemoMissionFile, FlowIsWonByTheBunkerAndLostByThePlayer) {
         int32_t bunker, player, wingman, tanks, sam, gunship;
         int32_t complete, rank, gs, score;
     } cases[] = {
-        {"nothing done", 0, 0, 0, 0, 0, 0, 0, RANK_FPLUS, 0, 0},
-        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_FPLUS, 100, 0},
+        {"nothing done", 0, 0, 0, 0, 0, 0, 0, RANK_F, 0, 0},
+        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_F, 100, 0},
+        {"player lost, nothing done", 0, 1, 0, 0, 0, 0, 0, RANK_FPLUS, 0, 0},
         {"bunker destroyed", 1, 0, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 250},
-        {"bunker, player lost", 1, 1, 0, 0, 0, 0, 1, RANK_F, 0, 250},
+        {"bunker, player lost", 1, 1, 0, 0, 0, 0, 1, RANK_FPLUS, 0, 250},
         {"bunker, wingman lost", 1, 0, 1, 0, 0, 0, 1, RANK_S, 0, 250},
         {"everything destroyed", 1, 0, 0, 4, 1, 1, 1, RANK_SPLUS, 225, 500},
     };
@@ -143,12 +144,14 @@ TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
         std::vector<std::pair<int32_t, int32_t>> kills;   // group, count
         int32_t complete, rank;
     } cases[] = {
-        {"CAMP002", {}, 0, RANK_FPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP002", {}, 0, RANK_F},
+        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_F},
+        {"CAMP002", {{mkworld::kPlayerGroup, 1}}, 0, RANK_FPLUS},
         {"CAMP002", {{mkworld::kGunshipGroup, 2}}, 1, RANK_SPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_F},
-        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_FPLUS},
-        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_FPLUS},
+        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_F},
+        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_F},
+        {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}, {mkworld::kPlayerGroup, 1}}, 1, RANK_FPLUS},
         {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS},
     };
     for (const Case& c : cases) {
