@@ -39,10 +39,13 @@ int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box) {
     int32_t outside[6] = {};
     for (int32_t i = 0; i < p->count; ++i) {
         const PolyVert& q = p->v[i];
-        for (int k = 0; k < 6; ++k) {
-            const double c = q[k / 2], limit = bounds[k] * q[kPiSw];
-            if ((k & 1) ? c > limit : c < limit) ++outside[k];
-        }
+        const double w = q[kPiSw];
+        outside[0] += q[kPiSx] < bounds[0] * w;
+        outside[1] += q[kPiSx] > bounds[1] * w;
+        outside[2] += q[kPiSy] < bounds[2] * w;
+        outside[3] += q[kPiSy] > bounds[3] * w;
+        outside[4] += q[kPiSz] < bounds[4] * w;
+        outside[5] += q[kPiSz] > bounds[5] * w;
     }
     bool any = false;
     for (int k = 0; k < 6; ++k) {

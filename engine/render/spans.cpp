@@ -50,6 +50,7 @@ const uintptr_t (*DitherIndex())[256] {
 // pixel is a texel read, a colour-table read and a store.
 constexpr int32_t kBlock = 16;
 
+#if !defined(__SSE2__)
 inline void Offsets(uint32_t* off, uint32_t U, uint32_t V, uint32_t du, uint32_t dv, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         off[i] = Offset(U, V);
@@ -57,6 +58,7 @@ inline void Offsets(uint32_t* off, uint32_t U, uint32_t V, uint32_t du, uint32_t
         V += dv;
     }
 }
+#endif
 
 #if defined(__SSE2__)
 // Four lanes x, x + d, x + 2d, x + 3d.

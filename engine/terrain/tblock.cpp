@@ -28,6 +28,8 @@ int32_t current_section = -1;
 std::string ini_copy;
 MDF* block_mdf = nullptr;
 std::vector<TBlock*> cached_blocks;   // newest last
+int32_t fields_held = 0;
+int32_t meshes_held = 0;
 int32_t post_render_calls = 0;
 
 // Only four levels have mesh data.
@@ -193,6 +195,8 @@ void TBlock::SelectLODSection(int32_t detail) {
 LodMorphTable& TBlock::Table() { return lod_table; }
 int32_t TBlock::CurrentSection() { return current_section; }
 int32_t TBlock::CachedCount() { return static_cast<int32_t>(cached_blocks.size()); }
+int32_t TBlock::FieldsHeld() { return fields_held; }
+int32_t TBlock::MeshesHeld() { return meshes_held; }
 
 void TBlock::PurgeOldTMeshes(int32_t age) {
     const int32_t now = TerrainFrameNumber();
@@ -317,6 +321,7 @@ void TBlock::LoadMesh(const char* blockId, int32_t level, int32_t step) {
     if (tmesh) {
         tmesh->Release();
         tmesh = nullptr;
+        --meshes_held;
     }
     if (cached_in != 1) EngineAssertFailed("TERRAIN ", "cached_in == TRUE", __LINE__, __FILE__);
     char name[9];
@@ -337,6 +342,7 @@ void TBlock::LoadMesh(const char* blockId, int32_t level, int32_t step) {
         EngineErrorExit("TERRAIN ", "Failure caching in TMesh", __LINE__, __FILE__);
     }
     tmesh = m;
+    ++meshes_held;
     if (lod_table.load_hook)
         lod_table.load_hook(TMap::ColumnOf(this) * lod_table.block_size, TMap::RowOf(this) * lod_table.block_size,
                             this, TMap::width);
@@ -349,6 +355,7 @@ void TBlock::CacheOut() {
     if (tmesh) {
         tmesh->Release();
         tmesh = nullptr;
+        --meshes_held;
     }
     Unlink(this);
     cached_in = 0;
@@ -363,13 +370,16 @@ HField* TBlock::GetHField() {
         name[0] = 'H';
         name[3] = '0';
         hfield = HField::Create(name);
+        if (hfield) ++fields_held;
     }
     return hfield;
 }
 
 void TBlock::DeleteHField() {
+    if (!hfield) return;
     HField::Destroy(hfield);
     hfield = nullptr;
+    --fields_held;
 }
 
 void TBlock::DeleteTField() {

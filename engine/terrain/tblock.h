@@ -52,6 +52,10 @@ public:
     // Caches out every cached block whose mesh went unused for `age` frames.
     static void PurgeOldTMeshes(int32_t age);
     static int32_t CachedCount();
+    // Blocks holding a height field, and blocks holding a mesh: the purges
+    // that empty every block skip their walk when there is none.
+    static int32_t FieldsHeld();
+    static int32_t MeshesHeld();
 
     void SetID(const char* name8);
     void Update(RenderCamera* camera, uint32_t distance);

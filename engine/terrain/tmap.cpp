@@ -434,10 +434,12 @@ void TerrainPreRender(RenderCamera* camera) { TMap::PreRender(camera); }
 void TerrainPostRender(RenderCamera* camera) { TMap::PostRender(camera); }
 
 void TMap::ReleaseFields() {
+    if (TBlock::FieldsHeld() == 0) return;
     for (int32_t i = 0; blocks && i < width * height; ++i) blocks[i].DeleteHField();
 }
 
 void TMap::ReleaseMeshes() {
+    if (TBlock::MeshesHeld() == 0) return;
     for (int32_t i = 0; blocks && i < width * height; ++i)
         if (blocks[i].tmesh) blocks[i].CacheOut();
 }

@@ -423,6 +423,10 @@ TEST_F(MissionLoadTest, EndCheckReadsThePlayer) {
     TestTerrain ground(1, 1, [](int64_t, int64_t) { return 64; },
                        [](int64_t x, int64_t) -> uint8_t { return x >= 8192 && x < 16384 ? 0 : 1; });
     Load(nullptr);
+    // A mission without a LINE chunk leaves the depth figures of the last
+    // line read; with none read at all (extent 0) the depth is 127
+    // everywhere, so the capture draw always succeeds.
+    gFrontLine.extent = 0;
     WorldObject* player = Live("apache");
     ASSERT_EQ(player, &ObjectList[0]);
     PlayerMovement movement{};
