@@ -1,7 +1,7 @@
 #!/bin/bash
 # The demo missions flown to their end through kn, headless on the demo tree:
 # CAMP001 won by a scripted flight (lift-off, the autopilot along the route,
-# the crew's sight finds the targets, Hellfires, home, landing), twice, with
+# the TADS view and the target under its sight, Hellfires, home, landing), twice, with
 # identical traces and CNTRL.DAT; CAMP002 with nobody at the controls ends
 # with the helicopter shot down on its pad; CAMP003 falls dark.
 # Usage: missions.sh <bin-dir> <source-dir>
@@ -44,8 +44,9 @@ done
 # ---------------------------------------------------------------- CAMP001 won
 # Frames are presented passes of 0.05 s. Engines on; at 20 s collective 90 %
 # lifts off; at 35 s the autopilot takes the route across the line (100 ft,
-# 110 knots); master arm. Nearing the target the crew's sight takes the
-# targets one after another and a Hellfire goes at each every 4 s. The route
+# 110 knots); master arm. Nearing the target the TADS view comes up; every
+# 4 s K takes the target under its sight and a Hellfire goes at it; then
+# back to the cockpit view. The route
 # ends at home, where the autopilot hovers; autopilot off, collective 47 %
 # lets the helicopter down onto the pad, and the player's program ends the
 # mission there.
@@ -59,7 +60,9 @@ victory="$work/victory.kin"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     echo "frame 810 key tap M"
-    for f in $(seq 4600 80 6600); do echo "frame $f key tap Enter"; done
+    echo "frame 4500 key tap F3"
+    for f in $(seq 4600 80 6600); do echo "frame $f key tap K"; echo "+2 key tap Enter"; done
+    echo "frame 6700 key tap F1"
     echo "frame 10900 key down LCtrl"
     echo "+1 key tap A"
     echo "+1 key tap 5"
