@@ -174,7 +174,7 @@ TMap::~TMap() {
     if (terrain_map == this) terrain_map = nullptr;
 }
 
-void TMap::Shutdown() {
+void TMap::ReleaseMap() {
     if (blocks) {
         for (int32_t i = 0; i < width * height; ++i) blocks[i].CacheOut();
         delete[] blocks;
@@ -182,12 +182,18 @@ void TMap::Shutdown() {
     }
     std::free(extrema);
     extrema = nullptr;
-    TMesh::FreePool();
     width = height = 0;
 }
 
+void TMap::Shutdown() {
+    ReleaseMap();
+    TMesh::FreePool();
+}
+
 void TMap::Init(const char* iniFile, MDF* resource) {
-    Shutdown();
+    // A new map replaces the old one; the mesh pool (a fixed number of
+    // records, 6 MB) is kept for it, its records all free again.
+    ReleaseMap();
     std::free(ini_name);
     ini_name = strdup(iniFile ? iniFile : "");
     mdf = resource;

@@ -35,8 +35,11 @@ public:
     TMap& operator=(const TMap&) = delete;
 
     static void Init(const char* iniFile, MDF* mdf);
-    // Drops the grid and every block (with their fields and meshes).
+    // Drops the grid and every block (with their fields and meshes), and the
+    // mesh pool.
     static void Shutdown();
+    // Drops the grid and every block, keeping the mesh pool.
+    static void ReleaseMap();
     static bool Loaded() { return blocks != nullptr; }
 
     static int32_t GetHeight(int32_t x, int32_t y);

@@ -19,12 +19,14 @@ constexpr int32_t kColumns = fuzz::kTerrainColumns, kRows = fuzz::kTerrainRows, 
 const fuzz::SeedMaker seed_maker(fuzz::TerrainSeeds);
 
 std::unique_ptr<MDF> mdf;
+bool completed = false;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     fuzz::WriteTerrain(data, size);
+    completed = false;
     fuzz::Run([] {
         error_reporter = ErrorReporter();
         mdf = std::make_unique<MDF>("res.mdf");
@@ -48,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TMap::ReleaseMeshes();
         }
         TMap::ReleaseFields();
+        completed = true;
     }, [] {
-        TMap::Shutdown();
+        // The mesh pool is kept for the next map, as a program keeps it for
+        // its one map; after a stop everything goes.
+        if (completed) TMap::ReleaseMap();
+        else TMap::Shutdown();
         mdf.reset();
     });
     return 0;

@@ -35,6 +35,7 @@ constexpr int32_t kWidth = 128, kHeight = 80;
 std::vector<uint8_t> pixels(kWidth * kHeight);
 RenderCamera* camera = nullptr;
 std::unique_ptr<MDF> mdf;
+bool completed = false;
 
 struct View {
     int32_t x, y, z;
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)started;
     if (size < 1) return 0;
     fuzz::WriteTerrain(data, size, kEngineIni);
+    completed = false;
     fuzz::Run([] {
         error_reporter = ErrorReporter();
         mdf = std::make_unique<MDF>("res.mdf");
@@ -89,8 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     RendPub_RenderCamera(camera);
                 }
             }
+        completed = true;
     }, [] {
-        TMap::Shutdown();
+        // The mesh pool is kept for the next map, as a program keeps it for
+        // its one map; after a stop everything goes.
+        if (completed) TMap::ReleaseMap();
+        else TMap::Shutdown();
         mdf.reset();
     });
     return 0;

@@ -113,22 +113,28 @@ private:
 
 // An appearance read from file bytes held in memory.
 class MemoryForm {
+    // Declared before the file: made first and closed last, also when the
+    // first chunk's read ends in a fatal stop (the constructor then never
+    // finishes and no destructor body runs).
+    struct Stream {
+        std::vector<uint8_t> bytes;
+        FILE* stream;
+        explicit Stream(const std::vector<uint8_t>& b) : bytes(b), stream(fmemopen(bytes.data(), bytes.size(), "rb")) {}
+        ~Stream() {
+            if (stream) std::fclose(stream);
+        }
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+    } memory_;
+
 public:
-    explicit MemoryForm(const std::vector<uint8_t>& bytes) : bytes_(bytes) {
-        stream_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
-        file.Attach(stream_, static_cast<int64_t>(bytes_.size()), BaseFile::READ);
+    explicit MemoryForm(const std::vector<uint8_t>& bytes) : memory_(bytes) {
+        file.Attach(memory_.stream, static_cast<int64_t>(memory_.bytes.size()), BaseFile::READ);
         file.FirstChunk();
     }
-    ~MemoryForm() {
-        file.Close();
-        if (stream_) std::fclose(stream_);
-    }
+    ~MemoryForm() { file.Close(); }
     MemoryForm(const MemoryForm&) = delete;
     MemoryForm& operator=(const MemoryForm&) = delete;
 
     IFFFile file;
-
-private:
-    std::vector<uint8_t> bytes_;
-    FILE* stream_ = nullptr;
 };

@@ -505,6 +505,22 @@ TEST_F(Terrain, PublicEntriesAnswerFromTheMap) {
     RendPub_SetLOSFudge(0);
 }
 
+// A second map replaces the first: the old map's meshes are all freed, the
+// mesh pool itself is kept, and the new map's meshes come from it.
+TEST_F(Terrain, ANewMapFreesTheOldMeshesAndKeepsThePool) {
+    Load(Spec(2, 1, 9, Pyramid));
+    Show(0, 0, 0);
+    Show(1, 0, 0);
+    ASSERT_EQ(TMesh::InUse(), 2);
+    const TMesh* pool = TMesh::PoolRecord(0);
+    Load(Spec(1, 1, 9, Pyramid));
+    EXPECT_EQ(TMesh::InUse(), 0);
+    EXPECT_EQ(TMesh::PoolRecord(0), pool);
+    Show(0, 0, 0);
+    EXPECT_EQ(TMesh::InUse(), 1);
+    EXPECT_EQ(MeshOf(0, 0), TMesh::PoolRecord(0));
+}
+
 TEST_F(Terrain, ReleasesEmptyTheCachesAndTheyFillAgain) {
     Load(Spec(2, 1, 9, Pyramid));
     RendPub_SetTerrainFlags(0);
