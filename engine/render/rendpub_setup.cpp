@@ -56,7 +56,10 @@ int32_t RendPub_Init(const char* iniFile, int32_t heapSize) {
         std::fflush(EngineErrorStream());
         std::exit(-1);
     }
+    // Cleared before the open: a stop while opening the new file must not
+    // leave the pointer on the deleted one for a later set-up to delete again.
     delete pub_mdf;
+    pub_mdf = nullptr;
     pub_mdf = OpenMDF(name, "pub_mdf");
 
     static const char* const kCacheKeys[3] = {"CacheMDFFile", "CacheMDFFile2", "CacheMDFFile3"};
@@ -65,6 +68,7 @@ int32_t RendPub_Init(const char* iniFile, int32_t heapSize) {
         GetPrivateProfileString("RendPub", kCacheKeys[i], "", name, sizeof name, iniFile);
         if (!name[0]) continue;
         delete cache_mdf[i];
+        cache_mdf[i] = nullptr;
         cache_mdf[i] = OpenMDF(name, "cache MDF");
         // A cache file whose predecessor is not configured goes behind the
         // last file that is, so the chain has no hole.

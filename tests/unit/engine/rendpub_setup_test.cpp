@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,20 @@ TEST_F(RendPubSetup, AnMdfThatDoesNotOpenIsAFileErrorNamingIt) {
     dir.write("engine.ini", "[RendPub]\nMDFFile=gone.mdf\n");
     EXPECT_EXIT(RendPub_Init("engine.ini", 0), ::testing::ExitedWithCode(1),
                 "CHKFILE ERROR -- Couldn't open file\nLast opened file: gone.mdf");
+}
+
+// A second set-up whose main MDF does not open stops; the first one's MDF is
+// gone and no pointer to it is left behind (the exit handler looks).
+TEST_F(RendPubSetup, AStopWhileOpeningTheNextMdfLeavesNoDeletedOneBehind) {
+    WriteTree();
+    dir.write("gone.ini", "[RendPub]\nMDFFile=gone.mdf\n");
+    EXPECT_EXIT(
+        {
+            if (RendPub_Init("engine.ini", 0) != 1) std::_Exit(9);
+            std::atexit([] { std::_Exit(RendPub_MainMDF() == nullptr ? 7 : 8); });
+            RendPub_Init("gone.ini", 0);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(RendPubSetup, CacheMdfsChainBehindTheMainOne) {
