@@ -64,7 +64,6 @@ struct PlayerDamage {
     int32_t halfExtents[3];
     int32_t originHeight;
     int32_t mfdFailed[2];  // a failed MFD stays black
-    int32_t lossCounted;   // the helicopter's loss is in the group counters
     LegoLink link;
 };
 

@@ -170,18 +170,6 @@ void EvaluateSystems(PlayerDamage* d, WorldObject* player) {
 
 void Shake(int32_t amplitude) { StartCockpitShake(amplitude, 60); }
 
-// The helicopter is lost: the mission ends with `kind`. The loss counts once,
-// unscored, in the player's group, where the mission flow's "player lost"
-// tests look; the update goes on running while the mission winds down.
-void PlayerLost(PlayerDamage* d, WorldObject* player, int32_t kind) {
-    gControlBlock.endKind = kind;
-    if (!d->lossCounted) {
-        damg_CountKill(player, 0);
-        d->lossCounted = 1;
-    }
-    DeleteObject(player);
-}
-
 }  // namespace
 
 void plyrdamg_Init() {
@@ -371,13 +359,16 @@ void plyrdamg_Update(void* p) {
         d->hitBy = nullptr;
     }
 
-    if (PlayerMovement* mv = MovementOf(player); mv && mv->groundState == kCrashedState)
-        PlayerLost(d, player, MissionEnd_Crashed);
+    if (PlayerMovement* mv = MovementOf(player); mv && mv->groundState == kCrashedState) {
+        gControlBlock.endKind = MissionEnd_Crashed;
+        DeleteObject(player);
+    }
 
     if (evaluate) EvaluateSystems(d, player);
 
     if (d->systems[0].damage >= d->systems[0].maximum) {
-        PlayerLost(d, player, MissionEnd_ShotDown);
+        gControlBlock.endKind = MissionEnd_ShotDown;
+        DeleteObject(player);
         return;
     }
     if (d->fuelRemarkPending) {

@@ -102,10 +102,9 @@ cmp -s "$work/win1.dat" "$work/win2.dat" || fail "the same script left different
 # ---------------------------------------------------------------- CAMP002 lost
 # Nobody at the controls: the gunships find the helicopter on its pad. The
 # mission ends by itself within ten minutes of game time (12000 passes);
-# the quit only ends a run that went wrong. The loss is counted in the
-# player's group (0), and the mission flow's last word, on the debug screen
-# of a developer run, is the rank for a lost helicopter (F+) on a mission
-# not done.
+# the quit only ends a run that went wrong. The loss ends the mission by its
+# end kind and is counted in no group; the mission flow's last word, on the
+# debug screen of a developer run, is a mission not done (F+).
 printf 'frame 12100 quit\n' > "$work/idle.kin"
 zq="$work/demo/bin/zq.ini"
 sed -i 's/^FullOnFlightModel=0/FullOnFlightModel=1/' "$zq"
@@ -116,9 +115,7 @@ d="$work/idle.dat"
 [ "$(word "$d" 0xEC8)" = 5 ] || fail "idle: end kind $(word "$d" 0xEC8), expected 5 (destroyed on the ground)"
 grep -qxF "End kind: 5 (crashed)" "$work/idle.out" || fail "idle: $(cat "$work/idle.out")"
 [ "$(word "$d" 0xD3C)" = 0 ] || fail "idle: score $(word "$d" 0xD3C) without a shot fired"
-[ "$(kills "$d" 0)" = 1 ] || fail "idle: the player's loss counted $(kills "$d" 0) times in group 0"
-grep -qxF "Kills: group 0: 1, group 29 (groups 0+1): 1, group 30 (groups 0+1+3): 1" "$work/idle.out" ||
-    fail "idle: kn reports $(grep Kills "$work/idle.out")"
+grep -qxF "Kills: none" "$work/idle.out" || fail "idle: kn reports $(grep Kills "$work/idle.out")"
 grep -qF "|Complete: 0" "$work/idle.mono" && grep -qF "|SuccessRank: F+" "$work/idle.mono" ||
     fail "idle: the flow's result on the debug screen: $(grep -E 'Complete|SuccessRank' "$work/idle.mono")"
 tail -1 "$work/idle.trace" | awk '{ exit !($2 <= 600 && $13 == 3) }' ||

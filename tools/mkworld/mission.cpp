@@ -106,11 +106,10 @@ score 6 when GE 1 add 250
 score 5 when GE 1 add 100
 score 7 when GE 1 add 150
 
-# Success rank: the worst (F+) when the player is lost, failed while the
-# bunker stands (F), a plain success when the wingman is lost (S), S+
-# otherwise.
-rank 0 when GE 1 rank 0 points 0
-rank 6 when LT 1 rank 1 points 0
+# Success rank: failed while the bunker stands (F+), a plain success when the
+# wingman is lost (S), S+ otherwise. The player's own loss ends the mission
+# by its end kind (shot down, crashed), not through the flow.
+rank 6 when LT 1 rank 0 points 0
 rank 1 when GE 1 rank 2 points 0
 rank 4 when GE 3 rank 3 points 100
 rank 5 when GE 1 rank 3 points 50
@@ -120,36 +119,30 @@ rank 7 when GE 1 rank 3 points 75
 // The first lesson's range: targets that score but decide nothing.
 constexpr const char* kLessonFlowSource = R"(
 # The lesson is done when its script has run (the tutorial sets group 16);
-# left before, it failed; losing the helicopter fails it; the range targets
-# earn points.
+# left before, it failed; the range targets earn points.
 objective 16 when GE 1 priority 10 required 1 value 16
 rank 16 when LT 1 rank 0 points 0
-rank 0 when GE 1 rank 1 points 0
 rank 8 when GE 1 rank 3 points 10
 )";
-// CAMP002: both gunships down is the mission; losing the helicopter is the
-// worst end (F+), a gunship left standing fails it (F).
+// CAMP002: both gunships down is the mission.
 constexpr const char* kAmbushFlowSource = R"(
 objective 7 when GE 2 priority 10 required 1 value 7
 score 7 when GE 2 add 200
-rank 0 when GE 1 rank 0 points 0
-rank 7 when LT 2 rank 1 points 0
+rank 7 when LT 2 rank 0 points 0
 rank 7 when GE 2 rank 3 points 100
 rank 8 when GE 1 rank 3 points 50
 )";
 
 // CAMP003: the SAM site and the fuel dump are both required; the tanks
-// guarding the dump earn points. Losing the helicopter is the worst end (F+),
-// a target left standing fails it (F).
+// guarding the dump earn points.
 constexpr const char* kNightFlowSource = R"(
 objective 5 when GE 1 priority 10 required 1 value 5
 objective 6 when GE 1 priority 9 required 1 value 6
 objective 4 when GE 2 priority 5 required 0 value 4
 score 5 when GE 1 add 200
 score 6 when GE 1 add 200
-rank 0 when GE 1 rank 0 points 0
-rank 5 when LT 1 rank 1 points 0
-rank 6 when LT 1 rank 1 points 0
+rank 5 when LT 1 rank 0 points 0
+rank 6 when LT 1 rank 0 points 0
 rank 1 when GE 1 rank 2 points 0
 rank 4 when GE 2 rank 3 points 50
 rank 6 when GE 1 rank 3 points 100

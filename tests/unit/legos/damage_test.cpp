@@ -290,24 +290,24 @@ TEST_F(PlayerDamageTest, DestroyedRotorShootsThePlayerDown) {
     EXPECT_EQ(PlayerSlotOf(player_)->movement->groundState, 3);
     EXPECT_EQ(gControlBlock.endKind, MissionEnd_ShotDown);
     EXPECT_EQ(player_->deletionTime, GameTime);
-    // The loss is counted in the player's group, once, and scores nothing,
-    // however many frames the helicopter goes on being updated.
+    // The loss ends the mission by its end kind: it counts in no group and
+    // scores nothing, however many frames the helicopter goes on being updated.
     plyrdamg_Update(d_);
     plyrdamg_Update(d_);
-    EXPECT_EQ(gControlBlock.counters.K[2], 1);
+    EXPECT_EQ(gControlBlock.counters.K[2], 0);
     EXPECT_EQ(gControlBlock.counters.K[kScoreGroup], 0);
     for (int32_t k : gControlBlock.classKills) EXPECT_EQ(k, 0);
 }
 
-// Down on the ground (a crash): the end kind is "crashed" and the loss counts.
-TEST_F(PlayerDamageTest, CrashOnTheGroundCountsTheLossOnce) {
+// Down on the ground (a crash): the end kind is "crashed", nothing counted.
+TEST_F(PlayerDamageTest, CrashOnTheGroundEndsTheMissionAsCrashed) {
     gControlBlock = ControlBlock{};
     player_->group = 0;
     PlayerSlotOf(player_)->movement->groundState = 3;
     plyrdamg_Update(d_);
     plyrdamg_Update(d_);
     EXPECT_EQ(gControlBlock.endKind, MissionEnd_Crashed);
-    EXPECT_EQ(gControlBlock.counters.K[0], 1);
+    EXPECT_EQ(gControlBlock.counters.K[0], 0);
     EXPECT_EQ(player_->deletionTime, GameTime);
 }
 

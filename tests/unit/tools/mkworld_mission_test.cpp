@@ -1,6 +1,7 @@
 // The demo mission as the mission set-up reads it: its settings chunks, the
 // landing zone and the front line around its units, and a FLOW that the
-// bunker's destruction wins and the player's loss or a standing bunker fails.
+// bunker's destruction wins and a standing bunker fails; the player's own loss
+// ends a mission by its end kind, so no flow line ranks it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -78,18 +79,17 @@ TEST_F(DemoMissionFile, UnitsStandOnTheirSidesOfTheFrontLine) {
     }
 }
 
-TEST_F(DemoMissionFile, FlowIsWonByTheBunkerAndLostByThePlayer) {
+TEST_F(DemoMissionFile, FlowIsWonByTheBunker) {
     ASSERT_NE(gMissionFlow.data, nullptr);
     struct Case {
         const char* what;
         int32_t bunker, player, wingman, tanks, sam, gunship;
         int32_t complete, rank, gs, score;
     } cases[] = {
-        {"nothing done", 0, 0, 0, 0, 0, 0, 0, RANK_F, 0, 0},
-        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_F, 100, 0},
-        {"player lost, nothing done", 0, 1, 0, 0, 0, 0, 0, RANK_FPLUS, 0, 0},
+        {"nothing done", 0, 0, 0, 0, 0, 0, 0, RANK_FPLUS, 0, 0},
+        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_FPLUS, 100, 0},
         {"bunker destroyed", 1, 0, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 250},
-        {"bunker, player lost", 1, 1, 0, 0, 0, 0, 1, RANK_FPLUS, 0, 250},
+        {"bunker, the player's group counted", 1, 1, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 250},
         {"bunker, wingman lost", 1, 0, 1, 0, 0, 0, 1, RANK_S, 0, 250},
         {"everything destroyed", 1, 0, 0, 4, 1, 1, 1, RANK_SPLUS, 225, 500},
     };
@@ -133,7 +133,7 @@ TEST_F(DemoMissionFile, LessonReadsWithItsLandingZoneAndFlow) {
     EXPECT_EQ(gFlowBlock.GS, 10);
     gControlBlock.counters.K[mkworld::kPlayerGroup] = 1;
     MissionFlowEvaluate();
-    EXPECT_EQ(gFlowBlock.SuccessRank, RANK_F);
+    EXPECT_EQ(gFlowBlock.SuccessRank, RANK_SPLUS) << "no line ranks the player's group";
 }
 
 // CAMP002 is won by both gunships and CAMP003 by the SAM site and the fuel
@@ -144,14 +144,12 @@ TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
         std::vector<std::pair<int32_t, int32_t>> kills;   // group, count
         int32_t complete, rank;
     } cases[] = {
-        {"CAMP002", {}, 0, RANK_F},
-        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_F},
-        {"CAMP002", {{mkworld::kPlayerGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP002", {}, 0, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_FPLUS},
         {"CAMP002", {{mkworld::kGunshipGroup, 2}}, 1, RANK_SPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_FPLUS},
-        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_F},
-        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_F},
-        {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}, {mkworld::kPlayerGroup, 1}}, 1, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_SPLUS},
+        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_FPLUS},
         {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS},
     };
     for (const Case& c : cases) {
