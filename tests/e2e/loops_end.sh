@@ -49,15 +49,18 @@ for sig in TERM INT; do
     rm -f "$cntrl"
     # A background job starts with SIGINT ignored, and a program keeps an
     # ignored interrupt ignored: the job gets the terminal's default back first.
-    KN_INPUT="$work/none.kin" python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' "$bin/kn" --tree "$work/demo" --mission demo.rcd > "$work/$sig.out" 2>&1 &
+    rm -f "$work/$sig.trace"
+    KN_INPUT="$work/none.kin" KN_TRACE="$work/$sig.trace" python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' "$bin/kn" --tree "$work/demo" --mission demo.rcd > "$work/$sig.out" 2>&1 &
     knpid=$!
+    # The signal goes to flight once its frame loop runs (the trace has a
+    # line): a slow start (a sanitizer build on a loaded machine) takes
+    # seconds, and a signal before the program sets its handlers is fatal.
     child=
-    for _ in $(seq 200); do
+    for _ in $(seq 1200); do
         child=$(pgrep -P "$knpid" -x flight)
-        [ -n "$child" ] && [ -e "$cntrl" ] && break
+        [ -n "$child" ] && [ -s "$work/$sig.trace" ] && break
         sleep 0.05
     done
-    sleep 1   # well into the frame loop
     [ -n "$child" ] && kill -"$sig" "$child"
     ended=
     for _ in $(seq 300); do
