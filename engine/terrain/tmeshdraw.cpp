@@ -32,6 +32,7 @@ struct DrawFrame {
     RenderCamera* camera = nullptr;
     int32_t far_clip = 1;
     char texture[9] = {};
+    char key[9] = {};  // the texture's cache key
     int32_t detail_level = 0;
     int32_t transition = 0;
     bool perspective = false;
@@ -46,8 +47,9 @@ VPolyPool terrain_polys;
 // Where no haze tables exist a polygon keeps its colours.
 const uint8_t* PlainColours() { return IdentityColourTable(); }
 
+// Only the components of kPolygonMask are ever written to the frame's
+// polygons (the clipper leaves the others at 0), so only those are set.
 void SetVertex(PolyVert& p, const TMeshVertex* v, const int32_t* uv) {
-    std::memset(p.c, 0, sizeof p.c);
     p[kPiSx] = v->cx;
     p[kPiSy] = v->cy;
     p[kPiSz] = v->cz;
@@ -102,8 +104,7 @@ void EmitPolygon(PolyVertPolygon* p, bool perspectivePart) {
     // Smaller textures with depth, never larger than the name's own digit asks.
     const int32_t digit = std::clamp(frame.texture[3] - '0', 0, 3);
     const int32_t level = std::max(digit, DepthLevel(static_cast<int32_t>(p->v[0][kPiSz])));
-    char key[9];
-    TextureKey(frame.texture, key);
+    const char* key = frame.key;
     TextureCache& cache = render_system.texture_cache;
     if (r->texture) cache.Release(r->texture);
     r->texture = cache.Acquire(level, key);
@@ -139,8 +140,14 @@ void ClipAndEmit(PolyVertPolygon* p) {
         q.mask = p->mask;
         q.count = p->count > 3 ? 4 : 3;
         for (int32_t i = 0; i < q.count; ++i) {
-            q.v[i] = p->v[i];
-            q.v[i][kPiSw] = 1.0;
+            const PolyVert& from = p->v[i];
+            PolyVert& to = q.v[i];
+            to[kPiSx] = from[kPiSx];
+            to[kPiSy] = from[kPiSy];
+            to[kPiSz] = from[kPiSz];
+            to[kPiSw] = 1.0;
+            to[kPiU] = from[kPiU];
+            to[kPiV] = from[kPiV];
         }
         frame.depth_box.zmax = TMesh::PerspectiveDepth();
         if (PolyClipToBox(&q, &frame.depth_box) != 0 && q.count >= 3) EmitPolygon(&q, true);
@@ -213,6 +220,7 @@ void TMesh::Draw(RenderCamera* camera) {
     }
     last_visible = TerrainFrameNumber();
     std::memcpy(frame.texture, texture, sizeof frame.texture);
+    TextureKey(frame.texture, frame.key);
     frame.detail_level = detail_level;
     frame.transition = transition;
     for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quads[i]);
