@@ -305,6 +305,12 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         {4, 47, 47.0f, 0.0f, 0.0f, 1.0f / 50, 0.5f, 20.0f, 1.0f / 60},
         {3, 40, 40.0f, 1.0f, 2.0f, 1.0f / 70, 90.0f, 3.0f, 1.0f / 80},
         {5, 90, 90.0f, 1.0f, 2.0f, 1.0f / 70, 90.0f, 300.0f, 1.0f / 80},
+        // Coordinates beyond the 16.16 range convert to INT32_MIN, a depth
+        // of 0 at one end gives NaN: the texels they lead to are the same.
+        {4, 70, 70.0f, 30000.0f, -10.0f, 1.0f / 50, 40000.0f, 20.0f, 1.0f / 60},
+        {4, 52, 51.5f, -33000.0f, 5.0f, 1.0f / 500, 100.0f, -40000.0f, 1.0f / 20},
+        {4, 48, 48.0f, 1.0f, 2.0f, 0.0f, 5.0f, 6.0f, 1.0f / 40},
+        {4, 33, 33.0f, 7.0f, 250.0f, 1.0f / 40, 1.0f, -3.0f, 0.0f},
     };
     for (const auto& c : cases) {
         PerspectiveSpanParams p = Perspective(page.At(0x37, 0xC2), c.width, c.count, c.lu * c.lr, c.lv * c.lr, c.lr,
