@@ -1,6 +1,8 @@
 #include "engine/render/spans.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -128,6 +130,38 @@ inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
     }
 }
 
+// Pixels from a 16-bit fraction to the next change of its integer part when
+// it moves by d (|d| less than a texel) per pixel; with d = 0 it never changes.
+inline int32_t PixelsOnTexel(uint32_t fraction, int32_t d) {
+    const auto f = static_cast<int32_t>(fraction);
+    if (d > 0) return (65536 - f + d - 1) / d;
+    if (d < 0) return f / -d + 1;
+    return INT32_MAX;
+}
+
+// A long, much magnified span (the sky's haze band is one) reads the same
+// texel for many pixels in a row: each run of them is one read and a fill.
+// The runs end exactly where the stepped u or v reach another texel, so the
+// pixels are those of the loop above.
+constexpr int32_t kRunsFrom = 16;       // pixels in the span
+constexpr int32_t kRunsSteps = 4096;    // |du| + |dv| at most: runs of 16 on average
+
+inline bool WorthRuns(int32_t n, int32_t du, int32_t dv) {
+    return n >= kRunsFrom && std::abs(int64_t{du}) + std::abs(int64_t{dv}) <= kRunsSteps;
+}
+
+inline void AffineRuns(const uint8_t* page, uint32_t U, uint32_t V, int32_t du, int32_t dv, uint8_t* dst,
+                       int32_t n, const uint8_t* ct) {
+    while (n > 0) {
+        const int32_t run = std::min({n, PixelsOnTexel(U & 0xFFFF, du), PixelsOnTexel(V & 0xFFFF, dv)});
+        std::memset(dst, ct[page[Offset(U, V)]], static_cast<size_t>(run));
+        dst += run;
+        n -= run;
+        U += static_cast<uint32_t>(run) * static_cast<uint32_t>(du);
+        V += static_cast<uint32_t>(run) * static_cast<uint32_t>(dv);
+    }
+}
+
 // Per pixel of a block: the texel offset, and the dither table (k = (v & 3)
 // * 4 + (u & 3)) and entry (e = 4 * (fv >> 14) + (fu >> 14)) as k * 16 + e.
 // Ahead: the table comes from the sample's own integer parts, but the row
@@ -182,6 +216,8 @@ inline void AffineSpan(const AffineSpanParams& p, int32_t u, int32_t v, const Di
     const auto du = static_cast<uint32_t>(p.du), dv = static_cast<uint32_t>(p.dv);
     if (dither)
         DitherLoop<Stride, true>(*dither, page, U, V, du, dv, p.destination, n, p.colour_table);
+    else if (Stride == 1 && WorthRuns(n, p.du, p.dv))
+        AffineRuns(page, U, V, p.du, p.dv, p.destination, n, p.colour_table);
     else
         AffineLoop<Stride>(page, U, V, du, dv, p.destination, n, p.colour_table);
 }
