@@ -1,6 +1,8 @@
 #include "engine/render/spans.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -67,28 +69,33 @@ inline __m128i Lanes(uint32_t x, uint32_t d) {
                           static_cast<int>(x + 3 * d));
 }
 
+// Offsets of four pixels in the upper halves of the 32-bit lanes: there the
+// low byte of u's upper half is u's integer part, and v's integer part,
+// shifted up a byte within its 16-bit half, drops everything above it.
+inline __m128i UpperOffsets(__m128i u, __m128i v) {
+    return _mm_or_si128(_mm_and_si128(u, _mm_set1_epi32(0x00FF0000)), _mm_slli_epi16(v, 8));
+}
+
 // Eight pixels from u and v in lanes (four pixels each, stepping by four
-// pixels' worth): their offsets sit in the low halves of 32-bit lanes and are
-// taken out one by one for the texel and colour reads. u and v move on by
-// eight pixels.
+// pixels' worth): their offsets are taken out one by one for the texel and
+// colour reads. u and v move on by eight pixels.
 template <int Stride>
 inline void Eight(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i& u, __m128i& v, __m128i du4,
                   __m128i dv4) {
-    const __m128i column = _mm_set1_epi32(0xFF), row = _mm_set1_epi32(0xFF00);
-    const __m128i a = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u, 16), column), _mm_and_si128(_mm_srli_epi32(v, 8), row));
+    const __m128i a = UpperOffsets(u, v);
     u = _mm_add_epi32(u, du4);
     v = _mm_add_epi32(v, dv4);
-    const __m128i b = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u, 16), column), _mm_and_si128(_mm_srli_epi32(v, 8), row));
+    const __m128i b = UpperOffsets(u, v);
     u = _mm_add_epi32(u, du4);
     v = _mm_add_epi32(v, dv4);
-    dst[0 * Stride] = ct[page[_mm_extract_epi16(a, 0)]];
-    dst[1 * Stride] = ct[page[_mm_extract_epi16(a, 2)]];
-    dst[2 * Stride] = ct[page[_mm_extract_epi16(a, 4)]];
-    dst[3 * Stride] = ct[page[_mm_extract_epi16(a, 6)]];
-    dst[4 * Stride] = ct[page[_mm_extract_epi16(b, 0)]];
-    dst[5 * Stride] = ct[page[_mm_extract_epi16(b, 2)]];
-    dst[6 * Stride] = ct[page[_mm_extract_epi16(b, 4)]];
-    dst[7 * Stride] = ct[page[_mm_extract_epi16(b, 6)]];
+    dst[0 * Stride] = ct[page[_mm_extract_epi16(a, 1)]];
+    dst[1 * Stride] = ct[page[_mm_extract_epi16(a, 3)]];
+    dst[2 * Stride] = ct[page[_mm_extract_epi16(a, 5)]];
+    dst[3 * Stride] = ct[page[_mm_extract_epi16(a, 7)]];
+    dst[4 * Stride] = ct[page[_mm_extract_epi16(b, 1)]];
+    dst[5 * Stride] = ct[page[_mm_extract_epi16(b, 3)]];
+    dst[6 * Stride] = ct[page[_mm_extract_epi16(b, 5)]];
+    dst[7 * Stride] = ct[page[_mm_extract_epi16(b, 7)]];
 }
 #endif
 
@@ -120,6 +127,38 @@ inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
         dst[static_cast<intptr_t>(i) * Stride] = ct[page[Offset(U, V)]];
         U += du;
         V += dv;
+    }
+}
+
+// Pixels from a 16-bit fraction to the next change of its integer part when
+// it moves by d (|d| less than a texel) per pixel; with d = 0 it never changes.
+inline int32_t PixelsOnTexel(uint32_t fraction, int32_t d) {
+    const auto f = static_cast<int32_t>(fraction);
+    if (d > 0) return (65536 - f + d - 1) / d;
+    if (d < 0) return f / -d + 1;
+    return INT32_MAX;
+}
+
+// A long, much magnified span (the sky's haze band is one) reads the same
+// texel for many pixels in a row: each run of them is one read and a fill.
+// The runs end exactly where the stepped u or v reach another texel, so the
+// pixels are those of the loop above.
+constexpr int32_t kRunsFrom = 16;       // pixels in the span
+constexpr int32_t kRunsSteps = 4096;    // |du| + |dv| at most: runs of 16 on average
+
+inline bool WorthRuns(int32_t n, int32_t du, int32_t dv) {
+    return n >= kRunsFrom && std::abs(int64_t{du}) + std::abs(int64_t{dv}) <= kRunsSteps;
+}
+
+inline void AffineRuns(const uint8_t* page, uint32_t U, uint32_t V, int32_t du, int32_t dv, uint8_t* dst,
+                       int32_t n, const uint8_t* ct) {
+    while (n > 0) {
+        const int32_t run = std::min({n, PixelsOnTexel(U & 0xFFFF, du), PixelsOnTexel(V & 0xFFFF, dv)});
+        std::memset(dst, ct[page[Offset(U, V)]], static_cast<size_t>(run));
+        dst += run;
+        n -= run;
+        U += static_cast<uint32_t>(run) * static_cast<uint32_t>(du);
+        V += static_cast<uint32_t>(run) * static_cast<uint32_t>(dv);
     }
 }
 
@@ -177,6 +216,8 @@ inline void AffineSpan(const AffineSpanParams& p, int32_t u, int32_t v, const Di
     const auto du = static_cast<uint32_t>(p.du), dv = static_cast<uint32_t>(p.dv);
     if (dither)
         DitherLoop<Stride, true>(*dither, page, U, V, du, dv, p.destination, n, p.colour_table);
+    else if (Stride == 1 && WorthRuns(n, p.du, p.dv))
+        AffineRuns(page, U, V, p.du, p.dv, p.destination, n, p.colour_table);
     else
         AffineLoop<Stride>(page, U, V, du, dv, p.destination, n, p.colour_table);
 }
