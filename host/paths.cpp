@@ -60,6 +60,66 @@ std::vector<std::string> SplitComponents(std::string_view rest) {
     return parts;
 }
 
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// File times tick coarsely (a few milliseconds): a file or directory changed
+// just before it was read could change again with the same times, so only
+// one left alone for a while is kept.
+constexpr int64_t kSettledNanos = 100000000;   // 0.1 s
+bool Settled(const struct stat& st) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto nanos = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return nanos(now) - std::max(nanos(st.st_mtim), nanos(st.st_ctim)) > kSettledNanos;
+}
+
+struct KeptListing {
+    dev_t device;
+    ino_t inode;
+    timespec modified, changed;
+    std::vector<std::string> names;
+};
+
+std::unordered_map<std::string, KeptListing>& KeptListings() {
+    static std::unordered_map<std::string, KeptListing> kept;
+    return kept;
+}
+
+// The names in a directory, in the order the file system gives them, without
+// "." and "..". Listing costs far more than a stat, and the program looks up
+// many names whose case differs from the disk's (a mission set-up about a
+// hundred): a directory is listed again only when its times have changed.
+const std::vector<std::string>& DirectoryNames(const std::string& dir) {
+    static std::vector<std::string> fresh;
+    fresh.clear();
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) return fresh;
+    auto& kept = KeptListings();
+    auto it = kept.find(dir);
+    if (it != kept.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+        SameTime(it->second.modified, st.st_mtim) && SameTime(it->second.changed, st.st_ctim))
+        return it->second.names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            fresh.emplace_back(e->d_name);
+        }
+        closedir(d);
+    } else {
+        kept.erase(dir);
+        return fresh;
+    }
+    // The times were taken before the listing: a change while listing moves
+    // them, and the next look lists again.
+    if (!Settled(st)) {
+        kept.erase(dir);
+        return fresh;
+    }
+    KeptListing& k = kept[dir];
+    k = KeptListing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, fresh};
+    return k.names;
+}
+
 }  // namespace
 
 void MapDrive(char letter, const std::string& directory) { g_drives[UpperDrive(letter)] = directory; }
@@ -117,14 +177,8 @@ ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
             continue;
         }
         std::vector<std::string> matches;
-        if (DIR* d = opendir(native.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string name = e->d_name;
-                if (name == "." || name == "..") continue;
-                if (SameIgnoringCase(name, comp)) matches.push_back(name);
-            }
-            closedir(d);
-        }
+        for (const std::string& name : DirectoryNames(native))
+            if (SameIgnoringCase(name, comp)) matches.push_back(name);
         if (matches.size() > 1) {
             out.error = PathError::Ambiguous;
             out.detail = "names differ only in case: " + Join(native, matches[0]) + " and " + Join(native, matches[1]);
@@ -167,14 +221,12 @@ struct KeptFile {
     std::string bytes;
 };
 constexpr off_t kKeptFileLimit = 256 * 1024;
-constexpr int64_t kSettledNanos = 100000000;   // 0.1 s
 
 std::unordered_map<std::string, KeptFile>& KeptFiles() {
     static std::unordered_map<std::string, KeptFile> kept;
     return kept;
 }
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 bool SameFile(const KeptFile& k, const struct stat& st) {
     return k.device == st.st_dev && k.inode == st.st_ino && k.size == st.st_size && SameTime(k.modified, st.st_mtim) &&
            SameTime(k.changed, st.st_ctim);
@@ -208,14 +260,7 @@ bool ReadFileCached(const char* dosPath, std::string* bytes) {
     const bool ok = std::ferror(f) == 0;
     std::fclose(f);
     if (!ok) return false;
-    // File times tick coarsely (a few milliseconds): a file changed just
-    // before the read could change again with the same times, so only a file
-    // that has been left alone for a while is kept.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const auto nanos = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
-    const bool settled = nanos(now) - std::max(nanos(st.st_mtim), nanos(st.st_ctim)) > kSettledNanos;
-    if (settled && S_ISREG(st.st_mode) && st.st_size <= kKeptFileLimit &&
+    if (Settled(st) && S_ISREG(st.st_mode) && st.st_size <= kKeptFileLimit &&
         bytes->size() == static_cast<size_t>(st.st_size))
         kept[p.native] = KeptFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, *bytes};
     else
@@ -223,7 +268,10 @@ bool ReadFileCached(const char* dosPath, std::string* bytes) {
     return true;
 }
 
-void ForgetCachedFiles() { KeptFiles().clear(); }
+void ForgetCachedFiles() {
+    KeptFiles().clear();
+    KeptListings().clear();
+}
 
 bool FileExists(const char* dosPath) {
     if (!dosPath) return false;

@@ -3,8 +3,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound) {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The components a polygon carries, as a list of indices.
+struct AnyComponents {
+    int carried[16];
+    int n = 0;
+    explicit AnyComponents(int32_t mask) {
+        for (int c = 0; c < 16; ++c)
+            if (mask & (1 << c)) carried[n++] = c;
+    }
+    void Interpolate(PolyVert& w, const PolyVert& p, const PolyVert& q, double t) const {
+        w = PolyVert{};
+        for (int j = 0; j < n; ++j) {
+            const int c = carried[j];
+            w[c] = p[c] + (q[c] - p[c]) * t;
+        }
+    }
+};
+
+// A mask known when compiling: only the carried components are worked out.
+template <uint32_t kMask>
+struct FixedComponents {
+    static void Interpolate(PolyVert& w, const PolyVert& p, const PolyVert& q, double t) {
+        w = PolyVert{};
+        [&]<int... c>(std::integer_sequence<int, c...>) {
+            ((kMask & (1u << c) ? void(w[c] = p[c] + (q[c] - p[c]) * t) : void()), ...);
+        }(std::make_integer_sequence<int, 16>{});
+    }
+};
+
+// The polygons of the terrain and the sky: screen position, depth, w and
+// texture position.
+constexpr uint32_t kTexturedMask = kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV;
+
+template <class Components>
+void ClipPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound,
+               const Components& components) {
     out->count = 0;
     out->mask = in->mask;
     const int32_t n = in->count;
@@ -12,22 +53,62 @@ void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int 
     auto plane = [&](const PolyVert& q) { return sign * q[axis] - q[kPiSw] * bound; };
     const PolyVert* p = &in->v[n - 1];
     double ep = plane(*p);
+    int32_t k = 0;
     for (int32_t i = 0; i < n; ++i) {
         const PolyVert& q = in->v[i];
         const double eq = plane(q);
         const bool pIn = ep <= 0, qIn = eq <= 0;
-        if (pIn != qIn && out->count < kPolyVertMax) {
-            PolyVert& w = out->v[out->count++];
-            // Components the caller does not carry are left at 0.
-            std::memset(&w, 0, sizeof w);
-            const double t = ep / (ep - eq);
-            for (int c = 0; c < 16; ++c)
-                if (in->mask & (1 << c)) w[c] = (*p)[c] + (q[c] - (*p)[c]) * t;
-        }
-        if (qIn && out->count < kPolyVertMax) out->v[out->count++] = q;
+        // Components the caller does not carry are left at 0.
+        if (pIn != qIn && k < kPolyVertMax) components.Interpolate(out->v[k++], *p, q, ep / (ep - eq));
+        if (qIn && k < kPolyVertMax) out->v[k++] = q;
         p = &q;
         ep = eq;
     }
+    out->count = k;
+}
+
+// Outcode bits: which planes of the box a vertex lies beyond. The bit of
+// each plane, in the order the planes are clipped (xmin, xmax, ymin, ymax,
+// zmin, zmax):
+constexpr int kPlaneBit[6] = {0, 2, 1, 3, 4, 5};
+
+struct BoxLimits {
+#if defined(__SSE2__)
+    __m128d lo_xy, hi_xy, z;
+    explicit BoxLimits(const ClipBox& b)
+        : lo_xy(_mm_setr_pd(b.xmin, b.ymin)), hi_xy(_mm_setr_pd(b.xmax, b.ymax)), z(_mm_setr_pd(b.zmin, b.zmax)) {}
+    // Each limit times w compared with the coordinate, as the plain
+    // compares below do, two planes at once.
+    uint32_t Outcode(const PolyVert& q) const {
+        const __m128d w = _mm_set1_pd(q[kPiSw]);
+        const __m128d xy = _mm_loadu_pd(&q.c[kPiSx]);
+        const __m128d zz = _mm_set1_pd(q[kPiSz]);
+        const __m128d zl = _mm_mul_pd(z, w);
+        const uint32_t below = static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(xy, _mm_mul_pd(lo_xy, w))));
+        const uint32_t above = static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpgt_pd(xy, _mm_mul_pd(hi_xy, w))));
+        const uint32_t zmin = static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(zz, zl))) & 1;
+        const uint32_t zmax = static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpgt_pd(zz, zl))) & 2;
+        return below | above << 2 | zmin << 4 | zmax << 4;
+    }
+#else
+    ClipBox b;
+    explicit BoxLimits(const ClipBox& box) : b(box) {}
+    uint32_t Outcode(const PolyVert& q) const {
+        const double w = q[kPiSw];
+        return static_cast<uint32_t>(q[kPiSx] < b.xmin * w) | static_cast<uint32_t>(q[kPiSy] < b.ymin * w) << 1 |
+               static_cast<uint32_t>(q[kPiSx] > b.xmax * w) << 2 | static_cast<uint32_t>(q[kPiSy] > b.ymax * w) << 3 |
+               static_cast<uint32_t>(q[kPiSz] < b.zmin * w) << 4 | static_cast<uint32_t>(q[kPiSz] > b.zmax * w) << 5;
+    }
+#endif
+};
+
+}  // namespace
+
+void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound) {
+    if (static_cast<uint32_t>(in->mask) == kTexturedMask)
+        ClipPlane(in, out, axis, sign, bound, FixedComponents<kTexturedMask>{});
+    else
+        ClipPlane(in, out, axis, sign, bound, AnyComponents(in->mask));
 }
 
 int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box) {
@@ -35,32 +116,25 @@ int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box) {
         std::fprintf(stderr, "PolyClipToBox(): too many vertices: %d (max=%d-6)\n", p->count, kPolyVertMax);
         std::exit(1);
     }
-    const double bounds[6] = {box->xmin, box->xmax, box->ymin, box->ymax, box->zmin, box->zmax};
-    int32_t outside[6] = {};
+    // Beyond a plane with every vertex: nothing left; beyond none: untouched.
+    const BoxLimits limits(*box);
+    uint32_t every = 0x3F, any = 0;
     for (int32_t i = 0; i < p->count; ++i) {
-        const PolyVert& q = p->v[i];
-        const double w = q[kPiSw];
-        outside[0] += q[kPiSx] < bounds[0] * w;
-        outside[1] += q[kPiSx] > bounds[1] * w;
-        outside[2] += q[kPiSy] < bounds[2] * w;
-        outside[3] += q[kPiSy] > bounds[3] * w;
-        outside[4] += q[kPiSz] < bounds[4] * w;
-        outside[5] += q[kPiSz] > bounds[5] * w;
+        const uint32_t code = limits.Outcode(p->v[i]);
+        every &= code;
+        any |= code;
     }
-    bool any = false;
-    for (int k = 0; k < 6; ++k) {
-        if (outside[k] == p->count && p->count > 0) {
-            p->count = 0;
-            return 0;
-        }
-        any = any || outside[k] != 0;
+    if (p->count > 0 && every != 0) {
+        p->count = 0;
+        return 0;
     }
     if (!any) return 2;
+    const double bounds[6] = {box->xmin, box->xmax, box->ymin, box->ymax, box->zmin, box->zmax};
     PolyVertPolygon local;
     PolyVertPolygon* from = p;
     PolyVertPolygon* to = &local;
     for (int k = 0; k < 6; ++k) {
-        if (!outside[k]) continue;
+        if (!(any & (1u << kPlaneBit[k]))) continue;
         const int sign = (k & 1) ? 1 : -1;
         ClipToPlane(from, to, k / 2, sign, (k & 1) ? bounds[k] : -bounds[k]);
         if (to->count == 0) {

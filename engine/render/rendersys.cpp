@@ -25,7 +25,8 @@ constexpr uint32_t kBlockFrame = 8;
 TRSHeap::TRSHeap(int32_t slots, int32_t size) {
     if (slots <= 0 || size <= 0) return;
     const int64_t bytes = int64_t{slots} * 4 + size;
-    if (bytes > 0x7FFFFFFF) return;
+    // The machine's free memory bounds the heap as it bounds every block.
+    if (bytes > 0x7FFFFFFF || bytes > int64_t{host::MemoryFree()}) return;
     own_block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
     if (!own_block) return;
     host::MemoryCharge(bytes);
@@ -264,6 +265,17 @@ int RenderSystem::Init(const char* iniName, MDF* resources, int32_t heapSize) {
 
     const int32_t handles = GetPrivateProfileInt("RenderSystem", "InitHandles", 1536, ini_name);
     if (heapSize <= 0) heapSize = GetPrivateProfileInt("RenderSystem", "HeapSize", 0x100000, ini_name);
+    // A heap larger than the free memory shrinks in 1 KB steps until it fits:
+    // the steps that cannot fit the budget are skipped in one go.
+    delete heap;
+    heap = nullptr;
+    const int64_t over = int64_t{handles} * 4 + heapSize - int64_t{host::MemoryFree()};
+    if (handles <= 0) return 0;
+    if (heapSize > 0 && over > 0) {
+        const int64_t steps = (over + 1023) / 1024;
+        if (steps * 1024 >= heapSize) return 0;
+        heapSize -= static_cast<int32_t>(steps * 1024);
+    }
     for (;;) {
         delete heap;
         heap = new (std::nothrow) TRSHeap(handles, heapSize);

@@ -1,6 +1,8 @@
 #include "engine/render/spans.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -123,6 +125,38 @@ inline void AffineLoop(const uint8_t* page, uint32_t U, uint32_t V, uint32_t du,
     }
 }
 
+// Pixels from a 16-bit fraction to the next change of its integer part when
+// it moves by d (|d| less than a texel) per pixel; with d = 0 it never changes.
+inline int32_t PixelsOnTexel(uint32_t fraction, int32_t d) {
+    const auto f = static_cast<int32_t>(fraction);
+    if (d > 0) return (65536 - f + d - 1) / d;
+    if (d < 0) return f / -d + 1;
+    return INT32_MAX;
+}
+
+// A long, much magnified span (the sky's haze band is one) reads the same
+// texel for many pixels in a row: each run of them is one read and a fill.
+// The runs end exactly where the stepped u or v reach another texel, so the
+// pixels are those of the loop above.
+constexpr int32_t kRunsFrom = 16;       // pixels in the span
+constexpr int32_t kRunsSteps = 4096;    // |du| + |dv| at most: runs of 16 on average
+
+inline bool WorthRuns(int32_t n, int32_t du, int32_t dv) {
+    return n >= kRunsFrom && std::abs(int64_t{du}) + std::abs(int64_t{dv}) <= kRunsSteps;
+}
+
+inline void AffineRuns(const uint8_t* page, uint32_t U, uint32_t V, int32_t du, int32_t dv, uint8_t* dst,
+                       int32_t n, const uint8_t* ct) {
+    while (n > 0) {
+        const int32_t run = std::min({n, PixelsOnTexel(U & 0xFFFF, du), PixelsOnTexel(V & 0xFFFF, dv)});
+        std::memset(dst, ct[page[Offset(U, V)]], static_cast<size_t>(run));
+        dst += run;
+        n -= run;
+        U += static_cast<uint32_t>(run) * static_cast<uint32_t>(du);
+        V += static_cast<uint32_t>(run) * static_cast<uint32_t>(dv);
+    }
+}
+
 // Per pixel of a block: the texel offset, and the dither table (k = (v & 3)
 // * 4 + (u & 3)) and entry (e = 4 * (fv >> 14) + (fu >> 14)) as k * 16 + e.
 // Ahead: the table comes from the sample's own integer parts, but the row
@@ -177,6 +211,8 @@ inline void AffineSpan(const AffineSpanParams& p, int32_t u, int32_t v, const Di
     const auto du = static_cast<uint32_t>(p.du), dv = static_cast<uint32_t>(p.dv);
     if (dither)
         DitherLoop<Stride, true>(*dither, page, U, V, du, dv, p.destination, n, p.colour_table);
+    else if (Stride == 1 && WorthRuns(n, p.du, p.dv))
+        AffineRuns(page, U, V, p.du, p.dv, p.destination, n, p.colour_table);
     else
         AffineLoop<Stride>(page, U, V, du, dv, p.destination, n, p.colour_table);
 }
@@ -241,6 +277,63 @@ inline uint8_t* Halves(const DitherSet* dither, const uint8_t* texture, uint8_t*
 // 16.16 texture coordinate of a perspective-divided value.
 inline int32_t TexCoord(float value, float r) { return FloatToInt32(value / r * 65536.0f); }
 
+#if defined(__SSE2__)
+// TexCoord of u and v at once from (u, v, r, 0): the same quotient and
+// product in each lane, and the truncating conversion gives INT32_MIN for NaN
+// and values out of range, as FloatToInt32 does. The result is (u, v) in
+// lanes 0 and 1.
+inline __m128i TexCoords(__m128 p) {
+    const __m128 r = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(p, r), _mm_set1_ps(65536.0f)));
+}
+
+// Segments of 16 pixels, each two eight-pixel half runs, with the end points
+// (u, v) two lanes at a time: the same sums and the same wrapping integer
+// steps and midpoints as the plain loop. Returns the destination past the
+// last segment; a and b are then the last segment's end and the next point.
+inline uint8_t* Segments16(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point, __m128 step,
+                           __m128 right, int32_t segments, int32_t& ua, int32_t& va, int32_t& ub, int32_t& vb) {
+    const uint32_t low = LowOf(texture);
+    const uint8_t* page = PageOf(texture);
+    const __m128i origin = _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0);
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), upper = _mm_setr_epi32(0, 0, -1, -1);
+    __m128i a = TexCoords(point);
+    point = _mm_add_ps(point, step);
+    __m128i b = TexCoords(point);
+    for (int32_t k = 1; k <= segments; ++k) {
+        __m128i next;
+        if (k < segments) {
+            point = _mm_add_ps(point, step);
+            next = TexCoords(point);
+        } else {
+            next = TexCoords(right);
+        }
+        const __m128i d = _mm_srai_epi32(_mm_sub_epi32(b, a), 4);
+        const __m128i mid = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(a, b), 1), origin);
+        const __m128i start = _mm_add_epi32(a, origin);
+        // Steps of pixels 0 to 3: (0, s, 2s, 3s).
+        const __m128i su = _mm_shuffle_epi32(d, 0x00), sv = _mm_shuffle_epi32(d, 0x55);
+        const __m128i rampU = _mm_add_epi32(_mm_and_si128(su, odd), _mm_and_si128(_mm_slli_epi32(su, 1), upper));
+        const __m128i rampV = _mm_add_epi32(_mm_and_si128(sv, odd), _mm_and_si128(_mm_slli_epi32(sv, 1), upper));
+        const __m128i du4 = _mm_slli_epi32(su, 2), dv4 = _mm_slli_epi32(sv, 2);
+        __m128i U = _mm_add_epi32(_mm_shuffle_epi32(start, 0x00), rampU);
+        __m128i V = _mm_add_epi32(_mm_shuffle_epi32(start, 0x55), rampV);
+        Eight<1>(page, ct, dst, U, V, du4, dv4);
+        U = _mm_add_epi32(_mm_shuffle_epi32(mid, 0x00), rampU);
+        V = _mm_add_epi32(_mm_shuffle_epi32(mid, 0x55), rampV);
+        Eight<1>(page, ct, dst + 8, U, V, du4, dv4);
+        dst += 16;
+        a = b;
+        b = next;
+    }
+    ua = _mm_cvtsi128_si32(a);
+    va = _mm_cvtsi128_si32(_mm_shuffle_epi32(a, 0x55));
+    ub = _mm_cvtsi128_si32(b);
+    vb = _mm_cvtsi128_si32(_mm_shuffle_epi32(b, 0x55));
+    return dst;
+}
+#endif
+
 // Dithered with the tables given; the plain renderer is its own copy.
 template <bool Dithered>
 void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
@@ -268,6 +361,16 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
     const float iu = (p.right_u - p.left_u) / perSegment;
     const float iv = (p.right_v - p.left_v) / perSegment;
     const float ir = (p.right_r - p.left_r) / perSegment;
+    const int32_t rem = count & ((1 << n) - 1);
+#if defined(__SSE2__)
+    if (!Dithered && n == 4) {
+        int32_t ua, va, ub, vb;
+        d = Segments16(tex, d, ct, _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0), _mm_setr_ps(iu, iv, ir, 0),
+                       _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0), segments, ua, va, ub, vb);
+        if (rem > 0) Run<false>(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
+        return;
+    }
+#endif
     float pu = p.left_u, pv = p.left_v, pr = p.left_r;
     int32_t ua = TexCoord(pu, pr), va = TexCoord(pv, pr);
     pu += iu;
@@ -297,7 +400,6 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
         vb = vn;
     }
     // The last pixels aim at the exact right end.
-    const int32_t rem = count & ((1 << n) - 1);
     if (rem > 0) Run<Dithered>(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
 }
 

@@ -55,6 +55,8 @@ struct Grid {
 
 Grid g_grid;
 
+double ZenithAngle(double x, double y, double z) { return std::atan2(std::sqrt(x * x + y * y), z); }
+
 // The view directions at the cell corners: the far clip ahead, the window's
 // pixel offsets from the projection centre scaled out to it.
 void BuildGrid(const RenderCamera* c, bool withImage) {
@@ -76,10 +78,14 @@ void BuildGrid(const RenderCamera* c, bool withImage) {
             const double x = f * fw.x + px * r.x - py * up.x;
             const double y = f * fw.y + px * r.y - py * up.y;
             const double z = f * fw.z + px * r.z - py * up.z;
-            const SkyAngles a = SkyDirectionAngles(x, y, z);
             GridPoint& gp = g.p[j][k];
-            gp.zenith = a.zenith;
-            if (withImage) SkyImageCoordinates(a, &gp.u, &gp.v);
+            if (withImage) {
+                const SkyAngles a = SkyDirectionAngles(x, y, z);
+                gp.zenith = a.zenith;
+                SkyImageCoordinates(a, &gp.u, &gp.v);
+            } else {
+                gp.zenith = ZenithAngle(x, y, z);
+            }
         }
     }
 }
@@ -132,7 +138,7 @@ SkyAngles SkyDirectionAngles(double x, double y, double z) {
     SkyAngles a;
     a.heading = kHalfPi - std::atan2(y, x);
     if (a.heading < 0) a.heading += kTwoPi;
-    a.zenith = std::atan2(std::sqrt(x * x + y * y), z);
+    a.zenith = ZenithAngle(x, y, z);
     return a;
 }
 
@@ -280,32 +286,72 @@ void Sky::DrawImage(RenderCamera* camera) {
     }
 }
 
+namespace {
+
+// The colour of a flat cell, or -1 for a cell the ground hides.
+int32_t FlatCellColour(const Grid& g, int32_t k, int32_t j, double limit, bool haze) {
+    if (g.Hidden(k, j, limit)) return -1;
+    const bool below = haze && g.p[j][k].zenith > kHalfPi && g.p[j][k + 1].zenith > kHalfPi &&
+                       g.p[j + 1][k].zenith > kHalfPi && g.p[j + 1][k + 1].zenith > kHalfPi;
+    return below ? sky_settings.haze_colour : sky_settings.sky_colour;
+}
+
+// Cell by cell, each row of a cell checked against the buffer (a check that
+// fails ends the program).
+void FillFlatCellsOneByOne(const RenderCamera* camera, const Grid& g, double limit, bool haze) {
+    uint8_t* const first = camera->pixels;
+    uint8_t* const end = camera->pixels + static_cast<intptr_t>(camera->row_pitch) * camera->buffer_height;
+    for (int32_t j = 0; j < g.rows; ++j) {
+        for (int32_t k = 0; k < g.cols; ++k) {
+            const int32_t colour = FlatCellColour(g, k, j, limit, haze);
+            if (colour < 0) continue;
+            for (int32_t r = 0; r < g.ch; ++r) {
+                uint8_t* prow = first + static_cast<intptr_t>(camera->window_y0 + j * g.ch + r) * camera->row_pitch +
+                                camera->window_x0 + k * g.cw;
+                if (prow < first) EngineAssertFailed("", "prow >= cam->GetBuffer().pixels", __LINE__, __FILE__);
+                if (prow + g.cw > end)
+                    EngineAssertFailed("",
+                                       "prow+col_width <= "
+                                       "cam->GetBuffer().pixels+cam->GetBuffer().byte_width*cam->GetBuffer().h",
+                                       __LINE__, __FILE__);
+                std::memset(prow, colour, static_cast<size_t>(g.cw));
+            }
+        }
+    }
+}
+
+// The same pixels when the whole grid lies inside the buffer: neighbouring
+// cells of one colour are filled as one run per pixel row.
+void FillFlatCells(const RenderCamera* camera, const Grid& g, double limit, bool haze) {
+    const int64_t pitch = camera->row_pitch;
+    const int64_t low = int64_t{camera->window_y0} * pitch + camera->window_x0;
+    const int64_t high = (int64_t{camera->window_y0} + int64_t{g.rows} * g.ch - 1) * pitch + camera->window_x0 +
+                         int64_t{g.cols} * g.cw;
+    if (low < 0 || high > pitch * camera->buffer_height) {
+        FillFlatCellsOneByOne(camera, g, limit, haze);
+        return;
+    }
+    int32_t colours[kMaxGridCells];
+    for (int32_t j = 0; j < g.rows; ++j) {
+        for (int32_t k = 0; k < g.cols; ++k) colours[k] = FlatCellColour(g, k, j, limit, haze);
+        uint8_t* const top = camera->pixels + low + int64_t{j} * g.ch * pitch;
+        for (int32_t k = 0; k < g.cols;) {
+            int32_t e = k + 1;
+            while (e < g.cols && colours[e] == colours[k]) ++e;
+            if (colours[k] >= 0)
+                for (int32_t r = 0; r < g.ch; ++r)
+                    std::memset(top + r * pitch + int64_t{k} * g.cw, colours[k], static_cast<size_t>(e - k) * g.cw);
+            k = e;
+        }
+    }
+}
+
+}  // namespace
+
 void Sky::DrawFlat(RenderCamera* camera) {
     if (UsableBuffer(camera)) {
         BuildGrid(camera, false);
-        const Grid& g = g_grid;
-        uint8_t* const first = camera->pixels;
-        uint8_t* const end = camera->pixels + static_cast<intptr_t>(camera->row_pitch) * camera->buffer_height;
-        for (int32_t j = 0; j < g.rows; ++j) {
-            for (int32_t k = 0; k < g.cols; ++k) {
-                if (g.Hidden(k, j, declination)) continue;
-                const bool below = haze && g.p[j][k].zenith > kHalfPi && g.p[j][k + 1].zenith > kHalfPi &&
-                                   g.p[j + 1][k].zenith > kHalfPi && g.p[j + 1][k + 1].zenith > kHalfPi;
-                const uint8_t colour = below ? sky_settings.haze_colour : sky_settings.sky_colour;
-                for (int32_t r = 0; r < g.ch; ++r) {
-                    uint8_t* prow = first + static_cast<intptr_t>(camera->window_y0 + j * g.ch + r) * camera->row_pitch +
-                                    camera->window_x0 + k * g.cw;
-                    if (prow < first)
-                        EngineAssertFailed("", "prow >= cam->GetBuffer().pixels", __LINE__, __FILE__);
-                    if (prow + g.cw > end)
-                        EngineAssertFailed("",
-                                           "prow+col_width <= "
-                                           "cam->GetBuffer().pixels+cam->GetBuffer().byte_width*cam->GetBuffer().h",
-                                           __LINE__, __FILE__);
-                    std::memset(prow, colour, static_cast<size_t>(g.cw));
-                }
-            }
-        }
+        FillFlatCells(camera, g_grid, declination, haze != 0);
     }
     if (haze) DrawHazeBand(camera);
 }

@@ -32,6 +32,7 @@ struct DrawFrame {
     RenderCamera* camera = nullptr;
     int32_t far_clip = 1;
     char texture[9] = {};
+    char key[9] = {};  // the texture's cache key
     int32_t detail_level = 0;
     int32_t transition = 0;
     bool perspective = false;
@@ -46,8 +47,9 @@ VPolyPool terrain_polys;
 // Where no haze tables exist a polygon keeps its colours.
 const uint8_t* PlainColours() { return IdentityColourTable(); }
 
+// Only the components of kPolygonMask are ever written to the frame's
+// polygons (the clipper leaves the others at 0), so only those are set.
 void SetVertex(PolyVert& p, const TMeshVertex* v, const int32_t* uv) {
-    std::memset(p.c, 0, sizeof p.c);
     p[kPiSx] = v->cx;
     p[kPiSy] = v->cy;
     p[kPiSz] = v->cz;
@@ -102,8 +104,7 @@ void EmitPolygon(PolyVertPolygon* p, bool perspectivePart) {
     // Smaller textures with depth, never larger than the name's own digit asks.
     const int32_t digit = std::clamp(frame.texture[3] - '0', 0, 3);
     const int32_t level = std::max(digit, DepthLevel(static_cast<int32_t>(p->v[0][kPiSz])));
-    char key[9];
-    TextureKey(frame.texture, key);
+    const char* key = frame.key;
     TextureCache& cache = render_system.texture_cache;
     if (r->texture) cache.Release(r->texture);
     r->texture = cache.Acquire(level, key);
@@ -131,23 +132,76 @@ void EmitPolygon(PolyVertPolygon* p, bool perspectivePart) {
     camera->list1.Add(r);
 }
 
-void ClipAndEmit(PolyVertPolygon* p) {
-    frame.depth_box.zmin = 1.0;
-    frame.depth_box.zmax = frame.far_clip;
-    if (frame.perspective) {
-        PolyVertPolygon& q = frame.near_part;
-        q.mask = p->mask;
-        q.count = p->count > 3 ? 4 : 3;
-        for (int32_t i = 0; i < q.count; ++i) {
-            q.v[i] = p->v[i];
-            q.v[i][kPiSw] = 1.0;
-        }
-        frame.depth_box.zmax = TMesh::PerspectiveDepth();
-        if (PolyClipToBox(&q, &frame.depth_box) != 0 && q.count >= 3) EmitPolygon(&q, true);
-        frame.depth_box.zmin = TMesh::PerspectiveDepth();
-        frame.depth_box.zmax = frame.far_clip;
+// Where a polygon lies against a depth slab of the depth box, whose x and y
+// limits are the full range and whose vertices have w 1: what the clipper's
+// outcodes would find, from the depth range alone while x and y lie within
+// their limits (otherwise the clipper decides).
+enum class Slab { kOutside, kInside, kStraddles };
+
+struct DepthRange {
+    double nearest, farthest;
+    bool xy_inside;
+};
+
+DepthRange RangeOf(const PolyVertPolygon& p) {
+    DepthRange r{p.v[0][kPiSz], p.v[0][kPiSz], true};
+    for (int32_t i = 0; i < p.count; ++i) {
+        const PolyVert& v = p.v[i];
+        r.nearest = std::min(r.nearest, v[kPiSz]);
+        r.farthest = std::max(r.farthest, v[kPiSz]);
+        r.xy_inside = r.xy_inside && v[kPiSx] >= -kFullRange && v[kPiSx] <= kFullRange && v[kPiSy] >= -kFullRange &&
+                      v[kPiSy] <= kFullRange;
     }
-    if (PolyClipToBox(p, &frame.depth_box) != 0 && p->count >= 3) EmitPolygon(p, false);
+    return r;
+}
+
+Slab Against(const DepthRange& r, double zmin, double zmax) {
+    if (!r.xy_inside) return Slab::kStraddles;
+    if (r.farthest < zmin || r.nearest > zmax) return Slab::kOutside;
+    if (r.nearest < zmin || r.farthest > zmax) return Slab::kStraddles;
+    return Slab::kInside;
+}
+
+// Emits the part of the polygon within the depth box's slab [zmin, zmax].
+void EmitSlab(PolyVertPolygon* p, const DepthRange& range, double zmin, double zmax, bool perspectivePart) {
+    frame.depth_box.zmin = zmin;
+    frame.depth_box.zmax = zmax;
+    switch (Against(range, zmin, zmax)) {
+    case Slab::kOutside:
+        return;
+    case Slab::kInside:
+        EmitPolygon(p, perspectivePart);
+        return;
+    case Slab::kStraddles:
+        if (PolyClipToBox(p, &frame.depth_box) != 0 && p->count >= 3) EmitPolygon(p, perspectivePart);
+        return;
+    }
+}
+
+void ClipAndEmit(PolyVertPolygon* p) {
+    const DepthRange range = RangeOf(*p);
+    double zmin = 1.0;
+    if (frame.perspective) {
+        const double depth = TMesh::PerspectiveDepth();
+        if (Against(range, zmin, depth) != Slab::kOutside) {
+            PolyVertPolygon& q = frame.near_part;
+            q.mask = p->mask;
+            q.count = p->count > 3 ? 4 : 3;
+            for (int32_t i = 0; i < q.count; ++i) {
+                const PolyVert& from = p->v[i];
+                PolyVert& to = q.v[i];
+                to[kPiSx] = from[kPiSx];
+                to[kPiSy] = from[kPiSy];
+                to[kPiSz] = from[kPiSz];
+                to[kPiSw] = 1.0;
+                to[kPiU] = from[kPiU];
+                to[kPiV] = from[kPiV];
+            }
+            EmitSlab(&q, range, zmin, depth, true);
+        }
+        zmin = depth;
+    }
+    EmitSlab(p, range, zmin, frame.far_clip, false);
     frame.depth_box.zmin = 1.0;
 }
 
@@ -213,6 +267,7 @@ void TMesh::Draw(RenderCamera* camera) {
     }
     last_visible = TerrainFrameNumber();
     std::memcpy(frame.texture, texture, sizeof frame.texture);
+    TextureKey(frame.texture, frame.key);
     frame.detail_level = detail_level;
     frame.transition = transition;
     for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quads[i]);

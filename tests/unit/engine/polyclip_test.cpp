@@ -83,6 +83,65 @@ TEST(PolyClip, ClipsAgainstTheWScaledBox) {
     EXPECT_EQ(PolyClipToBox(&p, &kBox), 2);
 }
 
+TEST(PolyClip, EachPlaneEmptiesWhatLiesWhollyBeyondItAndCutsWhatStraddlesIt) {
+    struct Case {
+        const char* plane;
+        double beyond[3];  // a point beyond the plane only
+    };
+    const Case cases[] = {{"xmin", {-30, 0, 50}}, {"xmax", {30, 0, 50}},  {"ymin", {0, -30, 50}},
+                          {"ymax", {0, 30, 50}},  {"zmin", {0, 0, -20}},  {"zmax", {0, 0, 300}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plane);
+        const double* b = c.beyond;
+        PolyVertPolygon away = Triangle(V(b[0], b[1], b[2]), V(b[0] * 1.5, b[1] * 1.5, b[2] * 1.5),
+                                        V(b[0] * 2, b[1] * 2, b[2] * 2 + 1), 0xF);
+        if (c.plane[0] == 'z') away.v[2][kPiSz] = b[2] * 1.1;
+        EXPECT_EQ(PolyClipToBox(&away, &kBox), 0);
+        EXPECT_EQ(away.count, 0);
+        // Two corners inside, one beyond: a quad, every corner inside the box.
+        PolyVertPolygon cut = Triangle(V(1, 1, 50), V(b[0], b[1], b[2]), V(-1, 2, 60), 0xF);
+        ASSERT_EQ(PolyClipToBox(&cut, &kBox), 1);
+        ASSERT_EQ(cut.count, 4);
+        for (int i = 0; i < cut.count; ++i) {
+            const PolyVert& v = cut.v[i];
+            EXPECT_TRUE(v[kPiSx] >= -10 && v[kPiSx] <= 10 && v[kPiSy] >= -10 && v[kPiSy] <= 10 &&
+                        v[kPiSz] >= 1 && v[kPiSz] <= 100)
+                << "corner " << i << " at " << v[kPiSx] << ", " << v[kPiSy] << ", " << v[kPiSz];
+        }
+    }
+}
+
+TEST(PolyClip, TexturedPolygonsCarryTheirComponentsLikeAnyOtherMask) {
+    // The terrain's and the sky's mask (position, depth, w, texture u and v)
+    // against the same mask plus one more component: the shared components
+    // come out the same, and u and v stay the linear functions of the
+    // position they started as.
+    const int32_t textured = kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV;
+    auto corner = [](double x, double y, double z) {
+        PolyVert v = V(x, y, z, 2 * x + 3);
+        v[kPiV] = y - z / 4;
+        v[kPiR] = 7;
+        return v;
+    };
+    // Beyond five planes of the box at once.
+    const PolyVertPolygon start = Triangle(corner(-25, -4, 0), corner(30, -20, 150), corner(2, 40, 60), textured);
+    PolyVertPolygon a = start, b = start;
+    b.mask = textured | kPvR;
+    ASSERT_EQ(PolyClipToBox(&a, &kBox), 1);
+    ASSERT_EQ(PolyClipToBox(&b, &kBox), 1);
+    ASSERT_EQ(a.count, b.count);
+    ASSERT_GE(a.count, 5);
+    EXPECT_EQ(a.mask, textured);
+    for (int i = 0; i < a.count; ++i) {
+        SCOPED_TRACE(i);
+        for (int c : {kPiSx, kPiSy, kPiSz, kPiSw, kPiU, kPiV}) EXPECT_EQ(a.v[i][c], b.v[i][c]) << "component " << c;
+        const PolyVert& v = a.v[i];
+        EXPECT_NEAR(v[kPiU], 2 * v[kPiSx] + 3, 1e-9);
+        EXPECT_NEAR(v[kPiV], v[kPiSy] - v[kPiSz] / 4, 1e-9);
+        EXPECT_EQ(v[kPiR], 0.0) << "not carried";
+    }
+}
+
 TEST(PolyClipDeathTest, MoreThanTenVerticesEndTheProgram) {
     PolyVertPolygon p{};
     p.count = 11;

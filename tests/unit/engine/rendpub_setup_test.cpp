@@ -17,6 +17,7 @@
 #include "engine/render/rendersys.h"
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
+#include "host/host.h"
 #include "tests/support/tempdir.h"
 #include "tools/mkworld/engineworld.h"
 
@@ -79,6 +80,23 @@ TEST_F(RendPubSetup, InitStartsTheRenderSystemWithItsHeapAndHaze) {
     EXPECT_EQ(RendPub_Wireframe(), 0);
     EXPECT_EQ(RendPub_Dither(), 1);
     // A size from the caller wins over HeapSize.
+    EXPECT_EQ(RendPub_Init("engine.ini", 4096), 1);
+    EXPECT_EQ(RendPub_GetTextureHeapFree(), 4096);
+}
+
+// A heap larger than the machine's free memory shrinks in 1 KB steps to the
+// first size that fits, whatever the settings ask for.
+TEST_F(RendPubSetup, AHeapLargerThanTheFreeMemoryShrinksInKilobyteStepsUntilItFits) {
+    for (int32_t asked : {2147483647, 40000000}) {
+        std::string ini = kIni;
+        ini.replace(ini.find("HeapSize=65536"), 14, "HeapSize=" + std::to_string(asked));
+        WriteTree(ini);
+        ASSERT_EQ(RendPub_Init("engine.ini", 0), 1) << asked;
+        const int32_t size = RendPub_GetTextureHeapFree();
+        EXPECT_GT(size, 0) << asked;
+        EXPECT_EQ((int64_t{asked} - size) % 1024, 0) << asked;
+        EXPECT_LT(host::MemoryFree(), 1024u) << asked;
+    }
     EXPECT_EQ(RendPub_Init("engine.ini", 4096), 1);
     EXPECT_EQ(RendPub_GetTextureHeapFree(), 4096);
 }

@@ -234,6 +234,28 @@ TEST_F(SkyTest, FlatCellsStartAtTheWindowsCorner) {
     EXPECT_EQ(At(40, 190), kClear);
 }
 
+using SkyDeathTest = SkyTest;
+
+// A window reaching below the buffer is drawn while the cells out of the
+// buffer are under the ground; a cell to be filled out of it ends the program.
+TEST_F(SkyDeathTest, FlatCellsOutOfTheBufferAreFilledOnlyWhenHidden) {
+    WriteTree(false);
+    RendPub_SetSkyImage(0);
+    RendPub_SetSkyHaze(0);
+    // Window rows 30-269 in a buffer of 200 rows: grid rows 4 and 5 (190 on)
+    // lie under the horizon.
+    MakeCamera(0, 400, 200, 40, 30);
+    Draw();
+    EXPECT_EQ(At(40, 30), kSkyColour);
+    EXPECT_EQ(At(359, 189), kSkyColour);
+    EXPECT_EQ(At(40, 190), kClear);
+    EXPECT_EQ(At(360, 100), kClear);
+    RendPub_DestroyCamera(camera_);
+    // A high eye sees grid row 4 above the ground's far edge.
+    MakeCamera(100000, 400, 200, 40, 30);
+    EXPECT_EXIT(Draw(), ::testing::ExitedWithCode(255), "ASSERTION FAILED: prow\\+col_width <= ");
+}
+
 TEST_F(SkyTest, TheHazeBandLiesAlongTheHorizonUnlessTheViewIsSteep) {
     WriteTree(true);
     RendPub_SetSkyImage(0);

@@ -140,17 +140,39 @@ TEST_F(SpanTest, DitheredWithoutTablesReadsUndisplaced) {
 }
 
 // Pixel i of a long span is what a one-pixel span started at sample i draws,
-// whatever path the renderer takes through a long span.
+// whatever path the renderer takes through a long span (much magnified spans
+// are drawn as runs of one texel: steps of a few texels per pixel down to
+// none, runs ending on the span's last pixel and wrapping round the page).
 TEST_F(SpanTest, LongSpansDrawWhatTheirSamplesDrawOneByOne) {
     MarkedDither dither;
     page.Fill([](int u, int v) { return (u * 7 + v * 13) & 255; });
-    const int32_t steps[][2] = {{0x9000, 0x2000}, {-0x6000, 0x13000}, {0x1A000, -0x4000}, {0x01230000, 0x00FF8000}};
+    const struct {
+        int32_t du, dv;
+        uint32_t u0 = 0x00375123, v0 = 0x00C2F0E1;
+    } steps[] = {
+        {0x9000, 0x2000},
+        {-0x6000, 0x13000},
+        {0x1A000, -0x4000},
+        {0x01230000, 0x00FF8000},
+        {0, 0},
+        {0, 0xCB},
+        {0x0C3, 0x0F00},
+        {-0x0800, 0x0100},
+        {0x1000, 0},
+        {0x0800, -0x0801},
+        {-0x0001, 0x0FFF},
+        {0x0100, 0, 0x00FFF000, 0x00000000},
+        {0, -0x0020, 0x00100000, 0x00000010},
+        {0x0400, 0x0400, 0x0000F400, 0x0000F400},
+        {0x0100, 0, 0x0012D300, 0x00340000},
+    };
     for (const auto& st : steps) {
-        const int32_t du = st[0], dv = st[1];
-        const uint32_t u0 = 0x00375123, v0 = 0x00C2F0E1;
+        const int32_t du = st.du, dv = st.dv;
+        const uint32_t u0 = st.u0, v0 = st.v0;
         for (bool dithered : {false, true}) {
             GuardedRow row(45);
-            AffineSpanParams p = Affine(0x37, 0xC2, 0x5123, 0xF0E1, du, dv, 45, row.data());
+            AffineSpanParams p = Affine((u0 >> 16) & 255, (v0 >> 16) & 255, static_cast<int32_t>(u0 & 0xFFFF),
+                                        static_cast<int32_t>(v0 & 0xFFFF), du, dv, 45, row.data());
             (dithered ? DrawAffineSpanDithered : DrawAffineSpan)(p);
             GuardedRow run(45);
             (dithered ? DrawSpanRunDithered : DrawSpanRun)(page.At(0, 0), run.data(), ct.t, static_cast<int32_t>(u0),
@@ -162,7 +184,7 @@ TEST_F(SpanTest, LongSpansDrawWhatTheirSamplesDrawOneByOne) {
                 AffineSpanParams q = Affine(0, 0, u, v, du, dv, 1, one.data());
                 q.texel = page.At((u >> 16) & 255, (v >> 16) & 255);
                 (dithered ? DrawAffineSpanDithered : DrawAffineSpan)(q);
-                EXPECT_EQ(row.Pixels()[i], one.Pixels()[0]) << dithered << " du " << du << " pixel " << i;
+                EXPECT_EQ(row.Pixels()[i], one.Pixels()[0]) << dithered << " du " << du << " dv " << dv << " pixel " << i;
                 GuardedRow single(1);
                 (dithered ? DrawSpanRunDithered : DrawSpanRun)(page.At(0, 0), single.data(), ct.t, u, v, du, dv, 1);
                 EXPECT_EQ(run.Pixels()[i], single.Pixels()[0]) << dithered << " run du " << du << " pixel " << i;
@@ -283,6 +305,12 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         {4, 47, 47.0f, 0.0f, 0.0f, 1.0f / 50, 0.5f, 20.0f, 1.0f / 60},
         {3, 40, 40.0f, 1.0f, 2.0f, 1.0f / 70, 90.0f, 3.0f, 1.0f / 80},
         {5, 90, 90.0f, 1.0f, 2.0f, 1.0f / 70, 90.0f, 300.0f, 1.0f / 80},
+        // Coordinates beyond the 16.16 range convert to INT32_MIN, a depth
+        // of 0 at one end gives NaN: the texels they lead to are the same.
+        {4, 70, 70.0f, 30000.0f, -10.0f, 1.0f / 50, 40000.0f, 20.0f, 1.0f / 60},
+        {4, 52, 51.5f, -33000.0f, 5.0f, 1.0f / 500, 100.0f, -40000.0f, 1.0f / 20},
+        {4, 48, 48.0f, 1.0f, 2.0f, 0.0f, 5.0f, 6.0f, 1.0f / 40},
+        {4, 33, 33.0f, 7.0f, 250.0f, 1.0f / 40, 1.0f, -3.0f, 0.0f},
     };
     for (const auto& c : cases) {
         PerspectiveSpanParams p = Perspective(page.At(0x37, 0xC2), c.width, c.count, c.lu * c.lr, c.lv * c.lr, c.lr,

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "host/host.h"
 #include "tests/support/tempdir.h"
 
@@ -50,6 +54,22 @@ TEST(DosPaths, ResolvesComponentByComponent) {
             EXPECT_NE(r.detail.find("differ only in case"), std::string::npos);
         }
     }
+}
+
+// A directory left alone for a while is listed once for case-blind look-ups;
+// any change to its entries is seen at the next look-up.
+TEST(DosPaths, ACaseBlindLookUpSeesEveryChangeToAKeptDirectory) {
+    TempDir dir;
+    dir.write("data/Map.DAT", "m");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(host::ResolveDosPath("DATA\\map.dat", false).native, "data/Map.DAT");
+    EXPECT_EQ(host::ResolveDosPath("data\\MAP.DAT", false).native, "data/Map.DAT");
+    ASSERT_EQ(std::rename((dir / "data/Map.DAT").c_str(), (dir / "data/other").c_str()), 0);
+    EXPECT_EQ(host::ResolveDosPath("data\\map.dat", false).error, host::PathError::NotFound);
+    dir.write("data/map.Dat", "n");
+    EXPECT_EQ(host::ResolveDosPath("data\\MAP.DAT", false).native, "data/map.Dat");
+    dir.write("data/MAP.dat", "o");
+    EXPECT_EQ(host::ResolveDosPath("data\\Map.dat", false).error, host::PathError::Ambiguous);
 }
 
 TEST(DosPaths, DriveLettersMapToDirectories) {
