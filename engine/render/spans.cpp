@@ -69,28 +69,33 @@ inline __m128i Lanes(uint32_t x, uint32_t d) {
                           static_cast<int>(x + 3 * d));
 }
 
+// Offsets of four pixels in the upper halves of the 32-bit lanes: there the
+// low byte of u's upper half is u's integer part, and v's integer part,
+// shifted up a byte within its 16-bit half, drops everything above it.
+inline __m128i UpperOffsets(__m128i u, __m128i v) {
+    return _mm_or_si128(_mm_and_si128(u, _mm_set1_epi32(0x00FF0000)), _mm_slli_epi16(v, 8));
+}
+
 // Eight pixels from u and v in lanes (four pixels each, stepping by four
-// pixels' worth): their offsets sit in the low halves of 32-bit lanes and are
-// taken out one by one for the texel and colour reads. u and v move on by
-// eight pixels.
+// pixels' worth): their offsets are taken out one by one for the texel and
+// colour reads. u and v move on by eight pixels.
 template <int Stride>
 inline void Eight(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i& u, __m128i& v, __m128i du4,
                   __m128i dv4) {
-    const __m128i column = _mm_set1_epi32(0xFF), row = _mm_set1_epi32(0xFF00);
-    const __m128i a = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u, 16), column), _mm_and_si128(_mm_srli_epi32(v, 8), row));
+    const __m128i a = UpperOffsets(u, v);
     u = _mm_add_epi32(u, du4);
     v = _mm_add_epi32(v, dv4);
-    const __m128i b = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u, 16), column), _mm_and_si128(_mm_srli_epi32(v, 8), row));
+    const __m128i b = UpperOffsets(u, v);
     u = _mm_add_epi32(u, du4);
     v = _mm_add_epi32(v, dv4);
-    dst[0 * Stride] = ct[page[_mm_extract_epi16(a, 0)]];
-    dst[1 * Stride] = ct[page[_mm_extract_epi16(a, 2)]];
-    dst[2 * Stride] = ct[page[_mm_extract_epi16(a, 4)]];
-    dst[3 * Stride] = ct[page[_mm_extract_epi16(a, 6)]];
-    dst[4 * Stride] = ct[page[_mm_extract_epi16(b, 0)]];
-    dst[5 * Stride] = ct[page[_mm_extract_epi16(b, 2)]];
-    dst[6 * Stride] = ct[page[_mm_extract_epi16(b, 4)]];
-    dst[7 * Stride] = ct[page[_mm_extract_epi16(b, 6)]];
+    dst[0 * Stride] = ct[page[_mm_extract_epi16(a, 1)]];
+    dst[1 * Stride] = ct[page[_mm_extract_epi16(a, 3)]];
+    dst[2 * Stride] = ct[page[_mm_extract_epi16(a, 5)]];
+    dst[3 * Stride] = ct[page[_mm_extract_epi16(a, 7)]];
+    dst[4 * Stride] = ct[page[_mm_extract_epi16(b, 1)]];
+    dst[5 * Stride] = ct[page[_mm_extract_epi16(b, 3)]];
+    dst[6 * Stride] = ct[page[_mm_extract_epi16(b, 5)]];
+    dst[7 * Stride] = ct[page[_mm_extract_epi16(b, 7)]];
 }
 #endif
 
