@@ -126,16 +126,28 @@ uint8_t* HandOut(uint8_t* p) {
 // A mode set clears the first `bytes` of memory, as the card does. Most of it
 // is zero already (pages never written read as the system's zero page), so
 // only the 4 KB pages that hold something are written.
+// Whether the n bytes at p are all zero, read 32 at a time.
+bool AllZero(const uint8_t* p, size_t n) {
+    uint64_t any[4] = {};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + i + 8 * k, 8);
+            any[k] |= w;
+        }
+    uint8_t rest = 0;
+    for (; i < n; ++i) rest |= p[i];
+    return (any[0] | any[1] | any[2] | any[3] | rest) == 0;
+}
+
 void ClearMemory(size_t bytes) {
     if (!g.handedOut) return;
     constexpr size_t kPage = 4096;
     const size_t end = std::min(bytes, g.memorySize);
     for (size_t at = 0; at < end; at += kPage) {
         const size_t n = std::min(kPage, end - at);
-        const uint8_t* p = g.memory.get() + at;
-        uint8_t any = 0;
-        for (size_t i = 0; i < n; ++i) any |= p[i];
-        if (any) std::memset(g.memory.get() + at, 0, n);
+        if (!AllZero(g.memory.get() + at, n)) std::memset(g.memory.get() + at, 0, n);
     }
 }
 

@@ -29,6 +29,46 @@ int NextChar(FILE* f) {
     return c;
 }
 
+// A settings text read character by character as NextChar reads a stream.
+class TextChars {
+public:
+    explicit TextChars(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
+    int operator()() {
+        if (p_ == end_) return EOF;
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == 0x1A) return EOF;   // stays the end for every later read
+        ++p_;
+        if (c == '\r' && p_ != end_ && *p_ == '\n') {
+            ++p_;
+            return '\n';
+        }
+        return c;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+// ReadProfileLine's rules over any source of characters.
+template <class Next>
+int32_t ReadLine(Next& next, char* buffer, int32_t bufferSize) {
+    int32_t keep = bufferSize - 2 > 0 ? bufferSize - 2 : 0;
+    int32_t n = 0;
+    for (;;) {
+        int c = next();
+        if (c == EOF) {
+            buffer[n] = '\0';
+            return n > 0 ? 1 : 0;
+        }
+        if (c == '\n' || n >= keep) {
+            buffer[n] = '\0';
+            return 1;
+        }
+        buffer[n++] = static_cast<char>(c);
+    }
+}
+
 // The writer copies lines whole, whatever their length, so a rewrite never
 // splits or shortens a line it does not own.
 bool ReadWholeLine(FILE* f, std::string& line) {
@@ -45,16 +85,20 @@ bool ReadWholeLine(FILE* f, std::string& line) {
 
 std::string HeaderLine(const char* section) { return std::string("[") + section + "]"; }
 
-// Positions the stream past the key's line, leaving that line in `line`.
-bool FindEntry(FILE* f, const char* section, const char* key, char* line) {
+// Finds the key's line in the section, leaving that line in `line`. Settings
+// are read from the run's copy of the file (a settings file is read dozens of
+// times at start-up); the host keeps it current with the file and the writer
+// below drops it when it changes the file.
+bool FindEntry(const std::string& text, const char* section, const char* key, char* line) {
+    TextChars next(text);
     std::string header = HeaderLine(section);
     for (;;) {
-        if (!ReadProfileLine(f, line, kLineSize)) return false;
+        if (!ReadLine(next, line, kLineSize)) return false;
         if (header == line) break;
     }
     int32_t keyLength = static_cast<int32_t>(std::strlen(key));
     for (;;) {
-        if (!ReadProfileLine(f, line, kLineSize)) return false;
+        if (!ReadLine(next, line, kLineSize)) return false;
         if (line[0] == '\0') return false;
         if (ProfileKeyCompare(line, key, keyLength) == 0) return true;
     }
@@ -87,34 +131,13 @@ int32_t Commit(host::Replacement* out, bool wroteAll, const char* fileName, bool
     return host::FinishReplace(out, wroteAll, replacedInPlace) ? 1 : 0;
 }
 
-// Settings are read from the run's copy of the file (a settings file is read
-// dozens of times at start-up); the host keeps it current with the file and
-// the writer below drops it when it changes the file.
-FILE* OpenSettings(const char* fileName, std::string* text) {
-    if (!host::ReadFileCached(fileName, text)) return nullptr;
-    // An empty file: a Ctrl-Z ends it at once.
-    if (text->empty()) text->push_back('\x1A');
-    return fmemopen(text->data(), text->size(), "r");
-}
 
 }  // namespace
 
 int32_t ReadProfileLine(FILE* stream, char* buffer, int32_t bufferSize) {
     if (!stream || !buffer || bufferSize <= 0) return 0;
-    int32_t keep = bufferSize - 2 > 0 ? bufferSize - 2 : 0;
-    int32_t n = 0;
-    for (;;) {
-        int c = NextChar(stream);
-        if (c == EOF) {
-            buffer[n] = '\0';
-            return n > 0 ? 1 : 0;
-        }
-        if (c == '\n' || n >= keep) {
-            buffer[n] = '\0';
-            return 1;
-        }
-        buffer[n++] = static_cast<char>(c);
-    }
+    auto next = [stream] { return NextChar(stream); };
+    return ReadLine(next, buffer, bufferSize);
 }
 
 int32_t ProfileKeyCompare(const char* line, const char* key, int32_t keyLength) {
@@ -132,15 +155,10 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
     if (defaultText) std::strncpy(buffer, defaultText, static_cast<size_t>(bufferSize - 1));
 
     std::string text;
-    FILE* f = OpenSettings(fileName, &text);
-    if (!f) return 0;
-    if (!section || !key || std::strlen(section) >= kLineSize) {
-        std::fclose(f);
-        return 0;
-    }
+    if (!host::ReadFileCached(fileName, &text)) return 0;
+    if (!section || !key || std::strlen(section) >= kLineSize) return 0;
     char line[kLineSize];
-    bool found = FindEntry(f, section, key, line);
-    std::fclose(f);
+    bool found = FindEntry(text, section, key, line);
     // A key without any '=' has no value; the default stands.
     const char* eq = found ? std::strrchr(line, '=') : nullptr;
     if (eq) {
@@ -152,15 +170,10 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
 
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName) {
     std::string text;
-    FILE* f = OpenSettings(fileName, &text);
-    if (!f) return defaultValue;
-    if (!section || !key || std::strlen(section) >= kLineSize) {
-        std::fclose(f);
-        return defaultValue;
-    }
+    if (!host::ReadFileCached(fileName, &text)) return defaultValue;
+    if (!section || !key || std::strlen(section) >= kLineSize) return defaultValue;
     char line[kLineSize];
-    bool found = FindEntry(f, section, key, line);
-    std::fclose(f);
+    bool found = FindEntry(text, section, key, line);
     const char* eq = found ? std::strrchr(line, '=') : nullptr;
     if (!eq || eq[1] == '\0') return defaultValue;
 

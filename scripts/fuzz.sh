@@ -7,9 +7,10 @@
 # the demo tree's files that the target's "// seeds:" line names, the seeds
 # a target makes itself (tests/fuzz/fuzz.h, SeedMaker), and what
 # earlier runs kept in build-clang/fuzz/corpus-NAME/.
-# KN_FUZZ_JOBS targets run at once (default 2); KN_FUZZ_NICE sets their nice
-# level; KN_FUZZ_RUNS=N ends a target after N inputs instead (SECONDS still
-# bounds it); KN_FUZZ_BIN runs the targets from another folder (a copy, for
+# KN_FUZZ_JOBS targets run at once (default 2), each in KN_FUZZ_WORKERS
+# processes (default 1) that share its corpus; KN_FUZZ_NICE sets their nice
+# level; KN_FUZZ_RUNS=N ends a target after N inputs in all instead (SECONDS
+# still bounds it); KN_FUZZ_BIN runs the targets from another folder (a copy, for
 # a long run while the build changes). A finding (a sanitizer report, a crash, a hang, runaway memory) is
 # saved as build-clang/fuzz/findings/NAME-*; replay it with
 #   build-clang/bin/fuzz_NAME FILE
@@ -21,6 +22,7 @@ shift
 bin="${KN_FUZZ_BIN:-$top/build-clang/bin}"
 work="$top/build-clang/fuzz"
 jobs=${KN_FUZZ_JOBS:-2}
+workers=${KN_FUZZ_WORKERS:-1}
 nice_level=${KN_FUZZ_NICE:-0}
 
 if ! ls "$bin"/fuzz_* > /dev/null 2>&1; then
@@ -65,25 +67,40 @@ prepare() {
   fi
 }
 
-run_one() {
-  local name=$1 exe="$bin/fuzz_$1"
+# One fuzzing process of a target: worker 1 logs to NAME.log, worker K to
+# NAME.K.log.
+run_worker() {
+  local name=$1 worker=$2 exe="$bin/fuzz_$1"
   local log="$work/$name.log"
-  if [ ! -x "$exe" ]; then
-    echo "fuzz_$name: not built" > "$log"
-    return 1
-  fi
+  [ "$worker" -gt 1 ] && log="$work/$name.$worker.log"
   local maxlen
   maxlen=$(sed -n 's|^// max_len: *||p' "$top/tests/fuzz/${name}_fuzz.cpp" | head -1)
   local extra=()
   [ -n "$maxlen" ] && extra+=(-max_len="$maxlen")
-  [ -n "${KN_FUZZ_RUNS:-}" ] && extra+=(-runs="$KN_FUZZ_RUNS")
-  if KN_FUZZ_DEMO="$work/demo" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:allocator_release_to_os_interval_ms=-1 UBSAN_OPTIONS=print_stacktrace=1 \
-     nice -n "$nice_level" "$exe" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-       -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/findings/$name-" \
-       "${extra[@]}" "$work/corpus-$name" "$work/seed-$name" > "$log" 2>&1; then
-    return 0
+  [ -n "${KN_FUZZ_RUNS:-}" ] && extra+=(-runs="$(( (KN_FUZZ_RUNS + workers - 1) / workers ))")
+  [ "$workers" -gt 1 ] && extra+=(-seed="$worker")
+  # A smaller quarantine than the sanitizer's 256 MB: the targets free and
+  # make megabytes per input, and a full quarantine costs a third of their
+  # time in fresh pages; a freed block still waits behind 64 MB of others.
+  KN_FUZZ_DEMO="$work/demo" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:allocator_release_to_os_interval_ms=-1:quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1 \
+    nice -n "$nice_level" "$exe" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+      -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/findings/$name-" \
+      "${extra[@]}" "$work/corpus-$name" "$work/seed-$name" > "$log" 2>&1
+}
+
+run_one() {
+  local name=$1
+  rm -f "$work/$name".[0-9]*.log
+  if [ ! -x "$bin/fuzz_$name" ]; then
+    echo "fuzz_$name: not built" > "$work/$name.log"
+    return 1
   fi
-  return 1
+  local w pids=() rc=0
+  for ((w = 1; w <= workers; w++)); do
+    run_worker "$name" "$w" & pids+=($!)
+  done
+  for w in "${pids[@]}"; do wait "$w" || rc=1; done
+  return $rc
 }
 
 for name in "${targets[@]}"; do prepare "$name"; done
@@ -93,12 +110,23 @@ pids=()
 names=()
 report() {
   local name=$1 rc=$2 runs
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log" | tail -1)
+  runs=$(cat "$work/$name.log" "$work/$name".[0-9]*.log 2>/dev/null |
+    sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { if (NR) print n }')
   if [ "$rc" -eq 0 ]; then
     printf '%-16s %10s inputs  ok\n' "$name" "${runs:-?}"
   else
-    printf '%-16s %10s inputs  FINDING (log %s)\n' "$name" "${runs:-?}" "$work/$name.log"
-    grep -m1 -E "ERROR: |runtime error|SUMMARY" "$work/$name.log" || tail -5 "$work/$name.log"
+    local log shown=0
+    for log in "$work/$name.log" "$work/$name".[0-9]*.log; do
+      [ -f "$log" ] || continue
+      grep -q -E "ERROR: |runtime error|SUMMARY|not built" "$log" || continue
+      printf '%-16s %10s inputs  FINDING (log %s)\n' "$name" "${runs:-?}" "$log"
+      grep -m1 -E "ERROR: |runtime error|SUMMARY|not built" "$log"
+      shown=1
+    done
+    if [ "$shown" -eq 0 ]; then
+      printf '%-16s %10s inputs  FAILED (log %s)\n' "$name" "${runs:-?}" "$work/$name.log"
+      tail -5 "$work/$name.log"
+    fi
     status=1
   fi
 }

@@ -1,6 +1,7 @@
 #include "engine/oa/iff/mdf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +11,7 @@
 #include "engine/render/utils.h"
 #include "host/host.h"
 #include "host/stream.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -69,6 +71,64 @@ void MakeKey(const char* name, char key[9]) {
 
 int CompareNames(const char* a, const char* b) { return std::memcmp(a, b, 8); }
 
+uint64_t Le64(const uint8_t* p) {
+    return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 24 | uint64_t{p[4]} << 32 |
+           uint64_t{p[5]} << 40 | uint64_t{p[6]} << 48 | uint64_t{p[7]} << 56;
+}
+
+// A name's eight bytes as a big-endian integer: integers order as the names'
+// bytes do (unsigned, first byte most significant).
+uint64_t NameKey(const char* name) {
+    const auto* p = reinterpret_cast<const uint8_t*>(name);
+    return uint64_t{p[0]} << 56 | uint64_t{p[1]} << 48 | uint64_t{p[2]} << 40 | uint64_t{p[3]} << 32 |
+           uint64_t{p[4]} << 24 | uint64_t{p[5]} << 16 | uint64_t{p[6]} << 8 | uint64_t{p[7]};
+}
+
+// Eight name bytes from the file into a directory name as ObjectID::Normalise
+// leaves them (the first byte below 32 and every byte after it blanked), all
+// eight at once in a little-endian word.
+void NormaliseInto(const uint8_t* raw, char name[9]) {
+    constexpr uint64_t kBlanks = 0x2020202020202020u, kHighBits = 0x8080808080808080u;
+    uint64_t w = Le64(raw);
+    // The high bit of each byte below 32; exact for the first such byte, as
+    // the borrows only run towards later bytes.
+    const uint64_t below = (w - kBlanks) & ~w & kHighBits;
+    if (below != 0) {
+        const uint64_t rest = ~uint64_t{0} << (std::countr_zero(below) & ~7);
+        w = (w & ~rest) | (kBlanks & rest);
+    }
+    for (int i = 0; i < 8; ++i) name[i] = static_cast<char>(w >> (8 * i));
+    name[8] = 0;
+}
+
+// Entry k of a directory being sorted: its name's key and file index.
+struct KeyedIndex {
+    uint64_t key;
+    uint32_t index;
+};
+
+// Sorts by key, equal keys keeping their order: a least-significant-byte-first
+// radix sort, skipping the bytes every key shares.
+void SortKeys(std::vector<KeyedIndex>& items) {
+    const size_t n = items.size();
+    std::vector<uint32_t> counts(8 * 256, 0);
+    for (const KeyedIndex& e : items)
+        for (int b = 0; b < 8; ++b) ++counts[b * 256 + ((e.key >> (8 * b)) & 0xFF)];
+    std::vector<KeyedIndex> other(n);
+    for (int b = 0; b < 8; ++b) {
+        uint32_t* count = &counts[b * 256];
+        if (n == 0 || count[(items[0].key >> (8 * b)) & 0xFF] == n) continue;
+        uint32_t sum = 0;
+        for (int v = 0; v < 256; ++v) {
+            const uint32_t c = count[v];
+            count[v] = sum;
+            sum += c;
+        }
+        for (const KeyedIndex& e : items) other[count[(e.key >> (8 * b)) & 0xFF]++] = e;
+        items.swap(other);
+    }
+}
+
 void CheckDirectoryRead(const MDFDirectory& d) {
     if (!d.dir_entries) EngineAssertLine("MDF ", "dir_entries != NULL", __LINE__, "mdf");
 }
@@ -98,6 +158,7 @@ void MDFDirectory::Drop() {
     EngineFree(order);
     dir_entries = nullptr;
     order = nullptr;
+    sorted_keys_.clear();
 }
 
 void MDFDirectory::Read() {
@@ -119,17 +180,20 @@ void MDFDirectory::Read() {
         Drop();
         ChkFileError(1);
     }
-    uint8_t raw[kEntrySize * 64];
-    for (uint32_t i = 0; i <= n;) {
-        uint32_t batch = std::min<uint32_t>(n + 1 - i, 64);
-        ReadExact(dir_file, raw, kEntrySize * batch);
-        for (uint32_t k = 0; k < batch; ++k, ++i) {
-            const uint8_t* e = raw + kEntrySize * k;
-            std::memcpy(dir_entries[i].name, e, 8);
-            ObjectID::Normalise(dir_entries[i].name);
-            dir_entries[i].offset = static_cast<uint32_t>(e[8]) | (static_cast<uint32_t>(e[9]) << 8) |
-                                    (static_cast<uint32_t>(e[10]) << 16) | (static_cast<uint32_t>(e[11]) << 24);
-            order[i] = static_cast<uint16_t>(i);
+    // The entries with one read, their names blank-filled and keyed as they
+    // come; the sort is skipped when the file lists them in order already.
+    std::vector<uint8_t> raw(size_t{kEntrySize} * (n + 1));
+    ReadExact(dir_file, raw.data(), raw.size());
+    std::vector<KeyedIndex> items(n);
+    bool ascending = true;
+    for (uint32_t i = 0; i <= n; ++i) {
+        const uint8_t* e = raw.data() + size_t{kEntrySize} * i;
+        NormaliseInto(e, dir_entries[i].name);
+        dir_entries[i].offset = Le32(e + 8);
+        order[i] = static_cast<uint16_t>(i);
+        if (i < n) {
+            items[i] = {NameKey(dir_entries[i].name), i};
+            if (i > 0 && items[i].key < items[i - 1].key) ascending = false;
         }
     }
     // Chunk sizes come from neighbouring offsets, so they must ascend inside
@@ -143,8 +207,12 @@ void MDFDirectory::Read() {
         }
     }
     num_chunks = n;
-    std::stable_sort(order, order + n,
-                     [this](uint16_t a, uint16_t b) { return CompareNames(dir_entries[a].name, dir_entries[b].name) < 0; });
+    if (!ascending) SortKeys(items);
+    sorted_keys_.resize(n);
+    for (uint32_t k = 0; k < n; ++k) {
+        order[k] = static_cast<uint16_t>(items[k].index);
+        sorted_keys_[k] = items[k].key;
+    }
 }
 
 int MDFDirectory::Find(const char* key) const {
@@ -153,13 +221,16 @@ int MDFDirectory::Find(const char* key) const {
         return -1;
     }
     if (num_chunks == 0) return -1;
-    int lo = 0, hi = static_cast<int>(num_chunks) - 1;
+    const uint64_t k = NameKey(key);
+    const uint64_t* keys = sorted_keys_.data();
+    // hi never drops below lo: it moves only to below a mid above lo.
+    uint32_t lo = 0, hi = num_chunks - 1;
     for (;;) {
-        if (lo == hi) return CompareNames(dir_entries[order[lo]].name, key) == 0 ? order[lo] : -1;
-        int mid = (lo + hi) / 2;
-        int c = CompareNames(key, dir_entries[order[mid]].name);
-        if (c == 0) return order[mid];
-        if (c < 0) {
+        if (lo == hi) return keys[lo] == k ? order[lo] : -1;
+        const uint32_t mid = (lo + hi) / 2;
+        const uint64_t m = keys[mid];
+        if (k == m) return order[mid];
+        if (k < m) {
             if (lo >= mid) return -1;
             hi = mid - 1;
         } else {
@@ -218,6 +289,8 @@ void MDFDirectory::AddEntry(const char* key, uint32_t offset, int duplicateCheck
     // The old order is sorted already: merge the new index in.
     uint32_t k = 0, out = 0;
     while (k < num_chunks && CompareNames(dir_entries[order[k]].name, key) < 0) ord[out++] = order[k++];
+    std::vector<uint64_t> keys = std::move(sorted_keys_);
+    keys.insert(keys.begin() + out, NameKey(key));
     ord[out++] = static_cast<uint16_t>(num_chunks);
     while (k < num_chunks) ord[out++] = order[k++];
     ord[n] = static_cast<uint16_t>(n);
@@ -228,6 +301,7 @@ void MDFDirectory::AddEntry(const char* key, uint32_t offset, int duplicateCheck
     Drop();
     dir_entries = entries;
     order = ord;
+    sorted_keys_ = std::move(keys);
     num_chunks = n;
     WriteAll();
 }

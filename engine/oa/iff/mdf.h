@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct MDFEntry {
     char name[9];
@@ -40,6 +41,9 @@ public:
     // inside the chunk data ends the program as a file that is no MDF.
     void Read();
     // Entry index (file order) of a blank-filled 8-character name, or -1.
+    // Names sort by their bytes (unsigned), equal names as read in file
+    // order; of equal names the one a binary search over that order meets
+    // first is found.
     int Find(const char* name) const;
     uint32_t OffsetOf(const char* name) const;
     uint32_t SizeOf(const char* name) const;
@@ -64,6 +68,11 @@ public:
 private:
     void Drop();
     void WriteAll();
+
+    // The names in sorted order (order[k]'s name) as big-endian integers, so
+    // that a search compares whole names and reads one small array. Derived
+    // from the entries, so not charged to the engine's memory budget.
+    std::vector<uint64_t> sorted_keys_;
 };
 
 class MDF {

@@ -12,6 +12,7 @@
 #include "engine/chkfile/chkfile.h"
 #include "engine/oa/iff/writers.h"
 #include "engine/render/errors.h"
+#include "engine/render/utils.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -240,6 +241,80 @@ TEST_F(MdfTest, GrowClearAndRemoveKeepDirectoryAndFileInStep) {
     MDF again("e.mdf");
     again.ReadDirectory();
     EXPECT_EQ(ReadChunk(again, "THIRD"), "3333333");
+}
+
+// Which entry a name finds, with names of every length, bytes above 127, a
+// control byte that blanks the rest, and names present several times (the
+// copy found is the one the binary search over the stably sorted names meets
+// first; a file with copies must keep reading the same one). Then again after
+// a copy is added and one removed.
+TEST_F(MdfTest, EveryNameFindsTheSameEntryWhateverItsLengthBytesOrCopies) {
+    const std::vector<std::string> names = {
+        "TWIN",   "M__0AAAA", "A",        "TRIPLE",   "A\xE9",   "AZ",       "TWIN",       "M__1AAAA",
+        "TRIPLE", "ZZZZZZZZ", "AB\x01X", "AB",       "M__0AAAB", "QUAD",     "QUAD",       "B",
+        "QUAD",   "M__0AAA",  "TRIPLE",   "QUAD",     "ABCDEFGH", "ABCDEFG",  std::string(8, '\xFF'),
+        "H__0AAAA", "Y__0AAAA", "M__3AAAA", "M__2AAAA", "0",      "ZZZZZZZ", "\xFF\x1FZ",
+        "\x80\x80\x80\x80\x80\x80\x80\x1F", " \x1FQ", "\x7F \x1F\x80"};
+    MdfWriter w;
+    for (size_t i = 0; i < names.size(); ++i) w.Add(names[i], Bytes(std::string(i + 1, 'x')));
+    ASSERT_TRUE(w.WriteFile("many.mdf"));
+    MDF m("many.mdf");
+    m.ReadDirectory();
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_STREQ(m.directory.dir_entries[i].name, ObjectID(names[i].c_str()).id) << i;
+    // File index found as read, after another "QUAD" is added, and after the
+    // "TRIPLE" found is removed (the entries behind it move down one); -1 none.
+    struct Case {
+        std::string query;
+        int found[3];
+    };
+    const std::vector<Case> cases = {
+        {"TWIN", {0, 0, 0}},
+        {"TRIPLE", {8, 3, 7}},
+        {"QUAD", {19, 16, 18}},
+        {"AB", {10, 10, 9}},
+        {"AB      ", {10, 10, 9}},
+        {std::string("AB\0QQ", 5), {10, 10, 9}},
+        {"AB\x1FQ", {10, 10, 9}},
+        {"A", {2, 2, 2}},
+        {"A\xE9", {4, 4, 3}},
+        {"AZ", {5, 5, 4}},
+        {"ABCDEFGH", {20, 20, 19}},
+        {"ABCDEFG", {21, 21, 20}},
+        {"ABCDEFGHIJ", {20, 20, 19}},
+        {std::string(8, '\xFF'), {22, 22, 21}},
+        {"0", {27, 27, 26}},
+        {"M__0AAA", {17, 17, 16}},
+        {"M__0AAAA", {1, 1, 1}},
+        {"M__0AAAB", {12, 12, 11}},
+        {"M__1AAAA", {7, 7, 6}},
+        {"M__3AAAA", {25, 25, 24}},
+        {"ZZZZZZZZ", {9, 9, 8}},
+        {"ZZZZZZZ", {28, 28, 27}},
+        {"B", {15, 15, 14}},
+        {"C", {-1, -1, -1}},
+        {"", {31, 31, 30}},
+        {"ENDOFDIR", {-1, -1, -1}},
+        {"AAAAAAAA", {-1, -1, -1}},
+        {"A\xE8", {-1, -1, -1}},
+        {"ZZZZZZZZZ", {9, 9, 8}},
+        {"\xFF", {29, 29, 28}},
+        {"\x80\x80\x80\x80\x80\x80\x80", {30, 30, 29}},
+        {"\x7F", {32, 32, 31}},
+    };
+    auto check = [&](int stage) {
+        for (const Case& c : cases) {
+            char key[9];
+            std::memcpy(key, ObjectID(c.query.c_str()).id, 9);
+            EXPECT_EQ(m.directory.Find(key), c.found[stage]) << "stage " << stage << ": " << c.query;
+        }
+    };
+    check(0);
+    m.AddChunk("QUAD", 3, "new", 0);
+    EXPECT_EQ(m.directory.num_chunks, names.size() + 1);
+    check(1);
+    m.RemoveChunk("TRIPLE");
+    check(2);
 }
 
 TEST_F(MdfTest, AttachedMdfStartsAtTheStreamPosition) {

@@ -145,10 +145,13 @@ TEST_F(HostVideo, EveryModeSetClearsWhatWasWrittenThroughAKeptPointer) {
         uint8_t* p = c.take();
         ASSERT_NE(p, nullptr);
         for (size_t i = 0; i < host::video::MemorySize(); i += 4099) ASSERT_EQ(p[i], 0) << i;
-        c.set();
-        p[c.at] = 7;
-        c.set();
-        EXPECT_EQ(p[c.at], 0);
+        // One byte at a time, in each eight-byte quarter of a 32-byte stretch.
+        for (size_t at : {c.at, c.at + 9, c.at + 18, c.at + 31}) {
+            c.set();
+            p[at] = 7;
+            c.set();
+            EXPECT_EQ(p[at], 0) << at;
+        }
     }
 }
 

@@ -50,6 +50,10 @@ TEST(ProfileRead, SectionKeyAndValueRules) {
         {"too many digits saturate", "[Init]\nLanguage=2147483648\n", "Init", "Language", "2147483648", INT32_MAX},
         {"70 digits", "[Init]\nLanguage=" + std::string(70, '9') + "\n", "Init", "Language", nullptr, INT32_MAX},
         {"missing section", "[Other]\nLanguage=1\n", "Init", "Language", "DEF", 77},
+        {"a long line is cut and its rest read as a line", "[Init]\n" + std::string(510, 'x') + "yLanguage=8\n",
+         "Init", "Language", "8", 8},
+        {"CR then Ctrl-Z", "[Init]\nLanguage=3\r\x1a\n", "Init", "Language", "3\r", 3},
+        {"empty file", "", "Init", "Language", "DEF", 77},
     };
     TempDir dir;
     for (const ReadCase& c : cases) {
