@@ -20,7 +20,11 @@ int32_t perspective_step_log2 = 4;
 inline uint32_t LowOf(const uint8_t* p) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) & 0xFFFF);
 }
-inline const uint8_t* PageOf(const uint8_t* p) { return p - LowOf(p); }
+// (Masked rather than p - LowOf(p), which compilers fold into every texel
+// read as an extra subtraction.)
+inline const uint8_t* PageOf(const uint8_t* p) {
+    return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{0xFFFF});
+}
 
 // u and v run as 8-bit integer part (the address byte) over a 16-bit
 // fraction; bits above 23 are carried along but never read, so the integer
