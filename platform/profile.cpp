@@ -15,8 +15,7 @@ constexpr uint64_t kWriteReserve = 3000 + 1024;
 
 // The files may come from DOS: a CR before the LF belongs to the line end and
 // a Ctrl-Z marks the end of the file. A stream is read by one caller at a
-// time, so it is read without the stream lock: a settings file is scanned
-// from its start for every key read.
+// time, so it is read without the stream lock.
 int NextChar(FILE* f) {
     int c = getc_unlocked(f);
     if (c == 0x1A) {
