@@ -217,6 +217,18 @@ FILE* OpenFile(const char* dosPath, const char* mode) {
     return std::fopen(p.native.c_str(), mode);
 }
 
+FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirectory) {
+    *isDirectory = false;
+    if (!path.ok() || !mode) return nullptr;
+    struct stat st;
+    if (stat(path.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *isDirectory = true;
+        return nullptr;
+    }
+    errno = 0;
+    return std::fopen(path.native.c_str(), mode);
+}
+
 namespace {
 
 struct KeptFile {
