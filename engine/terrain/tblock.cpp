@@ -82,7 +82,11 @@ void DrawWireframe(RenderCamera* camera) {
     }
 }
 
-void Unlink(TBlock* b) { cached_blocks.erase(std::remove(cached_blocks.begin(), cached_blocks.end(), b), cached_blocks.end()); }
+// A block is listed at most once (it is added when it caches in).
+void Unlink(TBlock* b) {
+    const auto at = std::find(cached_blocks.begin(), cached_blocks.end(), b);
+    if (at != cached_blocks.end()) cached_blocks.erase(at);
+}
 
 }  // namespace
 
@@ -279,7 +283,9 @@ void TBlock::CacheIn() {
         for (int32_t l = first; l <= last; ++l) {
             name[3] = static_cast<char>('0' + l);
             const size_t next = at + 4 + places[l].size;
-            for (int k = 0; k < 4; ++k) mesh_data[at + k] = static_cast<uint8_t>(next >> (8 * k));
+            const uint8_t link[4] = {static_cast<uint8_t>(next), static_cast<uint8_t>(next >> 8),
+                                     static_cast<uint8_t>(next >> 16), static_cast<uint8_t>(next >> 24)};
+            std::memcpy(mesh_data + at, link, 4);
             uint8_t* chunk = mesh_data + at + 4;
             std::memcpy(chunk, from, places[l].size);
             from += places[l].size;

@@ -2,6 +2,8 @@
 #include "engine/render/profile.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -20,7 +22,11 @@
 namespace {
 
 TMesh* tmesh_pool = nullptr;
-bool in_use[kTMeshPoolSize] = {};
+// Bit i set while pool record i is in use.
+static_assert(kTMeshPoolSize <= 64, "the pool's use is one 64-bit word");
+uint64_t in_use = 0;
+constexpr uint64_t kAllInUse = kTMeshPoolSize == 64 ? ~uint64_t{0} : (uint64_t{1} << kTMeshPoolSize) - 1;
+bool SlotInUse(int32_t slot) { return (in_use >> slot) & 1; }
 int32_t used_count = 0;
 int32_t highest_used = 0;
 
@@ -47,6 +53,21 @@ TMeshVertex& EdgeVertex(TMesh* m, int32_t e, int32_t k) {
     }
 }
 
+// Vertex indices of each quad's corners (r, c), (r + 1, c), (r + 1, c + 1),
+// (r, c + 1) on a mesh of each level, quads row by row.
+using QuadCorners = std::array<std::array<uint8_t, 4>, kTMeshMaxQuads>;
+constexpr std::array<QuadCorners, 4> kQuadCorners = [] {
+    std::array<QuadCorners, 4> all{};
+    for (int32_t dl = 0; dl < 4; ++dl) {
+        const int32_t n = 8 >> dl, side = n + 1;
+        for (int32_t r = 0, q = 0; r < n; ++r)
+            for (int32_t c = 0; c < n; ++c, ++q)
+                all[dl][q] = {static_cast<uint8_t>(r * side + c), static_cast<uint8_t>((r + 1) * side + c),
+                              static_cast<uint8_t>((r + 1) * side + c + 1), static_cast<uint8_t>(r * side + c + 1)};
+    }
+    return all;
+}();
+
 }  // namespace
 
 void TMesh::InitSystem(int32_t maxPolys, MDF* mdf, LodMorphTable* table, int32_t perspectiveDepth) {
@@ -62,14 +83,14 @@ void TMesh::AllocPool() {
     tmesh_pool = new (std::nothrow) TMesh[kTMeshPoolSize];
     if (!tmesh_pool) EngineAssertFailed("TERRAIN ", "tmesh_pool != NULL", __LINE__, __FILE__);
     host::MemoryCharge(static_cast<int64_t>(sizeof(TMesh)) * kTMeshPoolSize);
-    std::fill(std::begin(in_use), std::end(in_use), false);
+    in_use = 0;
     used_count = 0;
 }
 
 void TMesh::FreePool() {
     if (!tmesh_pool) return;
     for (int32_t i = 0; i < kTMeshPoolSize; ++i)
-        if (in_use[i]) tmesh_pool[i].Release();
+        if (SlotInUse(i)) tmesh_pool[i].Release();
     delete[] tmesh_pool;
     tmesh_pool = nullptr;
     host::MemoryCharge(-static_cast<int64_t>(sizeof(TMesh)) * kTMeshPoolSize);
@@ -96,13 +117,13 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
         RenderLogf("%.8s (%2d,%2d) TMesh Load (dl: %d)", id, TerrainPairNumber(id, 4), TerrainPairNumber(id, 6),
                    id[3] - '0');
     if (!tmesh_pool) AllocPool();
-    int32_t slot = 0;
-    while (slot < kTMeshPoolSize && in_use[slot]) ++slot;
-    if (slot == kTMeshPoolSize) {
+    // The lowest free record.
+    if (in_use == kAllInUse) {
         RenderLogf("TMesh::Load -- TMesh allocation failed");
         return nullptr;
     }
-    in_use[slot] = true;
+    const int32_t slot = std::countr_zero(~in_use);
+    in_use |= uint64_t{1} << slot;
     highest_used = std::max(highest_used, ++used_count);
     TMesh* m = &tmesh_pool[slot];
 
@@ -150,14 +171,21 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
             m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
             m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
         }
-    for (int32_t r = 0, q = 0; r < n; ++r)
-        for (int32_t c = 0; c < n; ++c, ++q) {
-            const int32_t corner[4] = {r * side + c, (r + 1) * side + c, (r + 1) * side + c + 1, r * side + c + 1};
-            for (int32_t k = 0; k < 4; ++k) {
-                m->quads[q].v[k] = &m->vertices[corner[k]];
-                m->quads[q].uv[k] = m->uv[corner[k]];
-            }
-        }
+    const QuadCorners& corners = kQuadCorners[dl];
+    TMeshVertex* const vertices = m->vertices;
+    int32_t(*const uv)[2] = m->uv;
+    for (int32_t q = 0; q < n * n; ++q) {
+        const std::array<uint8_t, 4> k = corners[q];
+        TMeshQuad& quad = m->quads[q];
+        quad.v[0] = vertices + k[0];
+        quad.v[1] = vertices + k[1];
+        quad.v[2] = vertices + k[2];
+        quad.v[3] = vertices + k[3];
+        quad.uv[0] = uv[k[0]];
+        quad.uv[1] = uv[k[1]];
+        quad.uv[2] = uv[k[2]];
+        quad.uv[3] = uv[k[3]];
+    }
     char name[9];
     std::memcpy(name, tail + 6, 8);
     for (int32_t tries = 0; tries < 4; ++tries) {
@@ -255,13 +283,11 @@ void TMesh::MatchEdge(int32_t edge, TMesh* coarse) {
 void TMesh::Morph(int32_t d) {
     if (d) ++render_counts.morphs;
     transition += d;
-    if (d < 0) {
-        for (int32_t k = 0; k < -d; ++k)
-            for (int32_t i = 0; i < vertex_count; ++i) vertices[i].z += morph[i];
-    } else if (d > 0) {
-        for (int32_t k = 0; k < d; ++k)
-            for (int32_t i = 0; i < vertex_count; ++i) vertices[i].z -= morph[i];
-    }
+    // d steps of one delta each, as one product (wrapping as the steps would).
+    if (d != 0)
+        for (int32_t i = 0; i < vertex_count; ++i)
+            vertices[i].z = static_cast<int32_t>(static_cast<uint32_t>(vertices[i].z) -
+                                                 static_cast<uint32_t>(d) * static_cast<uint32_t>(morph[i]));
     for (int32_t e = 0; e < 4; ++e) {
         TMesh* other = Neighbour(e);
         if (!other) continue;
@@ -278,8 +304,8 @@ void TMesh::Release() {
         if (other && other != this && other->edge_state[(e + 2) & 3] != FREE) other->Unstitch((e + 2) & 3);
     }
     const int32_t slot = static_cast<int32_t>(this - tmesh_pool);
-    if (slot >= 0 && slot < kTMeshPoolSize && in_use[slot]) {
-        in_use[slot] = false;
+    if (slot >= 0 && slot < kTMeshPoolSize && SlotInUse(slot)) {
+        in_use &= ~(uint64_t{1} << slot);
         --used_count;
     }
 }

@@ -63,10 +63,14 @@ void WriteLE32(FILE* f, uint32_t v) {
     WriteExact(f, b, 4);
 }
 
-// The shared search key: a name blank-filled like every directory name.
+// The shared search key: a name blank-filled like every directory name (as
+// ObjectID makes it: up to 8 characters, blanks from the first below 32).
 void MakeKey(const char* name, char key[9]) {
-    ObjectID id(name);
-    std::memcpy(key, id.id, 9);
+    int i = 0;
+    if (name)
+        for (; i < 8 && static_cast<unsigned char>(name[i]) >= 32; ++i) key[i] = name[i];
+    for (; i < 8; ++i) key[i] = ' ';
+    key[8] = 0;
 }
 
 int CompareNames(const char* a, const char* b) { return std::memcmp(a, b, 8); }
