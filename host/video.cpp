@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "host/host.h"
 #ifdef KN_HAVE_SDL
 #include "host/sdl/video_sdl.h"
@@ -48,16 +51,24 @@ constexpr ModeEntry kModes[] = {
 
 enum class State { Text, Vesa, Planar };
 
+// Video memory is a private mapping of its own: its pages read as zero until
+// written, and a mode set can give the written ones back.
 struct FreeBlock {
-    void operator()(uint8_t* p) const { std::free(p); }
+    size_t bytes = 0;
+    void operator()(uint8_t* p) const { munmap(p, bytes); }
 };
+
+uint8_t* MapZeroed(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
 
 struct Video {
     Card card;
     std::vector<uint16_t> modeList;
-    // From calloc: a fresh block is the system's zero pages and costs no
-    // fill. Until a pointer into it has been handed out nothing can have
-    // written it, and a mode set has nothing to clear.
+    // A fresh mapping is the system's zero pages and costs no fill. Until a
+    // pointer into it has been handed out nothing can have written it, and a
+    // mode set has nothing to clear.
     std::unique_ptr<uint8_t[], FreeBlock> memory;
     size_t memorySize = 0;
     bool handedOut = false;
@@ -123,9 +134,6 @@ uint8_t* HandOut(uint8_t* p) {
     return p;
 }
 
-// A mode set clears the first `bytes` of memory, as the card does. Most of it
-// is zero already (pages never written read as the system's zero page), so
-// only the 4 KB pages that hold something are written.
 // Whether the n bytes at p are all zero, read 32 at a time.
 bool AllZero(const uint8_t* p, size_t n) {
     uint64_t any[4] = {};
@@ -141,14 +149,29 @@ bool AllZero(const uint8_t* p, size_t n) {
     return (any[0] | any[1] | any[2] | any[3] | rest) == 0;
 }
 
-void ClearMemory(size_t bytes) {
-    if (!g.handedOut) return;
+// Zeroes the 4 KB pages of [from, to) that hold something.
+void ClearWrittenPages(size_t from, size_t to) {
     constexpr size_t kPage = 4096;
-    const size_t end = std::min(bytes, g.memorySize);
-    for (size_t at = 0; at < end; at += kPage) {
-        const size_t n = std::min(kPage, end - at);
+    for (size_t at = from; at < to; at += kPage) {
+        const size_t n = std::min(kPage, to - at);
         if (!AllZero(g.memory.get() + at, n)) std::memset(g.memory.get() + at, 0, n);
     }
+}
+
+// A mode set clears the first `bytes` of memory, as the card does. The
+// system's whole pages of it are given back (they read as zero again and are
+// mapped afresh when next written), so pages never written are not even read;
+// a part page at the end, or memory the system will not take back, is
+// looked through for pages that hold something.
+void ClearMemory(size_t bytes) {
+    if (!g.handedOut) return;
+    const size_t end = std::min(bytes, g.memorySize);
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t whole = page > 0 ? end / page * page : 0;
+    if (whole == 0 || madvise(g.memory.get(), whole, MADV_DONTNEED) != 0)
+        ClearWrittenPages(0, end);
+    else
+        ClearWrittenPages(whole, end);
 }
 
 #ifdef KN_HAVE_SDL
@@ -208,7 +231,7 @@ void Configure(const Card& card) {
     g.card = card;
     g.card.memoryUnits = std::clamp<uint32_t>(card.memoryUnits, kMinMemoryUnits, 256);
     g.memorySize = static_cast<size_t>(g.card.memoryUnits) * kUnit;
-    g.memory.reset(static_cast<uint8_t*>(std::calloc(g.memorySize, 1)));
+    g.memory = std::unique_ptr<uint8_t[], FreeBlock>(MapZeroed(g.memorySize), FreeBlock{g.memorySize});
     if (!g.memory) Abort("no memory for the video memory");
     for (const ModeEntry& m : kModes)
         if (FindMode(m.number)) g.modeList.push_back(m.number);

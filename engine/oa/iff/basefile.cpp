@@ -95,7 +95,15 @@ void BaseFile::Adopt(FILE* stream, int64_t base, int64_t size, BaseFile* parent,
     root_ = parent ? (parent->root_ ? parent->root_ : parent) : nullptr;
     transferred_ = 0;
     owns_stream_ = ownsStream;
+    stream_at_ = ownsStream ? base : -1;
     open_ = 1;
+}
+
+bool BaseFile::StreamTo(int64_t at) {
+    BaseFile* root = Root();
+    if (root->stream_at_ == at) return true;
+    root->stream_at_ = -1;
+    return std::fseek(stream_, static_cast<long>(at), SEEK_SET) == 0;
 }
 
 void BaseFile::Close() {
@@ -103,6 +111,7 @@ void BaseFile::Close() {
     Reset();
     if (mode_ == READWRITE) {
         for (BaseFile* f = this; f; f = f->parent_) f->position_ = f->size_;
+        Root()->stream_at_ = -1;
         std::fseek(stream_, static_cast<long>(base_ + size_), SEEK_SET);
     }
     if (!parent_ && owns_stream_) {
@@ -137,15 +146,19 @@ int64_t BaseFile::Read(void* buffer, int64_t n) {
     int64_t left = size_ - position_;
     if (n > left) n = left < 0 ? 0 : left;
     if (n <= 0) return 0;
-    if (std::fseek(stream_, static_cast<long>(base_ + position_), SEEK_SET) != 0) {
+    const int64_t at = base_ + position_;
+    if (!StreamTo(at)) {
         Complain("Seek failed on file: %s");
         return 0;
     }
+    BaseFile* root = Root();
+    root->stream_at_ = -1;
     if (static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(n), stream_)) != n) {
         Complain("Read failed on file: %s");
         return 0;
     }
-    (root_ ? root_ : this)->transferred_ += static_cast<uint32_t>(n);
+    if (root->owns_stream_) root->stream_at_ = at + n;
+    root->transferred_ += static_cast<uint32_t>(n);
     position_ += n;
     return n;
 }
@@ -174,6 +187,7 @@ int64_t BaseFile::Write(const void* data, int64_t n) {
         Complain("Unable to increase size of child file: %s");
         return 0;
     }
+    Root()->stream_at_ = -1;
     if (std::fseek(stream_, static_cast<long>(base_ + position_), SEEK_SET) != 0) {
         Complain("Seek failed on file: %s");
         return 0;
@@ -195,7 +209,9 @@ void BaseFile::Seek(int64_t position) {
         Complain("Attempt to seek on closed file: %s");
         return;
     }
-    if (position < 0 || std::fseek(stream_, static_cast<long>(base_ + position), SEEK_SET) != 0) {
+    // A stream this file opened is a seekable file (its size was found by
+    // seeking): it is moved when next read, if it is not there already.
+    if (position < 0 || (!Root()->owns_stream_ && !StreamTo(base_ + position))) {
         Complain("Seek failed on file: %s");
         return;
     }

@@ -56,6 +56,9 @@ protected:
 private:
     // Marks the file open on stream over [base, base + size) at position 0.
     void Adopt(FILE* stream, int64_t base, int64_t size, BaseFile* parent, uint8_t ownsStream);
+    // Moves the shared stream to `at` unless it is known to be there.
+    bool StreamTo(int64_t at);
+    BaseFile* Root() { return root_ ? root_ : this; }
 
     char name_[kNameLength];
     BaseFile* parent_ = nullptr;
@@ -69,4 +72,9 @@ private:
     FILE* stream_ = nullptr;
     uint8_t owns_stream_ = 0;
     uint8_t flags_ = 0;
+    // Where a stream this file opened itself stands after its last read (its
+    // windows share it and nothing else moves it), or -1 when not known: a
+    // read that carries on from there needs no seek, which would also throw
+    // away what the stream has buffered.
+    int64_t stream_at_ = -1;
 };

@@ -156,6 +156,35 @@ TEST_F(IffTest, WindowOntoAnMdfChunk) {
     EXPECT_EQ(past.Read(palt, 8), 0);
 }
 
+// An opened file and windows onto it share one stream: reads in any order,
+// after seeks or carrying on, get the bytes where each window stands.
+TEST_F(IffTest, AFileAndItsWindowsReadWhereEachStands) {
+    std::string bytes(256, '\0');
+    for (int i = 0; i < 256; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(i);
+    dir.write("b.bin", bytes);
+    BaseFile f, a, b;
+    ASSERT_EQ(f.Open("b.bin", BaseFile::READ, 1), 1);
+    ASSERT_EQ(a.AttachChild(&f, 100, 50), 1);
+    ASSERT_EQ(b.AttachChild(&a, 10, 20), 1);   // 110-129 of the file
+    const struct {
+        BaseFile* file;
+        int64_t base;
+        int64_t seek;   // -1: carry on
+        int n;
+    } steps[] = {
+        {&f, 0, -1, 4},  {&f, 0, -1, 3},  {&a, 100, -1, 5}, {&f, 0, -1, 2},  {&b, 110, 6, 4},  {&b, 110, -1, 4},
+        {&a, 100, -1, 5}, {&f, 0, 250, 6}, {&f, 0, 3, 1},   {&a, 100, 0, 3}, {&b, 110, 18, 2}, {&f, 0, -1, 8},
+    };
+    for (const auto& st : steps) {
+        if (st.seek >= 0) st.file->Seek(st.seek);
+        const int64_t at = st.file->Base() + st.file->Position();
+        EXPECT_EQ(st.file->Base(), st.base);
+        uint8_t got[8] = {};
+        ASSERT_EQ(st.file->Read(got, st.n), st.n) << at;
+        for (int i = 0; i < st.n; ++i) EXPECT_EQ(got[i], static_cast<uint8_t>(at + i)) << "read at " << at;
+    }
+}
+
 TEST_F(IffTest, ReadStringIsBounded) {
     EngineIffWriter w;
     w.Chunk("TEXT", ChunkData().Text("HELLOWORLD").Text("next"));
