@@ -14,15 +14,17 @@ constexpr int32_t kLineSize = 512;
 constexpr uint64_t kWriteReserve = 3000 + 1024;
 
 // The files may come from DOS: a CR before the LF belongs to the line end and
-// a Ctrl-Z marks the end of the file.
+// a Ctrl-Z marks the end of the file. A stream is read by one caller at a
+// time, so it is read without the stream lock: a settings file is scanned
+// from its start for every key read.
 int NextChar(FILE* f) {
-    int c = std::getc(f);
+    int c = getc_unlocked(f);
     if (c == 0x1A) {
         std::ungetc(c, f);  // stays the end for every later read
         return EOF;
     }
     if (c == '\r') {
-        int d = std::getc(f);
+        int d = getc_unlocked(f);
         if (d == '\n') return '\n';
         if (d != EOF) std::ungetc(d, f);
     }

@@ -110,7 +110,7 @@ pids=()
 names=()
 report() {
   local name=$1 rc=$2 runs
-  runs=$(cat "$work/$name.log" "$work/$name".[0-9]*.log 2>/dev/null |
+  runs=$( { cat "$work/$name.log"; cat "$work/$name".[0-9]*.log 2>/dev/null || true; } |
     sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { if (NR) print n }')
   if [ "$rc" -eq 0 ]; then
     printf '%-16s %10s inputs  ok\n' "$name" "${runs:-?}"

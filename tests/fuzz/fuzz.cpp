@@ -65,6 +65,21 @@ struct Block {
     bool held;
 };
 
+// Marks the block a word points into, when it points into one not yet held.
+__attribute__((no_sanitize("address", "coverage"))) void MarkWord(uintptr_t v, uintptr_t low, uintptr_t span,
+                                                                  std::vector<Block>& blocks,
+                                                                  std::vector<size_t>& found) {
+    if (v - low >= span) return;
+    auto it = std::upper_bound(blocks.begin(), blocks.end(), v,
+                               [](uintptr_t x, const Block& b) { return x < b.start; });
+    if (it == blocks.begin()) return;
+    --it;
+    if (v < it->start + std::max<size_t>(it->size, 1) && !it->held) {
+        it->held = true;
+        found.push_back(size_t(it - blocks.begin()));
+    }
+}
+
 // Marks the blocks that a word of [from, to) points into, and returns them.
 // Not instrumented: the scan reads the sanitizer's red zones between globals,
 // and runs over megabytes of them.
@@ -72,19 +87,15 @@ __attribute__((no_sanitize("address", "coverage"))) void MarkFrom(uintptr_t from
                                                                   std::vector<Block>& blocks,
                                                                   std::vector<size_t>& found) {
     const uintptr_t low = blocks.front().start;
-    const uintptr_t high = blocks.back().start + std::max<size_t>(blocks.back().size, 1);
-    for (uintptr_t at = (from + 7) & ~uintptr_t{7}; at + 8 <= to; at += 8) {
-        const uintptr_t v = *reinterpret_cast<const uintptr_t*>(at);
-        if (v < low || v >= high) continue;
-        auto it = std::upper_bound(blocks.begin(), blocks.end(), v,
-                                   [](uintptr_t x, const Block& b) { return x < b.start; });
-        if (it == blocks.begin()) continue;
-        --it;
-        if (v < it->start + std::max<size_t>(it->size, 1) && !it->held) {
-            it->held = true;
-            found.push_back(size_t(it - blocks.begin()));
-        }
+    const uintptr_t span = blocks.back().start + std::max<size_t>(blocks.back().size, 1) - low;
+    uintptr_t at = (from + 7) & ~uintptr_t{7};
+    // Most words point nowhere near the blocks: four at a time with one test.
+    for (; at + 32 <= to; at += 32) {
+        const auto* w = reinterpret_cast<const uintptr_t*>(at);
+        if (((w[0] - low < span) | (w[1] - low < span) | (w[2] - low < span) | (w[3] - low < span)) == 0) continue;
+        for (int k = 0; k < 4; ++k) MarkWord(w[k], low, span, blocks, found);
     }
+    for (; at + 8 <= to; at += 8) MarkWord(*reinterpret_cast<const uintptr_t*>(at), low, span, blocks, found);
 }
 
 int AddWritableSegments(dl_phdr_info* info, size_t, void* out) {
