@@ -39,6 +39,27 @@ constexpr int32_t kMaxHeightShift = 23;
 constexpr int32_t kMaxTransitionsLog2 = 15;
 constexpr int32_t kPurgeAge = 20;
 
+// The mesh bytes of blocks cached in before, by block index: a block cached
+// in again (the mesh pool purges blocks the camera will come back to) copies
+// them instead of finding and reading its chunks again. A copy of file data
+// that does not change while the map is loaded, so kept outside the engine's
+// memory budget and dropped with the map; emptied whole when it would pass
+// its limit.
+constexpr size_t kKeptMeshLimit = size_t{4} << 20;
+std::vector<std::vector<uint8_t>> kept_mesh_bytes;
+size_t kept_mesh_total = 0;
+
+// The block's index in the kept bytes, or -1 for a block outside the map.
+int64_t KeptMeshIndex(const TBlock* b) {
+    const size_t count = static_cast<size_t>(TMap::width) * static_cast<size_t>(TMap::height);
+    if (!TMap::blocks || b < TMap::blocks || b >= TMap::blocks + count) return -1;
+    if (kept_mesh_bytes.size() != count) {
+        TBlock::ForgetKeptMeshes();
+        kept_mesh_bytes.resize(count);
+    }
+    return b - TMap::blocks;
+}
+
 void LoadSection(int32_t index) {
     current_section = index;
     char section[8];
@@ -161,7 +182,14 @@ void LodMorphTable::Lookup(uint32_t distance, int32_t* level, int32_t* step) con
 
 // ---------------------------------------------------------------- system
 
+void TBlock::ForgetKeptMeshes() {
+    kept_mesh_bytes.clear();
+    kept_mesh_bytes.shrink_to_fit();
+    kept_mesh_total = 0;
+}
+
 void TBlock::InitSystem(const char* iniFile, int32_t maxPolys, MDF* mdf, int32_t blockSize, int32_t perspectiveDepth) {
+    ForgetKeptMeshes();
     ini_copy = iniFile ? iniFile : "";
     current_section = -1;
     lod_table.block_size = blockSize;
@@ -254,6 +282,14 @@ const uint8_t* TBlock::MeshChunk(int32_t level) const {
 }
 
 void TBlock::CacheIn() {
+    const int64_t keptAt = KeptMeshIndex(this);
+    if (keptAt >= 0 && !kept_mesh_bytes[keptAt].empty()) {
+        const std::vector<uint8_t>& kept = kept_mesh_bytes[keptAt];
+        mesh_data = static_cast<uint8_t*>(
+            EngineCharge(EngineAllocOrDie(kept.size(), "TBlock mesh data", static_cast<int32_t>(kept.size()))));
+        std::memcpy(mesh_data, kept.data(), kept.size());
+        return;
+    }
     char name[9];
     std::memcpy(name, id, 9);
     MDFChunkPlace places[kMeshLevels];
@@ -302,6 +338,14 @@ void TBlock::CacheIn() {
             at = next;
         }
         first = last + 1;
+    }
+    if (keptAt >= 0) {
+        if (kept_mesh_total + total > kKeptMeshLimit) {
+            for (std::vector<uint8_t>& bytes : kept_mesh_bytes) std::vector<uint8_t>().swap(bytes);
+            kept_mesh_total = 0;
+        }
+        kept_mesh_bytes[keptAt].assign(mesh_data, mesh_data + total);
+        kept_mesh_total += total;
     }
 }
 

@@ -56,6 +56,10 @@ public:
     // that empty every block skip their walk when there is none.
     static int32_t FieldsHeld();
     static int32_t MeshesHeld();
+    // Blocks cached in again copy the mesh bytes kept from their first
+    // cache-in (a copy of the map's file data, up to 4 MB); a new or
+    // released map forgets them.
+    static void ForgetKeptMeshes();
 
     void SetID(const char* name8);
     void Update(RenderCamera* camera, uint32_t distance);

@@ -183,6 +183,7 @@ void TMap::ReleaseMap() {
     std::free(extrema);
     extrema = nullptr;
     width = height = 0;
+    TBlock::ForgetKeptMeshes();
 }
 
 void TMap::Shutdown() {

@@ -360,6 +360,38 @@ TEST_F(Terrain, BlocksUnseenFor20FramesAreCachedOutOnThe20thFrame) {
     EXPECT_EQ(TMap::BlockAt(0, 0)->cached_in, 1);
 }
 
+// A block cached out and in again has the same mesh bytes and mesh; a new map
+// of the same size brings its own, not the old map's.
+TEST_F(Terrain, ABlockCachedInAgainHasItsBytesAndANewMapItsOwn) {
+    Load(Spec(2, 1, 9, Pyramid));
+    auto meshBytes = [] {
+        std::vector<uint8_t> all;
+        for (int32_t l = 0; l < 4; ++l) {
+            const uint8_t* chunk = TMap::BlockAt(0, 0)->MeshChunk(l);
+            all.insert(all.end(), chunk, chunk + TMeshChunkBytes(l));
+        }
+        return all;
+    };
+    auto heights = [&] {
+        std::vector<int32_t> z;
+        for (int32_t i = 0; i < MeshOf(0, 0)->vertex_count; ++i) z.push_back(MeshOf(0, 0)->vertices[i].z);
+        return z;
+    };
+    Show(0, 0, 0);
+    const std::vector<uint8_t> bytes = meshBytes();
+    const std::vector<int32_t> z = heights();
+    ASSERT_NE(*std::min_element(z.begin(), z.end()), *std::max_element(z.begin(), z.end()));
+    TMap::BlockAt(0, 0)->CacheOut();
+    Show(0, 0, 0);
+    EXPECT_EQ(meshBytes(), bytes);
+    EXPECT_EQ(heights(), z);
+
+    Load(Spec(2, 1, 9, [](int64_t, int64_t) { return 640; }));
+    Show(0, 0, 0);
+    EXPECT_NE(meshBytes(), bytes);
+    for (int32_t height : heights()) EXPECT_EQ(height, 640);
+}
+
 TEST_F(Terrain, FullPoolPurgesTheOldestAndFailsWhenAllAreInUse) {
     Load(Spec(9, 8, 9, Pyramid));
     SetTerrainFrameNumber(10);
