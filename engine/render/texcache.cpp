@@ -157,25 +157,29 @@ TextureSlot* TexturePool::Take(int32_t i, int32_t frame) {
 }
 
 TextureSlot* TexturePool::FindNamed(const char* key) const {
+    // The first letters compared in line; most names differ there.
     for (int32_t i = 0; i < num_textures; ++i)
-        if (slots[i].name && std::strncmp(slots[i].name, key, 8) == 0) return &slots[i];
+        if (const char* name = slots[i].name; name && name[0] == key[0] && std::strncmp(name, key, 8) == 0)
+            return &slots[i];
     return nullptr;
+}
+
+TextureSlot* TexturePool::Hold(TextureSlot* s, int32_t frame) {
+    const int32_t i = IndexOf(s);
+    // A named slot that was never counted (filled by hand) starts from 0.
+    if (ref_counts[i] < 0) ref_counts[i] = 0;
+    if (ref_counts[i]++ == 0) {
+        ++num_allocated;
+        CheckAllocated();
+        if (num_allocated > highest_allocated) highest_allocated = num_allocated;
+    }
+    last_used[i] = frame;
+    return s;
 }
 
 TextureSlot* TexturePool::Acquire(const char* key, int32_t frame) {
     if (size_class < 0) return nullptr;
-    if (TextureSlot* s = FindNamed(key)) {
-        const int32_t i = IndexOf(s);
-        // A named slot that was never counted (filled by hand) starts from 0.
-        if (ref_counts[i] < 0) ref_counts[i] = 0;
-        if (ref_counts[i]++ == 0) {
-            ++num_allocated;
-            CheckAllocated();
-            if (num_allocated > highest_allocated) highest_allocated = num_allocated;
-        }
-        last_used[i] = frame;
-        return s;
-    }
+    if (TextureSlot* s = FindNamed(key)) return Hold(s, frame);
     for (int32_t i = 0; i < num_textures; ++i)
         if (ref_counts[i] == -1) return Take(i, frame);
     int32_t best = -1;
@@ -275,12 +279,17 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
 }
 
 TextureSlot* TextureCache::Acquire(int32_t level, const char* key) {
-    ++render_counts.texture_acquires;
     char k9[9];
     TextureKey(key, k9);
+    return AcquireKey(level, k9);
+}
+
+TextureSlot* TextureCache::AcquireKey(int32_t level, const char k9[9]) {
+    ++render_counts.texture_acquires;
     for (int32_t c = level < 0 ? 0 : level; c < kTextureClasses; ++c) {
         for (int32_t p = 0; p < page_count; ++p)
-            if (pools[p].size_class == c && pools[p].FindNamed(k9)) return pools[p].Acquire(k9, frame_number);
+            if (pools[p].size_class == c)
+                if (TextureSlot* s = pools[p].FindNamed(k9)) return pools[p].Hold(s, frame_number);
         for (int32_t p = 0; p < page_count; ++p) {
             if (pools[p].size_class != c) continue;
             if (TextureSlot* s = pools[p].Acquire(k9, frame_number)) {

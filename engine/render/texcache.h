@@ -46,6 +46,8 @@ public:
     // else the unreferenced slot unused longest (at least one frame); null
     // when none qualifies.
     TextureSlot* Acquire(const char* key, int32_t frame);
+    // Counts one more reference to a slot of this pool found by FindNamed.
+    TextureSlot* Hold(TextureSlot* slot, int32_t frame);
     void Release(TextureSlot* slot);
     TextureSlot* FindNamed(const char* key) const;
     bool Owns(const TextureSlot* slot) const {
@@ -115,6 +117,9 @@ public:
     // ready to be filled with it; one reference counted. Null when no class
     // from `level` to 3 has a slot to give.
     TextureSlot* Acquire(int32_t level, const char* key);
+    // The same for a key already made by TextureKey (which leaves a key as
+    // it is), as a caller acquiring one texture many times keeps it.
+    TextureSlot* AcquireKey(int32_t level, const char key9[9]);
     void Release(TextureSlot* slot);
     // Names the slot and loads its pixels from the chunk of its size class
     // (a compressed one from the decoded copy when one is kept).

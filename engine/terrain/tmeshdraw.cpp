@@ -107,7 +107,7 @@ void EmitPolygon(PolyVertPolygon* p, bool perspectivePart) {
     const char* key = frame.key;
     TextureCache& cache = render_system.texture_cache;
     if (r->texture) cache.Release(r->texture);
-    r->texture = cache.Acquire(level, key);
+    r->texture = cache.AcquireKey(level, key);
     if (!r->texture) EngineSetupError(-1, "Failure caching in texture %s\n", key);
     if (!r->texture->name) cache.Fill(r->texture, key);
     const uint32_t s = static_cast<uint32_t>(r->texture->edge - 2) << 8;

@@ -454,6 +454,17 @@ TEST(TextureNamesTest, KeysAndChunkNames) {
         TextureChunkName(key, c.k, chunk);
         EXPECT_STREQ(key, c.key);
         EXPECT_STREQ(chunk, c.chunk);
+        // A key is its own key: AcquireKey takes one as it is.
+        char again[9];
+        TextureKey(key, again);
+        EXPECT_STREQ(again, key);
+    }
+    // Short names and control characters too.
+    for (const char* name : {"T", "AB\tCDEFG", "", "T__1\x01XY", "LONGNAMEXYZ"}) {
+        char key[9], again[9];
+        TextureKey(name, key);
+        TextureKey(key, again);
+        EXPECT_STREQ(again, key) << name;
     }
     EXPECT_EQ(SizeClassOfEdge(64), 2);
     EXPECT_EQ(SizeClassOfEdge(100), -1);
