@@ -50,6 +50,9 @@ std::string DriveDirectory(char letter);
 // fopen over a DOS name. Modes that write create the file when missing and
 // reuse the on-disk name when present.
 FILE* OpenFile(const char* dosPath, const char* mode);
+// fopen over a name resolved already (one look-up for the check and the
+// open); null for a directory (*isDirectory set) or when fopen fails (errno).
+FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirectory);
 // The whole of a small file over a DOS name, read once per run: later calls
 // give the kept bytes while the file is the same one, unchanged in size and
 // times, and read it again otherwise. False when it cannot be read.

@@ -162,8 +162,14 @@ ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
     }
 
     std::vector<std::string> parts = SplitComponents(rest);
-    std::string native = base;
-    for (size_t i = 0; i < parts.size(); ++i) {
+    // Most names are spelt as on the disk: when the whole path is there as
+    // written, one look stands for a look at each of its components.
+    std::string whole = base;
+    for (const std::string& comp : parts)
+        if (comp != ".") whole = Join(whole, comp);
+    const bool spelt = !parts.empty() && Exists(whole);
+    std::string native = spelt ? whole : base;
+    for (size_t i = 0; !spelt && i < parts.size(); ++i) {
         const std::string& comp = parts[i];
         bool last = i + 1 == parts.size();
         if (comp == ".") continue;
@@ -209,6 +215,18 @@ FILE* OpenFile(const char* dosPath, const char* mode) {
     ResolvedPath p = ResolveDosPath(dosPath, creates);
     if (!p.ok()) return nullptr;
     return std::fopen(p.native.c_str(), mode);
+}
+
+FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirectory) {
+    *isDirectory = false;
+    if (!path.ok() || !mode) return nullptr;
+    struct stat st;
+    if (stat(path.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *isDirectory = true;
+        return nullptr;
+    }
+    errno = 0;
+    return std::fopen(path.native.c_str(), mode);
 }
 
 namespace {

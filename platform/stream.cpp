@@ -127,9 +127,9 @@ int32_t DosOpen(const char* name, bool write, FILE** handle) {
         case host::PathError::NoDrive: return kDosBadDrive;
         case host::PathError::Ambiguous: return kDosAccessDenied;
     }
-    if (host::IsDirectory(name)) return kDosAccessDenied;
-    errno = 0;
-    FILE* f = host::OpenFile(name, write ? "r+b" : "rb");
+    bool directory = false;
+    FILE* f = host::OpenResolvedFile(p, write ? "r+b" : "rb", &directory);
+    if (directory) return kDosAccessDenied;
     if (!f) return DosErrorFromErrno(errno);
     *handle = f;
     return 0;

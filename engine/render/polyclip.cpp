@@ -32,9 +32,8 @@ struct AnyComponents {
 template <uint32_t kMask>
 struct FixedComponents {
     static void Interpolate(PolyVert& w, const PolyVert& p, const PolyVert& q, double t) {
-        w = PolyVert{};
         [&]<int... c>(std::integer_sequence<int, c...>) {
-            ((kMask & (1u << c) ? void(w[c] = p[c] + (q[c] - p[c]) * t) : void()), ...);
+            ((w[c] = kMask & (1u << c) ? p[c] + (q[c] - p[c]) * t : 0.0), ...);
         }(std::make_integer_sequence<int, 16>{});
     }
 };

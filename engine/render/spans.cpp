@@ -305,7 +305,6 @@ inline uint8_t* Segments16(const uint8_t* texture, uint8_t* dst, const uint8_t* 
     const uint32_t low = LowOf(texture);
     const uint8_t* page = PageOf(texture);
     const __m128i origin = _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0);
-    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), upper = _mm_setr_epi32(0, 0, -1, -1);
     __m128i a = TexCoords(point);
     point = _mm_add_ps(point, step);
     __m128i b = TexCoords(point);
@@ -320,11 +319,14 @@ inline uint8_t* Segments16(const uint8_t* texture, uint8_t* dst, const uint8_t* 
         const __m128i d = _mm_srai_epi32(_mm_sub_epi32(b, a), 4);
         const __m128i mid = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(a, b), 1), origin);
         const __m128i start = _mm_add_epi32(a, origin);
-        // Steps of pixels 0 to 3: (0, s, 2s, 3s).
-        const __m128i su = _mm_shuffle_epi32(d, 0x00), sv = _mm_shuffle_epi32(d, 0x55);
-        const __m128i rampU = _mm_add_epi32(_mm_and_si128(su, odd), _mm_and_si128(_mm_slli_epi32(su, 1), upper));
-        const __m128i rampV = _mm_add_epi32(_mm_and_si128(sv, odd), _mm_and_si128(_mm_slli_epi32(sv, 1), upper));
-        const __m128i du4 = _mm_slli_epi32(su, 2), dv4 = _mm_slli_epi32(sv, 2);
+        // Steps of pixels 0 to 3, (0, s, 2s, 3s), for u and for v out of
+        // (0, du, 0, dv) and (2du, 3du, 2dv, 3dv).
+        const __m128i d2 = _mm_add_epi32(d, d);
+        const __m128i ones = _mm_unpacklo_epi32(_mm_setzero_si128(), d);
+        const __m128i twos = _mm_unpacklo_epi32(d2, _mm_add_epi32(d2, d));
+        const __m128i rampU = _mm_unpacklo_epi64(ones, twos), rampV = _mm_unpackhi_epi64(ones, twos);
+        const __m128i d4 = _mm_add_epi32(d2, d2);
+        const __m128i du4 = _mm_shuffle_epi32(d4, 0x00), dv4 = _mm_shuffle_epi32(d4, 0x55);
         __m128i U = _mm_add_epi32(_mm_shuffle_epi32(start, 0x00), rampU);
         __m128i V = _mm_add_epi32(_mm_shuffle_epi32(start, 0x55), rampV);
         Eight<1>(page, ct, dst, U, V, du4, dv4);

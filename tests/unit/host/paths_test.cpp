@@ -40,6 +40,13 @@ TEST(DosPaths, ResolvesComponentByComponent) {
         {"twins\\a.txt", false, host::PathError::None, "twins/a.txt"},
         {"twins\\A.txt", false, host::PathError::Ambiguous, nullptr},
         {"TWINS\\EXACT", false, host::PathError::None, "twins/exact"},
+        {"bin\\ZQ.INI", false, host::PathError::None, "bin/ZQ.INI"},
+        {"bin\\ZQ.INI", true, host::PathError::None, "bin/ZQ.INI"},
+        {".\\data\\.\\..\\bin\\ZQ.INI", false, host::PathError::None, "data/../bin/ZQ.INI"},
+        {"twins\\A.TXT", false, host::PathError::None, "twins/A.TXT"},
+        {"bin\\ZQ.INI\\x", false, host::PathError::NotFound, nullptr},
+        {"bin\\zq.ini\\x", true, host::PathError::None, "bin/ZQ.INI/x"},
+        {"..", false, host::PathError::None, ".."},
         {"Q:\\x", false, host::PathError::NoDrive, nullptr},
         {"", false, host::PathError::Empty, nullptr},
     };

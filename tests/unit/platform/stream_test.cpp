@@ -194,6 +194,37 @@ TEST_F(Locator, LoadIntoTheCallersBlock) {
     EXPECT_EQ(block, nullptr);
 }
 
+// The DOS error of an open, from one look-up of the name.
+TEST(WholeFiles, OpenGivesTheDosErrorOfTheName) {
+    TempDir dir;
+    dir.write("data/Thing.bin", "abc");
+    dir.write("twins/a.txt", "1");
+    dir.write("twins/A.TXT", "2");
+    const struct {
+        const char* name;
+        bool write;
+        int32_t error;
+    } cases[] = {
+        {"data/Thing.bin", false, 0},   {"DATA\\THING.BIN", false, 0}, {"data\\thing.bin", true, 0},
+        {"data\\none.bin", false, 2}, {"nodir\\thing.bin", false, 3}, {"data", false, 5},
+        {"twins\\A.txt", false, 5},   {"", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE* f = reinterpret_cast<FILE*>(1);
+        EXPECT_EQ(DosOpen(c.name, c.write, &f), c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(f, nullptr);
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        char text[4] = {};
+        EXPECT_EQ(std::fread(text, 1, 3, f), 3u);
+        EXPECT_STREQ(text, "abc");
+        std::fclose(f);
+    }
+}
+
 TEST(WholeFiles, SaveAndExists) {
     TempDir dir;
     fatal_capture::WriteErrorIff();
