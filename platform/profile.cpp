@@ -30,45 +30,38 @@ int NextChar(FILE* f) {
     return c;
 }
 
-// A settings text read character by character as NextChar reads a stream.
-class TextChars {
+// The lines of a settings text as ReadProfileLine reads them from a stream:
+// the text ends at a Ctrl-Z, a CR before the LF belongs to the line end, and
+// a line longer than `keep` characters comes in pieces, the character after
+// each piece dropped.
+class TextLines {
 public:
-    explicit TextChars(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
-    int operator()() {
-        if (p_ == end_) return EOF;
-        const auto c = static_cast<unsigned char>(*p_);
-        if (c == 0x1A) return EOF;   // stays the end for every later read
-        ++p_;
-        if (c == '\r' && p_ != end_ && *p_ == '\n') {
-            ++p_;
-            return '\n';
+    explicit TextLines(const std::string& text) : p_(text.data()) {
+        const void* z = std::memchr(p_, 0x1A, text.size());
+        end_ = z ? static_cast<const char*>(z) : p_ + text.size();
+    }
+    // The next line into `line` (keep + 1 bytes), false at the end.
+    bool Next(char* line, size_t keep) {
+        if (p_ == end_) return false;
+        const auto* lf = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+        size_t n = static_cast<size_t>((lf ? lf : end_) - p_);
+        if (lf && n > 0 && lf[-1] == '\r') --n;
+        const char* from = p_;
+        if (n > keep) {
+            n = keep;
+            p_ += keep + 1;
+        } else {
+            p_ = lf ? lf + 1 : end_;
         }
-        return c;
+        std::memcpy(line, from, n);
+        line[n] = '\0';
+        return true;
     }
 
 private:
     const char* p_;
     const char* end_;
 };
-
-// ReadProfileLine's rules over any source of characters.
-template <class Next>
-int32_t ReadLine(Next& next, char* buffer, int32_t bufferSize) {
-    int32_t keep = bufferSize - 2 > 0 ? bufferSize - 2 : 0;
-    int32_t n = 0;
-    for (;;) {
-        int c = next();
-        if (c == EOF) {
-            buffer[n] = '\0';
-            return n > 0 ? 1 : 0;
-        }
-        if (c == '\n' || n >= keep) {
-            buffer[n] = '\0';
-            return 1;
-        }
-        buffer[n++] = static_cast<char>(c);
-    }
-}
 
 // The writer copies lines whole, whatever their length, so a rewrite never
 // splits or shortens a line it does not own.
@@ -91,15 +84,16 @@ std::string HeaderLine(const char* section) { return std::string("[") + section 
 // times at start-up); the host keeps it current with the file and the writer
 // below drops it when it changes the file.
 bool FindEntry(const std::string& text, const char* section, const char* key, char* line) {
-    TextChars next(text);
+    TextLines lines(text);
+    constexpr size_t kKeep = kLineSize - 2;
     std::string header = HeaderLine(section);
     for (;;) {
-        if (!ReadLine(next, line, kLineSize)) return false;
+        if (!lines.Next(line, kKeep)) return false;
         if (header == line) break;
     }
     int32_t keyLength = static_cast<int32_t>(std::strlen(key));
     for (;;) {
-        if (!ReadLine(next, line, kLineSize)) return false;
+        if (!lines.Next(line, kKeep)) return false;
         if (line[0] == '\0') return false;
         if (ProfileKeyCompare(line, key, keyLength) == 0) return true;
     }
@@ -137,8 +131,20 @@ int32_t Commit(host::Replacement* out, bool wroteAll, const char* fileName, bool
 
 int32_t ReadProfileLine(FILE* stream, char* buffer, int32_t bufferSize) {
     if (!stream || !buffer || bufferSize <= 0) return 0;
-    auto next = [stream] { return NextChar(stream); };
-    return ReadLine(next, buffer, bufferSize);
+    int32_t keep = bufferSize - 2 > 0 ? bufferSize - 2 : 0;
+    int32_t n = 0;
+    for (;;) {
+        int c = NextChar(stream);
+        if (c == EOF) {
+            buffer[n] = '\0';
+            return n > 0 ? 1 : 0;
+        }
+        if (c == '\n' || n >= keep) {
+            buffer[n] = '\0';
+            return 1;
+        }
+        buffer[n++] = static_cast<char>(c);
+    }
 }
 
 int32_t ProfileKeyCompare(const char* line, const char* key, int32_t keyLength) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <vector>
 
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/errors.h"
@@ -68,11 +69,43 @@ constexpr std::array<QuadCorners, 4> kQuadCorners = [] {
     return all;
 }();
 
+// The texture a mesh chunk names, as found in the resource files: the name
+// blank-filled, then the next level's name (character 3 counted up) while the
+// files have none of that name, at most three times. Few names recur across
+// a map's meshes, so each answer is kept (for the resource files of the
+// current set-up).
+struct TextureName {
+    char raw[8];
+    char found[9];
+};
+constexpr size_t kKeptTextureNames = 32;
+std::vector<TextureName> texture_names;
+
+const char* TextureNameOf(const uint8_t* raw) {
+    for (const TextureName& t : texture_names)
+        if (std::memcmp(t.raw, raw, 8) == 0) return t.found;
+    static char name[9];
+    std::memcpy(name, raw, 8);
+    for (int32_t tries = 0; tries < 4; ++tries) {
+        ObjectID::Normalise(name);
+        if (mesh_mdf && mesh_mdf->FindChunkFile(name, 0)) break;
+        if (tries < 3) ++name[3];
+    }
+    if (texture_names.size() < kKeptTextureNames) {
+        TextureName t;
+        std::memcpy(t.raw, raw, 8);
+        std::memcpy(t.found, name, 9);
+        texture_names.push_back(t);
+    }
+    return name;
+}
+
 }  // namespace
 
 void TMesh::InitSystem(int32_t maxPolys, MDF* mdf, LodMorphTable* table, int32_t perspectiveDepth) {
     max_polys = maxPolys;
     mesh_mdf = mdf;
+    texture_names.clear();
     lod_table = table;
     perspective_depth = perspectiveDepth;
     if (!tmesh_pool) AllocPool();
@@ -186,14 +219,7 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
         quad.uv[2] = uv[k[2]];
         quad.uv[3] = uv[k[3]];
     }
-    char name[9];
-    std::memcpy(name, tail + 6, 8);
-    for (int32_t tries = 0; tries < 4; ++tries) {
-        ObjectID::Normalise(name);
-        if (mesh_mdf && mesh_mdf->FindChunkFile(name, 0)) break;
-        if (tries < 3) ++name[3];
-    }
-    std::memcpy(m->texture, name, 9);
+    std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
 
     for (int32_t e = 0; e < 4; ++e) {
         m->edge_state[e] = FREE;

@@ -241,6 +241,28 @@ TEST_F(Terrain, TextureNameTakesTheFirstSizePresent) {
     Load(Spec(1, 1, 9, Pyramid));
     Show(0, 0, 0);
     EXPECT_STREQ(MeshOf(0, 0)->texture, "T__2TEST");
+    // Each map's own file answers, whatever an earlier map's had.
+    const struct {
+        std::vector<std::string> present;
+        const char* found;
+    } cases[] = {
+        {{"T__1TEST", "T__2TEST"}, "T__1TEST"},
+        {{"T__0TEST"}, "T__0TEST"},
+        {{}, "T__3TEST"},
+        {{"T__3TEST"}, "T__3TEST"},
+    };
+    for (const auto& c : cases) {
+        MdfWriter w;
+        for (const NamedChunk& chunk : TerrainChunks(Spec(1, 1, 9, Pyramid))) w.Add(chunk.name, chunk.data);
+        w.Add("DITHER01", DitherChunk(MakeDitherTables()));
+        for (const std::string& t : c.present) w.Add(t, std::vector<uint8_t>(64 * 64, 7));
+        ASSERT_TRUE(w.WriteFile("res.mdf"));
+        mdf = std::make_unique<MDF>("res.mdf");
+        mdf->ReadDirectory();
+        TMap::Init("engine.ini", mdf.get());
+        Show(0, 0, 0);
+        EXPECT_STREQ(MeshOf(0, 0)->texture, c.found) << c.found;
+    }
 }
 
 TEST_F(Terrain, EqualLevelsShareTheirEdgeAndReleaseFreesIt) {

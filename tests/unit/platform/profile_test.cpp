@@ -52,6 +52,12 @@ TEST(ProfileRead, SectionKeyAndValueRules) {
         {"missing section", "[Other]\nLanguage=1\n", "Init", "Language", "DEF", 77},
         {"a long line is cut and its rest read as a line", "[Init]\n" + std::string(510, 'x') + "yLanguage=8\n",
          "Init", "Language", "8", 8},
+        {"a line of the longest length", "[Init]\n" + std::string(510, 'x') + "\nLanguage=8\n", "Init", "Language",
+         "8", 8},
+        {"the longest line with CR LF", "[Init]\n" + std::string(510, 'x') + "\r\nLanguage=9\n", "Init", "Language",
+         "9", 9},
+        {"a cut before CR LF leaves an empty line", "[Init]\n" + std::string(511, 'x') + "\r\nLanguage=8\n", "Init",
+         "Language", "DEF", 77},
         {"CR then Ctrl-Z", "[Init]\nLanguage=3\r\x1a\n", "Init", "Language", "3\r", 3},
         {"empty file", "", "Init", "Language", "DEF", 77},
     };
