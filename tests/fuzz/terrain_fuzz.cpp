@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t hit[3];
             (void)TMap::LineOfSight(1000, 1000, 100, kColumns * side - 1000, kRows * side - 1000, 200, hit);
             (void)TMap::LineOfSight(kColumns * side - 10, 10, 4000, 10, kRows * side - 10, 0, hit);
-            for (int32_t c = 0; c < kColumns; ++c)
-                for (int32_t r = 0; r < kRows; ++r)
+            // The grid an input gives may be smaller than the small terrain's.
+            for (int32_t c = 0; c < TMap::width; ++c)
+                for (int32_t r = 0; r < TMap::height; ++r)
                     for (uint32_t distance : {0u, 1500u, 3500u, 5500u, 7500u, 100000u})
                         TMap::BlockAt(c, r)->Update(nullptr, distance);
             TMap::ReleaseMeshes();
