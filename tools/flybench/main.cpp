@@ -85,6 +85,17 @@ double Percentile(std::vector<double> v, double p) {
 
 double Fps(double nanos) { return nanos > 0 ? 1e9 / nanos : 0; }
 
+RenderStageTimes StageDelta(const RenderStageTimes& a, const RenderStageTimes& b) {
+    RenderStageTimes d{};
+    d.pre_count = b.pre_count;
+    for (int i = 0; i < kMaxProfiledSystems; ++i) d.pre[i] = b.pre[i] - a.pre[i];
+    d.sort = b.sort - a.sort;
+    for (int c = 0; c < kRenderClasses; ++c) d.draw[c] = b.draw[c] - a.draw[c];
+    d.post = b.post - a.post;
+    d.compact = b.compact - a.compact;
+    return d;
+}
+
 // The host's present: every 8-bit pixel through the DAC to a 32-bit pixel.
 struct Presenter {
     explicit Presenter(size_t pixels) : out(pixels) {}
@@ -121,13 +132,17 @@ struct Pose {
 
 Pose PathPose(int i, int32_t cx, int32_t cy, int32_t radius) {
     const uint32_t a = static_cast<uint32_t>((static_cast<uint64_t>(i) << 32) / kLapFrames);
+    // The sine and cosine take an Angle16 (the low 16 bits): the lap's
+    // fraction in its top 16 bits.
+    const uint32_t turn = a >> 16;
     Pose p;
-    p.x = cx + static_cast<int32_t>((static_cast<int64_t>(radius) * FixCos(a)) >> 16);
-    p.y = cy + static_cast<int32_t>((static_cast<int64_t>(radius) * FixSin(a)) >> 16);
+    p.x = cx + static_cast<int32_t>((static_cast<int64_t>(radius) * FixCos(turn)) >> 16);
+    p.y = cy + static_cast<int32_t>((static_cast<int64_t>(radius) * FixSin(turn)) >> 16);
     const int32_t ground = RendPub_GetTerrainHeight(p.x, p.y);
-    p.z = ground + 300 + static_cast<int32_t>((int64_t{400} * (FixSin(2 * a) + 65536)) >> 16);
-    // Along the circle (counter-clockwise): the heading turns with the angle.
-    p.heading = static_cast<Angle16>((a >> 16) + 0x4000);
+    p.z = ground + 300 + static_cast<int32_t>((int64_t{400} * (FixSin(2 * turn) + 65536)) >> 16);
+    // Along the circle (counter-clockwise): a heading of 0 looks along +y and
+    // turns counter-clockwise, so the heading is the angle on the circle.
+    p.heading = static_cast<Angle16>(turn);
     // The engine's pitch is the game's negated: this looks a little down.
     p.pitch = static_cast<Angle16>(0x0600);
     return p;
@@ -135,6 +150,9 @@ Pose PathPose(int i, int32_t cx, int32_t cy, int32_t radius) {
 
 struct SizeResult {
     std::vector<double> frameNanos, presentNanos;
+    // Each stage's time in each frame, for the medians: the means carry the
+    // cold frames' texture decompressions.
+    std::vector<RenderStageTimes> stageFrames;
     std::vector<uint32_t> crcs;
     RenderCounts counts{};
     RenderStageTimes stages{};
@@ -152,8 +170,8 @@ void PlaceObjects(int32_t cx, int32_t cy, int32_t radius) {
         const uint32_t a = static_cast<uint32_t>((static_cast<uint64_t>(k) << 32) / kObjects) + 0x01000000u;
         // Inside and outside the circuit, alternately, clear of the camera.
         const int32_t r = radius + (k % 2 ? 3000 : -3000);
-        const int32_t x = cx + static_cast<int32_t>((static_cast<int64_t>(r) * FixCos(a)) >> 16);
-        const int32_t y = cy + static_cast<int32_t>((static_cast<int64_t>(r) * FixSin(a)) >> 16);
+        const int32_t x = cx + static_cast<int32_t>((static_cast<int64_t>(r) * FixCos(a >> 16)) >> 16);
+        const int32_t y = cy + static_cast<int32_t>((static_cast<int64_t>(r) * FixSin(a >> 16)) >> 16);
         const char* id = kModels[k % (sizeof kModels / sizeof kModels[0])];
         const bool flying = id[0] == 'E' || id[0] == 'A';
         const int32_t z = RendPub_GetTerrainHeight(x, y) + (flying ? 2000 : 0);
@@ -224,9 +242,11 @@ SizeResult RunSize(const Options& o, const std::string& palette, int width) {
         RendPub_SetCameraOrientation(camera, p.heading, p.pitch, 0);
         RendPub_SetFrameNumber(static_cast<uint32_t>(i + 1));
         RendPub_SetCameraClock(camera, i * 12);
+        const RenderStageTimes before = render_stage_times;
         const uint64_t t0 = host::profile::RealNanos();
         RendPub_RenderCamera(camera);
         const uint64_t t1 = host::profile::RealNanos();
+        result.stageFrames.push_back(StageDelta(before, render_stage_times));
         presenter.Present(frame.data(), RendPub_GetPalette());
         const uint64_t t2 = host::profile::RealNanos();
         result.frameNanos.push_back(static_cast<double>(t2 - t0));
@@ -288,18 +308,30 @@ void PrintSize(int width, const SizeResult& r, const Options& o) {
                 Fps(median) > 0 ? r.limitFps / Fps(median) : 0.0);
     const double per = n ? 1000.0 * static_cast<double>(n) : 1;   // nanoseconds to microseconds per frame
     static const char* const kSystems[] = {"sky", "bitmaps", "objects", "terrain"};   // the order they run
-    std::printf("microseconds per frame:\n");
-    for (int i = 0; i < r.stages.pre_count; ++i)
-        std::printf("  pre-render %-10s %9.2f\n", i < 4 ? kSystems[i] : "other", static_cast<double>(r.stages.pre[i]) / per);
-    std::printf("  sort                  %9.2f\n", static_cast<double>(r.stages.sort) / per);
+    // Mean (the whole run's time over the frames) and the median frame's.
+    std::printf("microseconds per frame:       mean    median\n");
+    auto line = [&](const char* name, uint64_t total, uint64_t (*pick)(const RenderStageTimes&, int), int k) {
+        std::vector<double> each;
+        each.reserve(r.stageFrames.size());
+        for (const RenderStageTimes& f : r.stageFrames) each.push_back(static_cast<double>(pick(f, k)));
+        std::printf("  %-22s %9.2f %9.2f\n", name, static_cast<double>(total) / per, Percentile(each, 0.5) / 1000.0);
+    };
+    char name[40];
+    for (int i = 0; i < r.stages.pre_count; ++i) {
+        std::snprintf(name, sizeof name, "pre-render %s", i < 4 ? kSystems[i] : "other");
+        line(name, r.stages.pre[i], [](const RenderStageTimes& f, int k) { return f.pre[k]; }, i);
+    }
+    line("sort", r.stages.sort, [](const RenderStageTimes& f, int) { return f.sort; }, 0);
     static const char* const kClasses[] = {"sky", "terrain", "object", "shadow", "bitmap"};
-    for (int c = 0; c < kRenderClasses; ++c)
-        std::printf("  draw %-16s %9.2f\n", kClasses[c], static_cast<double>(r.stages.draw[c]) / per);
-    std::printf("  post-render           %9.2f\n", static_cast<double>(r.stages.post) / per);
-    std::printf("  heap compaction       %9.2f\n", static_cast<double>(r.stages.compact) / per);
+    for (int c = 0; c < kRenderClasses; ++c) {
+        std::snprintf(name, sizeof name, "draw %s", kClasses[c]);
+        line(name, r.stages.draw[c], [](const RenderStageTimes& f, int k) { return f.draw[k]; }, c);
+    }
+    line("post-render", r.stages.post, [](const RenderStageTimes& f, int) { return f.post; }, 0);
+    line("heap compaction", r.stages.compact, [](const RenderStageTimes& f, int) { return f.compact; }, 0);
     double present = 0;
     for (double v : r.presentNanos) present += v;
-    std::printf("  presentation          %9.2f\n", present / per);
+    std::printf("  %-22s %9.2f %9.2f\n", "presentation", present / per, Percentile(r.presentNanos, 0.5) / 1000.0);
     const RenderCounts& c = r.counts;
     const double frames = n ? static_cast<double>(n) : 1;
     std::printf("per frame: polygons emitted %.1f, drawn %.1f; spans %.1f; pixels %.0f (overdraw %.2f)\n",
