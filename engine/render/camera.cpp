@@ -25,21 +25,33 @@ void RenderObject::DrawBackToFront(RenderCamera*) {
 
 // ---------------------------------------------------------------- VisObjectList
 
-VisObjectList::~VisObjectList() { Clear(); }
+VisObjectList::~VisObjectList() {
+    Clear();
+    while (spare_) {
+        VisObjectNode* next = spare_->next;
+        std::free(spare_);
+        spare_ = next;
+    }
+}
 
 int VisObjectList::Add(RenderObject* object) {
     if (!object) EngineAssertFailed("RENDERER ", "object != NULL", 26, ".\\SRC\\RENDER\\VISOBJ");
-    auto* node = static_cast<VisObjectNode*>(std::malloc(sizeof(VisObjectNode)));
+    VisObjectNode* node = spare_;
+    if (node)
+        spare_ = node->next;
+    else
+        node = static_cast<VisObjectNode*>(std::malloc(sizeof(VisObjectNode)));
     if (!node) {
         ReportAllocFailure("VisObjectNode", static_cast<int32_t>(sizeof(VisObjectNode)));
         return 0;   // the object is not drawn this frame
     }
     node->object = object;
     node->next = head;
+    node->key = object->depthKey;
     head = node;
     ++count;
-    if (object->depthKey < min_key) min_key = object->depthKey;
-    if (object->depthKey > max_key) max_key = object->depthKey;
+    if (node->key < min_key) min_key = node->key;
+    if (node->key > max_key) max_key = node->key;
     return 0;
 }
 
@@ -57,10 +69,12 @@ int VisObjectList::Remove(RenderObject* object) {
     return 1;
 }
 
+// The nodes are kept for the next frame's Adds; the destructor frees them.
 void VisObjectList::Clear() {
     while (head) {
         VisObjectNode* next = head->next;
-        std::free(head);
+        head->next = spare_;
+        spare_ = head;
         head = next;
     }
     count = 0;
@@ -80,13 +94,13 @@ void Partition(int64_t lo, int64_t hi, VisObjectNode** anchor, int64_t bucket) {
         auto beyond = [&](int32_t key) { return Descending ? key < lo : key > hi; };
         uint32_t high = 0, low = 0;
         VisObjectNode** r = anchor;
-        while (*r && front((*r)->object->depthKey)) {
+        while (*r && front((*r)->key)) {
             ++high;
             r = &(*r)->next;
         }
         VisObjectNode** p = r;
-        while (*p && !beyond((*p)->object->depthKey)) {
-            if (!front((*p)->object->depthKey)) {
+        while (*p && !beyond((*p)->key)) {
+            if (!front((*p)->key)) {
                 ++low;
                 p = &(*p)->next;
                 continue;
@@ -94,7 +108,7 @@ void Partition(int64_t lo, int64_t hi, VisObjectNode** anchor, int64_t bucket) {
             VisObjectNode* first = *p;
             VisObjectNode* last = first;
             ++high;
-            while (last->next && front(last->next->object->depthKey)) {
+            while (last->next && front(last->next->key)) {
                 last = last->next;
                 ++high;
             }

@@ -25,6 +25,7 @@ public:
 struct VisObjectNode {
     RenderObject* object;
     VisObjectNode* next;
+    int32_t key;   // the object's depth key when it was added: what the sort reads
 };
 
 class VisObjectList {
@@ -47,6 +48,10 @@ public:
     VisObjectNode* head = nullptr;
     int32_t min_key = INT32_MAX;
     int32_t max_key = INT32_MIN;
+
+private:
+    // Nodes of earlier frames, kept for the next Adds.
+    VisObjectNode* spare_ = nullptr;
 };
 
 using CameraCallback = void (*)(RenderCamera* camera);
