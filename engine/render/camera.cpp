@@ -104,16 +104,22 @@ void Partition(int64_t lo, int64_t hi, VisObjectNode** anchor, int64_t bucket) {
             r = &last->next;
         }
         if ((Descending ? hi - mid : mid - lo) < bucket) return;
-        if (Descending) {
-            if (high > 1) Partition<Descending>(mid, hi, anchor, bucket);
-            if (low <= 1) return;
-            hi = mid;
-        } else {
-            if (high > 1) Partition<Descending>(lo, mid, anchor, bucket);
-            if (low <= 1) return;
-            lo = mid;
+        // The part behind r goes first, while r still ends the front part:
+        // ordering the front part moves its nodes, and r with them, so
+        // afterwards r could point into the front part, whose rest would be
+        // walked again at every level below. The two parts are disjoint, so
+        // the order in which they are done does not change the result.
+        if (low > 1) {
+            if (Descending)
+                Partition<Descending>(lo, mid, r, bucket);
+            else
+                Partition<Descending>(mid, hi, r, bucket);
         }
-        anchor = r;
+        if (high <= 1) return;
+        if (Descending)
+            lo = mid;
+        else
+            hi = mid;
     }
 }
 

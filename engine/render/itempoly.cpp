@@ -125,23 +125,25 @@ struct Fill {
     const uint8_t* table;
     const uint8_t* extra;
     uint8_t replacement;   // 0x482: the first vertex's colour
-    // The texture's rows; a row past either end reads the nearest one.
-    std::vector<const uint8_t*>* rows;
+    // The texture: its table of row offsets (from the table's start), then
+    // its texels; a row past either end reads the nearest one.
+    const uint8_t* table_start;
+    int32_t row_count;
     int32_t width;
 };
 
-std::vector<const uint8_t*>& RowBuffer() {
-    static std::vector<const uint8_t*> rows;
-    return rows;
+const uint8_t* RowAt(const Fill& f, int32_t r) {
+    uint32_t offset;
+    std::memcpy(&offset, f.table_start + 4 * static_cast<size_t>(r), 4);
+    return f.table_start + offset;
 }
 
 uint8_t Texel(const Fill& f, int32_t u, int32_t v) {
-    const std::vector<const uint8_t*>& rows = *f.rows;
     int32_t r = v >> 16;
-    r = r < 0 ? 0 : (r >= static_cast<int32_t>(rows.size()) ? static_cast<int32_t>(rows.size()) - 1 : r);
+    r = r < 0 ? 0 : (r >= f.row_count ? f.row_count - 1 : r);
     int32_t c = u >> 16;
     c = c < 0 ? 0 : (c >= f.width ? f.width - 1 : c);
-    return rows[static_cast<size_t>(r)][c];
+    return RowAt(f, r)[c];
 }
 
 // Perspective division of a u x q word: (w << 30) / q, 0 for q = 0.
@@ -155,6 +157,14 @@ struct Ends {
     int32_t shade, u, v, q;
 };
 
+// Whether `count` samples from `first` on in steps of `step` (16.16) all
+// fall within 0 .. limit - 1: they do when the first and the last do, and
+// then no step overflows.
+bool Within(int32_t first, int32_t step, int32_t count, int32_t limit) {
+    const int64_t last = int64_t{first} + int64_t{step} * (count - 1);
+    return first >= 0 && last >= 0 && (first >> 16) < limit && (last >> 16) < limit;
+}
+
 // The texels of a span, with the doubling and perspective rules.
 void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, int32_t du, int32_t dv) {
     int32_t i = 0;
@@ -167,6 +177,15 @@ void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, 
             }
         }
     }
+    if (i < n && Within(u, du, n - i, f.width) && Within(v, dv, n - i, f.row_count)) {
+        // No sample needs clamping: straight from the rows.
+        for (; i < n; ++i) {
+            out[i] = RowAt(f, v >> 16)[u >> 16];
+            u += du;
+            v += dv;
+        }
+        return;
+    }
     for (; i < n; ++i) {
         out[i] = Texel(f, u, v);
         u += du;
@@ -174,10 +193,20 @@ void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, 
     }
 }
 
+// difference / count, truncated, for a difference of two 32-bit values and a
+// count of 1 to kMaxSpan. A double quotient is correctly rounded, and with
+// |difference| < 2^33 its error stays below 2^-20, while a quotient that is
+// not a whole number lies at least 1 / kMaxSpan from one: the truncations
+// agree, and the division is several times quicker than a 64-bit one.
+int32_t SpanStep(int64_t difference, int32_t count) {
+    static_assert(kMaxSpan <= 4096, "the quotient's error must stay below 1 / kMaxSpan");
+    return static_cast<int32_t>(static_cast<double>(difference) / count);
+}
+
 void SampleSpan(const Fill& f, uint8_t* out, int32_t count, const Ends& l, const Ends& r) {
     if (!f.info.perspective) {
-        const int32_t du = static_cast<int32_t>((int64_t{r.u} - l.u) / count);
-        const int32_t dv = static_cast<int32_t>((int64_t{r.v} - l.v) / count);
+        const int32_t du = SpanStep(int64_t{r.u} - l.u, count);
+        const int32_t dv = SpanStep(int64_t{r.v} - l.v, count);
         SampleAffine(f, out, count, l.u, l.v, du, dv);
         return;
     }
@@ -241,6 +270,11 @@ void DrawSpan(const Fill& f, int32_t y, int32_t xl, int32_t xr, const Ends& l, c
     uint8_t* row = f.pixels + static_cast<int64_t>(y) * f.pitch + xl;
     static uint8_t texels[kMaxSpan];
     static int32_t levels[kMaxSpan];
+    if (f.info.op == Op::Texture) {
+        // Opaque texels go straight to the row.
+        SampleSpan(f, row, count, l, r);
+        return;
+    }
     if (Textured(f.info.op)) SampleSpan(f, texels, count, l, r);
     switch (f.info.op) {
     case Op::None: break;
@@ -253,7 +287,7 @@ void DrawSpan(const Fill& f, int32_t y, int32_t xl, int32_t xr, const Ends& l, c
         for (int32_t i = 0; i < count; ++i)
             row[i] = ShadeOf(f.table, levels[i], static_cast<uint8_t>(f.colour));
         break;
-    case Op::Texture: std::memcpy(row, texels, static_cast<size_t>(count)); break;
+    case Op::Texture: break;   // drawn above
     case Op::Transparent:
         for (int32_t i = 0; i < count; ++i)
             if (texels[i]) row[i] = texels[i];
@@ -308,7 +342,9 @@ struct Edge {
     Ends w{}, dw{};
 };
 
-void SetupEdge(Edge& e, const ItemVertex* v, int32_t from, int32_t to) {
+// `ends`: whether the spans read the shade and texture values at the edges
+// (a flat or filtered fill does not, and is spared their divisions).
+void SetupEdge(Edge& e, const ItemVertex* v, int32_t from, int32_t to, bool ends) {
     const ItemVertex& a = v[from];
     const ItemVertex& b = v[to];
     const int32_t dy = b.y - a.y;
@@ -316,14 +352,16 @@ void SetupEdge(Edge& e, const ItemVertex* v, int32_t from, int32_t to) {
     e.to = to;
     e.rows = dy;
     e.x = static_cast<int32_t>(int64_t{a.x} * 65536 + 32768);
-    e.w = Ends{a.shade, a.u, a.v, a.q};
+    e.w = ends ? Ends{a.shade, a.u, a.v, a.q} : Ends{};
+    e.dw = Ends{};
     if (dy > 0) {
         e.dx = static_cast<int32_t>((int64_t{b.x} - a.x) * 65536 / dy);
-        e.dw = Ends{static_cast<int32_t>((int64_t{b.shade} - a.shade) / dy), static_cast<int32_t>((int64_t{b.u} - a.u) / dy),
-                    static_cast<int32_t>((int64_t{b.v} - a.v) / dy), static_cast<int32_t>((int64_t{b.q} - a.q) / dy)};
+        if (ends)
+            e.dw = Ends{static_cast<int32_t>((int64_t{b.shade} - a.shade) / dy),
+                        static_cast<int32_t>((int64_t{b.u} - a.u) / dy), static_cast<int32_t>((int64_t{b.v} - a.v) / dy),
+                        static_cast<int32_t>((int64_t{b.q} - a.q) / dy)};
     } else {
         e.dx = 0;
-        e.dw = Ends{};
     }
 }
 
@@ -336,10 +374,10 @@ void StepEdge(Edge& e) {
 }
 
 // Moves an edge to the next one of its side; false when the polygon ends.
-bool NextEdge(Edge& e, const ItemVertex* v, int32_t n, int32_t dir) {
+bool NextEdge(Edge& e, const ItemVertex* v, int32_t n, int32_t dir, bool ends) {
     const int32_t from = e.to;
     const int32_t to = (from + dir + n) % n;
-    SetupEdge(e, v, from, to);
+    SetupEdge(e, v, from, to, ends);
     if (e.rows < 0) return false;
     if (e.rows == 0) e.rows = 1;
     return true;
@@ -355,17 +393,18 @@ void ScanFill(const Fill& f, const ItemVertex* v, int32_t n) {
         bottomY = std::max(bottomY, v[i].y);
     }
     if (topY == bottomY) return;
+    const bool ends = Textured(f.info.op) || Shaded(f.info.op);
     Edge left, right;
     // Flat edges at the top are skipped.
     int32_t from = top;
     for (int32_t k = 0; k < n; ++k) {
-        SetupEdge(left, v, from, (from - 1 + n) % n);
+        SetupEdge(left, v, from, (from - 1 + n) % n, ends);
         if (left.rows != 0) break;
         from = left.to;
     }
     from = top;
     for (int32_t k = 0; k < n; ++k) {
-        SetupEdge(right, v, from, (from + 1) % n);
+        SetupEdge(right, v, from, (from + 1) % n, ends);
         if (right.rows != 0) break;
         from = right.to;
     }
@@ -378,12 +417,12 @@ void ScanFill(const Fill& f, const ItemVertex* v, int32_t n) {
         DrawSpan(f, y, l->x >> 16, r->x >> 16, l->w, r->w);
         if (shaded) std::swap(g_dither0, g_dither1);
         if (--left.rows == 0) {
-            if (!NextEdge(left, v, n, -1)) return;
+            if (!NextEdge(left, v, n, -1, ends)) return;
         } else {
             StepEdge(left);
         }
         if (--right.rows == 0) {
-            if (!NextEdge(right, v, n, +1)) return;
+            if (!NextEdge(right, v, n, +1, ends)) return;
         } else {
             StepEdge(right);
         }
@@ -406,14 +445,10 @@ void FillPolygon(const Pane* pane, const ItemVertex* v, int32_t n, const ModeInf
     f.replacement = static_cast<uint8_t>(v[0].shade >> 16);
     if (Textured(info.op)) {
         if (!texture || !texture->rows || texture->width == 0 || texture->height == 0) return;
-        std::vector<const uint8_t*>& rows = RowBuffer();
-        rows.resize(static_cast<size_t>(texture->height) + 2);
-        for (size_t k = 0; k < rows.size(); ++k) {
-            uint32_t offset;
-            std::memcpy(&offset, texture->rows + 4 * k, 4);
-            rows[k] = texture->rows + offset;
-        }
-        f.rows = &rows;
+        if (texture->width > INT32_MAX || texture->height > INT32_MAX - 2) return;
+        // The table holds height + 2 offsets, the last two repeating the last row.
+        f.table_start = texture->rows;
+        f.row_count = static_cast<int32_t>(texture->height) + 2;
         f.width = static_cast<int32_t>(texture->width);
     }
     const bool needsTable = info.op == Op::Filter || info.op == Op::Gouraud || info.op == Op::TableClear ||

@@ -127,8 +127,10 @@ void Shadow::Recalculate() {
     const Pane pane{&window, 0, 0, edge - 1, edge - 1};
     const PrimtiveList& prims = model->primitives;
     for (uint32_t p = 0; p < prims.count; ++p) {
-        const auto* poly = dynamic_cast<const PolygonPrimitive*>(prims.primitives[p]);
-        if (!poly || poly->kind != kPrimitivePolygon) continue;
+        // Only polygons cast an outline; the kind is fixed by the primitive's class.
+        const Primitive* prim = prims.primitives[p];
+        if (!prim || prim->kind != kPrimitivePolygon) continue;
+        const auto* poly = static_cast<const PolygonPrimitive*>(prim);
         ItemVertex corners[4];
         const int n = std::min<int>(poly->corner_count, 4);
         for (int k = 0; k < n; ++k) {

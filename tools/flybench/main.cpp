@@ -225,6 +225,7 @@ SizeResult RunSize(const Options& o, const std::string& palette, int width) {
     RendPub_SetCameraCentre(camera, b.centre_x, b.centre_y);
     RendPub_SetCameraFocalShift(camera, width == 320 ? 8 : 9);
     RendPub_SetTerrainDetail(15 - 0);
+    RendPub_SetSkyFile("sky1.raw");   // the demo mission's sky, as the screen layer names it
     RendPub_SetSkyImage(1);
     RendPub_SetShadows(1);
     RendPub_SetPerspectiveDepth(1 * 60000);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <string>
@@ -81,6 +82,68 @@ TEST(VisObjectList, SortsManyKeysAndKeepsBoundsAcrossClear) {
     wide.Add(&hi);
     wide.SortDescending();
     EXPECT_EQ(Keys(wide), (std::vector<int32_t>{INT32_MAX, 0, INT32_MIN}));
+}
+
+// The bucket a key ends in, as the bits of its way down the halvings of the
+// key range: 1 where it goes to the part drawn first.
+std::vector<bool> BucketPath(int64_t lo, int64_t hi, int32_t key, bool descending) {
+    const int64_t width = descending ? 1024 : 512;
+    std::vector<bool> path;
+    for (;;) {
+        const int64_t mid = (lo + hi) >> 1;
+        const bool first = descending ? key > mid : key < mid;
+        path.push_back(first);
+        if ((descending ? hi - mid : mid - lo) < width) return path;
+        if (first == descending)
+            lo = mid;
+        else
+            hi = mid;
+    }
+}
+
+TEST(VisObjectList, SortsLikeAStableSortByBucket) {
+    // Spread keys, keys crowded inside and across buckets at several depths,
+    // repeated keys and keys on the midpoints.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const std::vector<std::vector<int32_t>> lists = [&] {
+        std::vector<std::vector<int32_t>> out;
+        out.push_back({});
+        for (int i = 0; i < 150; ++i) out.back().push_back(static_cast<int32_t>(next() % 800000));
+        out.push_back({});
+        for (int i = 0; i < 120; ++i) out.back().push_back(static_cast<int32_t>(next() % 6) * 700 + static_cast<int32_t>(next() % 40));
+        out.push_back({});
+        for (int i = 0; i < 100; ++i) out.back().push_back(static_cast<int32_t>(next() % 3) * 262144 + static_cast<int32_t>(next() % 3000));
+        out.push_back({0, 400000, 200000, 200000, 100000, 300000, 200000, 0, 400000, 99999, 100001});
+        out.push_back({});
+        for (int i = 0; i < 80; ++i) out.back().push_back(static_cast<int32_t>(next()));
+        return out;
+    }();
+    for (bool descending : {true, false}) {
+        for (const std::vector<int32_t>& keys : lists) {
+            SCOPED_TRACE(::testing::Message() << (descending ? "descending, " : "ascending, ") << keys.size() << " keys");
+            std::vector<Keyed> objects;
+            objects.reserve(keys.size());
+            for (int32_t k : keys) objects.emplace_back(k);
+            VisObjectList l;
+            for (Keyed& o : objects) l.Add(&o);
+            std::vector<const RenderObject*> expected;
+            for (VisObjectNode* n = l.head; n; n = n->next) expected.push_back(n->object);
+            const int64_t lo = l.min_key, hi = l.max_key;
+            std::stable_sort(expected.begin(), expected.end(), [&](const RenderObject* a, const RenderObject* b) {
+                const std::vector<bool> pa = BucketPath(lo, hi, a->depthKey, descending);
+                const std::vector<bool> pb = BucketPath(lo, hi, b->depthKey, descending);
+                return std::lexicographical_compare(pb.begin(), pb.end(), pa.begin(), pa.end());
+            });
+            if (descending)
+                l.SortDescending();
+            else
+                l.SortAscending();
+            std::vector<const RenderObject*> got;
+            for (VisObjectNode* n = l.head; n; n = n->next) got.push_back(n->object);
+            EXPECT_EQ(got, expected);
+        }
+    }
 }
 
 TEST(VisObjectList, RemoveReportsWhetherTheObjectWasThere) {
