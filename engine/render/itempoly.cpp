@@ -178,11 +178,32 @@ void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, 
         }
     }
     if (i < n && Within(u, du, n - i, f.width) && Within(v, dv, n - i, f.row_count)) {
-        // No sample needs clamping: straight from the rows.
-        for (; i < n; ++i) {
-            out[i] = RowAt(f, v >> 16)[u >> 16];
-            u += du;
-            v += dv;
+        // No sample needs clamping: straight from the rows, each row looked
+        // up once for the run of samples that stay on it.
+        while (i < n) {
+            const int32_t r = v >> 16;
+            const uint8_t* row = RowAt(f, r);
+            // The samples left on this row: v stays below the next row's
+            // start (stepping down: at or above this row's start).
+            int64_t on = n - i;
+            if (dv > 0)
+                on = std::min<int64_t>(on, ((int64_t{r + 1} << 16) - v + dv - 1) / dv);
+            else if (dv < 0)
+                on = std::min<int64_t>(on, (v - (int64_t{r} << 16)) / -int64_t{dv} + 1);
+            const int32_t end = i + static_cast<int32_t>(on);
+            for (; i + 4 <= end; i += 4) {
+                const int32_t u1 = u + du, u2 = u1 + du, u3 = u2 + du;
+                out[i] = row[u >> 16];
+                out[i + 1] = row[u1 >> 16];
+                out[i + 2] = row[u2 >> 16];
+                out[i + 3] = row[u3 >> 16];
+                u = u3 + du;
+            }
+            for (; i < end; ++i) {
+                out[i] = row[u >> 16];
+                u += du;
+            }
+            v += static_cast<int32_t>(on) * dv;
         }
         return;
     }
