@@ -42,19 +42,24 @@ struct FixedComponents {
 // texture position.
 constexpr uint32_t kTexturedMask = kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV;
 
-template <class Components>
-void ClipPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound,
-               const Components& components) {
+// Every component of a textured vertex.
+struct TexturedComponents {
+    static void Interpolate(TexturedVert& w, const TexturedVert& p, const TexturedVert& q, double t) {
+        for (int c = 0; c < 6; ++c) w.c[c] = p.c[c] + (q.c[c] - p.c[c]) * t;
+    }
+};
+
+template <class Polygon, class Components>
+void ClipPlane(const Polygon* in, Polygon* out, int axis, int sign, double bound, const Components& components) {
     out->count = 0;
-    out->mask = in->mask;
     const int32_t n = in->count;
     if (n <= 0) return;
-    auto plane = [&](const PolyVert& q) { return sign * q[axis] - q[kPiSw] * bound; };
-    const PolyVert* p = &in->v[n - 1];
+    auto plane = [&](const auto& q) { return sign * q[axis] - q[kPiSw] * bound; };
+    const auto* p = &in->v[n - 1];
     double ep = plane(*p);
     int32_t k = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const PolyVert& q = in->v[i];
+        const auto& q = in->v[i];
         const double eq = plane(q);
         const bool pIn = ep <= 0, qIn = eq <= 0;
         // Components the caller does not carry are left at 0.
@@ -78,7 +83,8 @@ struct BoxLimits {
         : lo_xy(_mm_setr_pd(b.xmin, b.ymin)), hi_xy(_mm_setr_pd(b.xmax, b.ymax)), z(_mm_setr_pd(b.zmin, b.zmax)) {}
     // Each limit times w compared with the coordinate, as the plain
     // compares below do, two planes at once.
-    uint32_t Outcode(const PolyVert& q) const {
+    template <class Vert>
+    uint32_t Outcode(const Vert& q) const {
         const __m128d w = _mm_set1_pd(q[kPiSw]);
         const __m128d xy = _mm_loadu_pd(&q.c[kPiSx]);
         const __m128d zz = _mm_set1_pd(q[kPiSz]);
@@ -92,7 +98,8 @@ struct BoxLimits {
 #else
     ClipBox b;
     explicit BoxLimits(const ClipBox& box) : b(box) {}
-    uint32_t Outcode(const PolyVert& q) const {
+    template <class Vert>
+    uint32_t Outcode(const Vert& q) const {
         const double w = q[kPiSw];
         return static_cast<uint32_t>(q[kPiSx] < b.xmin * w) | static_cast<uint32_t>(q[kPiSy] < b.ymin * w) << 1 |
                static_cast<uint32_t>(q[kPiSx] > b.xmax * w) << 2 | static_cast<uint32_t>(q[kPiSy] > b.ymax * w) << 3 |
@@ -104,13 +111,36 @@ struct BoxLimits {
 }  // namespace
 
 void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound) {
+    out->mask = in->mask;
     if (static_cast<uint32_t>(in->mask) == kTexturedMask)
         ClipPlane(in, out, axis, sign, bound, FixedComponents<kTexturedMask>{});
     else
         ClipPlane(in, out, axis, sign, bound, AnyComponents(in->mask));
 }
 
-int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box) {
+namespace {
+
+void ClipOnePlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound) {
+    ClipToPlane(in, out, axis, sign, bound);
+}
+
+void ClipOnePlane(const TexturedPolygon* in, TexturedPolygon* out, int axis, int sign, double bound) {
+    ClipPlane(in, out, axis, sign, bound, TexturedComponents{});
+}
+
+void CopyPolygon(PolyVertPolygon* to, const PolyVertPolygon* from) {
+    to->count = from->count;
+    to->mask = from->mask;
+    std::memcpy(to->v, from->v, sizeof(PolyVert) * static_cast<size_t>(from->count));
+}
+
+void CopyPolygon(TexturedPolygon* to, const TexturedPolygon* from) {
+    to->count = from->count;
+    std::memcpy(to->v, from->v, sizeof(TexturedVert) * static_cast<size_t>(from->count));
+}
+
+template <class Polygon>
+int32_t ClipToBox(Polygon* p, const ClipBox* box) {
     if (p->count + 6 > kPolyVertMax) {
         std::fprintf(stderr, "PolyClipToBox(): too many vertices: %d (max=%d-6)\n", p->count, kPolyVertMax);
         std::exit(1);
@@ -129,28 +159,30 @@ int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box) {
     }
     if (!any) return 2;
     const double bounds[6] = {box->xmin, box->xmax, box->ymin, box->ymax, box->zmin, box->zmax};
-    PolyVertPolygon local;
-    PolyVertPolygon* from = p;
-    PolyVertPolygon* to = &local;
+    Polygon local;
+    Polygon* from = p;
+    Polygon* to = &local;
     for (int k = 0; k < 6; ++k) {
         if (!(any & (1u << kPlaneBit[k]))) continue;
         const int sign = (k & 1) ? 1 : -1;
-        ClipToPlane(from, to, k / 2, sign, (k & 1) ? bounds[k] : -bounds[k]);
+        ClipOnePlane(from, to, k / 2, sign, (k & 1) ? bounds[k] : -bounds[k]);
         if (to->count == 0) {
             p->count = 0;
             return 0;
         }
-        PolyVertPolygon* t = from;
+        Polygon* t = from;
         from = to;
         to = t;
     }
-    if (from != p) {
-        p->count = from->count;
-        p->mask = from->mask;
-        std::memcpy(p->v, from->v, sizeof(PolyVert) * static_cast<size_t>(from->count));
-    }
+    if (from != p) CopyPolygon(p, from);
     return 1;
 }
+
+}  // namespace
+
+int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box) { return ClipToBox(p, box); }
+
+int32_t PolyClipToBox(TexturedPolygon* p, const ClipBox* box) { return ClipToBox(p, box); }
 
 void DumpPolyVertPolygon(const char* name, const PolyVertPolygon* p) {
     static const char* const kNames[16] = {"   sx  ", "   sy  ", "   sz  ", "   sw  ", "   x   ", "   y   ",

@@ -35,9 +35,28 @@ struct ClipBox {
     double xmin, xmax, ymin, ymax, zmin, zmax;
 };
 
+// A textured polygon's vertex with only the components it carries: screen
+// position, depth, w, texture u and v (the first four at the indices
+// kPiSx..kPiSw, u at kTiU, v at kTiV).
+enum : int { kTiU = 4, kTiV = 5 };
+
+struct TexturedVert {
+    double c[6];
+    double& operator[](int i) { return c[i]; }
+    double operator[](int i) const { return c[i]; }
+};
+
+struct TexturedPolygon {
+    int32_t count;
+    TexturedVert v[kPolyVertMax];
+};
+
 // 2: nothing outside (unchanged); 0: wholly outside (count 0); 1: clipped
 // (the count may be below 3). More than 10 vertices in ends the program.
 int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box);
+// The same clip of a polygon carrying sx, sy, sz, sw, u and v, with the same
+// results, value for value, as the form above with that mask.
+int32_t PolyClipToBox(TexturedPolygon* p, const ClipBox* box);
 // One pass against sign * v[axis] <= sw * bound; the mask carries over.
 void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound);
 void DumpPolyVertPolygon(const char* name, const PolyVertPolygon* p);

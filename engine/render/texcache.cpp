@@ -301,6 +301,13 @@ TextureSlot* TextureCache::AcquireKey(int32_t level, const char k9[9]) {
     return nullptr;
 }
 
+TextureSlot* TextureCache::AcquireAgain(TextureSlot* slot) {
+    ++render_counts.texture_acquires;
+    TexturePool* pool = PoolOf(slot);
+    RENDERER_ASSERT(pool != nullptr);
+    return pool->Hold(slot, frame_number);
+}
+
 TexturePool* TextureCache::PoolOf(const TextureSlot* slot) const {
     for (int32_t p = 0; p < page_count; ++p)
         if (pools[p].Owns(slot)) return &pools[p];

@@ -120,6 +120,11 @@ public:
     // The same for a key already made by TextureKey (which leaves a key as
     // it is), as a caller acquiring one texture many times keeps it.
     TextureSlot* AcquireKey(int32_t level, const char key9[9]);
+    // One more reference to a slot AcquireKey has just handed out and named,
+    // counted as an acquire: what AcquireKey would give for the same level
+    // and key while the slot is still held and named and nothing else took
+    // or filled a slot in between.
+    TextureSlot* AcquireAgain(TextureSlot* slot);
     void Release(TextureSlot* slot);
     // Names the slot and loads its pixels from the chunk of its size class
     // (a compressed one from the decoded copy when one is kept).

@@ -5,6 +5,7 @@
 // part, clipped, projected, and given a texture sized by depth and a haze
 // table by depth.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr double kFullRange = 2147483647.0;
-constexpr uint32_t kPolygonMask = kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV;
 
 struct DrawFrame {
     RenderCamera* camera = nullptr;
@@ -37,8 +37,16 @@ struct DrawFrame {
     int32_t transition = 0;
     bool perspective = false;
     int32_t quads = 0, splits = 0;
-    PolyVertPolygon main{}, near_part{};
+    TexturedPolygon main{}, near_part{};
     ClipBox screen_box{}, depth_box{};
+    // 1 / 2^focal shift: w of a depth.
+    double inverse_focal = 1.0;
+    // What a vertex must lie beyond a side of the screen box by for the
+    // early rejection; see OffScreen.
+    double reject_margin = 1.0;
+    // The slot the mesh being drawn holds at each texture level this draw,
+    // or null until its first polygon of that level is emitted.
+    TextureSlot* held[4] = {};
 };
 
 DrawFrame frame;
@@ -47,15 +55,13 @@ VPolyPool terrain_polys;
 // Where no haze tables exist a polygon keeps its colours.
 const uint8_t* PlainColours() { return IdentityColourTable(); }
 
-// Only the components of kPolygonMask are ever written to the frame's
-// polygons (the clipper leaves the others at 0), so only those are set.
-void SetVertex(PolyVert& p, const TMeshVertex* v, const int32_t* uv) {
+void SetVertex(TexturedVert& p, const TMeshVertex* v, const int32_t* uv) {
     p[kPiSx] = v->cx;
     p[kPiSy] = v->cy;
     p[kPiSz] = v->cz;
     p[kPiSw] = 1.0;
-    p[kPiU] = uv[0];
-    p[kPiV] = uv[1];
+    p[kTiU] = uv[0];
+    p[kTiV] = uv[1];
 }
 
 // Sign changes of the outline's y steps, counted round the ring.
@@ -83,7 +89,7 @@ int32_t DepthLevel(int32_t depth) {
     return level;
 }
 
-void EmitPolygon(PolyVertPolygon* p, bool perspectivePart) {
+void EmitPolygon(TexturedPolygon* p, bool perspectivePart) {
     RenderCamera* camera = frame.camera;
     const double f = static_cast<double>(int64_t{1} << std::clamp(camera->focal_shift, 0, 30));
     for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] / f;
@@ -107,20 +113,29 @@ void EmitPolygon(PolyVertPolygon* p, bool perspectivePart) {
     const char* key = frame.key;
     TextureCache& cache = render_system.texture_cache;
     if (r->texture) cache.Release(r->texture);
-    r->texture = cache.AcquireKey(level, key);
-    if (!r->texture) EngineSetupError(-1, "Failure caching in texture %s\n", key);
-    if (!r->texture->name) cache.Fill(r->texture, key);
+    if (TextureSlot* held = frame.held[level]) {
+        r->texture = cache.AcquireAgain(held);
+    } else {
+        r->texture = cache.AcquireKey(level, key);
+        if (!r->texture) EngineSetupError(-1, "Failure caching in texture %s\n", key);
+        if (!r->texture->name) cache.Fill(r->texture, key);
+        // Held and named from now until the polygon's record is taken again
+        // next frame, the slot is the first of its class with that name for
+        // the rest of this mesh's draw, where only this key is acquired; one
+        // of a larger class (none free in this one) is looked up each time.
+        if (SizeClassOfEdge(r->texture->edge) == level) frame.held[level] = r->texture;
+    }
     const uint32_t s = static_cast<uint32_t>(r->texture->edge - 2) << 8;
 
     int32_t deepest = INT32_MIN;
     for (int32_t i = 0; i < p->count; ++i) {
-        const PolyVert& v = p->v[i];
+        const TexturedVert& v = p->v[i];
         ScreenVertex& o = sv[i];
         o.x = static_cast<int32_t>((v[kPiSx] / v[kPiSw] + 0.5) * 256.0 + camera->centre_x);
         o.y = static_cast<int32_t>((v[kPiSy] / v[kPiSw] - 0.5) * 256.0 + camera->centre_y);
         o.z = static_cast<int32_t>(v[kPiSz]);
-        o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kPiU])) * uint64_t{s}) >> 16) + 256);
-        o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kPiV])) * uint64_t{s}) >> 16) + 256);
+        o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiU])) * uint64_t{s}) >> 16) + 256);
+        o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiV])) * uint64_t{s}) >> 16) + 256);
         deepest = std::max(deepest, o.z);
     }
     if (NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
@@ -143,10 +158,10 @@ struct DepthRange {
     bool xy_inside;
 };
 
-DepthRange RangeOf(const PolyVertPolygon& p) {
+DepthRange RangeOf(const TexturedPolygon& p) {
     DepthRange r{p.v[0][kPiSz], p.v[0][kPiSz], true};
     for (int32_t i = 0; i < p.count; ++i) {
-        const PolyVert& v = p.v[i];
+        const TexturedVert& v = p.v[i];
         r.nearest = std::min(r.nearest, v[kPiSz]);
         r.farthest = std::max(r.farthest, v[kPiSz]);
         r.xy_inside = r.xy_inside && v[kPiSx] >= -kFullRange && v[kPiSx] <= kFullRange && v[kPiSy] >= -kFullRange &&
@@ -163,7 +178,7 @@ Slab Against(const DepthRange& r, double zmin, double zmax) {
 }
 
 // Emits the part of the polygon within the depth box's slab [zmin, zmax].
-void EmitSlab(PolyVertPolygon* p, const DepthRange& range, double zmin, double zmax, bool perspectivePart) {
+void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double zmax, bool perspectivePart) {
     frame.depth_box.zmin = zmin;
     frame.depth_box.zmax = zmax;
     switch (Against(range, zmin, zmax)) {
@@ -178,24 +193,38 @@ void EmitSlab(PolyVertPolygon* p, const DepthRange& range, double zmin, double z
     }
 }
 
-void ClipAndEmit(PolyVertPolygon* p) {
+// Every vertex beyond the same side of the screen box by the margin. Each
+// side is a half-space of (x, y, depth) (x against xmin x depth / 2^focal
+// shift, and so on), so every point of the polygon lies beyond it, and every
+// vertex the depth clip makes lies on an edge of it, off it by rounding far
+// below the margin: the screen clip would find all of them beyond that side
+// and leave nothing.
+bool OffScreen(const TexturedPolygon& p) {
+    const ClipBox& b = frame.screen_box;
+    const double m = frame.reject_margin;
+    uint32_t every = 0xF;
+    for (int32_t i = 0; i < p.count && every; ++i) {
+        const TexturedVert& v = p.v[i];
+        const double w = v[kPiSz] * frame.inverse_focal;
+        every &= static_cast<uint32_t>(v[kPiSx] < b.xmin * w - m) | static_cast<uint32_t>(v[kPiSx] > b.xmax * w + m) << 1 |
+                 static_cast<uint32_t>(v[kPiSy] < b.ymin * w - m) << 2 |
+                 static_cast<uint32_t>(v[kPiSy] > b.ymax * w + m) << 3;
+    }
+    return every != 0;
+}
+
+void ClipAndEmit(TexturedPolygon* p) {
+    if (OffScreen(*p)) return;
     const DepthRange range = RangeOf(*p);
     double zmin = 1.0;
     if (frame.perspective) {
         const double depth = TMesh::PerspectiveDepth();
         if (Against(range, zmin, depth) != Slab::kOutside) {
-            PolyVertPolygon& q = frame.near_part;
-            q.mask = p->mask;
+            TexturedPolygon& q = frame.near_part;
             q.count = p->count > 3 ? 4 : 3;
             for (int32_t i = 0; i < q.count; ++i) {
-                const PolyVert& from = p->v[i];
-                PolyVert& to = q.v[i];
-                to[kPiSx] = from[kPiSx];
-                to[kPiSy] = from[kPiSy];
-                to[kPiSz] = from[kPiSz];
-                to[kPiSw] = 1.0;
-                to[kPiU] = from[kPiU];
-                to[kPiV] = from[kPiV];
+                q.v[i] = p->v[i];
+                q.v[i][kPiSw] = 1.0;
             }
             EmitSlab(&q, range, zmin, depth, true);
         }
@@ -214,8 +243,7 @@ void DrawQuad(const TMeshQuad& q) {
     if (zmin < 0) zmin = 0;
     const int64_t threshold = (((zmin << 11) / frame.far_clip) << (frame.detail_level + 3)) + 1024;
     const int64_t skew = std::llabs(int64_t{d->z} + a->z - b->z - e->z);
-    PolyVertPolygon& p = frame.main;
-    p.mask = kPolygonMask;
+    TexturedPolygon& p = frame.main;
     if (skew > threshold) {
         p.count = 3;
         SetVertex(p.v[0], a, q.uv[0]);
@@ -250,6 +278,14 @@ void TMesh::BeginFrame(RenderCamera* camera) {
                                camera->window_y0 - cy,        camera->window_y1 - cy + 1,
                                -kFullRange,                   kFullRange};
     frame.depth_box = ClipBox{-kFullRange, kFullRange, -kFullRange, kFullRange, 1.0, static_cast<double>(frame.far_clip)};
+    frame.inverse_focal = 1.0 / static_cast<double>(int64_t{1} << std::clamp(camera->focal_shift, 0, 30));
+    // Vertex coordinates are 32-bit integers, so a coordinate the depth clip
+    // interpolates (at most six planes deep) is off the exact edge point by
+    // under 2^-16, and its distance to a side, x - bound x w, by under 2^-16
+    // x (1 + |bound| / 2^focal shift). The margin is 64 times that.
+    const ClipBox& s = frame.screen_box;
+    const double widest = std::max({std::fabs(s.xmin), std::fabs(s.xmax), std::fabs(s.ymin), std::fabs(s.ymax)});
+    frame.reject_margin = std::ldexp(1.0 + widest * frame.inverse_focal, -10);
     frame.quads = frame.splits = 0;
 }
 
@@ -270,6 +306,7 @@ void TMesh::Draw(RenderCamera* camera) {
     TextureKey(frame.texture, frame.key);
     frame.detail_level = detail_level;
     frame.transition = transition;
+    std::fill(std::begin(frame.held), std::end(frame.held), nullptr);
     for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quads[i]);
 }
 

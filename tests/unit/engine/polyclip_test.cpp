@@ -150,3 +150,57 @@ TEST(PolyClipDeathTest, MoreThanTenVerticesEndTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// The textured form against the full form with the textured mask, on
+// polygons of 3 to 10 corners around a box, some corners on its planes,
+// some with w other than 1: the same result, count and value for value.
+TEST(PolyClip, TexturedFormClipsExactlyAsTheFullFormWithItsMask) {
+    const int32_t textured = kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV;
+    const ClipBox boxes[] = {kBox, {-160.2, 160.2, -120, 120, -2147483647.0, 2147483647.0},
+                             {-2147483647.0, 2147483647.0, -2147483647.0, 2147483647.0, 1, 4096}};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int results[3] = {};
+    for (const ClipBox& box : boxes) {
+        const double span[3] = {box.xmax > 1e6 ? 3e9 : 3 * box.xmax, box.ymax > 1e6 ? 3e9 : 3 * box.ymax,
+                                box.zmax > 1e6 ? 300 : 2 * box.zmax};
+        for (int n = 0; n < 3000; ++n) {
+            PolyVertPolygon full{};
+            TexturedPolygon part{};
+            full.count = part.count = 3 + static_cast<int32_t>(next() % 8);
+            full.mask = textured;
+            for (int32_t i = 0; i < full.count; ++i) {
+                PolyVert& v = full.v[i];
+                for (int c = 0; c < 3; ++c) v[c] = (static_cast<double>(next() % 2001) / 1000.0 - 1.0) * span[c];
+                // Some corners exactly on a plane of the box, some with a w of their own.
+                if (next() % 5 == 0) v[kPiSx] = (next() & 1) ? box.xmax : box.xmin;
+                if (next() % 5 == 0) v[kPiSz] = (next() & 1) ? box.zmax : box.zmin;
+                v[kPiSw] = next() % 3 == 0 ? 0.5 + static_cast<double>(next() % 100) / 25.0 : 1.0;
+                v[kPiU] = static_cast<double>(next() % 65536);
+                v[kPiV] = -static_cast<double>(next() % 65536);
+                for (int c = 0; c < 4; ++c) part.v[i][c] = v[c];
+                part.v[i][kTiU] = v[kPiU];
+                part.v[i][kTiV] = v[kPiV];
+            }
+            const int32_t a = PolyClipToBox(&full, &box);
+            const int32_t b = PolyClipToBox(&part, &box);
+            ASSERT_EQ(a, b) << "polygon " << n;
+            ++results[a];
+            ASSERT_EQ(full.count, part.count) << "polygon " << n;
+            for (int32_t i = 0; i < full.count; ++i) {
+                for (int c = 0; c < 4; ++c) ASSERT_EQ(full.v[i][c], part.v[i][c]) << "polygon " << n << " corner " << i;
+                ASSERT_EQ(full.v[i][kPiU], part.v[i][kTiU]) << "polygon " << n << " corner " << i;
+                ASSERT_EQ(full.v[i][kPiV], part.v[i][kTiV]) << "polygon " << n << " corner " << i;
+            }
+        }
+    }
+    // Every outcome was met: emptied, clipped, untouched.
+    for (int r : results) EXPECT_GT(r, 0);
+}
+
+}  // namespace

@@ -176,6 +176,36 @@ TEST_F(TexCacheTest, ReferencesCountUpAndDown) {
     EXPECT_STREQ(cache->Acquire(2, "T__2AAAA")->name, "T___AAAA");
 }
 
+// A slot acquired again is held and aged as AcquireKey holds the slot it
+// finds by name: one more reference, this frame's use, one more acquire.
+TEST_F(TexCacheTest, AcquiringAgainHoldsTheSlotAsAcquiringItsKeyDoes) {
+    WriteRaw("[CTS]\nNum256Buffers=0\nNum128Buffers=1\nNum64Buffers=0\nNum32Buffers=0\n",
+             {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE"});
+    Start();
+    cache->SetFrameNumber(4);
+    char key[9];
+    TextureKey("T__1AAAA", key);
+    TextureSlot* a = cache->AcquireKey(1, key);
+    ASSERT_NE(a, nullptr);
+    cache->Fill(a, key);
+    cache->SetFrameNumber(5);
+    const uint64_t acquires = render_counts.texture_acquires;
+    EXPECT_EQ(cache->AcquireAgain(a), a);
+    EXPECT_EQ(cache->AcquireKey(1, key), a);
+    EXPECT_EQ(render_counts.texture_acquires, acquires + 2);
+    EXPECT_EQ(RefCount(a), 3);
+    TexturePool& pool = cache->pools[0];
+    ASSERT_TRUE(pool.Owns(a));
+    EXPECT_EQ(pool.last_used[pool.IndexOf(a)], 5);
+    // Held, it is not given to other names when the page runs out.
+    for (const char* k : {"T__1BBBB", "T__1CCCC", "T__1DDDD"}) ASSERT_NE(Get(1, k), nullptr);
+    EXPECT_EQ(Get(1, "T__1EEEE"), nullptr);
+    EXPECT_STREQ(a->name, "T___AAAA");
+    for (int i = 0; i < 3; ++i) cache->Release(a);
+    EXPECT_EQ(RefCount(a), 0);
+    EXPECT_EQ(pool.num_allocated, 3);
+}
+
 TEST_F(TexCacheTest, SlotAcquiredButNeverFilledCanBeReleased) {
     WriteRaw("", {"AAAA"});
     Start();
