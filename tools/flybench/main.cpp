@@ -160,8 +160,11 @@ struct SizeResult {
     long peakKb = 0;
 };
 
+// Sprites loop for as long as any run lasts.
+constexpr int32_t kSpriteLoops = 1 << 20;
+
 // The objects beside the path: a few of each demo model, on the ground, with
-// shadows on.
+// shadows on; every fourth one burns, with fire on it and smoke above.
 void PlaceObjects(int32_t cx, int32_t cy, int32_t radius) {
     static const char* const kModels[] = {"TANKMBT0", "TRUCKCG0", "FLAKGUN0", "SAMLNCH0",
                                           "BNKRBLD0", "TOWERRD0", "EHGUNSH0", "AHBASIC0"};
@@ -177,6 +180,10 @@ void PlaceObjects(int32_t cx, int32_t cy, int32_t radius) {
         const int32_t z = RendPub_GetTerrainHeight(x, y) + (flying ? 2000 : 0);
         VFX_OA_Ref* o = RendPub_LoadObject(id, x, y, z, static_cast<Angle16>(a >> 16), 0, 0);
         if (o) RendPub_SetObjectShadow(o, 1);
+        if (k % 4 == 0) {
+            RendPub_CreateSuperBitmap("FIRE__01", x, y, z + 1000, 64 << 16, kSpriteLoops, nullptr);
+            RendPub_CreateSuperBitmap("SMOKE_02", x, y, z + 3000, 128 << 16, kSpriteLoops, nullptr);
+        }
     }
 }
 
