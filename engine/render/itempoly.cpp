@@ -8,6 +8,13 @@
 
 #include "platform/fixmath.h"
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#define KN_ITEMPOLY_SHUFFLE 1
+#else
+#define KN_ITEMPOLY_SHUFFLE 0
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------- helpers
@@ -165,6 +172,81 @@ bool Within(int32_t first, int32_t step, int32_t count, int32_t limit) {
     return first >= 0 && last >= 0 && (first >> 16) < limit && (last >> 16) < limit;
 }
 
+#if KN_ITEMPOLY_SHUFFLE
+// Whether the byte-shuffle sampler below may be used (the processor has it;
+// tests switch it off to compare).
+bool g_shuffle_sampling = __builtin_cpu_supports("ssse3");
+
+// Sixteen samples stay within 16 neighbouring texels of one row while u steps
+// at most one texel (fifteen steps from the last fraction of a texel end
+// short of the sixteenth), and on at most kShuffleRows + 1 neighbouring rows
+// while v steps at most kShuffleRows / 15 of a row.
+constexpr int32_t kShuffleMaxDu = 0x10000;
+constexpr int32_t kShuffleRows = 4;
+constexpr int32_t kShuffleMaxDv = kShuffleRows * 0x10000 / 15;
+
+// Samples a span of at least 16 samples, all inside the texture, 16 at a
+// time: the 16 texels from the first one's column (or the row's last 16) are
+// loaded at once and each sample picks its own with a byte shuffle; where v
+// reaches other rows, the samples there are picked from those rows.
+// The last group ends at the span's end, writing again some samples of the
+// one before it with the same texels. The same texels as the scalar loop.
+__attribute__((target("ssse3"))) void SampleAffineShuffled(const Fill& f, uint8_t* out, int32_t n, int32_t u,
+                                                            int32_t v, int32_t du, int32_t dv) {
+    // Lane k of part j: (4 j + k) times the step.
+    const __m128i four = _mm_set1_epi32(4 * du);
+    __m128i su[4];
+    su[0] = _mm_setr_epi32(0, du, 2 * du, 3 * du);
+    for (int j = 1; j < 4; ++j) su[j] = _mm_add_epi32(su[j - 1], four);
+    const int32_t lastBase = f.width - 16;
+    for (int32_t i = 0;;) {
+        const uint32_t uu = static_cast<uint32_t>(u) + static_cast<uint32_t>(i) * static_cast<uint32_t>(du);
+        const int32_t vv = static_cast<int32_t>(v + int64_t{i} * dv);
+        const int32_t first = static_cast<int32_t>(uu >> 16);
+        const int32_t base = std::min(first, lastBase);
+        // Offsets from `base`: at most 15, as every sample lies at most 15
+        // texels past the first and no further than the row's last texel.
+        const __m128i from = _mm_set1_epi32(static_cast<int32_t>(uu & 0xFFFF) + ((first - base) << 16));
+        const __m128i o0 = _mm_srli_epi32(_mm_add_epi32(from, su[0]), 16);
+        const __m128i o1 = _mm_srli_epi32(_mm_add_epi32(from, su[1]), 16);
+        const __m128i o2 = _mm_srli_epi32(_mm_add_epi32(from, su[2]), 16);
+        const __m128i o3 = _mm_srli_epi32(_mm_add_epi32(from, su[3]), 16);
+        const __m128i pick = _mm_packus_epi16(_mm_packs_epi32(o0, o1), _mm_packs_epi32(o2, o3));
+        const int32_t row = vv >> 16;
+        const int32_t lastRow = static_cast<int32_t>((int64_t{vv} + 15 * int64_t{dv}) >> 16);
+        __m128i texels;
+        std::memcpy(&texels, RowAt(f, row) + base, 16);
+        __m128i px = _mm_shuffle_epi8(texels, pick);
+        if (lastRow != row) {
+            // Rows of the samples relative to the first (at most kShuffleRows
+            // apart); each further row's texels picked where its samples are.
+            const __m128i fv = _mm_set1_epi32(vv & 0xFFFF);
+            const __m128i fourRows = _mm_set1_epi32(4 * dv);
+            const __m128i sv0 = _mm_setr_epi32(0, dv, 2 * dv, 3 * dv);
+            const __m128i sv1 = _mm_add_epi32(sv0, fourRows);
+            const __m128i sv2 = _mm_add_epi32(sv1, fourRows);
+            const __m128i sv3 = _mm_add_epi32(sv2, fourRows);
+            const __m128i r0 = _mm_srai_epi32(_mm_add_epi32(fv, sv0), 16);
+            const __m128i r1 = _mm_srai_epi32(_mm_add_epi32(fv, sv1), 16);
+            const __m128i r2 = _mm_srai_epi32(_mm_add_epi32(fv, sv2), 16);
+            const __m128i r3 = _mm_srai_epi32(_mm_add_epi32(fv, sv3), 16);
+            const __m128i rows = _mm_packs_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+            const int32_t way = lastRow > row ? 1 : -1;
+            for (int32_t other = row + way;; other += way) {
+                __m128i next;
+                std::memcpy(&next, RowAt(f, other) + base, 16);
+                const __m128i there = _mm_cmpeq_epi8(rows, _mm_set1_epi8(static_cast<char>(other - row)));
+                px = _mm_or_si128(_mm_andnot_si128(there, px), _mm_and_si128(there, _mm_shuffle_epi8(next, pick)));
+                if (other == lastRow) break;
+            }
+        }
+        std::memcpy(out + i, &px, 16);
+        if (i == n - 16) return;
+        i = std::min(i + 16, n - 16);
+    }
+}
+#endif
+
 // The texels of a span, with the doubling and perspective rules.
 void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, int32_t du, int32_t dv) {
     int32_t i = 0;
@@ -178,6 +260,13 @@ void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, 
         }
     }
     if (i < n && Within(u, du, n - i, f.width) && Within(v, dv, n - i, f.row_count)) {
+#if KN_ITEMPOLY_SHUFFLE
+        if (g_shuffle_sampling && n - i >= 16 && f.width >= 16 && du >= 0 && du <= kShuffleMaxDu &&
+            dv >= -kShuffleMaxDv && dv <= kShuffleMaxDv) {
+            SampleAffineShuffled(f, out + i, n - i, u, v, du, dv);
+            return;
+        }
+#endif
         // No sample needs clamping: straight from the rows, each row looked
         // up once for the run of samples that stay on it.
         while (i < n) {
@@ -190,19 +279,26 @@ void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, 
                 on = std::min<int64_t>(on, ((int64_t{r + 1} << 16) - v + dv - 1) / dv);
             else if (dv < 0)
                 on = std::min<int64_t>(on, (v - (int64_t{r} << 16)) / -int64_t{dv} + 1);
-            const int32_t end = i + static_cast<int32_t>(on);
-            for (; i + 4 <= end; i += 4) {
-                const int32_t u1 = u + du, u2 = u1 + du, u3 = u2 + du;
-                out[i] = row[u >> 16];
-                out[i + 1] = row[u1 >> 16];
-                out[i + 2] = row[u2 >> 16];
-                out[i + 3] = row[u3 >> 16];
-                u = u3 + du;
+            // Every u on the way lies between two in-range ends, so it is never
+            // negative: unsigned arithmetic (wrapping for a negative step) gives
+            // the same columns without sign extensions.
+            uint8_t* o = out + i;
+            uint8_t* const stop = o + on;
+            uint32_t uu = static_cast<uint32_t>(u);
+            const uint32_t step = static_cast<uint32_t>(du);
+            for (; stop - o >= 4; o += 4) {
+                o[0] = row[uu >> 16];
+                o[1] = row[(uu + step) >> 16];
+                o[2] = row[(uu + 2 * step) >> 16];
+                o[3] = row[(uu + 3 * step) >> 16];
+                uu += 4 * step;
             }
-            for (; i < end; ++i) {
-                out[i] = row[u >> 16];
-                u += du;
+            for (; o < stop; ++o) {
+                *o = row[uu >> 16];
+                uu += step;
             }
+            u = static_cast<int32_t>(uu);
+            i += static_cast<int32_t>(on);
             v += static_cast<int32_t>(on) * dv;
         }
         return;
@@ -655,4 +751,15 @@ void ShadedLine(const Pane* pane, ItemVertex* e0, ItemVertex* e1, const uint8_t*
         }
         if (yMajor) ++y; else ++x;
     }
+}
+
+bool SetItemPolygonShuffleSampling(bool on) {
+#if KN_ITEMPOLY_SHUFFLE
+    const bool was = g_shuffle_sampling;
+    g_shuffle_sampling = on && __builtin_cpu_supports("ssse3");
+    return was;
+#else
+    (void)on;
+    return false;
+#endif
 }

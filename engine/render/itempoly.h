@@ -64,6 +64,11 @@ void SetShadeDither(int32_t d0, int32_t d1);
 void ResetShadeDither();
 void GetShadeDither(int32_t* d0, int32_t* d1);
 
+// Affine texture spans are sampled 16 texels at a time with byte shuffles
+// where the processor has them (the same pixels as one at a time); tests
+// switch it off to compare. Returns whether it was on.
+bool SetItemPolygonShuffleSampling(bool on);
+
 // A line in window coordinates (x, y, shade of each end), clipped to the
 // pane's rectangle on its window; clipped ends are written back. Each pixel
 // is table[level x 256 + colour].

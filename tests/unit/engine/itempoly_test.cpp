@@ -212,6 +212,60 @@ TEST_F(ItemPolygon, UnclippedDrawsWithoutClippingAndFilterTranslates) {
     EXPECT_EQ(c.At(5, 5), 1);
 }
 
+// Affine texture spans sampled 16 at a time with byte shuffles draw the same
+// pixels as one sample at a time: spans of 15 to 120 pixels, magnified and
+// shrunk, u stepping either way, v crossing none to several rows per group,
+// textures narrower and wider than a group, spans reaching the last column and
+// spans running off the texture (clamped).
+TEST_F(ItemPolygon, ShuffledAffineSpansDrawTheSameTexelsAsSingleSamples) {
+    struct Case {
+        uint32_t width, height;
+        int32_t span;          // pixels in a span
+        int32_t u0, du;        // 16.16 at the left edge, per pixel across
+        int32_t v0, dvx, dvy;  // per pixel across and down
+    };
+    const Case cases[] = {
+        {40, 20, 32, 0x18000, 0x9000, 0x30000, 0, 0x8000},         // one row a span
+        {40, 20, 32, 0x18000, 0x9000, 0x30000, 0x800, 0x8000},     // the next row within the group
+        {40, 20, 33, 0x10000, 0x4000, 0x100000, -0x900, 0x6000},   // stepping up a row
+        {40, 20, 64, 0x00000, 0x9800, 0x10000, 0x4000, 0x2000},    // four rows a group
+        {40, 20, 64, 0x00000, 0x9800, 0x80000, -0x4400, 0x2000},   // four rows up
+        {40, 20, 40, 0x00000, 0x9000, 0x10000, 0x5000, 0x2000},    // too many rows: one at a time
+        {40, 20, 31, 0x270000, -0x8000, 0x20000, 0x100, 0x4000},  // u stepping back
+        {40, 20, 16, 0x0FFFF, 0x10000, 0x40000, 0x300, 0x8000},    // the widest shuffled step
+        {40, 20, 16, 0x0FFFF, 0x10001, 0x40000, 0x300, 0x8000},    // just wider: one at a time
+        {40, 20, 24, 0x1B8000, 0x8000, 0x130000, 0, 0},            // up to the last texel of the last row
+        {40, 20, 120, 0x00000, 0x5400, 0x20000, 0x100, 0x8000},    // a long span
+        {16, 8, 25, 0x00000, 0x9C00, 0x10000, 0x800, 0x4000},      // a texture one group wide
+        {15, 8, 25, 0x00000, 0x9000, 0x10000, 0x800, 0x4000},      // narrower than a group
+        {40, 20, 15, 0x18000, 0x9000, 0x30000, 0x800, 0x8000},     // shorter than a group
+        {40, 20, 48, -0x40000, 0xC000, -0x20000, 0x800, 0x8000},   // running off the texture
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> texels(k.width * k.height);
+        for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(1 + (i * 37 + i / k.width * 11) % 251);
+        Texture tex(k.width, k.height, texels);
+        const int32_t x1 = k.span - 1, y1 = 12;
+        // A span takes both its ends' pixels: the right edge's values are
+        // one step past its last pixel's.
+        auto at = [&](int32_t x, int32_t y) {
+            const int32_t steps = x ? x + 1 : 0;
+            return V(x, y, 0, k.u0 + steps * k.du, k.v0 + steps * k.dvx + y * k.dvy);
+        };
+        const ItemVertex quad[4] = {at(0, 0), at(x1, 0), at(x1, y1), at(0, y1)};
+        Canvas shuffled(130, 14), single(130, 14);
+        const bool was = SetItemPolygonShuffleSampling(true);
+        RenderPolygonUnclipped(&shuffled.pane, quad, 4, 0x400, 0, &tex.entry, nullptr, nullptr);
+        SetItemPolygonShuffleSampling(false);
+        RenderPolygonUnclipped(&single.pane, quad, 4, 0x400, 0, &tex.entry, nullptr, nullptr);
+        SetItemPolygonShuffleSampling(was);
+        EXPECT_EQ(shuffled.Rows(), single.Rows()) << k.width << " wide, span " << k.span << ", du " << k.du;
+        EXPECT_NE(single.At(0, 0), 0);
+        EXPECT_NE(single.At(k.span - 1, y1 - 1), 0);
+        EXPECT_TRUE(shuffled.GuardsIntact());
+    }
+}
+
 // ---------------------------------------------------------------- shaded line
 
 // Row k of the table: colour c at level k becomes 10 k + 1 (never 0).
