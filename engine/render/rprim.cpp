@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include "engine/render/errors.h"
 #include "engine/render/rendersys.h"
 #include "engine/render/spans.h"
@@ -121,6 +125,28 @@ Clip ClipOf(const RenderCamera* c) {
 
 VertexValues g_values[kMaxPolygonVertices];
 
+// The polygon's float arithmetic rounds toward zero while it is drawn. On
+// x86-64 all of it is SSE arithmetic, which the SSE control register alone
+// rounds: switching that is much cheaper than the library's full switch,
+// which sets the x87 unit's too.
+class RoundTowardZero {
+public:
+#if defined(__x86_64__)
+    RoundTowardZero() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~kRounding) | kTowardZero); }
+    ~RoundTowardZero() { _mm_setcsr(saved_); }
+
+private:
+    static constexpr unsigned kRounding = 0x6000, kTowardZero = 0x6000;
+    unsigned saved_;
+#else
+    RoundTowardZero() : saved_(std::fegetround()) { std::fesetround(FE_TOWARDZERO); }
+    ~RoundTowardZero() { std::fesetround(saved_); }
+
+private:
+    int saved_;
+#endif
+};
+
 }  // namespace
 
 struct RPrimPolygon::Edge : EdgeState {};
@@ -129,8 +155,7 @@ struct RPrimPolygon::Edge : EdgeState {};
 
 void RPrimPolygon::Draw(RenderCamera* camera) {
     ++render_counts.polygons_drawn;
-    const int saved = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);
+    const RoundTowardZero rounding;
     // A polygon that cannot be walked (too few or too many corners, no
     // buffer) draws nothing, but still gives its texture back.
     if (camera && camera->pixels && vertices && count >= 3 && count <= kMaxPolygonVertices) {
@@ -168,7 +193,6 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
     }
     if (texture) render_system.texture_cache.Release(texture);
     texture = nullptr;
-    std::fesetround(saved);
 }
 
 void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera,
