@@ -260,13 +260,6 @@ void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, 
         }
     }
     if (i < n && Within(u, du, n - i, f.width) && Within(v, dv, n - i, f.row_count)) {
-#if KN_ITEMPOLY_SHUFFLE
-        if (g_shuffle_sampling && n - i >= 16 && f.width >= 16 && du >= 0 && du <= kShuffleMaxDu &&
-            dv >= -kShuffleMaxDv && dv <= kShuffleMaxDv) {
-            SampleAffineShuffled(f, out + i, n - i, u, v, du, dv);
-            return;
-        }
-#endif
         // No sample needs clamping: straight from the rows, each row looked
         // up once for the run of samples that stay on it.
         while (i < n) {
@@ -310,6 +303,19 @@ void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, 
     }
 }
 
+// The texels of a span: 16 at a time where they all lie inside the texture
+// and the steps allow it, otherwise one at a time.
+inline void SampleAffineSpan(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, int32_t du, int32_t dv) {
+#if KN_ITEMPOLY_SHUFFLE
+    if (g_shuffle_sampling && !f.info.doubled && n >= 16 && f.width >= 16 && du >= 0 && du <= kShuffleMaxDu &&
+        dv >= -kShuffleMaxDv && dv <= kShuffleMaxDv && Within(u, du, n, f.width) && Within(v, dv, n, f.row_count)) {
+        SampleAffineShuffled(f, out, n, u, v, du, dv);
+        return;
+    }
+#endif
+    SampleAffine(f, out, n, u, v, du, dv);
+}
+
 // difference / count, truncated, for a difference of two 32-bit values and a
 // count of 1 to kMaxSpan. A double quotient is correctly rounded, and with
 // |difference| < 2^33 its error stays below 2^-20, while a quotient that is
@@ -324,7 +330,7 @@ void SampleSpan(const Fill& f, uint8_t* out, int32_t count, const Ends& l, const
     if (!f.info.perspective) {
         const int32_t du = SpanStep(int64_t{r.u} - l.u, count);
         const int32_t dv = SpanStep(int64_t{r.v} - l.v, count);
-        SampleAffine(f, out, count, l.u, l.v, du, dv);
+        SampleAffineSpan(f, out, count, l.u, l.v, du, dv);
         return;
     }
     const int32_t su = static_cast<int32_t>((int64_t{r.u} - l.u) / count * 16);
@@ -339,7 +345,7 @@ void SampleSpan(const Fill& f, uint8_t* out, int32_t count, const Ends& l, const
         wq += sq;
         const int32_t du = (Unproject(wu, wq) - u) >> 4;
         const int32_t dv = (Unproject(wv, wq) - v) >> 4;
-        SampleAffine(f, out + done, 16, u, v, du, dv);
+        SampleAffineSpan(f, out + done, 16, u, v, du, dv);
         u += 16 * du;
         v += 16 * dv;
         done += 16;
@@ -348,7 +354,7 @@ void SampleSpan(const Fill& f, uint8_t* out, int32_t count, const Ends& l, const
     if (rest > 0) {
         const int32_t du = (Unproject(r.u, r.q) - u) / rest;
         const int32_t dv = (Unproject(r.v, r.q) - v) / rest;
-        SampleAffine(f, out + done, rest, u, v, du, dv);
+        SampleAffineSpan(f, out + done, rest, u, v, du, dv);
     }
 }
 
