@@ -92,7 +92,9 @@ MDF* RendPub_InitObjectSystem(const char* iniFile) {
     char name[kNameSize];
     GetPrivateProfileString("RendPub", "AppearanceMDFFile", "", name, sizeof name, iniFile);
     if (name[0]) {
+        // Cleared before the open, as the main file's pointer.
         delete appearance_mdf;
+        appearance_mdf = nullptr;
         appearance_mdf = OpenMDF(name, "appearance MDF");
     }
     ObjectSystemInit(iniFile);

@@ -127,6 +127,24 @@ TEST_F(RendPubSetup, AStopWhileOpeningTheNextMdfLeavesNoDeletedOneBehind) {
         ::testing::ExitedWithCode(7), "");
 }
 
+// The same for the object system's appearance MDF.
+TEST_F(RendPubSetup, AStopWhileOpeningTheNextAppearanceMdfLeavesNoDeletedOneBehind) {
+    std::string ini = kIni;
+    ini.replace(ini.find("WorldFile"), 0, "AppearanceMDFFile=app.mdf\n");
+    WriteTree(ini);
+    WriteMain("app.mdf");
+    dir.write("gone.ini", "[RendPub]\nAppearanceMDFFile=gone.mdf\n");
+    EXPECT_EXIT(
+        {
+            if (RendPub_Init("engine.ini", 0) != 1) std::_Exit(9);
+            RendPub_InitObjectSystem("engine.ini");
+            if (!RendPub_AppearanceMDF()) std::_Exit(10);
+            std::atexit([] { std::_Exit(RendPub_AppearanceMDF() == nullptr ? 7 : 8); });
+            RendPub_InitObjectSystem("gone.ini");
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 TEST_F(RendPubSetup, CacheMdfsChainBehindTheMainOne) {
     std::string ini = kIni;
     ini.replace(ini.find("WorldFile"), 0, "CacheMDFFile=c1.mdf\nCacheMDFFile2=c2.mdf\n");
