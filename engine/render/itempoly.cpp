@@ -316,20 +316,31 @@ inline void SampleAffineSpan(const Fill& f, uint8_t* out, int32_t n, int32_t u, 
     SampleAffine(f, out, n, u, v, du, dv);
 }
 
-// difference / count, truncated, for a difference of two 32-bit values and a
-// count of 1 to kMaxSpan. A double quotient is correctly rounded, and with
-// |difference| < 2^33 its error stays below 2^-20, while a quotient that is
-// not a whole number lies at least 1 / kMaxSpan from one: the truncations
-// agree, and the division is several times quicker than a 64-bit one.
-int32_t SpanStep(int64_t difference, int32_t count) {
+// The steps of a span: each difference / count, truncated, for differences of
+// two 32-bit values and a count of 1 to kMaxSpan. A double quotient is
+// correctly rounded, and with |difference| < 2^33 its error stays below
+// 2^-20, while a quotient that is not a whole number lies at least
+// 1 / kMaxSpan from one: the truncations agree, and both divisions together
+// are several times quicker than one 64-bit division. A quotient outside the
+// 32-bit range (only from a count of 1, where no step is taken) is worked out
+// again as the integer division gives it.
+void SpanSteps(int64_t a, int64_t b, int32_t count, int32_t* qa, int32_t* qb) {
     static_assert(kMaxSpan <= 4096, "the quotient's error must stay below 1 / kMaxSpan");
-    return static_cast<int32_t>(static_cast<double>(difference) / count);
+#if defined(__x86_64__)
+    const __m128i q = _mm_cvttpd_epi32(
+        _mm_div_pd(_mm_set_pd(static_cast<double>(b), static_cast<double>(a)), _mm_set1_pd(count)));
+    *qa = _mm_cvtsi128_si32(q);
+    *qb = _mm_cvtsi128_si32(_mm_srli_si128(q, 4));
+    if (*qa != INT32_MIN && *qb != INT32_MIN) return;
+#endif
+    *qa = static_cast<int32_t>(a / count);
+    *qb = static_cast<int32_t>(b / count);
 }
 
 void SampleSpan(const Fill& f, uint8_t* out, int32_t count, const Ends& l, const Ends& r) {
     if (!f.info.perspective) {
-        const int32_t du = SpanStep(int64_t{r.u} - l.u, count);
-        const int32_t dv = SpanStep(int64_t{r.v} - l.v, count);
+        int32_t du, dv;
+        SpanSteps(int64_t{r.u} - l.u, int64_t{r.v} - l.v, count, &du, &dv);
         SampleAffineSpan(f, out, count, l.u, l.v, du, dv);
         return;
     }

@@ -266,6 +266,19 @@ TEST_F(ItemPolygon, ShuffledAffineSpansDrawTheSameTexelsAsSingleSamples) {
     }
 }
 
+// A span of one pixel whose ends lie 2^31 or more apart in u takes no step:
+// its one sample is the left end's texel (here clamped to the first).
+TEST_F(ItemPolygon, OnePixelSpanWithFarApartEndsDrawsItsLeftTexel) {
+    Texture tex(4, 1, {5, 6, 7, 8});
+    Canvas c(4, 4);
+    const ItemVertex sliver[3] = {V(1, 0, 0, INT32_MAX, 0), V(1, 0, 0, -1, 0), V(1, 3, 0, 0, 0)};
+    RenderPolygonUnclipped(&c.pane, sliver, 3, 0x400, 0, &tex.entry, nullptr, nullptr);
+    EXPECT_EQ(c.At(1, 0), 5);
+    EXPECT_EQ(c.At(0, 0), 0);
+    EXPECT_EQ(c.At(2, 0), 0);
+    EXPECT_TRUE(c.GuardsIntact());
+}
+
 // ---------------------------------------------------------------- shaded line
 
 // Row k of the table: colour c at level k becomes 10 k + 1 (never 0).
