@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,21 +27,8 @@ struct AnyComponents {
     }
 };
 
-// A mask known when compiling: only the carried components are worked out.
-template <uint32_t kMask>
-struct FixedComponents {
-    static void Interpolate(PolyVert& w, const PolyVert& p, const PolyVert& q, double t) {
-        [&]<int... c>(std::integer_sequence<int, c...>) {
-            ((w[c] = kMask & (1u << c) ? p[c] + (q[c] - p[c]) * t : 0.0), ...);
-        }(std::make_integer_sequence<int, 16>{});
-    }
-};
-
-// The polygons of the terrain and the sky: screen position, depth, w and
-// texture position.
-constexpr uint32_t kTexturedMask = kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV;
-
-// Every component of a textured vertex.
+// Every component of a textured vertex (the terrain's and the sky's
+// polygons: screen position, depth, w and texture position).
 struct TexturedComponents {
     static void Interpolate(TexturedVert& w, const TexturedVert& p, const TexturedVert& q, double t) {
         for (int c = 0; c < 6; ++c) w.c[c] = p.c[c] + (q.c[c] - p.c[c]) * t;
@@ -112,10 +98,7 @@ struct BoxLimits {
 
 void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound) {
     out->mask = in->mask;
-    if (static_cast<uint32_t>(in->mask) == kTexturedMask)
-        ClipPlane(in, out, axis, sign, bound, FixedComponents<kTexturedMask>{});
-    else
-        ClipPlane(in, out, axis, sign, bound, AnyComponents(in->mask));
+    ClipPlane(in, out, axis, sign, bound, AnyComponents(in->mask));
 }
 
 namespace {

@@ -381,21 +381,20 @@ void Sky::DrawHazeBand(RenderCamera* camera) {
                                {{b.x, b.y, bottom}, 1, 255},
                                {{a.x, a.y, bottom}, 1, 1}};
     const double f = std::ldexp(1.0, std::clamp(camera->focal_shift, 0, 30));
-    PolyVertPolygon poly{};
+    TexturedPolygon poly{};
     poly.count = 4;
-    poly.mask = static_cast<int32_t>(kPvSx | kPvSy | kPvSz | kPvSw | kPvU | kPvV);
     for (int i = 0; i < 4; ++i) {
         const ProjectedPoint q = camera->ToCameraSpace(corners[i].p);
         // A band corner at or behind the eye (a camera with a very wide
         // view) cannot be projected.
         if (q.depth < 1) return;
-        PolyVert& v = poly.v[i];
+        TexturedVert& v = poly.v[i];
         v[kPiSx] = q.x;
         v[kPiSy] = q.y;
         v[kPiSz] = q.depth;
         v[kPiSw] = q.depth / f;
-        v[kPiU] = corners[i].u;
-        v[kPiV] = corners[i].v;
+        v[kTiU] = corners[i].u;
+        v[kTiV] = corners[i].v;
     }
     const double cx = camera->centre_x >> 8, cy = camera->centre_y >> 8;
     const ClipBox box{camera->window_x0 - cx, camera->window_x1 - cx + 1, camera->window_y0 - cy,
@@ -412,13 +411,13 @@ void Sky::DrawHazeBand(RenderCamera* camera) {
         return;
     }
     for (int32_t i = 0; i < poly.count; ++i) {
-        const PolyVert& v = poly.v[i];
+        const TexturedVert& v = poly.v[i];
         ScreenVertex& o = sv[i];
         o.x = static_cast<int32_t>((v[kPiSx] / v[kPiSw] + 0.5) * 256.0) + camera->centre_x;
         o.y = static_cast<int32_t>((v[kPiSy] / v[kPiSw] - 0.5) * 256.0) + camera->centre_y;
         o.z = 0;
-        o.u = static_cast<int32_t>(v[kPiU]);
-        o.v = static_cast<int32_t>(v[kPiV]);
+        o.u = static_cast<int32_t>(v[kTiU]);
+        o.v = static_cast<int32_t>(v[kTiV]);
     }
     RPrimPolygon band;
     band.render_mode = kRenderAffine;

@@ -112,7 +112,7 @@ TEST(PolyClip, EachPlaneEmptiesWhatLiesWhollyBeyondItAndCutsWhatStraddlesIt) {
 }
 
 TEST(PolyClip, TexturedPolygonsCarryTheirComponentsLikeAnyOtherMask) {
-    // The terrain's and the sky's mask (position, depth, w, texture u and v)
+    // A textured mask (position, depth, w, texture u and v)
     // against the same mask plus one more component: the shared components
     // come out the same, and u and v stay the linear functions of the
     // position they started as.
