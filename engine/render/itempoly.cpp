@@ -8,7 +8,7 @@
 #include "platform/fixmath.h"
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define KN_ITEMPOLY_SHUFFLE 1
 #else
 #define KN_ITEMPOLY_SHUFFLE 0
@@ -172,9 +172,16 @@ bool Within(int32_t first, int32_t step, int32_t count, int32_t limit) {
 }
 
 #if KN_ITEMPOLY_SHUFFLE
-// Whether the byte-shuffle sampler below may be used (the processor has it;
-// tests switch it off to compare).
-bool g_shuffle_sampling = __builtin_cpu_supports("ssse3");
+// The widest sampler the processor has (tests narrow it to compare).
+ItemSampling BestSampling() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
+        return ItemSampling::Permute32;
+    if (__builtin_cpu_supports("ssse3")) return ItemSampling::Shuffle16;
+    return ItemSampling::Single;
+}
+ItemSampling g_sampling = BestSampling();
 
 // Sixteen samples stay within 16 neighbouring texels of one row while u steps
 // at most one texel (fifteen steps from the last fraction of a texel end
@@ -183,6 +190,21 @@ bool g_shuffle_sampling = __builtin_cpu_supports("ssse3");
 constexpr int32_t kShuffleMaxDu = 0x10000;
 constexpr int32_t kShuffleRows = 4;
 constexpr int32_t kShuffleMaxDv = kShuffleRows * 0x10000 / 15;
+
+// Where group i of samples starts: v at its first sample, the column its
+// texels are loaded from (the first sample's, or the row's last group of
+// texels) and the first sample's 16.16 offset from that column. With every
+// sample inside the texture, no sample's offset reaches past the group.
+struct GroupStart {
+    int32_t v, base, from;
+};
+inline GroupStart StartOfGroup(int32_t u, int32_t v, int32_t i, int32_t du, int32_t dv, int32_t lastBase) {
+    const uint32_t uu = static_cast<uint32_t>(u) + static_cast<uint32_t>(i) * static_cast<uint32_t>(du);
+    const int32_t first = static_cast<int32_t>(uu >> 16);
+    const int32_t base = std::min(first, lastBase);
+    return {static_cast<int32_t>(v + int64_t{i} * dv), base,
+            static_cast<int32_t>(uu & 0xFFFF) + ((first - base) << 16)};
+}
 
 // Samples a span of at least 16 samples, all inside the texture, 16 at a
 // time: the 16 texels from the first one's column (or the row's last 16) are
@@ -199,13 +221,9 @@ __attribute__((target("ssse3"))) void SampleAffineShuffled(const Fill& f, uint8_
     for (int j = 1; j < 4; ++j) su[j] = _mm_add_epi32(su[j - 1], four);
     const int32_t lastBase = f.width - 16;
     for (int32_t i = 0;;) {
-        const uint32_t uu = static_cast<uint32_t>(u) + static_cast<uint32_t>(i) * static_cast<uint32_t>(du);
-        const int32_t vv = static_cast<int32_t>(v + int64_t{i} * dv);
-        const int32_t first = static_cast<int32_t>(uu >> 16);
-        const int32_t base = std::min(first, lastBase);
-        // Offsets from `base`: at most 15, as every sample lies at most 15
-        // texels past the first and no further than the row's last texel.
-        const __m128i from = _mm_set1_epi32(static_cast<int32_t>(uu & 0xFFFF) + ((first - base) << 16));
+        const GroupStart g = StartOfGroup(u, v, i, du, dv, lastBase);
+        const int32_t vv = g.v, base = g.base;
+        const __m128i from = _mm_set1_epi32(g.from);
         const __m128i o0 = _mm_srli_epi32(_mm_add_epi32(from, su[0]), 16);
         const __m128i o1 = _mm_srli_epi32(_mm_add_epi32(from, su[1]), 16);
         const __m128i o2 = _mm_srli_epi32(_mm_add_epi32(from, su[2]), 16);
@@ -243,6 +261,78 @@ __attribute__((target("ssse3"))) void SampleAffineShuffled(const Fill& f, uint8_
         if (i == n - 16) return;
         i = std::min(i + 16, n - 16);
     }
+}
+
+// The same 32 samples at a time: 32 neighbouring texels picked with one byte
+// permute, for u stepping at most one texel and v at most kPermuteRows / 31
+// of a row.
+constexpr int32_t kPermuteRows = 4;
+constexpr int32_t kPermuteMaxDv = kPermuteRows * 0x10000 / 31;
+
+#define KN_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+bool PermutedSteps(int32_t n, int32_t du, int32_t dv) {
+    return n >= 32 && du >= 0 && du <= kShuffleMaxDu && dv >= -kPermuteMaxDv && dv <= kPermuteMaxDv;
+}
+
+// The integer parts of 32 16.16 values (16 in each of `a` and `b`), as bytes:
+// byte 2 of each lane, which is the integer part of a value of magnitude
+// below 2^23, negative ones as signed bytes.
+KN_PERMUTE_TARGET inline __m256i IntegerParts(__m512i a, __m512i b) {
+    alignas(64) static constexpr uint8_t kPick[64] = {
+        2,  6,  10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62,
+        66, 70, 74, 78, 82, 86, 90, 94, 98, 102, 106, 110, 114, 118, 122, 126};
+    const __m512i pick = _mm512_load_si512(kPick);
+    union {
+        __m512i whole;
+        __m256i half[2];
+    } bytes;
+    bytes.whole = _mm512_permutex2var_epi8(a, pick, b);
+    return bytes.half[0];
+}
+
+// A span of at least 32 samples inside the texture whose steps pass
+// PermutedSteps.
+KN_PERMUTE_TARGET inline __attribute__((always_inline)) void PermutedSpan(const Fill& f, uint8_t* out, int32_t n,
+                                                                          int32_t u, int32_t v, int32_t du,
+                                                                          int32_t dv) {
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i su0 = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(du));
+    const __m512i su1 = _mm512_add_epi32(su0, _mm512_set1_epi32(16 * du));
+    const int32_t lastBase = f.width - 32;
+    for (int32_t i = 0;;) {
+        const GroupStart g = StartOfGroup(u, v, i, du, dv, lastBase);
+        const int32_t vv = g.v, base = g.base;
+        const __m512i from = _mm512_set1_epi32(g.from);
+        const __m256i pick = IntegerParts(_mm512_add_epi32(from, su0), _mm512_add_epi32(from, su1));
+        const int32_t row = vv >> 16;
+        const int32_t lastRow = static_cast<int32_t>((int64_t{vv} + 31 * int64_t{dv}) >> 16);
+        const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(RowAt(f, row) + base));
+        __m256i px = _mm256_maskz_permutexvar_epi8(static_cast<__mmask32>(0xFFFFFFFFu), pick, texels);
+        if (lastRow != row) {
+            // Rows of the samples relative to the first; each further row's
+            // texels picked where its samples are.
+            const __m512i sv0 = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(dv));
+            const __m512i sv1 = _mm512_add_epi32(sv0, _mm512_set1_epi32(16 * dv));
+            const __m512i fv = _mm512_set1_epi32(vv & 0xFFFF);
+            const __m256i rows = IntegerParts(_mm512_add_epi32(fv, sv0), _mm512_add_epi32(fv, sv1));
+            const int32_t way = lastRow > row ? 1 : -1;
+            for (int32_t other = row + way;; other += way) {
+                const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(RowAt(f, other) + base));
+                const __mmask32 there = _mm256_cmpeq_epi8_mask(rows, _mm256_set1_epi8(static_cast<char>(other - row)));
+                px = _mm256_mask_permutexvar_epi8(px, there, pick, next);
+                if (other == lastRow) break;
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), px);
+        if (i == n - 32) return;
+        i = std::min(i + 32, n - 32);
+    }
+}
+
+KN_PERMUTE_TARGET void SampleAffinePermuted(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, int32_t du,
+                                            int32_t dv) {
+    PermutedSpan(f, out, n, u, v, du, dv);
 }
 #endif
 
@@ -306,9 +396,13 @@ void SampleAffine(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, 
 // and the steps allow it, otherwise one at a time.
 inline void SampleAffineSpan(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, int32_t du, int32_t dv) {
 #if KN_ITEMPOLY_SHUFFLE
-    if (g_shuffle_sampling && !f.info.doubled && n >= 16 && f.width >= 16 && du >= 0 && du <= kShuffleMaxDu &&
-        dv >= -kShuffleMaxDv && dv <= kShuffleMaxDv && Within(u, du, n, f.width) && Within(v, dv, n, f.row_count)) {
-        SampleAffineShuffled(f, out, n, u, v, du, dv);
+    if (g_sampling != ItemSampling::Single && !f.info.doubled && n >= 16 && f.width >= 16 && du >= 0 &&
+        du <= kShuffleMaxDu && dv >= -kShuffleMaxDv && dv <= kShuffleMaxDv && Within(u, du, n, f.width) &&
+        Within(v, dv, n, f.row_count)) {
+        if (g_sampling == ItemSampling::Permute32 && f.width >= 32 && PermutedSteps(n, du, dv))
+            SampleAffinePermuted(f, out, n, u, v, du, dv);
+        else
+            SampleAffineShuffled(f, out, n, u, v, du, dv);
         return;
     }
 #endif
@@ -335,6 +429,50 @@ void SpanSteps(int64_t a, int64_t b, int32_t count, int32_t* qa, int32_t* qb) {
     *qa = static_cast<int32_t>(a / count);
     *qb = static_cast<int32_t>(b / count);
 }
+
+// The rows of a textured rectangle: the left and right ends of its first
+// row and their steps from row to row.
+struct RectangleRows {
+    int32_t ul, vl, ur, vr;
+    int32_t dul, dvl, dur, dvr;
+};
+
+// Each row's span reaches from the left end one step short of the right end.
+void FillRectangleRows(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows, int32_t count, RectangleRows e) {
+    for (int32_t r = 0; r < rows; ++r, row += pitch) {
+        int32_t du, dv;
+        SpanSteps(int64_t{e.ur} - e.ul, int64_t{e.vr} - e.vl, count, &du, &dv);
+        SampleAffineSpan(f, row, count, e.ul, e.vl, du, dv);
+        e.ul += e.dul;
+        e.vl += e.dvl;
+        e.ur += e.dur;
+        e.vr += e.dvr;
+    }
+}
+
+#if KN_ITEMPOLY_SHUFFLE
+// The same, 32 samples at a time where a row's steps allow (every sample of
+// the rectangle lies inside the texture).
+KN_PERMUTE_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
+                                                 int32_t count, RectangleRows e) {
+    // The ends (left u, left v, right u, right v) and their steps in lanes.
+    // Every end lies in 0 .. 2^31 - 1, so the differences fit 32 bits and
+    // the steps are the truncated quotients SpanSteps gives.
+    __m128i ends = _mm_setr_epi32(e.ul, e.vl, e.ur, e.vr);
+    const __m128i endSteps = _mm_setr_epi32(e.dul, e.dvl, e.dur, e.dvr);
+    const __m128d counts = _mm_set1_pd(count);
+    for (int32_t r = 0; r < rows; ++r, row += pitch, ends = _mm_add_epi32(ends, endSteps)) {
+        const __m128i difference = _mm_sub_epi32(_mm_unpackhi_epi64(ends, ends), ends);
+        const __m128i steps = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(difference), counts));
+        const int32_t du = _mm_cvtsi128_si32(steps), dv = _mm_extract_epi32(steps, 1);
+        const int32_t u = _mm_cvtsi128_si32(ends), v = _mm_extract_epi32(ends, 1);
+        if (PermutedSteps(count, du, dv))
+            PermutedSpan(f, row, count, u, v, du, dv);
+        else
+            SampleAffineSpan(f, row, count, u, v, du, dv);
+    }
+}
+#endif
 
 void SampleSpan(const Fill& f, uint8_t* out, int32_t count, const Ends& l, const Ends& r) {
     if (!f.info.perspective) {
@@ -684,6 +822,58 @@ void RenderPolygonUnclipped(const Pane* pane, const ItemVertex* vertices, int32_
     FillPolygon(pane, a, n, info, colour, texture, table, extra);
 }
 
+void RenderTexturedRectangle(const Pane* pane, const ItemVertex* corners, const TextureEntry* texture) {
+    if (!UsableWindow(pane) || !corners) return;
+    const ItemVertex* c = corners;
+    const Window* w = pane->window;
+    const int64_t x0 = int64_t{c[0].x} + pane->x0, x1 = int64_t{c[1].x} + pane->x0;
+    const int64_t y0 = int64_t{c[0].y} + pane->y0, y1 = int64_t{c[3].y} + pane->y0;
+    const bool rectangle = c[1].y == c[0].y && c[2].y == c[3].y && c[3].x == c[0].x && c[2].x == c[1].x;
+    const bool inside = x0 >= 0 && x1 > x0 && x1 <= w->maxX && x1 - x0 < kMaxSpan && y0 >= 0 && y1 > y0 &&
+                        y1 - 1 <= w->maxY;
+    const bool usable = texture && texture->rows && texture->width > 0 && texture->height > 0 &&
+                        texture->width <= INT32_MAX && texture->height <= INT32_MAX - 2;
+    bool onTexture = usable;
+    for (int i = 0; i < 4 && onTexture; ++i)
+        onTexture = c[i].u >= 0 && (c[i].u >> 16) < static_cast<int64_t>(texture->width) && c[i].v >= 0 &&
+                    (c[i].v >> 16) < static_cast<int64_t>(texture->height) + 2;
+    if (!rectangle || !inside || !onTexture) {
+        RenderPolygonUnclipped(pane, corners, 4, kPolyTexture, 0, texture, nullptr, nullptr);
+        return;
+    }
+    // The fill the polygon routine gives these four vertices: the left edge
+    // runs from the first corner down to the fourth, the right edge from the
+    // second down to the third, each stepping by its difference over the rows
+    // (truncated); a row's span reaches from the left edge's value one step
+    // short of the right edge's. Every value lies between two corners', so
+    // no sample needs clamping.
+    ++render_counts.polygons_drawn;
+    Fill f{};
+    f.info = Decode(kPolyTexture);
+    f.table_start = texture->rows;
+    f.row_count = static_cast<int32_t>(texture->height) + 2;
+    f.width = static_cast<int32_t>(texture->width);
+    const int32_t rows = static_cast<int32_t>(y1 - y0), count = static_cast<int32_t>(x1 - x0 + 1);
+    const int32_t pitch = w->maxX + 1;
+    const RectangleRows e{c[0].u,
+                          c[0].v,
+                          c[1].u,
+                          c[1].v,
+                          static_cast<int32_t>((int64_t{c[3].u} - c[0].u) / rows),
+                          static_cast<int32_t>((int64_t{c[3].v} - c[0].v) / rows),
+                          static_cast<int32_t>((int64_t{c[2].u} - c[1].u) / rows),
+                          static_cast<int32_t>((int64_t{c[2].v} - c[1].v) / rows)};
+    uint8_t* row = w->pixels + y0 * pitch + x0;
+#if KN_ITEMPOLY_SHUFFLE
+    if (g_sampling == ItemSampling::Permute32 && f.width >= 32)
+        FillRectangleRowsPermuted(f, row, pitch, rows, count, e);
+    else
+#endif
+        FillRectangleRows(f, row, pitch, rows, count, e);
+    render_counts.spans += static_cast<uint64_t>(rows);
+    render_counts.pixels += static_cast<uint64_t>(rows) * static_cast<uint64_t>(count);
+}
+
 // ---------------------------------------------------------------- shaded line
 
 void ShadedLine(const Pane* pane, ItemVertex* e0, ItemVertex* e1, const uint8_t* table, uint8_t colour) {
@@ -769,13 +959,13 @@ void ShadedLine(const Pane* pane, ItemVertex* e0, ItemVertex* e1, const uint8_t*
     }
 }
 
-bool SetItemPolygonShuffleSampling(bool on) {
+ItemSampling SetItemPolygonSampling(ItemSampling widest) {
 #if KN_ITEMPOLY_SHUFFLE
-    const bool was = g_shuffle_sampling;
-    g_shuffle_sampling = on && __builtin_cpu_supports("ssse3");
+    const ItemSampling was = g_sampling;
+    g_sampling = std::min(widest, BestSampling());
     return was;
 #else
-    (void)on;
-    return false;
+    (void)widest;
+    return ItemSampling::Single;
 #endif
 }

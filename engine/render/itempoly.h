@@ -64,10 +64,19 @@ void SetShadeDither(int32_t d0, int32_t d1);
 void ResetShadeDither();
 void GetShadeDither(int32_t* d0, int32_t* d1);
 
-// Affine texture spans are sampled 16 texels at a time with byte shuffles
-// where the processor has them (the same pixels as one at a time); tests
-// switch it off to compare. Returns whether it was on.
-bool SetItemPolygonShuffleSampling(bool on);
+// A rectangle of an opaque texture (mode 0x400) whose four vertices are its
+// top left, top right, bottom right and bottom left corners, filled as
+// RenderPolygonUnclipped fills them but a row at a time without the edge
+// walk. Corners that do not make such a rectangle inside the window and the
+// texture take the polygon routine.
+void RenderTexturedRectangle(const Pane* pane, const ItemVertex* corners, const TextureEntry* texture);
+
+// Affine texture spans are sampled several texels at a time with byte
+// shuffles or permutes where the processor has them (the same pixels as one
+// at a time); tests narrow it to compare. The widest the processor has is
+// taken up to `widest`; returns the one in use before.
+enum class ItemSampling { Single, Shuffle16, Permute32 };
+ItemSampling SetItemPolygonSampling(ItemSampling widest);
 
 // A line in window coordinates (x, y, shade of each end), clipped to the
 // pane's rectangle on its window; clipped ends are written back. Each pixel

@@ -281,7 +281,10 @@ void Sky::DrawImage(RenderCamera* camera) {
             // Near the zenith a cell can span more than a quarter turn; the
             // repeat does not reach that far.
             for (ItemVertex& e : v) e.u = std::min(e.u, kLastColumn);
-            RenderPolygonUnclipped(&pane, v, 4, mode, 0, &texture, nullptr, nullptr);
+            if (coarse)
+                RenderPolygonUnclipped(&pane, v, 4, mode, 0, &texture, nullptr, nullptr);
+            else
+                RenderTexturedRectangle(&pane, v, &texture);
         }
     }
 }

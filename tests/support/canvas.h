@@ -42,6 +42,10 @@ public:
         }
         return rows;
     }
+    // The pixels themselves, row after row.
+    std::vector<uint8_t> Pixels() const {
+        return std::vector<uint8_t>(store_.begin() + kGuard, store_.end() - kGuard);
+    }
     static char Glyph(uint8_t v) {
         if (v == 0) return '.';
         if (v < 10) return char('0' + v);

@@ -240,6 +240,11 @@ TEST_F(ItemPolygon, ShuffledAffineSpansDrawTheSameTexelsAsSingleSamples) {
         {15, 8, 25, 0x00000, 0x9000, 0x10000, 0x800, 0x4000},      // narrower than a group
         {40, 20, 15, 0x18000, 0x9000, 0x30000, 0x800, 0x8000},     // shorter than a group
         {40, 20, 48, -0x40000, 0xC000, -0x20000, 0x800, 0x8000},   // running off the texture
+        {40, 20, 32, 0x10000, 0x8000, 0x10000, 0x2108, 0x2000},    // four rows down in 32 samples
+        {40, 20, 32, 0x10000, 0x8000, 0x10000, 0x2109, 0x2000},    // just steeper: 16 at a time
+        {40, 20, 45, 0x10000, 0x8000, 0x90000, -0x2108, 0x2000},   // four rows up in 32 samples
+        {40, 20, 64, 0x08000, 0x9800, 0x10000, 0x400, 0x2000},     // 32 at a time up to the row's end
+        {32, 20, 40, 0x00000, 0xC000, 0x10000, 0x400, 0x4000},     // a texture one 32-group wide
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> texels(k.width * k.height);
@@ -253,17 +258,66 @@ TEST_F(ItemPolygon, ShuffledAffineSpansDrawTheSameTexelsAsSingleSamples) {
             return V(x, y, 0, k.u0 + steps * k.du, k.v0 + steps * k.dvx + y * k.dvy);
         };
         const ItemVertex quad[4] = {at(0, 0), at(x1, 0), at(x1, y1), at(0, y1)};
-        Canvas shuffled(130, 14), single(130, 14);
-        const bool was = SetItemPolygonShuffleSampling(true);
-        RenderPolygonUnclipped(&shuffled.pane, quad, 4, 0x400, 0, &tex.entry, nullptr, nullptr);
-        SetItemPolygonShuffleSampling(false);
+        Canvas single(130, 14);
+        const ItemSampling was = SetItemPolygonSampling(ItemSampling::Single);
         RenderPolygonUnclipped(&single.pane, quad, 4, 0x400, 0, &tex.entry, nullptr, nullptr);
-        SetItemPolygonShuffleSampling(was);
-        EXPECT_EQ(shuffled.Rows(), single.Rows()) << k.width << " wide, span " << k.span << ", du " << k.du;
         EXPECT_NE(single.At(0, 0), 0);
         EXPECT_NE(single.At(k.span - 1, y1 - 1), 0);
-        EXPECT_TRUE(shuffled.GuardsIntact());
+        for (ItemSampling wide : {ItemSampling::Shuffle16, ItemSampling::Permute32}) {
+            Canvas c(130, 14);
+            SetItemPolygonSampling(wide);
+            RenderPolygonUnclipped(&c.pane, quad, 4, 0x400, 0, &tex.entry, nullptr, nullptr);
+            EXPECT_EQ(c.Pixels(), single.Pixels()) << k.width << " wide, span " << k.span << ", du " << k.du << ", sampler "
+                                               << static_cast<int>(wide);
+            EXPECT_TRUE(c.GuardsIntact());
+        }
+        SetItemPolygonSampling(was);
     }
+}
+
+// A textured rectangle drawn a row at a time gives the pixels of the polygon
+// routine for the same four corners, and corners it cannot take (not a
+// rectangle, off the texture, outside the window) go to the polygon routine.
+TEST_F(ItemPolygon, TexturedRectangleDrawsThePolygonsPixels) {
+    struct Case {
+        const char* what;
+        ItemVertex c[4];
+    };
+    auto at = [](int32_t x, int32_t y, double u, double v) {
+        return V(x, y, 0, static_cast<int32_t>(u * 65536), static_cast<int32_t>(v * 65536));
+    };
+    const Case cases[] = {
+        {"a sky cell", {at(2, 1, 3.5, 2.25), at(33, 1, 29.0, 3.75), at(33, 21, 30.5, 17.0), at(2, 21, 4.25, 16.5)}},
+        {"u falling, v rising", {at(0, 0, 60.0, 1.0), at(47, 0, 20.0, 9.5), at(47, 9, 18.0, 12.0), at(0, 9, 61.0, 3.0)}},
+        {"magnified", {at(5, 2, 10.0, 10.0), at(60, 2, 12.0, 10.5), at(60, 18, 12.5, 11.5), at(5, 18, 10.2, 11.0)}},
+        {"one row", {at(0, 4, 0.0, 0.0), at(40, 4, 40.0, 0.0), at(40, 5, 40.0, 1.0), at(0, 5, 0.0, 1.0)}},
+        {"two pixels wide", {at(7, 0, 1.0, 1.0), at(8, 0, 2.0, 1.0), at(8, 6, 2.0, 5.0), at(7, 6, 1.0, 5.0)}},
+        {"running off the texture", {at(0, 0, -3.0, 1.0), at(30, 0, 20.0, 1.0), at(30, 8, 20.0, 40.0), at(0, 8, -3.0, 30.0)}},
+        {"not a rectangle", {at(3, 0, 1.0, 1.0), at(30, 2, 30.0, 1.0), at(30, 15, 30.0, 20.0), at(0, 15, 1.0, 20.0)}},
+        {"past the window", {at(40, 10, 1.0, 1.0), at(80, 10, 50.0, 1.0), at(80, 30, 50.0, 30.0), at(40, 30, 1.0, 30.0)}},
+    };
+    std::vector<uint8_t> texels(64 * 48);
+    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(1 + (i * 37 + i / 64 * 11) % 251);
+    Texture tex(64, 48, texels);
+    const ItemSampling was = SetItemPolygonSampling(ItemSampling::Single);
+    for (ItemSampling sampling : {ItemSampling::Single, ItemSampling::Shuffle16, ItemSampling::Permute32}) {
+        SetItemPolygonSampling(sampling);
+        for (const Case& k : cases) {
+            Canvas polygon(72, 24), rectangle(72, 24);
+            Pane pp{&polygon.window, 1, 2, 70, 22}, rp{&rectangle.window, 1, 2, 70, 22};
+            RenderPolygonUnclipped(&pp, k.c, 4, kPolyTexture, 0, &tex.entry, nullptr, nullptr);
+            RenderTexturedRectangle(&rp, k.c, &tex.entry);
+            EXPECT_EQ(rectangle.Pixels(), polygon.Pixels()) << k.what << ", sampler " << static_cast<int>(sampling);
+            EXPECT_TRUE(rectangle.GuardsIntact()) << k.what;
+        }
+    }
+    SetItemPolygonSampling(was);
+    Canvas c(72, 24);
+    RenderTexturedRectangle(&c.pane, cases[0].c, &tex.entry);
+    EXPECT_NE(c.At(2, 1), 0);
+    EXPECT_NE(c.At(33, 20), 0);
+    EXPECT_EQ(c.At(34, 20), 0);
+    EXPECT_EQ(c.At(33, 21), 0);
 }
 
 // A span of one pixel whose ends lie 2^31 or more apart in u takes no step:
