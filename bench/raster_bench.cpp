@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/haze.h"
+#include "engine/render/itempoly.h"
 #include "engine/render/polydisp.h"
 #include "engine/render/rsort.h"
 #include "engine/render/spans.h"
@@ -203,5 +204,43 @@ void BM_RadixSort(benchmark::State& state) {
     state.counters["items"] = benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RadixSort)->Arg(10)->Arg(50)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000);
+
+// A 320x240 window of 32x40 textured cells over a 1280x320 picture, the
+// u and v of each cell's corners as a slightly rolled view gives them; the
+// argument narrows the sampler (0 one sample at a time, 1 sixteen, 2
+// thirty-two).
+void BM_TexturedCells(benchmark::State& state) {
+    constexpr int kTexW = 1280, kTexH = 320, kW = 320, kH = 240, kCols = 10, kRows = 6;
+    std::vector<uint8_t> block(4 * (kTexH + 2) + static_cast<size_t>(kTexW) * kTexH);
+    for (uint32_t r = 0; r < kTexH + 2; ++r) {
+        const uint32_t off = 4 * (kTexH + 2) + kTexW * (r < kTexH ? r : kTexH - 1);
+        std::memcpy(block.data() + 4 * r, &off, 4);
+    }
+    GameSeed(5);
+    for (size_t i = 4 * (kTexH + 2); i < block.size(); ++i) block[i] = static_cast<uint8_t>(GameRand());
+    const TextureEntry texture{block.data(), kTexW, kTexH, nullptr};
+    std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH);
+    Window window{pixels.data(), kW - 1, kH - 1, nullptr, 0};
+    Pane pane{&window, 0, 0, kW - 1, kH - 1};
+    auto corner = [](int x, int y) {
+        return ItemVertex{x, y, 0, (200 << 16) + x * 52000 + y * 900, (20 << 16) + y * 42000 - x * 1500, 0};
+    };
+    const ItemSampling was = SetItemPolygonSampling(static_cast<ItemSampling>(state.range(0)));
+    for (auto _ : state) {
+        for (int j = 0; j < kRows; ++j)
+            for (int k = 0; k < kCols; ++k) {
+                const int x0 = k * 32, x1 = x0 + 31, y0 = j * 40, y1 = y0 + 40;
+                const ItemVertex c[4] = {corner(x0, y0), corner(x1 + 1, y0), corner(x1 + 1, y1), corner(x0, y1)};
+                ItemVertex v[4] = {c[0], c[1], c[2], c[3]};
+                v[1].x = v[2].x = x1;
+                RenderTexturedRectangle(&pane, v, &texture);
+            }
+        benchmark::ClobberMemory();
+    }
+    SetItemPolygonSampling(was);
+    state.counters["pixels"] = benchmark::Counter(static_cast<double>(state.iterations()) * kW * kH,
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TexturedCells)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

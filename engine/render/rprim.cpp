@@ -37,13 +37,26 @@ int32_t HazeValue(const HazeTables* haze, int32_t depth) {
 
 const uint8_t* HazeTableRow(const HazeTables* haze, int32_t n) { return haze->tables + n * 256; }
 
+// Each vertex as the camera's ToCameraSpace places it, with the camera's
+// position and matrix read once for the whole mesh (32-bit sums wrap as the
+// single point's do).
 void TransformVertices(MeshVertex* vertices, int32_t count, const FixVector& offset, const RenderCamera* camera) {
+    const FixVector& at = camera->position;
+    const uint32_t ox = static_cast<uint32_t>(offset.x) - static_cast<uint32_t>(at.x);
+    const uint32_t oy = static_cast<uint32_t>(offset.y) - static_cast<uint32_t>(at.y);
+    const uint32_t oz = static_cast<uint32_t>(offset.z) - static_cast<uint32_t>(at.z);
+    const FixVector r = camera->matrix.row[0], f = camera->matrix.row[1], u = camera->matrix.row[2];
+    auto row = [](const FixVector& m, int32_t dx, int32_t dy, int32_t dz) {
+        return static_cast<int32_t>(int64_t{m.x} * dx + int64_t{m.y} * dy + int64_t{m.z} * dz) >> 10;
+    };
     for (int32_t i = 0; i < count; ++i) {
         MeshVertex& m = vertices[i];
-        const ProjectedPoint p = camera->ToCameraSpace(FixVector{m.x + offset.x, m.y + offset.y, m.z + offset.z});
-        m.cx = p.x;
-        m.cy = p.y;
-        m.cz = p.depth;
+        const int32_t dx = static_cast<int32_t>(static_cast<uint32_t>(m.x) + ox) >> 2;
+        const int32_t dy = static_cast<int32_t>(static_cast<uint32_t>(m.y) + oy) >> 2;
+        const int32_t dz = static_cast<int32_t>(static_cast<uint32_t>(m.z) + oz) >> 2;
+        m.cx = row(r, dx, dy, dz);
+        m.cy = -row(u, dx, dy, dz);
+        m.cz = row(f, dx, dy, dz);
     }
 }
 
