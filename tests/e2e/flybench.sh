@@ -18,7 +18,10 @@ done
     fail "CRCs: $(grep CRC "$work/out.txt")
   (a change that alters the rendered pixels on purpose writes the list anew:
    build/bin/mkworld /tmp/t && build/bin/flybench /tmp/t --sim-frames 0 --write-crcs tools/flybench/frames.crc)"
+[ "$(grep -c '^CRC check of the profiled flight: all 40 frames match' "$work/out.txt")" = 2 ] ||
+    fail "the profiled flight's CRCs: $(grep CRC "$work/out.txt")"
 grep -q "benchmark / limit" "$work/out.txt" || fail "no ratio to the clear-and-present limit"
+grep -q "^  draw terrain" "$work/out.txt" || fail "no time per stage"
 grep -q "^start to the first frame of the mission" "$work/out.txt" || fail "no mission run: $(tail -3 "$work/out.txt")"
 grep -q "simulation median" "$work/out.txt" || fail "no simulation time"
 

@@ -9,7 +9,9 @@
 //
 // TREE is a demo tree written by mkworld. Each size runs in a child process of
 // its own, so a frame's pixels depend only on the frames of that size before
-// it, and a shorter run's CRCs are the first entries of a longer run's.
+// it, and a shorter run's CRCs are the first entries of a longer run's. Each
+// size is flown twice, in fresh processes: once for the frame rates, once
+// with every stage and draw timed for the breakdown.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -187,8 +189,10 @@ void PlaceObjects(int32_t cx, int32_t cy, int32_t radius) {
     }
 }
 
-// One size: the engine started as the game starts it, the flight, then the limit.
-SizeResult RunSize(const Options& o, const std::string& palette, int width) {
+// One size: the engine started as the game starts it, the flight, then the
+// limit. A profiled flight times every stage and every draw; the figures of
+// frames per second come from a flight without those clock reads.
+SizeResult RunSize(const Options& o, const std::string& palette, int width, bool profiled) {
     const int height = width * 3 / 4;
     SizeResult result;
     host::clock::UseVirtual(true);
@@ -242,7 +246,7 @@ SizeResult RunSize(const Options& o, const std::string& palette, int width) {
     PlaceObjects(cx, cy, radius);
 
     Presenter presenter(frame.size());
-    render_profile_clock = host::profile::RealNanos;
+    render_profile_clock = profiled ? host::profile::RealNanos : nullptr;
     GameSeed(1);
     for (int i = 0; i < o.frames; ++i) {
         const Pose p = PathPose(i, cx, cy, radius);
@@ -260,11 +264,12 @@ SizeResult RunSize(const Options& o, const std::string& palette, int width) {
         result.frameNanos.push_back(static_cast<double>(t2 - t0));
         result.presentNanos.push_back(static_cast<double>(t2 - t1));
         result.crcs.push_back(Crc32(frame.data(), frame.size()));
-        if (!o.dump.empty() && i % 100 == 0) DumpFrame(o.dump, width, height, i, presenter.out);
+        if (!profiled && !o.dump.empty() && i % 100 == 0) DumpFrame(o.dump, width, height, i, presenter.out);
     }
     result.counts = render_counts;
     result.stages = render_stage_times;
     render_profile_clock = nullptr;
+    if (profiled) return result;
 
     // The limit: clear the frame, present it; nothing else.
     std::vector<double> limit;
@@ -301,7 +306,8 @@ std::map<int, std::vector<uint32_t>> ReadCrcs(const std::string& path, bool* ok)
     return list;
 }
 
-void PrintSize(int width, const SizeResult& r, const Options& o) {
+// The timed flight: frames per second, cold and warm, and the limit.
+void PrintTimed(int width, const SizeResult& r) {
     const int height = width * 3 / 4;
     const size_t n = r.frameNanos.size();
     std::vector<double> cold(r.frameNanos.begin(), r.frameNanos.begin() + std::min<size_t>(n, kColdFrames));
@@ -314,10 +320,19 @@ void PrintSize(int width, const SizeResult& r, const Options& o) {
                 Fps(Percentile(cold, 0.5)), Fps(Percentile(warm, 0.5)));
     std::printf("limit (clear and present) %9.1f frames/s;  benchmark / limit = 1 : %.2f\n", r.limitFps,
                 Fps(median) > 0 ? r.limitFps / Fps(median) : 0.0);
+    std::printf("peak memory %.1f MB\n", static_cast<double>(r.peakKb) / 1024.0);
+}
+
+// The profiled flight (the same frames in a fresh process, every stage and
+// draw timed): where the time goes, and the counters.
+void PrintProfiled(int width, const SizeResult& r) {
+    const int height = width * 3 / 4;
+    const size_t n = r.frameNanos.size();
     const double per = n ? 1000.0 * static_cast<double>(n) : 1;   // nanoseconds to microseconds per frame
     static const char* const kSystems[] = {"sky", "bitmaps", "objects", "terrain"};   // the order they run
     // Mean (the whole run's time over the frames) and the median frame's.
-    std::printf("microseconds per frame:       mean    median\n");
+    std::printf("microseconds per frame (a second flight with each stage and draw timed):\n"
+                "                               mean    median\n");
     auto line = [&](const char* name, uint64_t total, uint64_t (*pick)(const RenderStageTimes&, int), int k) {
         std::vector<double> each;
         each.reserve(r.stageFrames.size());
@@ -352,17 +367,15 @@ void PrintSize(int width, const SizeResult& r, const Options& o) {
                 static_cast<unsigned long long>(c.texture_decompressions),
                 static_cast<unsigned long long>(c.mesh_loads), static_cast<unsigned long long>(c.morphs),
                 static_cast<unsigned long long>(c.purges), static_cast<unsigned long long>(c.appearance_loads));
-    std::printf("peak memory %.1f MB\n", static_cast<double>(r.peakKb) / 1024.0);
-    (void)o;
 }
 
 // 0 when every frame matches the list (or no list was given), 1 otherwise.
-int CheckCrcs(int width, const SizeResult& r, const Options& o) {
+int CheckCrcs(int width, const SizeResult& r, const Options& o, const char* label) {
     if (o.crcs.empty()) return 0;
     bool ok = false;
     const auto list = ReadCrcs(o.crcs, &ok);
     if (!ok) {
-        std::printf("CRC check: cannot read %s\n", o.crcs.c_str());
+        std::printf("%s: cannot read %s\n", label, o.crcs.c_str());
         return 1;
     }
     const auto it = list.find(width);
@@ -375,10 +388,10 @@ int CheckCrcs(int width, const SizeResult& r, const Options& o) {
             ++bad;
         }
     if (!bad) {
-        std::printf("CRC check: all %zu frames match\n", r.crcs.size());
+        std::printf("%s: all %zu frames match\n", label, r.crcs.size());
         return 0;
     }
-    std::printf("CRC check: %d of %zu frames differ, the first is frame %d (%08x, the list has %08x)\n", bad,
+    std::printf("%s: %d of %zu frames differ, the first is frame %d (%08x, the list has %08x)\n", label, bad,
                 r.crcs.size(), first, r.crcs[static_cast<size_t>(first)],
                 static_cast<size_t>(first) < want.size() ? want[static_cast<size_t>(first)] : 0u);
     std::printf("  When the pixels changed on purpose, write the list anew: flybench TREE --write-crcs FILE\n");
@@ -526,7 +539,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     int failures = 0;
-    for (int width : o.sizes) {
+    for (int width : o.sizes)
+        for (bool profiled : {false, true}) {
         const pid_t pid = fork();
         if (pid == 0) {
             std::error_code e;
@@ -536,9 +550,15 @@ int main(int argc, char** argv) {
                 _exit(2);
             }
             const std::string palette = WorldPalette();
-            const SizeResult r = RunSize(o, palette, width);
-            PrintSize(width, r, o);
-            int rc = CheckCrcs(width, r, o);
+            const SizeResult r = RunSize(o, palette, width, profiled);
+            if (profiled) {
+                PrintProfiled(width, r);
+                const int rc = CheckCrcs(width, r, o, "CRC check of the profiled flight");
+                std::fflush(stdout);
+                _exit(rc);
+            }
+            PrintTimed(width, r);
+            int rc = CheckCrcs(width, r, o, "CRC check");
             if (!crcOut.empty()) {
                 std::ofstream out(crcOut, std::ios::app);
                 for (size_t i = 0; i < r.crcs.size(); ++i) {
@@ -554,7 +574,7 @@ int main(int argc, char** argv) {
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
-    }
+        }
     if (o.simFrames > 0) failures += RunSimulation(o);
     return failures ? 1 : 0;
 }
