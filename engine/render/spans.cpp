@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/render/haze.h"
 #include "platform/fixmath.h"
@@ -296,53 +299,164 @@ inline __m128i TexCoords(__m128 p) {
     return _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(p, r), _mm_set1_ps(65536.0f)));
 }
 
-// Segments of 16 pixels, each two eight-pixel half runs, with the end points
-// (u, v) two lanes at a time: the same sums and the same wrapping integer
-// steps and midpoints as the plain loop. Returns the destination past the
-// last segment; a and b are then the last segment's end and the next point.
+// The end points (u, v) of a span's 16-pixel segments, two lanes at a time,
+// each divided out one segment ahead of the pixels that need it: segment k
+// runs from a to b, and `ahead` is the point after b (the exact right end
+// after the last segment). The texture's origin is added to the start and
+// the midpoint the pixels read from.
+class SegmentWalk {
+public:
+    SegmentWalk(const uint8_t* texture, __m128 point, __m128 step, __m128 right, int32_t segments)
+        : point_(point), step_(step), right_(right), segments_(segments) {
+        const uint32_t low = LowOf(texture);
+        origin_ = _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0);
+        a = TexCoords(point_);
+        point_ = _mm_add_ps(point_, step_);
+        b = TexCoords(point_);
+        Ahead();
+    }
+    bool More() const { return k_ <= segments_; }
+    void Next() {
+        a = b;
+        b = ahead_;
+        ++k_;
+        if (k_ <= segments_) Ahead();
+    }
+    // The per-pixel step (arithmetic shift, as the plain loop's) and the
+    // origin-based start and midpoint.
+    __m128i Step() const { return _mm_srai_epi32(_mm_sub_epi32(b, a), 4); }
+    __m128i Start() const { return _mm_add_epi32(a, origin_); }
+    __m128i Mid() const { return _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(a, b), 1), origin_); }
+    // After the last segment: its end and the point after it.
+    void Ends(int32_t& ua, int32_t& va, int32_t& ub, int32_t& vb) const {
+        ua = _mm_cvtsi128_si32(a);
+        va = _mm_cvtsi128_si32(_mm_shuffle_epi32(a, 0x55));
+        ub = _mm_cvtsi128_si32(b);
+        vb = _mm_cvtsi128_si32(_mm_shuffle_epi32(b, 0x55));
+    }
+
+    __m128i a, b;
+
+private:
+    void Ahead() {
+        if (k_ < segments_) {
+            point_ = _mm_add_ps(point_, step_);
+            ahead_ = TexCoords(point_);
+        } else {
+            ahead_ = TexCoords(right_);
+        }
+    }
+    __m128 point_, step_, right_;
+    int32_t segments_, k_ = 1;
+    __m128i origin_{}, ahead_{};
+};
+
+// A segment's sixteen pixels, two eight-pixel half runs from the start and
+// the midpoint with step d: the same sums and the same wrapping integer steps
+// as the plain loop.
+inline void SegmentPixels(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i start, __m128i mid,
+                          __m128i d) {
+    // Steps of pixels 0 to 3, (0, s, 2s, 3s), for u and for v out of
+    // (0, du, 0, dv) and (2du, 3du, 2dv, 3dv).
+    const __m128i d2 = _mm_add_epi32(d, d);
+    const __m128i ones = _mm_unpacklo_epi32(_mm_setzero_si128(), d);
+    const __m128i twos = _mm_unpacklo_epi32(d2, _mm_add_epi32(d2, d));
+    const __m128i rampU = _mm_unpacklo_epi64(ones, twos), rampV = _mm_unpackhi_epi64(ones, twos);
+    const __m128i d4 = _mm_add_epi32(d2, d2);
+    const __m128i du4 = _mm_shuffle_epi32(d4, 0x00), dv4 = _mm_shuffle_epi32(d4, 0x55);
+    __m128i U = _mm_add_epi32(_mm_shuffle_epi32(start, 0x00), rampU);
+    __m128i V = _mm_add_epi32(_mm_shuffle_epi32(start, 0x55), rampV);
+    Eight<1>(page, ct, dst, U, V, du4, dv4);
+    U = _mm_add_epi32(_mm_shuffle_epi32(mid, 0x00), rampU);
+    V = _mm_add_epi32(_mm_shuffle_epi32(mid, 0x55), rampV);
+    Eight<1>(page, ct, dst + 8, U, V, du4, dv4);
+}
+
+// Segments of 16 pixels. Returns the destination past the last segment; ua,
+// va are then the last segment's end and ub, vb the next point.
 inline uint8_t* Segments16(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point, __m128 step,
                            __m128 right, int32_t segments, int32_t& ua, int32_t& va, int32_t& ub, int32_t& vb) {
-    const uint32_t low = LowOf(texture);
     const uint8_t* page = PageOf(texture);
-    const __m128i origin = _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0);
-    __m128i a = TexCoords(point);
-    point = _mm_add_ps(point, step);
-    __m128i b = TexCoords(point);
-    for (int32_t k = 1; k <= segments; ++k) {
-        __m128i next;
-        if (k < segments) {
-            point = _mm_add_ps(point, step);
-            next = TexCoords(point);
-        } else {
-            next = TexCoords(right);
-        }
-        const __m128i d = _mm_srai_epi32(_mm_sub_epi32(b, a), 4);
-        const __m128i mid = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(a, b), 1), origin);
-        const __m128i start = _mm_add_epi32(a, origin);
-        // Steps of pixels 0 to 3, (0, s, 2s, 3s), for u and for v out of
-        // (0, du, 0, dv) and (2du, 3du, 2dv, 3dv).
-        const __m128i d2 = _mm_add_epi32(d, d);
-        const __m128i ones = _mm_unpacklo_epi32(_mm_setzero_si128(), d);
-        const __m128i twos = _mm_unpacklo_epi32(d2, _mm_add_epi32(d2, d));
-        const __m128i rampU = _mm_unpacklo_epi64(ones, twos), rampV = _mm_unpackhi_epi64(ones, twos);
-        const __m128i d4 = _mm_add_epi32(d2, d2);
-        const __m128i du4 = _mm_shuffle_epi32(d4, 0x00), dv4 = _mm_shuffle_epi32(d4, 0x55);
-        __m128i U = _mm_add_epi32(_mm_shuffle_epi32(start, 0x00), rampU);
-        __m128i V = _mm_add_epi32(_mm_shuffle_epi32(start, 0x55), rampV);
-        Eight<1>(page, ct, dst, U, V, du4, dv4);
-        U = _mm_add_epi32(_mm_shuffle_epi32(mid, 0x00), rampU);
-        V = _mm_add_epi32(_mm_shuffle_epi32(mid, 0x55), rampV);
-        Eight<1>(page, ct, dst + 8, U, V, du4, dv4);
-        dst += 16;
-        a = b;
-        b = next;
-    }
-    ua = _mm_cvtsi128_si32(a);
-    va = _mm_cvtsi128_si32(_mm_shuffle_epi32(a, 0x55));
-    ub = _mm_cvtsi128_si32(b);
-    vb = _mm_cvtsi128_si32(_mm_shuffle_epi32(b, 0x55));
+    SegmentWalk w(texture, point, step, right, segments);
+    for (; w.More(); w.Next(), dst += 16) SegmentPixels(page, ct, dst, w.Start(), w.Mid(), w.Step());
+    w.Ends(ua, va, ub, vb);
     return dst;
 }
+
+#if defined(__x86_64__)
+#define KN_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+bool WideSegments() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+}
+const bool g_wide_segments = WideSegments();
+
+// A much magnified segment (u and v each step less than 1/16 of a texel a
+// pixel, so its pixels lie on at most two neighbouring columns and two
+// neighbouring rows): the four texels' colours are looked up once and each
+// pixel picks its own with a byte shuffle. False, drawing nothing, when the
+// pixels reach further (a step rounded down to -1 of 2^16 can).
+KN_WIDE_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i start,
+                                            __m128i mid, __m128i d) {
+    const int32_t du = _mm_cvtsi128_si32(d), dv = _mm_cvtsi128_si32(_mm_shuffle_epi32(d, 0x55));
+    // Pixels 0 to 7 from the start, 8 to 15 from the midpoint, k steps on.
+    const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i U = _mm512_add_epi32(
+        _mm512_mask_broadcastd_epi32(_mm512_maskz_broadcastd_epi32(0xFFFF, start), static_cast<__mmask16>(0xFF00), mid),
+        _mm512_mullo_epi32(ramp, _mm512_set1_epi32(du)));
+    const __m512i V = _mm512_add_epi32(
+        _mm512_mask_broadcastd_epi32(_mm512_maskz_broadcastd_epi32(0xFFFF, _mm_shuffle_epi32(start, 0x55)),
+                                     static_cast<__mmask16>(0xFF00), _mm_shuffle_epi32(mid, 0x55)),
+        _mm512_mullo_epi32(ramp, _mm512_set1_epi32(dv)));
+    // Bytes 0 to 15: u's integer byte of each pixel; 16 to 31: v's.
+    alignas(64) static constexpr uint8_t kIntegerBytes[64] = {
+        2,  6,  10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62,
+        66, 70, 74, 78, 82, 86, 90, 94, 98, 102, 106, 110, 114, 118, 122, 126};
+    union {
+        __m512i whole;
+        __m128i part[4];
+    } bytes;
+    bytes.whole = _mm512_permutex2var_epi8(U, _mm512_load_si512(kIntegerBytes), V);
+    const uint32_t u0 = (static_cast<uint32_t>(_mm_cvtsi128_si32(start)) >> 16) & 0xFF;
+    const uint32_t v0 = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(start, 0x55))) >> 16) & 0xFF;
+    const uint32_t su = du < 0 ? 0xFF : 1, sv = dv < 0 ? 0xFF : 1;   // the next column and row, as bytes
+    const __m128i relU = _mm_sub_epi8(bytes.part[0], _mm_set1_epi8(static_cast<char>(u0)));
+    const __m128i relV = _mm_sub_epi8(bytes.part[1], _mm_set1_epi8(static_cast<char>(v0)));
+    const __mmask16 onU = _mm_cmpeq_epi8_mask(relU, _mm_set1_epi8(static_cast<char>(su)));
+    const __mmask16 onV = _mm_cmpeq_epi8_mask(relV, _mm_set1_epi8(static_cast<char>(sv)));
+    const __mmask16 firstU = _mm_cmpeq_epi8_mask(relU, _mm_setzero_si128());
+    const __mmask16 firstV = _mm_cmpeq_epi8_mask(relV, _mm_setzero_si128());
+    if (static_cast<__mmask16>((onU | firstU) & (onV | firstV)) != 0xFFFF) return false;
+    // Colours of (u0, v0), (u0 + 1 step, v0), (u0, v0 + 1 step), both.
+    const uint32_t u1 = (u0 + su) & 0xFF, v1 = (v0 + sv) & 0xFF;
+    const uint32_t colours = uint32_t{ct[page[v0 << 8 | u0]]} | uint32_t{ct[page[v0 << 8 | u1]]} << 8 |
+                             uint32_t{ct[page[v1 << 8 | u0]]} << 16 | uint32_t{ct[page[v1 << 8 | u1]]} << 24;
+    const __m128i which = _mm_add_epi8(_mm_maskz_mov_epi8(onU, _mm_set1_epi8(1)), _mm_maskz_mov_epi8(onV, _mm_set1_epi8(2)));
+    const __m128i pixels = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(colours)), which);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), pixels);
+    return true;
+}
+
+// Segments16 with the much magnified segments drawn by MagnifiedSegment.
+KN_WIDE_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point,
+                                            __m128 step, __m128 right, int32_t segments, int32_t& ua, int32_t& va,
+                                            int32_t& ub, int32_t& vb) {
+    const uint8_t* page = PageOf(texture);
+    SegmentWalk w(texture, point, step, right, segments);
+    for (; w.More(); w.Next(), dst += 16) {
+        const __m128i d = w.Step();
+        // Both steps within (-2^12, 2^12): 16 pixels cover under a texel.
+        const int32_t du = _mm_cvtsi128_si32(d), dv = _mm_cvtsi128_si32(_mm_shuffle_epi32(d, 0x55));
+        const bool magnified = static_cast<uint32_t>(du + 0x0FFF) < 0x1FFF && static_cast<uint32_t>(dv + 0x0FFF) < 0x1FFF;
+        if (!magnified || !MagnifiedSegment(page, ct, dst, w.Start(), w.Mid(), d))
+            SegmentPixels(page, ct, dst, w.Start(), w.Mid(), d);
+    }
+    w.Ends(ua, va, ub, vb);
+    return dst;
+}
+#endif
 #endif
 
 // Dithered with the tables given; the plain renderer is its own copy.
@@ -376,8 +490,14 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
 #if defined(__SSE2__)
     if (!Dithered && n == 4) {
         int32_t ua, va, ub, vb;
-        d = Segments16(tex, d, ct, _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0), _mm_setr_ps(iu, iv, ir, 0),
-                       _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0), segments, ua, va, ub, vb);
+        const __m128 left = _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0), steps = _mm_setr_ps(iu, iv, ir, 0);
+        const __m128 right = _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0);
+#if defined(__x86_64__)
+        if (g_wide_segments)
+            d = Segments16Magnified(tex, d, ct, left, steps, right, segments, ua, va, ub, vb);
+        else
+#endif
+            d = Segments16(tex, d, ct, left, steps, right, segments, ua, va, ub, vb);
         if (rem > 0) Run<false>(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
         return;
     }

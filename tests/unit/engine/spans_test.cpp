@@ -291,8 +291,8 @@ TEST_F(SpanTest, PerspectiveSegmentsAndRemainder) {
 }
 
 // The plain renderer draws the terrain's eight-pixel half runs eight texels
-// at a time; the dithered one with tables of zero offsets reads the same
-// texels one by one.
+// at a time (much magnified segments from their four texels); the dithered
+// one with tables of zero offsets reads the same texels one by one.
 TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
     MarkedDither none(true);
     page.Fill([](int u, int v) { return (u * 7 + v * 13) & 255; });
@@ -311,6 +311,15 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         {4, 52, 51.5f, -33000.0f, 5.0f, 1.0f / 500, 100.0f, -40000.0f, 1.0f / 20},
         {4, 48, 48.0f, 1.0f, 2.0f, 0.0f, 5.0f, 6.0f, 1.0f / 40},
         {4, 33, 33.0f, 7.0f, 250.0f, 1.0f / 40, 1.0f, -3.0f, 0.0f},
+        // Much magnified: a few texels over the span, across the page's last
+        // column and row (u and v wrap), either way, with steps just under
+        // and just over 1/16 of a texel a pixel, and a step rounded to -1.
+        {4, 100, 100.0f, 199.5f, 61.2f, 1.0f / 900, 202.5f, 62.8f, 1.0f / 1000},
+        {4, 96, 96.0f, 10.9f, 40.7f, 1.0f / 200, 9.1f, 38.2f, 1.0f / 230},
+        {4, 64, 64.0f, 0.0f, 7.0f, 1.0f / 500, 3.99f, 3.02f, 1.0f / 500},
+        {4, 64, 64.0f, 0.0f, 7.0f, 1.0f / 500, 4.02f, 2.9f, 1.0f / 500},
+        {4, 32, 32.0f, 5.00001f, 9.5f, 1.0f / 500, 4.9999f, 9.5f, 1.0f / 500},
+        {4, 80, 80.0f, 255.9f, 255.9f, 1.0f / 300, 256.3f, 256.2f, 1.0f / 280},
     };
     for (const auto& c : cases) {
         PerspectiveSpanParams p = Perspective(page.At(0x37, 0xC2), c.width, c.count, c.lu * c.lr, c.lv * c.lr, c.lr,
