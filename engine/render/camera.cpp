@@ -1,8 +1,10 @@
 #include "engine/render/camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include "engine/render/errors.h"
 #include "engine/render/profile.h"
@@ -82,55 +84,30 @@ void VisObjectList::Clear() {
 
 namespace {
 
-// One partition step of the bucket sort over the nodes behind `anchor` (a
-// link field). `Front` tells whether a key goes in front of the midpoint,
-// `Beyond` whether a key lies outside the segment (ends the walk). The
-// insertion point r is the link field after the last node in front.
+// The bucket sort orders the nodes by where their keys end in the halvings
+// of the key range [lo, hi]: at each halving a key above the midpoint (far
+// first; below it, near first) goes to the part drawn first, and the
+// halvings stop where the part behind is narrower than the bucket width.
+// Keys in one bucket keep their list order. This is what partitioning the
+// list at each midpoint, the part behind first, gives; here each key's way
+// down is worked out once and the nodes are put in order by a stable radix
+// sort of those ways, without walking the list at every level.
+//
+// A key's way as bits from the top, 1 where it goes to the part drawn
+// first; keys sharing the first halvings share the ranges below them, so no
+// bucket's bits begin another's. `levels` grows to the deepest way.
 template <bool Descending>
-void Partition(int64_t lo, int64_t hi, VisObjectNode** anchor, int64_t bucket) {
-    for (;;) {
+uint64_t WayDown(int64_t lo, int64_t hi, int32_t key, int64_t width, int* levels) {
+    uint64_t bits = 0;
+    for (int level = 0;; ++level) {
         const int64_t mid = (lo + hi) >> 1;
-        auto front = [&](int32_t key) { return Descending ? key > mid : key < mid; };
-        auto beyond = [&](int32_t key) { return Descending ? key < lo : key > hi; };
-        uint32_t high = 0, low = 0;
-        VisObjectNode** r = anchor;
-        while (*r && front((*r)->key)) {
-            ++high;
-            r = &(*r)->next;
+        const bool first = Descending ? key > mid : key < mid;
+        bits |= uint64_t{first} << (63 - level);
+        if ((Descending ? hi - mid : mid - lo) < width || level == 63) {
+            if (level + 1 > *levels) *levels = level + 1;
+            return bits;
         }
-        VisObjectNode** p = r;
-        while (*p && !beyond((*p)->key)) {
-            if (!front((*p)->key)) {
-                ++low;
-                p = &(*p)->next;
-                continue;
-            }
-            VisObjectNode* first = *p;
-            VisObjectNode* last = first;
-            ++high;
-            while (last->next && front(last->next->key)) {
-                last = last->next;
-                ++high;
-            }
-            *p = last->next;
-            last->next = *r;
-            *r = first;
-            r = &last->next;
-        }
-        if ((Descending ? hi - mid : mid - lo) < bucket) return;
-        // The part behind r goes first, while r still ends the front part:
-        // ordering the front part moves its nodes, and r with them, so
-        // afterwards r could point into the front part, whose rest would be
-        // walked again at every level below. The two parts are disjoint, so
-        // the order in which they are done does not change the result.
-        if (low > 1) {
-            if (Descending)
-                Partition<Descending>(lo, mid, r, bucket);
-            else
-                Partition<Descending>(mid, hi, r, bucket);
-        }
-        if (high <= 1) return;
-        if (Descending)
+        if (first == Descending)
             lo = mid;
         else
             hi = mid;
@@ -139,14 +116,53 @@ void Partition(int64_t lo, int64_t hi, VisObjectNode** anchor, int64_t bucket) {
 
 }  // namespace
 
+template <bool Descending>
+void VisObjectList::BucketSort(int64_t width) {
+    size_t n = 0;
+    for (VisObjectNode* p = head; p; p = p->next) ++n;
+    if (n < 2) return;
+    try {
+        nodes_.resize(n);
+        ways_.resize(n);
+        sorted_nodes_.resize(n);
+        sorted_ways_.resize(n);
+    } catch (const std::bad_alloc&) {
+        // Drawn in list order this frame.
+        ReportAllocFailure("VisObjectList sort", static_cast<int32_t>(std::min<size_t>(n * 32, INT32_MAX)));
+        return;
+    }
+    size_t k = 0;
+    for (VisObjectNode* p = head; p; p = p->next) nodes_[k++] = p;
+    int levels = 1;
+    for (size_t i = 0; i < n; ++i) ways_[i] = WayDown<Descending>(min_key, max_key, nodes_[i]->key, width, &levels);
+    // The buckets drawn first have the larger ways: sort the complements,
+    // a byte a pass from the lowest used bit up; each pass keeps the order
+    // of equal bytes.
+    for (int shift = 64 - levels; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (size_t i = 0; i < n; ++i) ++start[((~ways_[i] >> shift) & 0xFF) + 1];
+        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+        for (size_t i = 0; i < n; ++i) {
+            const size_t to = start[(~ways_[i] >> shift) & 0xFF]++;
+            sorted_nodes_[to] = nodes_[i];
+            sorted_ways_[to] = ways_[i];
+        }
+        nodes_.swap(sorted_nodes_);
+        ways_.swap(sorted_ways_);
+    }
+    head = nodes_[0];
+    for (size_t i = 0; i + 1 < n; ++i) nodes_[i]->next = nodes_[i + 1];
+    nodes_[n - 1]->next = nullptr;
+}
+
 // The midpoint is formed in 64 bits, so keys near the 32-bit limits (the
 // sky's is twice the far clip) cannot overflow it.
 void VisObjectList::SortDescending() {
-    if (count > 1) Partition<true>(min_key, max_key, &head, 1024);
+    if (count > 1) BucketSort<true>(1024);
 }
 
 void VisObjectList::SortAscending() {
-    if (count > 1) Partition<false>(min_key, max_key, &head, 512);
+    if (count > 1) BucketSort<false>(512);
 }
 
 // ---------------------------------------------------------------- RenderCamera

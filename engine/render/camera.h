@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/math/vecmath.h"
 
@@ -50,8 +51,14 @@ public:
     int32_t max_key = INT32_MIN;
 
 private:
+    template <bool Descending>
+    void BucketSort(int64_t width);
+
     // Nodes of earlier frames, kept for the next Adds.
     VisObjectNode* spare_ = nullptr;
+    // The sort's working arrays, kept from frame to frame.
+    std::vector<VisObjectNode*> nodes_, sorted_nodes_;
+    std::vector<uint64_t> ways_, sorted_ways_;
 };
 
 using CameraCallback = void (*)(RenderCamera* camera);
