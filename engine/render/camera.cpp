@@ -88,10 +88,10 @@ namespace {
 // of the key range [lo, hi]: at each halving a key above the midpoint (far
 // first; below it, near first) goes to the part drawn first, and the
 // halvings stop where the part behind is narrower than the bucket width.
-// Keys in one bucket keep their list order. This is what partitioning the
-// list at each midpoint, the part behind first, gives; here each key's way
-// down is worked out once and the nodes are put in order by a stable radix
-// sort of those ways, without walking the list at every level.
+// Keys in one bucket keep their list order. That is the order a stable
+// partition of the list at each midpoint gives; here each key's way down is
+// worked out once and the nodes are put in order by a stable radix sort of
+// those ways, without walking the list at every level.
 //
 // A key's way as bits from the top, 1 where it goes to the part drawn
 // first; keys sharing the first halvings share the ranges below them, so no
