@@ -9,6 +9,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include "engine/render/widebytes.h"
 #define KN_ITEMPOLY_SHUFFLE 1
 #else
 #define KN_ITEMPOLY_SHUFFLE 0
@@ -174,10 +175,7 @@ bool Within(int32_t first, int32_t step, int32_t count, int32_t limit) {
 #if KN_ITEMPOLY_SHUFFLE
 // The widest sampler the processor has (tests narrow it to compare).
 ItemSampling BestSampling() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
-        return ItemSampling::Permute32;
+    if (HasWideBytePermutes()) return ItemSampling::Permute32;
     if (__builtin_cpu_supports("ssse3")) return ItemSampling::Shuffle16;
     return ItemSampling::Single;
 }
@@ -269,31 +267,13 @@ __attribute__((target("ssse3"))) void SampleAffineShuffled(const Fill& f, uint8_
 constexpr int32_t kPermuteRows = 4;
 constexpr int32_t kPermuteMaxDv = kPermuteRows * 0x10000 / 31;
 
-#define KN_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-
 bool PermutedSteps(int32_t n, int32_t du, int32_t dv) {
     return n >= 32 && du >= 0 && du <= kShuffleMaxDu && dv >= -kPermuteMaxDv && dv <= kPermuteMaxDv;
 }
 
-// The integer parts of 32 16.16 values (16 in each of `a` and `b`), as bytes:
-// byte 2 of each lane, which is the integer part of a value of magnitude
-// below 2^23, negative ones as signed bytes.
-KN_PERMUTE_TARGET inline __m256i IntegerParts(__m512i a, __m512i b) {
-    alignas(64) static constexpr uint8_t kPick[64] = {
-        2,  6,  10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62,
-        66, 70, 74, 78, 82, 86, 90, 94, 98, 102, 106, 110, 114, 118, 122, 126};
-    const __m512i pick = _mm512_load_si512(kPick);
-    union {
-        __m512i whole;
-        __m256i half[2];
-    } bytes;
-    bytes.whole = _mm512_permutex2var_epi8(a, pick, b);
-    return bytes.half[0];
-}
-
 // A span of at least 32 samples inside the texture whose steps pass
 // PermutedSteps.
-KN_PERMUTE_TARGET inline __attribute__((always_inline)) void PermutedSpan(const Fill& f, uint8_t* out, int32_t n,
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void PermutedSpan(const Fill& f, uint8_t* out, int32_t n,
                                                                           int32_t u, int32_t v, int32_t du,
                                                                           int32_t dv) {
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -304,7 +284,7 @@ KN_PERMUTE_TARGET inline __attribute__((always_inline)) void PermutedSpan(const 
         const GroupStart g = StartOfGroup(u, v, i, du, dv, lastBase);
         const int32_t vv = g.v, base = g.base;
         const __m512i from = _mm512_set1_epi32(g.from);
-        const __m256i pick = IntegerParts(_mm512_add_epi32(from, su0), _mm512_add_epi32(from, su1));
+        const __m256i pick = IntegerBytes(_mm512_add_epi32(from, su0), _mm512_add_epi32(from, su1));
         const int32_t row = vv >> 16;
         const int32_t lastRow = static_cast<int32_t>((int64_t{vv} + 31 * int64_t{dv}) >> 16);
         const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(RowAt(f, row) + base));
@@ -315,7 +295,7 @@ KN_PERMUTE_TARGET inline __attribute__((always_inline)) void PermutedSpan(const 
             const __m512i sv0 = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(dv));
             const __m512i sv1 = _mm512_add_epi32(sv0, _mm512_set1_epi32(16 * dv));
             const __m512i fv = _mm512_set1_epi32(vv & 0xFFFF);
-            const __m256i rows = IntegerParts(_mm512_add_epi32(fv, sv0), _mm512_add_epi32(fv, sv1));
+            const __m256i rows = IntegerBytes(_mm512_add_epi32(fv, sv0), _mm512_add_epi32(fv, sv1));
             const int32_t way = lastRow > row ? 1 : -1;
             for (int32_t other = row + way;; other += way) {
                 const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(RowAt(f, other) + base));
@@ -330,7 +310,7 @@ KN_PERMUTE_TARGET inline __attribute__((always_inline)) void PermutedSpan(const 
     }
 }
 
-KN_PERMUTE_TARGET void SampleAffinePermuted(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, int32_t du,
+KN_WIDE_BYTES_TARGET void SampleAffinePermuted(const Fill& f, uint8_t* out, int32_t n, int32_t u, int32_t v, int32_t du,
                                             int32_t dv) {
     PermutedSpan(f, out, n, u, v, du, dv);
 }
@@ -453,7 +433,7 @@ void FillRectangleRows(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
 #if KN_ITEMPOLY_SHUFFLE
 // The same, 32 samples at a time where a row's steps allow (every sample of
 // the rectangle lies inside the texture).
-KN_PERMUTE_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
+KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
                                                  int32_t count, RectangleRows e) {
     // The ends (left u, left v, right u, right v) and their steps in lanes.
     // Every end lies in 0 .. 2^31 - 1, so the differences fit 32 bits and

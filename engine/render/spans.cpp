@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "engine/render/widebytes.h"
 #endif
 
 #include "engine/render/haze.h"
@@ -384,21 +384,14 @@ inline uint8_t* Segments16(const uint8_t* texture, uint8_t* dst, const uint8_t* 
 }
 
 #if defined(__x86_64__)
-#define KN_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-
-bool WideSegments() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-}
-const bool g_wide_segments = WideSegments();
+const bool g_wide_segments = HasWideBytePermutes();
 
 // A much magnified segment (u and v each step less than 1/16 of a texel a
 // pixel, so its pixels lie on at most two neighbouring columns and two
 // neighbouring rows): the four texels' colours are looked up once and each
 // pixel picks its own with a byte shuffle. False, drawing nothing, when the
 // pixels reach further (a step rounded down to -1 of 2^16 can).
-KN_WIDE_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i start,
+KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i start,
                                             __m128i mid, __m128i d) {
     const int32_t du = _mm_cvtsi128_si32(d), dv = _mm_cvtsi128_si32(_mm_shuffle_epi32(d, 0x55));
     // Pixels 0 to 7 from the start, 8 to 15 from the midpoint, k steps on.
@@ -411,19 +404,12 @@ KN_WIDE_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uint8_t* 
                                      static_cast<__mmask16>(0xFF00), _mm_shuffle_epi32(mid, 0x55)),
         _mm512_mullo_epi32(ramp, _mm512_set1_epi32(dv)));
     // Bytes 0 to 15: u's integer byte of each pixel; 16 to 31: v's.
-    alignas(64) static constexpr uint8_t kIntegerBytes[64] = {
-        2,  6,  10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62,
-        66, 70, 74, 78, 82, 86, 90, 94, 98, 102, 106, 110, 114, 118, 122, 126};
-    union {
-        __m512i whole;
-        __m128i part[4];
-    } bytes;
-    bytes.whole = _mm512_permutex2var_epi8(U, _mm512_load_si512(kIntegerBytes), V);
+    const __m256i bytes = IntegerBytes(U, V);
     const uint32_t u0 = (static_cast<uint32_t>(_mm_cvtsi128_si32(start)) >> 16) & 0xFF;
     const uint32_t v0 = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(start, 0x55))) >> 16) & 0xFF;
     const uint32_t su = du < 0 ? 0xFF : 1, sv = dv < 0 ? 0xFF : 1;   // the next column and row, as bytes
-    const __m128i relU = _mm_sub_epi8(bytes.part[0], _mm_set1_epi8(static_cast<char>(u0)));
-    const __m128i relV = _mm_sub_epi8(bytes.part[1], _mm_set1_epi8(static_cast<char>(v0)));
+    const __m128i relU = _mm_sub_epi8(_mm256_castsi256_si128(bytes), _mm_set1_epi8(static_cast<char>(u0)));
+    const __m128i relV = _mm_sub_epi8(_mm256_extracti128_si256(bytes, 1), _mm_set1_epi8(static_cast<char>(v0)));
     const __mmask16 onU = _mm_cmpeq_epi8_mask(relU, _mm_set1_epi8(static_cast<char>(su)));
     const __mmask16 onV = _mm_cmpeq_epi8_mask(relV, _mm_set1_epi8(static_cast<char>(sv)));
     const __mmask16 firstU = _mm_cmpeq_epi8_mask(relU, _mm_setzero_si128());
@@ -440,7 +426,7 @@ KN_WIDE_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uint8_t* 
 }
 
 // Segments16 with the much magnified segments drawn by MagnifiedSegment.
-KN_WIDE_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point,
+KN_WIDE_BYTES_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point,
                                             __m128 step, __m128 right, int32_t segments, int32_t& ua, int32_t& va,
                                             int32_t& ub, int32_t& vb) {
     const uint8_t* page = PageOf(texture);
