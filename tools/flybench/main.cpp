@@ -541,39 +541,39 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (int width : o.sizes)
         for (bool profiled : {false, true}) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            std::error_code e;
-            fs::current_path(bin, e);
-            if (e) {
-                std::fprintf(stderr, "flybench: no demo tree at %s\n", o.tree.c_str());
-                _exit(2);
-            }
-            const std::string palette = WorldPalette();
-            const SizeResult r = RunSize(o, palette, width, profiled);
-            if (profiled) {
-                PrintProfiled(width, r);
-                const int rc = CheckCrcs(width, r, o, "CRC check of the profiled flight");
+            const pid_t pid = fork();
+            if (pid == 0) {
+                std::error_code e;
+                fs::current_path(bin, e);
+                if (e) {
+                    std::fprintf(stderr, "flybench: no demo tree at %s\n", o.tree.c_str());
+                    _exit(2);
+                }
+                const std::string palette = WorldPalette();
+                const SizeResult r = RunSize(o, palette, width, profiled);
+                if (profiled) {
+                    PrintProfiled(width, r);
+                    const int rc = CheckCrcs(width, r, o, "CRC check of the profiled flight");
+                    std::fflush(stdout);
+                    _exit(rc);
+                }
+                PrintTimed(width, r);
+                int rc = CheckCrcs(width, r, o, "CRC check");
+                if (!crcOut.empty()) {
+                    std::ofstream out(crcOut, std::ios::app);
+                    for (size_t i = 0; i < r.crcs.size(); ++i) {
+                        char line[48];
+                        std::snprintf(line, sizeof line, "%dx%d %zu %08x\n", width, width * 3 / 4, i, r.crcs[i]);
+                        out << line;
+                    }
+                    if (!out) rc = 1;
+                }
                 std::fflush(stdout);
                 _exit(rc);
             }
-            PrintTimed(width, r);
-            int rc = CheckCrcs(width, r, o, "CRC check");
-            if (!crcOut.empty()) {
-                std::ofstream out(crcOut, std::ios::app);
-                for (size_t i = 0; i < r.crcs.size(); ++i) {
-                    char line[48];
-                    std::snprintf(line, sizeof line, "%dx%d %zu %08x\n", width, width * 3 / 4, i, r.crcs[i]);
-                    out << line;
-                }
-                if (!out) rc = 1;
-            }
-            std::fflush(stdout);
-            _exit(rc);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
         }
     if (o.simFrames > 0) failures += RunSimulation(o);
     return failures ? 1 : 0;
