@@ -82,8 +82,10 @@ BENCHMARK_TEMPLATE(BM_Affine, DrawAffineSpanDithered, false)->ArgsProduct({kLeng
 BENCHMARK_TEMPLATE(BM_Affine, DrawColumnSpan640, true)->ArgsProduct({kLengths});
 BENCHMARK_TEMPLATE(BM_Affine, DrawColumnSpan640Dithered, true)->ArgsProduct({kLengths});
 
-// Near terrain: depth 900 at the left end, 1400 at the right.
-template <void (*Draw)(const PerspectiveSpanParams&)>
+// Near terrain: depth 900 at the left end, 1400 at the right; texels per
+// pixel along u and v given by the template (the ground just below the
+// camera is magnified many times over).
+template <void (*Draw)(const PerspectiveSpanParams&), int kUPer1000 = 600, int kVPer1000 = 200>
 void BM_Perspective(benchmark::State& state) {
     Scene& s = TheScene();
     const int n = static_cast<int>(state.range(0));
@@ -95,8 +97,8 @@ void BM_Perspective(benchmark::State& state) {
     p.right_r = 1.0f / 1400.0f;
     p.left_u = 3.5f * p.left_r;
     p.left_v = 40.25f * p.left_r;
-    p.right_u = (3.5f + 0.6f * n) * p.right_r;
-    p.right_v = (40.25f + 0.2f * n) * p.right_r;
+    p.right_u = (3.5f + 0.001f * kUPer1000 * static_cast<float>(n)) * p.right_r;
+    p.right_v = (40.25f + 0.001f * kVPer1000 * static_cast<float>(n)) * p.right_r;
     p.texture = s.page + 0x4020;
     p.colour_table = s.table;
     int y = 0;
@@ -109,6 +111,7 @@ void BM_Perspective(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_Perspective, DrawPerspectiveSpan)->ArgsProduct({kLengths});
 BENCHMARK_TEMPLATE(BM_Perspective, DrawPerspectiveSpanDithered)->ArgsProduct({kLengths});
+BENCHMARK_TEMPLATE(BM_Perspective, DrawPerspectiveSpan, 40, -15)->Arg(320);
 
 // Through the dispatcher: flat, affine (reciprocal division included),
 // perspective.

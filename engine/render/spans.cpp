@@ -391,35 +391,44 @@ const bool g_wide_segments = HasWideBytePermutes();
 // neighbouring rows): the four texels' colours are looked up once and each
 // pixel picks its own with a byte shuffle. False, drawing nothing, when the
 // pixels reach further (a step rounded down to -1 of 2^16 can).
+//
+// The two columns are the start's and the next one the way u steps (the one
+// before it for a falling u), and likewise the rows. Each pixel's u is taken
+// relative to the lower column's start: it lies on one of the two columns
+// exactly when that lies in 0 .. 2^17 - 1, and bit 16 says which. Pixels
+// whose 16.16 values lie on those columns read those texels whatever the
+// bits above the integer byte hold, so this picks what the plain loop reads.
 KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i start,
                                             __m128i mid, __m128i d) {
-    const int32_t du = _mm_cvtsi128_si32(d), dv = _mm_cvtsi128_si32(_mm_shuffle_epi32(d, 0x55));
+    // The lower column's and row's start: the start's, one back where the
+    // step falls.
+    const __m128i low = _mm_sub_epi32(_mm_and_si128(start, _mm_set1_epi32(static_cast<int>(0xFFFF0000u))),
+                                      _mm_and_si128(_mm_srai_epi32(d, 31), _mm_set1_epi32(0x10000)));
+    // (start u, start v, mid u, mid v), each relative to its lower start.
+    const __m128i ends = _mm_sub_epi32(_mm_unpacklo_epi64(start, mid), _mm_unpacklo_epi64(low, low));
     // Pixels 0 to 7 from the start, 8 to 15 from the midpoint, k steps on.
     const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-    const __m512i U = _mm512_add_epi32(
-        _mm512_mask_broadcastd_epi32(_mm512_maskz_broadcastd_epi32(0xFFFF, start), static_cast<__mmask16>(0xFF00), mid),
-        _mm512_mullo_epi32(ramp, _mm512_set1_epi32(du)));
-    const __m512i V = _mm512_add_epi32(
-        _mm512_mask_broadcastd_epi32(_mm512_maskz_broadcastd_epi32(0xFFFF, _mm_shuffle_epi32(start, 0x55)),
-                                     static_cast<__mmask16>(0xFF00), _mm_shuffle_epi32(mid, 0x55)),
-        _mm512_mullo_epi32(ramp, _mm512_set1_epi32(dv)));
-    // Bytes 0 to 15: u's integer byte of each pixel; 16 to 31: v's.
-    const __m256i bytes = IntegerBytes(U, V);
-    const uint32_t u0 = (static_cast<uint32_t>(_mm_cvtsi128_si32(start)) >> 16) & 0xFF;
-    const uint32_t v0 = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(start, 0x55))) >> 16) & 0xFF;
-    const uint32_t su = du < 0 ? 0xFF : 1, sv = dv < 0 ? 0xFF : 1;   // the next column and row, as bytes
-    const __m128i relU = _mm_sub_epi8(_mm256_castsi256_si128(bytes), _mm_set1_epi8(static_cast<char>(u0)));
-    const __m128i relV = _mm_sub_epi8(_mm256_extracti128_si256(bytes, 1), _mm_set1_epi8(static_cast<char>(v0)));
-    const __mmask16 onU = _mm_cmpeq_epi8_mask(relU, _mm_set1_epi8(static_cast<char>(su)));
-    const __mmask16 onV = _mm_cmpeq_epi8_mask(relV, _mm_set1_epi8(static_cast<char>(sv)));
-    const __mmask16 firstU = _mm_cmpeq_epi8_mask(relU, _mm_setzero_si128());
-    const __mmask16 firstV = _mm_cmpeq_epi8_mask(relV, _mm_setzero_si128());
-    if (static_cast<__mmask16>((onU | firstU) & (onV | firstV)) != 0xFFFF) return false;
-    // Colours of (u0, v0), (u0 + 1 step, v0), (u0, v0 + 1 step), both.
-    const uint32_t u1 = (u0 + su) & 0xFF, v1 = (v0 + sv) & 0xFF;
+    const __m512i pickU = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2);
+    const __m512i pickV = _mm512_setr_epi32(1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m512i wide = _mm512_zextsi128_si512(ends);
+    const __m512i U = _mm512_add_epi32(_mm512_maskz_permutexvar_epi32(0xFFFF, pickU, wide),
+                                       _mm512_mullo_epi32(ramp, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_setzero_si512(),
+                                                                                         _mm512_zextsi128_si512(d))));
+    const __m512i V = _mm512_add_epi32(_mm512_maskz_permutexvar_epi32(0xFFFF, pickV, wide),
+                                       _mm512_mullo_epi32(ramp, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(1),
+                                                                                         _mm512_zextsi128_si512(d))));
+    if (_mm512_cmplt_epu32_mask(_mm512_or_si512(U, V), _mm512_set1_epi32(0x20000)) != 0xFFFF) return false;
+    const __m512i upper = _mm512_set1_epi32(0x10000);
+    const __m128i which = _mm_mask_add_epi8(_mm_maskz_mov_epi8(_mm512_test_epi32_mask(U, upper), _mm_set1_epi8(1)),
+                                            _mm512_test_epi32_mask(V, upper),
+                                            _mm_maskz_mov_epi8(_mm512_test_epi32_mask(U, upper), _mm_set1_epi8(1)),
+                                            _mm_set1_epi8(2));
+    // Colours of (lower u, lower v), (upper u, lower v), (lower u, upper v), both upper.
+    const uint32_t u0 = (static_cast<uint32_t>(_mm_cvtsi128_si32(low)) >> 16) & 0xFF;
+    const uint32_t v0 = (static_cast<uint32_t>(_mm_extract_epi32(low, 1)) >> 16) & 0xFF;
+    const uint32_t u1 = (u0 + 1) & 0xFF, v1 = (v0 + 1) & 0xFF;
     const uint32_t colours = uint32_t{ct[page[v0 << 8 | u0]]} | uint32_t{ct[page[v0 << 8 | u1]]} << 8 |
                              uint32_t{ct[page[v1 << 8 | u0]]} << 16 | uint32_t{ct[page[v1 << 8 | u1]]} << 24;
-    const __m128i which = _mm_add_epi8(_mm_maskz_mov_epi8(onU, _mm_set1_epi8(1)), _mm_maskz_mov_epi8(onV, _mm_set1_epi8(2)));
     const __m128i pixels = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(colours)), which);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), pixels);
     return true;
