@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/render/errors.h"
 #include "engine/render/profile.h"
 #include "engine/render/rendersys.h"
@@ -114,6 +118,43 @@ uint64_t WayDown(int64_t lo, int64_t hi, int32_t key, int64_t width, int* levels
     }
 }
 
+#if defined(__x86_64__)
+#define KN_WAYS_TARGET __attribute__((target("avx512f,avx512vl")))
+
+const bool g_wide_ways = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}();
+
+// The ways of up to eight keys at once: each lane takes the very steps of
+// WayDown's walk, and a lane that has stopped keeps its bits while the
+// others go on (the ranges halve alike, so they stop within a level or two).
+template <bool Descending>
+KN_WAYS_TARGET void WaysDown8(int64_t lo0, int64_t hi0, const int32_t* keys, int count, int64_t width, uint64_t* out,
+                              int* levels) {
+    const __mmask8 lanes = static_cast<__mmask8>((1u << count) - 1);
+    const __m512i key = _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_maskz_loadu_epi32(lanes, keys));
+    const __m512i w = _mm512_set1_epi64(width);
+    __m512i lo = _mm512_set1_epi64(lo0), hi = _mm512_set1_epi64(hi0), bits = _mm512_setzero_si512();
+    __mmask8 active = lanes;
+    for (int level = 0;; ++level) {
+        const __m512i mid = _mm512_maskz_srai_epi64(0xFF, _mm512_add_epi64(lo, hi), 1);
+        const __mmask8 first = Descending ? _mm512_cmpgt_epi64_mask(key, mid) : _mm512_cmplt_epi64_mask(key, mid);
+        bits = _mm512_mask_or_epi64(bits, first & active, bits,
+                                    _mm512_set1_epi64(static_cast<int64_t>(uint64_t{1} << (63 - level))));
+        const __m512i room = Descending ? _mm512_sub_epi64(hi, mid) : _mm512_sub_epi64(mid, lo);
+        const __mmask8 stop = level == 63 ? active : (_mm512_cmplt_epi64_mask(room, w) & active);
+        if (stop && level + 1 > *levels) *levels = level + 1;
+        active = static_cast<__mmask8>(active & ~stop);
+        if (!active) break;
+        const __mmask8 up = Descending ? first : static_cast<__mmask8>(~first);
+        lo = _mm512_mask_mov_epi64(lo, up & active, mid);
+        hi = _mm512_mask_mov_epi64(hi, static_cast<__mmask8>(~up) & active, mid);
+    }
+    _mm512_mask_storeu_epi64(out, lanes, bits);
+}
+#endif
+
 }  // namespace
 
 template <bool Descending>
@@ -123,6 +164,7 @@ void VisObjectList::BucketSort(int64_t width) {
     if (n < 2) return;
     try {
         nodes_.resize(n);
+        keys_.resize(n);
         ways_.resize(n);
         sorted_nodes_.resize(n);
         sorted_ways_.resize(n);
@@ -132,9 +174,20 @@ void VisObjectList::BucketSort(int64_t width) {
         return;
     }
     size_t k = 0;
-    for (VisObjectNode* p = head; p; p = p->next) nodes_[k++] = p;
+    for (VisObjectNode* p = head; p; p = p->next) {
+        keys_[k] = p->key;
+        nodes_[k++] = p;
+    }
     int levels = 1;
-    for (size_t i = 0; i < n; ++i) ways_[i] = WayDown<Descending>(min_key, max_key, nodes_[i]->key, width, &levels);
+    size_t done = 0;
+#if defined(__x86_64__)
+    if (g_wide_ways) {
+        for (; done < n; done += 8)
+            WaysDown8<Descending>(min_key, max_key, &keys_[done], static_cast<int>(std::min<size_t>(8, n - done)),
+                                  width, &ways_[done], &levels);
+    }
+#endif
+    for (size_t i = done; i < n; ++i) ways_[i] = WayDown<Descending>(min_key, max_key, keys_[i], width, &levels);
     // The buckets drawn first have the larger ways: sort the complements,
     // a byte a pass from the lowest used bit up; each pass keeps the order
     // of equal bytes.

@@ -58,6 +58,7 @@ private:
     VisObjectNode* spare_ = nullptr;
     // The sort's working arrays, kept from frame to frame.
     std::vector<VisObjectNode*> nodes_, sorted_nodes_;
+    std::vector<int32_t> keys_;
     std::vector<uint64_t> ways_, sorted_ways_;
 };
 
