@@ -398,8 +398,11 @@ const bool g_wide_segments = HasWideBytePermutes();
 // exactly when that lies in 0 .. 2^17 - 1, and bit 16 says which. Pixels
 // whose 16.16 values lie on those columns read those texels whatever the
 // bits above the integer byte hold, so this picks what the plain loop reads.
+//
+// `keep` picks the pixels written (a span's last run stops short of 16):
+// only they need lie on the two columns and rows.
 KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uint8_t* ct, uint8_t* dst, __m128i start,
-                                            __m128i mid, __m128i d) {
+                                            __m128i mid, __m128i d, __mmask16 keep = 0xFFFF) {
     // The lower column's and row's start: the start's, one back where the
     // step falls.
     const __m128i low = _mm_sub_epi32(_mm_and_si128(start, _mm_set1_epi32(static_cast<int>(0xFFFF0000u))),
@@ -417,7 +420,9 @@ KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uin
     const __m512i V = _mm512_add_epi32(_mm512_maskz_permutexvar_epi32(0xFFFF, pickV, wide),
                                        _mm512_mullo_epi32(ramp, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(1),
                                                                                          _mm512_zextsi128_si512(d))));
-    if (_mm512_cmplt_epu32_mask(_mm512_or_si512(U, V), _mm512_set1_epi32(0x20000)) != 0xFFFF) return false;
+    if ((_mm512_cmplt_epu32_mask(_mm512_or_si512(U, V), _mm512_set1_epi32(0x20000)) | static_cast<__mmask16>(~keep)) !=
+        0xFFFF)
+        return false;
     const __m512i upper = _mm512_set1_epi32(0x10000);
     const __m128i which = _mm_mask_add_epi8(_mm_maskz_mov_epi8(_mm512_test_epi32_mask(U, upper), _mm_set1_epi8(1)),
                                             _mm512_test_epi32_mask(V, upper),
@@ -430,8 +435,22 @@ KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uin
     const uint32_t colours = uint32_t{ct[page[v0 << 8 | u0]]} | uint32_t{ct[page[v0 << 8 | u1]]} << 8 |
                              uint32_t{ct[page[v1 << 8 | u0]]} << 16 | uint32_t{ct[page[v1 << 8 | u1]]} << 24;
     const __m128i pixels = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(colours)), which);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), pixels);
+    _mm_mask_storeu_epi8(dst, keep, pixels);
     return true;
+}
+
+// A span's last run of 1 to 15 pixels from (u, v) by (du, dv), where both
+// steps are under 1/16 of a texel: as a segment whose second half goes on
+// from the eighth step. False, drawing nothing, otherwise.
+KN_WIDE_BYTES_TARGET inline bool MagnifiedTail(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int32_t u,
+                                         int32_t v, int32_t du, int32_t dv, int32_t count) {
+    if (static_cast<uint32_t>(du + 0x0FFF) >= 0x1FFF || static_cast<uint32_t>(dv + 0x0FFF) >= 0x1FFF) return false;
+    const uint32_t low = LowOf(texture);
+    const __m128i start = _mm_setr_epi32(static_cast<int>(((low & 0xFF) << 16) + static_cast<uint32_t>(u)),
+                                         static_cast<int>(((low & 0xFF00) << 8) + static_cast<uint32_t>(v)), 0, 0);
+    const __m128i d = _mm_setr_epi32(du, dv, 0, 0);
+    const __m128i mid = _mm_add_epi32(start, _mm_slli_epi32(d, 3));
+    return MagnifiedSegment(PageOf(texture), ct, dst, start, mid, d, static_cast<__mmask16>((1u << count) - 1));
 }
 
 // Segments16 with the much magnified segments drawn by MagnifiedSegment.
@@ -493,7 +512,13 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
         else
 #endif
             d = Segments16(tex, d, ct, left, steps, right, segments, ua, va, ub, vb);
-        if (rem > 0) Run<false>(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
+        if (rem > 0) {
+            const int32_t du = WrapSub(ub, ua) / rem, dv = WrapSub(vb, va) / rem;
+#if defined(__x86_64__)
+            if (g_wide_segments && MagnifiedTail(tex, d, ct, ua, va, du, dv, rem)) return;
+#endif
+            Run<false>(dither, tex, d, ct, ua, va, du, dv, rem);
+        }
         return;
     }
 #endif

@@ -320,6 +320,10 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         {4, 64, 64.0f, 0.0f, 7.0f, 1.0f / 500, 4.02f, 2.9f, 1.0f / 500},
         {4, 32, 32.0f, 5.00001f, 9.5f, 1.0f / 500, 4.9999f, 9.5f, 1.0f / 500},
         {4, 80, 80.0f, 255.9f, 255.9f, 1.0f / 300, 256.3f, 256.2f, 1.0f / 280},
+        // Much magnified with a last run of 15 and of 13 pixels that crosses
+        // a column and a row in its second eight.
+        {4, 47, 47.0f, 0.5f, 10.6f, 1.0f / 500, 3.23f, 13.16f, 1.0f / 500},
+        {4, 61, 61.0f, 3.4f, 20.2f, 1.0f / 400, 0.83f, 17.89f, 1.0f / 400},
     };
     for (const auto& c : cases) {
         PerspectiveSpanParams p = Perspective(page.At(0x37, 0xC2), c.width, c.count, c.lu * c.lr, c.lv * c.lr, c.lr,
