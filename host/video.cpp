@@ -420,7 +420,11 @@ void ColourTable(const Rgb6* dac, bool blank, uint32_t table[256]) {
         table[i] = blank ? 0xFF000000u : 0xFF000000u | up(dac[i].r) << 16 | up(dac[i].g) << 8 | up(dac[i].b);
 }
 
-void ExpandPixels(const uint8_t* pixels, size_t count, const uint32_t table[256], uint32_t* out) {
+// Aligned to a cache line: where the short loop falls across two lines it
+// runs markedly slower on some processors, so its speed would otherwise
+// change with unrelated code moving it.
+__attribute__((aligned(64))) void ExpandPixels(const uint8_t* pixels, size_t count, const uint32_t table[256],
+                                               uint32_t* out) {
     // Plain local pointers: the build allows any store to alias anything, so
     // a bound or base read through a container would be reloaded per pixel.
     const uint8_t* const end = pixels + count;

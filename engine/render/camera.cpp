@@ -13,6 +13,7 @@
 #include "engine/render/errors.h"
 #include "engine/render/profile.h"
 #include "engine/render/rendersys.h"
+#include "engine/render/rprim.h"
 #include "engine/render/systems.h"
 #include "host/host.h"
 #include "platform/fixmath.h"
@@ -314,7 +315,13 @@ void RenderCamera::DrawLists() {
         return;
     }
     list1.SortDescending();
-    for (VisObjectNode* n = list1.head; n; n = n->next) n->object->DrawFrontToBack(this);
+    {
+        TowardZeroRun run;
+        for (VisObjectNode* n = list1.head; n; n = n->next) {
+            run.Next(n->object);
+            n->object->DrawFrontToBack(this);
+        }
+    }
     list2.SortDescending();
     for (VisObjectNode* n = list2.head; n; n = n->next) n->object->DrawBackToFront(this);
 }
@@ -327,12 +334,15 @@ void RenderCamera::DrawListsProfiled() {
         list->SortDescending();
         now = render_profile_clock();
         render_stage_times.sort += now - t;
+        TowardZeroRun run;
         for (VisObjectNode* n = list->head; n; n = n->next) {
             t = now;
-            if (list == &list1)
+            if (list == &list1) {
+                run.Next(n->object);
                 n->object->DrawFrontToBack(this);
-            else
+            } else {
                 n->object->DrawBackToFront(this);
+            }
             now = render_profile_clock();
             render_stage_times.draw[RenderClassOf(n->object)] += now - t;
         }

@@ -21,6 +21,10 @@ public:
     int32_t depthKey = 0;       // larger is farther
     int32_t depthBias = 0;
     const uint8_t* colourTable = nullptr;
+    // Set by an object whose draw does all its float arithmetic rounded
+    // toward zero and nothing else with floats: the camera's draw loop may
+    // leave that rounding set from one such draw to the next.
+    bool keeps_toward_zero = false;
 };
 
 struct VisObjectNode {

@@ -142,25 +142,68 @@ VertexValues g_values[kMaxPolygonVertices];
 // x86-64 all of it is SSE arithmetic, which the SSE control register alone
 // rounds: switching that is much cheaper than the library's full switch,
 // which sets the x87 unit's too.
+#if defined(__x86_64__)
+using Rounding = unsigned;
+Rounding CurrentRounding() { return _mm_getcsr(); }
+void SetRounding(Rounding r) { _mm_setcsr(r); }
+Rounding TowardZeroFrom(Rounding r) {
+    constexpr unsigned kRounding = 0x6000, kTowardZero = 0x6000;
+    return (r & ~kRounding) | kTowardZero;
+}
+#else
+using Rounding = int;
+Rounding CurrentRounding() { return std::fegetround(); }
+void SetRounding(Rounding r) { std::fesetround(r); }
+Rounding TowardZeroFrom(Rounding) { return FE_TOWARDZERO; }
+#endif
+
+// The draw loop's run (TowardZeroRun): the object it is about to draw,
+// whether it has set rounding toward zero, and the rounding it found.
+const RenderObject* g_run_object = nullptr;
+bool g_run_set = false;
+Rounding g_run_saved{};
+
+// Rounding toward zero for one polygon's draw: left set for the draw loop's
+// run when the polygon is the object the loop is drawing, else set and put
+// back around this draw alone (a polygon drawn by another object's draw).
 class RoundTowardZero {
 public:
-#if defined(__x86_64__)
-    RoundTowardZero() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~kRounding) | kTowardZero); }
-    ~RoundTowardZero() { _mm_setcsr(saved_); }
+    explicit RoundTowardZero(const RenderObject* object) : own_(object != g_run_object) {
+        if (own_) {
+            saved_ = CurrentRounding();
+            SetRounding(TowardZeroFrom(saved_));
+        } else if (!g_run_set) {
+            g_run_saved = CurrentRounding();
+            SetRounding(TowardZeroFrom(g_run_saved));
+            g_run_set = true;
+        }
+    }
+    ~RoundTowardZero() {
+        if (own_) SetRounding(saved_);
+    }
+    RoundTowardZero(const RoundTowardZero&) = delete;
+    RoundTowardZero& operator=(const RoundTowardZero&) = delete;
 
 private:
-    static constexpr unsigned kRounding = 0x6000, kTowardZero = 0x6000;
-    unsigned saved_;
-#else
-    RoundTowardZero() : saved_(std::fegetround()) { std::fesetround(FE_TOWARDZERO); }
-    ~RoundTowardZero() { std::fesetround(saved_); }
-
-private:
-    int saved_;
-#endif
+    bool own_;
+    Rounding saved_{};
 };
 
 }  // namespace
+
+void TowardZeroRun::Next(const RenderObject* object) {
+    if (object && object->keeps_toward_zero) {
+        g_run_object = object;
+        return;
+    }
+    End();
+}
+
+void TowardZeroRun::End() {
+    if (g_run_set) SetRounding(g_run_saved);
+    g_run_set = false;
+    g_run_object = nullptr;
+}
 
 struct RPrimPolygon::Edge : EdgeState {};
 
@@ -168,7 +211,7 @@ struct RPrimPolygon::Edge : EdgeState {};
 
 void RPrimPolygon::Draw(RenderCamera* camera) {
     ++render_counts.polygons_drawn;
-    const RoundTowardZero rounding;
+    const RoundTowardZero rounding(this);
     // A polygon that cannot be walked (too few or too many corners, no
     // buffer) draws nothing, but still gives its texture back.
     if (camera && camera->pixels && vertices && count >= 3 && count <= kMaxPolygonVertices) {

@@ -27,7 +27,7 @@ constexpr uint8_t kWireframeColour = 239;
 
 class RPrimPolygon : public RenderObject {
 public:
-    RPrimPolygon() = default;
+    RPrimPolygon() { keeps_toward_zero = true; }
     void DrawFrontToBack(RenderCamera* camera) override { Draw(camera); }
     void Draw(RenderCamera* camera);
 
@@ -42,6 +42,22 @@ private:
     // `dither`: the dither tables of a dithered polygon, else null.
     void WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera, const DitherSet* dither);
     void WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera, const DitherSet* dither);
+};
+
+// The camera's draw loop around one list: rounding toward zero, once set by
+// a polygon's draw, stays set while the next object drawn keeps it too, and
+// the caller's rounding comes back before any other object is drawn and when
+// the loop ends. Setting the rounding stalls the floating-point pipeline, and
+// a frame draws its terrain polygons one after another.
+class TowardZeroRun {
+public:
+    TowardZeroRun() = default;
+    TowardZeroRun(const TowardZeroRun&) = delete;
+    TowardZeroRun& operator=(const TowardZeroRun&) = delete;
+    ~TowardZeroRun() { End(); }
+    // Before drawing `object`.
+    void Next(const RenderObject* object);
+    void End();
 };
 
 class VPolyPool {

@@ -379,4 +379,65 @@ TEST_F(RPrim, PolygonsDrawThroughTheCamerasListsFarFirst) {
     EXPECT_EQ(At(8, 14), 1);
 }
 
+// Whether a float division rounds to nearest here: 1 / 3 toward zero is one
+// unit in the last place below the nearest value.
+bool RoundsToNearest() {
+    volatile float one = 1.0f, three = 3.0f;
+    const float third = one / three;
+    uint32_t bits;
+    std::memcpy(&bits, &third, 4);
+    return bits == 0x3EAAAAABu;
+}
+
+// Draws nothing; notes how floats round when it is drawn.
+class RoundingProbe : public RenderObject {
+public:
+    explicit RoundingProbe(int32_t key) { depthKey = key; }
+    void DrawFrontToBack(RenderCamera*) override { nearest.push_back(RoundsToNearest()); }
+    std::vector<bool> nearest;
+};
+
+RPrimPolygon* g_polygons[3] = {};
+RoundingProbe* g_probes[2] = {};
+void ListMixed(RenderCamera* c) {
+    for (RPrimPolygon* p : g_polygons) c->list1.Add(p);
+    for (RoundingProbe* p : g_probes) c->list1.Add(p);
+}
+
+// Polygons drawn one after another keep rounding toward zero set between
+// them; every other object, and the caller after the frame, rounds to
+// nearest as before, and the polygons still draw.
+TEST_F(RPrim, FloatsRoundTowardZeroOnlyWhilePolygonsDraw) {
+    ASSERT_TRUE(RoundsToNearest());
+    std::vector<ScreenVertex> v = {{0, 0, 0, 0, 500}, {0, 0, 16 * 256, 0, 500}, {0, 0, 16 * 256, 16 * 256, 500},
+                                   {0, 0, 0, 16 * 256, 500}};
+    uint8_t tables[3][256];
+    RPrimPolygon polygons[3];
+    const int32_t keys[3] = {90000, 80000, 10000};
+    for (int i = 0; i < 3; ++i) {
+        std::memset(tables[i], i + 1, sizeof tables[i]);
+        polygons[i].count = 4;
+        polygons[i].vertices = v.data();
+        polygons[i].colourTable = tables[i];
+        polygons[i].depthKey = keys[i];
+        g_polygons[i] = &polygons[i];
+    }
+    // Far to near: two polygons, a probe, a polygon, a probe.
+    RoundingProbe between(50000), last(5000);
+    g_probes[0] = &between;
+    g_probes[1] = &last;
+    TRSHeap* saved = render_system.heap;
+    render_system.heap = nullptr;
+    camera_.AddCallbacks(ListMixed, nullptr);
+    camera_.Render();
+    render_system.heap = saved;
+    EXPECT_EQ(between.nearest, std::vector<bool>{true});
+    EXPECT_EQ(last.nearest, std::vector<bool>{true});
+    EXPECT_TRUE(RoundsToNearest());
+    EXPECT_EQ(At(8, 8), 3);   // the nearest polygon, drawn last
+    // A polygon drawn outside a camera's loop puts the rounding back too.
+    polygons[0].Draw(&camera_);
+    EXPECT_TRUE(RoundsToNearest());
+}
+
 }  // namespace
