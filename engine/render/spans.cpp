@@ -473,6 +473,12 @@ KN_WIDE_BYTES_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_
 #endif
 #endif
 
+// 2^-n for the segment lengths 2^n, n = 0 to 16 (each exactly a float).
+constexpr float kInversePowersOfTwo[17] = {1.0f,         0.5f,          0.25f,          0.125f,         0.0625f,
+                                           0.03125f,     0.015625f,     0.0078125f,     0.00390625f,    0.001953125f,
+                                           0x1p-10f,     0x1p-11f,      0x1p-12f,       0x1p-13f,       0x1p-14f,
+                                           0x1p-15f,     0x1p-16f};
+
 // Dithered with the tables given; the plain renderer is its own copy.
 template <bool Dithered>
 void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
@@ -496,15 +502,29 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
 
     // Segments of 2^n pixels between exactly divided end points; each is
     // drawn as two half runs, the second restarting from the midpoint.
-    const float perSegment = p.width / static_cast<float>(1 << n);
+    // The width over 2^n: a product with 2^-n is the same value, and the
+    // three steps' quotients come from one packed division, each lane
+    // rounding as its own division would.
+    const float perSegment = p.width * kInversePowersOfTwo[n];
+#if defined(__SSE2__)
+    // (The fourth lane is kept 0, as 0 / 0 would not be.)
+    const __m128 stepVector =
+        _mm_and_ps(_mm_div_ps(_mm_setr_ps(p.right_u - p.left_u, p.right_v - p.left_v, p.right_r - p.left_r, 0),
+                              _mm_set1_ps(perSegment)),
+                   _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    alignas(16) float stepLanes[4];
+    _mm_store_ps(stepLanes, stepVector);
+    const float iu = stepLanes[0], iv = stepLanes[1], ir = stepLanes[2];
+#else
     const float iu = (p.right_u - p.left_u) / perSegment;
     const float iv = (p.right_v - p.left_v) / perSegment;
     const float ir = (p.right_r - p.left_r) / perSegment;
+#endif
     const int32_t rem = count & ((1 << n) - 1);
 #if defined(__SSE2__)
     if (!Dithered && n == 4) {
         int32_t ua, va, ub, vb;
-        const __m128 left = _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0), steps = _mm_setr_ps(iu, iv, ir, 0);
+        const __m128 left = _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0), steps = stepVector;
         const __m128 right = _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0);
 #if defined(__x86_64__)
         if (g_wide_segments)
