@@ -234,17 +234,20 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
         const int32_t first = std::max(ScanOf(lo.y) + 1, clip.y0);
         const int32_t last = std::min(ScanOf(hi.y), clip.y1);
         if (first <= last && clip.x0 <= clip.x1) {
-            // The dither tables stay put for the whole polygon.
-            DitherSet tables;
-            const DitherSet* dither = nullptr;
+            auto walk = [&](const DitherSet* dither) {
+                if (flags & kPolyNotMonotone)
+                    WalkEdgeTable(first, last, camera, dither);
+                else
+                    WalkEdges(first, last, top, camera, dither);
+            };
+            // The dither tables stay put for the whole polygon (and are only
+            // copied for a dithered one).
             if (flags & kPolyDithered) {
-                tables = DitherSet::Current();
-                dither = &tables;
+                const DitherSet tables = DitherSet::Current();
+                walk(&tables);
+            } else {
+                walk(nullptr);
             }
-            if (flags & kPolyNotMonotone)
-                WalkEdgeTable(first, last, camera, dither);
-            else
-                WalkEdges(first, last, top, camera, dither);
         }
     }
     if (texture) render_system.texture_cache.Release(texture);
