@@ -112,6 +112,7 @@ void BM_Perspective(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_Perspective, DrawPerspectiveSpan)->ArgsProduct({kLengths});
 BENCHMARK_TEMPLATE(BM_Perspective, DrawPerspectiveSpanDithered)->ArgsProduct({kLengths});
 BENCHMARK_TEMPLATE(BM_Perspective, DrawPerspectiveSpan, 40, -15)->Arg(47)->Arg(320);
+BENCHMARK_TEMPLATE(BM_Perspective, DrawPerspectiveSpan, 150, -60)->Arg(320);
 
 // Through the dispatcher: flat, affine (reciprocal division included),
 // perspective.
