@@ -5,9 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/render/camera.h"
 #include "engine/render/haze.h"
 #include "engine/render/itempoly.h"
 #include "engine/render/polydisp.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/rprim.h"
 #include "engine/render/rsort.h"
 #include "engine/render/spans.h"
 #include "platform/random.h"
@@ -146,6 +149,58 @@ void BM_DrawSpan(benchmark::State& state) {
     Report(state, state.iterations() * n);
 }
 BENCHMARK(BM_DrawSpan)->ArgsProduct({{kRenderFlat, kRenderAffine, kRenderPerspective}, kLengths});
+
+// Terrain polygons drawn whole (the edge walk, the per-row set-up and the
+// spans together): a row of near ground quads across the lower part of the
+// window, each about 40 pixels wide and 30 rows tall, with perspective
+// (argument 1) or affine spans, two texels across each and one down (as the
+// ground near the camera is).
+void BM_GroundQuads(benchmark::State& state) {
+    constexpr int kW = 320, kH = 240;
+    Scene& s = TheScene();
+    static TextureSlot slot;
+    slot.texels = s.page;
+    slot.edge = 256;
+    static std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH);
+    static RenderCamera camera;
+    camera.pixels = pixels.data();
+    camera.buffer_width = kW;
+    camera.buffer_height = kH;
+    camera.row_pitch = kW;
+    camera.SetWindow(0, 0, kW - 1, kH - 1);
+    const bool perspective = state.range(0) != 0;
+    HazeTables* haze = render_system.haze;
+    render_system.haze = nullptr;
+    constexpr int kQuads = 16;
+    std::vector<ScreenVertex> corners;
+    corners.reserve(kQuads * 4);
+    std::vector<RPrimPolygon> quads(kQuads);
+    for (int q = 0; q < kQuads; ++q) {
+        const int x0 = (q % 8) * 40, y0 = 150 + (q / 8) * 40, near = 300 - (q / 8) * 100;
+        const int u0 = (q * 37) % 200, v0 = (q * 53) % 200;
+        const ScreenVertex c[4] = {{u0 << 8, v0 << 8, x0 << 8, y0 << 8, near + 60},
+                                   {(u0 + 2) << 8, v0 << 8, (x0 + 41) << 8, y0 << 8, near + 60},
+                                   {(u0 + 2) << 8, (v0 + 1) << 8, (x0 + 43) << 8, (y0 + 31) << 8, near},
+                                   {u0 << 8, (v0 + 1) << 8, (x0 - 2) << 8, (y0 + 31) << 8, near}};
+        for (const ScreenVertex& v : c) corners.push_back(v);
+        RPrimPolygon& p = quads[q];
+        p.render_mode = perspective ? kRenderPerspective : kRenderAffine;
+        p.colourTable = s.table;
+        p.count = 4;
+        p.vertices = corners.data() + 4 * q;
+    }
+    for (auto _ : state) {
+        for (RPrimPolygon& p : quads) {
+            p.texture = &slot;
+            p.Draw(&camera);
+        }
+        benchmark::ClobberMemory();
+    }
+    render_system.haze = haze;
+    state.counters["quads"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kQuads, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GroundQuads)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A whole 640 x 480 frame of spans 40 pixels long, drawn twice over (the
 // terrain's overdraw): affine far, perspective near; with argument 1 every

@@ -92,25 +92,3 @@ void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& 
     }
 }
 
-void DrawPerspectiveBetween(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right, int32_t count,
-                            uint8_t* destination) {
-    PerspectiveSpanParams q;
-    q.step_log2 = PerspectiveStepLog2();
-    q.width = static_cast<float>(WrapSub(right.x, left.x)) / 65536.0f;
-    q.count = count;
-    q.left_u = left.pu;
-    q.left_v = left.pv;
-    q.left_r = left.pr;
-    q.right_u = right.pu;
-    q.right_v = right.pv;
-    q.right_r = right.pr;
-    q.texture = polygon.texels;
-    q.destination = destination;
-    q.colour_table = polygon.colour_table;
-    if ((polygon.flags & kPolyDithered) && polygon.dither)
-        DrawPerspectiveSpanDitheredBy(q, *polygon.dither);
-    else if (polygon.flags & kPolyDithered)
-        DrawPerspectiveSpanDithered(q);
-    else
-        DrawPerspectiveSpan(q);
-}

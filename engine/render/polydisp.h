@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/render/spans.h"
+
 // A projected polygon vertex of the polygon renderer.
 struct ScreenVertex {
     int32_t u, v;   // texels of the 256 x 256 page, 8 fraction bits
@@ -65,6 +67,29 @@ int32_t SpanDivide(int32_t difference, int32_t n);
 void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right,
               uint8_t* destination);
 // A perspective span of `count` pixels at `destination`, its width taken from
-// the two edges' x.
-void DrawPerspectiveBetween(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right, int32_t count,
-                            uint8_t* destination);
+// the two edges' x; the edges are SpanEdges or any record with their x, pu,
+// pv and pr (inline: the edge walks call it for every row).
+template <class Edge>
+inline void DrawPerspectiveBetween(const SpanPolygon& polygon, const Edge& left, const Edge& right, int32_t count,
+                                   uint8_t* destination) {
+    PerspectiveSpanParams q;
+    q.step_log2 = PerspectiveStepLog2();
+    q.width = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(right.x) - static_cast<uint32_t>(left.x))) /
+              65536.0f;
+    q.count = count;
+    q.left_u = left.pu;
+    q.left_v = left.pv;
+    q.left_r = left.pr;
+    q.right_u = right.pu;
+    q.right_v = right.pv;
+    q.right_r = right.pr;
+    q.texture = polygon.texels;
+    q.destination = destination;
+    q.colour_table = polygon.colour_table;
+    if ((polygon.flags & kPolyDithered) && polygon.dither)
+        DrawPerspectiveSpanDitheredBy(q, *polygon.dither);
+    else if (polygon.flags & kPolyDithered)
+        DrawPerspectiveSpanDithered(q);
+    else
+        DrawPerspectiveSpan(q);
+}

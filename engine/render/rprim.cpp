@@ -334,16 +334,7 @@ void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCam
                     sp.colour_table = table;
                     sp.texels = texels;
                     sp.dither = dither;
-                    SpanEdge l, r;
-                    l.x = left.x;
-                    l.pu = left.pu;
-                    l.pv = left.pv;
-                    l.pr = left.pr;
-                    r.x = right.x;
-                    r.pu = right.pu;
-                    r.pv = right.pv;
-                    r.pr = right.pr;
-                    DrawPerspectiveBetween(sp, l, r, n, d);
+                    DrawPerspectiveBetween(sp, left, right, n, d);
                     break;
                 }
                 default: break;
