@@ -218,7 +218,9 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
         quad.uv[1] = uv[k[1]];
         quad.uv[2] = uv[k[2]];
         quad.uv[3] = uv[k[3]];
+        for (int32_t j = 0; j < 4; ++j) quad.sides[j] = m->off_sides + k[j];
     }
+    m->transform_pass = 0;
     std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
 
     for (int32_t e = 0; e < 4; ++e) {
@@ -252,24 +254,32 @@ void TMesh::PointEdge(int32_t edge, TMesh* source) {
                 TMeshQuad& q = quads[(n - 1) * n + i];
                 q.v[1] = &source->Vertex(own ? n : 0, i);
                 q.v[2] = &source->Vertex(own ? n : 0, i + 1);
+                q.sides[1] = source->SidesOf(q.v[1]);
+                q.sides[2] = source->SidesOf(q.v[2]);
                 break;
             }
             case 1: {
                 TMeshQuad& q = quads[i * n + n - 1];
                 q.v[3] = &source->Vertex(i, own ? n : 0);
                 q.v[2] = &source->Vertex(i + 1, own ? n : 0);
+                q.sides[3] = source->SidesOf(q.v[3]);
+                q.sides[2] = source->SidesOf(q.v[2]);
                 break;
             }
             case 2: {
                 TMeshQuad& q = quads[i];
                 q.v[0] = &source->Vertex(own ? 0 : n, i);
                 q.v[3] = &source->Vertex(own ? 0 : n, i + 1);
+                q.sides[0] = source->SidesOf(q.v[0]);
+                q.sides[3] = source->SidesOf(q.v[3]);
                 break;
             }
             default: {
                 TMeshQuad& q = quads[i * n];
                 q.v[0] = &source->Vertex(i, own ? 0 : n);
                 q.v[1] = &source->Vertex(i + 1, own ? 0 : n);
+                q.sides[0] = source->SidesOf(q.v[0]);
+                q.sides[1] = source->SidesOf(q.v[1]);
                 break;
             }
         }
@@ -297,6 +307,7 @@ void TMesh::MatchEdge(int32_t edge, TMesh* coarse) {
                            __LINE__, __FILE__);
     if (coarse->DetailLevel() - DetailLevel() > 1) return;
     edge_state[edge] = MATCHED;
+    transform_pass = 0;
     const int32_t facing = (edge + 2) & 3;
     const int32_t nc = coarse->quads_per_side;
     for (int32_t j = 0; j <= nc; ++j) {
@@ -309,6 +320,7 @@ void TMesh::MatchEdge(int32_t edge, TMesh* coarse) {
 void TMesh::Morph(int32_t d) {
     if (d) ++render_counts.morphs;
     transition += d;
+    transform_pass = 0;
     // d steps of one delta each, as one product (wrapping as the steps would).
     if (d != 0)
         for (int32_t i = 0; i < vertex_count; ++i)

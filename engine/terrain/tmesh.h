@@ -26,6 +26,9 @@ struct TMeshQuad {
     // Corners (r, c), (r + 1, c), (r + 1, c + 1), (r, c + 1).
     TMeshVertex* v[4];
     int32_t* uv[4];
+    // The off-screen sides of each corner, in the mesh that holds the
+    // corner's vertex (see TMesh::off_sides).
+    const uint8_t* sides[4];
 };
 
 enum TMeshEdgeState : uint8_t { FREE = 0, STITCHED = 1, MATCHED = 2 };
@@ -80,11 +83,16 @@ public:
     TMesh* Neighbour(int32_t edge) const;
 
     TMeshVertex& Vertex(int32_t r, int32_t c) { return vertices[r * vertices_per_side + c]; }
+    const uint8_t* SidesOf(const TMeshVertex* v) const { return off_sides + (v - vertices); }
 
     char id[9] = {};
     int32_t vertex_count = 0;
     int32_t vertices_per_side = 0;
     TMeshVertex vertices[kTMeshMaxVertices] = {};
+    // For each vertex, as of its last transform: the sides of the screen box
+    // (bit 0 left, 1 right, 2 above, 3 below) it lies beyond by the drawing's
+    // rejection margin.
+    uint8_t off_sides[kTMeshMaxVertices] = {};
     int16_t morph[kTMeshMaxVertices] = {};
     TBlock* block = nullptr;
     int32_t origin[3] = {};
@@ -98,6 +106,9 @@ public:
     int32_t uv[kTMeshMaxVertices][2] = {};
     char texture[9] = {};
     int32_t last_transformed = 0;
+    // The drawing pass (one per BeginFrame) of the last transform, 0 when the
+    // vertices changed since.
+    uint32_t transform_pass = 0;
     int32_t last_visible = 0;
     uint8_t edge_state[4] = {};
 

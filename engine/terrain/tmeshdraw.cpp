@@ -50,6 +50,8 @@ struct DrawFrame {
 };
 
 DrawFrame frame;
+// The drawing pass: counts BeginFrame calls.
+uint32_t draw_pass = 0;
 VPolyPool terrain_polys;
 
 // Where no haze tables exist a polygon keeps its colours.
@@ -193,28 +195,26 @@ void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double z
     }
 }
 
-// Every vertex beyond the same side of the screen box by the margin. Each
-// side is a half-space of (x, y, depth) (x against xmin x depth / 2^focal
-// shift, and so on), so every point of the polygon lies beyond it, and every
-// vertex the depth clip makes lies on an edge of it, off it by rounding far
-// below the margin: the screen clip would find all of them beyond that side
-// and leave nothing.
-bool OffScreen(const TexturedPolygon& p) {
+// The sides of the screen box a vertex lies beyond by the margin: bit 0
+// left, 1 right, 2 above, 3 below. A polygon whose vertices all lie beyond the
+// same side is off the screen: each side is a half-space of (x, y, depth) (x
+// against xmin x depth / 2^focal shift, and so on), so every point of the
+// polygon lies beyond it, and every vertex the depth clip makes lies on an
+// edge of it, off it by rounding far below the margin: the screen clip would
+// find all of them beyond that side and leave nothing. The bits depend on the
+// vertex alone, so they are worked out once per vertex as its mesh is
+// transformed, and a polygon's are the AND of its corners'.
+uint8_t OffSides(const TMeshVertex& v) {
     const ClipBox& b = frame.screen_box;
     const double m = frame.reject_margin;
-    uint32_t every = 0xF;
-    for (int32_t i = 0; i < p.count && every; ++i) {
-        const TexturedVert& v = p.v[i];
-        const double w = v[kPiSz] * frame.inverse_focal;
-        every &= static_cast<uint32_t>(v[kPiSx] < b.xmin * w - m) | static_cast<uint32_t>(v[kPiSx] > b.xmax * w + m) << 1 |
-                 static_cast<uint32_t>(v[kPiSy] < b.ymin * w - m) << 2 |
-                 static_cast<uint32_t>(v[kPiSy] > b.ymax * w + m) << 3;
-    }
-    return every != 0;
+    const double x = v.cx, y = v.cy;
+    const double w = v.cz * frame.inverse_focal;
+    return static_cast<uint8_t>(static_cast<uint32_t>(x < b.xmin * w - m) | static_cast<uint32_t>(x > b.xmax * w + m) << 1 |
+                                static_cast<uint32_t>(y < b.ymin * w - m) << 2 |
+                                static_cast<uint32_t>(y > b.ymax * w + m) << 3);
 }
 
 void ClipAndEmit(TexturedPolygon* p) {
-    if (OffScreen(*p)) return;
     const DepthRange range = RangeOf(*p);
     double zmin = 1.0;
     if (frame.perspective) {
@@ -239,34 +239,46 @@ void DrawQuad(const TMeshQuad& q) {
     const TMeshVertex* b = q.v[1];
     const TMeshVertex* d = q.v[2];
     const TMeshVertex* e = q.v[3];
-    int64_t zmin = std::min({a->cz, b->cz, d->cz, e->cz});
-    if (zmin < 0) zmin = 0;
-    const int64_t threshold = (((zmin << 11) / frame.far_clip) << (frame.detail_level + 3)) + 1024;
+    ++frame.quads;
     const int64_t skew = std::llabs(int64_t{d->z} + a->z - b->z - e->z);
+    // The threshold is 1024 and more: a skew within 1024 never splits.
+    bool split = false;
+    if (skew > 1024) {
+        int64_t zmin = std::min({a->cz, b->cz, d->cz, e->cz});
+        if (zmin < 0) zmin = 0;
+        const int64_t threshold = (((zmin << 11) / frame.far_clip) << (frame.detail_level + 3)) + 1024;
+        split = skew > threshold;
+    }
+    const uint32_t sa = *q.sides[0], sb = *q.sides[1], sd = *q.sides[2], se = *q.sides[3];
     TexturedPolygon& p = frame.main;
-    if (skew > threshold) {
-        p.count = 3;
-        SetVertex(p.v[0], a, q.uv[0]);
-        SetVertex(p.v[1], b, q.uv[1]);
-        SetVertex(p.v[2], d, q.uv[2]);
-        ClipAndEmit(&p);
-        p.count = 3;
-        SetVertex(p.v[0], a, q.uv[0]);
-        SetVertex(p.v[1], d, q.uv[2]);
-        SetVertex(p.v[2], e, q.uv[3]);
-        ClipAndEmit(&p);
+    if (split) {
         ++frame.splits;
-    } else {
+        if (!(sa & sb & sd)) {
+            p.count = 3;
+            SetVertex(p.v[0], a, q.uv[0]);
+            SetVertex(p.v[1], b, q.uv[1]);
+            SetVertex(p.v[2], d, q.uv[2]);
+            ClipAndEmit(&p);
+        }
+        if (!(sa & sd & se)) {
+            p.count = 3;
+            SetVertex(p.v[0], a, q.uv[0]);
+            SetVertex(p.v[1], d, q.uv[2]);
+            SetVertex(p.v[2], e, q.uv[3]);
+            ClipAndEmit(&p);
+        }
+    } else if (!(sa & sb & sd & se)) {
         p.count = 4;
         for (int k = 0; k < 4; ++k) SetVertex(p.v[k], q.v[k], q.uv[k]);
         ClipAndEmit(&p);
     }
-    ++frame.quads;
 }
 
 }  // namespace
 
 void TMesh::BeginFrame(RenderCamera* camera) {
+    // 0 marks a mesh changed since its transform.
+    if (++draw_pass == 0) draw_pass = 1;
     if (!terrain_polys.vpolys) terrain_polys.SetCapacity(MaxPolys());
     SetPerspectiveStep(4);
     frame.perspective = PerspectiveDepth() > 0;
@@ -292,14 +304,19 @@ void TMesh::BeginFrame(RenderCamera* camera) {
 void TMesh::Transform(RenderCamera* camera) {
     last_transformed = TerrainFrameNumber();
     TransformVertices(vertices, vertex_count, FixVector{origin[0], origin[1], origin[2]}, camera);
+    for (int32_t i = 0; i < vertex_count; ++i) off_sides[i] = OffSides(vertices[i]);
+    transform_pass = draw_pass;
 }
 
 void TMesh::Draw(RenderCamera* camera) {
     // Stitched edges use the neighbour's vertices, which must be in camera
-    // space even when that block is out of view.
+    // space (and have their off-screen sides) even when that block is out of
+    // view. A neighbour transformed in this pass and unchanged since (a
+    // block in view) already is.
     for (int32_t e = 0; e < 4; ++e) {
         if (edge_state[e] != STITCHED) continue;
-        if (TMesh* n = Neighbour(e)) n->Transform(camera);
+        TMesh* n = Neighbour(e);
+        if (n && n->transform_pass != draw_pass) n->Transform(camera);
     }
     last_visible = TerrainFrameNumber();
     std::memcpy(frame.texture, texture, sizeof frame.texture);

@@ -9,6 +9,7 @@
 #include "engine/oa/iff/mdf.h"
 #include "engine/oa/iff/texwriters.h"
 #include "engine/oa/iff/writers.h"
+#include "engine/render/camera.h"
 #include "engine/render/errors.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/hfield.h"
@@ -274,13 +275,74 @@ TEST_F(Terrain, EqualLevelsShareTheirEdgeAndReleaseFreesIt) {
     // The newer mesh keeps its own edge; the older one points at it.
     EXPECT_EQ(b->edge_state[3], FREE);
     EXPECT_EQ(a->edge_state[1], STITCHED);
+    // The corners' off-screen sides come from the mesh holding the vertex.
     for (int32_t r = 0; r < 8; ++r) {
         EXPECT_EQ(a->quads[r * 8 + 7].v[3], &b->Vertex(r, 0));
         EXPECT_EQ(a->quads[r * 8 + 7].v[2], &b->Vertex(r + 1, 0));
+        EXPECT_EQ(a->quads[r * 8 + 7].sides[3], &b->off_sides[r * 9]);
+        EXPECT_EQ(a->quads[r * 8 + 7].sides[2], &b->off_sides[(r + 1) * 9]);
     }
     TMap::BlockAt(1, 0)->CacheOut();
     EXPECT_EQ(a->edge_state[1], FREE);
-    for (int32_t r = 0; r < 8; ++r) EXPECT_EQ(a->quads[r * 8 + 7].v[3], &a->Vertex(r, 8));
+    for (int32_t r = 0; r < 8; ++r) {
+        EXPECT_EQ(a->quads[r * 8 + 7].v[3], &a->Vertex(r, 8));
+        EXPECT_EQ(a->quads[r * 8 + 7].sides[3], &a->off_sides[r * 9 + 8]);
+        EXPECT_EQ(a->quads[r * 8 + 7].sides[2], &a->off_sides[(r + 1) * 9 + 8]);
+    }
+}
+
+// Drawing a mesh puts its stitched neighbour's vertices in camera space for
+// this frame: a neighbour not transformed yet, or changed since.
+TEST_F(Terrain, DrawingTransformsTheStitchedNeighbourWhenItsVerticesAreStale) {
+    struct Case {
+        const char* what;
+        bool transformed_first;
+        int32_t morph_after;
+    };
+    const Case cases[] = {
+        {"never transformed", false, 0},
+        {"morphed after its transform", true, -8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(Spec(2, 1, 9, Pyramid));
+        Show(0, 0, 0);
+        Show(1, 0, 0);
+        TMesh* a = MeshOf(0, 0);
+        TMesh* b = MeshOf(1, 0);
+        ASSERT_EQ(a->edge_state[1], STITCHED);
+        // Far to the east looking north: both blocks lie left of the view,
+        // so the draw emits nothing.
+        RenderCamera camera;
+        camera.window_x1 = 319;
+        camera.window_y1 = 239;
+        camera.centre_x = 160 * 256;
+        camera.centre_y = 120 * 256;
+        camera.far_clip = 400000;
+        camera.position = FixVector{20 << 16, -(1 << 16), 4000};
+        TMesh::BeginFrame(&camera);
+        a->Transform(&camera);
+        if (c.transformed_first) b->Transform(&camera);
+        std::vector<int32_t> before;
+        for (int32_t i = 0; i < b->vertex_count; ++i) before.push_back(b->vertices[i].cy);
+        b->Morph(c.morph_after);
+        a->Draw(&camera);
+        EXPECT_EQ(TMesh::FramePolygons(), 0);
+        std::vector<MeshVertex> fresh(b->vertices, b->vertices + b->vertex_count);
+        TransformVertices(fresh.data(), b->vertex_count, FixVector{b->origin[0], b->origin[1], b->origin[2]}, &camera);
+        int32_t moved = 0;
+        for (int32_t i = 0; i < b->vertex_count; ++i) {
+            EXPECT_EQ(b->vertices[i].cx, fresh[i].cx) << i;
+            EXPECT_EQ(b->vertices[i].cy, fresh[i].cy) << i;
+            EXPECT_EQ(b->vertices[i].cz, fresh[i].cz) << i;
+            moved += c.transformed_first && before[i] != fresh[i].cy;
+        }
+        if (c.transformed_first) {
+            EXPECT_GT(moved, 0);
+        }
+        TMesh::EndFrame();
+        TMap::Shutdown();
+    }
 }
 
 TEST_F(Terrain, FinerMeshTakesTheCoarserNeighboursEdge) {
