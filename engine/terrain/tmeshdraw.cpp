@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/render/camera.h"
 #include "engine/render/profile.h"
@@ -91,10 +96,46 @@ int32_t DepthLevel(int32_t depth) {
     return level;
 }
 
+// A clipped vertex on the screen: x / w and y / w scaled to 8 fraction bits
+// about the centre, the depth, and u and v scaled to the texture's edge s
+// (((u x s) >> 16) + 256 in 32 bits). The SSE2 form does x and y, and u and
+// v, as pairs: the same operations lane by lane, so the same values.
+struct Projection {
+    double centre_x, centre_y;
+    uint32_t s;
+    Projection(const RenderCamera& camera, uint32_t edge) : centre_x(camera.centre_x), centre_y(camera.centre_y), s(edge) {}
+#if defined(__SSE2__)
+    void Project(const TexturedVert& v, ScreenVertex& o) const {
+        static_assert(offsetof(ScreenVertex, v) == offsetof(ScreenVertex, u) + 4 &&
+                          offsetof(ScreenVertex, y) == offsetof(ScreenVertex, x) + 4,
+                      "u, v and x, y are pairs");
+        const __m128d q = _mm_div_pd(_mm_loadu_pd(&v.c[kPiSx]), _mm_set1_pd(v[kPiSw]));
+        const __m128d xy = _mm_add_pd(_mm_mul_pd(_mm_add_pd(q, _mm_setr_pd(0.5, -0.5)), _mm_set1_pd(256.0)),
+                                      _mm_setr_pd(centre_x, centre_y));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.x), _mm_cvttpd_epi32(xy));
+        o.z = static_cast<int32_t>(v[kPiSz]);
+        // u and v as 32-bit integers, each times s in 64 bits, shifted.
+        const __m128i uv = _mm_unpacklo_epi32(_mm_cvttpd_epi32(_mm_loadu_pd(&v.c[kTiU])), _mm_setzero_si128());
+        const __m128i scaled = _mm_srli_epi64(_mm_mul_epu32(uv, _mm_set1_epi32(static_cast<int32_t>(s))), 16);
+        const __m128i low = _mm_shuffle_epi32(scaled, _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.u), _mm_add_epi32(low, _mm_set1_epi32(256)));
+    }
+#else
+    void Project(const TexturedVert& v, ScreenVertex& o) const {
+        o.x = static_cast<int32_t>((v[kPiSx] / v[kPiSw] + 0.5) * 256.0 + centre_x);
+        o.y = static_cast<int32_t>((v[kPiSy] / v[kPiSw] - 0.5) * 256.0 + centre_y);
+        o.z = static_cast<int32_t>(v[kPiSz]);
+        o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiU])) * uint64_t{s}) >> 16) + 256);
+        o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiV])) * uint64_t{s}) >> 16) + 256);
+    }
+#endif
+};
+
 void EmitPolygon(TexturedPolygon* p, bool perspectivePart) {
     RenderCamera* camera = frame.camera;
-    const double f = static_cast<double>(int64_t{1} << std::clamp(camera->focal_shift, 0, 30));
-    for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] / f;
+    // w = depth / 2^focal shift: the product with 2^-focal shift rounds the
+    // same exact quotient, so it is the same value.
+    for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] * frame.inverse_focal;
     if (PolyClipToBox(p, &frame.screen_box) == 0 || p->count < 3) return;
 
     RPrimPolygon* r = terrain_polys.Alloc(1);
@@ -129,16 +170,11 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart) {
     }
     const uint32_t s = static_cast<uint32_t>(r->texture->edge - 2) << 8;
 
+    const Projection projection(*camera, s);
     int32_t deepest = INT32_MIN;
     for (int32_t i = 0; i < p->count; ++i) {
-        const TexturedVert& v = p->v[i];
-        ScreenVertex& o = sv[i];
-        o.x = static_cast<int32_t>((v[kPiSx] / v[kPiSw] + 0.5) * 256.0 + camera->centre_x);
-        o.y = static_cast<int32_t>((v[kPiSy] / v[kPiSw] - 0.5) * 256.0 + camera->centre_y);
-        o.z = static_cast<int32_t>(v[kPiSz]);
-        o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiU])) * uint64_t{s}) >> 16) + 256);
-        o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiV])) * uint64_t{s}) >> 16) + 256);
-        deepest = std::max(deepest, o.z);
+        projection.Project(p->v[i], sv[i]);
+        deepest = std::max(deepest, sv[i].z);
     }
     if (NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
     r->depthKey = deepest;
