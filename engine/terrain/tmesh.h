@@ -90,7 +90,7 @@ public:
     int32_t vertices_per_side = 0;
     TMeshVertex vertices[kTMeshMaxVertices] = {};
     // For each vertex, as of its last transform: the sides of the screen box
-    // (bit 0 left, 1 right, 2 above, 3 below) it lies beyond by the drawing's
+    // (bit 0 left, 1 above, 2 right, 3 below) it lies beyond by the drawing's
     // rejection margin.
     uint8_t off_sides[kTMeshMaxVertices] = {};
     int16_t morph[kTMeshMaxVertices] = {};

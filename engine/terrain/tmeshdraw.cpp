@@ -232,23 +232,46 @@ void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double z
 }
 
 // The sides of the screen box a vertex lies beyond by the margin: bit 0
-// left, 1 right, 2 above, 3 below. A polygon whose vertices all lie beyond the
-// same side is off the screen: each side is a half-space of (x, y, depth) (x
-// against xmin x depth / 2^focal shift, and so on), so every point of the
+// left, 1 above, 2 right, 3 below. A polygon whose vertices all lie beyond
+// the same side is off the screen: each side is a half-space of (x, y, depth)
+// (x against xmin x depth / 2^focal shift, and so on), so every point of the
 // polygon lies beyond it, and every vertex the depth clip makes lies on an
 // edge of it, off it by rounding far below the margin: the screen clip would
 // find all of them beyond that side and leave nothing. The bits depend on the
 // vertex alone, so they are worked out once per vertex as its mesh is
 // transformed, and a polygon's are the AND of its corners'.
-uint8_t OffSides(const TMeshVertex& v) {
-    const ClipBox& b = frame.screen_box;
-    const double m = frame.reject_margin;
-    const double x = v.cx, y = v.cy;
-    const double w = v.cz * frame.inverse_focal;
-    return static_cast<uint8_t>(static_cast<uint32_t>(x < b.xmin * w - m) | static_cast<uint32_t>(x > b.xmax * w + m) << 1 |
-                                static_cast<uint32_t>(y < b.ymin * w - m) << 2 |
-                                static_cast<uint32_t>(y > b.ymax * w + m) << 3);
-}
+#if defined(__SSE2__)
+struct SideLimits {
+    __m128d lo, hi;  // (xmin, ymin) and (xmax, ymax) of the screen box
+    __m128d margin, inverse_focal;
+    SideLimits()
+        : lo(_mm_setr_pd(frame.screen_box.xmin, frame.screen_box.ymin)),
+          hi(_mm_setr_pd(frame.screen_box.xmax, frame.screen_box.ymax)),
+          margin(_mm_set1_pd(frame.reject_margin)),
+          inverse_focal(_mm_set1_pd(frame.inverse_focal)) {}
+    // x and y against their limits as a pair: the same products, sums and
+    // compares as one coordinate at a time.
+    uint8_t OffSides(const TMeshVertex& v) const {
+        const __m128d xy = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.cx)));
+        const __m128d w = _mm_mul_pd(_mm_set1_pd(static_cast<double>(v.cz)), inverse_focal);
+        const int below = _mm_movemask_pd(_mm_cmplt_pd(xy, _mm_sub_pd(_mm_mul_pd(lo, w), margin)));
+        const int above = _mm_movemask_pd(_mm_cmpgt_pd(xy, _mm_add_pd(_mm_mul_pd(hi, w), margin)));
+        return static_cast<uint8_t>(below | above << 2);
+    }
+};
+#else
+struct SideLimits {
+    uint8_t OffSides(const TMeshVertex& v) const {
+        const ClipBox& b = frame.screen_box;
+        const double m = frame.reject_margin;
+        const double x = v.cx, y = v.cy;
+        const double w = v.cz * frame.inverse_focal;
+        return static_cast<uint8_t>(static_cast<uint32_t>(x < b.xmin * w - m) | static_cast<uint32_t>(y < b.ymin * w - m) << 1 |
+                                    static_cast<uint32_t>(x > b.xmax * w + m) << 2 |
+                                    static_cast<uint32_t>(y > b.ymax * w + m) << 3);
+    }
+};
+#endif
 
 void ClipAndEmit(TexturedPolygon* p) {
     const DepthRange range = RangeOf(*p);
@@ -340,7 +363,8 @@ void TMesh::BeginFrame(RenderCamera* camera) {
 void TMesh::Transform(RenderCamera* camera) {
     last_transformed = TerrainFrameNumber();
     TransformVertices(vertices, vertex_count, FixVector{origin[0], origin[1], origin[2]}, camera);
-    for (int32_t i = 0; i < vertex_count; ++i) off_sides[i] = OffSides(vertices[i]);
+    const SideLimits limits;
+    for (int32_t i = 0; i < vertex_count; ++i) off_sides[i] = limits.OffSides(vertices[i]);
     transform_pass = draw_pass;
 }
 
