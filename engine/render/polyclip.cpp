@@ -28,19 +28,31 @@ struct AnyComponents {
 };
 
 // Every component of a textured vertex (the terrain's and the sky's
-// polygons: screen position, depth, w and texture position).
+// polygons: screen position, depth, w and texture position). The SSE2 form
+// does the components as three pairs, the same operations lane by lane.
 struct TexturedComponents {
+#if defined(__SSE2__)
+    static void Interpolate(TexturedVert& w, const TexturedVert& p, const TexturedVert& q, double t) {
+        const __m128d tt = _mm_set1_pd(t);
+        for (int c = 0; c < 6; c += 2) {
+            const __m128d a = _mm_loadu_pd(&p.c[c]);
+            _mm_storeu_pd(&w.c[c], _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&q.c[c]), a), tt)));
+        }
+    }
+#else
     static void Interpolate(TexturedVert& w, const TexturedVert& p, const TexturedVert& q, double t) {
         for (int c = 0; c < 6; ++c) w.c[c] = p.c[c] + (q.c[c] - p.c[c]) * t;
     }
+#endif
 };
 
-template <class Polygon, class Components>
-void ClipPlane(const Polygon* in, Polygon* out, int axis, int sign, double bound, const Components& components) {
+// One pass of `in` against the plane, whose function is <= 0 inside: the
+// corners inside kept, a corner interpolated where an edge crosses.
+template <class Polygon, class Components, class Plane>
+void ClipPlaneBy(const Polygon* in, Polygon* out, const Plane& plane, const Components& components) {
     out->count = 0;
     const int32_t n = in->count;
     if (n <= 0) return;
-    auto plane = [&](const auto& q) { return sign * q[axis] - q[kPiSw] * bound; };
     const auto* p = &in->v[n - 1];
     double ep = plane(*p);
     int32_t k = 0;
@@ -55,6 +67,22 @@ void ClipPlane(const Polygon* in, Polygon* out, int axis, int sign, double bound
         ep = eq;
     }
     out->count = k;
+}
+
+// Against sign x v[axis] <= w x bound.
+template <class Polygon, class Components>
+void ClipPlane(const Polygon* in, Polygon* out, int axis, int sign, double bound, const Components& components) {
+    ClipPlaneBy(in, out, [&](const auto& q) { return sign * q[axis] - q[kPiSw] * bound; }, components);
+}
+
+// The same pass with the plane fixed: k = 2 x axis + (1 for the upper side),
+// sign -1 for the lower sides. -1 x v is -v and 1 x v is v: the same values.
+template <int K, class Polygon, class Components>
+void ClipFixedPlane(const Polygon* in, Polygon* out, double bound, const Components& components) {
+    if constexpr (K & 1)
+        ClipPlaneBy(in, out, [bound](const auto& q) { return q[K / 2] - q[kPiSw] * bound; }, components);
+    else
+        ClipPlaneBy(in, out, [bound](const auto& q) { return -q[K / 2] - q[kPiSw] * bound; }, components);
 }
 
 // Outcode bits: which planes of the box a vertex lies beyond. The bit of
@@ -103,12 +131,21 @@ void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int 
 
 namespace {
 
-void ClipOnePlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound) {
-    ClipToPlane(in, out, axis, sign, bound);
+// Plane k of the box: axis k / 2, the upper side for odd k.
+void ClipOnePlane(const PolyVertPolygon* in, PolyVertPolygon* out, int k, double bound) {
+    ClipToPlane(in, out, k / 2, (k & 1) ? 1 : -1, bound);
 }
 
-void ClipOnePlane(const TexturedPolygon* in, TexturedPolygon* out, int axis, int sign, double bound) {
-    ClipPlane(in, out, axis, sign, bound, TexturedComponents{});
+void ClipOnePlane(const TexturedPolygon* in, TexturedPolygon* out, int k, double bound) {
+    const TexturedComponents c;
+    switch (k) {
+    case 0: return ClipFixedPlane<0>(in, out, bound, c);
+    case 1: return ClipFixedPlane<1>(in, out, bound, c);
+    case 2: return ClipFixedPlane<2>(in, out, bound, c);
+    case 3: return ClipFixedPlane<3>(in, out, bound, c);
+    case 4: return ClipFixedPlane<4>(in, out, bound, c);
+    default: return ClipFixedPlane<5>(in, out, bound, c);
+    }
 }
 
 void CopyPolygon(PolyVertPolygon* to, const PolyVertPolygon* from) {
@@ -147,8 +184,7 @@ int32_t ClipToBox(Polygon* p, const ClipBox* box) {
     Polygon* to = &local;
     for (int k = 0; k < 6; ++k) {
         if (!(any & (1u << kPlaneBit[k]))) continue;
-        const int sign = (k & 1) ? 1 : -1;
-        ClipOnePlane(from, to, k / 2, sign, (k & 1) ? bounds[k] : -bounds[k]);
+        ClipOnePlane(from, to, k, (k & 1) ? bounds[k] : -bounds[k]);
         if (to->count == 0) {
             p->count = 0;
             return 0;
