@@ -13,6 +13,7 @@
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/errors.h"
 #include "engine/render/renderlog.h"
+#include "engine/render/texcache.h"
 #include "engine/render/utils.h"
 #include "engine/terrain/tblock.h"
 #include "engine/terrain/tcommon.h"
@@ -222,6 +223,7 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
     }
     m->transform_pass = 0;
     std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
+    TextureKey(m->texture, m->texture_key);
 
     for (int32_t e = 0; e < 4; ++e) {
         m->edge_state[e] = FREE;

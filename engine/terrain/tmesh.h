@@ -105,6 +105,8 @@ public:
     TMeshQuad quads[kTMeshMaxQuads] = {};
     int32_t uv[kTMeshMaxVertices][2] = {};
     char texture[9] = {};
+    // The texture cache's key of that name.
+    char texture_key[9] = {};
     int32_t last_transformed = 0;
     // The drawing pass (one per BeginFrame) of the last transform, 0 when the
     // vertices changed since.

@@ -36,8 +36,10 @@ constexpr double kFullRange = 2147483647.0;
 struct DrawFrame {
     RenderCamera* camera = nullptr;
     int32_t far_clip = 1;
-    char texture[9] = {};
-    char key[9] = {};  // the texture's cache key
+    // The mesh's texture: its cache key, and the size level its name asks
+    // for (character 3), the largest it is drawn at.
+    char key[9] = {};
+    int32_t least_level = 0;
     int32_t detail_level = 0;
     int32_t transition = 0;
     bool perspective = false;
@@ -131,12 +133,14 @@ struct Projection {
 #endif
 };
 
-void EmitPolygon(TexturedPolygon* p, bool perspectivePart) {
+// withinScreen: every vertex is one of the mesh's, within the screen box
+// (see OffSides), so the screen clip would leave the polygon as it is.
+void EmitPolygon(TexturedPolygon* p, bool perspectivePart, bool withinScreen) {
     RenderCamera* camera = frame.camera;
     // w = depth / 2^focal shift: the product with 2^-focal shift rounds the
     // same exact quotient, so it is the same value.
     for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] * frame.inverse_focal;
-    if (PolyClipToBox(p, &frame.screen_box) == 0 || p->count < 3) return;
+    if (!withinScreen && (PolyClipToBox(p, &frame.screen_box) == 0 || p->count < 3)) return;
 
     RPrimPolygon* r = terrain_polys.Alloc(1);
     if (!r) return;
@@ -151,8 +155,7 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart) {
     r->vertices = sv;
 
     // Smaller textures with depth, never larger than the name's own digit asks.
-    const int32_t digit = std::clamp(frame.texture[3] - '0', 0, 3);
-    const int32_t level = std::max(digit, DepthLevel(static_cast<int32_t>(p->v[0][kPiSz])));
+    const int32_t level = std::max(frame.least_level, DepthLevel(static_cast<int32_t>(p->v[0][kPiSz])));
     const char* key = frame.key;
     TextureCache& cache = render_system.texture_cache;
     if (r->texture) cache.Release(r->texture);
@@ -216,17 +219,20 @@ Slab Against(const DepthRange& r, double zmin, double zmax) {
 }
 
 // Emits the part of the polygon within the depth box's slab [zmin, zmax].
-void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double zmax, bool perspectivePart) {
+// withinScreen: the polygon's vertices (w 1), the mesh's, lie within the
+// screen box.
+void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double zmax, bool perspectivePart,
+              bool withinScreen) {
     frame.depth_box.zmin = zmin;
     frame.depth_box.zmax = zmax;
     switch (Against(range, zmin, zmax)) {
     case Slab::kOutside:
         return;
     case Slab::kInside:
-        EmitPolygon(p, perspectivePart);
+        EmitPolygon(p, perspectivePart, withinScreen);
         return;
     case Slab::kStraddles:
-        if (PolyClipToBox(p, &frame.depth_box) != 0 && p->count >= 3) EmitPolygon(p, perspectivePart);
+        if (PolyClipToBox(p, &frame.depth_box) != 0 && p->count >= 3) EmitPolygon(p, perspectivePart, false);
         return;
     }
 }
@@ -237,9 +243,20 @@ void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double z
 // (x against xmin x depth / 2^focal shift, and so on), so every point of the
 // polygon lies beyond it, and every vertex the depth clip makes lies on an
 // edge of it, off it by rounding far below the margin: the screen clip would
-// find all of them beyond that side and leave nothing. The bits depend on the
-// vertex alone, so they are worked out once per vertex as its mesh is
-// transformed, and a polygon's are the AND of its corners'.
+// find all of them beyond that side and leave nothing.
+//
+// Bit 4 (kWithinScreen): beyond no side of the screen box itself, as the
+// screen clip's outcodes find it for the vertex with w = depth x
+// 2^-focal shift (EmitPolygon's w): the same products and compares. Its
+// depth limits are -+(2^31 - 1) x w, which a depth of 1 and more lies
+// within (2^31 - 1 over 2^focal shift is more than 1), so a polygon of such
+// vertices with depths in a slab of the depth box comes out of the screen
+// clip as it went in.
+//
+// The bits depend on the vertex alone, so they are worked out once per
+// vertex as its mesh is transformed, and a polygon's are the AND of its
+// corners'.
+constexpr uint32_t kWithinScreen = 0x10;
 #if defined(__SSE2__)
 struct SideLimits {
     __m128d lo, hi;  // (xmin, ymin) and (xmax, ymax) of the screen box
@@ -254,9 +271,11 @@ struct SideLimits {
     uint8_t OffSides(const TMeshVertex& v) const {
         const __m128d xy = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.cx)));
         const __m128d w = _mm_mul_pd(_mm_set1_pd(static_cast<double>(v.cz)), inverse_focal);
-        const int below = _mm_movemask_pd(_mm_cmplt_pd(xy, _mm_sub_pd(_mm_mul_pd(lo, w), margin)));
-        const int above = _mm_movemask_pd(_mm_cmpgt_pd(xy, _mm_add_pd(_mm_mul_pd(hi, w), margin)));
-        return static_cast<uint8_t>(below | above << 2);
+        const __m128d low = _mm_mul_pd(lo, w), high = _mm_mul_pd(hi, w);
+        const int below = _mm_movemask_pd(_mm_cmplt_pd(xy, _mm_sub_pd(low, margin)));
+        const int above = _mm_movemask_pd(_mm_cmpgt_pd(xy, _mm_add_pd(high, margin)));
+        const int outside = _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(xy, low), _mm_cmpgt_pd(xy, high)));
+        return static_cast<uint8_t>(below | above << 2 | (outside ? 0 : kWithinScreen));
     }
 };
 #else
@@ -266,14 +285,15 @@ struct SideLimits {
         const double m = frame.reject_margin;
         const double x = v.cx, y = v.cy;
         const double w = v.cz * frame.inverse_focal;
+        const bool outside = x < b.xmin * w || y < b.ymin * w || x > b.xmax * w || y > b.ymax * w;
         return static_cast<uint8_t>(static_cast<uint32_t>(x < b.xmin * w - m) | static_cast<uint32_t>(y < b.ymin * w - m) << 1 |
                                     static_cast<uint32_t>(x > b.xmax * w + m) << 2 |
-                                    static_cast<uint32_t>(y > b.ymax * w + m) << 3);
+                                    static_cast<uint32_t>(y > b.ymax * w + m) << 3 | (outside ? 0 : kWithinScreen));
     }
 };
 #endif
 
-void ClipAndEmit(TexturedPolygon* p) {
+void ClipAndEmit(TexturedPolygon* p, bool withinScreen) {
     const DepthRange range = RangeOf(*p);
     double zmin = 1.0;
     if (frame.perspective) {
@@ -285,11 +305,11 @@ void ClipAndEmit(TexturedPolygon* p) {
                 q.v[i] = p->v[i];
                 q.v[i][kPiSw] = 1.0;
             }
-            EmitSlab(&q, range, zmin, depth, true);
+            EmitSlab(&q, range, zmin, depth, true, withinScreen);
         }
         zmin = depth;
     }
-    EmitSlab(p, range, zmin, frame.far_clip, false);
+    EmitSlab(p, range, zmin, frame.far_clip, false, withinScreen);
     frame.depth_box.zmin = 1.0;
 }
 
@@ -309,27 +329,28 @@ void DrawQuad(const TMeshQuad& q) {
         split = skew > threshold;
     }
     const uint32_t sa = *q.sides[0], sb = *q.sides[1], sd = *q.sides[2], se = *q.sides[3];
+    constexpr uint32_t kOff = 0xF;
     TexturedPolygon& p = frame.main;
     if (split) {
         ++frame.splits;
-        if (!(sa & sb & sd)) {
+        if (const uint32_t all = sa & sb & sd; !(all & kOff)) {
             p.count = 3;
             SetVertex(p.v[0], a, q.uv[0]);
             SetVertex(p.v[1], b, q.uv[1]);
             SetVertex(p.v[2], d, q.uv[2]);
-            ClipAndEmit(&p);
+            ClipAndEmit(&p, all & kWithinScreen);
         }
-        if (!(sa & sd & se)) {
+        if (const uint32_t all = sa & sd & se; !(all & kOff)) {
             p.count = 3;
             SetVertex(p.v[0], a, q.uv[0]);
             SetVertex(p.v[1], d, q.uv[2]);
             SetVertex(p.v[2], e, q.uv[3]);
-            ClipAndEmit(&p);
+            ClipAndEmit(&p, all & kWithinScreen);
         }
-    } else if (!(sa & sb & sd & se)) {
+    } else if (const uint32_t all = sa & sb & sd & se; !(all & kOff)) {
         p.count = 4;
         for (int k = 0; k < 4; ++k) SetVertex(p.v[k], q.v[k], q.uv[k]);
-        ClipAndEmit(&p);
+        ClipAndEmit(&p, all & kWithinScreen);
     }
 }
 
@@ -379,8 +400,8 @@ void TMesh::Draw(RenderCamera* camera) {
         if (n && n->transform_pass != draw_pass) n->Transform(camera);
     }
     last_visible = TerrainFrameNumber();
-    std::memcpy(frame.texture, texture, sizeof frame.texture);
-    TextureKey(frame.texture, frame.key);
+    std::memcpy(frame.key, texture_key, sizeof frame.key);
+    frame.least_level = std::clamp(texture[3] - '0', 0, 3);
     frame.detail_level = detail_level;
     frame.transition = transition;
     std::fill(std::begin(frame.held), std::end(frame.held), nullptr);
