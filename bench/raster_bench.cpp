@@ -267,8 +267,10 @@ BENCHMARK(BM_RadixSort)->Arg(10)->Arg(50)->Arg(100)->Arg(500)->Arg(1000)->Arg(20
 // A 320x240 window of 32x40 textured cells over a 1280x320 picture, the
 // u and v of each cell's corners as a slightly rolled view gives them; the
 // argument narrows the sampler (0 one sample at a time, 1 sixteen, 2
-// thirty-two).
-void BM_TexturedCells(benchmark::State& state) {
+// thirty-two). Tilted: v across each cell's rows rises or falls by up to
+// three picture rows, more in the outer columns (as a steeply banked view
+// gives), so a row's samples come from one to four picture rows.
+void TexturedCells(benchmark::State& state, bool tilted) {
     constexpr int kTexW = 1280, kTexH = 320, kW = 320, kH = 240, kCols = 10, kRows = 6;
     std::vector<uint8_t> block(4 * (kTexH + 2) + static_cast<size_t>(kTexW) * kTexH);
     for (uint32_t r = 0; r < kTexH + 2; ++r) {
@@ -281,7 +283,10 @@ void BM_TexturedCells(benchmark::State& state) {
     std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH);
     Window window{pixels.data(), kW - 1, kH - 1, nullptr, 0};
     Pane pane{&window, 0, 0, kW - 1, kH - 1};
-    auto corner = [](int x, int y) {
+    auto corner = [tilted](int x, int y, int k) {
+        if (tilted)
+            return ItemVertex{x, y, 0, (200 << 16) + x * 52000 + y * 900,
+                              (60 << 16) + y * 42000 + (x - k * 32) * (2 * k - 9) * 750, 0};
         return ItemVertex{x, y, 0, (200 << 16) + x * 52000 + y * 900, (20 << 16) + y * 42000 - x * 1500, 0};
     };
     const ItemSampling was = SetItemPolygonSampling(static_cast<ItemSampling>(state.range(0)));
@@ -289,7 +294,8 @@ void BM_TexturedCells(benchmark::State& state) {
         for (int j = 0; j < kRows; ++j)
             for (int k = 0; k < kCols; ++k) {
                 const int x0 = k * 32, x1 = x0 + 31, y0 = j * 40, y1 = y0 + 40;
-                const ItemVertex c[4] = {corner(x0, y0), corner(x1 + 1, y0), corner(x1 + 1, y1), corner(x0, y1)};
+                const ItemVertex c[4] = {corner(x0, y0, k), corner(x1 + 1, y0, k), corner(x1 + 1, y1, k),
+                                         corner(x0, y1, k)};
                 ItemVertex v[4] = {c[0], c[1], c[2], c[3]};
                 v[1].x = v[2].x = x1;
                 RenderTexturedRectangle(&pane, v, &texture);
@@ -300,6 +306,9 @@ void BM_TexturedCells(benchmark::State& state) {
     state.counters["pixels"] = benchmark::Counter(static_cast<double>(state.iterations()) * kW * kH,
                                                   benchmark::Counter::kIsRate);
 }
+void BM_TexturedCells(benchmark::State& state) { TexturedCells(state, false); }
+void BM_TexturedCellsTilted(benchmark::State& state) { TexturedCells(state, true); }
 BENCHMARK(BM_TexturedCells)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TexturedCellsTilted)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
