@@ -431,25 +431,179 @@ void FillRectangleRows(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
 }
 
 #if KN_ITEMPOLY_SHUFFLE
-// The same, 32 samples at a time where a row's steps allow (every sample of
-// the rectangle lies inside the texture).
+// Rectangle rows are sampled 32 samples at a time without a branch on how
+// many rows of the texture a group of samples reaches. Sample k of a group
+// lies k steps of u from the group's first column (the integer byte, 0 ..
+// 31, picks it from the 32 texels there) and d rows away from the first
+// sample's row on the way v steps, d = 0 .. 4: with f the first v's
+// fraction, counted from the far side of its row when v falls, d is the
+// integer part of f + k |dv|, below 5 as 31 |dv| stays within four rows.
+// Column and row share one byte, column + 32 d: the texels of the rows 0 .. 3
+// away lie side by side in two registers picked from with one permute, and
+// those of the row 4 away (bit 7 of the byte) replace them where the byte
+// says so. A group reaching fewer rows loads its last row again for the rows
+// further away, which no sample picks.
+//
+// What a group needs is worked out for 16 rows at a time in lanes: the
+// step of u, the column offsets of the first samples and of the sixteenth
+// ones (16.16, from the first column), 32 f of both and 32 |dv|, and where
+// the five rows' texels start (from the texture's table).
+struct GroupLanes {
+    alignas(64) int32_t du[16], from[16], from16[16], down[16], down16[16], across[16];
+    alignas(64) uint32_t window[5][16];
+};
+
+// 32 texels from `a` and 32 from `b` in one register.
+KN_WIDE_BYTES_TARGET inline __m512i TwoWindows(const uint8_t* a, const uint8_t* b) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), 1);
+}
+
+// The 32 samples of lane k's group.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(const uint8_t* table,
+                                                                            const GroupLanes& g, int32_t k,
+                                                                            uint8_t* out) {
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
+    const __m512i su = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.du[k]));
+    const __m512i sd = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.across[k]));
+    // 32 (f + k |dv|) stays below 5 x 2^21 and a column's 16.16 offset below
+    // 2^21: the bits from 21 up are 32 d alone (0xF8: a | (b & c)).
+    const __m512i p0 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from[k])),
+                                                 _mm512_add_epi32(sd, _mm512_set1_epi32(g.down[k])), rowBits, 0xF8);
+    const __m512i p1 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from16[k])),
+                                                 _mm512_add_epi32(sd, _mm512_set1_epi32(g.down16[k])), rowBits, 0xF8);
+    const __m256i pick = IntegerBytes(p0, p1);
+    union {
+        __m512i whole;
+        __m256i half[2];
+    } near;
+    near.whole = _mm512_permutex2var_epi8(TwoWindows(table + g.window[0][k], table + g.window[1][k]),
+                                          _mm512_castsi256_si512(pick),
+                                          TwoWindows(table + g.window[2][k], table + g.window[3][k]));
+    const __m256i far = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_mask_permutexvar_epi8(near.half[0], _mm256_movepi8_mask(pick), pick, far));
+}
+
+// The value at the rows in `r`: `at` plus r steps.
+KN_WIDE_BYTES_TARGET inline __m512i RowEnds(int32_t at, int32_t step, __m512i r) {
+    return _mm512_add_epi32(_mm512_set1_epi32(at), _mm512_mullo_epi32(r, _mm512_set1_epi32(step)));
+}
+
+// The least of 16 lanes.
+KN_WIDE_BYTES_TARGET inline int32_t LeastOf(__m512i x) {
+    for (int32_t apart = 8; apart > 0; apart /= 2) {
+        const __m512i from = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                              _mm512_set1_epi32(apart));
+        x = _mm512_maskz_min_epi32(0xFFFF, x, _mm512_maskz_permutexvar_epi32(0xFFFF, from, x));
+    }
+    return _mm512_cvtsi512_si32(x);
+}
+
+// Each difference / count truncated (see SpanSteps).
+KN_WIDE_BYTES_TARGET inline __m512i Quotients(__m512i difference, __m512d counts) {
+    const __m512d low = _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, difference, 0));
+    const __m512d high = _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, difference, 1));
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(_mm512_maskz_cvttpd_epi32(0xFF, low / counts)),
+                                    _mm512_maskz_cvttpd_epi32(0xFF, high / counts), 1);
+}
+
+// The same as FillRectangleRows, 32 samples at a time where a row's steps
+// pass PermutedSteps (every sample of the rectangle lies inside the
+// texture). The ends of 16 rows at a time are worked out in lanes: the first
+// row's plus r steps (the wrapping 32-bit adds of one row after another).
+// Every end lies in 0 .. 2^31 - 1, so the differences fit 32 bits and the
+// steps are the truncated quotients SpanSteps gives; every group's last
+// sample lies inside the texture as well, so its v fits 32 bits.
 KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
                                                  int32_t count, RectangleRows e) {
-    // The ends (left u, left v, right u, right v) and their steps in lanes.
-    // Every end lies in 0 .. 2^31 - 1, so the differences fit 32 bits and
-    // the steps are the truncated quotients SpanSteps gives.
-    __m128i ends = _mm_setr_epi32(e.ul, e.vl, e.ur, e.vr);
-    const __m128i endSteps = _mm_setr_epi32(e.dul, e.dvl, e.dur, e.dvr);
-    const __m128d counts = _mm_set1_pd(count);
-    for (int32_t r = 0; r < rows; ++r, row += pitch, ends = _mm_add_epi32(ends, endSteps)) {
-        const __m128i difference = _mm_sub_epi32(_mm_unpackhi_epi64(ends, ends), ends);
-        const __m128i steps = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(difference), counts));
-        const int32_t du = _mm_cvtsi128_si32(steps), dv = _mm_extract_epi32(steps, 1);
-        const int32_t u = _mm_cvtsi128_si32(ends), v = _mm_extract_epi32(ends, 1);
-        if (PermutedSteps(count, du, dv))
-            PermutedSpan(f, row, count, u, v, du, dv);
-        else
-            SampleAffineSpan(f, row, count, u, v, du, dv);
+    if (count < 32) {
+        FillRectangleRows(f, row, pitch, rows, count, e);
+        return;
+    }
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512d counts = _mm512_set1_pd(count);
+    const __m512i lastBase = _mm512_set1_epi32(f.width - 32);
+    const __m512i lowBits = _mm512_set1_epi32(0xFFFF);
+    GroupLanes g;
+    for (int32_t first = 0; first < rows; first += 16, row += int64_t{16} * pitch) {
+        const int32_t these = std::min(16, rows - first);
+        const __mmask16 valid = static_cast<__mmask16>((1u << these) - 1);
+        const __m512i r = _mm512_add_epi32(lanes, _mm512_set1_epi32(first));
+        const __m512i left = RowEnds(e.ul, e.dul, r), top = RowEnds(e.vl, e.dvl, r);
+        const __m512i du = Quotients(_mm512_sub_epi32(RowEnds(e.ur, e.dur, r), left), counts);
+        const __m512i dv = Quotients(_mm512_sub_epi32(RowEnds(e.vr, e.dvr, r), top), counts);
+        // PermutedSteps in lanes; a row it does not pass takes SampleAffineSpan.
+        const __m512i across = _mm512_maskz_abs_epi32(0xFFFF, dv);
+        const __mmask16 fast = _mm512_mask_cmple_epu32_mask(valid, du, _mm512_set1_epi32(kShuffleMaxDu)) &
+                               _mm512_cmple_epu32_mask(across, _mm512_set1_epi32(kPermuteMaxDv));
+        if (fast != valid) {
+            alignas(64) int32_t ul[16], vl[16], dus[16], dvs[16];
+            _mm512_store_si512(ul, left);
+            _mm512_store_si512(vl, top);
+            _mm512_store_si512(dus, du);
+            _mm512_store_si512(dvs, dv);
+            for (uint32_t m = valid & ~fast; m; m &= m - 1) {
+                const int32_t k = __builtin_ctz(m);
+                SampleAffineSpan(f, row + int64_t{k} * pitch, count, ul[k], vl[k], dus[k], dvs[k]);
+            }
+        }
+        if (!fast) continue;
+        const __m512i way = _mm512_maskz_srai_epi32(0xFFFF, dv, 31);   // -1 where v falls, else 0
+        _mm512_store_si512(g.du, du);
+        _mm512_store_si512(g.across, _mm512_maskz_slli_epi32(0xFFFF, across, 5));
+        const __m512i across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 9);
+        for (int32_t i = 0;;) {
+            // The groups' first samples (StartOfGroup).
+            const __m512i at = _mm512_set1_epi32(i);
+            const __m512i u = _mm512_add_epi32(left, _mm512_mullo_epi32(at, du));
+            const __m512i v = _mm512_add_epi32(top, _mm512_mullo_epi32(at, dv));
+            const __m512i base = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, u, 16), lastBase);
+            const __m512i from = _mm512_sub_epi32(u, _mm512_maskz_slli_epi32(0xFFFF, base, 16));
+            _mm512_store_si512(g.from, from);
+            _mm512_store_si512(g.from16, _mm512_add_epi32(from, _mm512_maskz_slli_epi32(0xFFFF, du, 4)));
+            // f: the fraction, or 0xFFFF less it where v falls.
+            const __m512i fraction = _mm512_and_si512(_mm512_xor_si512(v, way), lowBits);
+            const __m512i down = _mm512_maskz_slli_epi32(0xFFFF, fraction, 5);
+            _mm512_store_si512(g.down, down);
+            _mm512_store_si512(g.down16, _mm512_add_epi32(down, across16));
+            const __m512i rowOf = _mm512_maskz_srai_epi32(0xFFFF, v, 16);
+            const __m512i lastV = _mm512_add_epi32(v, _mm512_mullo_epi32(_mm512_set1_epi32(31), dv));
+            const __m512i last = _mm512_maskz_srai_epi32(0xFFFF, lastV, 16);
+            const __m512i apart = _mm512_maskz_abs_epi32(0xFFFF, _mm512_sub_epi32(last, rowOf));
+            // The rows' entries of the texture's table: where the rows lie
+            // within 32 of each other, two registers of the table picked from
+            // (a gather is several times slower).
+            const int32_t low = LeastOf(_mm512_mask_min_epi32(_mm512_set1_epi32(INT32_MAX), fast, rowOf, last));
+            const __m512i higher = _mm512_maskz_max_epi32(0xFFFF, rowOf, last);
+            const int32_t high = -LeastOf(
+                _mm512_mask_sub_epi32(_mm512_set1_epi32(INT32_MAX), fast, _mm512_setzero_si512(), higher));
+            const bool near = high - low < 32;
+            __m512i entries0 = _mm512_setzero_si512(), entries1 = _mm512_setzero_si512();
+            if (near) {
+                const uint32_t* entries = reinterpret_cast<const uint32_t*>(f.table_start) + low;
+                const uint32_t rangeMask = high - low == 31 ? 0xFFFFFFFFu : (2u << (high - low)) - 1;
+                entries0 = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(rangeMask), entries);
+                entries1 = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(rangeMask >> 16), entries + 16);
+            }
+            for (int32_t d = 0; d < 5; ++d) {
+                // Row + d rows the way v steps, at most to the last one.
+                const __m512i away = _mm512_maskz_min_epi32(0xFFFF, _mm512_set1_epi32(d), apart);
+                const __m512i at = _mm512_add_epi32(rowOf, _mm512_sub_epi32(_mm512_xor_si512(away, way), way));
+                const __m512i offset =
+                    near ? _mm512_permutex2var_epi32(entries0, _mm512_sub_epi32(at, _mm512_set1_epi32(low)), entries1)
+                         : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, at, f.table_start, 4);
+                _mm512_store_si512(g.window[d], _mm512_add_epi32(offset, base));
+            }
+            for (uint32_t m = fast; m; m &= m - 1) {
+                const int32_t k = __builtin_ctz(m);
+                RectangleGroup(f.table_start, g, k, row + int64_t{k} * pitch + i);
+            }
+            if (i == count - 32) break;
+            i = std::min(i + 32, count - 32);
+        }
     }
 }
 #endif
