@@ -411,10 +411,12 @@ void SpanSteps(int64_t a, int64_t b, int32_t count, int32_t* qa, int32_t* qb) {
 }
 
 // The rows of a textured rectangle: the left and right ends of its first
-// row and their steps from row to row.
+// row and their steps from row to row, and the first and last texture rows
+// its samples lie on (those of its corners).
 struct RectangleRows {
     int32_t ul, vl, ur, vr;
     int32_t dul, dvl, dur, dvr;
+    int32_t low_row, high_row;
 };
 
 // Each row's span reaches from the left end one step short of the right end.
@@ -492,18 +494,15 @@ KN_WIDE_BYTES_TARGET inline __m512i RowEnds(int32_t at, int32_t step, __m512i r)
     return _mm512_add_epi32(_mm512_set1_epi32(at), _mm512_mullo_epi32(r, _mm512_set1_epi32(step)));
 }
 
-// The least of 16 lanes.
-KN_WIDE_BYTES_TARGET inline int32_t LeastOf(__m512i x) {
-    for (int32_t apart = 8; apart > 0; apart /= 2) {
-        const __m512i from = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                              _mm512_set1_epi32(apart));
-        x = _mm512_maskz_min_epi32(0xFFFF, x, _mm512_maskz_permutexvar_epi32(0xFFFF, from, x));
+// Each difference / count truncated (see SpanSteps). A count of 2^shift
+// divides exactly, and the truncated quotient is the difference, rounded
+// towards zero to a multiple of the count, shifted down.
+KN_WIDE_BYTES_TARGET inline __m512i Quotients(__m512i difference, __m512d counts, int32_t shift) {
+    if (shift >= 0) {
+        const __m512i roundUp = _mm512_and_si512(_mm512_maskz_srai_epi32(0xFFFF, difference, 31),
+                                                 _mm512_set1_epi32((1 << shift) - 1));
+        return _mm512_maskz_srav_epi32(0xFFFF, _mm512_add_epi32(difference, roundUp), _mm512_set1_epi32(shift));
     }
-    return _mm512_cvtsi512_si32(x);
-}
-
-// Each difference / count truncated (see SpanSteps).
-KN_WIDE_BYTES_TARGET inline __m512i Quotients(__m512i difference, __m512d counts) {
     const __m512d low = _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, difference, 0));
     const __m512d high = _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, difference, 1));
     return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(_mm512_maskz_cvttpd_epi32(0xFF, low / counts)),
@@ -527,14 +526,26 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
     const __m512d counts = _mm512_set1_pd(count);
     const __m512i lastBase = _mm512_set1_epi32(f.width - 32);
     const __m512i lowBits = _mm512_set1_epi32(0xFFFF);
+    const int32_t shift = (count & (count - 1)) == 0 ? __builtin_ctz(static_cast<uint32_t>(count)) : -1;
+    // The table entries of the rows the samples lie on: where they lie within
+    // 32 rows, picked from two registers (a gather is several times slower).
+    const int32_t low = e.low_row, reach = e.high_row - e.low_row;
+    const bool near = reach < 32;
+    __m512i entries0 = _mm512_setzero_si512(), entries1 = _mm512_setzero_si512();
+    if (near) {
+        const uint32_t* entries = reinterpret_cast<const uint32_t*>(f.table_start) + low;
+        const uint32_t inside = reach == 31 ? 0xFFFFFFFFu : (2u << reach) - 1;
+        entries0 = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(inside), entries);
+        entries1 = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(inside >> 16), entries + 16);
+    }
     GroupLanes g;
     for (int32_t first = 0; first < rows; first += 16, row += int64_t{16} * pitch) {
         const int32_t these = std::min(16, rows - first);
         const __mmask16 valid = static_cast<__mmask16>((1u << these) - 1);
         const __m512i r = _mm512_add_epi32(lanes, _mm512_set1_epi32(first));
         const __m512i left = RowEnds(e.ul, e.dul, r), top = RowEnds(e.vl, e.dvl, r);
-        const __m512i du = Quotients(_mm512_sub_epi32(RowEnds(e.ur, e.dur, r), left), counts);
-        const __m512i dv = Quotients(_mm512_sub_epi32(RowEnds(e.vr, e.dvr, r), top), counts);
+        const __m512i du = Quotients(_mm512_sub_epi32(RowEnds(e.ur, e.dur, r), left), counts, shift);
+        const __m512i dv = Quotients(_mm512_sub_epi32(RowEnds(e.vr, e.dvr, r), top), counts, shift);
         // PermutedSteps in lanes; a row it does not pass takes SampleAffineSpan.
         const __m512i across = _mm512_maskz_abs_epi32(0xFFFF, dv);
         const __mmask16 fast = _mm512_mask_cmple_epu32_mask(valid, du, _mm512_set1_epi32(kShuffleMaxDu)) &
@@ -573,21 +584,6 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             const __m512i lastV = _mm512_add_epi32(v, _mm512_mullo_epi32(_mm512_set1_epi32(31), dv));
             const __m512i last = _mm512_maskz_srai_epi32(0xFFFF, lastV, 16);
             const __m512i apart = _mm512_maskz_abs_epi32(0xFFFF, _mm512_sub_epi32(last, rowOf));
-            // The rows' entries of the texture's table: where the rows lie
-            // within 32 of each other, two registers of the table picked from
-            // (a gather is several times slower).
-            const int32_t low = LeastOf(_mm512_mask_min_epi32(_mm512_set1_epi32(INT32_MAX), fast, rowOf, last));
-            const __m512i higher = _mm512_maskz_max_epi32(0xFFFF, rowOf, last);
-            const int32_t high = -LeastOf(
-                _mm512_mask_sub_epi32(_mm512_set1_epi32(INT32_MAX), fast, _mm512_setzero_si512(), higher));
-            const bool near = high - low < 32;
-            __m512i entries0 = _mm512_setzero_si512(), entries1 = _mm512_setzero_si512();
-            if (near) {
-                const uint32_t* entries = reinterpret_cast<const uint32_t*>(f.table_start) + low;
-                const uint32_t rangeMask = high - low == 31 ? 0xFFFFFFFFu : (2u << (high - low)) - 1;
-                entries0 = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(rangeMask), entries);
-                entries1 = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(rangeMask >> 16), entries + 16);
-            }
             for (int32_t d = 0; d < 5; ++d) {
                 // Row + d rows the way v steps, at most to the last one.
                 const __m512i away = _mm512_maskz_min_epi32(0xFFFF, _mm512_set1_epi32(d), apart);
@@ -996,7 +992,9 @@ void RenderTexturedRectangle(const Pane* pane, const ItemVertex* corners, const 
                           static_cast<int32_t>((int64_t{c[3].u} - c[0].u) / rows),
                           static_cast<int32_t>((int64_t{c[3].v} - c[0].v) / rows),
                           static_cast<int32_t>((int64_t{c[2].u} - c[1].u) / rows),
-                          static_cast<int32_t>((int64_t{c[2].v} - c[1].v) / rows)};
+                          static_cast<int32_t>((int64_t{c[2].v} - c[1].v) / rows),
+                          std::min({c[0].v, c[1].v, c[2].v, c[3].v}) >> 16,
+                          std::max({c[0].v, c[1].v, c[2].v, c[3].v}) >> 16};
     uint8_t* row = w->pixels + y0 * pitch + x0;
 #if KN_ITEMPOLY_SHUFFLE
     if (g_sampling == ItemSampling::Permute32 && f.width >= 32)
