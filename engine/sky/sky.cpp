@@ -57,9 +57,72 @@ Grid g_grid;
 
 double ZenithAngle(double x, double y, double z) { return std::atan2(std::sqrt(x * x + y * y), z); }
 
+// atan2 in a few multiplications, within 1e-15 of the library's (itself
+// within an ulp of the angle), NaN where both sides are 0: the smaller side
+// over the larger, t, taken within pi / 8 of 0 (atan t = pi / 4 + atan((t -
+// 1) / (t + 1)), one division either way), where atan r = r + r^3 P(r^2)
+// with P a fit (Chebyshev, degree 9) good to 1e-16.
+double RoughAtan2(double y, double x) {
+    static constexpr double kFit[10] = {0.022748939747779046, -0.04483218628995374, 0.057362969593526145,
+                                        -0.06649607953399717, 0.07691054614825647,  -0.09090852527088297,
+                                        0.11111109635603796,  -0.1428571426608229,  0.19999999999898324,
+                                        -0.3333333333333325};
+    constexpr double kTanEighth = 0.41421356237309503, kQuarter = 0.78539816339744831;
+    constexpr double kHalf = 1.5707963267948966, kWhole = 3.1415926535897931;
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const bool steep = ay > ax;
+    const double small = steep ? ax : ay, large = steep ? ay : ax;
+    const bool far = small > kTanEighth * large;
+    const double r = far ? (small - large) / (small + large) : small / large;
+    const double r2 = r * r;
+    double p = kFit[0];
+    for (int i = 1; i < 10; ++i) p = p * r2 + kFit[i];
+    double a = r + r * r2 * p;
+    if (far) a += kQuarter;
+    if (steep) a = kHalf - a;
+    if (std::signbit(x)) a = kWhole - a;
+    return std::signbit(y) ? -a : a;
+}
+
+// What a drawn grid needs of a point: its zenith angle as far as the
+// ground's limit goes and its picture coordinates. The library's angles
+// lie within kRoughAngle (far more than the rough angles' error) of the
+// rough ones, and each step from an angle to a column, a row or the side of
+// the limit keeps the order of its input: where both ends of that range give
+// the same, so do the library's angles. Elsewhere (a few points in 10^4,
+// and straight up or down) the library's angles are worked out.
+constexpr double kRoughAngle = 1e-12;
+
+void MapPoint(GridPoint& gp, double x, double y, double z, double limit) {
+    const double zenith = RoughAtan2(std::sqrt(x * x + y * y), z);
+    const double turn = RoughAtan2(y, x);
+    if (std::isfinite(zenith) && std::isfinite(turn)) {
+        // The heading (kHalfPi - atan2, a turn added below 0) falls as the
+        // angle grows.
+        const double h0 = kHalfPi - (turn + kRoughAngle), h1 = kHalfPi - (turn - kRoughAngle);
+        const double z0 = zenith - kRoughAngle, z1 = zenith + kRoughAngle;
+        if ((h0 < 0) == (h1 < 0) && (z0 > limit) == (z1 > limit)) {
+            int32_t u0, v0, u1, v1;
+            SkyImageCoordinates(SkyAngles{h0 < 0 ? h0 + kTwoPi : h0, z0}, &u0, &v0);
+            SkyImageCoordinates(SkyAngles{h1 < 0 ? h1 + kTwoPi : h1, z1}, &u1, &v1);
+            if (u0 == u1 && v0 == v1) {
+                gp.zenith = zenith;
+                gp.u = u0;
+                gp.v = v0;
+                return;
+            }
+        }
+    }
+    const SkyAngles a = SkyDirectionAngles(x, y, z);
+    gp.zenith = a.zenith;
+    SkyImageCoordinates(a, &gp.u, &gp.v);
+}
+
 // The view directions at the cell corners: the far clip ahead, the window's
-// pixel offsets from the projection centre scaled out to it.
-void BuildGrid(const RenderCamera* c, bool withImage) {
+// pixel offsets from the projection centre scaled out to it. With the image,
+// `limit` is the ground's (MapPoint); without it, the zenith angles are
+// compared with others too.
+void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
     Grid& g = g_grid;
     g.cols = std::clamp(sky_settings.num_cols, 1, kMaxGridCells);
     g.rows = std::clamp(sky_settings.num_rows, 1, kMaxGridCells);
@@ -79,13 +142,10 @@ void BuildGrid(const RenderCamera* c, bool withImage) {
             const double y = f * fw.y + px * r.y - py * up.y;
             const double z = f * fw.z + px * r.z - py * up.z;
             GridPoint& gp = g.p[j][k];
-            if (withImage) {
-                const SkyAngles a = SkyDirectionAngles(x, y, z);
-                gp.zenith = a.zenith;
-                SkyImageCoordinates(a, &gp.u, &gp.v);
-            } else {
+            if (withImage)
+                MapPoint(gp, x, y, z, limit);
+            else
                 gp.zenith = ZenithAngle(x, y, z);
-            }
         }
     }
 }
@@ -250,7 +310,7 @@ void Sky::DrawFrontToBack(RenderCamera* camera) {
 
 void Sky::DrawImage(RenderCamera* camera) {
     if (!UsableBuffer(camera) || !image) return;
-    BuildGrid(camera, true);
+    BuildGrid(camera, true, declination);
     const Grid& g = g_grid;
     Window window{camera->pixels, camera->row_pitch - 1, camera->buffer_height - 1, nullptr, 0};
     // Cells are laid out from the window's corner (the whole grid lies inside
@@ -353,7 +413,7 @@ void FillFlatCells(const RenderCamera* camera, const Grid& g, double limit, bool
 
 void Sky::DrawFlat(RenderCamera* camera) {
     if (UsableBuffer(camera)) {
-        BuildGrid(camera, false);
+        BuildGrid(camera, false, declination);
         FillFlatCells(camera, g_grid, declination, haze != 0);
     }
     if (haze) DrawHazeBand(camera);

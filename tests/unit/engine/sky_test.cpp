@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -296,6 +297,85 @@ TEST_F(SkyTest, TheImageIsMappedByHeadingAcrossNorth) {
     // Cells meet without gaps.
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 320; ++x) ASSERT_NE(At(x, y), kClear) << x << "," << y;
+}
+
+// Turned every way, each drawn cell starts with the texel of its top left
+// corner's direction as SkyDirectionAngles and SkyImageCoordinates give it
+// (two pictures: one whose texels give the column, one the row), and the
+// cells whose corners all lie beyond the ground's limit are left alone.
+TEST_F(SkyTest, EachCellStartsAtItsCornersDirectionTurnedEveryWay) {
+    auto picture = [&](const char* name, bool rows) {
+        std::string image(kSkyImageBytes, '\0');
+        for (int y = 0; y < kSkyImageHeight; ++y)
+            for (int x = 0; x < kSkyImageWidth; ++x)
+                image[static_cast<size_t>(y) * kSkyImageWidth + x] = static_cast<char>(rows ? y : x % 1024);
+        dir.write(name, image);
+    };
+    picture("columns.raw", false);
+    picture("rows.raw", true);
+    WriteTree(false, "SkyFile=columns.raw\n");
+    RendPub_SetSkyImage(1);
+    MakeCamera(30000);
+    constexpr int32_t kHalfTurn = 512 * 65536;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    };
+    for (int view = 0; view < 300; ++view) {
+        const double yaw = 2 * kPi * next(), pitch = kPi * (next() - 0.5), roll = 2 * kPi * next();
+        const double cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+        const double cr = std::cos(roll), sr = std::sin(roll);
+        // Forward, right and up of a view turned by yaw, then pitch, then roll.
+        const double fw[3] = {sy * cp, cy * cp, sp};
+        const double r0[3] = {cy, -sy, 0}, u0[3] = {-sy * sp, -cy * sp, cp};
+        double right[3], up[3];
+        for (int i = 0; i < 3; ++i) {
+            right[i] = cr * r0[i] + sr * u0[i];
+            up[i] = -sr * r0[i] + cr * u0[i];
+        }
+        auto fix = [](const double* v) {
+            return FixVector{static_cast<int32_t>(std::lround(v[0] * 4096)), static_cast<int32_t>(std::lround(v[1] * 4096)),
+                             static_cast<int32_t>(std::lround(v[2] * 4096))};
+        };
+        RendPub_SetCameraMatrix(camera_, FixMatrix{{fix(right), fix(fw), fix(up)}});
+        const FixMatrix& m = camera_->matrix;
+        for (bool rows : {false, true}) {
+            RendPub_SetSkyFile(rows ? "rows.raw" : "columns.raw");
+            pixels_.assign(pixels_.size(), kClear);
+            Draw();
+            ASSERT_EQ(sky_object.loaded, 1);
+            const double limit = sky_object.declination;
+            // The grid's corner directions: the far clip ahead, the pixel
+            // offsets from the centre (160, 120) scaled out to it.
+            const double f = camera_->far_clip, scale = f / 256;
+            int32_t u[7][11], v[7][11];
+            bool beyond[7][11];
+            for (int j = 0; j <= 6; ++j)
+                for (int k = 0; k <= 10; ++k) {
+                    const double px = (k * 32 - 160) * scale, py = (j * 40 - 120) * scale;
+                    const SkyAngles a = SkyDirectionAngles(f * m.row[1].x + px * m.row[0].x - py * m.row[2].x,
+                                                           f * m.row[1].y + px * m.row[0].y - py * m.row[2].y,
+                                                           f * m.row[1].z + px * m.row[0].z - py * m.row[2].z);
+                    SkyImageCoordinates(a, &u[j][k], &v[j][k]);
+                    beyond[j][k] = a.zenith > limit;
+                }
+            for (int j = 0; j < 6; ++j)
+                for (int k = 0; k < 10; ++k) {
+                    const uint8_t drawn = At(k * 32, j * 40);
+                    if (beyond[j][k] && beyond[j][k + 1] && beyond[j + 1][k] && beyond[j + 1][k + 1]) {
+                        EXPECT_EQ(drawn, kClear) << view << ": cell " << k << "," << j;
+                        continue;
+                    }
+                    // A cell across north or near the zenith reads its corner
+                    // through the repeated or the last columns.
+                    const int32_t us[4] = {u[j][k], u[j][k + 1], u[j + 1][k], u[j + 1][k + 1]};
+                    if (*std::max_element(us, us + 4) - *std::min_element(us, us + 4) > kHalfTurn / 2) continue;
+                    const uint8_t want = static_cast<uint8_t>(rows ? v[j][k] >> 16 : (u[j][k] >> 16) % 1024);
+                    EXPECT_EQ(drawn, want) << view << ": cell " << k << "," << j << (rows ? " row" : " column");
+                }
+        }
+    }
 }
 
 TEST_F(SkyTest, AnImageIsKeptForFiveFlatFramesAndReadAgainWhenWanted) {
