@@ -62,7 +62,7 @@ double ZenithAngle(double x, double y, double z) { return std::atan2(std::sqrt(x
 // over the larger, t, taken within pi / 8 of 0 (atan t = pi / 4 + atan((t -
 // 1) / (t + 1)), one division either way), where atan r = r + r^3 P(r^2)
 // with P a fit (Chebyshev, degree 9) good to 1e-16.
-double RoughAtan2(double y, double x) {
+inline double RoughAtan2(double y, double x) {
     static constexpr double kFit[10] = {0.022748939747779046, -0.04483218628995374, 0.057362969593526145,
                                         -0.06649607953399717, 0.07691054614825647,  -0.09090852527088297,
                                         0.11111109635603796,  -0.1428571426608229,  0.19999999999898324,
@@ -74,9 +74,11 @@ double RoughAtan2(double y, double x) {
     const double small = steep ? ax : ay, large = steep ? ay : ax;
     const bool far = small > kTanEighth * large;
     const double r = far ? (small - large) / (small + large) : small / large;
-    const double r2 = r * r;
-    double p = kFit[0];
-    for (int i = 1; i < 10; ++i) p = p * r2 + kFit[i];
+    // P in r^2, r^4 and r^8 (Estrin's scheme, a shorter chain than Horner's).
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double p01 = kFit[0] * r2 + kFit[1], p23 = kFit[2] * r2 + kFit[3], p45 = kFit[4] * r2 + kFit[5];
+    const double p67 = kFit[6] * r2 + kFit[7], p89 = kFit[8] * r2 + kFit[9];
+    const double p = ((p01 * r4 + p23) * r4 + p45) * r8 + (p67 * r4 + p89);
     double a = r + r * r2 * p;
     if (far) a += kQuarter;
     if (steep) a = kHalf - a;
