@@ -311,19 +311,31 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         {4, 52, 51.5f, -33000.0f, 5.0f, 1.0f / 500, 100.0f, -40000.0f, 1.0f / 20},
         {4, 48, 48.0f, 1.0f, 2.0f, 0.0f, 5.0f, 6.0f, 1.0f / 40},
         {4, 33, 33.0f, 7.0f, 250.0f, 1.0f / 40, 1.0f, -3.0f, 0.0f},
-        // Much magnified: a few texels over the span, across the page's last
-        // column and row (u and v wrap), either way, with steps just under
-        // and just over 1/16 of a texel a pixel, and a step rounded to -1.
+        // Much magnified: a few texels over the span, across 256 in u and v,
+        // across the page's last column and row (the slot starts at column
+        // 0x37 and row 0xC2, so u 201 and v 62 wrap to the page's first),
+        // either way, with steps just under and just over 1/16 of a texel a
+        // pixel, and a step rounded to -1.
         {4, 100, 100.0f, 199.5f, 61.2f, 1.0f / 900, 202.5f, 62.8f, 1.0f / 1000},
         {4, 96, 96.0f, 10.9f, 40.7f, 1.0f / 200, 9.1f, 38.2f, 1.0f / 230},
         {4, 64, 64.0f, 0.0f, 7.0f, 1.0f / 500, 3.99f, 3.02f, 1.0f / 500},
         {4, 64, 64.0f, 0.0f, 7.0f, 1.0f / 500, 4.02f, 2.9f, 1.0f / 500},
         {4, 32, 32.0f, 5.00001f, 9.5f, 1.0f / 500, 4.9999f, 9.5f, 1.0f / 500},
         {4, 80, 80.0f, 255.9f, 255.9f, 1.0f / 300, 256.3f, 256.2f, 1.0f / 280},
+        {4, 100, 100.0f, 200.5f, 61.2f, 1.0f / 900, 201.5f, 62.8f, 1.0f / 1000},
         // Much magnified with a last run of 15 and of 13 pixels that crosses
         // a column and a row in its second eight.
         {4, 47, 47.0f, 0.5f, 10.6f, 1.0f / 500, 3.23f, 13.16f, 1.0f / 500},
         {4, 61, 61.0f, 3.4f, 20.2f, 1.0f / 400, 0.83f, 17.89f, 1.0f / 400},
+        // Magnified: up to three texels a segment, either way, rising and
+        // falling within a segment's rows, across the page's last columns and
+        // rows, and steps just under and just over 3/16 of a texel.
+        {4, 96, 96.0f, 10.2f, 30.7f, 1.0f / 300, 17.9f, 26.1f, 1.0f / 330},
+        {4, 80, 80.0f, 196.3f, 58.6f, 1.0f / 300, 202.9f, 63.2f, 1.0f / 290},
+        {4, 32, 32.0f, 199.5f, 3.2f, 1.0f / 400, 204.3f, 4.1f, 1.0f / 400},
+        {4, 64, 64.0f, 40.0f, 9.5f, 1.0f / 500, 52.0f, 9.5f, 1.0f / 500},
+        {4, 64, 64.0f, 40.0f, 9.5f, 1.0f / 500, 52.1f, 21.7f, 1.0f / 500},
+        {4, 64, 64.0f, 120.5f, 60.2f, 1.0f / 200, 113.1f, 66.9f, 1.0f / 210},
     };
     for (const auto& c : cases) {
         PerspectiveSpanParams p = Perspective(page.At(0x37, 0xC2), c.width, c.count, c.lu * c.lr, c.lv * c.lr, c.lr,
