@@ -18,6 +18,7 @@
 #include "engine/terrain/tcommon.h"
 #include "engine/terrain/tmap.h"
 #include "engine/terrain/tmesh.h"
+#include "host/stream.h"
 #include "platform/bytes.h"
 #include "platform/profile.h"
 
@@ -48,6 +49,8 @@ constexpr int32_t kPurgeAge = 20;
 constexpr size_t kKeptMeshLimit = size_t{4} << 20;
 std::vector<std::vector<uint8_t>> kept_mesh_bytes;
 size_t kept_mesh_total = 0;
+// Whether every block's mesh bytes have been read in for the kept bytes.
+bool kept_meshes_read = false;
 
 // The block's index in the kept bytes, or -1 for a block outside the map.
 int64_t KeptMeshIndex(const TBlock* b) {
@@ -58,6 +61,93 @@ int64_t KeptMeshIndex(const TBlock* b) {
         kept_mesh_bytes.resize(count);
     }
     return b - TMap::blocks;
+}
+
+// Whether a block's mesh chunk of level l (as read from the file) is one the
+// meshes can be built from: its level byte and height shift.
+bool UsableMeshChunk(const uint8_t* chunk, int32_t l) { return chunk[0] == l && chunk[1] <= kMaxHeightShift; }
+
+// Every block's mesh chunks read into the kept bytes at once, the first time
+// a block of the map is cached in: a few long reads over the file instead of
+// one for each block as the camera comes to it. A block whose chunks are
+// missing, short, unreadable or wrong is left out, to be read (and reported)
+// when it is cached in; so is every block past the kept bytes' limit.
+void ReadEveryBlocksMeshes() {
+    kept_meshes_read = true;
+    const size_t count = static_cast<size_t>(TMap::width) * static_cast<size_t>(TMap::height);
+    if (!TMap::blocks || !block_mdf || kept_mesh_bytes.size() != count) return;
+    struct Piece {
+        MDF* mdf;
+        int64_t position;
+        uint32_t size;
+        uint32_t block;
+        uint32_t at;   // where the chunk goes in the block's bytes
+        int32_t level;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(count * kMeshLevels);
+    for (size_t b = 0; b < count; ++b) {
+        if (!kept_mesh_bytes[b].empty()) continue;
+        char name[9];
+        std::memcpy(name, TMap::blocks[b].id, 9);
+        MDFChunkPlace places[kMeshLevels];
+        size_t total = 0;
+        bool usable = true;
+        for (int32_t l = 0; l < kMeshLevels && usable; ++l) {
+            name[3] = static_cast<char>('0' + l);
+            usable = block_mdf->Locate(name, &places[l], 0) && places[l].size >= TMeshChunkBytes(l) && places[l].mdf &&
+                     places[l].mdf->file;
+            total += places[l].size + 4;
+        }
+        if (!usable || kept_mesh_total + total > kKeptMeshLimit) continue;
+        kept_mesh_bytes[b].resize(total);
+        kept_mesh_total += total;
+        uint32_t at = 0;
+        for (int32_t l = 0; l < kMeshLevels; ++l) {
+            pieces.push_back({places[l].mdf, places[l].position, places[l].size, static_cast<uint32_t>(b), at + 4, l});
+            const uint32_t next = at + 4 + places[l].size;
+            const uint8_t link[4] = {static_cast<uint8_t>(next), static_cast<uint8_t>(next >> 8),
+                                     static_cast<uint8_t>(next >> 16), static_cast<uint8_t>(next >> 24)};
+            std::memcpy(kept_mesh_bytes[b].data() + at, link, 4);
+            at = next;
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.mdf != b.mdf ? a.mdf < b.mdf : a.position < b.position;
+    });
+    auto leaveOut = [](uint32_t block) {
+        kept_mesh_total -= kept_mesh_bytes[block].size();
+        std::vector<uint8_t>().swap(kept_mesh_bytes[block]);
+    };
+    // Runs of chunks lying close together in one file, each read at once.
+    constexpr int64_t kGap = 256, kRun = 64 << 10;
+    std::vector<uint8_t> run;
+    for (size_t first = 0; first < pieces.size();) {
+        size_t last = first;
+        int64_t end = pieces[first].position + pieces[first].size;
+        while (last + 1 < pieces.size() && pieces[last + 1].mdf == pieces[first].mdf &&
+               pieces[last + 1].position - end <= kGap &&
+               pieces[last + 1].position + pieces[last + 1].size - pieces[first].position <= kRun) {
+            ++last;
+            end = std::max(end, pieces[last].position + pieces[last].size);
+        }
+        const int64_t from = pieces[first].position;
+        run.resize(static_cast<size_t>(end - from));
+        const bool read = from >= 0 && host::ReadStreamAt(pieces[first].mdf->file, static_cast<uint64_t>(from), run.data(),
+                                                         run.size());
+        for (size_t i = first; i <= last; ++i) {
+            const Piece& c = pieces[i];
+            std::vector<uint8_t>& kept = kept_mesh_bytes[c.block];
+            if (kept.empty()) continue;   // left out already
+            if (!read) {
+                leaveOut(c.block);
+                continue;
+            }
+            std::memcpy(kept.data() + c.at, run.data() + (c.position - from), c.size);
+            if (!UsableMeshChunk(kept.data() + c.at, c.level)) leaveOut(c.block);
+        }
+        first = last + 1;
+    }
 }
 
 void LoadSection(int32_t index) {
@@ -186,6 +276,7 @@ void TBlock::ForgetKeptMeshes() {
     kept_mesh_bytes.clear();
     kept_mesh_bytes.shrink_to_fit();
     kept_mesh_total = 0;
+    kept_meshes_read = false;
 }
 
 void TBlock::InitSystem(const char* iniFile, int32_t maxPolys, MDF* mdf, int32_t blockSize, int32_t perspectiveDepth) {
@@ -283,6 +374,7 @@ const uint8_t* TBlock::MeshChunk(int32_t level) const {
 
 void TBlock::CacheIn() {
     const int64_t keptAt = KeptMeshIndex(this);
+    if (keptAt >= 0 && !kept_meshes_read) ReadEveryBlocksMeshes();
     if (keptAt >= 0 && !kept_mesh_bytes[keptAt].empty()) {
         const std::vector<uint8_t>& kept = kept_mesh_bytes[keptAt];
         mesh_data = static_cast<uint8_t*>(

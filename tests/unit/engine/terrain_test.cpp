@@ -476,6 +476,40 @@ TEST_F(Terrain, ABlockCachedInAgainHasItsBytesAndANewMapItsOwn) {
     for (int32_t height : heights()) EXPECT_EQ(height, 640);
 }
 
+// The first block cached in reads every block's meshes: later blocks come
+// from those bytes (the file changed since is not read again), while a
+// damaged block is left to report itself when it is cached in.
+TEST_F(Terrain, EveryBlocksMeshesAreReadAtTheFirstCacheIn) {
+    const TerrainSpec spec = Spec(3, 1, 9, Pyramid);
+    const std::string damaged = MeshChunkName(TerrainBlockId(2, 0), 1);
+    std::vector<uint8_t> badLevel;
+    for (const NamedChunk& c : TerrainChunks(spec))
+        if (c.name == damaged) badLevel = c.data;
+    ASSERT_FALSE(badLevel.empty());
+    badLevel[0] = 3;
+    Load(spec, kIni, damaged, badLevel);
+    const std::string second = MeshChunkName(TerrainBlockId(1, 0), 0);
+    std::vector<uint8_t> expected;
+    for (const NamedChunk& c : TerrainChunks(spec))
+        if (c.name == second) expected = c.data;
+    Show(0, 0, 0);
+    EXPECT_EXIT(Show(2, 0, 0), ::testing::ExitedWithCode(255), damaged + ": mesh level byte disagrees");
+    // Every byte of the file overwritten after the first cache-in.
+    {
+        FILE* f = std::fopen("res.mdf", "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+        const std::vector<uint8_t> junk(static_cast<size_t>(size), 0xA5);
+        std::fwrite(junk.data(), 1, junk.size(), f);
+        std::fclose(f);
+    }
+    Show(1, 0, 0);
+    const TBlock* b = TMap::BlockAt(1, 0);
+    EXPECT_EQ(std::vector<uint8_t>(b->MeshChunk(0), b->MeshChunk(0) + expected.size()), expected);
+}
+
 TEST_F(Terrain, FullPoolPurgesTheOldestAndFailsWhenAllAreInUse) {
     Load(Spec(9, 8, 9, Pyramid));
     SetTerrainFrameNumber(10);
