@@ -55,6 +55,8 @@ void Shadow::SetSize(int32_t newEdge) {
     edge = SaneEdge(newEdge);
     size = edge * edge;
     texture = NewTexture(size);
+    outline.clear();
+    outline_texels.clear();
     recalc = 1;
     RestartCountdown();
 }
@@ -98,14 +100,29 @@ void Shadow::Update() {
 
 void Shadow::Recalculate() {
     if (!texture || size <= 0) return;
-    std::memset(texture, 0, static_cast<size_t>(size));
-    if (!owner || !owner->oa || !owner->oa->appearance) return;
+    // The polygons to fill, gathered first: when they are the ones last
+    // filled, in the same order, filling them again into a cleared texture
+    // of the same size gives the same texels, which are copied back instead
+    // (the texture itself may have been written since).
+    static std::vector<int32_t> polygons;
+    polygons.clear();
+    if (!owner || !owner->oa || !owner->oa->appearance) {
+        outline.clear();
+        outline_texels.clear();
+        std::memset(texture, 0, static_cast<size_t>(size));
+        return;
+    }
     Appearance* a = owner->oa->appearance;
     if (!a->IsLoaded()) owner->oa->Load();
     const Model* model = a->IsLoaded() ? OutlineModel(a) : nullptr;
     const auto r = static_cast<int64_t>(a->radius);
     // Without a mesh or a size there is no outline to cast.
-    if (!model || r <= 0 || !model->vertices.vertices) return;
+    if (!model || r <= 0 || !model->vertices.vertices) {
+        outline.clear();
+        outline_texels.clear();
+        std::memset(texture, 0, static_cast<size_t>(size));
+        return;
+    }
     const uint32_t count = model->vertices.count;
     auto* points = static_cast<Point2*>(std::malloc(sizeof(Point2) * std::max<uint32_t>(count, 1)));
     if (!points) {
@@ -123,26 +140,39 @@ void Shadow::Recalculate() {
         points[i].x = static_cast<int32_t>(std::clamp<int64_t>(h + gx * h / r, -65536, 65536));
         points[i].y = static_cast<int32_t>(std::clamp<int64_t>(h - gy * h / r, -65536, 65536));
     }
-    Window window{texture, edge - 1, edge - 1, nullptr, 0};
-    const Pane pane{&window, 0, 0, edge - 1, edge - 1};
     const PrimtiveList& prims = model->primitives;
     for (uint32_t p = 0; p < prims.count; ++p) {
         // Only polygons cast an outline; the kind is fixed by the primitive's class.
         const Primitive* prim = prims.primitives[p];
         if (!prim || prim->kind != kPrimitivePolygon) continue;
         const auto* poly = static_cast<const PolygonPrimitive*>(prim);
-        ItemVertex corners[4];
         const int n = std::min<int>(poly->corner_count, 4);
+        polygons.push_back(n);
         for (int k = 0; k < n; ++k) {
             const ptrdiff_t index = poly->corners[k] - model->vertices.vertices;
             const auto num_verts = static_cast<ptrdiff_t>(count);
             if (!(index >= 0 && index < num_verts))
                 EngineAssertFailed("", "index >= 0 && index < num_verts", __LINE__, __FILE__);
-            corners[k] = ItemVertex{points[index].x, points[index].y, 0, 0, 0, 0};
+            polygons.push_back(points[index].x);
+            polygons.push_back(points[index].y);
         }
-        RenderPolygon(&pane, corners, n, kPolyFlat, 255, nullptr, nullptr, nullptr);
     }
     std::free(points);
+    if (!outline.empty() && polygons == outline && outline_texels.size() == static_cast<size_t>(size)) {
+        std::memcpy(texture, outline_texels.data(), outline_texels.size());
+        return;
+    }
+    std::memset(texture, 0, static_cast<size_t>(size));
+    Window window{texture, edge - 1, edge - 1, nullptr, 0};
+    const Pane pane{&window, 0, 0, edge - 1, edge - 1};
+    for (size_t i = 0; i < polygons.size();) {
+        const int32_t n = polygons[i++];
+        ItemVertex corners[4];
+        for (int32_t k = 0; k < n; ++k, i += 2) corners[k] = ItemVertex{polygons[i], polygons[i + 1], 0, 0, 0, 0};
+        RenderPolygon(&pane, corners, n, kPolyFlat, 255, nullptr, nullptr, nullptr);
+    }
+    outline.assign(polygons.begin(), polygons.end());
+    outline_texels.assign(texture, texture + size);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/math/vecmath.h"
 #include "engine/render/camera.h"
@@ -50,4 +51,12 @@ public:
     VFX_OA_Ref* owner = nullptr;
     FixVector north_west{};
     FixVector south_east{};
+
+    // The last outline filled: each polygon's corner count, then its
+    // corners' texel positions, in the order they were filled; and the
+    // texels the fill gave. Most shadows belong to objects that do not move,
+    // so a recalculation mostly finds the same polygons and copies the texels
+    // back instead of filling them again. Empty when no outline was filled.
+    std::vector<int32_t> outline;
+    std::vector<uint8_t> outline_texels;
 };

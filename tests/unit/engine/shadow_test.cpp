@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/oa/oa/appearance.h"
@@ -103,6 +104,40 @@ TEST_F(ShadowTest, TheOutlineLiesNorthUpAndEastRightInTheTexture) {
     RendPub_SetObjectOrientation(h, 0x4000, 0, 0);
     const int turned = quarters();
     EXPECT_TRUE(turned == 1 || turned == 8) << turned;
+}
+
+TEST_F(ShadowTest, ARecalculationGivesAFreshShadowsTexelsWhateverCameBefore) {
+    auto texels = [](VFX_OA_Ref* r) {
+        r->shadow.Recalculate();
+        return std::vector<uint8_t>(r->shadow.texture, r->shadow.texture + r->shadow.size);
+    };
+    // A shadow with no history, of the same object turned by `yaw`.
+    auto fresh = [&](int32_t yaw, int32_t edge) {
+        VFX_OA_Ref* f = Load("CORNER00", 0, 0, 500);
+        RendPub_SetObjectOrientation(f, yaw, 0, 0);
+        RendPub_SetShadowSize(f, edge);
+        return texels(f);
+    };
+    VFX_OA_Ref* h = Load("CORNER00", 0, 0, 500);
+    RendPub_SetShadowSize(h, 16);
+    const std::vector<uint8_t> first = texels(h);
+    ASSERT_EQ(first, fresh(0, 16));
+    EXPECT_EQ(texels(h), first);
+    // Texels written since the last fill, in and out of the outline.
+    const auto lit = std::find_if(first.begin(), first.end(), [](uint8_t t) { return t != 0; });
+    ASSERT_NE(lit, first.end());
+    h->shadow.texture[lit - first.begin()] = 0;
+    h->shadow.texture[0] = 77;
+    EXPECT_EQ(texels(h), first);
+    // Turned, turned back, and a new size.
+    RendPub_SetObjectOrientation(h, 0x4000, 0, 0);
+    const std::vector<uint8_t> turned = texels(h);
+    EXPECT_NE(turned, first);
+    EXPECT_EQ(turned, fresh(0x4000, 16));
+    RendPub_SetObjectOrientation(h, 0, 0, 0);
+    EXPECT_EQ(texels(h), first);
+    RendPub_SetShadowSize(h, 8);
+    EXPECT_EQ(texels(h), fresh(0, 8));
 }
 
 TEST_F(ShadowTest, RecalculationRunsOnTheFlagThenEveryRateOffersAndStopsWithTheSwitch) {
