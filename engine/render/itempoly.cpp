@@ -50,6 +50,9 @@ struct ModeInfo {
 };
 
 ModeInfo Decode(int32_t mode) {
+    // Flat is the commonest mode (the objects' flat polygons and every shadow
+    // outline's): it is told apart before the search through the rest.
+    if (mode == 0x280) return {Op::Flat, false, false};
     switch (mode) {
     case 0x280: return {Op::Flat, false, false};
     case 0x080: return {Op::Filter, false, false};
@@ -743,9 +746,11 @@ struct Edge {
     Ends w{}, dw{};
 };
 
-// `ends`: whether the spans read the shade and texture values at the edges
-// (a flat or filtered fill does not, and is spared their divisions).
-void SetupEdge(Edge& e, const ItemVertex* v, int32_t from, int32_t to, bool ends) {
+// `kEnds`: whether the spans read the shade and texture values at the edges.
+// A flat or filtered fill does not: its edges carry only x, and are spared
+// the ends' divisions and steps (the ends stay zero and no span reads them).
+template <bool kEnds>
+inline __attribute__((always_inline)) void SetupEdge(Edge& e, const ItemVertex* v, int32_t from, int32_t to) {
     const ItemVertex& a = v[from];
     const ItemVertex& b = v[to];
     const int32_t dy = b.y - a.y;
@@ -753,11 +758,13 @@ void SetupEdge(Edge& e, const ItemVertex* v, int32_t from, int32_t to, bool ends
     e.to = to;
     e.rows = dy;
     e.x = static_cast<int32_t>(int64_t{a.x} * 65536 + 32768);
-    e.w = ends ? Ends{a.shade, a.u, a.v, a.q} : Ends{};
-    e.dw = Ends{};
+    if constexpr (kEnds) {
+        e.w = Ends{a.shade, a.u, a.v, a.q};
+        e.dw = Ends{};
+    }
     if (dy > 0) {
         e.dx = static_cast<int32_t>((int64_t{b.x} - a.x) * 65536 / dy);
-        if (ends)
+        if constexpr (kEnds)
             e.dw = Ends{static_cast<int32_t>((int64_t{b.shade} - a.shade) / dy),
                         static_cast<int32_t>((int64_t{b.u} - a.u) / dy), static_cast<int32_t>((int64_t{b.v} - a.v) / dy),
                         static_cast<int32_t>((int64_t{b.q} - a.q) / dy)};
@@ -766,24 +773,43 @@ void SetupEdge(Edge& e, const ItemVertex* v, int32_t from, int32_t to, bool ends
     }
 }
 
+template <bool kEnds>
 void StepEdge(Edge& e) {
     e.x += e.dx;
-    e.w.shade += e.dw.shade;
-    e.w.u += e.dw.u;
-    e.w.v += e.dw.v;
-    e.w.q += e.dw.q;
+    if constexpr (kEnds) {
+        e.w.shade += e.dw.shade;
+        e.w.u += e.dw.u;
+        e.w.v += e.dw.v;
+        e.w.q += e.dw.q;
+    }
 }
 
 // Moves an edge to the next one of its side; false when the polygon ends.
-bool NextEdge(Edge& e, const ItemVertex* v, int32_t n, int32_t dir, bool ends) {
+template <bool kEnds>
+bool NextEdge(Edge& e, const ItemVertex* v, int32_t n, int32_t dir) {
     const int32_t from = e.to;
     const int32_t to = (from + dir + n) % n;
-    SetupEdge(e, v, from, to, ends);
+    SetupEdge<kEnds>(e, v, from, to);
     if (e.rows < 0) return false;
     if (e.rows == 0) e.rows = 1;
     return true;
 }
 
+// A flat span: DrawSpan's checks and counts, then the colour. Flat polygons
+// are most of the objects' and all of the shadow outlines' polygons, and are
+// mostly a few pixels wide, so the span is filled here without DrawSpan's
+// dispatch on the mode.
+inline void FlatSpan(const Fill& f, int32_t y, int32_t xl, int32_t xr) {
+    if (y < 0 || y > f.max_y || xl < 0 || xr > f.max_x) return;
+    const int32_t count = xr - xl + 1;
+    if (count <= 0 || count > kMaxSpan) return;
+    ++render_counts.spans;
+    render_counts.pixels += static_cast<uint64_t>(count);
+    std::memset(f.pixels + static_cast<int64_t>(y) * f.pitch + xl, f.colour & 0xFF, static_cast<size_t>(count));
+}
+
+// kEnds is Textured || Shaded of the fill's mode (see FillPolygon).
+template <bool kEnds>
 void ScanFill(const Fill& f, const ItemVertex* v, int32_t n) {
     int32_t top = 0, topY = v[0].y, bottomY = v[0].y;
     for (int32_t i = 1; i < n; ++i) {
@@ -794,38 +820,41 @@ void ScanFill(const Fill& f, const ItemVertex* v, int32_t n) {
         bottomY = std::max(bottomY, v[i].y);
     }
     if (topY == bottomY) return;
-    const bool ends = Textured(f.info.op) || Shaded(f.info.op);
     Edge left, right;
     // Flat edges at the top are skipped.
     int32_t from = top;
     for (int32_t k = 0; k < n; ++k) {
-        SetupEdge(left, v, from, (from - 1 + n) % n, ends);
+        SetupEdge<kEnds>(left, v, from, (from - 1 + n) % n);
         if (left.rows != 0) break;
         from = left.to;
     }
     from = top;
     for (int32_t k = 0; k < n; ++k) {
-        SetupEdge(right, v, from, (from + 1) % n, ends);
+        SetupEdge<kEnds>(right, v, from, (from + 1) % n);
         if (right.rows != 0) break;
         from = right.to;
     }
     if (left.rows <= 0 || right.rows <= 0) return;
-    const bool shaded = Shaded(f.info.op);
+    const bool shaded = kEnds && Shaded(f.info.op);
+    const bool flat = !kEnds && f.info.op == Op::Flat;
     for (int32_t y = topY; y < bottomY; ++y) {
         const Edge* l = &left;
         const Edge* r = &right;
         if (r->x <= l->x) std::swap(l, r);
-        DrawSpan(f, y, l->x >> 16, r->x >> 16, l->w, r->w);
+        if (flat)
+            FlatSpan(f, y, l->x >> 16, r->x >> 16);
+        else
+            DrawSpan(f, y, l->x >> 16, r->x >> 16, l->w, r->w);
         if (shaded) std::swap(g_dither0, g_dither1);
         if (--left.rows == 0) {
-            if (!NextEdge(left, v, n, -1, ends)) return;
+            if (!NextEdge<kEnds>(left, v, n, -1)) return;
         } else {
-            StepEdge(left);
+            StepEdge<kEnds>(left);
         }
         if (--right.rows == 0) {
-            if (!NextEdge(right, v, n, +1, ends)) return;
+            if (!NextEdge<kEnds>(right, v, n, +1)) return;
         } else {
-            StepEdge(right);
+            StepEdge<kEnds>(right);
         }
     }
 }
@@ -857,7 +886,10 @@ void FillPolygon(const Pane* pane, const ItemVertex* v, int32_t n, const ModeInf
                             info.op == Op::LitShadeFill;
     if (needsTable && !table) return;
     if (info.op == Op::Shadow && !extra) return;
-    ScanFill(f, v, n);
+    if (Textured(info.op) || Shaded(info.op))
+        ScanFill<true>(f, v, n);
+    else
+        ScanFill<false>(f, v, n);
 }
 
 bool UsableWindow(const Pane* pane) {
@@ -899,24 +931,25 @@ void RenderPolygon(const Pane* pane, const ItemVertex* vertices, int32_t count, 
     const ModeInfo info = Decode(mode);
     if (info.op == Op::None) return;
     const int32_t n = std::min(count, kMaxItemPolygon);
-    ItemVertex a[kClipRoom], b[kClipRoom];
-    for (int32_t i = 0; i < n; ++i) {
-        a[i] = vertices[i];
-        a[i].x += pane->x0;
-        a[i].y += pane->y0;
-    }
     // The pane's rectangle, kept on its window. The bottom row of a polygon
     // is never drawn, so the rectangle may reach one row below the window
     // (the object view's window does, to draw its last row).
     const int32_t x0 = std::max(pane->x0, 0), y0 = std::max(pane->y0, 0);
     const int32_t x1 = std::min(pane->x1, pane->window->maxX), y1 = std::min(pane->y1, pane->window->maxY + 1);
     if (x0 > x1 || y0 > y1) return;
+    // Each vertex is copied, moved onto the window and classified in one
+    // pass, field by field: a block copy followed by the offsets would read
+    // back what the copy has only just stored, which stalls.
+    ItemVertex a[kClipRoom], b[kClipRoom];
     int32_t codes = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (a[i].x > x1) codes |= 8;
-        if (a[i].x < x0) codes |= 4;
-        if (a[i].y > y1) codes |= 2;
-        if (a[i].y < y0) codes |= 1;
+        const ItemVertex& s = vertices[i];
+        const int32_t x = s.x + pane->x0, y = s.y + pane->y0;
+        a[i] = ItemVertex{x, y, s.shade, s.u, s.v, s.q};
+        if (x > x1) codes |= 8;
+        if (x < x0) codes |= 4;
+        if (y > y1) codes |= 2;
+        if (y < y0) codes |= 1;
     }
     ItemVertex* cur = a;
     ItemVertex* other = b;
