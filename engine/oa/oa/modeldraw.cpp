@@ -551,10 +551,9 @@ void DrawPolygonItem(RenderItem* base, const DrawRecord* record) {
     auto* item = static_cast<PolygonItem*>(base);
     if ((item->mode & kItemTextured) && (!item->texture || !item->texture->block || !item->texture->rows)) return;
     TargetPane t(record);
-    ItemVertex copy[kMaxItemPolygon];
+    // RenderPolygon only reads the records (it works on its own copy).
     const int32_t n = std::min<int32_t>(item->count, kMaxItemPolygon);
-    std::memcpy(copy, item->vertices, sizeof(ItemVertex) * static_cast<size_t>(n));
-    RenderPolygon(&t.pane, copy, n, item->mode, item->colour, item->texture, item->table, nullptr);
+    RenderPolygon(&t.pane, item->vertices, n, item->mode, item->colour, item->texture, item->table, nullptr);
 }
 
 void DrawPointItem(RenderItem* base, const DrawRecord* record) {
