@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares the demo data and flies the demo
-# mission. While parts of the program are still missing it builds and runs
-# what exists and says what it could not do.
+# Installs what is missing, builds the programs (not the tests), writes the
+# demo data and flies the demo mission; arguments go to kn (kn --help).
+# Exits 0 when the flight ended normally (the mission ended or the player
+# quit); any other end keeps its status and says why.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"
-bash "$top/scripts/build.sh" normal
+bash "$top/scripts/build.sh" normal flight tutor kn mkworld
 bin="$top/build/bin"
-if [ -x "$bin/mkworld" ] && [ -x "$bin/kn" ]; then
-  rm -rf "$top/build/demo"
-  "$bin/mkworld" "$top/build/demo"
-  exec "$bin/kn" --tree "$top/build/demo" "$@"
-fi
-echo "The launcher is not built yet; writing the demo tree and running the flight program as it stands:"
 rm -rf "$top/build/demo"
 "$bin/mkworld" "$top/build/demo"
-cd "$top/build/demo/bin"
-"$bin/flight" NULL
+status=0
+"$bin/kn" --tree "$top/build/demo" "$@" || status=$?
+case $status in
+  0|3|4) exit 0 ;;
+  *) echo "demo: the flight ended with status $status (kn's lines above say why)" >&2
+     exit "$status" ;;
+esac

@@ -4,7 +4,7 @@
 set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev ccache libsdl2-dev libbenchmark-dev xvfb python3-xlib netpbm clang; do
+for p in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev ccache libsdl2-dev libbenchmark-dev python3 xvfb python3-xlib netpbm clang; do
   have_pkg "$p" || need+=("$p")
 done
 if [ ${#need[@]} -eq 0 ]; then

@@ -9,7 +9,7 @@ work=$(mktemp -d /tmp/kn-e2e-sound-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export KN_HOST=headless
 unset KN_INPUT KN_FREEMEM DISPLAY WAYLAND_DISPLAY
-command -v python3 > /dev/null || { echo "demo sound: skipped: no python3"; exit 0; }
+command -v python3 > /dev/null || { echo "demo sound: skipped: no python3"; exit 77; }
 
 "$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
 printf 'frame 40 quit\n' > "$work/quit.kin"

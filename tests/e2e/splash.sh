@@ -32,9 +32,13 @@ P
 [ -n "$first" ] || { echo "FAIL: no picture of many colours was shown"; exit 1; }
 read -r frame width height colours <<< "$first"
 case "$width" in 320) pic=splash32.pcx ;; 640) pic=splash64.pcx ;; *) echo "FAIL: screen width $width"; exit 1 ;; esac
-if command -v pcxtoppm > /dev/null && command -v bmptopnm > /dev/null; then
-    pcxtoppm "$work/demo/data/wart/$pic" > "$work/want.ppm" 2> /dev/null
-    bmptopnm "$frame" > "$work/got.ppm" 2> /dev/null
-    cmp -s "$work/want.ppm" "$work/got.ppm" || { echo "FAIL: $frame is not $pic"; exit 1; }
+# Without netpbm the pixels cannot be compared: what could be checked passed,
+# and the run counts as skipped so that the missing tool shows.
+if ! command -v pcxtoppm > /dev/null || ! command -v bmptopnm > /dev/null; then
+    echo "splash: skipped: no netpbm to compare $frame with $pic (the rest passed)"
+    exit 77
 fi
+pcxtoppm "$work/demo/data/wart/$pic" > "$work/want.ppm" 2> /dev/null
+bmptopnm "$frame" > "$work/got.ppm" 2> /dev/null
+cmp -s "$work/want.ppm" "$work/got.ppm" || { echo "FAIL: $frame is not $pic"; exit 1; }
 echo "splash: all passed ($frame, ${width}x$height, $colours colours)"

@@ -8,7 +8,7 @@
 set -u
 bin=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-skip() { echo "window close: skipped: $*"; exit 0; }
+skip() { echo "window close: skipped: $*"; exit 77; }
 command -v Xvfb > /dev/null || skip "no Xvfb"
 /usr/bin/python3 -c "import Xlib" 2> /dev/null || skip "no python3-xlib"
 ldd "$bin/flight" 2> /dev/null | grep -q libSDL2 || skip "flight was built without SDL2"
