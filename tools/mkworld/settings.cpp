@@ -81,8 +81,10 @@ std::vector<Section> OwnSections() {
          {{"AltitudeEffects", 0}, {"FullDynamics", 0}, {"TranslationalLift", 0}, {"GroundEffect", 0},
           {"RealisticCollective", 0}, {"FullyAerobatic", 0}, {"WeightEffects", 0}, {"RealRates", 1}}},
         {"GRAPHICS",
-         {{"XResVideoMode", 320}, {"YResVideoMode", 240}, {"DrawSky", 0}, {"MaxBitmaps", 150}, {"Dither", 0},
-          {"Shadows", 0}, {"FarClip", 400000}, {"MeshDetail", 0}, {"Perspective", 0}, {"DetailedHelicopters", 0},
+         // What any machine of today affords: the sky image, shadows,
+         // perspective-correct textures and the detailed helicopter models.
+         {{"XResVideoMode", 320}, {"YResVideoMode", 240}, {"DrawSky", 1}, {"MaxBitmaps", 150}, {"Dither", 0},
+          {"Shadows", 1}, {"FarClip", 400000}, {"MeshDetail", 0}, {"Perspective", 1}, {"DetailedHelicopters", 1},
           {"GammaCorrection", 0}}},
         {"GAMEPLAY",
          {{"EnemyQuality", 0}, {"CPGInvolvement", 0}, {"Wind", 0}, {"Turbulence", 0}, {"TutorialDelay", 0}}},
