@@ -85,7 +85,7 @@ TEST(MixerHeadroom, ManyFullScaleVoicesNeverClip) {
         {"16 full-scale sines, centred", 16, 32767, false, 64, 0.15},
         {"16 full-scale squares, centred", 16, 32767, true, 64, 0.15},
         {"16 full-scale sines, hard left", 16, 32767, false, 0, 0.15},
-        {"2 full-scale squares", 2, 32767, true, 64, 0.8},
+        {"2 full-scale squares", 2, 32767, true, 64, 0.5},   // their sum is 0 half the time
         {"one full-scale square", 1, 32767, true, 64, 0.8},
     };
     for (const HeadroomCase& c : cases) {
@@ -99,7 +99,9 @@ TEST(MixerHeadroom, ManyFullScaleVoicesNeverClip) {
         EXPECT_EQ(left.clipped + right.clipped, 0);
         EXPECT_LT(std::max(left.peak, right.peak), 32767 * 95 / 100);
         EXPECT_GT(std::max(left.rms, right.rms), c.minRms);
-        if (c.pan == 0) EXPECT_EQ(right.peak, 0);
+        if (c.pan == 0) {
+            EXPECT_EQ(right.peak, 0);
+        }
     }
 }
 

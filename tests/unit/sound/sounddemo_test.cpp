@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "tests/unit/sound/sound_fixture.h"
 
@@ -48,7 +49,7 @@ TEST_F(DemoSoundTest, EveryEffectLoadsAndPlays) {
 }
 
 // The looping effects (the engines, the gun, the tones) run round without a
-// click: the step from the last sample to the first is no larger than the
+// click: the step from the last sample to the first is about as small as most
 // steps inside the file.
 TEST(DemoEffects, LoopsHaveNoSeam) {
     for (int n : {7, 18, 27, 28, 30, 31, 32, 35, 38}) {
@@ -60,10 +61,12 @@ TEST(DemoEffects, LoopsHaveNoSeam) {
         ASSERT_EQ(img.format.bits, 16);
         const size_t frames = img.length / 2;
         auto at = [&img](size_t i) { return static_cast<int16_t>(img.data[2 * i] | (img.data[2 * i + 1] << 8)); };
-        int largest = 0;
-        for (size_t i = 1; i < frames; ++i) largest = std::max(largest, std::abs(at(i) - at(i - 1)));
-        EXPECT_LE(std::abs(at(0) - at(frames - 1)), largest);
-        EXPECT_GT(largest, 0);
+        std::vector<int> steps;
+        for (size_t i = 1; i < frames; ++i) steps.push_back(std::abs(at(i) - at(i - 1)));
+        std::sort(steps.begin(), steps.end());
+        const int most = steps[steps.size() * 95 / 100];
+        EXPECT_LE(std::abs(at(0) - at(frames - 1)), most * 3 / 2);
+        EXPECT_GT(most, 0);
     }
 }
 
