@@ -319,6 +319,10 @@ void UpdateCamera() {
     View.angles = angles;
     const int32_t floor = GetGroundHeight(position.x, position.y) + kGroundClearance;
     if (View.position.z < floor) View.position.z = floor;
+    // The listener is the camera.
+    SoundWorld.listener = View.position;
+    SoundWorld.listenerAngles = View.angles;
+    SoundWorld.viewMode = View.view;
 
     if (MissionEndFlag || !MainCamera) return;
     RendPub_SetCameraOrientation(MainCamera, static_cast<Angle16>(0 - (angles.heading >> 16)),

@@ -1,6 +1,7 @@
 #include "host/mixer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace host::audio::detail {
 
@@ -15,6 +16,19 @@ int32_t SampleAt(const uint8_t* p, const Format& f, size_t frame, int channel) {
 }
 
 }  // namespace
+
+void Limiter::Apply(int32_t left, int32_t right, int16_t* outLeft, int16_t* outRight) {
+    constexpr int64_t kUnity = int64_t{1} << kUnityShift;
+    const int64_t peak = std::max(std::abs(static_cast<int64_t>(left)), std::abs(static_cast<int64_t>(right)));
+    if ((peak * gain_) >> kUnityShift > kCeiling) gain_ = (static_cast<int64_t>(kCeiling) << kUnityShift) / peak;
+    auto scale = [this](int32_t v) {
+        const int64_t s = (static_cast<int64_t>(v) * gain_) / kUnity;
+        return static_cast<int16_t>(std::clamp<int64_t>(s, -kCeiling, kCeiling));
+    };
+    *outLeft = scale(left);
+    *outRight = scale(right);
+    if (gain_ < kUnity) gain_ += std::max<int64_t>(1, (kUnity - gain_) >> kReleaseShift);
+}
 
 void Mixer::InitVoice(int index) {
     // An end-of-buffer event still waiting for the pump belongs to what the
@@ -106,7 +120,8 @@ void Mixer::MixFrame(int32_t* left, int32_t* right) {
         Voice& v = voices[i];
         if (!v.allocated || v.status != kStatusPlaying) continue;
         if (!Wrap(i, v)) continue;
-        if (left) {
+        // A voice that does not move makes no sound, only an offset.
+        if (left && v.rate > 0) {
             const uint8_t* data = CurrentData(v);
             size_t frame = static_cast<size_t>(v.pos >> 16);
             int32_t l = SampleAt(data, v.format, frame, 0);
@@ -149,6 +164,7 @@ size_t Mixer::Mix(int16_t* out, size_t frames, bool stopAtEvent) {
     if (!any) {
         // Silence costs nothing; a quiet headless run should not pay for it.
         if (out) std::fill(out, out + 2 * frames, int16_t{0});
+        limiter.Reset();   // nothing left to turn down
         return frames;
     }
     size_t done = 0;
@@ -168,10 +184,7 @@ size_t Mixer::Mix(int16_t* out, size_t frames, bool stopAtEvent) {
         int32_t left = 0, right = 0;
         const size_t eventsBefore = events.size();
         MixFrame(out ? &left : nullptr, out ? &right : nullptr);
-        if (out) {
-            out[2 * done] = static_cast<int16_t>(std::clamp(left, -32768, 32767));
-            out[2 * done + 1] = static_cast<int16_t>(std::clamp(right, -32768, 32767));
-        }
+        if (out) limiter.Apply(left, right, &out[2 * done], &out[2 * done + 1]);
         ++done;
         if (stopAtEvent && events.size() != eventsBefore) break;
     }

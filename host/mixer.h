@@ -36,9 +36,26 @@ struct Voice {
     EobFn eob = nullptr;
 };
 
+// The mix bus keeps the sum of many voices inside full scale: a voice alone
+// passes unchanged, a sum that would pass the ceiling is turned down at once
+// and the gain comes back smoothly, so nothing is clipped and nothing pumps.
+class Limiter {
+public:
+    static constexpr int32_t kCeiling = 29491;        // 90 % of full scale
+    static constexpr int kUnityShift = 20;            // gain 1.0
+    static constexpr int kReleaseShift = 12;          // about 0.19 s at the mix rate
+    // One stereo frame of the raw sum, turned into output samples.
+    void Apply(int32_t left, int32_t right, int16_t* outLeft, int16_t* outRight);
+    void Reset() { gain_ = int64_t{1} << kUnityShift; }
+
+private:
+    int64_t gain_ = int64_t{1} << kUnityShift;
+};
+
 class Mixer {
 public:
     Voice voices[kVoices];
+    Limiter limiter;
     // Voices whose stream buffer played out, in order, waiting for delivery.
     std::vector<int> events;
 

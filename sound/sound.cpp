@@ -50,7 +50,7 @@ char SoundTutorialPath[80] = "..\\data\\tutorial\\";
 
 int32_t SoundGunFire = 0;
 int32_t SoundTutorBuild = 0;
-SoundWorldState SoundWorld = {{0, 0, 0}, {0, 0, 0}, 1, 0x0CCC, kFixOne, nullptr, 0, 0, 0, 1, {0, 0}};
+SoundWorldState SoundWorld = {{0, 0, 0}, {0, 0, 0}, 1, 0x0CCC, kFixOne, nullptr, 0, 0, 0, 0, 1, {0, 0}};
 SoundObjectFn SoundObjectLocate = nullptr;
 
 void SoundPollIdle() {}
@@ -98,22 +98,35 @@ int64_t ListenerDistance(const int32_t s[3]) {
 
 void ChannelSource(const SoundChannel* ch, int32_t out[3]) { SourcePosition(ch->object, ch->x, ch->y, ch->z, out); }
 
-// Pan and volume of a started or playing channel; on the engine channel the
-// rotor drives rate and volume.
+// The engine channels (1..3) are as loud as the rotor turns: silent on a cold
+// pad, rising with the rotor once the engines run. The turbines (2 and 3)
+// fall silent when the engines stop; the rotor (1) turns on in autorotation.
+int64_t EngineShare(int c, int64_t volume) {
+    constexpr int64_t kFullRotor = int64_t{100} << 16;
+    if (c != 1 && !SoundWorld.engineRunning) return 0;
+    return volume * std::clamp<int64_t>(SoundWorld.rotorSpeed, 0, kFullRotor) / kFullRotor;
+}
+
+// Pan and volume of a started or playing channel; on the engine channels the
+// rotor drives the volume, on channel 1 the rate too.
 void ApplyPanVolume(int c, bool plain) {
     SoundChannel& ch = SoundChannels[c];
     int pan = ch.effect->positional ? SoundChannelPan(&ch) : ch.effect->pan;
     host::audio::SetPan(ch.handle, pan);
     int volume = SoundChannelVolume(&ch);
-    if (plain || c != 1) {
+    if (plain || c < 1 || c > 3) {
         host::audio::SetVolume(ch.handle, volume);
+        return;
+    }
+    if (c != 1) {
+        host::audio::SetVolume(ch.handle, static_cast<int>(EngineShare(c, volume)));
         return;
     }
     if (!EngineSFXOn || !SFXOn) return;
     int64_t rate = (static_cast<int64_t>(SoundWorld.rotorSpeed) * 91) >> 16;
     host::audio::SetRate(ch.handle, static_cast<uint32_t>(std::clamp<int64_t>(rate, 0, 1000000)));
-    int64_t v = static_cast<int64_t>(volume) * (SoundWorld.collective + 20) / 30;
-    host::audio::SetVolume(ch.handle, static_cast<int>(std::clamp<int64_t>(v, 0, 127)));
+    int64_t v = std::min<int64_t>(static_cast<int64_t>(volume) * (SoundWorld.collective + 20) / 30, 127);
+    host::audio::SetVolume(ch.handle, static_cast<int>(std::clamp<int64_t>(EngineShare(1, v), 0, 127)));
 }
 
 // SoundStartChannel (fixed) and SoundStartEffect (general).

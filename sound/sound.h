@@ -110,8 +110,9 @@ struct SoundWorldState {
     Fixed frameTime;            // seconds
     Fixed timeCompression;      // its whole part divides the warning timer
     WorldObject* player;        // the player's helicopter
-    Fixed rotorSpeed;
-    int32_t collective;         // integer collective setting
+    Fixed rotorSpeed;           // percent, 100.0 = full speed
+    int32_t collective;         // integer collective setting: lever steps 0..20
+    int32_t engineRunning;
     int32_t gunHoldOff;         // 0 when the gun may fire
     int32_t weaponsFlag;        // the mission allows weapons
     int32_t gunAmmo[2];

@@ -2,18 +2,23 @@
 // sound.iff with a synthesised .wav for each, the warning voice's speech, and
 // stand-in speech files for names that have no recording.
 //
-// Effect numbers and what they are:
-//   0 click     1 chaff     2 flare     3 ricochet  4 impact    5 mslexpl
-//   6 bigexpl   7 gun       8 rocket    9 hfire    10 stinger  11 aaagun
-//  12 zsugun   13 aihgun   14 mgun     15 launch   16 hardtd   17 touchdn
-//  18 hfready  19 switch   20 beep     21 alarm    22 crash    23 splash
-//  24 treehit  25 debris   26 wind     27 stready  28 stsearch 29 mslwarn
-//  30 locked   31 tracking 32 rotor    33 rotorext 34 engstart 35 turbine
-//  36 engfail  37 rotorstp 38 whine
-// 32, 35 and 38 loop on the engine channels 1..3 (32 is pitched by the rotor:
-// its .wav is made for 9100 Hz, the rate at 100 % rotor speed); 18, 27, 28
-// loop on the weapon-tone channel 4; 29..31 play on the lock-warning channel 5;
-// 7 (the player's gun) loops on a general channel until the gun stops.
+// Effect numbers, their files and what the game plays them for:
+//   0 crunch   small vehicle crushed    1 chaff     2 flare
+//   3 vehexpl  armoured vehicle blown up 4 blast    other ground target destroyed
+//   5 mslexpl  missile warhead           6 bigexpl  big explosion, far and dark
+//   7 gun      the player's 30 mm gun (loops while it fires)
+//   8 rocket   9 hfire   10 stinger    15 launch: launches
+//  11 aaagun  12 zsugun  13 aihgun  14 mgun: other guns
+//  16 hardtd   hard landing, collision 17 touchdn  touchdown
+//  18 hfready  27 stready  28 stsearch: weapon tones (loop on channel 4)
+//  19 msslhit  a missile bursts on the player   20 bullhit  rounds hit the player
+//  21 airmhit  22 airbhit: missile, rounds on another aircraft
+//  23 armmhit  24 ricochet: missile, rounds on armour
+//  25 gndmhit  26 impact: missile, rounds on other ground targets
+//  29 mslwarn  30 locked  31 tracking: radar warnings (channel 5)
+//  32 rotor    35 turbine  38 whine: the engine loops on channels 1..3; 32 is
+//              made for 9100 Hz, the rate at 100 % rotor speed
+//  33 eng1out  36 eng2out: an engine destroyed   34 eng1dmg  37 eng2dmg: hit
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,10 @@ struct DemoSpeechLine {
     std::string text;
 };
 std::vector<DemoSpeechLine> DemoCrewSpeech();
+
+// The two-pole filters the effects are made with (the usual biquad forms).
+enum class DemoPass { Low, High, Band };
+void DemoFilter(std::vector<double>* x, double rate, DemoPass pass, double hz, double q = 0.707);
 
 // Record n (0..38) of the demo's sound.iff.
 SoundEffect DemoEffectRecord(int n);

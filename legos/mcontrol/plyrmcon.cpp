@@ -22,6 +22,7 @@
 #include "platform/ferror.h"
 #include "platform/fixmath.h"
 #include "platform/iffpc.h"
+#include "sound/sound.h"
 #include "sound/speech.h"
 #include "render/rndrcpit.h"
 
@@ -953,4 +954,10 @@ void plyrmcon_Update(PlayerMovement* s) {
         s->targetBearing =
             AngleToDegrees(target ? AngleBearingTo(o->orientation, o->position, target->position) : 0);
     }
+    // The engine sounds follow the rotor, the lever and the engine switch.
+    SoundWorld.rotorSpeed = s->rotorRpm;
+    const Fixed maxCollective = MaxCollective(s);
+    SoundWorld.collective =
+        maxCollective > 0 ? static_cast<int32_t>(static_cast<int64_t>(s->collectiveInput) * 20 / maxCollective) : 0;
+    SoundWorld.engineRunning = Gmst.engineRunning != 0;
 }

@@ -309,6 +309,11 @@ void PlayerUpdate(HeliWeaponControl* s) {
     if (s->rocketElevation == kNotComputed && Current(s).weaponType == kRocketType) RocketElevation(s);
     if (s->gunAim.pitch == kNotComputed) heliwcon_AimGun(s, 0);
     s->holdFire = 0;
+    // The gun's loop sounds while the trigger is held and the gun can fire.
+    SoundWorld.gunHoldOff = plyrdamg_SystemPercent(o, kSystemGun) < 100 && !plyrdamg_GunOverheated(o) ? 0 : 1;
+    SoundWorld.weaponsFlag = Gmst.MasterArm != 0;
+    SoundWorld.gunAmmo[0] = s->stations[0].primaryAmmo;
+    SoundWorld.gunAmmo[1] = s->stations[0].mirrorAmmo;
 }
 
 void UpdateThunk(void* slot) { heliwcon_Update(static_cast<HeliWeaponControl*>(slot), nullptr); }

@@ -8,6 +8,7 @@
 # Usage: missions.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" missions
+src=$(cd "$2" && pwd)
 cntrl="$work/demo/bin/CNTRL.DAT"
 
 # word <file> <offset>: a signed 32-bit value of CNTRL.DAT
@@ -73,7 +74,7 @@ victory="$work/victory.kin"
     echo "+1 key up LShift"
     echo "frame 14000 quit"   # only if the mission did not end by itself
 } > "$victory"
-run win1 CAMP001 "$victory"
+KN_AUDIO="$work/win1.wav" run win1 CAMP001 "$victory"
 run win2 CAMP001 "$victory"
 expect_rc win1 3
 grep -qxF "kn: flight exited with code 3 (the mission ended)" "$work/win1.out" || fail "win: $(cat "$work/win1.out")"
@@ -159,7 +160,7 @@ ambush="$work/ambush.kin"
     echo "+1 key up LShift"
     echo "frame 6000 quit"   # only if the mission did not end by itself
 } > "$ambush"
-run ambush CAMP002 "$ambush" --loadout 9
+KN_AUDIO="$work/ambush.wav" run ambush CAMP002 "$ambush" --loadout 9
 expect_rc ambush 3
 d="$work/ambush.dat"
 grep -qxF "End kind: 0 (alive)" "$work/ambush.out" || fail "ambush: not alive on the pad: $(cat "$work/ambush.out")"
@@ -170,6 +171,16 @@ grep -qxF "End kind: 0 (alive)" "$work/ambush.out" || fail "ambush: not alive on
 tail -1 "$work/ambush.trace" | awk '{ dx = $3 - 22000 * 128; dy = $4 - 21000 * 128
                                      exit !(dx * dx + dy * dy < (100 * 128) ^ 2 && $13 != 3) }' ||
     fail "ambush: the flight did not end on the pad: $(tail -1 "$work/ambush.trace")"
+
+# ---------------------------------------------------------------- the sound of the fights
+# Engines, gun, missiles, explosions and voices together: the mix of the
+# victory and of the fight keeps every sample below full scale.
+if command -v python3 > /dev/null; then
+    for r in win1 ambush; do
+        n=$(python3 "$src/tests/e2e/tools/mixstats.py" "$work/$r.wav" clipped)
+        [ "$n" = 0 ] || fail "$r: $n samples of the sound mix are clipped"
+    done
+fi
 
 # ---------------------------------------------------------------- CAMP003 at dusk
 # The radar variant on the pad for two minutes: the light fades, so the

@@ -18,7 +18,7 @@ rc=$?
 for f in bin/zq.ini bin/tut.ini bin/catalog.ini bin/error.iff bin/Wrapper.ini bin/terrain.ini \
          bin/defaults.ini bin/onetime.dat data/iff/misctext.iff data/iff/radiotxt.iff data/iff/input.iff \
          bin/dig.ini bin/DEMO.ini bin/sky1.pal data/fonts/std8.fnt data/fonts/tinyfont.fnt data/palette/DEMO.pal \
-         data/iff/sound.iff data/sfx/click.wav data/iff/helitype.iff data/iff/mgobtype.iff data/iff/weaptype.iff \
+         data/iff/sound.iff data/sfx/rotor.wav data/iff/helitype.iff data/iff/mgobtype.iff data/iff/weaptype.iff \
          data/iff/weapon.iff data/iff/appr.iff data/iff/damg.iff data/iff/weapdamg.iff data/terrain/DEMO.mdf \
          data/iff/rdio.iff data/iff/plyrrdio.iff data/iff/plyrdamg.iff data/iff/helimdat.iff data/iff/jplnmdat.iff \
          data/iff/mgobmdat.iff data/iff/plyrdtct.iff data/iff/nplydtct.iff data/iff/gobjdtct.iff \
@@ -42,6 +42,20 @@ head -c 4 "$tree/bin/error.iff" | grep -q . || fail "error.iff is empty"
 cp -r "$tree" "$work/first"
 "$bin/mkworld" "$tree" > /dev/null 2>&1 || fail "mkworld failed over an existing tree"
 diff -r "$work/first" "$tree" > /dev/null || fail "a second run wrote different files"
+
+# Without the speech synthesiser the spoken messages are stand-in calls,
+# said so once, and every speech file keeps its length: what waits for speech
+# to end does not depend on the synthesiser.
+PATH=/nonexistent "$bin/mkworld" "$work/plain" > "$work/plain.txt" 2>&1 || fail "mkworld without espeak-ng failed"
+notes=$(grep -c "espeak-ng is not installed" "$work/plain.txt")
+[ "$notes" = 1 ] || fail "the missing synthesiser is reported $notes times: $(cat "$work/plain.txt")"
+if command -v espeak-ng > /dev/null; then
+    grep -q "espeak-ng" "$work/out.txt" && fail "mkworld with espeak-ng installed says: $(cat "$work/out.txt")"
+fi
+sizes() { (cd "$1/data" && find . -name '*.raw' -path '*speech*' -o -name '*.raw' -path '*tutorial*' | sort |
+           xargs stat -c '%n %s'); }
+[ "$(sizes "$tree" | wc -l)" -gt 150 ] || fail "the tree holds only $(sizes "$tree" | wc -l) speech files"
+[ "$(sizes "$tree")" = "$(sizes "$work/plain")" ] || fail "speech files differ in length without espeak-ng"
 
 # Usage errors.
 "$bin/mkworld" > /dev/null 2>&1

@@ -25,7 +25,7 @@ void Start() {
     CPGSpeechOn = BettySpeechOn = RadioSpeechOn = 1;
     TextSpeechOn = 0;
     SoundTutorBuild = 0;
-    SoundWorld = SoundWorldState{{0, 0, 0}, {0, 0, 0}, 1, 0x0CCC, 0x10000, nullptr, 0, 0, 0, 1, {0, 0}};
+    SoundWorld = SoundWorldState{{0, 0, 0}, {0, 0, 0}, 1, 0x0CCC, 0x10000, nullptr, 0, 0, 0, 0, 1, {0, 0}};
     SoundObjectLocate = NoObject;
     std::strcpy(SoundSfxPath, "sfx\\");
     std::strcpy(SoundSpeechPath, "speech\\");

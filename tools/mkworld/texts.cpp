@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/langtext_write.h"
+#include "tools/mkworld/speaker.h"
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
@@ -167,6 +168,19 @@ const RadioCall kRadioCalls[] = {
     {"cpg2lkol", kSpeakerCopilot, {"We're losing oil.", "On perd de l'huile.", "Wir verlieren Öl."}},
     {"cpg2gdsh", kSpeakerCopilot, {"Good shot!", "Beau tir !", "Guter Schuss!"}},
 };
+
+}  // namespace
+
+std::vector<std::pair<Voice, SpokenLine>> RadioCallSpeech() {
+    std::vector<std::pair<Voice, SpokenLine>> lines;
+    for (const RadioCall& call : kRadioCalls) {
+        const std::string text = call.text.english;
+        lines.push_back({call.speaker == kSpeakerCopilot ? Voice::Crew : Voice::Radio, {call.speech, text, text.size()}});
+    }
+    return lines;
+}
+
+namespace {
 
 bool Convert(const Text& t, std::vector<std::string>* out, std::string* error) {
     out->clear();

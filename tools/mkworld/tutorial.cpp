@@ -28,9 +28,9 @@
 #include "god/tutorkeys.h"
 #include "god/tutorialwrite.h"
 #include "graphics/picturewrite.h"
-#include "sound/sounddemo.h"
 #include "tools/mkworld/keynames.h"
 #include "tools/mkworld/mission.h"
+#include "tools/mkworld/speaker.h"
 #include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
 
@@ -47,6 +47,26 @@ constexpr int32_t kTsdPage = 5;
 constexpr int32_t kRangeGroup = 8;   // the range's trucks (mission.cpp)
 constexpr int32_t kMetre = kUnitsPerMetre;
 
+// How a key's word is said: the short names letter by letter.
+std::string KeySaid(const std::string& word) {
+    static const struct {
+        const char* word;
+        const char* said;
+    } kSaid[] = {
+        {"MINUS", "minus"},     {"PLUS", "plus"},           {"BSPAC", "backspace"},    {"TAB", "tab"},
+        {"LBRK", "left bracket"}, {"RBRK", "right bracket"}, {"ENTER", "enter"},       {"SEMI", "semicolon"},
+        {"QUOTE", "quote"},     {"TILDE", "tilde"},         {"BSLAS", "backslash"},    {"COMMA", "comma"},
+        {"PERD", "period"},     {"SLASH", "slash"},         {"HOME", "home"},          {"UP", "up arrow"},
+        {"PGUP", "page up"},    {"LEFT", "left arrow"},     {"RIGHT", "right arrow"},  {"END", "end"},
+        {"DOWN", "down arrow"}, {"PGDN", "page down"},      {"INS", "insert"},         {"DEL", "delete"},
+        {"ALT", "alt"},         {"SHIFT", "shift"},         {"CTRL", "control"},       {"ESC", "escape"},
+        {"SPACE", "space bar"},
+    };
+    for (const auto& k : kSaid)
+        if (word == k.word) return k.said;
+    return word;
+}
+
 // The spoken key names: every key whose speech file name is a plain word,
 // and the three modifiers.
 bool WriteKeySpeech(const Tree& tree, std::string* error) {
@@ -57,8 +77,14 @@ bool WriteKeySpeech(const Tree& tree, std::string* error) {
         for (char c : file) plain = plain && std::isalnum(static_cast<unsigned char>(c));
         if (plain) files.push_back(file);
     }
-    for (const std::string& f : files)
-        if (!tree.Write("..\\data\\tutorial\\other\\" + f + ".raw", DemoSpeechTone(f.c_str()), error)) return false;
+    std::vector<SpokenLine> lines;
+    for (const std::string& f : files) {
+        const std::string word = f.substr(3), said = KeySaid(word);
+        lines.push_back({f, said, 0, said == word && word.size() <= 3});
+    }
+    const std::vector<std::string> speech = Speak(Voice::Tutor, lines);
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!tree.Write("..\\data\\tutorial\\other\\" + files[i] + ".raw", speech[i], error)) return false;
     return true;
 }
 
@@ -396,16 +422,6 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
 }
 
 // ---------------------------------------------------------------- writing
-// The stand-in recording of a message: its call, then quiet for as long as
-// the text takes to read (12 characters a second), so that the text stays
-// up while it "plays".
-std::string SpokenText(const std::string& name, const std::string& text) {
-    std::string sound = DemoSpeechTone(name.c_str());
-    constexpr size_t kBytesPerSecond = 2 * 11025;
-    const size_t reading = text.size() * kBytesPerSecond / 12 & ~size_t{1};
-    if (sound.size() < reading) sound.append(reading - sound.size(), '\0');
-    return sound;
-}
 
 bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScriptDesc& script,
                  const std::vector<Canvas>& pictures, std::string* error) {
@@ -428,8 +444,14 @@ bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScri
         spoken.emplace_back(s.nag1Name, s.nag1.en);
         spoken.emplace_back(s.nag2Name, s.nag2.en);
     }
+    // Each message lasts as long as its text takes to read, so the text stays
+    // up while it is said.
+    std::vector<SpokenLine> lines;
     for (const auto& [name, text] : spoken)
-        if (!name.empty() && !tree.Write(dir + name + ".raw", SpokenText(name, text), error)) return false;
+        if (!name.empty()) lines.push_back({name, text, text.size()});
+    const std::vector<std::string> speech = Speak(Voice::Tutor, lines);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!tree.Write(dir + lines[i].file + ".raw", speech[i], error)) return false;
     return true;
 }
 

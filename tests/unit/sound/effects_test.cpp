@@ -321,6 +321,52 @@ TEST_F(EffectsTest, EngineChannelFollowsTheRotor) {
     EXPECT_EQ(host::audio::Status(h), host::audio::kStatusPlaying);
 }
 
+// The three engine loops run from the start; what is heard of them follows
+// the rotor and the engines: nothing on a cold pad, the rotor's share as it
+// spins up, the turbines only while the engines run.
+TEST_F(EffectsTest, EngineChannelsAreAsLoudAsTheRotorTurns) {
+    for (int n : {32, 35, 38}) {
+        SoundEffect e = Effect(n == 32 ? "rotor" : n == 35 ? "turbine" : "whine", 2, n == 32 ? 1 : n == 35 ? 2 : 3);
+        e.loopCount = 0;
+        Define(n, e);
+    }
+    EngineVolume = 120;
+    StartEngineSounds();
+    struct Case {
+        const char* what;
+        int32_t rotorPercent;
+        int32_t collective;
+        int32_t engineRunning;
+        int rotorVolume, turbineVolume;
+        uint32_t rotorRate;
+    };
+    const Case cases[] = {
+        {"cold pad", 0, 0, 0, 0, 0, 0},
+        {"engines just started", 0, 0, 1, 0, 0, 0},
+        {"spinning up", 25, 0, 1, 20, 30, 2275},     // 120 * 20 / 30 = 80, a quarter of it
+        {"half speed", 50, 0, 1, 40, 60, 4550},
+        {"full speed on the pad", 100, 0, 1, 80, 120, 9100},
+        {"full speed, collective up", 100, 10, 1, 120, 120, 9100},
+        {"engines off, autorotation", 100, 10, 0, 120, 0, 9100},
+        {"overspeed counts as full", 115, 10, 1, 120, 120, 10465},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundWorld.rotorSpeed = c.rotorPercent << 16;
+        SoundWorld.collective = c.collective;
+        SoundWorld.engineRunning = c.engineRunning;
+        Frame();
+        for (int ch = 1; ch <= 3; ++ch) {
+            ASSERT_NE(SoundChannels[ch].effect, nullptr) << ch;
+            EXPECT_EQ(host::audio::Status(SoundChannels[ch].handle), host::audio::kStatusPlaying) << ch;
+        }
+        EXPECT_EQ(host::audio::Volume(SoundChannels[1].handle), c.rotorVolume);
+        EXPECT_EQ(host::audio::Rate(SoundChannels[1].handle), c.rotorRate);
+        EXPECT_EQ(host::audio::Volume(SoundChannels[2].handle), c.turbineVolume);
+        EXPECT_EQ(host::audio::Volume(SoundChannels[3].handle), c.turbineVolume);
+    }
+}
+
 TEST_F(EffectsTest, GunLoopEndsWhenTheGunStops) {
     SoundEffect gun = Effect("gun", 5, -1);
     gun.loopCount = 0;

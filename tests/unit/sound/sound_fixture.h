@@ -94,7 +94,7 @@ protected:
         CacheInMemLimit = 3500000;
         SoundGunFire = 0;
         SoundTutorBuild = 0;
-        SoundWorld = SoundWorldState{{0, 0, 0}, {0, 0, 0}, 1, kFrame, 0x10000, nullptr, 0, 0, 0, 1, {0, 0}};
+        SoundWorld = SoundWorldState{{0, 0, 0}, {0, 0, 0}, 1, kFrame, 0x10000, nullptr, 0, 0, 0, 0, 1, {0, 0}};
         SoundObjectLocate = LocateFake;
         std::strcpy(SoundSfxPath, "sfx\\");
         std::strcpy(SoundSpeechPath, "speech\\");

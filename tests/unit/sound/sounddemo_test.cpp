@@ -1,5 +1,9 @@
 #include "sound/sounddemo.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "tests/unit/sound/sound_fixture.h"
 
 namespace soundtest {
@@ -42,6 +46,49 @@ TEST_F(DemoSoundTest, EveryEffectLoadsAndPlays) {
         EXPECT_EQ(host::audio::Status(SoundChannels[c].handle), host::audio::kStatusPlaying);
     }
     EXPECT_EQ(host::audio::Rate(SoundChannels[1].handle), 9100u);
+}
+
+// The looping effects (the engines, the gun, the tones) run round without a
+// click: the step from the last sample to the first is about as small as most
+// steps inside the file.
+TEST(DemoEffects, LoopsHaveNoSeam) {
+    for (int n : {7, 18, 27, 28, 30, 31, 32, 35, 38}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(DemoEffectRecord(n).loopCount, 0);
+        const std::string wav = DemoEffectWav(n);
+        host::audio::WavImage img;
+        ASSERT_TRUE(host::audio::ParseWav(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), &img, nullptr));
+        ASSERT_EQ(img.format.bits, 16);
+        const size_t frames = img.length / 2;
+        auto at = [&img](size_t i) { return static_cast<int16_t>(img.data[2 * i] | (img.data[2 * i + 1] << 8)); };
+        std::vector<int> steps;
+        for (size_t i = 1; i < frames; ++i) steps.push_back(std::abs(at(i) - at(i - 1)));
+        std::sort(steps.begin(), steps.end());
+        const int most = steps[steps.size() * 95 / 100];
+        EXPECT_LE(std::abs(at(0) - at(frames - 1)), most * 3 / 2);
+        EXPECT_GT(most, 0);
+    }
+}
+
+// Every effect is heard: it has a clear peak, and the one-shot effects fall
+// silent by their end rather than stopping short.
+TEST(DemoEffects, OneShotsFadeOut) {
+    for (int n = 0; n < kSoundEffects; ++n) {
+        if (DemoEffectRecord(n).loopCount == 0) continue;
+        SCOPED_TRACE(n);
+        const std::string wav = DemoEffectWav(n);
+        host::audio::WavImage img;
+        ASSERT_TRUE(host::audio::ParseWav(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), &img, nullptr));
+        const size_t frames = img.length / 2;
+        int peak = 0, tail = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            const int v = std::abs(static_cast<int16_t>(img.data[2 * i] | (img.data[2 * i + 1] << 8)));
+            peak = std::max(peak, v);
+            if (i + frames / 50 >= frames) tail = std::max(tail, v);
+        }
+        EXPECT_GT(peak, 32767 / 10);
+        EXPECT_LT(tail, peak / 4);
+    }
 }
 
 TEST(DemoSpeech, WarningNamesMatchTheVoiceWarningsAndTonesDiffer) {

@@ -1,0 +1,167 @@
+// The mix bus's headroom: however many voices play at full scale, no output
+// sample reaches full scale; a voice alone is not touched; after a loud
+// moment the level comes back smoothly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "host/audio.h"
+#include "host/mixer.h"
+
+namespace {
+
+using namespace host::audio;
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// One second of a 16-bit mono wave at the mix rate: a sine, or a square when
+// `square` (the worst case: full scale all the time).
+std::vector<uint8_t> Wave(double hz, double amplitude, bool square) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < kMixRate; ++i) {
+        double s = std::sin(kTwoPi * hz * i / kMixRate);
+        if (square) s = s >= 0 ? 1.0 : -1.0;
+        const auto v = static_cast<int16_t>(std::lround(std::clamp(s * amplitude, -32768.0, 32767.0)));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+    return bytes;
+}
+
+void Play(detail::Mixer& m, int voice, const std::vector<uint8_t>& data, int pan, int loops) {
+    m.voices[voice].allocated = true;
+    m.InitVoice(voice);
+    m.voices[voice].data = data.data();
+    m.voices[voice].length = data.size();
+    m.voices[voice].format = Format{kMixRate, 16, 1};
+    m.voices[voice].rate = kMixRate;
+    m.voices[voice].pan = pan;
+    m.voices[voice].loops = loops;
+    m.Start(voice);
+}
+
+std::vector<int16_t> Mix(detail::Mixer& m, size_t frames) {
+    std::vector<int16_t> out(2 * frames);
+    size_t done = 0;
+    while (done < frames) done += m.Mix(out.data() + 2 * done, frames - done, false);
+    return out;
+}
+
+struct Level {
+    int peak = 0;
+    int clipped = 0;   // samples at full scale
+    double rms = 0;    // of full scale
+};
+
+Level Measure(const std::vector<int16_t>& out, int channel) {
+    Level l;
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = static_cast<size_t>(channel); i < out.size(); i += 2, ++n) {
+        const int v = std::abs(static_cast<int>(out[i]));
+        l.peak = std::max(l.peak, v);
+        if (v >= 32767) ++l.clipped;
+        sum += static_cast<double>(out[i]) * out[i];
+    }
+    l.rms = n ? std::sqrt(sum / static_cast<double>(n)) / 32768.0 : 0;
+    return l;
+}
+
+struct HeadroomCase {
+    const char* what;
+    int voices;
+    double amplitude;
+    bool square;
+    int pan;            // all voices
+    double minRms;      // of the louder channel: limited, not crushed
+};
+
+TEST(MixerHeadroom, ManyFullScaleVoicesNeverClip) {
+    const HeadroomCase cases[] = {
+        {"16 full-scale sines, centred", 16, 32767, false, 64, 0.15},
+        {"16 full-scale squares, centred", 16, 32767, true, 64, 0.15},
+        {"16 full-scale sines, hard left", 16, 32767, false, 0, 0.15},
+        {"2 full-scale squares", 2, 32767, true, 64, 0.5},   // their sum is 0 half the time
+        {"one full-scale square", 1, 32767, true, 64, 0.8},
+    };
+    for (const HeadroomCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint8_t>> waves;
+        for (int v = 0; v < c.voices; ++v) waves.push_back(Wave(110.0 * (v + 1) + 7 * v, c.amplitude, c.square));
+        detail::Mixer m;
+        for (int v = 0; v < c.voices; ++v) Play(m, v, waves[v], c.pan, 0);
+        const std::vector<int16_t> out = Mix(m, kMixRate);
+        const Level left = Measure(out, 0), right = Measure(out, 1);
+        EXPECT_EQ(left.clipped + right.clipped, 0);
+        EXPECT_LT(std::max(left.peak, right.peak), 32767 * 95 / 100);
+        EXPECT_GT(std::max(left.rms, right.rms), c.minRms);
+        if (c.pan == 0) {
+            EXPECT_EQ(right.peak, 0);
+        }
+    }
+}
+
+TEST(MixerHeadroom, AVoiceWithinFullScalePassesUnchanged) {
+    for (const double amplitude : {1000.0, 12000.0, 24000.0}) {
+        const std::vector<uint8_t> wave = Wave(440, amplitude, false);
+        detail::Mixer m;
+        Play(m, 3, wave, 64, 1);
+        const std::vector<int16_t> out = Mix(m, kMixRate);
+        for (size_t i = 0; i < kMixRate; i += 97) {
+            const auto expected = static_cast<int16_t>(wave[2 * i] | (wave[2 * i + 1] << 8));
+            ASSERT_EQ(out[2 * i], expected) << amplitude << " frame " << i;
+            ASSERT_EQ(out[2 * i + 1], expected) << amplitude << " frame " << i;
+        }
+    }
+}
+
+// A burst of 16 full-scale voices over a quiet tone: the tone is turned down
+// with the burst and comes back to its own level smoothly, without a jump,
+// in the second after the burst ends.
+TEST(MixerHeadroom, LevelComesBackSmoothlyAfterABurst) {
+    const std::vector<uint8_t> quiet = Wave(50, 8000, true);   // square: its level is its peak
+    std::vector<std::vector<uint8_t>> loud;
+    for (int v = 0; v < 15; ++v) loud.push_back(Wave(300.0 + 37 * v, 32767, true));
+    detail::Mixer m;
+    Play(m, 0, quiet, 64, 0);
+    for (int v = 0; v < 15; ++v) {
+        Play(m, v + 1, loud[v], 64, 1);
+        m.voices[v + 1].length = kMixRate / 10 * 2;   // 0.1 s
+    }
+    const std::vector<int16_t> out = Mix(m, kMixRate);
+    EXPECT_EQ(Measure(out, 0).clipped, 0);
+    // The tone's level in each 10 ms after the burst: 441 frames hold whole
+    // half periods of the 50 Hz square.
+    const size_t after = kMixRate / 10 + 10;
+    std::vector<int> levels;
+    for (size_t from = after; from + 220 < kMixRate; from += 220) {
+        int peak = 0;
+        for (size_t f = from; f < from + 220; ++f) peak = std::max(peak, std::abs(static_cast<int>(out[2 * f])));
+        levels.push_back(peak);
+    }
+    EXPECT_LT(levels.front(), 8000 * 3 / 4);   // still turned down
+    for (size_t i = 1; i < levels.size(); ++i) {
+        EXPECT_GE(levels[i], levels[i - 1]) << i;            // only rising
+        EXPECT_LE(levels[i] - levels[i - 1], 800) << i;      // in small steps
+    }
+    EXPECT_GE(levels[40], 8000 * 85 / 100);   // 0.4 s later: nearly back
+    EXPECT_GE(levels.back(), 8000 * 99 / 100);
+    EXPECT_LE(levels.back(), 8000);
+}
+
+TEST(MixerHeadroom, AVoiceThatDoesNotMoveIsSilent) {
+    const std::vector<uint8_t> wave = Wave(440, 20000, true);
+    detail::Mixer m;
+    Play(m, 0, wave, 64, 0);
+    m.voices[0].rate = 0;
+    m.voices[0].pos = 10 << 16;   // on a sample far from 0
+    const std::vector<int16_t> out = Mix(m, 1000);
+    EXPECT_EQ(Measure(out, 0).peak, 0);
+    EXPECT_EQ(m.voices[0].status, kStatusPlaying);
+}
+
+}  // namespace
