@@ -71,7 +71,7 @@ constexpr float kFuelBase = 0.1f;
 constexpr float kFuelPerHeight = 0.0f;
 constexpr float kFuelPerCollective = 0.2f;
 // Limits.
-constexpr float kVortexSpeed = 1.5f;        // above every forward speed: the vortex ring comes in steep slow descents
+constexpr float kVortexSpeed = 1.5f;        // above every forward speed flown: past it the ring test would latch in all forward flight
 constexpr float kOverspeedV2 = 1.3f;        // V^2 at 114 % of top speed
 constexpr double kLoadUpper = 3.5;          // Fixed: g
 constexpr double kLoadLower = -0.5;         // Fixed: g
