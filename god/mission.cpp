@@ -514,7 +514,9 @@ void MissionEndCheck(const MissionEndFacts& f) {
     cb.resultFlag = GmstHoldFlag ? 0 : 1;
     cb.endKind = MissionEnd_Alive;
     if (!MissionEndFlag && !QuitFlag) return;
-    if ((f.groundState == 2 || f.groundState == 3) && f.damageAtMaximum) {
+    // A helicopter down in a crash is reported as crashed whether or not the
+    // crash used up its first damage system: never as alive on the pad.
+    if (f.groundState == 2 || f.groundState == 3) {
         cb.endKind = f.terrainClass ? MissionEnd_Crashed : MissionEnd_CrashedClassZero;
         return;
     }

@@ -50,7 +50,9 @@ void Grade(PlayerMovement* s, WorldObject* o, int32_t a, int32_t b, int cls) {
     const bool invulnerable = Settings.Invulnerability != 0;
     const int landings = Settings.Landings;
     int32_t shake = 0;
-    if (s->groundState != 3) {
+    // A wreck is graded once: while crashed only the shake step runs.
+    const bool crashed = s->groundState == 3;
+    if (!crashed) {
         const bool wasUp = s->groundState != 1;
         s->groundState = 0;
         s->softTouchdown = 0;
@@ -113,7 +115,7 @@ void Grade(PlayerMovement* s, WorldObject* o, int32_t a, int32_t b, int cls) {
         }
     }
     if (shake > 0) StartCockpitShake(shake, 24);
-    if (cls == 0 && !invulnerable && landings != 2) {
+    if (cls == 0 && !crashed && !invulnerable && landings != 2) {
         plyrdamg_ApplyHit(o, 0, 100, 5);
         s->groundState = 3;
     }

@@ -673,14 +673,16 @@ void PostStep(PlayerMovement* s, WorldObject* o) {
         o->position.z = g - s->groundClearance;
         s->heightAboveGround = -s->groundClearance;
     }
-    // Terrain following holds the height over changing ground; on the gear
-    // the ground step has already put the helicopter on its wheels, and
-    // following from the last height would sink it by a climb step a frame.
-    if (!Settings.RealisticCollective && s->groundState != 1) {
+    // Terrain following holds the height over changing ground at up to the
+    // type's climb speed. Only the ground's rise or fall is limited: the
+    // helicopter's own vertical motion of this sub-step is already in the
+    // height and is counted once. On the gear the ground step has put the
+    // helicopter on its wheels and a wreck rests where the crash left it.
+    if (!Settings.RealisticCollective && s->groundState == 0) {
         const int32_t limit = s->typeRecord ? FixMul(s->typeRecord->speedLimits.z, PlyrDT) >> 16 : 0;
-        int32_t d = old - s->heightAboveGround;
+        int32_t d = old - s->heightAboveGround + (FixMul(s->velocity.z, PlyrDT) >> 16);
         d = d < -limit ? -limit : (d > limit ? limit : d);
-        o->position.z += (FixMul(s->velocity.z, PlyrDT) >> 16) + d;
+        o->position.z += d;
         s->heightAboveGround = o->position.z - g;
     }
     const float u = s->bodyVelocity[0];
@@ -688,7 +690,7 @@ void PostStep(PlayerMovement* s, WorldObject* o) {
     s->indicatedAirspeed = u > 0.0f ? FloatToInt32(u * F(AERO_AIRSPEED_FACTOR) * std::sqrt(std::max(s->densityRatio, 0.0f))) : 0;
     s->baroAltitude = (o->position.z - hh) / 39;
     s->radarAltitude = std::max((s->heightAboveGround - hh) / 39, 0);
-    const Fixed change = FixMul(Fx(s->collective - s->prevCollective), MaxCollective(s));
+    const Fixed change = Fx(s->collective - s->prevCollective);
     const Fixed rise = change > 0 ? SafeDiv(change, PlyrDT) : 0;
     EngineInstruments(s, rise);
     FuelStep(s, o);
@@ -700,6 +702,43 @@ void PostStep(PlayerMovement* s, WorldObject* o) {
         plyrdamg_ApplyHit(o, 3, 1, 4);
         s->overstress -= kOne;
     }
+}
+
+// ---------------------------------------------------------------- faults
+// Whether every float the model carries from one sub-step to the next is a
+// number.
+bool StateFinite(const PlayerMovement* s) {
+    const float single[] = {s->rotorThrust, s->collectiveYawMoment, s->lonCyclicForce, s->latCyclicForce,
+                            s->rollControlMoment, s->pitchControlMoment, s->yawControlMoment, s->tailSideForce,
+                            s->dragForce, s->sideForce, s->verticalAeroForce, s->rollAeroMoment, s->pitchAeroMoment,
+                            s->yawAeroMoment, s->collective, s->lonCyclic, s->latCyclic, s->pedal, s->lonTrim,
+                            s->latTrim, s->pitchAngle, s->rollAngle, s->prevCollective};
+    for (float v : single)
+        if (!std::isfinite(v)) return false;
+    for (const float* group : {s->bodyVelocity, s->bodyRate, s->airVelocity})
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(group[i])) return false;
+    for (float v : s->attitude)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// A flight state that left the numbers (data that drives the model beyond
+// what a float holds) ends as a crash where the helicopter was, never as a
+// helicopter frozen in the air: the model restarts from rest as a wreck on
+// the ground, and the first such fault is graded like a crash on hard ground.
+void CrashOnFault(PlayerMovement* s, WorldObject* o, const FixVector& before) {
+    const bool first = s->groundState != 3;
+    o->position = before;
+    s->groundState = 3;
+    plyrmcon_Reset(s);
+    s->collective = s->prevCollective = 0.0f;
+    s->lonCyclic = s->latCyclic = 0.0f;
+    s->autopilotOn = 0;
+    const int32_t g = GetGroundHeight(o->position.x, o->position.y);
+    o->position.z = g + Object_GetHalfHeight(o);
+    s->heightAboveGround = o->position.z - g;
+    if (first && !Settings.Invulnerability && Settings.Landings != 2) plyrdamg_ApplyHit(o, 0, 100, 5);
 }
 
 // ---------------------------------------------------------------- load
@@ -946,8 +985,10 @@ void plyrmcon_Update(PlayerMovement* s) {
         RotorStep(s, o, cls);
         AeroStep(s, o);
         if (!Settings.Invulnerability) DamageEffectStep(s, o);
+        const FixVector before = o->position;
         if (onGround) plyrmcon_GroundStep(s, cls);
         else AirborneStep(s, o);
+        if (!StateFinite(s)) CrashOnFault(s, o, before);
         PostStep(s, o);
         plyrmcon_NavigationStep(s);
         WorldObject* target = Object_GetTarget(o, 1, -1);

@@ -46,11 +46,11 @@ done
 # ---------------------------------------------------------------- CAMP001 won
 # Frames are presented passes of 0.05 s. Engines on; at 20 s collective 90 %
 # lifts off; at 35 s the autopilot takes the route across the line (100 ft,
-# 110 knots); master arm. Nearing the target the TADS view comes up; every
-# 4 s K takes the target under its sight and a Hellfire goes at it; then
-# back to the cockpit view. The route
-# ends at home, where the autopilot hovers; autopilot off, collective 47 %
-# lets the helicopter down onto the pad, and the player's program ends the
+# 110 knots); master arm. Nearing the target (at 125 s) the TADS view comes
+# up; every 4 s K takes the target under its sight and a Hellfire goes at
+# it; then back to the cockpit view. The route ends at home, where the
+# autopilot hovers (from about 330 s); autopilot off, collective 47 % lets
+# the helicopter down onto the pad, and the player's program ends the
 # mission there.
 victory="$work/victory.kin"
 {
@@ -62,10 +62,10 @@ victory="$work/victory.kin"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     echo "frame 810 key tap M"
-    echo "frame 4500 key tap F3"
-    for f in $(seq 4600 80 6600); do echo "frame $f key tap K"; echo "+2 key tap Enter"; done
-    echo "frame 6700 key tap F1"
-    echo "frame 10900 key down LCtrl"
+    echo "frame 2500 key tap F3"
+    for f in $(seq 2600 80 3800); do echo "frame $f key tap K"; echo "+2 key tap Enter"; done
+    echo "frame 3900 key tap F1"
+    echo "frame 6700 key down LCtrl"
     echo "+1 key tap A"
     echo "+1 key tap 5"
     echo "+1 key up LCtrl"

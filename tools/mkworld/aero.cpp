@@ -9,8 +9,14 @@
 // forward acceleration is cyclic force x cyclic x weight. The model's axes
 // are forward, right and down, its pitch positive nose up: the stick forward
 // gives a negative cyclic force (forward) whose moment must pitch the nose
-// down, so the pitch arm is positive; damping, pendulum and side-force terms
-// are negative so they oppose motion. The flight tests fly these values.
+// down, so the pitch arm is positive. A positive drag word accelerates the
+// helicopter forwards and a positive vertical force pushes it down, so the
+// drag words (forward, from the angle of attack, rearward), the side force
+// and the two vertical-force words are negative: each opposes the motion it
+// comes from, and no direction of flight can feed itself. Damping and
+// pendulum terms are negative for the same reason; the pitch stability above
+// unit speed is positive, lifting the nose as the speed grows. The flight
+// tests fly these values in every combination of the flight-model switches.
 #include <string>
 
 #include "legos/mcontrol/aerotable.h"
@@ -31,16 +37,16 @@ constexpr float kPitchArm = 1.0f;           // stick forward (a forward cyclic f
 constexpr float kPedalYaw = -0.8f;          // per unit pedal (negative: the raw pedal input is negated, so right pedal yaws right); also the tail-rotor failure moment
 constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 // Drag and lift of the airframe.
-constexpr float kDragForward = 0.08f;       // x V^2
-constexpr float kDragAlpha = 0.3f;          // x V^2 x alpha^2
-constexpr float kDragRearward = 0.6f;       // x u^2: flying backwards is slow
-constexpr float kSideForce = -0.8f;         // per unit lateral air speed, opposing it
-constexpr float kLiftAlpha = 0.25f;         // x V^2 x alpha
-constexpr float kLiftDescent = 0.5f;        // x w^2
+constexpr float kDragForward = -0.4f;       // x V^2: about 150 knots at full forward stick
+constexpr float kDragAlpha = -4.0f;         // x V^2 x alpha^2
+constexpr float kDragRearward = -50.0f;     // x u^2: flying backwards is slow (about 15 m/s at full stick)
+constexpr float kSideForce = -40.0f;        // per unit lateral air speed, opposing it
+constexpr float kLiftAlpha = -20.0f;        // x V^2 x alpha: in forward flight the airframe resists sinking and rising
+constexpr float kLiftDescent = -100.0f;     // x w^2: about 8 m/s of climb at full collective, 2 m/s of sink at 45 %
 // Damping and stability.
 constexpr float kRollDamping = -2.0f;       // per rad/s of roll rate
 constexpr float kRollStability = -0.3f;     // at low speed
-constexpr float kPitchStability = -0.2f;    // above unit speed
+constexpr float kPitchStability = 0.2f;     // above unit speed
 constexpr float kPendulum = -0.6f;          // fuselage hanging under the rotor
 constexpr float kPitchDamping = -1.8f;      // per rad/s of pitch rate
 constexpr float kPitchFromSink = 0.1f;      // pitch-up as the air comes from below
@@ -52,7 +58,7 @@ constexpr float kGyroYaw = 0.01f;
 constexpr float kMastTiltRad = 0.087f;      // 5 degrees forward
 constexpr float kWeight = 0.16f;            // weight term: ~10 m/s climb at full collective
 // Engines, speed and instruments.
-constexpr double kTorquePerCollective = 0.01;  // Fixed: torque demand / 100 is about the collective
+constexpr double kTorquePerCollective = 1.1;  // Fixed: torque percent is 110 x collective at full rotor speed
 constexpr double kSpeedScale = 80.0 * kUnitsPerMetre;  // Fixed: one model unit is 80 m/s
 constexpr float kAirspeedFactor = 155.0f;   // knots per model unit
 // Ground effect: up to 15 m (about one rotor diameter).
@@ -65,7 +71,7 @@ constexpr float kFuelBase = 0.1f;
 constexpr float kFuelPerHeight = 0.0f;
 constexpr float kFuelPerCollective = 0.2f;
 // Limits.
-constexpr float kVortexSpeed = 0.12f;       // vortex ring below about 10 m/s forward
+constexpr float kVortexSpeed = 1.5f;        // above every forward speed flown: past it the ring test would latch in all forward flight
 constexpr float kOverspeedV2 = 1.3f;        // V^2 at 114 % of top speed
 constexpr double kLoadUpper = 3.5;          // Fixed: g
 constexpr double kLoadLower = -0.5;         // Fixed: g
@@ -87,7 +93,7 @@ constexpr float kHoldClimbGain = 1e-4f;     // collective per world unit/s of cl
 constexpr float kHoldSpeedGain = 0.5f;      // cyclic per model unit of drift
 constexpr float kHoldRelease = 0.04f;       // u^2: 20 % of top speed
 constexpr float kCoordinationSpeed = 0.3f;  // model units
-constexpr double kAutopilotPitch = 0.5;     // Fixed gains
+constexpr double kAutopilotPitch = 24.0;    // Fixed gains
 constexpr double kCoordinationGain = 2.0;
 constexpr double kAutopilotHeight = 2000.0;
 constexpr double kAutopilotClimb = 1280.0;

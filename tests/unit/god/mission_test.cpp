@@ -320,6 +320,10 @@ TEST_F(MissionTest, EndKinds) {
         {1, 0, 0, {2, 1, 1, 0, 0, 1}, MissionEnd_Crashed, 1},
         {0, 1, 0, {3, 1, 2, 2, 127, 0}, MissionEnd_Crashed, 1},
         {1, 0, 0, {3, 1, 0, 0, 0, 0}, MissionEnd_CrashedClassZero, 1},
+        // A crash that left the first system short of its maximum is still a
+        // crash, on the pad as well.
+        {1, 0, 0, {3, 0, 1, 0, 0, 1}, MissionEnd_Crashed, 1},
+        {1, 0, 0, {3, 0, 0, 2, 127, 0}, MissionEnd_CrashedClassZero, 1},
         // Damaged but not on the ground: by territory.
         {1, 0, 0, {1, 1, 1, 0, 0, 0}, MissionEnd_Rescued_FriendlyTerritory, 1},
         {1, 0, 0, {0, 0, 0, 0, 0, 1}, MissionEnd_Alive, 1},

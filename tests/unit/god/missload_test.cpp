@@ -453,6 +453,9 @@ TEST_F(MissionLoadTest, EndCheckReadsThePlayer) {
     damage.systems[0].damage = 9;
     player->position = {5500, 6000, 0};  // the second zone's edge
     MissionEndCheck();
+    EXPECT_EQ(gControlBlock.endKind, MissionEnd_Crashed) << "a crash on the pad is no landing";
+    movement.groundState = 1;
+    MissionEndCheck();
     EXPECT_EQ(gControlBlock.endKind, MissionEnd_Alive);
 
     PlayerSlots[0].movement = nullptr;

@@ -209,6 +209,311 @@ TEST_F(FlightTest, TenMinutesOfStirringStayFinite) {
     }
 }
 
+// ---------------------------------------------------------------- flight-model switches
+
+// The switches of the options screen's flight model, and the weather.
+struct Mode {
+    const char* name;
+    int realistic, full, aerobatic, groundEffect, translationalLift, altitude, weight, wind, turbulence;
+};
+
+void ApplyMode(const Mode& m) {
+    Settings.RealisticCollective = m.realistic;
+    Settings.FullDynamics = m.full;
+    Settings.FullyAerobatic = m.aerobatic;
+    Settings.GroundEffect = m.groundEffect;
+    Settings.TranslationalLift = m.translationalLift;
+    Settings.AltitudeEffects = m.altitude;
+    Settings.WeightEffects = m.weight;
+    Settings.Wind = m.wind;
+    Settings.Turbulence = m.turbulence;
+}
+
+const Mode kModes[] = {
+    {"all off", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"realistic collective", 1, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"full dynamics", 0, 1, 0, 0, 0, 0, 0, 0, 0},
+    {"both", 1, 1, 0, 0, 0, 0, 0, 0, 0},
+    {"all on", 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {"all off in wind and turbulence", 0, 0, 0, 0, 0, 0, 0, 1, 1},
+    {"both in wind and turbulence", 1, 1, 0, 0, 0, 0, 0, 1, 1},
+};
+
+class FlightModesTest : public FlightTest {
+protected:
+    // Airborne at `metres` over the ground, level, still, rotor at speed,
+    // collective at the hover.
+    void StartHover(double metres) {
+        Gmst.engineRunning = 1;
+        m_->groundState = 0;
+        m_->wasAirborne = 1;
+        o_->position.z = GetGroundHeight(o_->position.x, o_->position.y) + static_cast<int32_t>(metres * 128);
+        m_->heightAboveGround = AboveGround();
+        plyrmcon_Reset(m_);
+        for (PlayerSystem& system : PlayerSlots[0].damage->systems) system.damage = 0;
+        m_->rotorRpm = 100 * kOne;
+        m_->rotorEngaged = 1;
+        m_->collective = m_->prevCollective = 0.5f;
+        collective_ = kOne / 2;
+        stick_ = roll_ = pedal_ = 0;
+    }
+    // Extremes over a stretch of flight, in metres per second and degrees:
+    // forward and lateral body speed, climb, pitch (positive nose down), roll.
+    struct Range {
+        double lo = 1e9, hi = -1e9;
+        void Add(double v) { lo = std::min(lo, v), hi = std::max(hi, v); }
+    };
+    struct Track {
+        Range u, v, climb, pitch, roll;
+    };
+    Track FlyTracked(double seconds) {
+        Track t;
+        for (int i = 0; i < static_cast<int>(seconds * 20 + 0.5) && !HasFatalFailure(); ++i) {
+            Frame();
+            t.u.Add(m_->bodyVelocity[0] * ModelSpeed());
+            t.v.Add(m_->bodyVelocity[1] * ModelSpeed());
+            t.climb.Add(m_->velocity.z / 65536.0 / 128.0);
+            t.pitch.Add(Deg(o_->orientation.pitch));
+            t.roll.Add(Deg(o_->orientation.roll));
+        }
+        return t;
+    }
+    // Metres per second of one model unit of speed.
+    double ModelSpeed() const { return gAeroTable.Fix(AERO_SPEED_SCALE) / 65536.0 / 128.0; }
+};
+
+// Each manoeuvre in each combination of switches: the signs of the motion
+// the controls ask for, speeds a helicopter can fly, attitude within the
+// limits, and the motion dying away once the controls are centred.
+TEST_F(FlightModesTest, EveryManoeuvreInEveryMode) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        ApplyMode(mode);
+        const double rollLimit = mode.aerobatic ? 180 : 65, pitchLimit = mode.aerobatic ? 180 : 35;
+        const auto attitude = [&](const Track& t, const char* what) {
+            EXPECT_LE(std::max(-t.roll.lo, t.roll.hi), rollLimit) << what;
+            EXPECT_LE(std::max(-t.pitch.lo, t.pitch.hi), pitchLimit) << what;
+        };
+
+        StartHover(60);
+        Track t = FlyTracked(15);
+        EXPECT_LT(std::max(-t.climb.lo, t.climb.hi), 2.0) << "hover";
+        EXPECT_LT(Speed(), 2.0 * 128) << "hover drift";
+        attitude(t, "hover");
+
+        StartHover(60);
+        collective_ = kOne * 8 / 10;
+        t = FlyTracked(8);
+        EXPECT_GT(m_->velocity.z, 3 * 128 * kOne) << "climb";
+        EXPECT_LT(t.climb.hi, 20.0) << "climb";
+
+        StartHover(200);
+        collective_ = kOne * 3 / 10;
+        t = FlyTracked(6);
+        EXPECT_LT(m_->velocity.z, -1 * 128 * kOne) << "descent";
+        EXPECT_GT(t.climb.lo, -25.0) << "descent";
+
+        // Half the stick forward and a little collective to hold the height
+        // the tilted rotor loses.
+        StartHover(200);
+        stick_ = kOne / 2;
+        collective_ = kOne * 6 / 10;
+        t = FlyTracked(8);
+        EXPECT_GT(t.u.hi, 15.0) << "forward";
+        EXPECT_LT(t.u.hi, 100.0) << "forward";
+        EXPECT_GT(t.climb.lo, -25.0) << "forward";
+        EXPECT_GT(t.pitch.hi, 3.0) << "forward: the nose goes down";
+        attitude(t, "forward");
+
+        StartHover(100);
+        stick_ = -kOne;
+        t = FlyTracked(6);
+        EXPECT_LT(t.u.lo, -3.0) << "backward";
+        EXPECT_GT(t.u.lo, -25.0) << "backward";
+        attitude(t, "backward");
+        stick_ = 0;
+        t = FlyTracked(15);
+        EXPECT_GT(m_->bodyVelocity[0] * ModelSpeed(), t.u.lo / 2) << "backward drift dies away";
+        EXPECT_GT(t.u.lo, -25.0) << "backward, centred";
+
+        StartHover(200);
+        roll_ = kOne;
+        t = FlyTracked(3);
+        EXPECT_GT(t.roll.hi, 5.0) << "sideways: right wing down";
+        EXPECT_GT(t.v.hi, 0.5) << "sideways: moving right";
+        EXPECT_LT(t.v.hi, 40.0) << "sideways";
+        roll_ = 0;
+        t = FlyTracked(15);
+        attitude(t, "sideways");
+        EXPECT_LT(std::fabs(Deg(o_->orientation.roll)), t.roll.hi / 2) << "the roll dies away";
+
+        StartHover(100);
+        const Angle heading = o_->orientation.heading;
+        pedal_ = kOne;
+        t = FlyTracked(4);
+        EXPECT_GT(Deg(o_->orientation.heading - heading), 20.0) << "turn: right pedal turns right";
+        attitude(t, "turn");
+        pedal_ = 0;
+        Fly(6);
+        EXPECT_LT(std::fabs(m_->bodyRate[2]), 0.1f) << "the turn stops";
+
+        // Engines off at speed: the rotor keeps turning on the air coming
+        // up through it and the descent stays one a pilot could flare from.
+        StartHover(300);
+        stick_ = kOne;
+        Fly(4);
+        stick_ = 0;
+        Gmst.engineRunning = 0;
+        collective_ = kOne / 5;
+        t = FlyTracked(10);
+        EXPECT_GT(m_->rotorRpm, 60 * kOne) << "autorotation";
+        EXPECT_LT(t.climb.hi, 1.0) << "autorotation";
+        EXPECT_GT(t.climb.lo, -30.0) << "autorotation";
+        Gmst.engineRunning = 1;
+
+        // The landing collective the README gives: a gentle descent to a
+        // good touchdown. Ground effect and translational lift cushion the
+        // last metres, so a little less collective settles through them; in
+        // wind the pilot has to hold the drift, which this hands-off descent
+        // does not.
+        StartHover(20);
+        Fly(2);
+        collective_ = kOne * (mode.groundEffect ? 43 : 45) / 100;
+        const int32_t top = AboveGround();
+        int frames = 0;
+        for (; frames < 40 * 20 && m_->groundState == 0 && !HasFatalFailure(); ++frames) Frame();
+        const double sink = (top - AboveGround()) / 128.0 / (frames / 20.0);
+        Fly(1);
+        if (!mode.wind) {
+            EXPECT_EQ(m_->groundState, 1) << "landing, energy " << m_->lastTouchdownEnergy;
+            EXPECT_EQ(m_->softTouchdown, 1) << "landing";
+            EXPECT_GT(sink, 1.0) << "landing: m/s";
+            EXPECT_LT(sink, 3.0) << "landing: m/s";
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Random stirring of every control in every combination of the switches,
+// high over the ground: the flight state never leaves the numbers (which
+// would end the flight as a crash) and nothing runs away.
+TEST_F(FlightModesTest, RandomStirringInEveryCombinationStaysFinite) {
+    uint32_t seed = 12345;
+    const auto draw = [&seed](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 16) % static_cast<uint32_t>(n));
+    };
+    for (int bits = 0; bits < 128; ++bits) {
+        const Mode mode{"", bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, (bits >> 4) & 1,
+                        (bits >> 5) & 1, (bits >> 6) & 1, bits % 3 == 0, bits % 5 == 0};
+        SCOPED_TRACE(bits);
+        ApplyMode(mode);
+        StartHover(400);
+        double fastest = 0;
+        for (int i = 0; i < 20 * 20 && !HasFatalFailure(); ++i) {
+            if (i % 7 == 0) {
+                stick_ = (draw(3) - 1) * kOne;
+                roll_ = (draw(3) - 1) * kOne;
+                pedal_ = (draw(3) - 1) * kOne;
+                collective_ = kOne * (35 + draw(31)) / 100;
+            }
+            Frame();
+            fastest = std::max(fastest, Speed() / 128.0);
+        }
+        EXPECT_NE(m_->groundState, 3);
+        EXPECT_LT(fastest, 120.0) << "m/s";
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Data that drives the model beyond the floats (here a side-force word of
+// 1e38): the helicopter ends as a wreck on the ground, graded like a crash,
+// with a state that is finite again; it does not hang frozen in the air.
+TEST_F(FlightModesTest, AStateBeyondTheNumbersIsACrash) {
+    ApplyMode(kModes[0]);
+    StartHover(100);
+    gAeroTable.SetFloat(AERO_SIDE_FORCE, 1e38f);
+    roll_ = kOne;
+    for (int i = 0; i < 100 && m_->groundState != 3; ++i) {
+        m_->latCyclicInput = FixMul(roll_, maxRoll_);
+        m_->collectiveInput = FixMul(collective_, maxCollective_);
+        plyrmcon_Update(m_);
+    }
+    EXPECT_EQ(m_->groundState, 3);
+    Fly(2);
+    EXPECT_EQ(m_->groundState, 3);
+    EXPECT_EQ(AboveGround(), Object_GetHalfHeight(o_)) << "a wreck on the ground";
+    EXPECT_GT(PlayerSlots[0].damage->systems[0].damage, 0) << "the crash is graded";
+}
+
+// A wreck on ground of class 0 (water) takes its 100-point hit once, not
+// again in every later ground step, and stays where it came to rest.
+TEST_F(FlightModesTest, AWreckIsHitOnceAndStaysAtRest) {
+    ApplyMode(kModes[0]);
+    PlayerDamage* damage = PlayerSlots[0].damage;
+    damage->systems[0].maximum = 1000000;  // room to count every hit
+    m_->groundState = 0;
+    m_->weightFactor = 1.0f;
+    const int32_t before = damage->systems[0].damage;
+    plyrmcon_GroundStep(m_, 0);
+    ASSERT_EQ(m_->groundState, 3);
+    const int32_t once = damage->systems[0].damage;
+    EXPECT_GT(once, before);
+    for (int i = 0; i < 20; ++i) plyrmcon_GroundStep(m_, 0);
+    EXPECT_EQ(damage->systems[0].damage, once);
+    // The wreck keeps its height through whole frames (terrain following
+    // included), whatever speed it had when it came down.
+    m_->velocity.z = -2000 * kOne;
+    const int32_t rest = AboveGround();
+    Fly(2);
+    EXPECT_EQ(m_->groundState, 3);
+    EXPECT_EQ(AboveGround(), rest);
+}
+
+// Without the realistic collective the helicopter follows the ground at up
+// to its climb speed; a fall faster than that is not counted twice: each
+// frame the height changes by the climb rate the model reports (plus what
+// the ground did), never by more.
+TEST_F(FlightModesTest, TerrainFollowingCountsTheClimbOnce) {
+    ApplyMode(kModes[0]);
+    StartHover(60);
+    collective_ = 0;
+    for (int i = 0; i < 40 && m_->groundState == 0; ++i) {
+        const int32_t z = o_->position.z;
+        const int32_t g = GetGroundHeight(o_->position.x, o_->position.y);
+        Frame();
+        const int32_t ground = GetGroundHeight(o_->position.x, o_->position.y) - g;
+        if (m_->groundState != 0) break;
+        const int32_t expected = (FixMul(m_->velocity.z, MovementStep) >> 16);
+        EXPECT_LE(std::abs(o_->position.z - z - expected), std::abs(ground) + 1) << i;
+    }
+}
+
+// The engine instruments read the power the rotor takes: torque follows the
+// collective (about half in the hover, over 100 % at full collective, the
+// over-torque range), the turbine speed reads near 100 % while the
+// collective rises, and the temperature climbs with the torque.
+TEST_F(FlightModesTest, EngineInstrumentsFollowTheCollective) {
+    ApplyMode(kModes[0]);
+    StartHover(100);
+    Fly(5);
+    const int32_t hoverTorque = m_->engineTorque[0];
+    const int32_t hoverTemp = m_->engineTemp[0];
+    EXPECT_GE(hoverTorque, 40);
+    EXPECT_LE(hoverTorque, 70);
+    EXPECT_EQ(m_->engineTorque[1], hoverTorque);
+    collective_ = kOne;
+    int32_t fastestTurbine = 0;
+    for (int i = 0; i < 40; ++i) {
+        Frame();
+        fastestTurbine = std::max(fastestTurbine, m_->engineSpeed[0]);
+    }
+    EXPECT_GE(fastestTurbine, 98);
+    EXPECT_LE(fastestTurbine, 102) << "the turbine reads its speed, not the collective's rise times the power";
+    EXPECT_GT(m_->engineTorque[0], 100) << "full collective is over-torque";
+    EXPECT_GT(m_->engineTemp[0], hoverTemp);
+}
+
 // Touchdowns graded by relative attitude and impact energy. The test's
 // energy weights are 1.0, so E is the sum of the squared speeds in world
 // units per second.
@@ -322,6 +627,27 @@ TEST_F(AutopilotTest, FollowsTheRouteAndHoversAtItsEnd) {
     EXPECT_LT(DistanceTo(1), 25600 + 6400);
     EXPECT_LT(Speed(), 128 * 2.0) << "not settled in the hover";
     EXPECT_EQ(m_->groundState, 0);
+}
+
+// From the hover the autopilot reaches 100 knots within a minute and then
+// holds its cruise, 110 knots, within 5 knots at its 100 ft.
+TEST_F(AutopilotTest, ReachesAndHoldsItsSpeedAndHeight) {
+    SpinUp();
+    Hover(30);
+    Fly(3);
+    Route({{0, 128 * 40000, 0}});
+    m_->autopilotOn = 1;
+    int seconds = 0;
+    for (; seconds < 60 && m_->indicatedAirspeed < 100; ++seconds) AutoFly(1);
+    EXPECT_LT(seconds, 60) << "still at " << m_->indicatedAirspeed << " knots";
+    AutoFly(30);
+    const int32_t half = Object_GetHalfHeight(o_);
+    for (int i = 0; i < 60; ++i) {
+        AutoFly(1);
+        EXPECT_NEAR(m_->indicatedAirspeed, 110, 5) << i;
+        EXPECT_NEAR((m_->heightAboveGround - half) / 39, 100, 30) << i;
+    }
+    EXPECT_EQ(m_->autopilotOn, 1);
 }
 
 TEST_F(AutopilotTest, TurnsWithBankAndPedalUpToThirtyDegrees) {
