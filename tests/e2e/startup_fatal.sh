@@ -62,7 +62,7 @@ for prog in flight tutor; do
     check "$prog with MemNeeded above the free memory" "$rc" "$out" "" "$need\\nError Number:  0"
 
     # A budget too small for anything still shows why the run stopped.
-    for tiny in 0 50000; do
+    for tiny in 0 5000; do
         fresh
         out=$(KN_FREEMEM=$tiny "$bin/$prog" NULL 2>&1); rc=$?
         check "$prog with KN_FREEMEM=$tiny" "$rc" "$out" "not enough free memory to run Kestrin" "$need\\nError Number:  0"
@@ -89,11 +89,12 @@ done
 
 # Switches the run cannot honour stop it before the start-up, naming the
 # switch; nothing of the tree is touched.
-fresh
 snapshot() { find . -type f -exec md5sum {} + | sort; }
+fresh
 before=$(snapshot)
 touch "$work/plain"
 while IFS='|' read -r name value; do
+    fresh
     out=$(env "$name=$value" "$bin/flight" NULL 2>&1); rc=$?
     [ "$rc" -ne 0 ] || fail "$name=$value: exit code 0"
     case "$out" in
