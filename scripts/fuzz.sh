@@ -125,8 +125,8 @@ report() {
   logs=$(logs_of "$name")
   runs=$(cat $logs /dev/null | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { if (NR) print n }')
   added=$(cat $logs /dev/null | sed -n 's/^stat::new_units_added: *//p' | awk '{ n += $1 } END { if (NR) print n }')
-  first=$(cat $logs /dev/null | sed -n 's/^#[0-9]*[[:space:]]*INITED.* cov: \([0-9]*\).*/\1/p' | sort -n | tail -1)
-  last=$(cat $logs /dev/null | sed -n 's/^#[0-9]*[[:space:]]*\(DONE\|pulse\|NEW\|REDUCE\).* cov: \([0-9]*\).*/\2/p' | sort -n | tail -1)
+  first=$(cat $logs /dev/null | sed -n 's/^.*#[0-9]*[[:space:]]*INITED.* cov: \([0-9]*\).*/\1/p' | sort -n | tail -1)
+  last=$(cat $logs /dev/null | sed -n 's/^.*#[0-9]*[[:space:]]*\(DONE\|pulse\|NEW\|REDUCE\).* cov: \([0-9]*\).*/\2/p' | sort -n | tail -1)
   findings=$(( $(findings_of "$name") - ${found_before[$name]:-0} ))
   if [ "$rc" -eq 0 ] && [ -n "$runs" ] && [ "$runs" -gt 0 ]; then
     state=ok
