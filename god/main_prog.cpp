@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "god/build.h"
 #include "god/cntrl.h"
@@ -72,6 +73,8 @@ void KeepRunningOnClose() {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A switch the run cannot honour stops it before anything is set up.
+    if (const std::string refused = host::SwitchError(); !refused.empty()) host::Abort(refused.c_str());
     host::CurrentBackend();
     host::clock::Reset();
     host::input::Start();

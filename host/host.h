@@ -99,6 +99,9 @@ uint32_t MemoryBudget();
 uint32_t MemoryFree();
 void MemoryCharge(int64_t bytes);   // + allocate, - release
 void MemoryReset();                 // forget all charges, re-read KN_FREEMEM
+// KN_FREEMEM's text: decimal digits only; a figure above 2^31 - 1 is held to
+// that. False for anything else (empty, a sign, letters, an overflow).
+bool ParseMemoryBudget(const char* text, uint32_t* budget);
 
 // ---------------------------------------------------------------- clock
 // Time is virtual in the headless backend (it moves only while the program
@@ -161,5 +164,9 @@ void Frame(uint64_t simulation, uint64_t render);
 // Ends the run with a message on stderr; for host failures that no game path
 // can recover from (a wait that can never end).
 [[noreturn]] void Abort(const char* message);
+// The first KN_* switch of the environment the run could not honour (a
+// malformed number, an unknown backend, an output that cannot be written),
+// as a message naming it; empty when all are well.
+std::string SwitchError();
 
 }  // namespace host

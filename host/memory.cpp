@@ -6,7 +6,6 @@ namespace host {
 
 namespace {
 constexpr uint32_t kDefaultBudget = 16000000;
-constexpr uint32_t kMaxBudget = 0x7FFFFFFF;
 
 bool g_ready = false;
 uint32_t g_budget = kDefaultBudget;
@@ -16,11 +15,9 @@ void Ready() {
     if (g_ready) return;
     g_ready = true;
     g_budget = kDefaultBudget;
-    if (const char* s = std::getenv("KN_FREEMEM")) {
-        char* end = nullptr;
-        unsigned long long v = std::strtoull(s, &end, 10);
-        if (end != s && *end == '\0') g_budget = v > kMaxBudget ? kMaxBudget : static_cast<uint32_t>(v);
-    }
+    // A malformed figure is refused at start-up (SwitchError); here it keeps
+    // the default.
+    if (const char* s = std::getenv("KN_FREEMEM")) ParseMemoryBudget(s, &g_budget);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "platform/alloc.h"
@@ -26,6 +27,8 @@ constexpr size_t kPathSize = 120;
 constexpr int kWatchSlots = 16;
 constexpr int kHookSlots = 8;
 constexpr int32_t kReentryNumber = 109;
+// The message file is a few kilobytes; a larger one is not read whole.
+constexpr size_t kErrorFileLargest = 16u << 20;
 
 #define ASSERTION_REPORT "\n-- ASSERTION FAILED -- %s : %u\n-- %s( %s );\n-- fErr = %d\n"
 
@@ -104,18 +107,32 @@ const char* FindErrorEntry(unsigned char* image, uint32_t length, int32_t wanted
     return nullptr;
 }
 
+// The message file is read into memory of the C library's own, outside the
+// allocation hooks and the memory budget they charge: a stop for want of
+// memory must still show its text.
+bool ReadErrorFile(const char* path, std::vector<unsigned char>* image) {
+    FILE* f = host::OpenFile(path, "rb");
+    if (!f) return false;
+    unsigned char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && image->size() < kErrorFileLargest)
+        image->insert(image->end(), chunk, chunk + got);
+    const bool whole = !std::ferror(f) && std::feof(f);
+    std::fclose(f);
+    return whole && !image->empty();
+}
+
 void BuildScreenMessage(int32_t number, const char* detail) {
     char path[kPathSize + 1];
     ErrorFilePath(path);
     if (!FileExists(path)) {
         std::snprintf(g_message, sizeof g_message, "\nCan't open %s!\n", path);
     } else {
-        void* block = nullptr;
-        if (LoadWholeFileAlloc(&block, path)) {
-            auto* image = static_cast<unsigned char*>(block);
+        std::vector<unsigned char> image;
+        if (ReadErrorFile(path, &image)) {
             int32_t wanted = number < kErrorFileCatchAll ? number : kErrorFileCatchAll;
-            if (const char* text = FindErrorEntry(image, LastLoadedSize, wanted, path)) LangTextCopy(g_message, text);
-            FreeNamed(image, path);
+            if (const char* text = FindErrorEntry(image.data(), static_cast<uint32_t>(image.size()), wanted, path))
+                LangTextCopy(g_message, text);
         }
     }
     if (detail && *detail) {

@@ -3,10 +3,10 @@
 #   scripts/fuzz.sh SECONDS [TARGET...]
 # The targets are built by `scripts/build.sh clang` (clang, libFuzzer, the
 # address and undefined-behaviour sanitizers) into build-clang/bin/fuzz_*.
-# Each starts from its seeds: the hand-made files in tests/fuzz/seeds/NAME/,
-# the demo tree's files that the target's "// seeds:" line names, the seeds
-# a target makes itself (tests/fuzz/fuzz.h, SeedMaker), and what
-# earlier runs kept in build-clang/fuzz/corpus-NAME/.
+# Each starts from its seeds: the hand-made and demo files in
+# tests/fuzz/seeds/NAME/, the demo tree's files that the target's "// seeds:"
+# line names, the seeds a target makes itself (tests/fuzz/fuzz.h, SeedMaker),
+# and what earlier runs kept in build-clang/fuzz/corpus-NAME/.
 # KN_FUZZ_JOBS targets run at once (default 2), each in KN_FUZZ_WORKERS
 # processes (default 1) that share its corpus; KN_FUZZ_NICE sets their nice
 # level; KN_FUZZ_RUNS=N ends a target after N inputs in all instead (SECONDS
@@ -14,8 +14,11 @@
 # a long run while the build changes). A finding (a sanitizer report, a crash, a hang, runaway memory) is
 # saved as build-clang/fuzz/findings/NAME-*; replay it with
 #   build-clang/bin/fuzz_NAME FILE
-# The script exits 1 when any target had a finding.
-set -euo pipefail
+# One line per target tells the inputs run, the inputs that brought new
+# coverage (and the coverage before and after) and the findings. The script
+# exits 1 when any target had a finding or did not run (not built, its seeds
+# could not be gathered or there were none, it stopped without its figures).
+set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: fuzz.sh SECONDS [TARGET...]}
 shift
@@ -26,14 +29,18 @@ workers=${KN_FUZZ_WORKERS:-1}
 nice_level=${KN_FUZZ_NICE:-0}
 
 if ! ls "$bin"/fuzz_* > /dev/null 2>&1; then
-  bash "$top/scripts/build.sh" clang
+  bash "$top/scripts/build.sh" clang || exit 1
 fi
-mkdir -p "$work/findings"
+mkdir -p "$work/findings" || exit 1
 
 # The demo tree, the source of most seeds.
 if [ ! -d "$work/demo/data" ]; then
   rm -rf "$work/demo"
-  ASAN_OPTIONS=detect_leaks=0 "$bin/mkworld" "$work/demo" > /dev/null
+  if ! ASAN_OPTIONS=detect_leaks=0 "$bin/mkworld" "$work/demo" > "$work/mkworld.log" 2>&1; then
+    echo "fuzz: the demo tree could not be written:"
+    cat "$work/mkworld.log"
+    exit 1
+  fi
 fi
 
 if [ $# -gt 0 ]; then
@@ -46,25 +53,34 @@ else
   done
 fi
 
+# Gathers a target's seeds into seed-NAME; prints why it could not, and fails.
 prepare() {
   local name=$1 src="$top/tests/fuzz/$1_fuzz.cpp"
   local seeds="$work/seed-$name"
+  [ -f "$src" ] || { echo "no tests/fuzz/${name}_fuzz.cpp"; return 1; }
+  [ -x "$bin/fuzz_$name" ] || { echo "fuzz_$name is not built"; return 1; }
   rm -rf "$seeds"
-  mkdir -p "$seeds" "$work/corpus-$name"
-  if [ -d "$top/tests/fuzz/seeds/$name" ]; then cp "$top/tests/fuzz/seeds/$name"/* "$seeds"/ 2>/dev/null || true; fi
+  mkdir -p "$seeds" "$work/corpus-$name" 2>&1 || return 1
+  local kept="$top/tests/fuzz/seeds/$name"
+  if [ -d "$kept" ] && [ -n "$(ls -A "$kept")" ]; then
+    cp "$kept"/* "$seeds"/ 2>&1 || return 1
+  fi
+  # Seeds the target makes itself (parts of files, containers of several).
+  if grep -q "SeedMaker" "$src"; then
+    local made
+    made=$(KN_FUZZ_SEEDS_TO="$seeds" ASAN_OPTIONS=detect_leaks=0 "$bin/fuzz_$name" 2>&1) ||
+      { echo "making its seeds failed: $made"; return 1; }
+  fi
   local line
   line=$(sed -n 's|^// seeds: *||p' "$src" | head -1)
-  # Seeds the target makes itself (parts of files, containers of several).
-  if grep -q "SeedMaker" "$src" && [ -x "$bin/fuzz_$name" ]; then
-    KN_FUZZ_SEEDS_TO="$seeds" ASAN_OPTIONS=detect_leaks=0 "$bin/fuzz_$name" > /dev/null 2>&1 || true
-  fi
   if [ -n "$line" ]; then
     (cd "$work/demo" && shopt -s nullglob nocaseglob && for pattern in $line; do
        for f in $pattern; do
-         if [ -f "$f" ]; then cp "$f" "$seeds/$(echo "$f" | tr '/' '_')"; fi
+         if [ -f "$f" ]; then cp "$f" "$seeds/$(echo "$f" | tr '/' '_')" 2>&1 || exit 1; fi
        done
-     done)
+     done) || return 1
   fi
+  [ -n "$(ls -A "$seeds")" ] || { echo "no seeds (tests/fuzz/seeds/$name, its seeds: line and its SeedMaker give none)"; return 1; }
 }
 
 # One fuzzing process of a target: worker 1 logs to NAME.log, worker K to
@@ -90,11 +106,6 @@ run_worker() {
 
 run_one() {
   local name=$1
-  rm -f "$work/$name".[0-9]*.log
-  if [ ! -x "$bin/fuzz_$name" ]; then
-    echo "fuzz_$name: not built" > "$work/$name.log"
-    return 1
-  fi
   local w pids=() rc=0
   for ((w = 1; w <= workers; w++)); do
     run_worker "$name" "$w" & pids+=($!)
@@ -103,34 +114,63 @@ run_one() {
   return $rc
 }
 
-for name in "${targets[@]}"; do prepare "$name"; done
+logs_of() { ls "$work/$1.log" "$work/$1".[0-9]*.log 2>/dev/null; }
+findings_of() { ls "$work/findings/$1-"* 2>/dev/null | wc -l; }
 
 status=0
-pids=()
-names=()
+failed=0
+declare -A found_before
 report() {
-  local name=$1 rc=$2 runs
-  runs=$( { cat "$work/$name.log"; cat "$work/$name".[0-9]*.log 2>/dev/null || true; } |
-    sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { if (NR) print n }')
-  if [ "$rc" -eq 0 ]; then
-    printf '%-16s %10s inputs  ok\n' "$name" "${runs:-?}"
+  local name=$1 rc=$2 logs runs added first last findings state
+  logs=$(logs_of "$name")
+  runs=$(cat $logs /dev/null | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { if (NR) print n }')
+  added=$(cat $logs /dev/null | sed -n 's/^stat::new_units_added: *//p' | awk '{ n += $1 } END { if (NR) print n }')
+  first=$(cat $logs /dev/null | sed -n 's/^.*#[0-9]*[[:space:]]*INITED.* cov: \([0-9]*\).*/\1/p' | sort -n | tail -1)
+  last=$(cat $logs /dev/null | sed -n 's/^.*#[0-9]*[[:space:]]*\(DONE\|pulse\|NEW\|REDUCE\).* cov: \([0-9]*\).*/\2/p' | sort -n | tail -1)
+  findings=$(( $(findings_of "$name") - ${found_before[$name]:-0} ))
+  if [ "$rc" -eq 0 ] && [ -n "$runs" ] && [ "$runs" -gt 0 ]; then
+    state=ok
+  elif [ "$findings" -gt 0 ] || grep -q -E "ERROR: |runtime error|SUMMARY" $logs /dev/null; then
+    state=FINDING
+  elif [ -z "$runs" ] || [ "$runs" -eq 0 ]; then
+    state="DID NOT RUN"
   else
-    local log shown=0
-    for log in "$work/$name.log" "$work/$name".[0-9]*.log; do
-      [ -f "$log" ] || continue
-      grep -q -E "ERROR: |runtime error|SUMMARY|not built" "$log" || continue
-      printf '%-16s %10s inputs  FINDING (log %s)\n' "$name" "${runs:-?}" "$log"
-      grep -m1 -E "ERROR: |runtime error|SUMMARY|not built" "$log"
-      shown=1
+    state=FAILED
+  fi
+  printf '%-14s %10s inputs %6s new (cov %s -> %s) %3s findings  %s\n' "$name" "${runs:-0}" "${added:-0}" \
+    "${first:-?}" "${last:-${first:-?}}" "$findings" "$state"
+  if [ "$state" != ok ]; then
+    local log
+    for log in $logs; do
+      echo "  log $log:"
+      if grep -q -E "ERROR: |runtime error|SUMMARY" "$log"; then
+        grep -m3 -E "ERROR: |runtime error|SUMMARY" "$log" | sed 's/^/    /'
+      else
+        tail -5 "$log" | sed 's/^/    /'
+      fi
     done
-    if [ "$shown" -eq 0 ]; then
-      printf '%-16s %10s inputs  FAILED (log %s)\n' "$name" "${runs:-?}" "$work/$name.log"
-      tail -5 "$work/$name.log"
-    fi
     status=1
+    failed=$((failed + 1))
   fi
 }
+
+# Targets whose seeds could not be gathered do not run, and say why.
+runnable=()
 for name in "${targets[@]}"; do
+  rm -f "$work/$name.log" "$work/$name".[0-9]*.log
+  if why=$(prepare "$name" 2>&1); then
+    runnable+=("$name")
+  else
+    printf '%-14s %10s inputs %6s new (cov ? -> ?) %3s findings  DID NOT RUN: %s\n' "$name" 0 0 0 "${why:-seeds not gathered}"
+    status=1
+    failed=$((failed + 1))
+  fi
+done
+
+pids=()
+names=()
+for name in "${runnable[@]}"; do
+  found_before[$name]=$(findings_of "$name")
   run_one "$name" & pids+=($!); names+=("$name")
   if [ ${#pids[@]} -ge "$jobs" ]; then
     rc=0; wait "${pids[0]}" || rc=$?
@@ -142,4 +182,5 @@ for i in "${!pids[@]}"; do
   rc=0; wait "${pids[$i]}" || rc=$?
   report "${names[$i]}" "$rc"
 done
+echo "fuzz: ${#targets[@]} targets, $failed failed or did not run"
 exit $status

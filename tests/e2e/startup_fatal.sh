@@ -1,9 +1,11 @@
 #!/bin/bash
 # The start-up's fatal stops through the real programs in the demo tree: no
 # error.iff (53), the build's own settings file missing (50), less free memory
-# than MemNeeded (0), too few file handles (100), no catalog (50). Each exits
-# with code 1, names what it stopped on and leaves exactly the kestrin.err it
-# should: the stops without a format log nothing.
+# than MemNeeded (0, also with a budget too small to read the message file
+# through), too few file handles (100), no catalog (50). Each exits with code
+# 1, names what it stopped on and leaves exactly the kestrin.err it should:
+# the stops without a format log nothing. Malformed KN_* switches are refused
+# before the start-up.
 # Usage: startup_fatal.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
@@ -59,6 +61,13 @@ for prog in flight tutor; do
     out=$(KN_FREEMEM=$((need - 300000)) "$bin/$prog" NULL 2>&1); rc=$?
     check "$prog with MemNeeded above the free memory" "$rc" "$out" "" "$need\\nError Number:  0"
 
+    # A budget too small for anything still shows why the run stopped.
+    for tiny in 0 5000; do
+        fresh
+        out=$(KN_FREEMEM=$tiny "$bin/$prog" NULL 2>&1); rc=$?
+        check "$prog with KN_FREEMEM=$tiny" "$rc" "$out" "not enough free memory to run Kestrin" "$need\\nError Number:  0"
+    done
+
     fresh
     out=$(ulimit -n 20 && "$bin/$prog" NULL 2>&1); rc=$?
     check "$prog with 20 file handles" "$rc" "$out" "" 'FILES=30\nError Number:  100'
@@ -77,6 +86,34 @@ for prog in flight tutor; do
     [ ! -e kestrin.err ] || ! grep -q "Error Number:  \(0\|100\)$" kestrin.err ||
         fail "$prog in the whole tree: $(cat kestrin.err)"
 done
+
+# Switches the run cannot honour stop it before the start-up, naming the
+# switch; nothing of the tree is touched.
+snapshot() { find . -type f -exec md5sum {} + | sort; }
+fresh
+before=$(snapshot)
+touch "$work/plain"
+while IFS='|' read -r name value; do
+    fresh
+    out=$(env "$name=$value" "$bin/flight" NULL 2>&1); rc=$?
+    [ "$rc" -ne 0 ] || fail "$name=$value: exit code 0"
+    case "$out" in
+        *"$name=$value: "*) ;;
+        *) fail "$name=$value: the refusal does not name the switch: $out" ;;
+    esac
+    [ "$(snapshot)" = "$before" ] || fail "$name=$value: the tree changed"
+done <<EOF2
+KN_FREEMEM|-5
+KN_FREEMEM|99999999999999999999
+KN_FREEMEM|abc
+KN_FREEMEM|
+KN_HOST|bogus
+KN_FRAMES|$work/plain
+KN_AUDIO|$work/missing/mix.wav
+KN_TRACE|$work
+KN_PROFILE|$work/missing/profile.txt
+KN_MONO|$work/missing/mono.txt
+EOF2
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

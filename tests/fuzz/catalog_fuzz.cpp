@@ -1,6 +1,5 @@
 // The file catalog, resident and read at each lookup, with lookups of the
 // names its own records hold and of one it does not.
-// seeds: data/*.cat data/*.CAT bin/*.cat bin/*.CAT
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -17,12 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/rendpub.h"
 #include "god/flow.h"
+#include "god/startup.h"
 #include "god/missload.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
 #include "legos/lego.h"
+#include "platform/iffwrite.h"
 #include "tests/fuzz/fuzz.h"
+#include "tools/mkworld/palette.h"
 #include "tools/mkworld/world.h"
 
 namespace fuzz {
@@ -55,6 +59,32 @@ inline void EnterDemoTree() {
     (void)made;
 }
 
+// The data paths and the render engine set up once in the demo tree as the
+// flight's start-up sets them up (resource files, terrain, sky, objects,
+// bitmaps), for targets whose objects load their appearances and cockpit.
+inline void StartDemoEngine() {
+    EnterDemoTree();
+    static const bool started = Run([] {
+        ReadDataPaths("zq.ini");
+        const std::string ini = std::string(mkworld::kEngineName) + ".ini";
+        RendPub_Init(ini.c_str(), 0);
+        RendPub_InitTerrain(ini.c_str());
+        RendPub_InitSky(ini.c_str());
+        RendPub_InitObjectSystem(ini.c_str());
+        RendPub_InitBitmaps(ini.c_str(), 0);
+    });
+    if (!started) {
+        std::fprintf(stderr, "the demo tree's engine did not start\n");
+        std::abort();
+    }
+}
+
+// A chunked image of one chunk with the input as its bytes, and the end
+// chunk, as a mission file holds it.
+inline std::string OneChunkImage(const char* id, const uint8_t* data, size_t size) {
+    return IffWriter().chunk(id, std::string(reinterpret_cast<const char*>(data), size)).chunk("END ", std::string()).image();
+}
+
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -62,8 +92,9 @@ inline std::string ReadAll(const std::string& path) {
 
 // Paths relative to the tree's bin folder. The input replaces the file whose
 // first four bytes it shares (each file when several do); with no such file,
-// the one its size picks.
-inline void MissionLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size) {
+// the one its size picks. `then`, when given, runs in the loaded world.
+inline void MissionLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size,
+                             void (*then)() = nullptr) {
     EnterDemoTree();
     static std::vector<std::string> originals;
     if (originals.empty())
@@ -74,11 +105,12 @@ inline void MissionLoadInput(const std::vector<std::string>& files, const uint8_
     if (chosen.empty()) chosen.push_back(size % files.size());
     for (size_t i : chosen) {
         WriteFile(files[i].c_str(), data, size);
-        Run([] {
+        Run([then] {
             SetupMission("CAMP001");
             InitUpdateList();
             LoadMissionObjects();
             UpdateObjectManager();
+            if (then) then();
         }, [] {
             FreeComponentData();
             MissionFlowFree();

@@ -1,6 +1,5 @@
 // Archive trees: mounting one, finding each of its entries by name and
 // reading it, directly and through the whole-file loader.
-// seeds: data/*.plk data/*.PLK
 #include <cstdint>
 #include <string>
 #include <vector>

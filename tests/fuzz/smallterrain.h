@@ -6,12 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/oa/iff/mdf.h"
 #include "engine/oa/iff/texwriters.h"
 #include "engine/oa/iff/writers.h"
+#include "engine/render/errors.h"
+#include "engine/terrain/tblock.h"
+#include "engine/terrain/tmap.h"
 #include "engine/terrain/twriters.h"
 #include "tests/fuzz/fuzz.h"
 
@@ -20,12 +25,14 @@ namespace fuzz {
 constexpr int32_t kTerrainColumns = 2, kTerrainRows = 1, kTerrainShift = 16;
 
 // The terrain's settings: four mesh levels morphing from 1000 to 8000.
-constexpr char kTerrainIni[] =
+constexpr char kTerrainSystemIni[] =
     "[TerrainSystem]\nMaxPolys=400\nPerspectiveDepth=50000\n\n"
-    "[HField]\nScale=0\nLOSFudge=0\n\n"
+    "[HField]\nScale=0\nLOSFudge=0\n\n";
+constexpr char kTerrainLodIni[] =
     "[LOD0]\nNumLODs=4\nNumTransitionsLog2=4\n"
     "MorphDepth00=1000\nEndDepth00=2000\nMorphDepth01=3000\nEndDepth01=4000\n"
     "MorphDepth02=5000\nEndDepth02=6000\nMorphDepth03=7000\nEndDepth03=8000\n";
+inline const std::string kTerrainIni = std::string(kTerrainSystemIni) + kTerrainLodIni;
 
 inline const std::vector<NamedChunk>& TerrainChunks() {
     static const std::vector<NamedChunk> chunks = [] {
@@ -68,21 +75,52 @@ inline const std::vector<uint8_t>& TerrainTexture() {
 }
 constexpr char kTerrainTextureChunk[] = "T__2TEST";
 
-// Writes engine.ini (the settings above plus `extraIni`) and res.mdf, the
-// terrain with the input in place of the chunk its first byte picks.
-inline void WriteTerrain(const uint8_t* data, size_t size, const std::string& extraIni = {}) {
-    const size_t which = data[0] % TerrainChunks().size();
+// Writes engine.ini (`ini`) and res.mdf, the terrain with `replacement` in
+// place of chunk `which` (none when past the last).
+inline void WriteTerrainFiles(size_t which, const std::vector<uint8_t>& replacement, const std::string& ini) {
     MdfWriter w;
     for (size_t i = 0; i < TerrainChunks().size(); ++i) {
         const NamedChunk& c = TerrainChunks()[i];
-        w.Add(c.name, i == which ? std::vector<uint8_t>(data + 1, data + size) : c.data);
+        w.Add(c.name, i == which ? replacement : c.data);
     }
     static const std::vector<uint8_t> dither = DitherChunk(MakeDitherTables()).Bytes();
     w.Add("DITHER01", dither);
     w.Add(kTerrainTextureChunk, TerrainTexture());
     w.Add("END     ", std::vector<uint8_t>{0});
-    WriteFile("engine.ini", extraIni + kTerrainIni);
+    WriteFile("engine.ini", ini);
     WriteFile("res.mdf", w.Bytes());
+}
+
+// Writes engine.ini (the settings above plus `extraIni`) and res.mdf, the
+// terrain with the input in place of the chunk its first byte picks.
+inline void WriteTerrain(const uint8_t* data, size_t size, const std::string& extraIni = {}) {
+    WriteTerrainFiles(data[0] % TerrainChunks().size(), std::vector<uint8_t>(data + 1, data + size),
+                      extraIni + kTerrainIni);
+}
+
+// Every block of the loaded map brought in at each distance (the grid an
+// input gives may be smaller than the small terrain's), then the meshes let go.
+inline void MeshesAtEveryBlock(std::initializer_list<uint32_t> distances) {
+    for (int32_t c = 0; c < TMap::width; ++c)
+        for (int32_t r = 0; r < TMap::height; ++r)
+            for (uint32_t distance : distances) TMap::BlockAt(c, r)->Update(nullptr, distance);
+    TMap::ReleaseMeshes();
+}
+
+// The map loaded from res.mdf and engine.ini as the engine's start-up loads it.
+inline void LoadTerrain(std::unique_ptr<MDF>& mdf) {
+    error_reporter = ErrorReporter();
+    mdf = std::make_unique<MDF>("res.mdf");
+    mdf->ReadDirectory();
+    TMap::Init("engine.ini", mdf.get());
+}
+
+// After a run: the mesh pool is kept for the next map, as a program keeps it
+// for its one map; after a stop everything goes.
+inline void ReleaseTerrain(bool completed, std::unique_ptr<MDF>& mdf) {
+    if (completed) TMap::ReleaseMap();
+    else TMap::Shutdown();
+    mdf.reset();
 }
 
 }  // namespace fuzz

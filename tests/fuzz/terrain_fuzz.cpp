@@ -28,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteTerrain(data, size);
     completed = false;
     fuzz::Run([] {
-        error_reporter = ErrorReporter();
-        mdf = std::make_unique<MDF>("res.mdf");
-        mdf->ReadDirectory();
-        TMap::Init("engine.ini", mdf.get());
+        fuzz::LoadTerrain(mdf);
         const int32_t side = 1 << kShift;
         for (uint16_t detail : {0, 4, 8, 12, 15}) {
             TMap::mode = detail;
@@ -43,21 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t hit[3];
             (void)TMap::LineOfSight(1000, 1000, 100, kColumns * side - 1000, kRows * side - 1000, 200, hit);
             (void)TMap::LineOfSight(kColumns * side - 10, 10, 4000, 10, kRows * side - 10, 0, hit);
-            // The grid an input gives may be smaller than the small terrain's.
-            for (int32_t c = 0; c < TMap::width; ++c)
-                for (int32_t r = 0; r < TMap::height; ++r)
-                    for (uint32_t distance : {0u, 1500u, 3500u, 5500u, 7500u, 100000u})
-                        TMap::BlockAt(c, r)->Update(nullptr, distance);
-            TMap::ReleaseMeshes();
+            fuzz::MeshesAtEveryBlock({0u, 1500u, 3500u, 5500u, 7500u, 100000u});
         }
         TMap::ReleaseFields();
         completed = true;
-    }, [] {
-        // The mesh pool is kept for the next map, as a program keeps it for
-        // its one map; after a stop everything goes.
-        if (completed) TMap::ReleaseMap();
-        else TMap::Shutdown();
-        mdf.reset();
-    });
+    }, [] { fuzz::ReleaseTerrain(completed, mdf); });
     return 0;
 }

@@ -92,12 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
             }
         completed = true;
-    }, [] {
-        // The mesh pool is kept for the next map, as a program keeps it for
-        // its one map; after a stop everything goes.
-        if (completed) TMap::ReleaseMap();
-        else TMap::Shutdown();
-        mdf.reset();
-    });
+    }, [] { fuzz::ReleaseTerrain(completed, mdf); });
     return 0;
 }

@@ -377,7 +377,8 @@ TEST_F(FatalDeathTest, FatalInsideAFatalStopEndsAtOnce) {
         testing::ExitedWithCode(1), "");
     EXPECT_EQ(Log(), "Child Node\nError Number:  109\n");
 
-    // An allocation failure while the message file is loaded.
+    // The message file is read outside the allocation hooks: allocations
+    // that fail (memory run out) do not keep the stop from showing its text.
     Reset();
     EXPECT_EXIT(
         {
@@ -388,8 +389,8 @@ TEST_F(FatalDeathTest, FatalInsideAFatalStopEndsAtOnce) {
             FatalError(50, "zq.ini", "%s", "first");
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_EQ(Out(), "");
-    EXPECT_EQ(Log(), ".\\error.iff\nError Number:  109\n");
+    EXPECT_EQ(Out().rfind("File not found - zq.ini.\n", 0), 0u) << Out();
+    EXPECT_EQ(Log(), "first\nError Number:  50\n");
 }
 
 TEST_F(FatalDeathTest, FATALInsideAFatalStop) {

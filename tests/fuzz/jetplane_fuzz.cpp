@@ -1,0 +1,47 @@
+// The strike jets' file (jetplane.iff): the demo mission loaded, then air
+// strikes called in by both sides on a ground unit, each jet read from its
+// record in the file as the strike launches it, and a few frames of the
+// world with the jets flying.
+// seeds: data/iff/jetplane.iff
+#include <cstdint>
+
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/objmgr.h"
+#include "god/strikes.h"
+#include "objects/objects.h"
+#include "tests/fuzz/missionload.h"
+
+namespace {
+
+WorldObject* EnemyGroundUnit() {
+    for (WorldObject& o : ObjectList)
+        if ((o.kind == KIND_IGOB || o.kind == KIND_SGOB || o.kind == KIND_MGOB) && o.side == SIDE_ENEMY) return &o;
+    return nullptr;
+}
+
+void Strikes() {
+    WorldObject* target = EnemyGroundUnit();
+    if (!target) return;
+    FrameTime = 0x10000 / 20;
+    // Each side's jets are picked at random: several calls reach all four.
+    for (int round = 0; round < 3; ++round) {
+        AirStrike.value[0] = AirStrike.value[1] = 4;
+        AirStrike.counter[0] = AirStrike.counter[1] = 0;
+        RequestAirStrike(target, 0);
+        RequestAirStrike(target, 2);
+        UpdateObjectManager();
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        RunUpdateList();
+        UpdateObjectManager();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::StartDemoEngine();
+    fuzz::MissionLoadInput({"../data/iff/jetplane.iff"}, data, size, Strikes);
+    return 0;
+}
