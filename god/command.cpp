@@ -421,14 +421,16 @@ void WingmanOrder(Player& p, int32_t command) {
         m->badlyDamaged = 0;
         clearTargets();
         break;
+    // Weapons free and weapons hold: the word the wingman's movement reads
+    // (may it pursue) and the one its fire decision reads (may it fire).
     case 132:
         SpeechPlay("wmn1rogr", 30);
-        m->helpCalled = 0;
+        m->helpCalled = m->attackOrdered = 0;
         clearTargets();
         break;
     case 133:
         SpeechPlay("wmn1rogr", 30);
-        m->helpCalled = 1;
+        m->helpCalled = m->attackOrdered = 1;
         break;
     case 134: m->attackRequest = 1; break;
     case 135:

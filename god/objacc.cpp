@@ -342,7 +342,7 @@ void Object_SetTarget(WorldObject* o, WorldObject* target) {
     if (!o) return;
     switch (o->kind) {
     case KIND_PLAYER:
-        if (PlayerSlot* s = PlayerSlotOf(o); s && s->detection) s->detection->currentTarget = target;
+        if (PlayerSlot* s = PlayerSlotOf(o)) plyrdtct_TakeTarget(s->detection, target);
         break;
     case KIND_WINGMAN:
     case KIND_HELI:

@@ -2,7 +2,7 @@
 // appends one line of the player's state, fields separated by one blank:
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
-//   view cx cy cz rwr locks missiles tracers sprites
+//   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -23,6 +23,11 @@
 //   missiles    missiles and rockets in flight, whoever fired them
 //   tracers     tracer records in flight, whoever fired them
 //   sprites     sprite effects shown (explosions, fire, smoke, dust, ...)
+//   target      the mission ID of the player's current target, 0 none
+//   own         missiles in flight that the player launched
+//   wingman     missiles and tracer records in flight that the wingman fired
+//   shells      tracer records in flight from the enemy's tank guns (guns for
+//               ground targets on the enemy's ground vehicles)
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -37,10 +42,13 @@
 #include "god/objmgr.h"
 #include "god/sprite.h"
 #include "god/tracer.h"
+#include "god/typetabs.h"
 #include "host/trace.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/plyrdtct.h"
+#include "legos/mcontrol/mislmcon.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "objects/missile.h"
 #include "objects/objects.h"
 #include "platform/gvector.h"
 
@@ -55,19 +63,37 @@ double Degrees(Angle a, bool wrapSigned) {
 // What the player faces: locks held on it, and what is flying or shown.
 struct Combat {
     int locks = 0, missiles = 0, tracers = 0, sprites = 0;
+    int own = 0, wingman = 0, shells = 0;
 };
+
+// The object that launched a missile, or null.
+const WorldObject* Launcher(const WorldObject& missile) {
+    const MissileSlot* s = MissileSlotOf(&missile);
+    return s && s->movement ? s->movement->launcher : nullptr;
+}
 
 bool Active(const WorldObject& o) { return o.state >= STATE_ACTIVE_NEW && o.state <= STATE_ACTIVE_KIND; }
 
 Combat CountCombat(const WorldObject* player) {
     Combat c;
     for (const WorldObject& o : ObjectList) {
-        if (o.kind == KIND_MISSILE && Active(o)) ++c.missiles;
+        if (o.kind == KIND_MISSILE && Active(o)) {
+            ++c.missiles;
+            const WorldObject* from = Launcher(o);
+            c.own += from && from->kind == KIND_PLAYER;
+            c.wingman += from && from->kind == KIND_WINGMAN;
+        }
         if ((o.kind == KIND_SGOB || o.kind == KIND_MGOB) && Active(o) && player &&
             gobjdtct_IsLocked(&o) && Object_GetTarget(&o, 1, -1) == player)
             ++c.locks;
     }
-    for (const TracerRecord& t : Tracers) c.tracers += t.weaponType != nullptr;
+    for (const TracerRecord& t : Tracers) {
+        if (!t.weaponType) continue;
+        ++c.tracers;
+        const WorldObject* from = t.shooter;
+        c.wingman += from && from->kind == KIND_WINGMAN;
+        c.shells += from && from->kind == KIND_MGOB && from->side == SIDE_ENEMY && t.weaponType->targetClass == 3;
+    }
     for (const SpriteEffect& s : Sprites) c.sprites += s.renderObject != nullptr;
     return c;
 }
@@ -91,13 +117,15 @@ void TraceFrame() {
         ground = m->groundState;
     }
     const Combat c = CountCombat(slot ? &o : nullptr);
-    char line[320];
-    std::snprintf(line, sizeof line, "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d",
+    const WorldObject* target = slot && slot->detection ? slot->detection->currentTarget : nullptr;
+    char line[360];
+    std::snprintf(line, sizeof line,
+                  "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
                   slot ? Degrees(o.orientation.roll, true) : 0.0, speed, climb, collective, rotor, ground, LastRawRandom,
                   View.view, View.position.x, View.position.y, View.position.z, static_cast<int>(RwrCount), c.locks,
-                  c.missiles, c.tracers, c.sprites);
+                  c.missiles, c.tracers, c.sprites, target ? target->missionId : 0, c.own, c.wingman, c.shells);
     host::TraceWrite(line);
 }

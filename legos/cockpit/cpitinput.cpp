@@ -167,12 +167,7 @@ void TsdPage(PlayerCockpit* c, int32_t x, int32_t y, int32_t events) {
         } else if (const int32_t z = ZoneUnder(c, x, y); z >= 0) {
             SelectZone(c, z);
         } else if (WorldObject* o = ContactUnder(c, x, y, nullptr)) {
-            // The sensor in use selects it too: the detection update makes
-            // its selection the current target every frame.
-            if (d) {
-                d->currentTarget = o;
-                (d->sensorMode == 1 ? d->radarSelected : d->tadsSelected) = o;
-            }
+            plyrdtct_TakeTarget(d, o);
             c->pfzSelection = -1;
         }
         break;

@@ -699,6 +699,15 @@ int32_t plyrdtct_TsdRange(const PlayerDetection* s) {
     return s ? s->fcrRange : 0;
 }
 
+void plyrdtct_TakeTarget(PlayerDetection* s, WorldObject* o) {
+    if (!s) return;
+    s->currentTarget = o;
+    (s->sensorMode == 1 ? s->radarSelected : s->tadsSelected) = o;
+    if (!o) return;
+    if (PlayerCockpit* c = CockpitOf(s)) c->pfzSelection = -1;
+    s->listsChanged = 1;
+}
+
 void plyrdtct_TadsSelectRefresh(PlayerDetection* s) {
     if (ListedInCPG(s, s->tadsSelected)) return;
     s->tadsSelected = nullptr;

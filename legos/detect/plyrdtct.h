@@ -149,6 +149,12 @@ void plyrdtct_CPGListInsert(const CPGContact& entry);
 void plyrdtct_KSNListResort();
 void plyrdtct_CPGListResort();
 
+// A target given to the player from outside its own cycling (a contact
+// picked on the TSD, the wingman's hand-off): it becomes the selection of
+// the sensor in use as well, since the detection update makes that
+// selection the current target every frame, and it leaves a fire zone.
+void plyrdtct_TakeTarget(PlayerDetection* slot, WorldObject* object);
+
 void plyrdtct_TadsSelectRefresh(PlayerDetection* slot);
 void plyrdtct_RadarSelectRefresh(PlayerDetection* slot);
 void plyrdtct_UpdateTargetAndStatus(PlayerDetection* slot);

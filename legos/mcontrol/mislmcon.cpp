@@ -691,7 +691,8 @@ int32_t mislmcon_HitChance(const WorldObject* t, int32_t x, int32_t y, int32_t z
         s -= excess > 0 ? excess : 0;
     }
     int32_t m = w->aspectHit[a];
-    if (w->targetClass == 4 && helimcon_IsAircraft(t) && m > 0) {
+    if (w->targetClass == 4 && helimcon_IsAircraft(t)) {
+        if (m <= 0) return s;
         const Fixed v = helimcon_GetSpeed(t);
         const Fixed limit = (k >= 2 && k <= 6) ? 0x19000000 : 0xA000000;
         if (v >= limit) return s;

@@ -254,14 +254,14 @@ void LaunchStep(GroundWeaponControl* s) {
     FixAngles aim{AngleBearingTo(level, o->position, s->target->position),
                   AngleElevationTo(level, o->position, s->target->position), 0};
     if (s->missilesA) aim = wcon_LeadTarget(aim, s->target, w->effect[9]);
-    wcon_GroundMissileLaunch(s, aim, o, s->target, s->spotter);
+    const bool loaded = wcon_GroundMissileLaunch(s, aim, o, s->target, s->spotter);
     s->launchTimer = 0;
     s->launches += 1;
     if (s->missilesA && s->spotter) {
         if (w->weaponKind == 5) Object_SetDetectState(s->spotter, 3);
         if (GroundWeaponControl* spotter = WeaponsOf(s->spotter)) spotter->missilesInFlight += 1;
     }
-    if (s->stations[s->currentStation].ammunition <= 0) {
+    if (!loaded) {
         gobjwcon_RefreshWeaponFlags(s);
         if (!s->mainGun && !s->flakGun) {
             ResetEngagement(s);

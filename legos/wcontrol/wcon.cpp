@@ -158,7 +158,7 @@ bool wcon_GroundMissileLaunch(GroundWeaponControl* slot, FixAngles aim, WorldObj
         SoundPlay(15, nullptr, rail.x, rail.y, rail.z);
     }
     owner->secondary[0] = static_cast<int32_t>(aim.heading - owner->orientation.heading);
-    return true;
+    return st.ammunition > 0;
 }
 
 int32_t gobjwcon_CheckFireSolution(GroundWeaponControl* slot, WorldObject* owner, WorldObject* target,

@@ -38,7 +38,7 @@ Angle wcon_MountClamp(Angle pitch, Angle elevation, Angle depression);
 // ammunition); without a target it fires 45 degrees up.
 void wcon_GroundGunFire(GroundWeaponControl* slot, WorldObject* owner, WorldObject* target, int32_t lead,
                         Fixed burstTime, int32_t skill, int32_t shots);
-// Launches the current station's missile at the aim; false when the station
-// was empty.
+// Launches the current station's missile at the aim; true while the station
+// still holds a missile afterwards (false when it was or is now empty).
 bool wcon_GroundMissileLaunch(GroundWeaponControl* slot, FixAngles aim, WorldObject* owner, WorldObject* target,
                               WorldObject* spotter);

@@ -7,7 +7,9 @@
 #      receiver, the site locks on only after its lock time, and then
 #      launches at the helicopter: missiles fly, trailing smoke sprites.
 #   2. Sitting on the pad with the engines off: the mission's units fight on
-#      their own; a missile flies although the player never fired.
+#      their own; a missile flies although the player never fired, and the
+#      enemy's tanks, gone out to meet the friendly armour at the line, fire
+#      their guns at it (field 27, their shells in flight).
 # Usage: combat_run.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" combat
@@ -58,7 +60,7 @@ if [ -n "$rwr" ] && [ -n "$lock" ] && [ -n "$missile" ]; then
 fi
 
 # ---------------------------------------------------------------- 2. the units fight on their own
-printf 'frame 6000 quit\n' > "$work/pad.kin"
+printf 'frame 8000 quit\n' > "$work/pad.kin"
 run pad
 [ "$rc" = 4 ] || fail "pad: the run exited with $rc: $(tail -3 "$work/pad.out")"
 trace="$work/pad.trace"
@@ -66,6 +68,9 @@ awk '$13 != 1 { print "ground state " $13 " at frame " $1; exit 1 }' "$trace" ||
 fired=$(first 21)
 echo "pad: first missile of the mission's units at frame ${fired:-none}"
 [ -n "$fired" ] || fail "pad: no unit fired a missile in 300 s of the mission"
+shelled=$(first 27)
+echo "pad: first tank shell at frame ${shelled:-none}"
+[ -n "$shelled" ] || fail "pad: the enemy's tanks fired no shell in 400 s of the mission"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -1,8 +1,10 @@
 #!/bin/bash
 # The demo missions flown to their end through kn, headless on the demo tree:
 # CAMP001 won by a scripted flight (lift-off, the autopilot along the route,
-# the TADS view and the target under its sight, Hellfires, home, landing), twice, with
-# identical traces and CNTRL.DAT; CAMP002 with nobody at the controls ends
+# the TADS view, Hellfires from 2 km and more at the targets the sight steps
+# to, home, landing), twice, with identical traces and CNTRL.DAT; the
+# wingman's target handed to the player stays the player's target until the
+# player steps to another; CAMP002 with nobody at the controls ends
 # with the helicopter shot down on its pad, and won by a script that shoots
 # both gunships down from a hover over the pad; CAMP003 falls dark.
 # Usage: missions.sh <bin-dir> <source-dir>
@@ -46,11 +48,12 @@ done
 # ---------------------------------------------------------------- CAMP001 won
 # Frames are presented passes of 0.05 s. Engines on; at 20 s collective 90 %
 # lifts off; at 35 s the autopilot takes the route across the line (100 ft,
-# 110 knots); master arm. Nearing the target (at 125 s) the TADS view comes
-# up; every 4 s K takes the target under its sight and a Hellfire goes at
-# it; then back to the cockpit view. The route ends at home, where the
-# autopilot hovers (from about 330 s); autopilot off, collective 47 % lets
-# the helicopter down onto the pad, and the player's program ends the
+# 110 knots); master arm. Nearing the target (from about 115 s) the TADS
+# view comes up; every 4 s Tab steps the sight to the next target it sees and
+# a Hellfire goes at it, from when the targets come into sight over the ridge
+# (about 2.5 km out); then back to the cockpit view. The route ends at home,
+# where the autopilot hovers (from about 330 s); autopilot off, collective
+# 47 % lets the helicopter down onto the pad, and the player's program ends the
 # mission there.
 victory="$work/victory.kin"
 {
@@ -62,8 +65,8 @@ victory="$work/victory.kin"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     echo "frame 810 key tap M"
-    echo "frame 2500 key tap F3"
-    for f in $(seq 2600 80 3800); do echo "frame $f key tap K"; echo "+2 key tap Enter"; done
+    echo "frame 2300 key tap F3"
+    for f in $(seq 2400 80 3800); do echo "frame $f key tap Tab"; echo "+2 key tap Enter"; done
     echo "frame 3900 key tap F1"
     echo "frame 6700 key down LCtrl"
     echo "+1 key tap A"
@@ -97,8 +100,53 @@ tail -1 "$t" | awk '{ dx = $3 - 22000 * 128; dy = $4 - 21000 * 128
                       exit !(dx * dx + dy * dy < (100 * 128) ^ 2 && $13 != 3) }' ||
     fail "win: the flight did not end on the pad: $(tail -1 "$t")"
 grep -qiE 'nan|inf' "$t" && fail "win: a trace value is not finite"
+# The Hellfires (trace field 25: the player's missiles in flight) left from a
+# stand-off range: the first, and one at the bunker (field 24, the player's
+# target, holds the bunker's mission ID 30 as it leaves), 2 to 5 km from the
+# bunker (7 km east and 13 km north of the theatre's corner at 16 km, 16 km).
+launches=$(awk '$25 > own { dx = $3 / 128 - 23000; dy = $4 / 128 - 29000
+                             printf "%d:%d ", $24, sqrt(dx * dx + dy * dy) } { own = $25 }' "$t")
+echo "win: launches (target:metres from the bunker) $launches"
+first=${launches%% *}
+[ -n "$first" ] && [ "${first#*:}" -ge 2000 ] && [ "${first#*:}" -le 5000 ] ||
+    fail "win: the first Hellfire left at ${first:-none}, not from 2 to 5 km"
+echo " $launches" | grep -qE ' 30:(2[0-9]{3}|[34][0-9]{3}|5000) ' ||
+    fail "win: no Hellfire went at the bunker from 2 to 5 km"
+# Without the weapons-free order or a target of the player's, the wingman
+# fires nothing (field 26: its missiles and tracers in flight).
+awk '$26 != 0 { print "frame " $1; exit 1 }' "$t" > /dev/null || fail "win: the wingman fired unordered"
 cmp -s "$work/win1.trace" "$work/win2.trace" || fail "the same script traced differently"
 cmp -s "$work/win1.dat" "$work/win2.dat" || fail "the same script left different CNTRL.DAT files"
+
+# ---------------------------------------------------------------- CAMP001 hand-off
+# The same flight with the TADS view up; near the target (the sight on the
+# first tank it picked) Alt+6 asks the wingman for his target, the bunker,
+# and 10 s later Tab steps on. The wingman hands it over at his next look
+# (within about a second; trace frames run 27 behind the script's). The
+# handed-over target must stay the player's target (field 24) until the Tab,
+# and the Tab must change it.
+handoff="$work/handoff.kin"
+{
+    sed -n '1,/key tap M/p' "$victory"
+    echo "frame 4500 key tap F3"
+    echo "frame 5700 key down LAlt"
+    echo "+1 key tap 6"
+    echo "+1 key up LAlt"
+    echo "frame 5900 key tap Tab"
+    echo "frame 6000 quit"
+} > "$handoff"
+run handoff CAMP001 "$handoff"
+expect_rc handoff 4
+t="$work/handoff.trace"
+target_at() { awk -v f="$1" '$1 == f { print $24; exit }' "$t"; }
+before=$(target_at 5660)
+after=$(target_at 5720)
+echo "handoff: target $before, handed over $after, after the Tab $(target_at 5885)"
+[ -n "$after" ] && [ "$after" != 0 ] && [ "$after" != "$before" ] ||
+    fail "handoff: the wingman's target did not become the player's ($before, then $after)"
+awk -v x="$after" '$1 >= 5720 && $1 <= 5860 && $24 != x { print "frame " $1 ": " $24; exit 1 }' "$t" ||
+    fail "handoff: the handed-over target did not stay the player's target"
+[ "$(target_at 5885)" != "$after" ] || fail "handoff: Tab did not step away from the handed-over target"
 
 # ---------------------------------------------------------------- CAMP002 lost
 # Nobody at the controls: the gunships find the helicopter on its pad. The

@@ -15,7 +15,8 @@ constexpr int32_t kMetre = 128;   // world units
 
 // Variables outlive a run and are shared by every program of the mission:
 // B an objective has stood in the world, S the start is kept in P and Q (x,
-// y), G the ground height under the player, Z the mission is over.
+// y), G the ground height under the player, Z the mission is over; X and Y
+// carry a point within one run of the tanks' program.
 //
 // The player's program ends the mission with the white-out once every
 // objective has fallen and the player is back on the ground within
@@ -94,21 +95,43 @@ label DONE
     end
 )";
 
+// The tanks guard the bunker against the friendly armour: once a friendly
+// tank comes within TANK_SIGHT of them they drive out to meet it, as far as
+// TANK_LEASH from the bunker, and their gunners (who look for vehicles) take
+// it on once they see it within the gun's reach. Their guns cannot be laid
+// on aircraft, so the helicopters are the flak's and the SAM site's. With no
+// friendly tank near they go back to the bunker and stand guard.
 constexpr const char* kTanksProgram = R"(
 program TANKS
-    isalive PLAYER_ID
+    isalive ARMOUR
+    cmp 1
+    bne NEXT              # the first friendly tank is gone
+    objectpos ARMOUR
+    distance
+    cmp TANK_SIGHT
+    blt MEET
+label NEXT
+    isalive ARMOUR2
     cmp 1
     bne IDLE
-    objectpos PLAYER_ID
+    objectpos ARMOUR2
     distance
-    cmp TANK_RANGE
+    cmp TANK_SIGHT
     bge IDLE
-    target PLAYER_ID
+label MEET                # pos: the friendly tank to meet; X, Y keep it
+    loadpos x
+    storevar X
+    loadpos y
+    storevar Y
     objectpos BUNKER
     distance
     cmp TANK_LEASH
     bge STND              # as far from the bunker as a tank goes
-    gotoobject PLAYER_ID
+    loadvar X
+    storepos x
+    loadvar Y
+    storepos y
+    setdest
     stop
 label STND
     hold
@@ -142,8 +165,9 @@ std::string Define(const char* name, int32_t value) {
 std::string Defines() {
     return Define("PLAYER_ID", kPlayerMissionId) + Define("BUNKER", kBunkerId) +
            Define("HOME_RADIUS", 300 * kMetre) + Define("LANDED_HEIGHT", 3 * kMetre) +
-           Define("GUNSHIP_RANGE", 3000 * kMetre) + Define("TANK_RANGE", 2000 * kMetre) +
-           Define("TANK_LEASH", 1000 * kMetre) + Define("TANK_HOME", 300 * kMetre);
+           Define("GUNSHIP_RANGE", 3000 * kMetre) + Define("ARMOUR", kFirstFriendlyTankId) +
+           Define("ARMOUR2", kFirstFriendlyTankId + 1) + Define("TANK_SIGHT", 6000 * kMetre) +
+           Define("TANK_LEASH", 2600 * kMetre) + Define("TANK_HOME", 300 * kMetre);
 }
 
 DemoProgramBank Assemble(const std::string& source, const char* what) {

@@ -399,15 +399,19 @@ TEST_F(WingmanOrders, OrdersSetTheWingmansFlags) {
     // Ordered home it hears only the rejoin order.
     Send({133, 134});
     EXPECT_EQ(w_->helpCalled, 0);
+    EXPECT_EQ(w_->attackOrdered, 0);
     EXPECT_EQ(w_->attackRequest, 0);
     Send({131});
     EXPECT_EQ(w_->badlyDamaged, 0);
     Send({133, 134, 136});
+    // Weapons free: the wingman may both pursue and fire.
     EXPECT_EQ(w_->helpCalled, 1);
+    EXPECT_EQ(w_->attackOrdered, 1);
     EXPECT_EQ(w_->attackRequest, 1);
     EXPECT_EQ(WingmanHandOffRequest, 1);
     Send({132});
     EXPECT_EQ(w_->helpCalled, 0);
+    EXPECT_EQ(w_->attackOrdered, 0);
     WingmanHandOffRequest = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "god/command.h"
 #include "god/frameloop.h"
 #include "god/missload.h"
 #include "god/mission.h"
@@ -195,6 +196,42 @@ TEST_F(WeaponsDemo, GunshipGunsThePlayerAhead) {
     EXPECT_EQ(h->weapons->currentStation, 0) << "the gun against a flier up close";
     EXPECT_LT(h->weapons->stations[0].primaryAmmo + h->weapons->stations[0].mirrorAmmo, rounds);
     EXPECT_GT(Tracing(gunship), 0);
+}
+
+// The wingman holds its fire at what its own eyes found until the player
+// calls weapons free, fires then, and holds again on the hold-fire call.
+TEST_F(WeaponsDemo, TheWingmanFiresOnlyOnceWeaponsAreFree) {
+    WorldObject* wingman = &ObjectList[1];
+    ASSERT_EQ(wingman->kind, KIND_WINGMAN);
+    WorldObject* gunship = Unit(mkworld::kGunshipId);
+    HeliSlot* h = HeliSlotOf(wingman);
+    ASSERT_NE(h, nullptr);
+    PlaceAhead(gunship, wingman, 600, 0);
+    wingman->orientation.pitch = gunship->orientation.pitch = 0;
+    auto rounds = [&] { return h->weapons->stations[0].primaryAmmo + h->weapons->stations[0].mirrorAmmo; };
+    auto fly = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 20); ++i) {
+            h->detection->target = gunship;
+            heliwcon_Update(h->weapons, h->movement);
+            GameTime += FrameTime;
+        }
+    };
+    auto order = [](int command) {
+        InputRecord r{};
+        r.command[r.count++] = static_cast<uint8_t>(command);
+        DispatchCommands(r);
+    };
+    const struct {
+        int command;  // 0: no order
+        bool fires;
+    } steps[] = {{0, false}, {133, true}, {132, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        if (step.command) order(step.command);
+        const int32_t before = rounds();
+        fly(10);
+        EXPECT_EQ(rounds() < before, step.fires);
+    }
 }
 
 TEST_F(WeaponsDemo, GunshipStationChoiceByTargetAndDistance) {

@@ -66,7 +66,7 @@ struct World {
     // What the last run did.
     int whiteouts = 0;
     int32_t target = 0, gotoObject = 0, waypoint = -1;
-    bool hold = false;
+    bool hold = false, destSet = false;
 
     const Unit* Usable(int32_t id) const {
         const auto it = units.find(id);
@@ -77,7 +77,7 @@ struct World {
     void Run(const mkworld::DemoProgramBank& bank, const char* name) {
         target = gotoObject = 0;
         waypoint = -1;
-        hold = false;
+        hold = destSet = false;
         const std::vector<uint8_t>& b = bank.bytes;
         const size_t start = static_cast<size_t>(mkworld::ProgramOffset(bank, name)) + 16;
         size_t ip = start;
@@ -106,6 +106,7 @@ struct World {
             case 0x4007: branch = true; break;
             case 0x5001: waypoint = v; break;
             case 0x5003: pos[0] = destX; pos[1] = destY; break;
+            case 0x5004: destX = pos[0], destY = pos[1], destSet = true, acc = -1; break;
             case 0x5006: hold = true; break;
             case 0x500A:
                 if (const Unit* u = Usable(v)) gotoObject = v, destX = u->x, destY = u->y, acc = -1;
@@ -246,28 +247,46 @@ TEST(DemoPrograms, GunshipAttacksANearPlayerElsePatrolsItsRoute) {
     }
 }
 
-TEST(DemoPrograms, TanksGuardTheBunkerAndEngageWithinTheirLeash) {
+// The tanks stand by the bunker until a friendly tank comes within their
+// sight, then drive to meet it as far as their leash; the helicopter, which
+// their guns cannot engage, moves them nowhere.
+TEST(DemoPrograms, TanksMeetTheFriendlyArmourWithinTheirLeash) {
     const mkworld::DemoProgramBank bank = mkworld::DemoPrograms();
+    const int32_t kArmour = mkworld::kFirstFriendlyTankId;
     const struct {
         const char* what;
-        int32_t tankX, playerX;
-        int32_t target, gotoObject;
+        int32_t tankX;                  // the bunker stands at (0, 0)
+        int armour1Alive, armour2Alive;
+        int32_t armour1Y, armour2Y;     // both 500 m east of the bunker
+        int32_t destY;                  // -1: no destination set
+        int32_t gotoObject;
         bool hold;
     } cases[] = {
-        {"player far, tank by the bunker", 150 * kM, 5000 * kM, 0, 0, true},
-        {"player far, tank away", 800 * kM, 5000 * kM, 0, kBunker, false},
-        {"player near", 500 * kM, 2400 * kM, kPlayer, kPlayer, false},
-        {"player near, tank at its leash", 1000 * kM, 2900 * kM, kPlayer, 0, true},
+        {"no armour near, tank by the bunker", 150 * kM, 1, 1, 7000 * kM, 8000 * kM, -1, 0, true},
+        {"no armour near, tank away", 800 * kM, 1, 1, 7000 * kM, 8000 * kM, -1, kBunker, false},
+        {"armour in sight", 150 * kM, 1, 1, 5000 * kM, 8000 * kM, 5000 * kM, 0, false},
+        {"armour in sight, tank at its leash", 2600 * kM, 1, 1, 3000 * kM, 8000 * kM, -1, 0, true},
+        {"the first destroyed, the second in sight", 150 * kM, 0, 1, 3000 * kM, 3500 * kM, 3500 * kM, 0, false},
+        {"the first far, the second in sight", 150 * kM, 1, 1, 7000 * kM, 3500 * kM, 3500 * kM, 0, false},
+        {"both destroyed", 150 * kM, 0, 0, 3000 * kM, 3500 * kM, -1, 0, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         World w;
         w.units[kBunker] = Unit{1, 0, 0};
-        w.units[kPlayer] = Unit{1, c.playerX, 0};
+        w.units[kPlayer] = Unit{1, c.tankX + 200 * kM, 0};   // a helicopter close by
+        w.units[kArmour] = Unit{c.armour1Alive, 500 * kM, c.armour1Y};
+        w.units[kArmour + 1] = Unit{c.armour2Alive, 500 * kM, c.armour2Y};
         w.x = c.tankX;
         w.Run(bank, "TANKS");
-        EXPECT_EQ(w.target, c.target) << c.what;
-        EXPECT_EQ(w.gotoObject, c.gotoObject) << c.what;
-        EXPECT_EQ(w.hold, c.hold) << c.what;
+        EXPECT_EQ(w.target, 0);
+        EXPECT_EQ(w.gotoObject, c.gotoObject);
+        EXPECT_EQ(w.hold, c.hold);
+        EXPECT_EQ(w.destSet, c.destY >= 0);
+        if (c.destY >= 0) {
+            EXPECT_EQ(w.destX, 500 * kM);
+            EXPECT_EQ(w.destY, c.destY);
+        }
     }
 }
 
