@@ -344,6 +344,7 @@ ObjectDesc Bunker() {
 // The parts every demo mission over the theatre shares: the world, the map's
 // picture, the pad's landing zone and the front line.
 void Theatre(MissionDesc& m) {
+    m.displayFlag = 1;  // the flight starts in the cockpit view with the instrument panel
     m.renderConfig = kEngineName;
     m.theatre = kPaletteName;
     m.unused2 = kTheatrePicture;
@@ -484,7 +485,12 @@ MissionDesc AmbushMission() {
     m.skyPalette = 1;
     m.flow = AssembledFlow(kAmbushFlowSource, "CAMP002");
     m.prog = bank.bytes;
-    for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
+    // The basic model's one-MFD cockpit: the radar-warning scope shows the
+    // gunships and the jet as they come.
+    for (const char* chunk : {"PLYA", "PLYL"}) {
+        m.objects.push_back(Player(chunk, bank));
+        m.objects.back().cockpit = kPlayerCockpitOne;
+    }
     static const char* const kNames[2] = {"Viper 1", "Viper 2"};
     static const int32_t kStart[2][2] = {{-2000, 2500}, {2200, 2200}};
     for (int i = 0; i < 2; ++i) {
