@@ -33,12 +33,13 @@ run() {
     [[ " $expected " == *" $rc "* ]] || fail "$name ($*) exited with $rc: $(tail -3 "$work/$name.out")"
 }
 
-# CAMP001 at 320x240, a frame every 50: engines at 5; 100 on the pad (the
-# route's first point is the pad, its second 5.7 km off); 150 with night
-# vision; 200 in F2; 250 in F3; collective 90 % at 270 once the rotor is up;
-# 450 in the climb.
+# CAMP001 at 320x240, a frame every 50: engines at 5, F1 brings the panel;
+# 100 on the pad (the route's first point is the pad, its second 5.7 km
+# off); 150 with night vision; 200 in F2; 250 in F3; collective 90 % at 270
+# once the rotor is up; 450 in the climb.
 cat > "$work/fly.kin" << 'KIN'
 frame 5    key tap E
+frame 10   key tap F1
 frame 120  key tap N
 frame 160  key tap N
 frame 170  key tap F2
@@ -51,10 +52,11 @@ frame 451  quit
 KIN
 size 320 240
 run small "$work/fly.kin" 50 4 --mission CAMP001
-# CAMP002: the engines running for 10 s.
-printf 'frame 5 key tap E\nframe 201 quit\n' > "$work/one.kin"
+# CAMP002: the engines running for 10 s, the panel shown.
+printf 'frame 5 key tap E\nframe 10 key tap F1\nframe 201 quit\n' > "$work/one.kin"
 run one "$work/one.kin" 100 4 --mission CAMP002
-# CAMP001 at 640x480, a frame every 20: 80 in F2, 100 in F3, 140 back on the pad.
+# CAMP001 at 640x480, a frame every 20: 80 in F2, 100 in F3, 140 back in
+# the cockpit view with the panel.
 printf 'frame 60 key tap F2\nframe 90 key tap F3\nframe 110 key tap F1\nframe 141 quit\n' > "$work/big.kin"
 size 640 480
 run big "$work/big.kin" 20 4 --mission CAMP001

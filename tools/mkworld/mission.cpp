@@ -344,7 +344,6 @@ ObjectDesc Bunker() {
 // The parts every demo mission over the theatre shares: the world, the map's
 // picture, the pad's landing zone and the front line.
 void Theatre(MissionDesc& m) {
-    m.displayFlag = 1;  // the flight starts in the cockpit view with the instrument panel
     m.renderConfig = kEngineName;
     m.theatre = kPaletteName;
     m.unused2 = kTheatrePicture;
@@ -444,6 +443,9 @@ const std::string& LessonFlowSource() {
 MissionDesc LessonMission() {
     MissionDesc m;
     Theatre(m);   // the pad, and the front line far enough north that the range is friendly ground
+    // A lesson starts in the cockpit view with the panel: the instructions
+    // centred on the screen then lie below the helmet's window.
+    m.displayFlag = 1;
     m.flow = AssembledFlow(LessonFlowSource(), "the lessons");
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, DemoProgramBank{}));
     // Two old trucks on the range north of the pad, to shoot at.
