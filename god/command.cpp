@@ -41,6 +41,7 @@
 #include "options/options.h"
 #include "render/pnvs.h"
 #include "render/rndrihad.h"
+#include "render/rndrinst.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
 
@@ -348,11 +349,17 @@ void CockpitCommand(Player& p, int32_t command) {
     case 59: symbology(kSymbologyBobup); break;
     case 60: symbology(kSymbologyTrans); break;
     case 61: symbology(kSymbologyCruise); break;
+    // The same two keys page the up-front display (engine, target, pattern)
+    // and, in the one-display cockpit, the TADS page's target lines.
     case 76:
         TadsSelector = TadsSelector == 1 ? 2 : 1;
         c->tadsSensor = TadsSelector;
+        UpFrontNextPage(c);
         break;
-    case 149: c->tadsSensor = TadsSelector = 0; break;
+    case 149:
+        c->tadsSensor = TadsSelector = 0;
+        UpFrontEnginePage(c);
+        break;
     case 77:
         if (TadsZoomLevel < kTadsZoomMax) ++TadsZoomLevel;
         break;

@@ -39,6 +39,8 @@ bool CockpitView(int view) { return (view >= 1 && view <= 7) || view == 17; }
 
 // The world palette with the panel's colours 192..207 copied to 224..239,
 // blue raised by 2, where the remapped panel draws while night vision shows.
+// The raise stops at the DAC's 63: beyond it the 6-bit mask would wrap a
+// bright blue (the attitude indicator's sky) to almost none.
 void KeepPanelColours(uint8_t* palette) {
     std::memcpy(palette, WorldPalette, kPaletteBytes);
     for (int32_t i = 0; i < kPanelColours; ++i) {
@@ -46,7 +48,7 @@ void KeepPanelColours(uint8_t* palette) {
         const uint8_t* from = WorldPalette + 3 * (kPanelFirst + i);
         to[0] = from[0];
         to[1] = from[1];
-        to[2] = static_cast<uint8_t>(from[2] + 2);
+        to[2] = static_cast<uint8_t>(from[2] + 2 > 63 ? 63 : from[2] + 2);
     }
 }
 

@@ -110,6 +110,13 @@ const TsdWaypoint* CurrentWaypoint(const PlayerCockpit* c) {
     return &c->tsd.waypoints[i];
 }
 
+// The rocket launcher's aiming elevation against the airframe; none while
+// the weapon control has not aimed this frame.
+Angle RocketElevation() {
+    const HeliWeaponControl* w = Weapons();
+    return w && w->rocketElevation != kAngle180 ? w->rocketElevation : 0;
+}
+
 int32_t WeaponStatus() {
     const HeliWeaponControl* w = Weapons();
     return w ? w->status : 14;
@@ -552,6 +559,11 @@ void DrawSymbol(PlayerCockpit* c, int i) {
             int32_t rx = c->symbols[0].x - g.originX - paneLeft / (Hi() ? 2 : 1);
             int32_t ry = c->symbols[0].y - g.originY - paneTop / (Hi() ? 2 : 1);
             bool unaligned = true;
+            if (Target()) {
+                // The cursor stands where the rockets will go: the launcher's
+                // elevation below or above the target line.
+                ry -= Round(-FixMul(SignedDegrees(RocketElevation()), kK2));
+            }
             rx += g.offsetX;
             ry += g.offsetY;
             if (Target()) {
@@ -711,7 +723,9 @@ void UpdateIHADSSLadder(PlayerCockpit* c, int i, WorldObject* object, PlayerMove
     if (i < 0 || i >= kCockpitLadders || !object) return;
     IHADSSLadder& l = c->ladders[i];
     switch (i) {
-        case 0: l.value = m ? m->heightAboveGround : 0; break;
+        // Height above ground in feet from the gear (the radar altitude): the
+        // readout's and the bar's limits are feet, not world units.
+        case 0: l.value = m ? m->radarAltitude : 0; break;
         case 1: l.value = AngleToDegrees(object->orientation.heading); break;
         case 2: l.value = m ? m->indicatedAirspeed : 0; break;
         case 3: l.value = m ? Round(60 * FixMul(FixDiv(m->velocity.z, 128 << 16), 214958)) : 0; break;
@@ -723,7 +737,9 @@ void UpdateIHADSSText(PlayerCockpit* c, int i, WorldObject* object, PlayerMoveme
     if (i < 0 || i >= kCockpitSymbolTexts || !object) return;
     IHADSSText& t = c->symbolTexts[i];
     switch (i) {
-        case 0: t.value = m ? m->heightAboveGround : 0; break;
+        // Height above ground in feet from the gear (the radar altitude): the
+        // readout's and the bar's limits are feet, not world units.
+        case 0: t.value = m ? m->radarAltitude : 0; break;
         case 1: t.value = m ? m->baroAltitude : object->position.z; break;
         case 2: t.value = m ? m->indicatedAirspeed : 0; break;
         case 3: {
@@ -745,8 +761,11 @@ void UpdateIHADSSText(PlayerCockpit* c, int i, WorldObject* object, PlayerMoveme
         case 9: t.value = c->currentWaypoint + 1; break;
         case 10: t.value = WaypointDistance(c) / 100; break;
         case 11: {
-            const int32_t s = m ? Round(VecLength(m->velocity.x, m->velocity.y, m->velocity.z)) : 0;
-            t.value = s == 0 ? 10 : static_cast<int32_t>(static_cast<int64_t>(WaypointDistance(c)) * 128 / s);
+            // At rest the speed counts as 10 units a second: the time shows
+            // long (99:59 over 5 km) rather than a few seconds.
+            int32_t s = m ? Round(VecLength(m->velocity.x, m->velocity.y, m->velocity.z)) : 0;
+            if (s == 0) s = 10;
+            t.value = static_cast<int32_t>(static_cast<int64_t>(WaypointDistance(c)) * 128 / s);
             break;
         }
         default: break;

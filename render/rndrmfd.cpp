@@ -267,7 +267,7 @@ void RenderMFDs(PlayerCockpit* c) {
 
 void DrawSysPage(const PlayerCockpit* c) {
     MFDLine(2, 8, 70, 8, MFDDarkGreen());
-    const int32_t listX = c->sys[0], spacing = c->sys[1];
+    const int32_t listX = c->sys[7], spacing = c->sys[10];  // the layout's 8th and 11th values
     int32_t y = 9;
     static const char* const kStates[3] = {"OK", "MARG", "INOP"};
     for (int32_t i = 0; i < kSystems; ++i) {

@@ -64,17 +64,17 @@ grep -q "group 8: [12]" "$work/3.out" || fail "lesson 3: no truck destroyed: $(t
 
 # ---------------------------------------------------------------- TUT04: autopilot to the waypoint
 cat > "$work/4.kin" << 'KIN'
-frame 300  key tap E
-frame 700  key down Equals
+frame 500  key tap E
+frame 900  key down Equals
 +25        key up Equals
 +40        key tap H
-frame 1000 key down LShift
+frame 1200 key down LShift
 +0         key tap A
 +0         key up LShift
-frame 2400 key down LCtrl
+frame 2600 key down LCtrl
 +0         key tap A
 +0         key up LCtrl
-frame 3000 quit
+frame 3200 quit
 KIN
 lesson 4
 completed 4

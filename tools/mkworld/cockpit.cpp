@@ -1,5 +1,6 @@
-// plyrcpit.iff, the player's cockpit layout, in the Campaign directory: the
-// second cockpit variant (two MFDs and the up-front display). Positions are
+// plyrcpit.iff, the player's cockpit layout, in the Campaign directory: both
+// cockpit variants, the second (two MFDs and the up-front display) and the
+// first (one MFD, the radar-warning scope and bar gauges). Positions are
 // 320x240 screen units; the panel takes the bottom 75 lines (y 165..239).
 //
 // The cockpit shapes, side views and GCLUT.LUT it names are drawn by the
@@ -17,10 +18,13 @@
 namespace mkworld {
 namespace {
 
-constexpr int8_t kTwoMfdVariant = 1;
+constexpr int8_t kOneMfdVariant = 0, kTwoMfdVariant = 1;
 constexpr int32_t kScreenCentreX = 160;
-constexpr int32_t kWorldCentreY = 100;     // the view's centre above the panel
-constexpr int32_t kPanelViewCentreY = 70;  // with the panel shown the horizon sits higher
+// With the panel shown the helmet window is screen rows 0..108, without it
+// rows 66..174: these centres put both 70 rows below the window's top, so
+// the one symbology layout (y -70..+38) fits either.
+constexpr int32_t kWorldCentreY = 136;
+constexpr int32_t kPanelViewCentreY = 70;
 constexpr int32_t kSideViewBytes = 320 * 240;  // one side-view picture at 320x240
 constexpr int32_t kFlightPathLimit = 40;   // flight path marker: at most 40 pixels off centre
 constexpr int32_t kNeedleSteps = 64;
@@ -37,11 +41,13 @@ const int32_t kLowerDialX[4] = {120, 146, 172, 198};
 
 namespace {
 
-CockpitFile BuildDemoCockpit() {
+CockpitFile BuildDemoCockpit(int8_t variant) {
     CockpitFile c{};
-    c.vgaShapes = "cpit320";
+    const bool two = variant != kOneMfdVariant;
+    // Each variant has its own panel picture; the side views are shared.
+    c.vgaShapes = two ? "cpit320" : "cpone320";
     c.vgaSpare = "cpit320b";
-    c.svgaShapes = "cpit640";
+    c.svgaShapes = two ? "cpit640" : "cpone640";
     c.svgaSpare = "cpit640b";
     c.sideViews[0] = "side6";    // left window, 320x240
     c.sideViews[1] = "side7";    // right window, 320x240
@@ -49,13 +55,16 @@ CockpitFile BuildDemoCockpit() {
     c.sideViews[3] = "side7h";
     c.sideViewBufferBytes = kSideViewBytes * 4;  // a 640x480 picture
     c.mask = "cpit320";
-    // MFD text and readouts in the small font at 320x240, the larger one at 640x480.
+    // MFD text and readouts in the small font at 320x240, the larger one at
+    // 640x480. Font 2 is small at both: the helmet's second text style at
+    // 320x240 (the distance's "KM" follows 17 pixels on) and the weapons
+    // page's gun count at 640x480 (a digit every 4 pixels).
     c.fonts[0] = "tinyfont";
     c.fonts[1] = "tinyfont";
-    c.fonts[2] = "std8";
+    c.fonts[2] = "tinyfont";
     c.fonts[3] = "std8";
     c.fonts[4] = "std8";
-    c.variant = kTwoMfdVariant;
+    c.variant = variant;
     c.flightPathLimit = kFlightPathLimit;
     c.fullViewCentre = {kScreenCentreX, kWorldCentreY};
     c.panelViewCentre = {kScreenCentreX, kPanelViewCentreY};
@@ -95,7 +104,11 @@ CockpitFile BuildDemoCockpit() {
         {7, kRightReadoutX, 201, kGreen, 0},   // right engine temperature
         {9, kRightReadoutX, 208, kGreen, 0},   // right engine turbine speed
     };
-    // The second variant has no bar gauges.
+    // Bar gauges, first variant only: left and right torque, temperature
+    // and turbine speed side by side.
+    if (!two)
+        for (uint8_t i = 0; i < 6; ++i) c.bars.push_back({i, kBarX + kBarStep * i, kBarBaseY, kGreen, {0, 0}});
+    c.rwrScope = {kRwrScopeX, kRwrScopeY};
     // Caution lights in a strip along the top: 320x240 and 640x480 places.
     const uint8_t lit[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};  // damage, autopilot, hold, engines, radar jammer,
                                                         // over-torque, IR and radar missile, system 1
@@ -103,13 +116,17 @@ CockpitFile BuildDemoCockpit() {
         const int32_t x = kLightX + kLightStep * i;
         c.lights.push_back({lit[i], x, kLightY, 2 * x, 2 * kLightY});
     }
-    // Helmet symbology, relative to the view centre (the helmet window is
-    // 160 pixels wide, from 70 above the centre to 38 below it with the
-    // panel shown). Ladders: the height scale and the vertical speed scale
-    // at the right, the heading tape on top, the pitch ladder (5.333 pixels
-    // a degree: rungs at 30, 45, 60 and 75 degrees either way).
-    const std::vector<CockpitSegment> scale = {
-        {0, -40, 0, 40}, {0, -40, 2, -40}, {0, -20, 2, -20}, {0, 0, 3, 0}, {0, 20, 2, 20}, {0, 40, 2, 40}};
+    // Helmet symbology, relative to the view centre: the window runs from
+    // 70 above it to 38 below, 80 either side. The heading tape on top; the
+    // mode and status texts under it (placed by the display itself); the
+    // height bar and the vertical speed scale at the right with the height
+    // and route readouts between them; speed, torque and the sensor lines at
+    // the left; the weapon lines and the trim ball along the bottom. The
+    // horizon line stops short of the readouts at either side.
+    const std::vector<CockpitSegment> heightScale = {{0, -40, 0, 40}, {0, -40, 2, -40}, {0, -20, 2, -20},
+                                                     {0, 0, 3, 0},    {0, 20, 2, 20},   {0, 40, 2, 40}};
+    const std::vector<CockpitSegment> climbScale = {{0, -30, 0, 30}, {0, -30, 2, -30}, {0, -15, 2, -15},
+                                                    {0, 0, 3, 0},    {0, 15, 2, 15},   {0, 30, 2, 30}};
     std::vector<CockpitSegment> rungs;
     for (int32_t deg : {30, 45, 60, 75}) {
         const int32_t up = -deg * 16 / 3, gap = 10, len = 22 + deg / 5;
@@ -125,31 +142,29 @@ CockpitFile BuildDemoCockpit() {
     }
     constexpr int32_t kNotHover = kAllModes & ~1;
     c.ladders = {
-        {0, 52, -10, 0, scale, 0, kAllModes},    // height above ground
-        {1, 0, -60, 0, {}, 0, kAllModes},        // heading tape
-        {3, 66, -10, 0, scale, 0, kAllModes},    // vertical speed
-        {4, 0, 0, 0, rungs, 0, kNotHover},       // pitch ladder
+        {0, 42, -2, 0, heightScale, 0, kAllModes},  // height above ground: 200 ft at the top
+        {1, 0, -60, 0, {}, 0, kAllModes},           // heading tape
+        {3, 78, 0, 0, climbScale, 0, kAllModes},    // vertical speed
+        {4, 0, 0, 0, rungs, 0, kNotHover},          // pitch ladder
     };
-    // Helmet texts: speed and torque at the left, heights at the right, the
-    // weapon lines along the bottom.
     c.symbolTexts = {
-        {0, 40, -2, kAllModes},                  // height above ground
-        {1, 40, -34, 8 | 4},                     // altitude
-        {2, -62, -2, kAllModes},                 // airspeed
-        {3, -62, -30, kAllModes},                // torque
-        {4, -78, 22, kAllModes},                 // sight
-        {5, 38, 22, kAllModes},                  // target range
-        {6, -78, 30, kAllModes},                 // time of flight or launch mode
-        {7, -10, 30, kAllModes},                 // weapon
-        {8, -10, 22, kAllModes},                 // weapon inhibit
-        {9, 44, 30, 8 | 4},                      // waypoint
-        {10, -62, 10, 8 | 4},                    // distance to go
-        {11, 36, 10, 8 | 4},                     // time to go
+        {0, 48, -2, kAllModes},   // height above ground, beside its bar
+        {1, 48, -26, 8 | 4},      // altitude
+        {2, -68, -2, kAllModes},  // airspeed
+        {3, -68, -26, kAllModes}, // torque
+        {4, -78, 21, kAllModes},  // sight
+        {5, -70, 14, kAllModes},  // target range
+        {6, -78, 28, kAllModes},  // time of flight or launch mode
+        {7, -16, 21, kAllModes},  // weapon
+        {8, -24, 28, kAllModes},  // weapon inhibit
+        {9, 48, 14, 8 | 4},       // waypoint
+        {10, 48, 28, 8 | 4},      // distance to go
+        {11, 48, 21, 8 | 4},      // time to go
     };
     const std::vector<CockpitSegment> box = {{-4, -4, 4, -4}, {4, -4, 4, 4}, {4, 4, -4, 4}, {-4, 4, -4, -4}};
     const std::vector<CockpitSegment> fixed = {{-12, 0, -4, 0}, {-4, 0, -2, 2}, {-2, 2, 0, 0},
                                                {0, 0, 2, 2},   {2, 2, 4, 0},   {4, 0, 12, 0}};
-    const std::vector<CockpitSegment> horizonLine = {{-70, 0, -14, 0}, {14, 0, 70, 0}};
+    const std::vector<CockpitSegment> horizonLine = {{-36, 0, -14, 0}, {14, 0, 36, 0}};
     const std::vector<CockpitSegment> ring = {{-2, -1, -1, -2}, {-1, -2, 1, -2}, {1, -2, 2, -1}, {2, -1, 2, 1},
                                               {2, 1, 1, 2},     {1, 2, -1, 2},   {-1, 2, -2, 1}, {-2, 1, -2, -1}};
     std::vector<CockpitSegment> flightPath = ring;
@@ -169,21 +184,22 @@ CockpitFile BuildDemoCockpit() {
     for (int k = 0; k < 12; ++k) rocket.push_back({-9 + (k % 6) * 3, k < 6 ? -9 : 9, -8 + (k % 6) * 3, k < 6 ? -9 : 9});
     c.symbols = {
         {0, 0, 0, 0, box, -1, kAllModes},              // target designator
-        {1, 0, 0, 0, horizonLine, -1, 4},                // horizon line
+        {1, 0, 0, 0, horizonLine, -1, 4},              // horizon line
         {2, 0, 0, 0, fixed, -1, kAllModes},            // fixed aircraft symbol
         {3, 0, 0, 0, {}, -1, 1 | 2 | 4},               // velocity vector
         {4, 0, 0, 0, ring, -1, 1 | 2},                 // acceleration cue
         {7, 0, 0, 0, {}, -1, kAllModes},               // missile constraint box
         {8, 0, 0, 0, rocket, -1, kAllModes},           // rocket steering cursor
         {9, 0, 0, 0, {}, 68, kAllModes},               // air-to-air cue
-        {10, 0, 34, 0, regard, -1, kAllModes},         // sensor line of sight
-        {11, -72, -20, 0, loadScale, -1, 8},           // load meter
+        {10, 0, -20, 0, regard, -1, kAllModes},        // sensor line of sight, under the bank scale
+        {11, -76, -8, 0, loadScale, -1, 8},            // load meter
         {12, 0, 0, 0, flightPath, 70, 8 | 4},          // flight path
-        {13, 0, 40, 0, ball, -1, kAllModes},           // trim ball
+        {13, 0, 36, 0, ball, -1, kAllModes},           // trim ball
         {14, 0, 0, 0, box, -1, 2},                     // bob-up box
     };
-    // The up-front display: six text lines over the right MFD's top.
-    for (int32_t i = 0; i < kUpfrontLines; ++i) c.upfront.push_back({kUpfrontX + 3, kUpfrontY + 2 + 6 * i});
+    // The up-front display (second variant): its text lines on the glare shield.
+    if (two)
+        for (int32_t i = 0; i < kUpfrontLines; ++i) c.upfront.push_back({kUpfrontX + 3, kUpfrontY + 2 + 6 * i});
     // Attitude indicator: the square at the centre of the stack, bezel shape 86.
     const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 86, 16};
     for (int i = 0; i < 8; ++i) c.artHorizon[i] = horizon[i];
@@ -192,7 +208,7 @@ CockpitFile BuildDemoCockpit() {
     const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, 4, 2};
     for (int i = 0; i < 6; ++i) {
         c.mfd[0][i] = left[i];
-        c.mfd[1][i] = right[i];
+        c.mfd[1][i] = two ? right[i] : 0;
     }
     // Page layouts in MFD units (72 x 72); shape numbers are those of the
     // cockpit shape file. FCR: scale picture, target marker, sweep origin and
@@ -227,8 +243,9 @@ CockpitFile BuildDemoCockpit() {
         c.damageMarks[i] = {side == 0 ? 34 - 8 * station : 38 + 8 * station, 26};
     }
     c.damageMarkShape = kDamageMarkShape;
-    // SYS page: the list's x and its line spacing.
-    const int32_t sys[11] = {4, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // SYS page: the list's x (8th value) and its line spacing (11th): nine
+    // lines of five clear the fuel line at the bottom.
+    const int32_t sys[11] = {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 5};
     for (int i = 0; i < 11; ++i) c.sys[i] = sys[i];
     // Engine page: seven bars 10 pixels apart, their readouts below on two
     // staggered rows.
@@ -243,7 +260,8 @@ CockpitFile BuildDemoCockpit() {
 
 }  // namespace
 
-CockpitFile DemoCockpit() { return BuildDemoCockpit(); }
+CockpitFile DemoCockpit() { return BuildDemoCockpit(kTwoMfdVariant); }
+CockpitFile DemoCockpitOne() { return BuildDemoCockpit(kOneMfdVariant); }
 
 namespace {
 
@@ -259,6 +277,8 @@ const RegisterFamily kCockpit("cockpit", WriteCockpit);
 
 }  // namespace
 
-std::vector<Keyed<CockpitFile>> Cockpits() { return {{kPlayerCockpit, DemoCockpit()}}; }
+std::vector<Keyed<CockpitFile>> Cockpits() {
+    return {{kPlayerCockpit, DemoCockpit()}, {kPlayerCockpitOne, DemoCockpitOne()}};
+}
 
 }  // namespace mkworld

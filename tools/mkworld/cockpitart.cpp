@@ -33,9 +33,9 @@ constexpr int kShapeCount = kMfdShapeCount;
 constexpr int kCaretShape = 66, kAtaShape = 68, kFlightPathShape = 70, kBobup2 = 83, kBobup1 = 85;
 constexpr int kDotShape = 5;
 // Instruments: the attitude indicator's bezel, the radar-warning scope and
-// its lock symbol (the track symbol shares 79 with the lower panel, which
-// only the second variant draws).
-constexpr int kAdiOverlayShape = 86, kRwrScopeShape = 47, kRwrLockShape = 80;
+// its lock and track symbols (the track symbol shares 79 with the lower
+// panel: the first variant's file holds the symbol, the second's the panel).
+constexpr int kAdiOverlayShape = 86, kRwrScopeShape = 47, kRwrLockShape = 80, kRwrTrackShape = 79;
 constexpr int kRwrScopeRadius = 14;
 
 // A picture at one of the two sizes, drawn in 320x240 units.
@@ -196,7 +196,11 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     misc.Line(5, 2, 5, 4, g);
     misc.Line(5, 6, 5, 8, g);
     shapes[kTadsCrossShape] = misc.Centred(5, 5, 4);
-    misc.Frame(12, 2, 12 + 31, 2 + 18, dim);
+    // The field of regard lies over the sight's picture, which takes every
+    // display green: the brightest green edged in black inside stands out
+    // on any of them.
+    misc.Frame(12, 2, 12 + 31, 2 + 18, g);
+    misc.Frame(13, 3, 12 + 30, 2 + 17, kPalBlack);
     shapes[kTadsFieldShape] = misc.ShapeAt(12, 2, 43, 20, 12, 4);
     misc.Frame(48, 2, 52, 6, g);
     shapes[kTadsMarkerShape] = misc.Centred(50, 4, 2);
@@ -259,6 +263,12 @@ void DrawPanel(Canvas& c, const CockpitFile& f) {
         c.Box(kUpfrontX - 1, kUpfrontY - 1, kUpfrontX + kUpfrontWidth, kPanelTop, kBezel);
         c.Box(kUpfrontX, kUpfrontY, kUpfrontX + kUpfrontWidth - 1, kPanelTop - 1, kFace);
     }
+    // The first variant's bar gauges stand in dark slots, 100 % at the
+    // line 17 pixels up.
+    for (const CockpitBar& b : f.bars) {
+        c.Box(b.x - 1, kBarTop, b.x + 2, b.y, kFace);
+        c.Box(b.x - 2, b.y - 17, b.x + 3, b.y - 17, kMarks);
+    }
     for (const CockpitLight& l : f.lights) c.Box(l.x, l.y, l.x + kLightWidth - 1, l.y + kLightHeight - 1, kLampOff);
     for (const CockpitDial& d : f.dials) DrawDial(c, d.x, d.y);
     // Readout windows: two digits, three for the airspeed.
@@ -307,12 +317,17 @@ std::vector<ShapeFileEntry> PanelShapes(const CockpitFile& f, int scale) {
     rwr.Ring(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius / 2, kPalShadeGreen);
     rwr.Line(kRwrScopeRadius, 2, kRwrScopeRadius, d - 3, kPalShadeGreen);
     rwr.Line(2, kRwrScopeRadius, d - 3, kRwrScopeRadius, kPalShadeGreen);
-    shapes[kRwrScopeShape] = rwr.Shape(0, 0, d - 1, d - 1);
+    // Centred: the contacts are placed about the scope's centre.
+    shapes[kRwrScopeShape] = rwr.Centred(kRwrScopeRadius, kRwrScopeRadius, kRwrScopeRadius);
     rwr.Line(d + 3, 0, d + 6, 3, kPalRed);
     rwr.Line(d + 6, 3, d + 3, 6, kPalRed);
     rwr.Line(d + 3, 6, d, 3, kPalRed);
     rwr.Line(d, 3, d + 3, 0, kPalRed);
-    shapes[kRwrLockShape] = rwr.Shape(d, 0, d + 6, 6);
+    shapes[kRwrLockShape] = rwr.Centred(d + 3, 3, 3);
+    if (f.variant == 0) {
+        rwr.Frame(d + 1, d - 6, d + 5, d - 2, kPalCockpitAmber);
+        shapes[kRwrTrackShape] = rwr.Centred(d + 3, d - 4, 2);
+    }
 
     Canvas lamps(32, 16, scale);
     lamps.Box(0, 0, kLightWidth - 1, kLightHeight - 1, kLampAmber);
@@ -402,10 +417,12 @@ bool Save(const Tree& tree, const std::string& name, const std::vector<ShapeFile
 }
 
 bool WriteCockpitArt(const Tree& tree, std::string* error) {
+    for (const CockpitFile& v : {DemoCockpit(), DemoCockpitOne()})
+        if (!Save(tree, v.vgaShapes + ".shp", PanelShapes(v, 1), error) ||
+            !Save(tree, v.svgaShapes + ".shp", PanelShapes(v, 2), error))
+            return false;
     const CockpitFile f = DemoCockpit();
-    return Save(tree, f.vgaShapes + ".shp", PanelShapes(f, 1), error) &&
-           Save(tree, f.svgaShapes + ".shp", PanelShapes(f, 2), error) &&
-           Save(tree, f.sideViews[0] + ".shp", SideView(true, 1), error) &&
+    return Save(tree, f.sideViews[0] + ".shp", SideView(true, 1), error) &&
            Save(tree, f.sideViews[1] + ".shp", SideView(false, 1), error) &&
            Save(tree, f.sideViews[2] + ".shp", SideView(true, 2), error) &&
            Save(tree, f.sideViews[3] + ".shp", SideView(false, 2), error) &&

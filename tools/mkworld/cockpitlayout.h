@@ -34,10 +34,17 @@ constexpr int32_t kTadsFieldX = 50, kTadsFieldY = 44;
 // The up-front display's two text lines in a housing on the glare shield,
 // above the instrument stack (second variant).
 constexpr int32_t kUpfrontX = 103, kUpfrontY = 151, kUpfrontWidth = 114, kUpfrontLines = 2;
+// The one-MFD cockpit (first variant) puts the radar-warning scope (its
+// centre) and six bar gauges where the second MFD would be: engine torque,
+// temperature and turbine speed, left and right.
+constexpr int32_t kRwrScopeX = 268, kRwrScopeY = 186;
+constexpr int32_t kBarX = 240, kBarStep = 10, kBarBaseY = 234, kBarTop = 212;
 // The attitude indicator's square at the centre of the stack.
 constexpr int32_t kAdiX = 142, kAdiY = 174, kAdiSize = 36;
 
-// The entry plyrcpit.iff holds for the player's cockpit.
+// The entries plyrcpit.iff holds for the player's cockpit: the second
+// variant (two MFDs) and the first (one MFD).
 CockpitFile DemoCockpit();
+CockpitFile DemoCockpitOne();
 
 }  // namespace mkworld

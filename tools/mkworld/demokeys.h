@@ -18,7 +18,8 @@ constexpr const char* kPlayerMovement = "PLYR";   // helimdat.iff
 constexpr const char* kPlayerWeapons = "PWCN";    // wdat.iff
 constexpr const char* kPlayerDamage = "PDMG";     // plyrdamg.iff
 constexpr const char* kPlayerRadio = "PRAD";      // plyrrdio.iff
-constexpr const char* kPlayerCockpit = "PCPT";    // plyrcpit.iff
+constexpr const char* kPlayerCockpit = "PCPT";    // plyrcpit.iff: two MFDs and the up-front display
+constexpr const char* kPlayerCockpitOne = "PCP1"; // plyrcpit.iff: one MFD, the radar-warning scope and bars
 constexpr const char* kPlayerDetection = "PDTC";  // plyrdtct.iff
 
 // The wingman and the enemy gunship (AI helicopters).

@@ -443,6 +443,9 @@ const std::string& LessonFlowSource() {
 MissionDesc LessonMission() {
     MissionDesc m;
     Theatre(m);   // the pad, and the front line far enough north that the range is friendly ground
+    // A lesson starts in the cockpit view with the panel: the instructions
+    // centred on the screen then lie below the helmet's window.
+    m.displayFlag = 1;
     m.flow = AssembledFlow(LessonFlowSource(), "the lessons");
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, DemoProgramBank{}));
     // Two old trucks on the range north of the pad, to shoot at.
@@ -484,7 +487,12 @@ MissionDesc AmbushMission() {
     m.skyPalette = 1;
     m.flow = AssembledFlow(kAmbushFlowSource, "CAMP002");
     m.prog = bank.bytes;
-    for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
+    // The basic model's one-MFD cockpit: the radar-warning scope shows the
+    // gunships and the jet as they come.
+    for (const char* chunk : {"PLYA", "PLYL"}) {
+        m.objects.push_back(Player(chunk, bank));
+        m.objects.back().cockpit = kPlayerCockpitOne;
+    }
     static const char* const kNames[2] = {"Viper 1", "Viper 2"};
     static const int32_t kStart[2][2] = {{-2000, 2500}, {2200, 2200}};
     for (int i = 0; i < 2; ++i) {

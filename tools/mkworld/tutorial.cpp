@@ -30,6 +30,7 @@
 #include "graphics/picturewrite.h"
 #include "tools/mkworld/keynames.h"
 #include "tools/mkworld/mission.h"
+#include "tools/mkworld/palette.h"
 #include "tools/mkworld/speaker.h"
 #include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
@@ -44,6 +45,10 @@ enum Command : int32_t {
     kMasterArm = 55,
 };
 constexpr int32_t kTsdPage = 5;
+// The helmet's route readouts with the panel shown (320x240): the demo
+// cockpit's texts 9 to 11 at x 48.., y 14..34 from the view centre (160, 70).
+constexpr int32_t kRouteReadoutsLeft = 204, kRouteReadoutsTop = 81, kRouteReadoutsRight = 236,
+                  kRouteReadoutsBottom = 106;
 constexpr int32_t kRangeGroup = 8;   // the range's trucks (mission.cpp)
 constexpr int32_t kMetre = kUnitsPerMetre;
 
@@ -138,6 +143,10 @@ std::string Picture(const Canvas& canvas) {
                                   {63, 63, 63}, {63, 56, 8},  {56, 10, 8},  {10, 50, 14}, {14, 14, 16}};
     for (size_t i = 0; i < std::size(colours); ++i)
         for (int k = 0; k < 3; ++k) palette[3 * i + k] = colours[i][k];
+    // The lesson's text over the picture is drawn in the screen font's green,
+    // the symbology slot: full green there too, not the black of an unused
+    // entry.
+    palette[3 * kPalSymbology + 1] = 63;
     const std::vector<uint8_t> image =
         IFFPictureEncode(canvas.px.data(), kPicW, kPicH, palette, IffPictureKind::Pbm, true);
     return std::string(image.begin(), image.end());
@@ -399,9 +408,16 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
                 "Lektion vier: der Autopilot fliegt Ihre Route."));
     l.NoPicture();
     l.Add(TUT_MFD_SELECT, kTsdPage, 1);
-    TutorialStepDesc& tsd = l.Add(TUT_HILITE, 6, (224 << 16) | 150, (316 << 16) | 236);
-    l.Say(tsd, T("The right display shows the map with the route.", "L'écran droit montre la carte.",
-                 "Die rechte Anzeige zeigt die Karte mit der Route."));
+    l.Message(T("The right display shows the map with the route.", "L'écran droit montre la carte.",
+                "Die rechte Anzeige zeigt die Karte mit der Route."));
+    // The helmet's route readouts (waypoint, time and distance to go) at
+    // the right of the view: the frame is above the screen's middle, so the
+    // text goes below, clear of the helmet symbology.
+    TutorialStepDesc& route = l.Add(TUT_HILITE, 6, (kRouteReadoutsLeft << 16) | kRouteReadoutsTop,
+                                    (kRouteReadoutsRight << 16) | kRouteReadoutsBottom);
+    l.Say(route, T("Your helmet shows the waypoint, the time and the distance to it.",
+                   "Le casque indique le point, le temps et la distance.",
+                   "Der Helm zeigt Wegpunkt, Zeit und Entfernung."));
     StartUp(l);
     TutorialStepDesc& on = l.Add(TUT_INPUT, kAutopilotOn);
     l.Say(on, T("Engage the autopilot: press $", "Pilote automatique : $", "Autopilot ein: $"));

@@ -3,6 +3,7 @@
 // cockpit into a screen window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "legos/lego.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "legos/mcontrol/mislmcon.h"
+#include "legos/wcontrol/heliwcon.h"
 #include "objects/missile.h"
 #include "god/typetabs.h"
 #include "objects/objects.h"
@@ -379,12 +381,14 @@ TEST_F(HelmetTest, VelocityVectorPointsWhereTheHelicopterMoves) {
 
 TEST_F(HelmetTest, LaddersAndTextsTakeTheFlightModelsValues) {
     PlayerMovement m{};
-    m.heightAboveGround = 120;
+    m.heightAboveGround = 120 * 39 + 250;  // 120 ft of clearance under the gear
+    m.radarAltitude = 120;
     m.indicatedAirspeed = 85;
     m.velocity = {0, 0, 5 << 16};
     ObjectList[0].orientation = FixAngles{90 * 11930464u, 0, 0};
     Cockpit_Update(&c_, &ObjectList[0], &m, nullptr);
     EXPECT_EQ(c_.ladders[0].value, 120);
+    EXPECT_EQ(c_.symbolTexts[0].value, 120);
     EXPECT_EQ(c_.ladders[1].value, 90);
     EXPECT_EQ(c_.symbolTexts[2].value, 85);
     // 5 units a second: 5 / 128 m/s, 7.7 ft/min.
@@ -500,6 +504,132 @@ TEST_F(HelmetTest, WaypointTextsAndChevronFollowTheTsdRecord) {
     c_.tsd.lastWaypoint = -1;  // no route: no chevron
     Render();
     EXPECT_EQ(Count(centre.x - 30, y + 3, centre.x + 30, y + 3, 240), 0);
+}
+
+// Time to go: the route point's distance over the speed; at rest the speed
+// counts as 10 units a second, so the time is long, shown as 99:59 past
+// 100 minutes.
+TEST_F(HelmetTest, TimeToGoAtRestCountsTenUnitsASecond) {
+    struct Case {
+        int32_t distance;  // TSD units (128 world units)
+        Fixed speed;       // world units a second
+        int32_t seconds;
+    } cases[] = {
+        {5700, 0, 5700 * 128 / 10},        // 5.7 km on the pad: 20 h 16 min
+        {10, 0, 128},                      // 10 m at rest: 2:08
+        {5700, 1280 << 16, 570},           // 10 m/s: 9:30
+        {0, 0, 0},                         // at the point
+    };
+    PlayerMovement m{};
+    c_.tsd.lastWaypoint = 0;
+    c_.currentWaypoint = 0;
+    for (const Case& k : cases) {
+        c_.tsd.waypoints[0].distance = k.distance;
+        m.velocity = {0, k.speed, 0};
+        UpdateIHADSSText(&c_, 11, &ObjectList[0], &m);
+        EXPECT_EQ(c_.symbolTexts[11].value, k.seconds) << k.distance;
+    }
+    // The readout of a time of 100 minutes or more is the same as 99:59's.
+    auto readout = [&](int32_t seconds) {
+        c_.symbolTexts[11].value = seconds;
+        Render();
+        const CockpitXY centre = CockpitViewCentre();
+        const IHADSSText& t = c_.symbolTexts[11];
+        std::vector<int32_t> area;
+        for (int32_t y = centre.y + t.y; y < centre.y + t.y + 6; ++y)
+            for (int32_t x = centre.x + t.x; x < centre.x + t.x + 24; ++x) area.push_back(At(x, y));
+        return area;
+    };
+    c_.SymbologyMode = kSymbologyTrans;
+    const std::vector<int32_t> capped = readout(99 * 60 + 59);
+    EXPECT_GT(std::count(capped.begin(), capped.end(), 240), 0);
+    EXPECT_EQ(readout(5700 * 128 / 10), capped);
+    EXPECT_NE(readout(570), capped);
+    c_.tsd.lastWaypoint = -1;
+}
+
+// The height above ground is read in feet: shown up to 1420 ft, its bar
+// 2.5 ft a pixel up to 200 ft.
+TEST_F(HelmetTest, HeightReadoutAndBarAreInFeet) {
+    struct Case {
+        int32_t feet;
+        bool text;     // text 0 drawn
+        int32_t bar;   // bar height in pixels, -1 none
+    } cases[] = {{0, true, 0}, {100, true, 40}, {200, true, 80}, {201, true, 80}, {202, true, -1}, {1420, true, -1},
+                   {1421, false, -1}};
+    c_.SymbologyMode = kSymbologyTrans;
+    const CockpitXY centre = CockpitViewCentre();
+    const IHADSSLadder& l = c_.ladders[0];
+    const IHADSSText& t = c_.symbolTexts[0];
+    for (const Case& k : cases) {
+        PlayerMovement m{};
+        m.radarAltitude = k.feet;
+        m.heightAboveGround = k.feet * 39 + 250;
+        UpdateIHADSSLadder(&c_, 0, &ObjectList[0], &m);
+        UpdateIHADSSText(&c_, 0, &ObjectList[0], &m);
+        Render();
+        EXPECT_EQ(Count(centre.x + t.x, centre.y + t.y, centre.x + t.x + 16, centre.y + t.y + 5, 240) > 0, k.text)
+            << k.feet;
+        // The bar's middle column, left of the scale's line, from its foot up.
+        const int32_t bx = centre.x + l.x - 1 + 1, foot = centre.y + l.y + 40;
+        int32_t h = -1;
+        if (At(bx - 1, foot) == 240) {
+            h = 0;
+            while (At(bx - 1, foot - h - 1) == 240) ++h;
+        }
+        EXPECT_EQ(h, k.bar) << k.feet;
+    }
+}
+
+// The rocket steering cursor stands off the target's point by the
+// launcher's aiming elevation, 5.33 pixels a degree before the halving.
+TEST_F(HelmetTest, RocketCursorMovesWithTheLaunchersElevation) {
+    static CameraView ahead;
+    ahead = CameraView{};
+    ahead.matrix[0][0] = ahead.matrix[1][1] = ahead.matrix[2][2] = 4096;
+    ahead.nearClip = 1;
+    ahead.focalShift = 8;
+    const CockpitXY centre = CockpitViewCentre();
+    ahead.centreX = centre.x << 8;
+    ahead.centreY = centre.y << 8;
+    ScreenLayerHooks.cameraView = [](const void*, CameraView* out) {
+        *out = ahead;
+        return true;
+    };
+    PlayerDetection d{};
+    WorldObject target{};
+    target.kind = KIND_SGOB;
+    target.position = {0, 100000, 0};  // straight ahead: the view centre
+    d.currentTarget = &target;
+    slot_.detection = &d;
+    HeliWeaponControl w{};
+    w.status = 0;
+    slot_.weapons = &w;
+    c_.WeaponCueMode = 3;
+    UpdateIHADSSSymbol(&c_, 0, &ObjectList[0], nullptr);  // the target designator places the target
+    UpdateIHADSSSymbol(&c_, 8, &ObjectList[0], nullptr);
+    struct Case {
+        Angle elevation;
+        int32_t dy;  // the cursor's centre below the target
+    } cases[] = {
+        {0, 0},
+        {static_cast<Angle>(6 * 11930464), 16},    // 6 degrees: 32 pixels, halved
+        {static_cast<Angle>(-6 * 11930464), -16},
+        {static_cast<Angle>(3 * 11930464), 8},     // 16 pixels, halved
+        {kAngle180, 0},                             // not aimed this frame
+    };
+    for (const Case& k : cases) {
+        w.rocketElevation = k.elevation;
+        Render();
+        const int32_t y = centre.y + k.dy;
+        EXPECT_EQ(At(centre.x, y), 240) << k.dy;
+        EXPECT_EQ(At(centre.x + 4, y), 240) << k.dy;
+        EXPECT_EQ(At(centre.x, y + 4), 240) << k.dy;
+    }
+    ScreenLayerHooks.cameraView = nullptr;
+    slot_.detection = nullptr;
+    slot_.weapons = nullptr;
+    c_.WeaponCueMode = 0;
 }
 
 // The flight path symbol: five pixels a degree of sideslip or climb out to
@@ -850,6 +980,15 @@ TEST_F(NightVisionTest, OnShowsTheNightPaletteAndKeepsThePanelInDaylightColours)
         EXPECT_EQ(Dac(224 + i)[1], World(192 + i)[1]) << i;
         EXPECT_EQ(Dac(224 + i)[2], World(192 + i)[2] + 2) << i;
     }
+    PNVS_Set(0);
+    // The raise stops at the DAC's 63: a bright blue panel colour stays
+    // bright blue rather than wrapping to almost none.
+    struct Case {
+        uint8_t blue, shown;
+    } cases[] = {{0, 2}, {60, 62}, {61, 63}, {62, 63}, {63, 63}};
+    for (int i = 0; i < 5; ++i) WorldPalette[3 * (192 + i) + 2] = cases[i].blue;
+    PNVS_Set(1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Dac(224 + i)[2], cases[i].shown) << int(cases[i].blue);
     EXPECT_EQ(std::memcmp(Dac(240), World(240), 48), 0);
     EXPECT_EQ(RendPub_GetSkyImage(), 0);
     EXPECT_EQ(RendPub_GetSkyHaze(), 0);

@@ -33,7 +33,7 @@
 namespace {
 
 // Line i of the SYS list starts at y = 9 + (i + 1) x spacing.
-int32_t SysRow(const PlayerCockpit& c, int i) { return 9 + (i + 1) * c.sys[1]; }
+int32_t SysRow(const PlayerCockpit& c, int i) { return 9 + (i + 1) * c.sys[10]; }
 
 TEST_F(MfdTest, SysPageListsTheRadarOnlyInTheSecondVariant) {
     Show(kMfdSys, 1);

@@ -1,0 +1,192 @@
+#!/bin/bash
+# What a pilot reads in the cockpit, from headless runs on the demo tree with
+# frames saved where it matters, at 320x240 and at 640x480:
+# - on the pad, in the cockpit view with the panel: the helmet's time to go
+#   to the waypoint 5.7 km off, at rest, reads 99:59, its height above
+#   ground 0; in a climb the time is minutes and the height reads in feet;
+# - without the panel (the look-ahead view F2 and the TADS view F3) the top
+#   of the helmet symbology is there: the heading tape and the mode word;
+# - night vision (N) leaves the attitude indicator's sky its daylight blue;
+# - CAMP002 flies the one-display cockpit: the radar-warning scope and the
+#   engine bars where the second display would be;
+# - every lesson's instruction, walked through step by step with the skip
+#   key, stands clear of the helmet symbology.
+# The runs come first; one reader then checks all their frames.
+# Usage: helmet.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" helmet
+src=$(cd "$2" && pwd)
+
+# The screen size of flight (zq.ini) and of tutor (tut.ini).
+size() {
+    sed -i "s/^XResVideoMode=.*/XResVideoMode=$1/; s/^YResVideoMode=.*/YResVideoMode=$2/" \
+        "$work/demo/bin/zq.ini" "$work/demo/bin/tut.ini"
+}
+# run NAME KIN EVERY EXPECTED-EXIT kn-arguments...: frames into $work/NAME
+run() {
+    local name=$1 kin=$2 every=$3 expected=$4 rc
+    shift 4
+    mkdir -p "$work/$name"
+    KN_INPUT="$kin" KN_FRAMES="$work/$name" KN_FRAME_EVERY="$every" timeout 300 "$bin/kn" --tree "$work/demo" "$@" \
+        > "$work/$name.out" 2>&1
+    rc=$?
+    [[ " $expected " == *" $rc "* ]] || fail "$name ($*) exited with $rc: $(tail -3 "$work/$name.out")"
+}
+
+# CAMP001 at 320x240, a frame every 50: engines at 5, F1 brings the panel;
+# 100 on the pad (the route's first point is the pad, its second 5.7 km
+# off); 150 with night vision; 200 in F2; 250 in F3; collective 90 % at 270
+# once the rotor is up; 450 in the climb.
+cat > "$work/fly.kin" << 'KIN'
+frame 5    key tap E
+frame 10   key tap F1
+frame 120  key tap N
+frame 160  key tap N
+frame 170  key tap F2
+frame 220  key tap F3
+frame 260  key tap F1
+frame 270  key down LCtrl
++0         key tap 9
++0         key up LCtrl
+frame 451  quit
+KIN
+size 320 240
+run small "$work/fly.kin" 50 4 --mission CAMP001
+# CAMP002: the engines running for 10 s, the panel shown.
+printf 'frame 5 key tap E\nframe 10 key tap F1\nframe 201 quit\n' > "$work/one.kin"
+run one "$work/one.kin" 100 4 --mission CAMP002
+# CAMP001 at 640x480, a frame every 20: 80 in F2, 100 in F3, 140 back in
+# the cockpit view with the panel.
+printf 'frame 60 key tap F2\nframe 90 key tap F3\nframe 110 key tap F1\nframe 141 quit\n' > "$work/big.kin"
+size 640 480
+run big "$work/big.kin" 20 4 --mission CAMP001
+# The lessons: Alt+Scroll Lock skips a step every 30 frames; a frame every 16.
+for i in $(seq 1 15); do printf 'frame %d key down LAlt\n+0 key tap ScrollLock\n+0 key up LAlt\n' $((30 * i)); done \
+    > "$work/skip.kin"
+printf 'frame 481 quit\n' >> "$work/skip.kin"
+for s in 320x240 640x480; do
+    size "${s%x*}" "${s#*x}"
+    for n in 1 2 3 4; do run "tut$n-$s" "$work/skip.kin" 16 "3 4" --tutor --mission "TUT0$n"; done
+done
+
+python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
+import glob, sys
+sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
+from helmettext import Frame, glyphs, match, read
+src, work = sys.argv[1], sys.argv[2]
+tiny, std8 = glyphs(src, "tiny"), glyphs(src, "std8")
+bad = []
+
+def frame(run, n):
+    return Frame("%s/%s/frame%06d.bmp" % (work, run, n))
+
+def expect(what, run, n, x, y, font, text):
+    got = read(frame(run, n), font, x, y, len(text))
+    if got != text: bad.append("%s: read '%s', expected '%s'" % (what, got, text))
+    return got
+
+# The helmet's texts, relative to the view centre: (160, 70) with the panel,
+# (160, 136) without; doubled at 640x480. Time to go (48, 21), waypoint
+# (48, 14), height (48, -2), the mode word (-60, -45).
+expect("waypoint on the pad", "small", 100, 208, 84, tiny, "W02")
+expect("time to go on the pad", "small", 100, 208, 91, tiny, "99:59")
+expect("height on the pad", "small", 100, 208, 68, tiny, "   0")
+togo = read(frame("small", 450), tiny, 208, 91, 5)
+if not (len(togo) == 5 and togo[2] == ":" and togo.replace(":", "").isdigit() and togo != "99:59"):
+    bad.append("time to go in the climb reads '%s'" % togo)
+climb = read(frame("small", 450), tiny, 208, 68, 4)
+if not (climb.strip().isdigit() and 20 <= int(climb) <= 1420):
+    bad.append("height in the climb reads '%s', expected feet from 20 to 1420" % climb)
+for n in (200, 250):
+    expect("mode word without the panel (frame %d)" % n, "small", n, 100, 91, tiny, "TRANS")
+    f = frame("small", n)
+    tape = sum(f.at(x, y) == 240 for x in range(130, 191) for y in range(67, 80))
+    if tape < 20: bad.append("no heading tape without the panel (frame %d)" % n)
+expect("time to go on the pad at 640x480", "big", 140, 416, 182, std8, "99:59")
+for n in (80, 100):
+    expect("mode word without the panel at 640x480 (frame %d)" % n, "big", n, 200, 182, std8, "TRANS")
+
+# The attitude indicator's sky (above its centre, 160 192) by day and with
+# night vision: the panel's copy of its colour, as blue as by day.
+def rgb(f, i):
+    blue, green, red = f.b[54 + 4 * i: 57 + 4 * i]
+    return red, green, blue
+day, night = frame("small", 100), frame("small", 150)
+di, ni = day.at(160, 184), night.at(160, 184)
+d, n = rgb(day, di), rgb(night, ni)
+if not (ni == di + 32 and d[:2] == n[:2] and 0 <= n[2] - d[2] <= 8):
+    bad.append("night vision changed the attitude indicator's sky: day %d %s, night %d %s" % (di, d, ni, n))
+
+# CAMP002: the scope (centre 268, 186): its black face, the cross in the
+# dark green; six bars 10 pixels apart from x 240, feet at y 234, the
+# running engines' temperatures and turbine speeds standing; no second MFD.
+one = frame("one", 200)
+if one.at(258, 183) != 193: bad.append("CAMP002: no radar-warning scope face (%d)" % one.at(258, 183))
+if one.at(268, 181) != 244: bad.append("CAMP002: no radar-warning scope cross (%d)" % one.at(268, 181))
+bars = [sum(1 for y in range(212, 235) if one.at(240 + 10 * i, y) not in (193, 198)) for i in range(6)]
+if min(bars) < 1 or min(bars[2:]) < 5: bad.append("CAMP002: engine bars %s" % bars)
+if 246 <= one.at(268, 220) <= 255: bad.append("CAMP002: a second display is drawn")
+
+# The lessons. The text of a step is centred on the screen's middle row (a
+# highlight step framing something above the middle puts it over the panel
+# instead): one to three lines of the screen font (the small one at 320x240,
+# the 8-pixel one at 640x480; the first lesson's pictures show at 640x480)
+# with a blank line above and below. The text is drawn in the palette's
+# nearest to full green, which is the helmet's slot (240) but while a
+# lesson's picture is up: a clear text is one whose rows hold its glyphs and
+# nothing else.
+def tops(mid, n, table):
+    line = table[1] + 1
+    half = (n + 2) * line // 2
+    return [mid - half + line * (k + 1) for k in range(n)]
+
+def clean(f, lines, pixels, colour, table):
+    covered = set()
+    for top in lines:
+        own = [(x, y) for (x, y) in pixels if top <= y < top + table[1]]
+        if not own:
+            continue
+        first, last = min(x for x, _ in own), max(x for x, _ in own)
+        for start in range(first - 3, first + 1):
+            x, ink = start, set()
+            while x <= last:
+                ch = match(f, table, x, top, colour)
+                if ch is None:
+                    break
+                ink |= {(x + c, top + r) for (c, r) in table[0][ch][1]}
+                x += table[0][ch][0]
+            if x > last:
+                covered |= ink
+                break
+    return covered == pixels
+
+for size in ("320x240", "640x480"):
+    for lesson in (1, 2, 3, 4):
+        run = "tut%d-%s" % (lesson, size)
+        shown = helmet = 0
+        for path in sorted(glob.glob("%s/%s/frame*.bmp" % (work, run))):
+            f = Frame(path)
+            height = abs(f.h)
+            table = tiny if height == 240 else std8
+            mid = height // 2
+            rows = range(tops(mid, 3, table)[0] - 1, tops(mid, 3, table)[-1] + table[1] + 1)
+            helmet += any(240 in f.row(y) for y in range(0, height // 4))
+            pal = [tuple(f.b[54 + 4 * i: 57 + 4 * i]) for i in range(256)]
+            ink = min(range(256), key=lambda i: (pal[i][0] ** 2 + (255 - pal[i][1]) ** 2 + pal[i][2] ** 2, i != 240))
+            pixels = {(x, y) for y in rows for x, c in enumerate(f.row(y)) if c == ink}
+            if not pixels:
+                continue
+            if any(clean(f, tops(mid, n, table), pixels, ink, table) for n in (1, 2, 3)):
+                shown += 1
+            else:
+                bad.append("%s %s: rows %d-%d hold more than the instruction" % (run, path[-15:], rows[0], rows[-1]))
+        if shown < 5: bad.append("%s: an instruction was read in only %d frames" % (run, shown))
+        # The first lesson shows pictures and no world: its helmet only in passing.
+        if helmet < 5 and lesson != 1: bad.append("%s: the helmet was shown in only %d frames" % (run, helmet))
+
+for b in bad: print("FAIL: " + b)
+sys.exit(1 if bad else 0)
+P
+
+[ "$failures" = 0 ] || exit 1
+echo "helmet: ok"

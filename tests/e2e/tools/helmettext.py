@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+# Reads a line of helmet text out of a dumped 8-bit frame: the pixels of the
+# symbology slot (240) from (X, Y), its top left, matched glyph by glyph
+# against the demo fonts' art in graphics/demofont.cpp. Prints the text
+# read, '?' where no glyph matches (and stops there).
+# Usage: helmettext.py SOURCE-DIR FRAME.bmp X Y tiny|std8 CHARS
+# As a module: glyphs(), Frame and read() for other checks.
+import re
+import struct
+import sys
+
+
+def glyphs(src, font):
+    """{char: (advance, set of (column, row) ink)} and the font's height."""
+    art = open(src + "/graphics/demofont.cpp").read()
+    name, height = {"std8": ("kStd8", 8), "tiny": ("kTiny", 6)}[font]
+    start = art.index(name + "[] = {")
+    block = art[start:art.index("};", start)]
+    out = {}
+    for m in re.finditer(r"\{'(\\?.)', \"([^\"]*)\"\}", block):
+        rows = m.group(2).split("/")
+        ink = {(c, r) for r, row in enumerate(rows) for c, v in enumerate(row) if v == "#"}
+        out[m.group(1)[-1]] = (max(len(r) for r in rows) + 1, ink)
+    return out, height
+
+
+class Frame:
+    def __init__(self, path):
+        self.b = open(path, "rb").read()
+        self.off = struct.unpack("<I", self.b[10:14])[0]
+        self.w, self.h = struct.unpack("<ii", self.b[18:26])
+        self.stride = (self.w + 3) & ~3
+
+    def at(self, x, y):
+        if x < 0 or y < 0 or x >= self.w or y >= abs(self.h):
+            return -1
+        r = self.h - 1 - y if self.h > 0 else y
+        return self.b[self.off + r * self.stride + x]
+
+    def row(self, y):
+        r = self.h - 1 - y if self.h > 0 else y
+        return self.b[self.off + r * self.stride: self.off + r * self.stride + self.w]
+
+
+_index = {}
+
+
+def match(frame, table, x, y, colour=240):
+    """The glyph whose cell at (x, y) the colour's pixels fill exactly, or None."""
+    gl, height = table
+    key = id(gl)
+    if key not in _index:
+        # By advance: the ink pattern to its glyph; letters before the space
+        # (a glyph that matches ink beats an empty cell), the first of equals.
+        by = {}
+        for ch in sorted(gl, key=lambda c: (c == " ", c)):
+            advance, ink = gl[ch]
+            by.setdefault(advance, {}).setdefault(frozenset(ink), ch)
+        _index[key] = sorted(by.items(), key=lambda kv: -len(kv[1]))
+    for advance, patterns in _index[key]:
+        lit = frozenset((c, r) for c in range(advance) for r in range(height) if frame.at(x + c, y + r) == colour)
+        if lit in patterns:
+            return patterns[lit]
+    return None
+
+
+def read(frame, table, x, y, count, colour=240):
+    text = ""
+    for _ in range(count):
+        ch = match(frame, table, x, y, colour)
+        if ch is None:
+            return text + "?"
+        text += ch
+        x += table[0][ch][0]
+    return text
+
+
+if __name__ == "__main__":
+    src, path, x, y, font, count = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], int(sys.argv[6])
+    print(read(Frame(path), glyphs(src, font), x, y, count))
