@@ -93,15 +93,22 @@ void PresentWithPointer() {
         }
 }
 
+// Whether this visit's store reached the disk: a BG.RAW that could not be
+// written (read-only, a full disk, a folder that takes no file) leaves the
+// screen unstored, and an older file is not this screen.
+bool g_screenStored = false;
+
 void NMScreenStore() {
+    g_screenStored = false;
     Window* w = Screen();
     if (!w || size_t(w->maxX + 1) * size_t(w->maxY + 1) != size_t(kScreenBytes)) return;
-    SaveWholeFile("BG.RAW", w->pixels, kScreenBytes);
+    g_screenStored = SaveWholeFileQuietly("BG.RAW", w->pixels, kScreenBytes) != 0;
 }
 
 void NMScreenRestore() {
     Window* w = Screen();
-    if (!w || size_t(w->maxX + 1) * size_t(w->maxY + 1) != size_t(kScreenBytes)) return;
+    if (!g_screenStored || !w || size_t(w->maxX + 1) * size_t(w->maxY + 1) != size_t(kScreenBytes)) return;
+    g_screenStored = false;
     // A file of any other size is not the stored screen.
     if (FileExists("BG.RAW")) LoadWholeFileInto(w->pixels, kScreenBytes, "BG.RAW");
 }
