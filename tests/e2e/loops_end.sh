@@ -50,43 +50,6 @@ rc=$?
 [ "$rc" = 4 ] || [ "$rc" = 124 ] || fail "playback exited with $rc: $(cat "$work/play.out")"
 
 # ---------------------------------------------------------------- signals
-# A recording's passes keep game time still, so with a script that never
-# quits only the signal can end the run.
-: > "$work/none.kin"
-for sig in TERM INT; do
-    rm -f "$cntrl"
-    # A background job starts with SIGINT ignored, and a program keeps an
-    # ignored interrupt ignored: the job gets the terminal's default back first.
-    rm -f "$work/$sig.trace"
-    KN_INPUT="$work/none.kin" KN_TRACE="$work/$sig.trace" python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' "$bin/kn" --tree "$work/demo" --mission demo.rcd > "$work/$sig.out" 2>&1 &
-    knpid=$!
-    # The signal goes to flight once its frame loop runs (the trace has a
-    # line): a slow start (a sanitizer build on a loaded machine) takes
-    # seconds, and a signal before the program sets its handlers is fatal.
-    child=
-    for _ in $(seq 1200); do
-        child=$(pgrep -P "$knpid" -x flight)
-        [ -n "$child" ] && [ -s "$work/$sig.trace" ] && break
-        sleep 0.05
-    done
-    [ -n "$child" ] && kill -"$sig" "$child"
-    ended=
-    for _ in $(seq 300); do
-        kill -0 "$knpid" 2> /dev/null || { ended=1; break; }
-        sleep 0.1
-    done
-    if [ -z "$ended" ]; then
-        fail "SIG$sig did not end the run"
-        kill -KILL "$child" 2> /dev/null
-    fi
-    wait "$knpid"
-    rc=$?
-    knpid=
-    [ "$rc" = 4 ] || fail "after SIG$sig kn exited with $rc: $(cat "$work/$sig.out")"
-    grep -qxF "End kind: 0 (alive)" "$work/$sig.out" || fail "after SIG$sig no result was reported: $(cat "$work/$sig.out")"
-done
-
-# ---------------------------------------------------------------- waiting screens
 # quits NAME RC-FILE OUT-FILE: the run ended through the quit path: exit code
 # 4, the mission's result reported and CNTRL.DAT whole.
 quits() {
@@ -97,6 +60,55 @@ quits() {
     [ "$(stat -c %s "$cntrl")" = 3972 ] || fail "$1: CNTRL.DAT is not whole"
 }
 
+lines() { [ -e "$1" ] && wc -l < "$1" || echo 0; }
+
+# signalled NAME SIGNAL CONDITION KN-ARGUMENTS...: runs kn with
+# $work/NAME.kin, sends the signal to the program once CONDITION NAME holds
+# (never before its frame loop runs: a slow start, a sanitizer build on a
+# loaded machine, takes seconds, and a signal before the program sets its
+# handlers is fatal) and checks the quit path. The frames shown are counted
+# by every 50th saved.
+signalled() {
+    local name=$1 sig=$2 condition=$3 child= ended=
+    shift 3
+    rm -rf "$cntrl" "$work/$name.trace" "$work/$name.frames"
+    mkdir "$work/$name.frames"
+    # A background job starts with SIGINT ignored, and a program keeps an
+    # ignored interrupt ignored: the job gets the terminal's default back first.
+    KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name.frames" KN_FRAME_EVERY=50 \
+        python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+        "$bin/kn" --tree "$work/demo" "$@" > "$work/$name.out" 2>&1 &
+    knpid=$!
+    for _ in $(seq 1200); do
+        child=$(pgrep -P "$knpid" -x flight || pgrep -P "$knpid" -x tutor)
+        [ -n "$child" ] && [ -s "$work/$name.trace" ] && $condition "$name" && break
+        sleep 0.05
+    done
+    [ -n "$child" ] && kill -"$sig" "$child"
+    for _ in $(seq 300); do
+        kill -0 "$knpid" 2> /dev/null || { ended=1; break; }
+        sleep 0.1
+    done
+    if [ -z "$ended" ]; then
+        fail "$name: SIG$sig did not end the run"
+        kill -KILL "$child" 2> /dev/null
+    fi
+    wait "$knpid"
+    echo $? > "$work/$name.rc"
+    knpid=
+    quits "$name (SIG$sig)" "$work/$name.rc" "$work/$name.out"
+}
+running() { [ "$(lines "$work/$1.trace")" -ge 1 ]; }
+
+# A recording's passes keep game time still, so with a script that never
+# quits only the signal can end the run.
+for sig in TERM INT; do
+    : > "$work/$sig.kin"
+    signalled "$sig" "$sig" running --mission demo.rcd
+    grep -qxF "End kind: 0 (alive)" "$work/$sig.out" || fail "after SIG$sig the mission did not end alive"
+done
+
+# ---------------------------------------------------------------- waiting screens
 # close NAME KN-ARGUMENTS...: runs kn with $work/NAME.kin (which ends on the
 # close request) and checks the quit path.
 close() {
@@ -108,7 +120,6 @@ close() {
     echo $? > "$work/$name.rc"
     quits "$name" "$work/$name.rc" "$work/$name.out"
 }
-lines() { [ -e "$1" ] && wc -l < "$1" || echo 0; }
 
 # A short recording: 20 frames a twentieth of a second apart, then its end.
 python3 - "$work/demo/data/record/demo.rcd" "$work/demo/data/record/short.rcd" <<'P'
@@ -165,54 +176,20 @@ rm -f "$work/demo/bin/joycal.dat"
 
 # The tutor's first lesson opens on its picture pages.
 printf 'frame 20 quit\n' > "$work/pictures.kin"
-rm -f "$cntrl" "$work/pictures.trace"
-KN_INPUT="$work/pictures.kin" KN_TRACE="$work/pictures.trace" timeout 120 "$bin/kn" --tree "$work/demo" --tutor \
-    > "$work/pictures.out" 2>&1
-echo $? > "$work/pictures.rc"
-quits pictures "$work/pictures.rc" "$work/pictures.out"
+close pictures --tutor
 
 # SIGTERM on the screens that keep showing frames: sent once the screen is
-# up, that is once the frames shown (every 50th saved) run ahead of the
-# passes of the frame loop (the trace), or for the tutor once the lesson runs.
-# term NAME CONDITION KN-ARGUMENTS...
-term() {
-    local name=$1 condition=$2 child= ended=
-    shift 2
-    rm -rf "$cntrl" "$work/$name.trace" "$work/$name.frames"
-    mkdir "$work/$name.frames"
-    : > "$work/none.kin"
-    KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name.frames" KN_FRAME_EVERY=50 \
-        "$bin/kn" --tree "$work/demo" "$@" > "$work/$name.out" 2>&1 &
-    knpid=$!
-    for _ in $(seq 1200); do
-        child=$(pgrep -P "$knpid" -x flight || pgrep -P "$knpid" -x tutor)
-        [ -n "$child" ] && $condition "$name" && break
-        sleep 0.05
-    done
-    [ -n "$child" ] && kill -TERM "$child"
-    for _ in $(seq 300); do
-        kill -0 "$knpid" 2> /dev/null || { ended=1; break; }
-        sleep 0.1
-    done
-    if [ -z "$ended" ]; then
-        fail "$name: SIGTERM did not end the run"
-        kill -KILL "$child" 2> /dev/null
-    fi
-    wait "$knpid"
-    echo $? > "$work/$name.rc"
-    knpid=
-    quits "$name (SIGTERM)" "$work/$name.rc" "$work/$name.out"
-}
+# up, that is once the frames shown run ahead of the passes of the frame
+# loop (the trace), or for the tutor once the lesson runs.
 held() {
     local saved
     saved=$(find "$work/$1.frames" -name '*.bmp' | wc -l)
     [ $((saved * 50)) -gt $(($(lines "$work/$1.trace") + 300)) ]
 }
-running() { [ "$(lines "$work/$1.trace")" -ge 5 ]; }
 ctrl "frame 5" P > "$work/pause-term.kin"
-term pause-term held --mission demo.rcd
+signalled pause-term TERM held --mission demo.rcd
 : > "$work/pictures-term.kin"
-term pictures-term running --tutor
+signalled pictures-term TERM running --tutor
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

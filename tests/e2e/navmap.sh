@@ -118,10 +118,27 @@ K
 question() {
     local name=$1
     shift
-    rm -f "$work/$name.trace"
-    (cd "$work/demo/bin" && KN_INPUT="$work/question.kin" KN_TRACE="$work/$name.trace" timeout 120 \
-        "$@" "$bin/flight" NULL camp001 > "$work/$name.out" 2>&1)
+    rm -rf "$work/$name.trace" "$work/$name.frames"
+    mkdir -p "$work/$name.frames"
+    chmod 777 "$work/$name.frames"
+    (cd "$work/demo/bin" && KN_INPUT="$work/question.kin" KN_TRACE="$work/$name.trace" \
+        KN_FRAMES="$work/$name.frames" KN_FRAME_EVERY=1 timeout 120 "$@" "$bin/flight" NULL camp001 \
+        > "$work/$name.out" 2>&1)
     rc=$?
+    # The map as it was before the question: its buttons drawn again where
+    # the box covered them.
+    python3 - "$work/$name.frames" <<'P' || fail "$name: the map was not drawn again after the question"
+import glob, struct, sys
+def panel(path):
+    b = open(path, "rb").read()
+    off = struct.unpack_from("<I", b, 10)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    if w != 640: return None
+    return [b[off + (479 - y) * 640 + 420:off + (479 - y) * 640 + 620] for y in range(70, 340)]
+maps = [p for p in (panel(f) for f in sorted(glob.glob(sys.argv[1] + "/*.bmp"))) if p]
+sys.exit(0 if len(maps) > 8 and maps[3] == maps[-1] else 1)
+P
+    rm -rf "$work/$name.frames"
     # The flight went on after the map: the map comes after 32 passes, then
     # 30 more are flown.
     [ "$(cat "$work/$name.trace" 2> /dev/null | wc -l)" -ge 60 ] || fail "$name: the flight did not go on after the map"
@@ -161,7 +178,7 @@ still() {
 }
 brief=$(still brief 1)
 long=$(still long 700)
-echo "navmap: a still map for 10 s of clock time took $((long - brief)) ms of CPU"
+echo "navmap: CPU of a run whose map stays still for 10 s of clock time: $long ms; leaving the map at once: $brief ms"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
