@@ -67,7 +67,7 @@ lines() { [ -e "$1" ] && wc -l < "$1" || echo 0; }
 # (never before its frame loop runs: a slow start, a sanitizer build on a
 # loaded machine, takes seconds, and a signal before the program sets its
 # handlers is fatal) and checks the quit path. The frames shown are counted
-# by every 50th saved.
+# by every 500th saved.
 signalled() {
     local name=$1 sig=$2 condition=$3 child= ended=
     shift 3
@@ -75,13 +75,13 @@ signalled() {
     mkdir "$work/$name.frames"
     # A background job starts with SIGINT ignored, and a program keeps an
     # ignored interrupt ignored: the job gets the terminal's default back first.
-    KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name.frames" KN_FRAME_EVERY=50 \
+    KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name.frames" KN_FRAME_EVERY=500 \
         python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
         "$bin/kn" --tree "$work/demo" "$@" > "$work/$name.out" 2>&1 &
     knpid=$!
     for _ in $(seq 1200); do
         child=$(pgrep -P "$knpid" -x flight || pgrep -P "$knpid" -x tutor)
-        [ -n "$child" ] && [ -s "$work/$name.trace" ] && $condition "$name" && break
+        [ -n "$child" ] && $condition "$name" && break
         sleep 0.05
     done
     [ -n "$child" ] && kill -"$sig" "$child"
@@ -184,7 +184,7 @@ close pictures --tutor
 held() {
     local saved
     saved=$(find "$work/$1.frames" -name '*.bmp' | wc -l)
-    [ $((saved * 50)) -gt $(($(lines "$work/$1.trace") + 300)) ]
+    [ $((saved * 500)) -gt $(($(lines "$work/$1.trace") + 1000)) ]
 }
 ctrl "frame 5" P > "$work/pause-term.kin"
 signalled pause-term TERM held --mission demo.rcd
