@@ -343,7 +343,9 @@ void MissionStep(int32_t mode) {
                 const int64_t wanted = static_cast<int64_t>(FixDiv(FrameTime, compression)) * kFrameTickHz;
                 if (wanted > kShortestDuration) {
                     int64_t taken = TakeFrameTicks();
-                    while (taken * kFixOne < wanted) {
+                    // A quit request ends the wait; the input step then
+                    // takes the quit path.
+                    while (taken * kFixOne < wanted && !host::QuitRequested()) {
                         host::clock::Idle();
                         waited = true;
                         taken += TakeFrameTicks();

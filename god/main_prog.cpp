@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
     }
     const char* argument = argc > 1 ? argv[1] : nullptr;
 
-    // 2. DOS state, keyboard tables, allocators, emulated CD drives.
+    // 2. DOS state, keyboard tables, allocators, emulated CD drives. A save
+    //    of an earlier run killed before its rename left its temporary file
+    //    here; it is removed unless its process still runs.
+    host::RemoveStaleTempFiles("");
     InstallCritErrHandler(nullptr);
     std::atexit(RestoreCritErrHandler);
     SaveTextMode(nullptr);

@@ -16,6 +16,7 @@
 #include "god/missload.h"
 #include "god/objmgr.h"
 #include "god/trace.h"
+#include "graphics/driver.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
 #include "graphics/screen.h"
@@ -24,6 +25,7 @@
 #include "graphics/video.h"
 #include "graphics/window.h"
 #include "host/host.h"
+#include "host/quit.h"
 #include "host/video.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
@@ -56,6 +58,11 @@ constexpr Fixed kRecordingLimit = 3600 * kFixOne;
 constexpr uint64_t kSetupDiskNeed = 1000000;
 constexpr uint64_t kFrameDiskNeed = 1376;
 constexpr Fixed kOneFrame = -kFixOne;
+// The longest real time a recorded frame may span: the live loop's frames
+// take 0.05 s, a stalled machine's some more. A frame time further ahead
+// (times the time compression in force), or one that runs back, is damage,
+// not a frame: playing it would hold the picture for as long.
+constexpr int64_t kLongestFrame = 5 * int64_t{kFixOne};
 
 FILE* g_file = nullptr;                  // recording
 std::vector<uint8_t> g_image;            // playback: the whole file
@@ -97,7 +104,7 @@ void SetupNotice(int32_t title) {
     std::printf("\n\n%s.  %s\n\n", PopupTitleText(title), PopupMessageText(201));
     std::fflush(stdout);
     const uint64_t until = host::clock::NowNanos() + 2000000000ull;
-    while (host::clock::NowNanos() < until) host::clock::Idle();
+    while (host::clock::NowNanos() < until && !host::QuitRequested()) host::clock::Idle();
 }
 
 void Box(int32_t kind, const char* text, int32_t buttons, int32_t* answer) {
@@ -151,6 +158,13 @@ void EndOfRecording() {
     } else {
         MissionEndFlag = 1;
     }
+}
+
+// Against the frame read before (the header's time before the first).
+bool FrameTimeFollows(Fixed time) {
+    const Fixed last = Recorder.recordedFrameTime;
+    const int64_t compression = TimeCompression > 1 ? TimeCompression : 1;
+    return time >= last && int64_t{time} - last <= kLongestFrame * compression;
 }
 
 void ApplyWaypoints(const uint8_t* block) {
@@ -320,7 +334,7 @@ void PauseLoop() {
     SoundPauseAll();
     Recorder.paused = 1;
     RecorderFillPages();
-    while (Recorder.paused && PlaybackFlag) {
+    while (Recorder.paused && PlaybackFlag && !host::QuitRequested()) {
         RecorderRedraw();
         RecorderPaneInput();
         // Live input never moves the recorded stick.
@@ -336,7 +350,9 @@ void PauseLoop() {
             default: break;
             }
         }
-        host::clock::Idle();
+        // The held picture is shown once per retrace, not as fast as the
+        // machine can draw it.
+        DriverWaitRetrace();
     }
     Recorder.paused = 0;
     ResetFrameTicks();
@@ -349,6 +365,7 @@ void PauseLoop() {
 bool PlayOnePass(bool draw, bool withKeys) {
     // An ending mission is left to the frame loop's own timing step, which
     // writes the results once.
+    PollHostQuit();
     if (QuitFlag || MissionEndFlag) return false;
     LoopExitCode = static_cast<int16_t>(MissionTiming());
     TraceFrame();
@@ -468,7 +485,7 @@ void RecorderWriteFrame(const InputRecord& record) {
     Recorder.commitAccumulator += FrameTime;
     if (Recorder.commitAccumulator > Settings.WriteTime) {
         Recorder.commitAccumulator = 0;
-        if (std::fflush(g_file) != 0) {
+        if (!host::CommitFile(g_file)) {
             CommitFailed();
             return;
         }
@@ -524,6 +541,10 @@ void RecorderFetchFrame() {
         case kRecMap: ApplyWaypoints(rec.waypoints); break;
         case kRecDialog: Recorder.dialogAnswer = rec.answer; break;   // a dialog that did not come up here
         case kRecFrame:
+            if (!FrameTimeFollows(rec.frame.time)) {
+                EndOfRecording();
+                return;
+            }
             g_pending = rec.frame;
             g_pendingValid = true;
             Recorder.recordedFrameTime = rec.frame.time;
@@ -668,7 +689,7 @@ void RecorderPaneInput() {
         SoundPauseAll();
         Recorder.paused = 1;
         RecorderFillPages();
-        while (Recorder.paused && PlaybackFlag) {
+        while (Recorder.paused && PlaybackFlag && !host::QuitRequested()) {
             RecorderRedraw();
             RecorderPlaybackKeys(InputRecord{});
             if (b == 2) {
@@ -677,8 +698,10 @@ void RecorderPaneInput() {
                 else if (hit(2)) TakeControl();
             }
             b = Pointer_ButtonEvents();
-            host::clock::Idle();
+            DriverWaitRetrace();
         }
+        // A quit request leaves the pause for the frame loop's quit path.
+        Recorder.paused = 0;
         ResetFrameTicks();
         TakeFrameTicks();
         SoundResumeAll();

@@ -82,10 +82,16 @@ bool BeginReplace(const char* dosPath, Replacement* r);
 // wroteAll: the caller's writes all succeeded. true when the target now holds
 // the new contents.
 bool FinishReplace(Replacement* r, bool wroteAll, bool makeWritable = false);
+// Removes the temporary files that replacements of killed runs left in a
+// folder (their process gone, nobody writing them); the number removed.
+int RemoveStaleTempFiles(const char* dosDirectory);
 // Drops the new contents; the target stays as it was.
 void AbandonReplace(Replacement* r);
 // The whole file at once: BeginReplace, one write, FinishReplace.
 bool ReplaceWholeFile(const char* dosPath, const void* data, size_t n);
+// Flushes an open file's buffered writes and commits them to the disk
+// (fsync); false when either fails.
+bool CommitFile(FILE* f);
 // Free bytes on the file system that holds the path (64-bit).
 uint64_t DiskFreeBytes(const char* dosPath);
 // How many files this process may hold open.

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -351,28 +353,95 @@ static bool Replaceable(const std::string& native) {
     return S_ISREG(st.st_mode);
 }
 
+// A replacement's temporary file is named after the process that writes it,
+// KN<pid in 6 hex digits>.TMP (Linux pids stay below 2^22), and that process
+// holds a lock on it while it writes: a file of that form whose process is
+// gone and whose lock nobody holds is a leftover of a run that was killed
+// between writing and renaming, and can be removed. A process has one
+// replacement under way at a time.
+static std::string TempLeaf(unsigned pid) {
+    char leaf[16];
+    std::snprintf(leaf, sizeof leaf, "KN%06X.TMP", pid & 0xFFFFFFu);
+    return leaf;
+}
+
+// The pid of a name of the temporary files' form, or -1.
+static long TempFilePid(const char* name) {
+    if (std::strlen(name) != 12 || std::toupper(static_cast<unsigned char>(name[0])) != 'K' ||
+        std::toupper(static_cast<unsigned char>(name[1])) != 'N' || !SameIgnoringCase(name + 8, ".TMP"))
+        return -1;
+    long pid = 0;
+    for (int i = 2; i < 8; ++i) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
+        pid = pid * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
+    }
+    return pid;
+}
+
+// Removes a temporary file unless somebody holds its lock (its writer, in
+// this process or another).
+static bool RemoveUnlocked(const std::string& native) {
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st;
+    bool removed = false;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = unlink(native.c_str()) == 0;
+    close(fd);
+    return removed;
+}
+
 bool BeginReplace(const char* dosPath, Replacement* r) {
     *r = Replacement{};
     if (!dosPath || !*dosPath) return false;
     const ResolvedPath target = ResolveDosPath(dosPath, true);
     if (!target.ok() || !Replaceable(target.native)) return false;
-    static uint32_t next = static_cast<uint32_t>(getpid()) * 2654435761u;
-    const std::string dir = DosDirectoryPart(dosPath);
-    for (int attempt = 0; attempt < 4096; ++attempt) {
-        char leaf[16];
-        std::snprintf(leaf, sizeof leaf, "KN%06X.TMP", static_cast<unsigned>(next++ & 0xFFFFFF));
-        const std::string temp = dir + leaf;
+    const std::string temp = DosDirectoryPart(dosPath) + TempLeaf(static_cast<unsigned>(getpid()));
+    for (int attempt = 0; attempt < 2; ++attempt) {
         // Exclusive: the temporary file can never be somebody else's file.
         if (FILE* f = OpenFile(temp.c_str(), "wbx")) {
+            // Held until the file is closed: a running writer's file is
+            // never taken for a leftover.
+            if (flock(fileno(f), LOCK_EX | LOCK_NB) != 0) {
+                std::fclose(f);
+                RemoveFile(temp.c_str());
+                return false;
+            }
             r->file = f;
             r->tempPath = temp;
             r->targetPath = dosPath;
             return true;
         }
-        // A name that exists is skipped; anything else will not get better.
-        if (!FileExists(temp.c_str())) return false;
+        // The name is this process's: a file there is the leftover of a
+        // process that had this pid before, unless it is locked (a
+        // replacement of this process still under way).
+        const ResolvedPath there = ResolveDosPath(temp, false);
+        if (!there.ok() || !RemoveUnlocked(there.native)) return false;
     }
     return false;
+}
+
+int RemoveStaleTempFiles(const char* dosDirectory) {
+    const ResolvedPath dir = ResolveDosPath(dosDirectory && *dosDirectory ? dosDirectory : ".", false);
+    if (!dir.ok()) return 0;
+    DIR* d = opendir(dir.native.c_str());
+    if (!d) return 0;
+    std::vector<std::string> stale;
+    const long self = static_cast<long>(getpid());
+    while (const dirent* e = readdir(d)) {
+        const long pid = TempFilePid(e->d_name);
+        if (pid < 0) continue;
+        // A process that still runs (or that this one may not signal) may be
+        // writing it; pid 0 is no process's.
+        if (pid != self && pid != 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+        stale.push_back(Join(dir.native, e->d_name));
+    }
+    closedir(d);
+    int removed = 0;
+    for (const std::string& path : stale)
+        if (RemoveUnlocked(path)) ++removed;
+    return removed;
 }
 
 void AbandonReplace(Replacement* r) {
@@ -412,6 +481,11 @@ bool ReplaceWholeFile(const char* dosPath, const void* data, size_t n) {
     if (!BeginReplace(dosPath, &r)) return false;
     const bool wrote = n == 0 || std::fwrite(data, 1, n, r.file) == n;
     return FinishReplace(&r, wrote);
+}
+
+bool CommitFile(FILE* f) {
+    if (!f || std::fflush(f) != 0) return false;
+    return fsync(fileno(f)) == 0;
 }
 
 bool SetReadOnly(const char* dosPath, bool readOnly) {

@@ -93,17 +93,26 @@ void PresentWithPointer() {
         }
 }
 
+// Whether this visit's store reached the disk: a BG.RAW that could not be
+// written (read-only, a full disk, a folder that takes no file) leaves the
+// screen unstored, and an older file is not this screen.
+bool g_screenStored = false;
+
 void NMScreenStore() {
+    g_screenStored = false;
     Window* w = Screen();
     if (!w || size_t(w->maxX + 1) * size_t(w->maxY + 1) != size_t(kScreenBytes)) return;
-    SaveWholeFile("BG.RAW", w->pixels, kScreenBytes);
+    g_screenStored = SaveWholeFileQuietly("BG.RAW", w->pixels, kScreenBytes) != 0;
 }
 
-void NMScreenRestore() {
+// True when the stored screen came back.
+bool NMScreenRestore() {
     Window* w = Screen();
-    if (!w || size_t(w->maxX + 1) * size_t(w->maxY + 1) != size_t(kScreenBytes)) return;
+    if (!g_screenStored || !w || size_t(w->maxX + 1) * size_t(w->maxY + 1) != size_t(kScreenBytes)) return false;
+    g_screenStored = false;
     // A file of any other size is not the stored screen.
-    if (FileExists("BG.RAW")) LoadWholeFileInto(w->pixels, kScreenBytes, "BG.RAW");
+    return FileExists("BG.RAW") && LoadWholeFileInto(w->pixels, kScreenBytes, "BG.RAW") &&
+           LastLoadedSize == uint32_t(kScreenBytes);
 }
 
 void SetCursor(NavMapScreen* nm, int32_t frame) {
@@ -489,7 +498,12 @@ int32_t NMUpdateScene(NavMapScene* s, NavMapScreen* nm) {
         } else {
             cancelled = 1;
             SetCursor(nm, 6);
-            NMScreenRestore();
+            // Without the stored screen the map draws its own parts again:
+            // the background and the buttons the box covered.
+            if (!NMScreenRestore()) {
+                ShapeDraw(NavMap_ScreenPane(), nm->background, 0, 0, 0);
+                _NMButtonsDraw(nm);
+            }
             nm->style |= kStylePicture;
             NavMap_RenderUpdate(nm);
             PresentWithPointer();

@@ -54,12 +54,35 @@ FatalHookFn g_restoreTextMode = nullptr;
 
 const char* KindName(int kind) { return (kind >= 0 && kind < 3) ? kKindNames[kind] : kKindNames[0]; }
 
+// Texts in a stop often carry bytes straight from a damaged file (a chunk
+// name, a file name); a control or non-ASCII byte is shown as \xNN so that
+// the screen and the log show what the file holds. The log keeps its own
+// line breaks and tabs.
+void EscapeUnprintable(char* text, size_t size, bool keepLineBreaks) {
+    char escaped[kLogWorkSize];
+    size_t n = 0;
+    for (const char* p = text; *p && n + 1 < sizeof escaped; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        const bool plain = (c >= 0x20 && c < 0x7F) || (keepLineBreaks && (c == '\n' || c == '\t'));
+        if (plain) {
+            escaped[n++] = static_cast<char>(c);
+        } else {
+            if (n + 5 > sizeof escaped) break;
+            std::snprintf(escaped + n, sizeof escaped - n, "\\x%02X", c);
+            n += 4;
+        }
+    }
+    escaped[n] = '\0';
+    std::snprintf(text, size, "%s", escaped);
+}
+
 void FormatInto(char* out, size_t size, const char* format, va_list ap) {
     if (!format) {
         out[0] = '\0';
         return;
     }
     std::vsnprintf(out, size, format, ap);
+    EscapeUnprintable(out, size, true);
 }
 
 void AppendText(char* out, size_t size, const char* text) {
@@ -136,8 +159,11 @@ void BuildScreenMessage(int32_t number, const char* detail) {
         }
     }
     if (detail && *detail) {
+        char shown[kTextSize];
+        std::snprintf(shown, sizeof shown, "%s", detail);
+        EscapeUnprintable(shown, sizeof shown, false);
         AppendText(g_message, sizeof g_message, " - ");
-        AppendText(g_message, sizeof g_message, detail);
+        AppendText(g_message, sizeof g_message, shown);
     }
     AppendText(g_message, sizeof g_message, ".\n\n");
 }
@@ -170,23 +196,24 @@ int FatalInit() {
 }
 
 void FatalError(int32_t number, const char* detail, const char* format, ...) {
-    if (!g_initialised) FatalInit();
+    // The detail and the values may lie in MakePath's buffer, which building
+    // error.iff's path overwrites: both are taken before anything else runs.
+    char shownDetail[kTextSize];
+    std::snprintf(shownDetail, sizeof shownDetail, "%s", detail ? detail : "");
+    char work[kLogWorkSize];
     va_list ap;
     va_start(ap, format);
+    FormatInto(work, sizeof work, format, ap);
+    va_end(ap);
+    if (!g_initialised) FatalInit();
     if (g_inError) {
-        FormatInto(g_message, sizeof g_message, format, ap);
-        va_end(ap);
+        std::snprintf(g_message, sizeof g_message, "%s", work);
         WriteErrorLog(g_message, kReentryNumber);
         EndAtOnce();
     }
     g_inError = true;
-    BuildScreenMessage(number, detail);
-    if (format && *format) {
-        char work[kLogWorkSize];
-        FormatInto(work, sizeof work, format, ap);
-        WriteErrorLog(work, number);
-    }
-    va_end(ap);
+    BuildScreenMessage(number, shownDetail);
+    if (format && *format) WriteErrorLog(work, number);
     std::exit(1);
 }
 

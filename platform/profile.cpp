@@ -64,15 +64,27 @@ private:
 };
 
 // The writer copies lines whole, whatever their length, so a rewrite never
-// splits or shortens a line it does not own.
-bool ReadWholeLine(FILE* f, std::string& line) {
+// splits or shortens a line it does not own, and each with its own line end
+// ("\r\n", "\n", or none for a last line without one), so a DOS file stays
+// a DOS file.
+bool ReadWholeLine(FILE* f, std::string& line, std::string& ending) {
     line.clear();
+    ending.clear();
     bool any = false;
     for (;;) {
-        int c = NextChar(f);
+        int c = getc_unlocked(f);
+        if (c == 0x1A) {
+            std::ungetc(c, f);  // stays the end for every later read
+            c = EOF;
+        }
         if (c == EOF) return any;
         any = true;
-        if (c == '\n') return true;
+        if (c == '\n') {
+            const bool dos = !line.empty() && line.back() == '\r';
+            if (dos) line.pop_back();
+            ending = dos ? "\r\n" : "\n";
+            return true;
+        }
         line.push_back(static_cast<char>(c));
     }
 }
@@ -101,17 +113,31 @@ bool FindEntry(const std::string& text, const char* section, const char* key, ch
 
 bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
 
+// Lines the writer adds (the entry, a section header, the empty line before
+// it) take the file's own line end: the first one it has, LF for a file
+// without any.
 class LineWriter {
 public:
     explicit LineWriter(FILE* f) : f_(f) {}
-    void Line(const std::string& text) {
-        if (ok_ && (std::fputs(text.c_str(), f_) == EOF || std::fputc('\n', f_) == EOF)) ok_ = false;
+    void Line(const std::string& text) { Line(text, ending_); }
+    void Line(const std::string& text, const std::string& ending) {
+        const std::string& end = ending.empty() ? ending_ : ending;
+        if (ok_ && (std::fputs(text.c_str(), f_) == EOF || std::fputs(end.c_str(), f_) == EOF)) ok_ = false;
+    }
+    // A line end read from the file; the first one sets the file's own.
+    void Saw(const std::string& ending) {
+        if (!seen_ && !ending.empty()) {
+            ending_ = ending;
+            seen_ = true;
+        }
     }
     bool ok() const { return ok_; }
 
 private:
     FILE* f_;
     bool ok_ = true;
+    bool seen_ = false;
+    std::string ending_ = "\n";
 };
 
 // Puts the rewritten file in place of the settings file; on any failure the
@@ -221,10 +247,11 @@ int32_t WritePrivateProfileString(const char* section, const char* key, const ch
         return done;
     }
 
-    std::string line;
+    std::string line, ending;
     bool inSection = false;
-    while (ReadWholeLine(in, line)) {
-        w.Line(line);
+    while (ReadWholeLine(in, line, ending)) {
+        w.Saw(ending);
+        w.Line(line, ending);
         if (line == header) {
             inSection = true;
             break;
@@ -239,23 +266,24 @@ int32_t WritePrivateProfileString(const char* section, const char* key, const ch
     } else {
         const int32_t keyLength = static_cast<int32_t>(std::strlen(key));
         bool placed = false;
-        while (ReadWholeLine(in, line)) {
+        while (ReadWholeLine(in, line, ending)) {
+            w.Saw(ending);
             if (ProfileKeyCompare(line.c_str(), key, keyLength) == 0) {
-                w.Line(entry);
+                w.Line(entry, ending);
                 placed = true;
                 break;
             }
             if (line.empty()) {
                 w.Line(entry);
-                w.Line(line);
+                w.Line(line, ending);
                 placed = true;
                 break;
             }
-            w.Line(line);
+            w.Line(line, ending);
         }
         if (placed) {
             replacedInPlace = true;
-            while (ReadWholeLine(in, line)) w.Line(line);
+            while (ReadWholeLine(in, line, ending)) w.Line(line, ending);
         } else {
             w.Line(entry);
         }

@@ -169,16 +169,33 @@ int LoadWholeFileInto(void* block, uint32_t capacity, const char* name) {
     return LoadWholeFile(&block, name, 0, capacity);
 }
 
-int SaveWholeFile(const char* name, const void* buffer, uint32_t n) {
+namespace {
+
+// 1 written; 0 when the disk is short or the file cannot be written; -1 when
+// it cannot be created at all (a read-only file, a directory, a folder that
+// takes no new file).
+int SaveWhole(const char* name, const void* buffer, uint32_t n) {
     if (host::DiskFreeBytes(name) < uint64_t{n} + 1024) return 0;
     // The file is replaced whole or not at all: a write that fails part-way
     // (the disk filled up after the check, an I/O error, the run killed)
     // leaves the old file as it was. A read-only file cannot be created over,
     // as on DOS.
     host::Replacement out;
-    if (host::IsReadOnly(name) || host::IsDirectory(name) || !host::BeginReplace(name, &out)) FatalError(52, name, nullptr);
+    if (host::IsReadOnly(name) || host::IsDirectory(name) || !host::BeginReplace(name, &out)) return -1;
     const bool written = n == 0 || std::fwrite(buffer, 1, n, out.file) == n;
     return host::FinishReplace(&out, written) ? 1 : 0;
+}
+
+}  // namespace
+
+int SaveWholeFile(const char* name, const void* buffer, uint32_t n) {
+    const int r = SaveWhole(name, buffer, n);
+    if (r < 0) FatalError(52, name, nullptr);
+    return r;
+}
+
+int SaveWholeFileQuietly(const char* name, const void* buffer, uint32_t n) {
+    return SaveWhole(name, buffer, n) > 0 ? 1 : 0;
 }
 
 int FileExists(const char* path) {

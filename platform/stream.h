@@ -57,6 +57,9 @@ int LoadWholeFileInto(void* block, uint32_t capacity, const char* name);
 // free bytes or the write failed. A file that cannot be created (a read-only
 // one included) is fatal error 52.
 int SaveWholeFile(const char* name, const void* buffer, uint32_t n);
+// The same for files whose loss costs nothing but the file (a screen kept
+// while a dialog covers it): 0 also when the file cannot be created.
+int SaveWholeFileQuietly(const char* name, const void* buffer, uint32_t n);
 
 // 1 when the path names a file or a directory.
 int FileExists(const char* path);

@@ -396,7 +396,9 @@ void InitCockpitRender() {
     }
     for (int i = 0; i < 3; ++i) {
         if (r.gclut[i]) continue;
-        const char* name = CockpitPath(PathFlyart, "GCLUT", ".LUT");
+        // Copied at once: the path buffer is shared by every path built.
+        char name[kPathBufferSize];
+        std::snprintf(name, sizeof name, "%s", CockpitPath(PathFlyart, "GCLUT", ".LUT"));
         r.gclut[i] = static_cast<uint8_t*>(MallocNamed(256, "GCLUT"));
         if (!r.gclut[i] || !LoadWholeFileInto(r.gclut[i], 256, name) || LastLoadedSize != 256)
             FatalError(50, name, "%s", name);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "host/host.h"
@@ -22,6 +23,29 @@ int g_texH = 0;
 uint32_t g_borderRgb = 0;
 bool g_haveFrame = false;
 std::vector<uint32_t> g_rgb;
+// What the window shows: a screen that waits for the player shows the same
+// picture again and again, and is then left as it is.
+std::vector<uint8_t> g_shownPixels;
+uint32_t g_shownLut[256];
+int g_shownW = -1, g_shownH = -1;
+bool g_shownValid = false;
+
+bool SameAsShown(const uint8_t* pixels, int width, int height, const uint32_t lut[256]) {
+    if (!g_shownValid || width != g_shownW || height != g_shownH) return false;
+    if (std::memcmp(lut, g_shownLut, sizeof g_shownLut) != 0) return false;
+    if (!pixels || width <= 0 || height <= 0) return true;
+    return std::memcmp(pixels, g_shownPixels.data(), g_shownPixels.size()) == 0;
+}
+
+void KeepShown(const uint8_t* pixels, int width, int height, const uint32_t lut[256]) {
+    const bool frame = pixels && width > 0 && height > 0;
+    g_shownW = frame ? width : 0;
+    g_shownH = frame ? height : 0;
+    std::memcpy(g_shownLut, lut, sizeof g_shownLut);
+    if (frame) g_shownPixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    else g_shownPixels.clear();
+    g_shownValid = true;
+}
 
 // The largest 4:3 rectangle centred in the output.
 SDL_Rect PictureRect() {
@@ -93,6 +117,8 @@ void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* 
     clock::AddPumpHook(PumpEvents);
     uint32_t lut[256];
     video::ColourTable(dac, blank, lut);
+    if ((lut[border] & 0xFFFFFFu) == g_borderRgb && SameAsShown(pixels, width, height, lut)) return;
+    KeepShown(pixels, width, height, lut);
     g_borderRgb = lut[border] & 0xFFFFFFu;
     g_haveFrame = pixels && width > 0 && height > 0;
     if (g_haveFrame) {
@@ -103,7 +129,10 @@ void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* 
             g_texW = width;
             g_texH = height;
         }
-        if (!g_texture) return;
+        if (!g_texture) {
+            g_shownValid = false;
+            return;
+        }
         g_rgb.resize(static_cast<size_t>(width) * height);
         video::ExpandPixels(pixels, g_rgb.size(), lut, g_rgb.data());
         SDL_UpdateTexture(g_texture, nullptr, g_rgb.data(), width * 4);
@@ -123,6 +152,7 @@ void VideoClose() {
     g_window = nullptr;
     g_texW = g_texH = 0;
     g_haveFrame = false;
+    g_shownValid = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

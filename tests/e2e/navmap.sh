@@ -6,6 +6,12 @@
 # the theatre picture, the player's icon and the SAM site's threat ring at
 # their places; the control block written at the end carries the moved
 # waypoint; game time does not run while the map is up.
+# The quit question (Alt+X) stores the screen in BG.RAW while it covers the
+# map; a BG.RAW that cannot be written (read-only, or a bin folder that takes
+# no new file) only leaves the screen unstored: answered No, the map is drawn
+# again and the flight goes on. (In a read-only bin the end of the run cannot
+# write CNTRL.DAT either, and says so.) The CPU a still map takes over ten
+# seconds of clock time is reported.
 # Usage: navmap.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" navmap
@@ -94,6 +100,85 @@ if max(jumps) > 0.1001: bad.append("game time jumped by %.3f s" % max(jumps))
 for m in bad: print("FAIL:", m)
 sys.exit(1 if bad else 0)
 P
+
+# ---------------------------------------------------------------- BG.RAW that cannot be written
+cat > "$work/question.kin" <<'K'
+frame 60 key down LShift
++1 key tap M
++1 key up LShift
++10 key down LAlt
++0 key tap X
++0 key up LAlt
+wait key tap N
++10 key tap Esc
++30 quit
+K
+# question NAME [COMMAND PREFIX...]: flight in bin with the quit question
+# answered No; trace, output and exit code (rc) under NAME.
+question() {
+    local name=$1
+    shift
+    rm -rf "$work/$name.trace" "$work/$name.frames"
+    mkdir -p "$work/$name.frames"
+    chmod 777 "$work/$name.frames"
+    (cd "$work/demo/bin" && KN_INPUT="$work/question.kin" KN_TRACE="$work/$name.trace" \
+        KN_FRAMES="$work/$name.frames" KN_FRAME_EVERY=1 timeout 120 "$@" "$bin/flight" NULL camp001 \
+        > "$work/$name.out" 2>&1)
+    rc=$?
+    # The map as it was before the question: its buttons drawn again where
+    # the box covered them.
+    python3 - "$work/$name.frames" <<'P' || fail "$name: the map was not drawn again after the question"
+import glob, struct, sys
+def panel(path):
+    b = open(path, "rb").read()
+    off = struct.unpack_from("<I", b, 10)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    if w != 640: return None
+    return [b[off + (479 - y) * 640 + 420:off + (479 - y) * 640 + 620] for y in range(70, 340)]
+maps = [p for p in (panel(f) for f in sorted(glob.glob(sys.argv[1] + "/*.bmp"))) if p]
+sys.exit(0 if len(maps) > 8 and maps[3] == maps[-1] else 1)
+P
+    rm -rf "$work/$name.frames"
+    # The flight went on after the map: the map comes after 32 passes, then
+    # 30 more are flown.
+    [ "$(cat "$work/$name.trace" 2> /dev/null | wc -l)" -ge 60 ] || fail "$name: the flight did not go on after the map"
+    grep -q "BG.RAW" "$work/$name.out" && fail "$name: stopped on BG.RAW: $(tail -3 "$work/$name.out")"
+}
+printf 'an older screen' > "$work/demo/bin/BG.RAW"
+chmod 444 "$work/demo/bin/BG.RAW"
+question readonly-file
+[ "$rc" = 4 ] || fail "a read-only BG.RAW: exited with $rc: $(tail -3 "$work/readonly-file.out")"
+[ "$(cat "$work/demo/bin/BG.RAW")" = "an older screen" ] || fail "a read-only BG.RAW was changed"
+rm -f "$work/demo/bin/BG.RAW"
+# The bin folder read-only; root may write anywhere, so it runs as nobody
+# (the engine opens its resource files for update).
+chmod -R a+rX "$work"
+chmod -R a+w "$work/demo/data"
+chmod 1777 "$work"
+chmod a-w "$work/demo/bin"
+as=()
+[ "$(id -u)" = 0 ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+question readonly-bin "${as[@]}"
+chmod u+w "$work/demo/bin"
+[ "$rc" = 1 ] || fail "a read-only bin: exited with $rc: $(tail -3 "$work/readonly-bin.out")"
+grep -q "CNTRL.DAT" "$work/readonly-bin.out" || fail "a read-only bin: the end did not name CNTRL.DAT"
+[ ! -e "$work/demo/bin/BG.RAW" ] || fail "a BG.RAW was written into a read-only bin"
+
+# ---------------------------------------------------------------- a still map
+# The map with the pointer resting on a button for ten seconds of clock time
+# (700 retraces), against a visit that leaves at once: the CPU the still
+# screen took is reported, not judged.
+still() {
+    printf 'frame 60 key down LShift\n+1 key tap M\n+1 key up LShift\n+5 mouse move 520 218\n+%s key tap Esc\n+5 quit\n' "$2" \
+        > "$work/$1.kin"
+    local TIMEFORMAT='%3U %3S'
+    { time (cd "$work/demo/bin" && KN_INPUT="$work/$1.kin" "$bin/flight" NULL camp001 > "$work/$1.out" 2>&1); } \
+        2> "$work/$1.cpu"
+    awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/$1.cpu"
+}
+brief=$(still brief 1)
+long=$(still long 700)
+echo "navmap: CPU of a run whose map stays still for 10 s of clock time: $long ms; leaving the map at once: $brief ms"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

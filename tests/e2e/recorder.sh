@@ -1,12 +1,15 @@
 #!/bin/bash
 # The flight recorder through the real program on the demo mission. A
-# developer run with "memtest" records a scripted flight: engines, the gun,
-# a missile, an air strike call, a visit to the map that moves a waypoint,
-# lift-off and a little cyclic, then the window is closed. The recording
-# (data/record/lastmisn.rcd) is played back without flight input:
-#   - the state trace of the playback is the recording's, line for line, and
-#     the control block it writes is the recording's; at the end of the
-#     recording the player is asked whether to fly on (N ends the mission);
+# developer run with "memtest" records a scripted CAMP001 flight: engines, the
+# gun, a missile, an air strike call, a visit to the map that drags the
+# route's second waypoint far to the east, lift-off, a little cyclic and the
+# autopilot, which turns for the moved waypoint; then the window is closed.
+# The recording (data/record/lastmisn.rcd) is played back without flight
+# input:
+#   - the state trace of the playback is the recording's, line for line (so
+#     the autopilot turns for the moved waypoint there too), and the control
+#     block it writes is the recording's, with the moved route; at the end of
+#     the recording the player is asked whether to fly on (N ends the mission);
 #   - fast-forwarding (Ctrl+F) reaches the same frames with the same state;
 #   - a recording cut short or with a corrupted command count plays its good
 #     part identically and then ends through the same question;
@@ -20,9 +23,10 @@ rcd="$demo/data/record/lastmisn.rcd"
 # The developer switch: only a developer run records.
 sed -i 's/^FullOnFlightModel=0/FullOnFlightModel=1/' "$demo/bin/zq.ini"
 grep -q '^FullOnFlightModel=1' "$demo/bin/zq.ini" || { echo "FAIL: the developer switch is not in zq.ini"; exit 1; }
-# The launcher's control block, as every run below starts from it.
+# The launcher's control block, as every run below starts from it: CAMP001
+# with its route (the mission named once, so the flight writes its route back).
 printf 'frame 1 quit\n' > "$work/quit.kin"
-KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$demo" > "$work/kn.out" 2>&1
+KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$demo" --mission CAMP001 > "$work/kn.out" 2>&1
 cp "$demo/bin/CNTRL.DAT" "$work/launcher.dat"
 
 # flight NAME ARGUMENT: runs flight in bin with $work/NAME.kin (play.kin when
@@ -65,7 +69,10 @@ frame 260  key down Equals
 +15        key up Up
 +5         key down Right
 +10        key up Right
-+30        quit
++5         key down LShift
++0         key tap A
++0         key up LShift
++150       quit
 K
 flight record memtest
 [ "$rc" = 4 ] || fail "the recording run exited with $rc: $(tail -5 "$work/record.out")"
@@ -112,6 +119,35 @@ if kinds["short"] != 0 or kinds["full"] == 0: bad.append("frames %r" % kinds)
 # the strike, the map, the engines and the views were recorded.
 for c in (21, 46, 47, 85, 28, 107, 108, 122):
     if c not in commands: bad.append("command %d never recorded" % c)
+for x in bad: print("FAIL:", x)
+sys.exit(1 if bad else 0)
+P
+
+# The route: the launcher's has four waypoints; the map visit dragged the
+# second to view (172, 120) at zoom factor 1, and the recording's control
+# block and its map record hold it there; the autopilot, last in the flight,
+# heads for it (not for where it was).
+python3 - "$work/launcher.dat" "$work/record.dat" "$work/lastmisn.rcd" "$work/record.trace" <<'P' || failures=$((failures + 1))
+import math, struct, sys
+bad = []
+launcher, record, rcd = (open(f, "rb").read() for f in sys.argv[1:4])
+def route(b, at):
+    return [struct.unpack_from("<iii", b, at + 84 * i) for i in range(16)]
+before, after = route(launcher, 0x6A8), route(record, 0x6A8)
+if [w[0] for w in before[:5]] != [0, 0, 0, 0, -1]: bad.append("the launcher's route is %r" % before[:5])
+moved = (int(172 / 0.296875 * 6144), int((1024 - 120 / 0.296875) * 6144))
+if abs(after[1][1] - moved[0]) > 64 or abs(after[1][2] - moved[1]) > 64:
+    bad.append("waypoint 2 at %r, not moved to %r" % (after[1][1:], moved))
+if [after[i] for i in (0, 2, 3)] != [before[i] for i in (0, 2, 3)]: bad.append("other waypoints moved")
+at = rcd.find(struct.pack("<i", -666))
+if at < 0 or route(rcd, at + 4) != after: bad.append("the map record does not hold the moved route")
+last = open(sys.argv[4]).read().split("\n")[-2].split()
+x, y, heading = float(last[2]), float(last[3]), float(last[5])
+def bearing(w): return math.degrees(math.atan2(w[1] - x, w[2] - y)) % 360
+def off(a, b): return abs((a - b + 180) % 360 - 180)
+if off(heading, bearing(after[1])) > 10 or off(heading, bearing(before[1])) < 20:
+    bad.append("heading %.1f: not for the moved waypoint (%.1f) but the old one (%.1f)" %
+               (heading, bearing(after[1]), bearing(before[1])))
 for x in bad: print("FAIL:", x)
 sys.exit(1 if bad else 0)
 P
@@ -208,17 +244,20 @@ P
 
 # ---------------------------------------------------------------- malformed recordings
 # good_frames FILE: the frames a recording holds before its first record that
-# is cut short or out of range (a command count outside 0..152): those a
-# playback can play. How many there are depends on the recording, not on a
-# fixed figure: the frames before the map visit vary with the mission's load.
+# is cut short or out of range (a command count outside 0..152, a game time
+# that runs back or leaps more than five seconds ahead): those a playback can
+# play. How many there are depends on the recording, not on a fixed figure:
+# the frames before the map visit vary with the mission's load.
 good_frames() {
     python3 - "$1" <<'P'
 import struct, sys
 b = open(sys.argv[1], "rb").read()
 p = 61 + 3972 + 4 + 44 + 32 + 12 + 409 + 96 + 8 + 3 + 20 + 12 + 4
 good = 0
+last = 0
 while p + 4 <= len(b):
     w = struct.unpack_from("<i", b, p)[0]
+    t = w
     if w == -666: size = 4 + 1344
     elif w == -777: size = 8
     elif w >= 0x27100000:
@@ -226,11 +265,43 @@ while p + 4 <= len(b):
         n = struct.unpack_from("<i", b, p + 43)[0]
         if not 0 <= n <= 152: break
         size = 47 + n
+        t = w - 0x27100000
     else: size = 11
     if p + size > len(b): break
-    if w not in (-666, -777): good += 1
+    if w not in (-666, -777):
+        if t < last or t - last > 5 << 16: break
+        last = t
+        good += 1
     p += size
 print(good)
+P
+}
+
+# damage_time OUT WHAT: the recording with the game time of the first frame
+# after the map record damaged: "max" the largest word a frame can hold
+# (22768 s, a wait of hours at recorded speed), "zero" reset to 0, "back"
+# one tick before the frame ahead of it, "leap" six seconds ahead of it.
+damage_time() {
+    python3 - "$work/lastmisn.rcd" "$1" "$2" <<'P'
+import struct, sys
+b = bytearray(open(sys.argv[1], "rb").read())
+what = sys.argv[3]
+p = 61 + 3972 + 4 + 44 + 32 + 12 + 409 + 96 + 8 + 3 + 20 + 12 + 4
+seen_map = False
+last = 0
+while p < len(b):
+    w = struct.unpack_from("<i", b, p)[0]
+    if w == -666: seen_map = True; p += 4 + 1344; continue
+    if w == -777: p += 8; continue
+    full = w >= 0x27100000
+    t = w - 0x27100000 if full else w
+    if seen_map:
+        new = {"max": 0x7FFFFFFF - 0x27100000, "zero": 0, "back": last - 1, "leap": last + (6 << 16)}[what]
+        struct.pack_into("<i", b, p, new + 0x27100000 if full else new)
+        break
+    last = t
+    p += 47 + struct.unpack_from("<i", b, p + 43)[0] if full else 11
+open(sys.argv[2], "wb").write(b)
 P
 }
 
@@ -273,6 +344,14 @@ open(sys.argv[2], "wb").write(b)
 P
 flight count lastmisn.rcd
 prefix count "$(good_frames "$rcd")"
+
+# Damaged frame times end playback through the same question, at once: the
+# good part plays as recorded and nothing waits for the damaged time.
+for what in max zero back leap; do
+    damage_time "$rcd" "$what"
+    flight "time-$what" lastmisn.rcd
+    prefix "time-$what" "$(good_frames "$rcd")"
+done
 
 # A header cut short, and no recording at all: fatal 50 with the path.
 head -c 3000 "$work/lastmisn.rcd" > "$rcd"

@@ -77,9 +77,28 @@ for prog in flight tutor; do
     out=$("$bin/$prog" NULL 2>&1); rc=$?
     check "$prog without catalog.ini" "$rc" "$out" " - catalog.ini." -
 
-    # With everything in place the start-up goes past all of these.
+    # A damaged cockpit colour table names itself (not the message file).
     fresh
+    head -c 100 ../data/art/GCLUT.LUT > gclut.cut && mv gclut.cut ../data/art/GCLUT.LUT
+    printf 'frame 5 quit\n' > "$work/quit.kin"
+    tutorflag=
+    [ "$prog" = tutor ] && tutorflag=--tutor
+    out=$(KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$work/run" $tutorflag 2>&1); rc=$?
+    check "$prog with GCLUT.LUT cut short" "$rc" "$out" 'GCLUT.LUT.' '..\\data\\art\\GCLUT.LUT\nError Number:  50'
+
+    # With everything in place the start-up goes past all of these. A save
+    # killed before its rename left its temporary file: start-up removes it,
+    # but not one whose process still runs (this script's shell).
+    fresh
+    sh -c 'exit 0' & gone=$!
+    wait "$gone"
+    stale=$(printf 'KN%06X.TMP' "$gone")
+    live=$(printf 'KN%06X.TMP' $$)
+    printf 'half a save' > "$stale"
+    printf 'being written' > "$live"
     out=$("$bin/$prog" NULL 2>&1)
+    [ ! -e "$stale" ] || fail "$prog: the stale $stale was not removed at start-up"
+    [ -e "$live" ] || fail "$prog: $live of a running process was removed"
     case "$out" in
         *"error.iff"* | *" - $own."* | *"catalog.ini"*) fail "$prog in the whole tree stopped early: $out" ;;
     esac

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
 #include <thread>
 
 #include "host/host.h"
@@ -125,6 +132,117 @@ TEST(DosPaths, DiskAndHandleFigures) {
     EXPECT_GT(host::DiskFreeBytes("."), 0u);
     EXPECT_GT(host::DiskFreeBytes("no\\such\\dir\\file"), 0u);
     EXPECT_GE(host::FileHandleLimit(), 30);
+}
+
+// The temporary file name of a whole-file replace made by process `pid`.
+std::string TempName(long pid) {
+    char name[16];
+    std::snprintf(name, sizeof name, "KN%06lX.TMP", pid);
+    return name;
+}
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t EndedPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Start-up removes what a killed save left behind, and nothing that a
+// running process may still be writing or that is not of its own naming.
+TEST(TempFiles, StaleOnesAreRemovedLiveOnesKept) {
+    TempDir dir;
+    const pid_t gone = EndedPid();
+    const pid_t live = fork();   // runs until the test ends it
+    if (live == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(live, 0);
+    dir.write(TempName(gone), "left by a killed save");
+    dir.write(TempName(live), "being written");
+    std::string lower = TempName(EndedPid());
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    dir.write(lower, "left, in lower case");
+    // Locked by its writer: another pid namespace's process may look dead.
+    const std::string locked = TempName(EndedPid());
+    dir.write(locked, "locked");
+    const int lockFd = open(locked.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+    const char* others[] = {"KN12345.TMP", "KNXYZXYZ.TMP", "ZZ000001.TMP", "KN000001.TXT", "KN0000012.TMP", "CNTRL.DAT"};
+    for (const char* o : others) dir.write(o, "not a leftover");
+
+    EXPECT_EQ(host::RemoveStaleTempFiles(""), 2);
+    EXPECT_FALSE(dir.exists(TempName(gone)));
+    EXPECT_FALSE(dir.exists(lower));
+    EXPECT_TRUE(dir.exists(TempName(live)));
+    EXPECT_TRUE(dir.exists(locked));
+    for (const char* o : others) EXPECT_TRUE(dir.exists(o)) << o;
+    close(lockFd);
+    EXPECT_EQ(host::RemoveStaleTempFiles("."), 1);   // its lock is gone now
+    EXPECT_FALSE(dir.exists(locked));
+
+    // A replacement under way in this process is its own file, kept.
+    host::Replacement r;
+    ASSERT_TRUE(host::BeginReplace("CNTRL.DAT", &r));
+    EXPECT_EQ(r.tempPath, TempName(getpid()));
+    EXPECT_EQ(host::RemoveStaleTempFiles(""), 0);
+    EXPECT_TRUE(dir.exists(r.tempPath));
+    std::fputs("new", r.file);
+    EXPECT_TRUE(host::FinishReplace(&r, true));
+    EXPECT_EQ(dir.read("CNTRL.DAT"), "new");
+
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
+    EXPECT_EQ(host::RemoveStaleTempFiles(""), 1);
+    EXPECT_FALSE(dir.exists(TempName(live)));
+    for (const char* o : others) EXPECT_TRUE(dir.exists(o)) << o;
+}
+
+// A leftover under this process's own name (an earlier process had the pid)
+// does not stop a save; a second replacement while one is under way fails
+// rather than share the file.
+TEST(TempFiles, OwnNameLeftoverIsTakenOver) {
+    TempDir dir;
+    dir.write(TempName(getpid()), "an earlier process's");
+    ASSERT_TRUE(host::ReplaceWholeFile("a.dat", "A", 1));
+    EXPECT_EQ(dir.read("a.dat"), "A");
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
+
+    host::Replacement first, second;
+    ASSERT_TRUE(host::BeginReplace("a.dat", &first));
+    EXPECT_FALSE(host::BeginReplace("b.dat", &second));
+    EXPECT_TRUE(dir.exists(first.tempPath));
+    host::AbandonReplace(&first);
+    EXPECT_EQ(dir.read("a.dat"), "A");
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
+}
+
+// The recorder's commit: buffered bytes reach the file and the disk, and a
+// failure of either step is reported.
+TEST(CommitFile, FlushesAndSyncs) {
+    TempDir dir;
+    FILE* f = std::fopen("rec.rcd", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("frame", f);
+    EXPECT_TRUE(host::CommitFile(f));
+    EXPECT_EQ(dir.read("rec.rcd"), "frame");
+    std::fclose(f);
+
+    FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    std::fputs("frame", full);
+    EXPECT_FALSE(host::CommitFile(full));   // the flush fails
+    std::fclose(full);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FILE* pipeEnd = fdopen(fds[1], "wb");
+    EXPECT_FALSE(host::CommitFile(pipeEnd));   // a pipe cannot be synced
+    std::fclose(pipeEnd);
+    close(fds[0]);
+    EXPECT_FALSE(host::CommitFile(nullptr));
 }
 
 }  // namespace

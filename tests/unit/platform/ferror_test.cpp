@@ -10,6 +10,7 @@
 #include "platform/alloc.h"
 #include "platform/ferror.h"
 #include "platform/langtext.h"
+#include "platform/utils.h"
 #include "tests/support/tempdir.h"
 
 // Every test that initialises the module does so in a death-test child: the
@@ -135,6 +136,49 @@ TEST_F(FatalDeathTest, LogsTheFormattedText) {
     EXPECT_EXIT(FatalError(101, "weapon.iff", "%s, %s, #%d", "weapon.iff", "HELL", 3), testing::ExitedWithCode(1),
                 "");
     EXPECT_EQ(Log(), "weapon.iff, HELL, #3\nError Number:  101\n");
+}
+
+// Bytes from a damaged file (a chunk name, a file name) are shown as \xNN,
+// on the screen and in the log; the log keeps its own line breaks and tabs.
+TEST_F(FatalDeathTest, UnprintableBytesAreShownEscaped) {
+    struct Case {
+        const char* detail;
+        const char* value;
+        const char* shown;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"TAN\x01", "TAN\x9A", "File not found - TAN\\x01.\n\n", "chunk TAN\\x9A\n"},
+        {"a\nb\tc\x7F", "x\ty\nz", "File not found - a\\x0Ab\\x09c\\x7F.\n\n", "chunk x\ty\nz\n"},
+        {"plain.iff", "\xFF\x1B[2J", "File not found - plain.iff.\n\n", "chunk \\xFF\\x1B[2J\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        Reset();
+        EXPECT_EXIT(
+            {
+                CaptureStdout();
+                FatalError(50, c.detail, "chunk %s", c.value);
+            },
+            testing::ExitedWithCode(1), "");
+        EXPECT_EQ(Out(), std::string(c.shown) + "\n\n");
+        EXPECT_EQ(Log(), std::string(c.logged) + "Error Number:  50\n");
+    }
+}
+
+// A detail or value built in the path buffer survives the stop building
+// error.iff's path in the same buffer.
+TEST_F(FatalDeathTest, ANameInThePathBufferNamesItself) {
+    Reset();
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            const char* name = MakePath("..\\art\\", "GCLUT", ".LUT");
+            FatalError(50, name, "%s", name);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "File not found - ..\\art\\GCLUT.LUT.\n\n\n\n");
+    EXPECT_EQ(Log(), "..\\art\\GCLUT.LUT\nError Number:  50\n");
 }
 
 TEST_F(FatalDeathTest, WithoutTextOldLogSurvives) {

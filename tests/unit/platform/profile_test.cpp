@@ -174,7 +174,16 @@ TEST(ProfileWrite, RewritesFiles) {
         {"inserted before the empty line", "[S]\nL=2\n\n[T]\n", "S", "K", "v", "[S]\nL=2\nK=v\n\n[T]\n"},
         {"appended at the end, last line kept", "[S]\nL=2", "S", "K", "v", "[S]\nL=2\nK=v\n"},
         {"longer key is not the key", "[S]\nKK=1\n", "S", "K", "v", "[S]\nKK=1\nK=v\n"},
-        {"DOS line ends become LF", "[S]\r\nK=old\r\n\x1a", "S", "K", "v", "[S]\nK=v\n"},
+        // A DOS file stays one: every line keeps its own end, and the lines
+        // the writer adds take the file's first one.
+        {"DOS line ends kept, Ctrl-Z dropped", "[S]\r\nK=old\r\n\x1a", "S", "K", "v", "[S]\r\nK=v\r\n"},
+        {"DOS section appended", "[A]\r\nx=1\r\n", "S", "K", "v", "[A]\r\nx=1\r\n\r\n[S]\r\nK=v\r\n"},
+        {"DOS inserted before the empty line", "[S]\r\nL=2\r\n\r\n[T]\r\n", "S", "K", "v",
+         "[S]\r\nL=2\r\nK=v\r\n\r\n[T]\r\n"},
+        {"DOS last line without its end", "[S]\r\nL=2", "S", "K", "v", "[S]\r\nL=2\r\nK=v\r\n"},
+        {"mixed ends each kept", "[S]\nK=1\r\nL=2\n\n[T]\r\nM=3\r\n", "S", "K", "v",
+         "[S]\nK=v\r\nL=2\n\n[T]\r\nM=3\r\n"},
+        {"lone CR stays inside its line", "[S]\nA=1\rB\r\n", "S", "K", "v", "[S]\nA=1\rB\r\nK=v\n"},
         {"empty value", "[S]\nK=old\n", "S", "K", "", "[S]\nK=\n"},
         {"long lines survive", nullptr, "S", "K", "v", ""},  // filled below
     };

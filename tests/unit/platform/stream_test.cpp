@@ -274,6 +274,23 @@ TEST(WholeFiles, AReadOnlyFileOrADeviceCannotBeCreatedOver) {
     EXPECT_TRUE(NoTempFilesIn(dir.path()));
 }
 
+// The quiet form: what the plain save stops on is a plain "not written",
+// and whatever stands there stays as it was.
+TEST(WholeFiles, AQuietSaveThatCannotCreateReportsIt) {
+    TempDir dir;
+    fatal_capture::WriteErrorIff();
+    dir.write("bg.raw", "an older screen");
+    ASSERT_TRUE(host::SetReadOnly("bg.raw", true));
+    dir.mkdir("Sub");
+    const struct { const char* path; } refused[] = {{"BG.RAW"}, {"SUB"}, {"nodir\\bg.raw"}, {"/dev/null"}};
+    for (const auto& c : refused) EXPECT_EQ(SaveWholeFileQuietly(c.path, "screen", 6), 0) << c.path;
+    EXPECT_EQ(dir.read("bg.raw"), "an older screen");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Sub"));
+    EXPECT_EQ(SaveWholeFileQuietly("fresh.raw", "screen", 6), 1);
+    EXPECT_EQ(dir.read("fresh.raw"), "screen");
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
+}
+
 int SaveUnderSizeLimit(rlim_t limit, const std::string& bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit rl = {limit, limit};
