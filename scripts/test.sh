@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer configuration
-# and runs every test of both through CTest; also compiles a clang Release
-# configuration without SDL2 and runs each of its fuzz targets briefly.
+# Installs what is missing, builds two configurations (gcc's normal build with
+# SDL2; clang's Release build without SDL2, with the sanitizers and the fuzz
+# targets) and runs every test of both through CTest, then each fuzz target
+# briefly.
 # Each step says how long it took. KN_JOBS sets how many compilers and tests
 # run at once (default: the cores).
 set -euo pipefail
@@ -20,18 +21,24 @@ step() {
 }
 took() { echo "== took $((SECONDS - step_start)) s"; }
 
-step "build: normal"
+step "build: normal (gcc, SDL2)"
 bash "$top/scripts/build.sh" normal; took
-step "build: address and undefined-behaviour sanitizers"
-bash "$top/scripts/build.sh" sanitize; took
-# Compiled only: another compiler, a Release build and no SDL2 must build too.
+
+# The second configuration is clang's Release build without SDL2, with the
+# address and undefined-behaviour sanitizers (and the fuzzer's coverage hooks):
+# the whole suite runs under the sanitizers there, and its fuzz targets run
+# briefly. Without clang the gcc sanitizer build takes its place.
 have_clang=0
 if command -v clang++ > /dev/null; then
-  step "build: clang, Release, without SDL2, with the fuzz targets"
+  step "build: clang, Release, without SDL2, sanitizers, fuzz targets"
   bash "$top/scripts/build.sh" clang; took
   have_clang=1
+  sandir="$top/build-clang"
 else
-  echo "== clang++ is missing: the clang build and the fuzz targets are skipped" >&2
+  echo "== clang++ is missing: the sanitizer run uses gcc's build and the fuzz targets are skipped" >&2
+  step "build: gcc, Debug, sanitizers"
+  bash "$top/scripts/build.sh" sanitize; took
+  sandir="$top/build-san"
 fi
 
 status=0
@@ -39,9 +46,9 @@ step "tests (normal build)"
 (cd "$top/build" && ctest --output-on-failure -j "$jobs") || status=1
 took
 step "tests (address and undefined-behaviour sanitizers)"
-(cd "$top/build-san" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+(cd "$sandir" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
    LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
-   ctest --output-on-failure -j "$jobs") || status=1
+   ctest --output-on-failure -j "$jobs" -LE normal-only) || status=1
 took
 if [ $have_clang -eq 1 ]; then
   step "fuzz targets, ${KN_FUZZ_SECONDS:-3} s each"

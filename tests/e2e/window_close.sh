@@ -1,4 +1,5 @@
 #!/bin/bash
+# Sanitizer build: not run (it has no SDL2; the normal build runs the window).
 # The demo mission in a window on a private X server: closing the window, as a
 # window manager's close button does, quits the mission through the same path
 # as the player's confirmed quit: flight exits with code 4 and writes
