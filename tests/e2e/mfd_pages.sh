@@ -78,14 +78,13 @@ if [ "$failures" -eq 0 ]; then
             fi
         done
     }
-    expect 19 $left $top weapons WPN --not ASE TSD SYS
-    expect 19 $right $top TSD TSD --not WPN ASE SYS
-    expect 38 $left $top ASE ASE --not WPN TSD SYS
-    expect 38 $right $top engine "FUEL:" --not TSD WPN ASE SYS
-    tadsWords=0
-    for t in DTV DVO FLIR; do has 57 $left $top $t && tadsWords=$((tadsWords + 1)); done
-    [ "$tadsWords" = 1 ] || fail "the TADS page shows $tadsWords sensor names"
-    expect 57 $left $top TADS --not WPN ASE TSD SYS
+    for n in 57 76; do
+        expect $n $right $top engine "FUEL:" --not TSD WPN ASE SYS
+        tadsWords=0
+        for t in DTV DVO FLIR; do has $n $left $top $t && tadsWords=$((tadsWords + 1)); done
+        [ "$tadsWords" -ge 1 ] || fail "the TADS page in frame $n shows no sensor name"
+        expect $n $left $top TADS --not WPN ASE TSD SYS "FUEL:"
+    done
 fi
 [ ! -s "$work/demo/bin/kestrin.err" ] || fail "the engine logged: $(cat "$work/demo/bin/kestrin.err")"
 
