@@ -201,7 +201,10 @@ int32_t ILBMPalette(const uint8_t* picture, size_t size, uint8_t* palette) {
     if (!picture || !palette || size < 12) return 0;
     const size_t at = FindChunk(picture, size, "CMAP");
     if (!at) return 0;
-    for (size_t i = 0; i < size_t(kPictureRowBytes); ++i) palette[i] = at + i < size ? picture[at + i] / 4 : 0;
+    // The chunk's entries, by the size the search steps over it with; the
+    // bytes behind it belong to the next chunk.
+    const size_t end = std::min(size, at + Be16(picture + at - 2));
+    for (size_t i = 0; i < size_t(kPictureRowBytes); ++i) palette[i] = at + i < end ? picture[at + i] / 4 : 0;
     return 1;
 }
 

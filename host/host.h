@@ -59,6 +59,13 @@ FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirec
 bool ReadFileCached(const char* dosPath, std::string* bytes);
 // Drops every kept file (a writer that changed one calls it).
 void ForgetCachedFiles();
+// How often the disk was gone to since the start: files read by
+// ReadFileCached and directories listed for case-blind look-ups (what the
+// kept copies save).
+struct FileCacheCounts {
+    uint64_t filesRead = 0, directoriesListed = 0;
+};
+FileCacheCounts FileCacheCountsSoFar();
 bool FileExists(const char* dosPath);
 bool IsDirectory(const char* dosPath);
 int RemoveFile(const char* dosPath);

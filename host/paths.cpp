@@ -75,6 +75,8 @@ bool Settled(const struct stat& st) {
     return nanos(now) - std::max(nanos(st.st_mtim), nanos(st.st_ctim)) > kSettledNanos;
 }
 
+FileCacheCounts g_cache_counts;
+
 struct KeptListing {
     dev_t device;
     ino_t inode;
@@ -102,6 +104,7 @@ const std::vector<std::string>& DirectoryNames(const std::string& dir) {
         SameTime(it->second.modified, st.st_mtim) && SameTime(it->second.changed, st.st_ctim))
         return it->second.names;
     if (DIR* d = opendir(dir.c_str())) {
+        ++g_cache_counts.directoriesListed;
         while (dirent* e = readdir(d)) {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
             fresh.emplace_back(e->d_name);
@@ -268,6 +271,7 @@ bool ReadFileCached(const char* dosPath, std::string* bytes) {
     }
     FILE* f = std::fopen(p.native.c_str(), "rb");
     if (!f) return false;
+    ++g_cache_counts.filesRead;
     // The times are taken from the open file, so what is kept is what was read.
     if (fstat(fileno(f), &st) != 0) {
         std::fclose(f);
@@ -292,6 +296,8 @@ void ForgetCachedFiles() {
     KeptFiles().clear();
     KeptListings().clear();
 }
+
+FileCacheCounts FileCacheCountsSoFar() { return g_cache_counts; }
 
 bool FileExists(const char* dosPath) {
     if (!dosPath) return false;

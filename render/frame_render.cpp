@@ -183,6 +183,9 @@ void RenderFrame() {
             RenderCockpit();
         else
             InvalidateCockpit();
+        // The recorder pane goes under the helmet display here and over
+        // everything again at the end.
+        DrawRecorderPane();
         if (player && View.view >= 1 && View.view <= 5) RenderIHADSS();
         // The countermeasure sprites and the tracers take their new places in the next frame.
         PlaceCountermeasureSprites();
@@ -192,8 +195,8 @@ void RenderFrame() {
     }
     if (kTutorBuild) DrawTutorialOverlay();
     ShowStatusLine(height);
-    DrawRecorderPane();
     UpdateDebugStats();
+    DrawRecorderPane();
     PresentFrame();
     GameSeed(static_cast<uint32_t>(seed));
 }

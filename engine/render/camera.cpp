@@ -92,7 +92,8 @@ namespace {
 // The bucket sort orders the nodes by where their keys end in the halvings
 // of the key range [lo, hi]: at each halving a key above the midpoint (far
 // first; below it, near first) goes to the part drawn first, and the
-// halvings stop where the part behind is narrower than the bucket width.
+// halvings stop where the upper half (hi - mid, in either order) is
+// narrower than the bucket width.
 // Keys in one bucket keep their list order. That is the order a stable
 // partition of the list at each midpoint gives; here each key's way down is
 // worked out once and the nodes are put in order by a stable radix sort of
@@ -108,7 +109,7 @@ uint64_t WayDown(int64_t lo, int64_t hi, int32_t key, int64_t width, int* levels
         const int64_t mid = (lo + hi) >> 1;
         const bool first = Descending ? key > mid : key < mid;
         bits |= uint64_t{first} << (63 - level);
-        if ((Descending ? hi - mid : mid - lo) < width || level == 63) {
+        if (hi - mid < width || level == 63) {
             if (level + 1 > *levels) *levels = level + 1;
             return bits;
         }
@@ -143,7 +144,7 @@ KN_WAYS_TARGET void WaysDown8(int64_t lo0, int64_t hi0, const int32_t* keys, int
         const __mmask8 first = Descending ? _mm512_cmpgt_epi64_mask(key, mid) : _mm512_cmplt_epi64_mask(key, mid);
         bits = _mm512_mask_or_epi64(bits, first & active, bits,
                                     _mm512_set1_epi64(static_cast<int64_t>(uint64_t{1} << (63 - level))));
-        const __m512i room = Descending ? _mm512_sub_epi64(hi, mid) : _mm512_sub_epi64(mid, lo);
+        const __m512i room = _mm512_sub_epi64(hi, mid);
         const __mmask8 stop = level == 63 ? active : (_mm512_cmplt_epi64_mask(room, w) & active);
         if (stop && level + 1 > *levels) *levels = level + 1;
         active = static_cast<__mmask8>(active & ~stop);

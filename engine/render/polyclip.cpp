@@ -61,8 +61,9 @@ void ClipPlaneBy(const Polygon* in, Polygon* out, const Plane& plane, const Comp
         const double eq = plane(q);
         const bool pIn = ep <= 0, qIn = eq <= 0;
         // Components the caller does not carry are left at 0.
-        if (pIn != qIn && k < kPolyVertMax) components.Interpolate(out->v[k++], *p, q, ep / (ep - eq));
-        if (qIn && k < kPolyVertMax) out->v[k++] = q;
+        // The callers keep n within kPolyPassInMax, so out has room.
+        if (pIn != qIn) components.Interpolate(out->v[k++], *p, q, ep / (ep - eq));
+        if (qIn) out->v[k++] = q;
         p = &q;
         ep = eq;
     }
@@ -125,6 +126,10 @@ struct BoxLimits {
 }  // namespace
 
 void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound) {
+    if (in->count > kPolyPassInMax) {
+        std::fprintf(stderr, "ClipToPlane(): too many vertices: %d (max=%d)\n", in->count, kPolyPassInMax);
+        std::exit(1);
+    }
     out->mask = in->mask;
     ClipPlane(in, out, axis, sign, bound, AnyComponents(in->mask));
 }
@@ -133,7 +138,8 @@ namespace {
 
 // Plane k of the box: axis k / 2, the upper side for odd k.
 void ClipOnePlane(const PolyVertPolygon* in, PolyVertPolygon* out, int k, double bound) {
-    ClipToPlane(in, out, k / 2, (k & 1) ? 1 : -1, bound);
+    out->mask = in->mask;
+    ClipPlane(in, out, k / 2, (k & 1) ? 1 : -1, bound, AnyComponents(in->mask));
 }
 
 void ClipOnePlane(const TexturedPolygon* in, TexturedPolygon* out, int k, double bound) {
@@ -161,8 +167,8 @@ void CopyPolygon(TexturedPolygon* to, const TexturedPolygon* from) {
 
 template <class Polygon>
 int32_t ClipToBox(Polygon* p, const ClipBox* box) {
-    if (p->count + 6 > kPolyVertMax) {
-        std::fprintf(stderr, "PolyClipToBox(): too many vertices: %d (max=%d-6)\n", p->count, kPolyVertMax);
+    if (p->count > kPolyClipInMax) {
+        std::fprintf(stderr, "PolyClipToBox(): too many vertices: %d (max=%d-6)\n", p->count, kPolyClipLimit);
         std::exit(1);
     }
     // Beyond a plane with every vertex: nothing left; beyond none: untouched.

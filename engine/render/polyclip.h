@@ -1,4 +1,4 @@
-// Homogeneous polygon clipping: polygons of up to 16 vertices, each 16
+// Homogeneous polygon clipping: polygons of up to 10 vertices in, each 16
 // doubles of which a mask says which the caller carries, clipped in place
 // against an axis-aligned box in clip coordinates (sx, sy, sz over sw).
 #pragma once
@@ -23,7 +23,23 @@ struct PolyVert {
     double operator[](int i) const { return c[i]; }
 };
 
-constexpr int32_t kPolyVertMax = 16;
+// At most kPolyClipLimit - 6 vertices come in (six planes, each adding one
+// vertex to a convex polygon, keep it within kPolyClipLimit).
+constexpr int32_t kPolyClipLimit = 16;
+constexpr int32_t kPolyClipInMax = kPolyClipLimit - 6;
+
+// A pass keeps at most every vertex inside and adds one at each crossing;
+// a crossing needs a vertex on either side, so n vertices give at most
+// 3n / 2. A polygon that is not convex can grow so at every plane, and a
+// polygon holds the most the six planes can make of kPolyClipInMax.
+constexpr int32_t PolyClipWorstCase(int32_t n, int planes) {
+    return planes == 0 ? n : PolyClipWorstCase(n * 3 / 2, planes - 1);
+}
+constexpr int32_t kPolyVertMax = PolyClipWorstCase(kPolyClipInMax, 6);
+// The most vertices one pass (ClipToPlane) takes without outgrowing a
+// polygon: the largest n whose 3n / 2 fits.
+constexpr int32_t kPolyPassInMax = (2 * kPolyVertMax + 1) / 3;
+static_assert(kPolyPassInMax * 3 / 2 <= kPolyVertMax && (kPolyPassInMax + 1) * 3 / 2 > kPolyVertMax);
 
 struct PolyVertPolygon {
     int32_t count;
@@ -52,11 +68,13 @@ struct TexturedPolygon {
 };
 
 // 2: nothing outside (unchanged); 0: wholly outside (count 0); 1: clipped
-// (the count may be below 3). More than 10 vertices in ends the program.
+// (the count may be below 3; a polygon that is not convex may come back with
+// more than 16). More than 10 vertices in ends the program.
 int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box);
 // The same clip of a polygon carrying sx, sy, sz, sw, u and v, with the same
 // results, value for value, as the form above with that mask.
 int32_t PolyClipToBox(TexturedPolygon* p, const ClipBox* box);
 // One pass against sign * v[axis] <= sw * bound; the mask carries over.
+// More than kPolyPassInMax vertices in ends the program.
 void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound);
 void DumpPolyVertPolygon(const char* name, const PolyVertPolygon* p);

@@ -13,6 +13,7 @@
 #endif
 
 #include "engine/render/errors.h"
+#include "engine/render/polyclip.h"
 #include "engine/render/rendersys.h"
 #include "engine/render/spans.h"
 #include "engine/render/texcache.h"
@@ -64,8 +65,8 @@ void TransformVertices(MeshVertex* vertices, int32_t count, const FixVector& off
 
 namespace {
 
-// The largest polygon drawn; the clipper hands out at most 16 vertices.
-constexpr int32_t kMaxPolygonVertices = 64;
+// The largest polygon drawn: the most the clipper hands out.
+constexpr int32_t kMaxPolygonVertices = kPolyVertMax;
 
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
@@ -94,6 +95,9 @@ struct EdgeState {
     }
 };
 
+// Floor of a y with 8 fraction bits, in scan lines.
+inline int32_t ScanOf(int32_t y) { return y >> 8; }
+
 // An edge from a to b (b lower on screen) positioned at scan line s. Short
 // edges keep the quotient inside 32 bits and do not step the haze.
 void SetupEdge(EdgeState& e, const ScreenVertex& a, const ScreenVertex& b, const VertexValues& va,
@@ -120,11 +124,11 @@ void SetupEdge(EdgeState& e, const ScreenVertex& a, const ScreenVertex& b, const
     e.pu = va.pu + e.pustep * foff;
     e.pv = va.pv + e.pvstep * foff;
     e.pr = va.pr + e.prstep * foff;
-    e.h = va.haze;
+    // The haze starts at a's value on the edge's first scan line; an edge
+    // taken up further down (rows above the window skipped) has stepped it
+    // once for each row passed over, as the other values have.
+    e.h = Wrap(int64_t{va.haze} + int64_t{e.hstep} * (s - (ScanOf(a.y) + 1)));
 }
-
-// Floor of a y with 8 fraction bits, in scan lines.
-inline int32_t ScanOf(int32_t y) { return y >> 8; }
 
 struct Clip {
     int32_t x0, x1, y0, y1;   // inclusive, inside both the window and the buffer

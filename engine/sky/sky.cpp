@@ -446,7 +446,9 @@ void Sky::DrawHazeBand(RenderCamera* camera) {
                                {{b.x, b.y, bottom}, 1, 255},
                                {{a.x, a.y, bottom}, 1, 1}};
     const double f = std::ldexp(1.0, std::clamp(camera->focal_shift, 0, 30));
-    TexturedPolygon poly{};
+    // Only the four corners are written (the polygon has room for what the
+    // clipper could make of any polygon).
+    TexturedPolygon poly;
     poly.count = 4;
     for (int i = 0; i < 4; ++i) {
         const ProjectedPoint q = camera->ToCameraSpace(corners[i].p);

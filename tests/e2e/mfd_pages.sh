@@ -4,6 +4,8 @@
 # the TSD; the page keys step them (left to ASE, right to the engine page);
 # the left MFD's previous-page key brings up the TADS page, whose picture is
 # the sight camera's view of the world and changes when the sight zooms in.
+# Each page is told by its own words (title, fuel line, sensor name) found in
+# its MFD in the tiny font.
 # Usage: mfd_pages.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfd
@@ -54,6 +56,35 @@ if [ "$failures" -eq 0 ]; then
     [ "$tadsInk" -ge 3000 ] || fail "the TADS page shows $tadsInk green pixels"
     [ "$tadsColours" -ge 3 ] || fail "the TADS picture has $tadsColours colours"
     [ "$tadsSum" != "$zoomSum" ] || fail "zooming in did not change the TADS picture"
+
+    # Each page's own words in its MFD (searched for in the MFD and a margin
+    # round it, so a small move of the layout still finds them) and not
+    # another page's title.
+    font="$work/demo/data/fonts/tinyfont.fnt"
+    has() {   # has FRAME X Y TEXT: the text is on the MFD at (x, y)
+        [ "$(python3 "$(dirname "$0")/tools/findtext.py" "$(f "$1")" "$font" "$4" \
+            $(($2 - 8)) $(($3 - 8)) $(($2 + 79)) $(($3 + 79)))" != none ]
+    }
+    expect() {   # expect FRAME X Y PAGE SHOWN... NOT-SHOWN...
+        local n=$1 x=$2 y=$3 page=$4
+        shift 4
+        local want=1 t
+        for t in "$@"; do
+            if [ "$t" = "--not" ]; then want=0; continue; fi
+            if has "$n" "$x" "$y" "$t"; then
+                [ $want = 1 ] || fail "the $page page shows \"$t\""
+            else
+                [ $want = 0 ] || fail "the $page page does not show \"$t\""
+            fi
+        done
+    }
+    for n in 57 76; do
+        expect $n $right $top engine "FUEL:" --not TSD WPN ASE SYS
+        tadsWords=0
+        for t in DTV DVO FLIR; do has $n $left $top $t && tadsWords=$((tadsWords + 1)); done
+        [ "$tadsWords" -ge 1 ] || fail "the TADS page in frame $n shows no sensor name"
+        expect $n $left $top TADS --not WPN ASE TSD SYS "FUEL:"
+    done
 fi
 [ ! -s "$work/demo/bin/kestrin.err" ] || fail "the engine logged: $(cat "$work/demo/bin/kestrin.err")"
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -105,8 +106,22 @@ inline ::testing::AssertionResult Enter(const std::string& dir, std::string* old
 
 class DemoTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(demotree::Enter(dir_.path(), &old_)); }
+    // What the demo mission's set-up and the cockpit fixtures change (the
+    // data paths, the mission's settings and directories) is put back
+    // afterwards, so no later test in the process runs with it (the sprite
+    // slots of the settings would have it make bitmaps without an engine).
+    void SetUp() override {
+        std::memcpy(savedFont_, PathFont, sizeof savedFont_);
+        std::memcpy(savedFlyart_, PathFlyart, sizeof savedFlyart_);
+        savedSettings_ = Settings;
+        savedDirs_ = MissionDirs;
+        ASSERT_TRUE(demotree::Enter(dir_.path(), &old_));
+    }
     void TearDown() override {
+        std::memcpy(PathFont, savedFont_, sizeof savedFont_);
+        std::memcpy(PathFlyart, savedFlyart_, sizeof savedFlyart_);
+        Settings = savedSettings_;
+        MissionDirs = savedDirs_;
         if (engine_) {
             for (SpriteEffect& s : Sprites)
                 if (s.renderObject) RemoveBitmap(s.renderObject);
@@ -141,4 +156,8 @@ protected:
     TempDir dir_{false};
     std::string old_;
     bool engine_ = false;
+    char savedFont_[sizeof PathFont] = {};
+    char savedFlyart_[sizeof PathFlyart] = {};
+    MissionSettings savedSettings_{};
+    MissionDirectories savedDirs_{};
 };

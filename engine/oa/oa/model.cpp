@@ -266,9 +266,10 @@ int MappedPolygon::Read(IFFFile& file, VertexList& vertices, const TextureList& 
     const TextureEntry* t = textures.Entry(texture_index);
     for (int k = 0; k < corner_count; ++k) {
         const uint32_t u = Le16(r + 14 + 4 * k), v = Le16(r + 16 + 4 * k);
-        // Texels are read unmasked: a coordinate must lie on its texture (v
-        // may reach two rows past the end, which repeat the last row).
-        if (t && t->block && (u >= t->width || v > t->height + 1)) return 1;
+        // A coordinate lies on its texture or on its far edges: u up to the
+        // width (the samplers hold a sample to the last column), v up to two
+        // rows past the end, which repeat the last row.
+        if (t && t->block && (u > t->width || v > t->height + 1)) return 1;
         uv[k][0] = static_cast<int32_t>(u << 16);
         uv[k][1] = static_cast<int32_t>(v << 16);
     }

@@ -138,8 +138,12 @@ int32_t PolygonKey(const PolygonPrimitive& p) {
 bool BackFacing(const PolygonPrimitive& p) {
     const TransformedVertex* t[3] = {p.corners[0]->link, p.corners[1]->link, p.corners[2]->link};
     if ((t[0]->flags & t[1]->flags & t[2]->flags & kTvProjected) != 0) {
-        const int64_t a = int64_t{Pixel(t[0]->sx) - Pixel(t[1]->sx)} * (Pixel(t[2]->sy) - Pixel(t[1]->sy));
-        const int64_t b = int64_t{Pixel(t[0]->sy) - Pixel(t[1]->sy)} * (Pixel(t[2]->sx) - Pixel(t[1]->sx));
+        // The exact screen positions (8 fraction bits), not the pixels: a
+        // face thinner than half a pixel still has its winding. The products
+        // of two 33-bit differences need more than 64 bits.
+        using Wide = __int128;
+        const Wide a = Wide{int64_t{t[0]->sx} - t[1]->sx} * (int64_t{t[2]->sy} - t[1]->sy);
+        const Wide b = Wide{int64_t{t[0]->sy} - t[1]->sy} * (int64_t{t[2]->sx} - t[1]->sx);
         return b < a;
     }
     const long double x0 = t[0]->x, y0 = t[0]->y, z0 = t[0]->z;

@@ -153,8 +153,17 @@ TEST(FatalExitDeath, ASecondCallWhilePendingReturns) {
 
 TEST(FatalExit, ANormalEndPrintsNothing) {
     EXPECT_FALSE(FatalExitPending());
-    FatalExitPrinter();   // nothing pending: no output, no exit
-    SUCCEED();
+    // Nothing pending: the printer writes nothing and does not end the
+    // program, and the normal exit after it (which runs the exit handlers
+    // again) keeps its code. The child's whole error output is the line
+    // written after the printer.
+    EXPECT_EXIT(
+        {
+            FatalExitPrinter();
+            std::fputs("carried on\n", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^carried on\n$");
 }
 
 // What an appearance's data takes counts against the free-memory figure the

@@ -84,24 +84,112 @@ TEST(VisObjectList, SortsManyKeysAndKeepsBoundsAcrossClear) {
     EXPECT_EQ(Keys(wide), (std::vector<int32_t>{INT32_MAX, 0, INT32_MIN}));
 }
 
-// The bucket a key ends in, as the bits of its way down the halvings of the
-// key range: 1 where it goes to the part drawn first.
-std::vector<bool> BucketPath(int64_t lo, int64_t hi, int32_t key, bool descending) {
+// The list partition written out node by node: each segment is split at
+// its midpoint by passing over the nodes that already stand in front and
+// moving every later run of such nodes up behind them, then the front part
+// and the back part are split again, until the range above the midpoint is
+// narrower than the bucket width. A list of its own, so nothing of the
+// list under test is shared.
+struct RefNode {
+    int32_t key;
+    const RenderObject* object;
+    RefNode* next;
+};
+
+// Far first when `descending` (width 1024), else near first (width 512).
+// `anchor` is the link the segment hangs from.
+void RefPartition(int64_t lo, int64_t hi, RefNode** anchor, bool descending) {
     const int64_t width = descending ? 1024 : 512;
-    std::vector<bool> path;
     for (;;) {
         const int64_t mid = (lo + hi) >> 1;
-        const bool first = descending ? key > mid : key < mid;
-        path.push_back(first);
-        if ((descending ? hi - mid : mid - lo) < width) return path;
-        if (first == descending)
-            lo = mid;
-        else
+        auto front = [&](int32_t key) { return descending ? key > mid : key < mid; };
+        auto inRange = [&](int32_t key) { return descending ? key >= lo : key <= hi; };
+        int high = 0, low = 0;
+        RefNode** r = anchor;   // the link after the insertion point
+        while (*r && front((*r)->key)) {
+            ++high;
+            r = &(*r)->next;
+        }
+        RefNode** at = r;
+        while (*at && inRange((*at)->key)) {
+            if (!front((*at)->key)) {
+                ++low;
+                at = &(*at)->next;
+                continue;
+            }
+            RefNode* first = *at;
+            RefNode* last = first;
+            ++high;
+            while (last->next && front(last->next->key)) {
+                last = last->next;
+                ++high;
+            }
+            *at = last->next;
+            last->next = *r;
+            *r = first;
+            r = &last->next;
+        }
+        if (hi - mid < width) return;
+        if (high > 1) {
+            if (descending)
+                RefPartition(mid, hi, anchor, descending);
+            else
+                RefPartition(lo, mid, anchor, descending);
+        }
+        if (low <= 1) return;
+        if (descending)
             hi = mid;
+        else
+            lo = mid;
+        anchor = r;
     }
 }
 
-TEST(VisObjectList, SortsLikeAStableSortByBucket) {
+std::vector<const RenderObject*> RefSort(const VisObjectList& l, bool descending) {
+    std::vector<RefNode> nodes;
+    for (VisObjectNode* n = l.head; n; n = n->next) nodes.push_back(RefNode{n->object->depthKey, n->object, nullptr});
+    for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
+    RefNode* head = nodes.empty() ? nullptr : &nodes[0];
+    if (nodes.size() > 1) RefPartition(l.min_key, l.max_key, &head, descending);
+    std::vector<const RenderObject*> out;
+    for (RefNode* n = head; n; n = n->next) out.push_back(n->object);
+    return out;
+}
+
+TEST(VisObjectList, WorkedOrdersOfBothSorts) {
+    struct Case {
+        std::vector<int32_t> added;
+        bool descending;
+        std::vector<int32_t> sorted;
+    };
+    const Case cases[] = {
+        {{5000, 100, 3000}, true, {5000, 3000, 100}},
+        {{10, 20, 14, 12}, true, {20, 12, 14, 10}},
+        // 0..1023 splits at 511 (1023 - 511 is not below 512), then 0..511
+        // splits at 255 and stops.
+        {{0, 1023, 300}, false, {0, 300, 1023}},
+        // 0..1022 splits at 511 and stops: 0 and 300 keep their list order.
+        {{0, 1022, 300}, false, {300, 0, 1022}},
+        // 0..1600 splits at 800 and stops: the run of far keys moves up
+        // whole, in its order.
+        {{1100, 1600, 1200, 0, 600}, true, {1200, 1600, 1100, 600, 0}},
+        // 100..3900 splits at 2000, then 2000..3900 at 2950 and stops, and
+        // 100..2000 at 1050 and stops.
+        {{2500, 100, 3900, 1500, 3100, 900}, true, {3100, 3900, 2500, 1500, 900, 100}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Keyed> objects(c.added.begin(), c.added.end());
+        VisObjectList l;
+        for (Keyed& o : objects) l.Add(&o);
+        if (c.descending)
+            l.SortDescending();
+        else
+            l.SortAscending();
+        EXPECT_EQ(Keys(l), c.sorted) << (c.descending ? "descending " : "ascending ") << c.added.size();
+    }
+}
+
+TEST(VisObjectList, SortsAsTheListPartitionDoes) {
     // Spread keys, keys crowded inside and across buckets at several depths,
     // repeated keys and keys on the midpoints.
     uint32_t seed = 12345;
@@ -127,14 +215,7 @@ TEST(VisObjectList, SortsLikeAStableSortByBucket) {
             for (int32_t k : keys) objects.emplace_back(k);
             VisObjectList l;
             for (Keyed& o : objects) l.Add(&o);
-            std::vector<const RenderObject*> expected;
-            for (VisObjectNode* n = l.head; n; n = n->next) expected.push_back(n->object);
-            const int64_t lo = l.min_key, hi = l.max_key;
-            std::stable_sort(expected.begin(), expected.end(), [&](const RenderObject* a, const RenderObject* b) {
-                const std::vector<bool> pa = BucketPath(lo, hi, a->depthKey, descending);
-                const std::vector<bool> pb = BucketPath(lo, hi, b->depthKey, descending);
-                return std::lexicographical_compare(pb.begin(), pb.end(), pa.begin(), pa.end());
-            });
+            const std::vector<const RenderObject*> expected = RefSort(l, descending);
             if (descending)
                 l.SortDescending();
             else

@@ -197,6 +197,46 @@ TEST_F(ModelDraw, WhollyNearOrFarAndBackFacesQueueNothing) {
     EXPECT_EQ(fx.Count(kRed), 0);
 }
 
+TEST_F(ModelDraw, OneSidedFacesAreCulledByTheirExactScreenWinding) {
+    // At depth 1024 a model unit is 1/16 pixel (focal length 64): the screen
+    // point (px, py) is the model point x = (px - 32) x 16, z = (32 - py) x 16.
+    struct Case {
+        const char* what;
+        double corner[3][2];
+    };
+    const Case cases[] = {
+        {"back face thinner than half a pixel", {{10, 10}, {19.75, 20}, {30, 30}}},
+        {"the same turned round", {{30, 30}, {19.75, 20}, {10, 10}}},
+        {"front face thinner than half a pixel", {{10, 10}, {20.25, 20}, {30, 30}}},
+        {"in one line", {{10, 10}, {20, 20}, {30, 30}}},
+        {"in one line, turned round", {{30, 30}, {20, 20}, {10, 10}}},
+        {"a wide back face", {{10, 10}, {10, 30}, {30, 30}}},
+        {"a wide front face", {{10, 10}, {30, 30}, {10, 30}}},
+    };
+    int culled = 0, drawn = 0;
+    for (const Case& k : cases) {
+        ModelBuilder b;
+        std::vector<int32_t> corners;
+        for (const auto& c : k.corner)
+            corners.push_back(b.Vertex(static_cast<int32_t>((c[0] - 32) * 16), 0, static_cast<int32_t>((32 - c[1]) * 16)));
+        b.Shaded(corners, kRed, 0, false);
+        Loaded m(b.SplyFile());
+        ASSERT_EQ(m.result, 0) << k.what;
+        fx.Clear();
+        fx.DrawObject(m.mesh, kFixIdentity, {0, 1024, 0});
+        // The winding rule on the exact positions: A = (x0 - x1)(y2 - y1),
+        // B = (y0 - y1)(x2 - x1); culled when B < A, drawn when equal.
+        const auto& c = k.corner;
+        const double a = (c[0][0] - c[1][0]) * (c[2][1] - c[1][1]);
+        const double bb = (c[0][1] - c[1][1]) * (c[2][0] - c[1][0]);
+        const bool back = bb < a;
+        EXPECT_EQ(frame_arena.count, back ? 0 : 1) << k.what;
+        (back ? culled : drawn) += 1;
+    }
+    EXPECT_EQ(culled, 2);
+    EXPECT_EQ(drawn, 5);
+}
+
 TEST_F(ModelDraw, LinesAndDiscs) {
     ModelBuilder b;
     const int32_t a = b.Vertex(-300, 0, 0), c = b.Vertex(300, 0, 0), d = b.Vertex(0, 0, 200);
@@ -349,8 +389,10 @@ TEST(ModelRead, MalformedFilesAreRefusedOrTheirBadRecordsLeftOut) {
         {"two corners", triangleWith([](ModelBuilder& b) { b.Shaded({0, 1}, 5, 0, false); }), 0, 1},
         {"index past the vertices", triangleWith([](ModelBuilder& b) { b.Shaded({0, 1, 3}, 5, 0, false); }), 0, 1},
         {"index -1", triangleWith([](ModelBuilder& b) { b.Shaded({0, 1, 0xFFFF}, 5, 0, false); }), 0, 1},
-        {"u past the texture",
-         triangleWith([](ModelBuilder& b) { b.Mapped({0, 1, 2}, 0, {{0, 0}, {4, 0}, {3, 3}}, 0, 0, false); }), 0, 1},
+        {"u past the texture's right edge",
+         triangleWith([](ModelBuilder& b) { b.Mapped({0, 1, 2}, 0, {{0, 0}, {5, 0}, {3, 3}}, 0, 0, false); }), 0, 1},
+        {"u on the texture's right edge",
+         triangleWith([](ModelBuilder& b) { b.Mapped({0, 1, 2}, 0, {{0, 0}, {4, 0}, {4, 4}}, 0, 0, false); }), 0, 2},
         {"v past the two spare rows",
          triangleWith([](ModelBuilder& b) { b.Mapped({0, 1, 2}, 0, {{0, 0}, {3, 6}, {3, 3}}, 0, 0, false); }), 0, 1},
         {"v on a spare row",

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -201,6 +205,97 @@ TEST(PolyClip, TexturedFormClipsExactlyAsTheFullFormWithItsMask) {
     }
     // Every outcome was met: emptied, clipped, untouched.
     for (int r : results) EXPECT_GT(r, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The box clip written out plainly: a vertex is inside a plane when
+// sign x v[axis] - sw x bound <= 0; each pass walks the edges (previous
+// vertex P, vertex Q), adds the crossing P + (Q - P) x eP / (eP - eQ) where
+// exactly one end is inside and Q where Q is inside, the planes taken in
+// the order xmin, xmax, ymin, ymax, zmin, zmax and only those some vertex
+// lies beyond. No limit on the vertices.
+using RefPolygon = std::vector<std::array<double, 16>>;
+
+int RefClip(RefPolygon& poly, const ClipBox& b) {
+    const double bounds[6] = {-b.xmin, b.xmax, -b.ymin, b.ymax, -b.zmin, b.zmax};
+    auto e = [&](const std::array<double, 16>& v, int k) {
+        return ((k & 1) ? 1.0 : -1.0) * v[static_cast<size_t>(k / 2)] - v[kPiSw] * bounds[k];
+    };
+    bool any = false;
+    for (int k = 0; k < 6; ++k) {
+        int beyond = 0;
+        for (const auto& v : poly) beyond += e(v, k) > 0;
+        if (beyond == static_cast<int>(poly.size())) {
+            poly.clear();
+            return 0;
+        }
+        any = any || beyond > 0;
+    }
+    if (!any) return 2;
+    for (int k = 0; k < 6; ++k) {
+        int beyond = 0;
+        for (const auto& v : poly) beyond += e(v, k) > 0;
+        if (!beyond) continue;
+        RefPolygon out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const auto& p = poly[(i + poly.size() - 1) % poly.size()];
+            const auto& q = poly[i];
+            const double ep = e(p, k), eq = e(q, k);
+            if ((ep <= 0) != (eq <= 0)) {
+                std::array<double, 16> w{};
+                for (size_t c = 0; c < 16; ++c) w[c] = p[c] + (q[c] - p[c]) * (ep / (ep - eq));
+                out.push_back(w);
+            }
+            if (eq <= 0) out.push_back(q);
+        }
+        poly = out;
+        if (poly.empty()) return 0;
+    }
+    return 1;
+}
+
+TEST(PolyClip, PolygonsThatAreNotConvexComeBackWhole) {
+    // Spiky polygons of up to ten corners, tips far beyond the box on every
+    // side and hollows inside it: a pass can add a vertex at every crossing,
+    // so the result may hold far more than sixteen.
+    const int32_t mask = 0xFFFF;
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int most = 0, beyondSixteen = 0;
+    for (int n = 0; n < 20000; ++n) {
+        PolyVertPolygon p{};
+        p.count = 3 + static_cast<int32_t>(next(8));
+        p.mask = mask;
+        RefPolygon ref;
+        for (int32_t i = 0; i < p.count; ++i) {
+            const double angle = 6.2831853 * (i + next(50) / 100.0) / p.count;
+            const double radius = (i & 1) ? 2 + next(300) / 100.0 : next(90) / 100.0;
+            std::array<double, 16> v{};
+            v[kPiSx] = 10 * radius * std::cos(angle);
+            v[kPiSy] = 10 * radius * std::sin(angle);
+            v[kPiSz] = 50 + 60 * radius * std::sin(3 * angle);
+            v[kPiSw] = 1;
+            for (size_t c = 4; c < 16; ++c) v[c] = static_cast<double>(next(1000));
+            for (int c = 0; c < 16; ++c) p.v[i][c] = v[static_cast<size_t>(c)];
+            ref.push_back(v);
+        }
+        const int expected = RefClip(ref, kBox);
+        ASSERT_EQ(PolyClipToBox(&p, &kBox), expected) << "polygon " << n;
+        ASSERT_EQ(p.count, static_cast<int32_t>(ref.size())) << "polygon " << n;
+        for (int32_t i = 0; i < p.count; ++i)
+            for (int c = 0; c < 16; ++c)
+                ASSERT_EQ(p.v[i][c], ref[static_cast<size_t>(i)][static_cast<size_t>(c)])
+                    << "polygon " << n << " vertex " << i << " component " << c;
+        most = std::max(most, p.count);
+        beyondSixteen += p.count > 16;
+    }
+    EXPECT_GT(beyondSixteen, 0) << "the largest result held " << most;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -238,6 +240,67 @@ TEST_F(RPrim, HazeTableFollowsTheDepthByScanLine) {
     EXPECT_EQ(HazeValue(&haze, 500), 256);
     EXPECT_EQ(HazeValue(&haze, 100000), 511);
     EXPECT_EQ(HazeValue(&haze, -5), 0);
+    render_system.haze = nullptr;
+}
+
+TEST_F(RPrim, RowsBelowTheWindowTopShowTheHazeOfTheWholePolygon) {
+    // Sixteen haze tables, table k painting every colour k + 1: each pixel
+    // shows the haze table its scan line chose. A window that starts lower
+    // only leaves rows out; the rows it keeps are those of the whole draw.
+    TempDir dir;
+    dir.write("e.ini", "[Haze]\nNumHazeTables=16\nMaxHazeDistance=1000\n");
+    std::vector<std::array<uint8_t, 256>> tables(16);
+    for (int k = 0; k < 16; ++k) tables[static_cast<size_t>(k)].fill(static_cast<uint8_t>(k + 1));
+    MdfWriter w;
+    AddHazeTables(w, "CM_HAZ__", tables);
+    ASSERT_TRUE(w.WriteFile("h.mdf"));
+    MDF mdf("h.mdf");
+    mdf.ReadDirectory();
+    HazeTables haze("e.ini", &mdf);
+    render_system.haze = &haze;
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int differing = 0;
+    for (int n = 0; n < 300; ++n) {
+        // A convex polygon of 3 or 4 corners, clockwise on the screen, with
+        // corners on and off whole pixels and depths across the haze range.
+        const int corners = 3 + static_cast<int>(next(2));
+        std::vector<ScreenVertex> ring;
+        const double cx = 2 + next(12), cy = 3 + next(10);
+        for (int i = 0; i < corners; ++i) {
+            const double angle = 6.2831853 * (i + next(60) / 100.0) / corners;
+            const double radius = 3 + next(900) / 100.0;
+            ScreenVertex v{};
+            v.x = static_cast<int32_t>((cx + radius * std::cos(angle)) * 256);
+            v.y = static_cast<int32_t>((cy + radius * std::sin(angle)) * 256);
+            v.z = 10 + static_cast<int32_t>(next(980));
+            ring.push_back(v);
+        }
+        std::vector<uint8_t> whole;
+        for (int top : {0, 1 + static_cast<int>(next(10))}) {
+            buffer_.assign(W * H, kGuard);
+            camera_.SetWindow(0, top, W - 1, H - 1);
+            RPrimPolygon p = Poly({}, kRenderFlat);
+            vertices_ = ring;
+            p.count = corners;
+            p.vertices = vertices_.data();
+            p.Draw(&camera_);
+            if (top == 0) {
+                whole = buffer_;
+                continue;
+            }
+            for (int y = top; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(At(x, y), whole[static_cast<size_t>(y * W + x)])
+                        << "polygon " << n << ", window from row " << top << ", pixel " << x << "," << y;
+            for (int y = top; y < H; ++y)
+                for (int x = 0; x < W; ++x) differing += whole[static_cast<size_t>(y * W + x)] != whole[static_cast<size_t>(top * W + x)];
+        }
+    }
+    EXPECT_GT(differing, 0) << "the haze changes down the polygons";
     render_system.haze = nullptr;
 }
 

@@ -440,7 +440,10 @@ TEST_F(Camera, SlewsTurnOutsideViewsAndStopAtTheLimits) {
     EXPECT_EQ(View.angleOffset.pitch, 0u);
     EXPECT_EQ(View.offset.y, -8 * View.objectSize);
     ViewCommand(27);
-    EXPECT_EQ(View.angleOffset.heading, static_cast<Angle>(FixMul(0x1FFFFFE0, FrameTime)));
+    // The slew is 45 degrees a second (0x1FFFFFE0): 0x1FFFFFE0 x 3277 / 65536
+    // for this frame of 3277 units.
+    ASSERT_EQ(FrameTime, 3277);
+    EXPECT_EQ(View.angleOffset.heading, 26845182u);
 
     // Looking ahead, the pitch stops at straight up and down.
     ViewCommand(108);

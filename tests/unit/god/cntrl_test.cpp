@@ -18,41 +18,45 @@ std::vector<uint8_t> Patterned() {
     return b;
 }
 
+// The offsets are the file format's own numbers (CNTRL.DAT is the
+// launcher's), written out here rather than taken from the header, so a
+// wrong constant there cannot agree with itself.
 TEST(ControlBlock, FieldsSitAtTheirOffsets) {
-    std::vector<uint8_t> b(kCntrlSize, 0);
-    Put32(b, kCntrlMissionId, 0x01020304);
-    Put32(b, kCntrlPlayerLoadout, 12);
-    Put32(b, kCntrlWingmanLoadout, 31);
-    Put32(b, kCntrlWaypoints + 3 * kMissionWaypointBytes, 0xFFFFFFFF);
-    Put32(b, kCntrlWaypoints + 3 * kMissionWaypointBytes + 12, 777);
-    std::memcpy(&b[kCntrlWaypoints + 3 * kMissionWaypointBytes + 16], "ALPHA", 6);
-    Put32(b, kCntrlWaypoints + 3 * kMissionWaypointBytes + 80, 55);
-    std::memcpy(&b[kCntrlControlRecord], "FLOWDATA", 8);
-    Put32(b, kCntrlControlRecord + kCrScoreWord, 2046);
-    Put32(b, kCntrlMissionType, 0xABCD0005);
-    b[kCntrlControlRecord + kCrScoreBases + 2 * 31] = 0xFE;
-    b[kCntrlControlRecord + kCrScoreBases + 2 * 31 + 1] = 0xFF;
-    Put32(b, kCntrlControlRecord + kCrBaseIndex, 31);
-    Put32(b, kCntrlControlRecord + kCrSuccessRank, 2);
-    Put32(b, kCntrlKilled + 4 * 2, 3);
-    Put32(b, kCntrlScore, 0x80000000);
-    Put32(b, kCntrlSpotted + 4 * 31, 9);
-    Put32(b, kCntrlRoutes, 4);
-    Put32(b, kCntrlExtra + 4 * 5, 6);
-    Put32(b, kCntrlControlWord, 7);
-    Put32(b, kCntrlResultFlag, 1);
-    Put32(b, kCntrlEndKind, 3);
-    Put32(b, kCntrlClassKills + 4 * 15, 8);
-    Put32(b, kCntrlAltMissionSwitch, 1);
-    Put32(b, kCntrlCockpitWord, 2);
-    Put32(b, kCntrlAltMission, 42);
-    Put32(b, kCntrlLightFlag, 1);
-    Put32(b, kCntrlDamageFlag, 1);
-    Put32(b, kCntrlCheatsPresent, 1);
-    Put32(b, kCntrlInfiniteAmmo, 5);
-    Put32(b, kCntrlInvulnerability, 6);
-    Put32(b, kCntrlRearms, 2);
-    Put32(b, kCntrlCheatsUsed, 1);
+    ASSERT_EQ(kCntrlSize, 3972u);
+    std::vector<uint8_t> b(3972, 0);
+    Put32(b, 0xBF0, 0x01020304);
+    Put32(b, 0xBF8, 12);
+    Put32(b, 0xBFC, 31);
+    Put32(b, 0x6A8 + 3 * 84, 0xFFFFFFFF);
+    Put32(b, 0x6A8 + 3 * 84 + 12, 777);
+    std::memcpy(&b[0x6A8 + 3 * 84 + 16], "ALPHA", 6);
+    Put32(b, 0x6A8 + 3 * 84 + 80, 55);
+    std::memcpy(&b[0xC08], "FLOWDATA", 8);
+    Put32(b, 0xC08 + 20, 2046);
+    Put32(b, 0xC68, 0xABCD0005);
+    b[0xC08 + 100 + 2 * 31] = 0xFE;
+    b[0xC08 + 100 + 2 * 31 + 1] = 0xFF;
+    Put32(b, 0xC08 + 164, 31);
+    Put32(b, 0xC08 + 172, 2);
+    Put32(b, 0xCC0 + 4 * 2, 3);
+    Put32(b, 0xD3C, 0x80000000);
+    Put32(b, 0xD40 + 4 * 31, 9);
+    Put32(b, 0xDC0, 4);
+    Put32(b, 0xE40 + 4 * 5, 6);
+    Put32(b, 0xEC0, 7);
+    Put32(b, 0xEC4, 1);
+    Put32(b, 0xEC8, 3);
+    Put32(b, 0xECC + 4 * 15, 8);
+    Put32(b, 0xF14, 1);
+    Put32(b, 0xF18, 2);
+    Put32(b, 0xF30, 42);
+    Put32(b, 0xF54, 1);
+    Put32(b, 0xF58, 1);
+    Put32(b, 0xF5C, 1);
+    Put32(b, 0xF60, 5);
+    Put32(b, 0xF64, 6);
+    Put32(b, 0xF68, 2);
+    Put32(b, 0xF6C, 1);
 
     ControlBlock c{};
     ControlBlockDecode(b.data(), &c);
@@ -107,7 +111,7 @@ TEST(ControlBlock, ClearingTheScoresTouchesOnlyTheScoreArea) {
     std::vector<uint8_t> out(kCntrlSize, 0);
     ControlBlockEncode(&c, out.data());
     for (uint32_t i = 0; i < kCntrlSize; ++i) {
-        const bool cleared = i >= kCntrlKilled && i < kCntrlKilled + kCntrlScoreAreaBytes;
+        const bool cleared = i >= 0xCC0 && i < 0xCC0 + 588;
         ASSERT_EQ(out[i], cleared ? 0 : in[i]) << "offset " << i;
     }
 }
@@ -115,16 +119,16 @@ TEST(ControlBlock, ClearingTheScoresTouchesOnlyTheScoreArea) {
 TEST(ControlBlock, RecordAndWaypointsAlone) {
     const std::vector<uint8_t> in = Patterned();
     ControlRecord r{};
-    ControlRecordDecode(in.data() + kCntrlControlRecord, &r);
-    std::vector<uint8_t> out(kControlRecordBytes, 0);
+    ControlRecordDecode(in.data() + 0xC08, &r);
+    std::vector<uint8_t> out(184, 0);
     ControlRecordEncode(&r, out.data());
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin() + kCntrlControlRecord));
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin() + 0xC08));
 
     MissionWaypoints w{};
-    MissionWaypointsDecode(in.data() + kCntrlWaypoints, &w);
-    std::vector<uint8_t> wout(kMissionWaypointBytes * kMissionWaypointCount, 0);
+    MissionWaypointsDecode(in.data() + 0x6A8, &w);
+    std::vector<uint8_t> wout(16 * 84, 0);
     MissionWaypointsEncode(&w, wout.data());
-    EXPECT_TRUE(std::equal(wout.begin(), wout.end(), in.begin() + kCntrlWaypoints));
+    EXPECT_TRUE(std::equal(wout.begin(), wout.end(), in.begin() + 0x6A8));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(Commands, FlightControlsAndAids) {
     const Fixed max = 3 * kOne;
     const Case cases[] = {
         {"13 is exactly half the maximum collective", nullptr, {13}, [&](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, max / 2); }},
-        {"9 is a tenth (0x1999)", nullptr, {9}, [&](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, FixMul(max, 0x1999)); }},
+        {"9 is a tenth (0x1999 of 3.0)", nullptr, {9}, [&](PlayerMovement* m) { EXPECT_EQ(m->collectiveInput, 19659); }},
         {"18 is the maximum and drops the hover hold", [](PlayerMovement* m) { m->hoverHold = 1; }, {18},
          [&](PlayerMovement* m) {
              EXPECT_EQ(m->collectiveInput, max);
@@ -325,10 +325,14 @@ TEST_F(Commands, JoystickFliesTheControls) {
     JoyState = JoystickState{32, -64, 127, 16, 0};
     m_->lonTrimInput = 0x100;
     ApplyJoystickControls();
-    EXPECT_EQ(m_->lonCyclicInput, FixMul(-kOne, static_cast<Fixed>(Deg(20))) - 0x100);
-    EXPECT_EQ(m_->latCyclicInput, FixMul(kOne / 2, static_cast<Fixed>(Deg(30))));
-    EXPECT_EQ(m_->collectiveInput, FixMul(3 * kOne, static_cast<Fixed>(127 * 65536 / 127)));
-    EXPECT_EQ(m_->pedalInput, static_cast<Fixed>(static_cast<uint32_t>(kOne / 4) << 12));
+    // Worked out by hand: y -64 of 64 is full forward, -20 degrees
+    // (238609280) less the trim; x 32 is half right, 15 degrees; the
+    // throttle 127 of 127 is the whole 3.0; the rudder 16 of 64 is 0.25,
+    // shifted left by 12.
+    EXPECT_EQ(m_->lonCyclicInput, -238609280 - 0x100);
+    EXPECT_EQ(m_->latCyclicInput, 178956960);
+    EXPECT_EQ(m_->collectiveInput, 3 * 65536);
+    EXPECT_EQ(m_->pedalInput, 0x4000 << 12);
 
     // Inside the dead zone the autopilot stays; beyond it, it lets go.
     m_->autopilotOn = 1;

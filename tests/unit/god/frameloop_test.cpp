@@ -82,7 +82,7 @@ TEST_F(FrameLoopTest, TimeCompressionScalesGameTimeNotTheWait) {
     EXPECT_EQ(FrameTime, 4 * 3276);
     EXPECT_EQ(MissionTiming(), 0);
     EXPECT_EQ(MovementStep, 3276);
-    EXPECT_EQ(FrameRate, FixDiv(kFixOne, 3276));
+    EXPECT_EQ(FrameRate, 1311040);   // 65536 x 65536 / 3276: 20.005 frames a second
 }
 
 TEST(FrameClocks, MovementStepIsClamped) {
@@ -102,7 +102,7 @@ TEST(FrameClocks, MovementStepIsClamped) {
 TEST(FrameClocks, ShortPassesHaveNoFrameRate) {
     FrameLoopReset();
     AdvanceGameTime(5);  // 1365 units: a rate
-    EXPECT_EQ(FrameRate, FixDiv(kFixOne, 1365));
+    EXPECT_EQ(FrameRate, 3146496);   // 65536 x 65536 / 1365: 48.01 frames a second
     AdvanceGameTime(4);  // 1092 units: too short
     EXPECT_EQ(FrameRate, 0);
 }
@@ -127,7 +127,8 @@ TEST_F(FrameLoopTest, DetectionQuotasFollowTheActiveCountsAndTheAverageRate) {
     GroundDetectIndex = 7;
     LineOfSightCount = 3;
     MissionTiming();
-    EXPECT_EQ(GroundDetectQuota, static_cast<int32_t>(45ll * kFixOne / AverageFrameRate));
+    // 45 units shared over the about 20 frames of a second: 2 a frame.
+    EXPECT_EQ(GroundDetectQuota, 2);
     EXPECT_EQ(GroundDetectIndex, 0);  // few line-of-sight tests: the cycle restarts
     EXPECT_EQ(HeliDetectQuota, 10);   // nothing to share out
     GroundDetectIndex = 7;

@@ -91,6 +91,34 @@ Bytes SmallPbm(uint8_t masking) {
     return b;
 }
 
+TEST(IffPicture, PaletteEntriesPastAShortColourMapAreZero) {
+    // FORM ILBM with a colour map of n bytes, then a BODY of bytes 0xFC that
+    // must not be read as colours.
+    auto file = [](size_t n) {
+        auto be32 = [](Bytes& b, uint32_t v) {
+            for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+        };
+        Bytes b{'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M', 'C', 'M', 'A', 'P'};
+        be32(b, uint32_t(n));
+        for (size_t i = 0; i < n; ++i) b.push_back(uint8_t(40 + i));
+        if (n & 1) b.push_back(0);
+        b.insert(b.end(), {'B', 'O', 'D', 'Y'});
+        be32(b, 16);
+        b.insert(b.end(), 16, 0xFC);
+        b.insert(b.end(), 800, 0xFC);   // room for a full palette's read
+        const uint32_t form = uint32_t(b.size() - 8);
+        for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = uint8_t(form >> (8 * (3 - i)));
+        return b;
+    };
+    for (size_t n : {size_t{0}, size_t{6}, size_t{7}, size_t{300}, size_t{768}}) {
+        const Bytes f = file(n);
+        Bytes got(768, 0x55);
+        ASSERT_EQ(ILBMPalette(f.data(), f.size(), got.data()), 1) << n;
+        for (size_t i = 0; i < 768; ++i)
+            ASSERT_EQ(got[i], i < n ? uint8_t((40 + i) & 0xFF) / 4 : 0) << n << " bytes, entry byte " << i;
+    }
+}
+
 TEST(IffPicture, ByteRunNoOpIsSkippedAndRunsAreCutAtTheRowEnd) {
     Canvas c(4, 2);
     const Bytes pbm = SmallPbm(0);

@@ -76,10 +76,15 @@ TEST(DosPaths, ACaseBlindLookUpSeesEveryChangeToAKeptDirectory) {
     TempDir dir;
     dir.write("data/Map.DAT", "m");
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    auto listings = [] { return host::FileCacheCountsSoFar().directoriesListed; };
     EXPECT_EQ(host::ResolveDosPath("DATA\\map.dat", false).native, "data/Map.DAT");
+    const uint64_t first = listings();
     EXPECT_EQ(host::ResolveDosPath("data\\MAP.DAT", false).native, "data/Map.DAT");
+    EXPECT_EQ(host::ResolveDosPath("Data\\Map.dat", false).native, "data/Map.DAT");
+    EXPECT_EQ(listings(), first) << "the settled directories are not listed again";
     ASSERT_EQ(std::rename((dir / "data/Map.DAT").c_str(), (dir / "data/other").c_str()), 0);
     EXPECT_EQ(host::ResolveDosPath("data\\map.dat", false).error, host::PathError::NotFound);
+    EXPECT_GT(listings(), first) << "the changed directory is listed again";
     dir.write("data/map.Dat", "n");
     EXPECT_EQ(host::ResolveDosPath("data\\MAP.DAT", false).native, "data/map.Dat");
     dir.write("data/MAP.dat", "o");

@@ -9,6 +9,7 @@
 #include <thread>
 #include <chrono>
 
+#include "host/host.h"
 #include "platform/profile.h"
 #include "tests/support/tempdir.h"
 
@@ -83,11 +84,17 @@ TEST(ProfileRead, KeptCopyFollowsTheFile) {
     TempDir dir;
     dir.write("kept.ini", "[A]\nK=1\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(150));   // old enough to be kept
+    auto reads = [] { return host::FileCacheCountsSoFar().filesRead; };
+    const uint64_t first = reads();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 1);
+    EXPECT_EQ(reads(), first + 1) << "read once, then taken from the kept copy";
     dir.write("kept.ini", "[A]\nK=2\n");
     EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 2);
+    EXPECT_EQ(reads(), first + 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "KEPT.INI"), 2);
+    EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 2);
+    EXPECT_EQ(reads(), first + 3) << "the settled rewrite is read once and kept";
     ASSERT_EQ(WritePrivateProfileString("A", "K", "3", "kept.ini"), 1);
     EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 3);
     char text[8];

@@ -28,7 +28,12 @@
 #include "platform/utils.h"
 #include "render/frame.h"
 #include "render/rndrcpit.h"
+#include "god/recorder.h"
+#include "graphics/font.h"
+#include "graphics/screen.h"
+#include "platform/utils.h"
 #include "tests/support/canvas.h"
+#include "tests/support/demotree.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -316,6 +321,92 @@ TEST(ProcessorIdentification, FamiliesReadAsTheirFlagsAndCpuid) {
         EXPECT_EQ(CpuInfo.signature >> 8 & 0xF, c.cpuid ? static_cast<uint32_t>(c.family) : 0u) << c.family;
     }
     host::video::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The recorder pane of a played recording over the developer statistics:
+// the demo tree's pane picture and screen font, the pane placed where the
+// statistics are written (the top left corner).
+class RecorderPaneFrame : public DemoTreeTest {
+protected:
+    void SetUp() override {
+        DemoTreeTest::SetUp();
+        saved_ = Graphics;
+        savedCamera_ = MainCamera;
+        savedRecorder_ = Recorder;
+        MainCamera = nullptr;
+        View = ViewState{};
+        Gmst = MissionGmst{};
+        PauseFlag = 0;
+        canvas_ = std::make_unique<Canvas>(320, 240);
+        Graphics.window = &canvas_->window;
+        Graphics.pane = &canvas_->pane;
+        Graphics.drawBuffer = canvas_->window.pixels;
+        Graphics.direct = 0;
+        Graphics.pageCount = 1;
+        Graphics.mode.width = 320;
+        Graphics.mode.height = 240;
+        Graphics.mode.kind = 0;
+        for (int i = 0; i < 256; ++i) Graphics.TextColourTables[kTextScreenFont][i] = static_cast<uint8_t>(i ? 200 : 0);
+        font_ = FontLoad("..\\data\\fonts\\std8.fnt");
+        ASSERT_NE(font_, nullptr);
+        Graphics.font = font_;
+        std::snprintf(MissionDirs.flyart, sizeof MissionDirs.flyart, "..\\data\\art\\");
+        PlaybackFlag = 1;
+        Recorder.paneShown = 1;
+        Recorder.layout[0] = RecorderRect{0, 0, 119, 39};
+        Recorder.layout[7] = RecorderRect{32, 3, 96, 11};
+        CreateRecorderPane();
+    }
+    void TearDown() override {
+        SetDebugSwitch(0);
+        Gmst = MissionGmst{};
+        PlaybackFlag = 0;
+        RecorderReset();
+        Recorder = savedRecorder_;
+        Graphics = saved_;
+        MainCamera = savedCamera_;
+        if (font_) FontFree(font_);
+        ResetFrameRenderer();
+        DemoTreeTest::TearDown();
+    }
+    std::vector<uint8_t> PaneArea() {
+        std::vector<uint8_t> v;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 120; ++x) v.push_back(canvas_->At(x, y));
+        return v;
+    }
+    GraphicsState saved_{};
+    RenderCamera* savedCamera_ = nullptr;
+    RecorderState savedRecorder_{};
+    std::unique_ptr<Canvas> canvas_;
+    void* font_ = nullptr;
+};
+
+TEST_F(RecorderPaneFrame, ThePaneIsDrawnOverTheDeveloperStatistics) {
+    // The pane alone.
+    DrawRecorderPane();
+    const std::vector<uint8_t> pane = PaneArea();
+    int face = 0;
+    for (uint8_t p : pane) face += p != 0;
+    ASSERT_GT(face, 1000) << "the pane's picture";
+    // The statistics alone write their lines at the top left.
+    canvas_->Fill(0);
+    PlaybackFlag = 0;
+    SetDebugSwitch(1);
+    Gmst.developerDisplay = 1;
+    RenderFrame();
+    int text = 0;
+    for (uint8_t p : PaneArea()) text += p == 200;
+    ASSERT_GT(text, 20) << "the statistics' text under the pane";
+    // Both: the pane covers the statistics.
+    canvas_->Fill(0);
+    PlaybackFlag = 1;
+    RenderFrame();
+    EXPECT_EQ(PaneArea(), pane);
 }
 
 }  // namespace

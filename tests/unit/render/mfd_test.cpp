@@ -98,6 +98,37 @@ TEST_F(MfdTest, EveryPageDrawsItsTitle) {
     }
 }
 
+TEST_F(MfdTest, TitledPagesShowTheirOwnTitleAtTheTitlePlace) {
+    // The title alone, written at the cockpit's title place of MFD 0: the
+    // pixels each page must show there.
+    struct Titled {
+        uint8_t page;
+        const char* title;
+    };
+    const Titled pages[] = {{kMfdSys, "SYS"}, {kMfdWeapons, "WPN"}, {kMfdAse, "ASE"}};
+    const CockpitMfd& m = c_.mfds[0];
+    // The title's box: the tiny font's five rows and a border.
+    const int32_t x0 = m.titleX - 1, y0 = m.titleY - 1, x1 = m.titleX + 20, y1 = m.titleY + 5;
+    auto alone = [&](const char* title) {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        SetMFDPane(m.x, m.y, m.width, m.height);
+        MFDText(m.titleX, m.titleY, title, MFDPlainTable());
+        return Area(x0, y0, x1, y1);
+    };
+    for (const Titled& k : pages) {
+        const std::vector<int32_t> own = alone(k.title);
+        ASSERT_GT(Ink(x0, y0, x1, y1), 4) << k.title;
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(k.page);
+        EXPECT_EQ(Area(x0, y0, x1, y1), own) << "page " << int{k.page} << " shows " << k.title;
+        for (const Titled& other : pages) {
+            if (other.page != k.page) {
+                EXPECT_NE(alone(other.title), own) << other.title << " against " << k.title;
+            }
+        }
+    }
+}
+
 TEST_F(MfdTest, EngineBarsRiseWithTheirValues) {
     const CockpitXY base = c_.engineBars[0];
     movement_.engineTorque[0] = 0;

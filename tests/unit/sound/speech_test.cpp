@@ -315,12 +315,17 @@ TEST_F(VoiceWarningTest, OnceEntriesSpeakOnce) {
 }
 
 TEST_F(VoiceWarningTest, SilentWhileSpeechIsOff) {
-    InitVoiceWarnings();
-    SetVoiceWarning(5);
-    SpeechOn = 0;
-    UpdateVoiceWarnings();
-    SpeechOn = 1;
-    EXPECT_TRUE(QueuedNames().empty());
+    // The same warning with speech on (it speaks at once) and off.
+    for (int on : {1, 0}) {
+        SCOPED_TRACE(on ? "speech on" : "speech off");
+        InitVoiceWarnings();
+        SetVoiceWarning(4);
+        SpeechOn = on;
+        UpdateVoiceWarnings();
+        SpeechOn = 1;
+        EXPECT_EQ(QueuedNames(), on ? std::vector<std::string>{"btchrpml"} : std::vector<std::string>{});
+        SoundStopAll();
+    }
 }
 
 TEST(SoundMix, EffectsReachTheHeadlessMixAndNothingElseDoes) {
