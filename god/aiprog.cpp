@@ -15,6 +15,7 @@
 #include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
+#include "host/quit.h"
 #include "input/keytable.h"
 #include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/mgobmcon.h"
@@ -177,8 +178,9 @@ void SetDestination(WorldObject* self, FixVector p) { Object_SetDestination(self
 void ModalText(const char* text) {
     SoundPauseAll();
     GreyPalette();
-    while (static_cast<uint8_t>(ModalKeyMessage(0, text, 2)) != kEnterScanCode) {
-        if (QuitFlag) break;  // a closed window ends the wait
+    // Enter's press or release: a tap may be over before the wait looks.
+    while ((ModalKeyMessage(0, text, 2) & 0x7F) != kEnterScanCode) {
+        if (QuitFlag || host::QuitRequested()) break;  // a closed window ends the wait
     }
     RestorePalette();
     SoundResumeAll();

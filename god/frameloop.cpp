@@ -562,6 +562,8 @@ int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, i
     GreyPalette();
     InvalidateCockpit();
     CockpitRedrawHook();
+    PopupMouseLimits limits;
+    PopupConfineMouse(&limits);
     ClearKeyBuffer();
     if (mode != -1) SystemModeWord = mode;
     Dialog_Prepare();
@@ -569,6 +571,7 @@ int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, i
     const int32_t answer = Dialog_Run(-1, text, 1, -1, 0x808080, 0xFFFFFF, defaultButton, buttons);
     Dialog_Restore();
     SystemModeWord = savedMode;
+    PopupRestoreMouse(limits);
     GameTime = savedGame;
     PreviousGameTime = savedPrevious;
     FrameTime = savedFrame;

@@ -314,8 +314,8 @@ int CDRequestorPrompt(const CatalogRecord* record) {
     PresentFrame();
     for (;;) {
         // A closed window gives up as Esc does.
-        if (LastKeyState(1) == 2 || host::QuitRequested()) return 0;
-        if (LastKeyState(28) == 2) return 1;
+        if (LastKeyPressed(1) || host::QuitRequested()) return 0;
+        if (LastKeyPressed(28)) return 1;
         host::clock::Idle();
     }
 }

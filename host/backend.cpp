@@ -43,10 +43,10 @@ void SelectBackend(Backend b) {
     clock::UseVirtual(b == Backend::Headless);
 }
 
-[[noreturn]] void Abort(const char* message) {
+[[noreturn]] void Abort(const char* message, int exitStatus) {
     std::fprintf(stderr, "host: %s\n", message);
     std::fflush(stderr);
-    std::_Exit(3);
+    std::_Exit(exitStatus);
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // The PC's timer chip and BIOS tick, virtual or real.
 #include "host/host.h"
+#include "host/input.h"
 
 #include <algorithm>
 #include <chrono>
@@ -191,7 +192,8 @@ void Idle() {
     }
     Pump();
     if (g_virtual && NowNanos() - g_idleSince > g_waitLimit)
-        Abort("the program waits for something that can never happen (no timer, no scripted input left)");
+        Abort(("the program waits for input that can never come (" + input::ScriptStallNote() + ")").c_str(),
+              kExitScriptStuck);
 }
 
 void SetWaitLimitNanos(uint64_t limit) { g_waitLimit = limit; }

@@ -174,9 +174,15 @@ void Frame(uint64_t simulation, uint64_t render);
 }  // namespace profile
 
 // ---------------------------------------------------------------- misc
+// Exit statuses of a run the host had to stop, apart from the program's own
+// (0, 1, 3 and 4): the launcher tells the user which it was.
+constexpr int kExitHostAbort = 8;       // the host could not go on (no memory for the PC's parts)
+constexpr int kExitScriptUnusable = 9;  // KN_INPUT cannot be read or parsed
+constexpr int kExitScriptStuck = 10;    // the scripted run cannot go on: its input can never come
+
 // Ends the run with a message on stderr; for host failures that no game path
 // can recover from (a wait that can never end).
-[[noreturn]] void Abort(const char* message);
+[[noreturn]] void Abort(const char* message, int exitStatus = kExitHostAbort);
 // The first KN_* switch of the environment the run could not honour (a
 // malformed number, an unknown backend, an output that cannot be written),
 // as a message naming it; empty when all are well.

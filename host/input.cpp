@@ -116,7 +116,7 @@ void Start() {
         if (path && *path) {
             std::vector<ScriptEvent> events;
             std::string error;
-            if (!LoadScriptFile(path, events, error)) Abort(("scripted input: " + error).c_str());
+            if (!LoadScriptFile(path, events, error)) Abort(("scripted input: " + error).c_str(), kExitScriptUnusable);
             PlayScript(std::move(events));
         }
     }

@@ -114,5 +114,8 @@ bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std:
 // ones at the next step of a busy-wait.
 void PlayScript(std::vector<ScriptEvent> events);
 size_t ScriptEventsLeft();
+// What the script is at, for the message of a wait that nothing can end:
+// "no scripted input left", or the next line and what it waits for.
+std::string ScriptStallNote();
 
 }  // namespace host::input

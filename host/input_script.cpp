@@ -46,8 +46,14 @@
 //     wait       key tap Esc         # the quit dialog is up by then
 //     wait       key tap Y
 //
-// When the script has run out and the program waits for input that can never
-// come, the headless clock ends the run with a message.
+// When the program waits for input that can never come (the script has run
+// out, or its next line is keyed to a frame and no frame is shown while the
+// program waits), the headless clock ends the run with a message. A "wait"
+// line that does not come true while the program runs on without waiting
+// ends the run too, with a message naming it: after a minute of clock time
+// with nothing delivered when a later frame-keyed line is already overdue,
+// else after ten minutes. Both exit with status 10 (host::kExitScriptStuck);
+// a script that cannot be read or parsed exits with status 9.
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -71,9 +77,13 @@ struct Player {
     bool idled = false;        // a wait step happened since the last delivery
     uint32_t frames = 0;       // frames presented at the last look
     uint64_t quietSince = 0;   // last frame or delivery
+    uint64_t deliveredAt = 0;  // last delivery, or the start of the script
+    bool playing = false;
 } g_player;
 
 constexpr uint64_t kQuietWait = 250'000'000;
+constexpr uint64_t kStuckOverdue = 60'000'000'000;
+constexpr uint64_t kStuckLongest = 600'000'000'000;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -290,13 +300,69 @@ bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std:
 void PlayScript(std::vector<ScriptEvent> events) {
     g_player = Player{};
     g_player.events = std::move(events);
+    g_player.playing = true;
     g_player.lastPumpTime = clock::NowNanos();
     g_player.quietSince = g_player.lastPumpTime;
+    g_player.deliveredAt = g_player.lastPumpTime;
     g_player.frames = FramesPresented();
     EnsurePumpHook();
 }
 
 size_t ScriptEventsLeft() { return g_player.events.size() - g_player.next; }
+
+namespace {
+
+const char* WhenWord(const ScriptEvent& e) {
+    switch (e.when) {
+        case ScriptEvent::When::Wait: return "wait";
+        case ScriptEvent::When::Idle: return "idle";
+        case ScriptEvent::When::Frame: break;
+    }
+    return "frame";
+}
+
+// The first frame-keyed line after the next one whose frame has been shown.
+const ScriptEvent* OverdueLater() {
+    for (size_t i = g_player.next + 1; i < g_player.events.size(); ++i) {
+        const ScriptEvent& e = g_player.events[i];
+        if (e.when == ScriptEvent::When::Frame && e.frame != 0 && e.frame <= FramesPresented()) return &e;
+    }
+    return nullptr;
+}
+
+// Ends the run when the next line is a "wait" that the program, running on
+// without ever waiting for input, gives no chance to come true.
+void CheckStuck(uint64_t now) {
+    if (g_player.next >= g_player.events.size()) return;
+    const ScriptEvent& e = g_player.events[g_player.next];
+    if (e.when != ScriptEvent::When::Wait) return;
+    const uint64_t quiet = now - g_player.deliveredAt;
+    const ScriptEvent* overdue = OverdueLater();
+    if (quiet < (overdue ? kStuckOverdue : kStuckLongest)) return;
+    const std::string since = g_player.next > 0
+                                  ? "line " + std::to_string(g_player.events[g_player.next - 1].line) + " was delivered"
+                                  : "the script started";
+    std::string message = "scripted input: line " + std::to_string(e.line) + " (\"wait\") has not come true in " +
+                          std::to_string(quiet / 1'000'000'000) +
+                          " s of clock time: the program has not waited for input since " + since;
+    if (overdue)
+        message += ", and line " + std::to_string(overdue->line) + " (frame " + std::to_string(overdue->frame) +
+                   ") waits behind it";
+    Abort(message.c_str(), kExitScriptStuck);
+}
+
+}  // namespace
+
+std::string ScriptStallNote() {
+    if (!g_player.playing) return "no scripted input";
+    if (g_player.next >= g_player.events.size()) return "no scripted input left";
+    const ScriptEvent& e = g_player.events[g_player.next];
+    if (e.when == ScriptEvent::When::Frame)
+        return "the script's next line, line " + std::to_string(e.line) + ", is keyed to frame " +
+               std::to_string(e.frame) + ", and no frame is shown while the program waits (frame " +
+               std::to_string(FramesPresented()) + " was the last)";
+    return "the script's next line, line " + std::to_string(e.line) + " (\"" + WhenWord(e) + "\"), was not delivered";
+}
 
 void ScriptReset() { g_player = Player{}; }
 
@@ -328,7 +394,11 @@ void ScriptPumpHook() {
         ++g_player.next;
         delivered = true;
     }
-    if (delivered) clock::NoteActivity();
+    if (delivered) {
+        g_player.deliveredAt = now;
+        clock::NoteActivity();
+    }
+    CheckStuck(now);
 }
 
 }  // namespace host::input

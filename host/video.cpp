@@ -88,6 +88,13 @@ struct Video {
     uint64_t frameEvery = 1;
     bool windowOpen = false;
     bool windowFailed = false;
+    // The picture last shown (with KN_FRAMES, or in a window): what a
+    // refresh compares with, so that only a changed picture counts.
+    std::vector<uint8_t> keptPixels;
+    Rgb6 keptDac[256] = {};
+    bool keptBlank = false;
+    uint64_t refreshes = 0;     // pictures written since the last frame
+    uint64_t lastShowAt = 0;    // clock time of the window's last redraw
 };
 
 Video g;
@@ -176,6 +183,7 @@ void ClearMemory(size_t bytes) {
 
 #ifdef KN_HAVE_SDL
 bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
+void WindowRedraw();
 #endif
 
 void Show() {
@@ -190,15 +198,77 @@ void Show() {
         g.windowFailed = !g.windowOpen;
         if (g.windowFailed) std::fprintf(stderr, "host: the video window cannot be opened; running without it\n");
     }
-    if (g.windowOpen) sdl::VideoShow(ShownPage(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);
+    if (g.windowOpen) {
+        sdl::VideoShow(ShownPage(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);
+        g.lastShowAt = clock::NowNanos();
+        clock::AddPumpHook(WindowRedraw);
+    }
 #endif
 }
+
+bool PictureChanged();
+void KeepPicture();
+
+#ifdef KN_HAVE_SDL
+// The card shows its memory all the time: what the program writes straight
+// into the displayed page (the pointer moving over a box, a picture put up
+// before a long wait) reaches the window at the display's rate, and an
+// unchanged picture costs only the comparison.
+void WindowRedraw() {
+    if (!g.windowOpen || g.state == State::Text) return;
+    const uint64_t now = clock::NowNanos();
+    if (now - g.lastShowAt < kNanosPerSecond / kRetraceHz) return;
+    g.lastShowAt = now;
+    if (!PictureChanged()) return;
+    Show();
+    KeepPicture();
+}
+#endif
 
 void DumpFrame() {
     if (g.framesDir.empty() || g.frameEvery == 0 || g.shown % g.frameEvery != 0) return;
     char name[64];
     std::snprintf(name, sizeof name, "/frame%06llu.bmp", static_cast<unsigned long long>(g.shown));
     WriteBmp(g.framesDir + name, g.displayPage);
+}
+
+size_t PictureBytes() { return static_cast<size_t>(g.width) * static_cast<size_t>(g.height); }
+
+// Whether the displayed picture differs from the kept one.
+bool PictureChanged() {
+    const uint8_t* pixels = ShownPage(g.displayPage);
+    if (!pixels) return false;
+    return g.keptPixels.size() != PictureBytes() || std::memcmp(g.keptPixels.data(), pixels, PictureBytes()) != 0 ||
+           std::memcmp(g.keptDac, g.dac, sizeof g.dac) != 0 || g.keptBlank != g.blank;
+}
+
+void KeepPicture() {
+    const uint8_t* pixels = ShownPage(g.displayPage);
+    if (!pixels) {
+        g.keptPixels.clear();
+        return;
+    }
+    g.keptPixels.assign(pixels, pixels + PictureBytes());
+    std::memcpy(g.keptDac, g.dac, sizeof g.dac);
+    g.keptBlank = g.blank;
+}
+
+bool KeepsPictures() {
+#ifdef KN_HAVE_SDL
+    if (g.windowOpen) return true;
+#endif
+    return !g.framesDir.empty();
+}
+
+// A picture shown without a page flip (a box drawn into the displayed page).
+void DumpRefresh() {
+    if (g.framesDir.empty() || !PictureChanged()) return;
+    ++g.refreshes;
+    char name[80];
+    std::snprintf(name, sizeof name, "/frame%06llu_%llu.bmp", static_cast<unsigned long long>(g.shown),
+                  static_cast<unsigned long long>(g.refreshes));
+    WriteBmp(g.framesDir + name, g.displayPage);
+    KeepPicture();
 }
 
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
@@ -363,15 +433,20 @@ void SetDisplayPage(int page) {
     // A start beyond memory would show garbage on the card; keep the last one.
     if (page >= 0 && page < PageCapacity()) g.displayPage = page;
     g.shown++;
+    g.refreshes = 0;
     clock::NoteActivity();
     input::OnFramePresented();
     DumpFrame();
     Show();
+    if (KeepsPictures()) KeepPicture();
 }
 
 int DisplayPage() { return g.displayPage; }
 uint64_t FramesShown() { return g.shown; }
-void Refresh() { Show(); }
+void Refresh() {
+    DumpRefresh();
+    Show();
+}
 
 void SetDac(int index, Rgb6 colour) {
     CurrentCard();
@@ -429,6 +504,33 @@ __attribute__((aligned(64))) void ExpandPixels(const uint8_t* pixels, size_t cou
     // a bound or base read through a container would be reloaded per pixel.
     const uint8_t* const end = pixels + count;
     while (pixels != end) *out++ = table[*pixels++];
+}
+
+PictureArea FitPicture(int windowWidth, int windowHeight) {
+    PictureArea r{0, 0, std::max(windowWidth, 0), std::max(windowHeight, 0)};
+    if (static_cast<int64_t>(r.w) * 3 > static_cast<int64_t>(r.h) * 4) {
+        r.w = static_cast<int>(static_cast<int64_t>(r.h) * 4 / 3);
+        r.x = (windowWidth - r.w) / 2;
+    } else {
+        r.h = static_cast<int>(static_cast<int64_t>(r.w) * 3 / 4);
+        r.y = (windowHeight - r.h) / 2;
+    }
+    return r;
+}
+
+void WindowToPointer(int wx, int wy, const PictureArea& picture, int modeWidth, int modeHeight, int32_t* x,
+                     int32_t* y) {
+    // Floor division, so that the bar left of or above the picture reads as
+    // negative and is clamped rather than folded onto the first pixel.
+    auto scale = [](int at, int origin, int extent, int mode) -> int32_t {
+        if (extent <= 0 || mode <= 0) return 0;
+        const int64_t num = (static_cast<int64_t>(at) - origin) * mode * 8;
+        int64_t q = num / extent;
+        if (num % extent != 0 && num < 0) --q;
+        return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    if (x) *x = scale(wx, picture.x, picture.w, modeWidth);
+    if (y) *y = scale(wy, picture.y, picture.h, modeHeight);
 }
 
 bool WriteBmp(const std::string& path, int page) {

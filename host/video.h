@@ -108,7 +108,11 @@ uint8_t* Page(int i);
 void SetDisplayPage(int page);
 int DisplayPage();
 uint64_t FramesShown();
-// Makes what video memory holds visible now (the window backend redraws).
+// Makes what video memory holds visible now (the window backend redraws). A
+// picture that differs from the last one shown (a modal box drawn straight
+// into the displayed page) is also written with KN_FRAMES, whatever
+// KN_FRAME_EVERY says, as frameNNNNNN_K.bmp: the K-th such picture after
+// frame NNNNNN. It is not a presented frame: scripts do not count it.
 void Refresh();
 
 // ---- DAC and VGA odds
@@ -128,6 +132,19 @@ bool Blanked();
 void ColourTable(const Rgb6* dac, bool blank, uint32_t table[256]);
 // out[i] = table[pixels[i]] for count pixels.
 void ExpandPixels(const uint8_t* pixels, size_t count, const uint32_t table[256], uint32_t* out);
+
+// ---- the window's picture
+// Where the picture lies in a window: the largest 4:3 rectangle centred in
+// it, with bars of the border colour beside or above and below it.
+struct PictureArea {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+PictureArea FitPicture(int windowWidth, int windowHeight);
+// The mouse driver's position (pixels of the width x height mode, times 8)
+// for a point of the window whose picture lies at `picture`; points in the
+// bars lie outside the mode and are clamped by the driver's ranges.
+void WindowToPointer(int wx, int wy, const PictureArea& picture, int modeWidth, int modeHeight, int32_t* x,
+                     int32_t* y);
 
 // Writes page `page` of the current mode through the DAC as an 8-bit BMP
 // (a black palette while the screen is blanked).

@@ -28,6 +28,13 @@ const uint8_t TextEntryChars[60 * 4] = {
 namespace {
 
 bool g_extended = false;
+// A press whose release came before anything read it: screens that look at
+// the last code once a pass would lose a tap shorter than their pass.
+// g_beforePrefix keeps the code that stood before an E0 prefix, which the
+// prefix byte clears.
+KeyCode g_pressNotTaken = 0;
+KeyCode g_tap = 0;
+KeyCode g_beforePrefix = 0;
 PMIntVector g_oldVector;
 bool g_installed = false;
 const int32_t* g_tutorRunning = nullptr;
@@ -54,6 +61,8 @@ uint8_t NextReleasedScanCode(const char* text) {
     KeyCode code;
     do {
         code = ModalWait(text);
+        // A closed window ends the entry as Enter does; its wait no longer waits.
+        if (host::QuitRequested()) return 28;
     } while (!(code & 0x80));
     return code & 0x7F;
 }
@@ -128,9 +137,11 @@ void KeyboardISR() {
     if (previous == byte) return;
     if (byte == 0xE0) {
         g_extended = true;
+        g_beforePrefix = previous;
         LastKeyCode = 0;
         return;
     }
+    const KeyCode before = g_extended ? g_beforePrefix : previous;
     KeyCode code = byte;
     if (byte == 0xD4) code = 0;
     if ((byte & 0x7F) == 0x38 || byte == 0x2A || (byte == 0x36 && !g_extended) || byte == 0xAA ||
@@ -155,6 +166,11 @@ void KeyboardISR() {
         g_extended = false;
     }
     LastKeyCode = code;
+    // A tap: the release follows its own press directly, which nobody took
+    // while it was the last code (and nobody cleared in between).
+    const bool press = (code & 0x7F) != 0 && !(code & 0x80);
+    g_tap = !press && (code & 0x7F) != 0 && before == (code & 0xFF7F) && g_pressNotTaken == before ? before : 0;
+    g_pressNotTaken = press ? code : 0;
     if (!KeyTableIgnore) MarkKeyTable(code);
     // End of interrupt: nothing to acknowledge on the host.
 }
@@ -177,6 +193,19 @@ int32_t LastKeyState(KeyCode code) {
     if (last == static_cast<KeyCode>(code | 0x80)) return 1;
     if (last == code) return 2;
     return 0;
+}
+
+bool LastKeyPressed(KeyCode code) {
+    const KeyCode last = LastKeyCode;
+    if (last == code) {
+        if (g_pressNotTaken == code) g_pressNotTaken = 0;
+        return true;
+    }
+    if (g_tap == code && last == static_cast<KeyCode>(code | 0x80)) {
+        g_tap = 0;
+        return true;
+    }
+    return false;
 }
 
 void KeyboardGetText(char* dest, int32_t n) {

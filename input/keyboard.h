@@ -19,6 +19,10 @@ void InstallKeyboardISR();
 void RemoveKeyboardISR();
 void KeyboardISR();
 int32_t LastKeyState(KeyCode code);
+// True when the last code is that key's press, or its release directly after
+// a press that nothing took: a tap quicker than the caller's look still
+// counts, once. For screens that act on a press.
+bool LastKeyPressed(KeyCode code);
 void KeyboardGetText(char* dest, int32_t n);
 void KeyboardGetNumber(char* dest, int32_t n);
 

@@ -22,6 +22,9 @@ namespace {
 // units (pixels x 8).
 struct EventBlock {
     uint16_t buttons, x, y;
+    // Buttons that went down since the poll last looked: a click that is
+    // over before the next tick still reaches the poll as one held tick.
+    uint16_t pressed;
 };
 
 struct Library {
@@ -51,7 +54,11 @@ struct Library {
 };
 Library L;
 
-void EventRoutine(uint16_t, uint16_t buttons, int32_t x, int32_t y) {
+void EventRoutine(uint16_t condition, uint16_t buttons, int32_t x, int32_t y) {
+    using namespace host::input;
+    if (condition & kLeftDown) L.event.pressed |= kMouseLeft;
+    if (condition & kRightDown) L.event.pressed |= kMouseRight;
+    if (condition & kMiddleDown) L.event.pressed |= kMouseMiddle;
     L.event.buttons = buttons;
     L.event.x = static_cast<uint16_t>(x);
     L.event.y = static_cast<uint16_t>(y);
@@ -145,7 +152,8 @@ void MOUSE_poll() {
     if (L.busy > 0) return;
     ++L.busy;
     for (int i = 0; i < 3; ++i) L.previous[i] = L.buttons[i];
-    const uint16_t word = L.event.buttons;
+    const uint16_t word = L.event.buttons | L.event.pressed;
+    L.event.pressed = 0;
     L.buttons[0] = word & 1;
     L.buttons[1] = (word >> 1) & 1;
     L.buttons[2] = (word >> 2) & 1;
@@ -185,7 +193,7 @@ void MOUSE_force_move(int32_t x, int32_t y) {
     uint16_t bx = L.event.buttons;
     // Without a driver the library keeps the position in its own block.
     if (L.handler) host::input::MouseRead(&cx, &cy, &bx);
-    L.event = EventBlock{bx, static_cast<uint16_t>(cx), static_cast<uint16_t>(cy)};
+    L.event = EventBlock{bx, static_cast<uint16_t>(cx), static_cast<uint16_t>(cy), L.event.pressed};
     MOUSE_unlock();
     MOUSE_poll();
 }

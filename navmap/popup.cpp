@@ -299,9 +299,12 @@ void LayoutButtons(const void* font) {
             b.x0 = W / 2 - w / 2, b.y0 = y, b.x1 = W / 2 - w / 2 + w - 1, b.y1 = y + h - 1;
         }
     }
+    // A small font leaves less margin than the bevel is wide: the bevel then
+    // narrows so that it never runs through the label's top row.
+    const int32_t bevel = std::min<int32_t>(3, margin);
     for (int32_t i = 0; i < n; ++i) {
         const DialogButton& b = ButtonTable[i];
-        BevelBox(Graphics.pane, b.x0, b.y0, b.x1, b.y1, 3, g_boxColour);
+        BevelBox(Graphics.pane, b.x0, b.y0, b.x1, b.y1, bevel, g_boxColour);
         Font_DrawTextHotN(Graphics.pane, b.x0 + (b.x1 - b.x0 - b.labelWidth + 1) / 2, b.y0 + margin, font, b.label,
                           g_popupTable, b.labelLength, 0, "&", 0, 0);
     }
@@ -466,6 +469,16 @@ void Dialog_Restore() {
     MOUSE_set_copy_functions(g_savedToScreen, g_savedToWindow);
     MOUSE_force_move(g_savedX, g_savedY);
     MOUSE_set_show_level(g_savedLevel);
+}
+
+void PopupConfineMouse(PopupMouseLimits* kept) {
+    kept->saved = MOUSE_get_limits(kept->rect);
+    const int32_t screen[4] = {0, 0, ScreenWidth() - 1, ScreenHeight() - 1};
+    MOUSE_set_limits(screen);
+}
+
+void PopupRestoreMouse(const PopupMouseLimits& kept) {
+    if (kept.saved) MOUSE_set_limits(kept.rect);
 }
 
 // ---------------------------------------------------------------- wrappers

@@ -58,6 +58,16 @@ int32_t Dialog_TitlePrompt7(int32_t translate, int32_t title);
 int32_t Dialog_InsertCD(int32_t cd, int32_t drive);
 void Dialog_Prepare();
 void Dialog_Restore();
+
+// The pointer's limits around a box: kept, widened to the whole screen so
+// that every button can be pointed at (a screen may hold the pointer in a
+// corner of its own, as the cockpit does in its MFDs), and put back after.
+struct PopupMouseLimits {
+    int32_t rect[4];
+    int32_t saved;
+};
+void PopupConfineMouse(PopupMouseLimits* kept);
+void PopupRestoreMouse(const PopupMouseLimits& kept);
 const void* Dialog_GetFont();
 void ScreenToWindowPaged(Window* window, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void WindowToScreenPaged(Window* window, int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -411,7 +411,8 @@ void KeyCapture(int32_t pi, int32_t i) {
         const uint16_t c = LastKeyCode;
         const int32_t scan = c & 0x7F;
         if (c != 0 && scan != 0 && scan != 29 && scan != 54 && scan != 56 && scan != 96 && scan != 97) {
-            code = c;
+            // A tap may already be over: the binding is the key's press.
+            code = c & 0xFF7F;
             break;
         }
         if (!WaitStep()) {
@@ -614,11 +615,11 @@ void Pass(int32_t* previousHover) {
         if (mx >= 310 && mx <= 310 + w && my >= 85 && my <= 85 + h) hover = kMoreUp;
         if (mx >= 310 && mx <= 310 + w && my >= 368 && my <= 368 + h) hover = kMoreDown;
     }
-    if (LastKeyState(28) == 2) {
+    if (LastKeyPressed(28)) {
         hover = kAccept;
         MouseState.buttons = 1;
         ClearKeyBuffer();
-    } else if (LastKeyState(1) == 2) {
+    } else if (LastKeyPressed(1)) {
         hover = kCancel;
         MouseState.buttons = 1;
         ClearKeyBuffer();

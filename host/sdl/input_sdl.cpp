@@ -5,8 +5,6 @@
 
 #include <SDL.h>
 
-#include <cmath>
-
 #include "host/host.h"
 #include "host/input.h"
 #include "host/sdl/events.h"
@@ -59,13 +57,14 @@ const Mapping kKeys[] = {
 SDL_GameController* g_controller = nullptr;
 SDL_Joystick* g_joystick = nullptr;
 SDL_JoystickID g_deviceId = -1;
-int g_originX = 0, g_originY = 0;
-double g_scaleX = 1.0, g_scaleY = 1.0;
+// Until the window shows a mode, the pointer space is a 640x480 window's.
+video::PictureArea g_picture{0, 0, 640, 480};
+int g_modeWidth = 640, g_modeHeight = 480;
 
 void MouseTo(int wx, int wy) {
-    double px = (wx - g_originX) / g_scaleX;
-    double py = (wy - g_originY) / g_scaleY;
-    input::MouseMoveTo(static_cast<int32_t>(std::floor(px)) * 8, static_cast<int32_t>(std::floor(py)) * 8);
+    int32_t x = 0, y = 0;
+    video::WindowToPointer(wx, wy, g_picture, g_modeWidth, g_modeHeight, &x, &y);
+    input::MouseMoveTo(x, y);
 }
 
 uint16_t ButtonBit(uint8_t sdlButton) {
@@ -175,11 +174,10 @@ uint16_t ScancodeToSet1(int sdlScancode) {
     return 0;
 }
 
-void SetMouseMapping(int originX, int originY, double scaleX, double scaleY) {
-    g_originX = originX;
-    g_originY = originY;
-    g_scaleX = scaleX > 0 ? scaleX : 1.0;
-    g_scaleY = scaleY > 0 ? scaleY : 1.0;
+void SetMouseMapping(const video::PictureArea& picture, int modeWidth, int modeHeight) {
+    g_picture = picture;
+    g_modeWidth = modeWidth;
+    g_modeHeight = modeHeight;
 }
 
 void StartInput() {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "host/video.h"
+
 namespace host::sdl {
 
 // Opens the event, joystick and game-controller subsystems and registers for
@@ -12,8 +14,10 @@ void StartInput();
 // prefix, host::input::kPauseKey for Pause), 0 for keys the PC keyboard of
 // the program does not have.
 uint16_t ScancodeToSet1(int sdlScancode);
-// Screen pixels of the current mode for a window position (the video backend
-// tells the input layer how the mode is placed in the window).
-void SetMouseMapping(int originX, int originY, double scaleX, double scaleY);
+// Where the picture of a width x height mode lies in the window, in the
+// window's coordinates (the video backend tells the input layer whenever the
+// window's size or the mode changes): window positions of the pointer become
+// the mode's pixels through it.
+void SetMouseMapping(const video::PictureArea& picture, int modeWidth, int modeHeight);
 
 }  // namespace host::sdl

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/sdl/events.h"
+#include "host/sdl/input_sdl.h"
 
 namespace host::sdl {
 
@@ -51,15 +52,17 @@ void KeepShown(const uint8_t* pixels, int width, int height, const uint32_t lut[
 SDL_Rect PictureRect() {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
-    SDL_Rect r{0, 0, ow, oh};
-    if (static_cast<int64_t>(ow) * 3 > static_cast<int64_t>(oh) * 4) {
-        r.w = oh * 4 / 3;
-        r.x = (ow - r.w) / 2;
-    } else {
-        r.h = ow * 3 / 4;
-        r.y = (oh - r.h) / 2;
-    }
-    return r;
+    const video::PictureArea a = video::FitPicture(ow, oh);
+    return SDL_Rect{a.x, a.y, a.w, a.h};
+}
+
+// Pointer events come in the window's coordinates, which on a high-density
+// display are not the output's pixels: the picture is placed in those.
+void MapPointer() {
+    if (!g_window || g_texW <= 0 || g_texH <= 0) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(g_window, &ww, &wh);
+    SetMouseMapping(video::FitPicture(ww, wh), g_texW, g_texH);
 }
 
 void Draw() {
@@ -79,6 +82,7 @@ void OnEvent(const void* e) {
         video::RequestClose();
     } else if (ev->type == SDL_WINDOWEVENT && g_window && ev->window.windowID == SDL_GetWindowID(g_window)) {
         if (ev->window.event == SDL_WINDOWEVENT_EXPOSED || ev->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            MapPointer();
             Draw();
             SDL_RenderPresent(g_renderer);
         }
@@ -90,8 +94,10 @@ void OnEvent(const void* e) {
 bool VideoOpen() {
     if (g_window) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Hidden until its first picture: setting up the renderer can take a
+    // second or two (a software GL), which would otherwise show as black.
     g_window = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                                SDL_WINDOW_RESIZABLE);
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!g_window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
@@ -128,6 +134,7 @@ void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* 
                                           height);
             g_texW = width;
             g_texH = height;
+            MapPointer();
         }
         if (!g_texture) {
             g_shownValid = false;
@@ -139,6 +146,11 @@ void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* 
     }
     Draw();
     SDL_RenderPresent(g_renderer);
+    if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_HIDDEN) {
+        SDL_ShowWindow(g_window);
+        Draw();
+        SDL_RenderPresent(g_renderer);
+    }
 }
 
 void VideoClose() {
@@ -153,6 +165,7 @@ void VideoClose() {
     g_texW = g_texH = 0;
     g_haveFrame = false;
     g_shownValid = false;
+    SetMouseMapping(video::FitPicture(640, 480), 640, 480);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

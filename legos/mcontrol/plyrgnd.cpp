@@ -14,6 +14,7 @@
 #include "god/objacc.h"
 #include "god/typetabs.h"
 #include "god/missload.h"
+#include "graphics/screen.h"
 #include "render/frame.h"
 #include "input/keytable.h"
 #include "legos/damage/damg.h"
@@ -134,6 +135,8 @@ void Offer(PlayerMovement* s, WorldObject* o) {
     const Fixed savedPrevious = PreviousGameTime;
     const Fixed savedGame = GameTime;
     const Fixed savedFrame = FrameTime;
+    PopupMouseLimits limits;
+    PopupConfineMouse(&limits);
     const int32_t before = LzService.zone;
     const bool inZone = plyrmcon_InLandingZone(o->position.x, o->position.y, o->position.z) != 0;
     const int32_t zi = inZone ? LzService.zone : before;
@@ -146,9 +149,11 @@ void Offer(PlayerMovement* s, WorldObject* o) {
         int32_t answer = 1;
         if (!PlaybackFlag) {
             InvalidateCockpit();
+            GreyPalette();
             CockpitRedrawHook();
             answer = Dialog_Title(-1, 50);
             RenderFrame();
+            RestorePalette();
             RecorderWriteDialog(answer);
         } else {
             RenderFrame();
@@ -183,14 +188,17 @@ void Offer(PlayerMovement* s, WorldObject* o) {
         if (!PlaybackFlag) {
             SoundPauseAll();
             InvalidateCockpit();
+            GreyPalette();
             CockpitRedrawHook();
             answer = Dialog_MessageById(-1, message, 50, 1);
             // Ending the mission here must replay as well.
             RecorderWriteDialog(answer == 0 ? 0 : 1);
+            RenderFrame();
+            RestorePalette();
         } else {
             answer = RecorderReadDialog(1);
+            RenderFrame();
         }
-        RenderFrame();
         if (answer == 0) {
             StopService(true);
             ended = true;
@@ -201,6 +209,8 @@ void Offer(PlayerMovement* s, WorldObject* o) {
     } else if (!inZone) {
         FrontLineSide(o->position);
     }
+    // The pointer gets its own limits back even when the mission ends here.
+    PopupRestoreMouse(limits);
     if (ended) return;
     LzService.handled = 1;
     ClearKeyBuffer();

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace kn {
+#include "host/host.h"
 
-namespace {
+namespace kn {
 
 std::string Upper(const std::string& s) {
     std::string out = s;
@@ -15,6 +15,8 @@ std::string Upper(const std::string& s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
+
+namespace {
 
 bool EndsWithNoCase(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
@@ -273,6 +275,40 @@ std::vector<uint8_t> EncodeControlBlock(const ControlBlock& block) {
     return bytes;
 }
 
+std::string MissionFileBase(const Options& options) {
+    if (!options.passMissionName) return {};
+    const std::string upper = Upper(options.missionName);
+    // A name with a folder in it is the user's own file, left to the program.
+    if (upper.find(".RCD") != std::string::npos || upper.rfind("MEMORY", 0) == 0 || upper.rfind("MEMTEST", 0) == 0 ||
+        upper.find_first_of("\\/:") != std::string::npos)
+        return {};
+    // As the program cuts the name: at the first dot that no folder follows.
+    std::string base = options.missionName;
+    for (size_t i = 0; i < base.size(); ++i)
+        if (base[i] == '.' && base.find('\\', i) == std::string::npos) {
+            base.resize(i);
+            break;
+        }
+    return base;
+}
+
+bool MissionFileOf(const std::string& fileName, bool tutor, std::string* shown) {
+    if (!EndsWithNoCase(fileName, ".iff")) return false;
+    const std::string base = Upper(fileName.substr(0, fileName.size() - 4));
+    bool mission = false;
+    if (tutor) {
+        mission = base.size() == 5 && base.compare(0, 3, "TUT") == 0;
+    } else {
+        mission = base == "RANDMISN" ||
+                  (base.size() == 7 && (base.compare(0, 4, "CAMP") == 0 || base.compare(0, 4, "HIST") == 0));
+    }
+    if (!mission) return false;
+    for (size_t i = base == "RANDMISN" ? base.size() : base.size() - (tutor ? 2 : 3); i < base.size(); ++i)
+        if (base[i] < '0' || base[i] > '9') return false;
+    *shown = base;
+    return true;
+}
+
 const char* ProgramName(const Options& options) { return options.tutor ? "tutor" : "flight"; }
 
 std::vector<std::string> ProgramArguments(const Options& options) {
@@ -306,6 +342,11 @@ const char* ExitCodeMeaning(int code) {
     case 1: return "refused to start or stopped on an error";
     case 3: return "the mission ended";
     case 4: return "the player quit";
+    case host::kExitHostAbort: return "the host could not go on; its message is above";
+    case host::kExitScriptUnusable: return "the input script cannot be used; the message above says why";
+    case host::kExitScriptStuck:
+        return "the scripted run could not go on: it waited for input the script never gave; the message above says "
+               "where";
     default: return "";
     }
 }
@@ -339,7 +380,9 @@ std::string Usage() {
            "'flight NULL [mission]' (or 'tutor') from kn's own folder with DIR/bin as the\n"
            "working directory, waits, and prints the mission result the program wrote\n"
            "back. kn exits with the program's exit code; 2 for a bad option, a missing\n"
-           "tree or a missing program.\n"
+           "tree, mission or program. The program's codes: 3 the mission ended, 4 the\n"
+           "player quit, 1 an error stopped it, 8 the host could not go on, 9 the input\n"
+           "script cannot be used, 10 a scripted run could not go on.\n"
            "\n"
            "  --tree DIR       the data tree (default: the demo tree, <kn's folder>/../demo)\n"
            "  --tutor          start the tutorial program instead of flight\n"
@@ -348,6 +391,8 @@ std::string Usage() {
            "                   command line, so it flies the mission's own route; a number\n"
            "                   such as 0x3002 sets only the identifier; any other name (a\n"
            "                   recording, name.rcd) is only passed on the command line.\n"
+           "                   A mission file that is not in the tree is refused, with the\n"
+           "                   list of the tree's missions.\n"
            "                   Default: CAMP001, or TUT01 with --tutor, from the identifier.\n"
            "  --variant V      basic (the basic model, laser Hellfires) or radar (the radar\n"
            "                   variant, radar Hellfires); default basic\n"

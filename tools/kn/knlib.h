@@ -68,6 +68,17 @@ Variant LoadoutVariant(int32_t loadout);
 void BuildControlBlock(const Options& options, ControlBlock* block);
 std::vector<uint8_t> EncodeControlBlock(const ControlBlock& block);
 
+// The base name of the mission file the program will look for in the tree
+// ("CAMP002", "NOPE"): the --mission value up to its first dot. Empty when
+// the run looks for no mission file by name: no --mission, a bare
+// identifier, a recording (".rcd") or a developer word ("memory",
+// "memtest"), which fly the mission of the identifier.
+std::string MissionFileBase(const Options& options);
+// Whether a file of the tree's mission folder is a mission of the program
+// (CAMPnnn, HISTnnn or RANDMISN for flight, TUTnn for tutor, any letter
+// case, ".iff"), and the name kn shows for it, in capitals without ".iff".
+bool MissionFileOf(const std::string& fileName, bool tutor, std::string* shown);
+
 // The program's name and its arguments after argv[0].
 const char* ProgramName(const Options& options);
 std::vector<std::string> ProgramArguments(const Options& options);
@@ -85,6 +96,9 @@ constexpr const char kDefaultScriptName[] = "demo.kin";
 // Arguments are the environment's values, null when unset.
 std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
                                const char* knInput, const std::string& binDirectory);
+
+// The text in capitals (ASCII letters only).
+std::string Upper(const std::string& s);
 
 // Words for the result.
 const char* EndKindName(int32_t kind);

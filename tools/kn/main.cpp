@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "platform/profile.h"
 #include "tools/kn/knlib.h"
 
 namespace {
@@ -188,6 +191,48 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     return true;
 }
 
+// The folder the program looks for missions in: [Path] Campaign of its
+// settings file, as a native path (empty when it is not there).
+std::string MissionFolder(const std::string& bin, const kn::Options& options, const std::string& mission) {
+    char absolute[PATH_MAX];
+    if (!realpath(bin.c_str(), absolute)) return {};
+    const std::string home = absolute;
+    // The random mission is read from the working folder itself.
+    if (kn::Upper(mission) == "RANDMISN") return home;
+    char folder[128];
+    const std::string settings = home + "/" + (options.tutor ? "TUT.ini" : "ZQ.ini");
+    GetPrivateProfileString("Path", "Campaign", "..\\data\\iff", folder, sizeof folder, settings.c_str());
+    const host::ResolvedPath path = host::ResolveDosPath(home + "/" + folder, false);
+    if (!path.ok() || !realpath(path.native.c_str(), absolute) || !IsDirectory(absolute)) return {};
+    return absolute;
+}
+
+// A mission named on the command line must be one of the tree's: otherwise
+// the program would only stop with a message about its missing file. A tree
+// without a mission folder is left to the program.
+bool MissionInTree(const std::string& bin, const kn::Options& options, const std::string& mission,
+                   std::string* error) {
+    const std::string folder = MissionFolder(bin, options, mission);
+    if (folder.empty()) return true;
+    std::vector<std::string> known;
+    bool found = false;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string shown;
+            if (SameNoCase(e->d_name, (mission + ".iff").c_str())) found = true;
+            if (kn::MissionFileOf(e->d_name, options.tutor, &shown)) known.push_back(shown);
+        }
+        closedir(d);
+    }
+    if (found) return true;
+    std::sort(known.begin(), known.end());
+    std::string list;
+    for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+    *error = "there is no mission " + mission + " in " + folder + (known.empty() ? " (it holds no missions of " :
+             " (the missions of ") + kn::ProgramName(options) + (known.empty() ? ")" : ": " + list + ")");
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +257,9 @@ int main(int argc, char** argv) {
     struct stat st;
     if (stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0)
         return Fail("the program " + program + " is missing or not executable");
+
+    const std::string mission = kn::MissionFileBase(options);
+    if (!mission.empty() && !MissionInTree(bin, options, mission, &error)) return Fail(error);
 
     std::string control;
     if (!ResolveControlFile(bin, &control))

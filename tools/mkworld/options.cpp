@@ -222,7 +222,7 @@ bool WriteMenuShape(const Tree& tree, std::string* error) {
     std::vector<uint8_t> px(640 * 480, kBody);
     // Brushed bands across the body.
     for (int y = 0; y < 480; y += 4) FillRect(px, 0, y, 639, y, kBodyLight);
-    Recess(px, 110, 40, 529, 82, kField);    // title
+    Recess(px, 120, 40, 529, 82, kField);    // title, as wide as the items
     Recess(px, 120, 85, 529, 388, kField);   // items
     Recess(px, 174, 397, 269, 422, kWell);   // ACCEPT
     Recess(px, 376, 398, 471, 422, kWell);   // CANCEL

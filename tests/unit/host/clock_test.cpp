@@ -79,7 +79,7 @@ TEST(VirtualClockDeathTest, AWaitThatCannotEndStopsTheRun) {
             host::clock::SetWaitLimitNanos(5000000000ull);
             for (;;) host::clock::Idle();
         },
-        testing::ExitedWithCode(3), "can never happen");
+        testing::ExitedWithCode(host::kExitScriptStuck), "can never come");
 }
 
 int g_hookCalls = 0;

@@ -10,6 +10,8 @@
 #include "host/host.h"
 #include "host/input.h"
 #include "host/sdl/input_sdl.h"
+#include "host/sdl/video_sdl.h"
+#include "host/video.h"
 
 namespace {
 
@@ -89,6 +91,54 @@ TEST(SdlInput, WindowEventsReachTheKeyboardAndMouse) {
     host::dos::SetVector(9, nullptr, 0);
     host::input::Reset();
     host::SelectBackend(host::Backend::Headless);
+}
+
+void PushMotion(int x, int y) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_PushEvent(&move);
+}
+
+// The pointer follows the picture as the window shows it: the mode's size,
+// the window's scale and its bars, after every resize and mode change.
+TEST(SdlInput, ThePointerFollowsThePictureThroughResizesAndModes) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    host::SelectBackend(host::Backend::Sdl);
+    host::video::Configure(host::video::Card{});
+    host::input::Reset();
+    host::input::Start();
+    struct Case {
+        uint16_t mode;
+        int windowW, windowH, wx, wy;
+        int32_t x, y;   // driver units, clamped to the mode's ranges
+    } cases[] = {
+        {0x150, 640, 480, 637, 477, 2548, 1908},   // 320x240 doubled
+        {0x150, 1000, 480, 819, 479, 2552, 1912},  // bars left and right
+        {0x150, 1000, 480, 100, 20, 0, 80},        // in the left bar
+        {0x101, 1000, 480, 500, 240, 2560, 1920},  // 640x480 in the same window
+        {0x101, 800, 800, 400, 700, 2560, 3832},   // bars above and below
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowW);
+        ASSERT_TRUE(host::video::SetVbeMode(c.mode));
+        const int w = host::video::Width(), h = host::video::Height();
+        host::video::SetDisplayPage(0);
+        host::sdl::VideoSetWindowSize(c.windowW, c.windowH);
+        host::input::MouseSetRangeX(0, (w - 1) * 8);
+        host::input::MouseSetRangeY(0, (h - 1) * 8);
+        PushMotion(c.wx, c.wy);
+        host::clock::Pump();
+        int32_t x = -1, y = -1;
+        host::input::MouseRead(&x, &y, nullptr);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+    host::video::Configure(host::video::Card{});
+    host::input::Reset();
+    host::SelectBackend(host::Backend::Headless);
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

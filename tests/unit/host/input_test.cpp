@@ -210,7 +210,39 @@ TEST_F(HostInput, ScriptedInputCountsAsActivity) {
         {
             for (;;) host::clock::Idle();
         },
-        ::testing::ExitedWithCode(3), "no scripted input left");
+        ::testing::ExitedWithCode(host::kExitScriptStuck), "no scripted input left");
+}
+
+// A program that presents frames without ever waiting for input: a "wait"
+// line can never come true. With the quit behind it overdue the run ends
+// after a minute of clock time; a wait with nothing behind it is given ten.
+TEST_F(HostInput, AWaitThatNeverComesTrueEndsTheRun) {
+    struct Case {
+        const char* script;
+        uint64_t seconds;   // clock time flown before the end
+        const char* message;
+    } cases[] = {
+        {"frame 2 key tap A\nwait key tap Y\nframe 30 quit\n", 60,
+         "line 2 \\(\"wait\"\\) has not come true in 60 s .* since line 1 was delivered, and line 3 \\(frame 30\\)"},
+        {"wait key tap Y\n", 600, "line 1 \\(\"wait\"\\) has not come true in 600 s .* since the script started"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EXIT(
+            {
+                host::clock::UseVirtual(true);
+                host::clock::SetWaitLimitNanos(UINT64_MAX);
+                host::input::Reset();
+                Play(c.script);
+                // 20 frames a second, the clock moving only between them.
+                for (uint64_t frame = 0;; ++frame) {
+                    host::input::OnFramePresented();
+                    while (host::clock::NowNanos() < (frame + 1) * 50'000'000) host::clock::Idle();
+                    if (host::clock::NowNanos() > (c.seconds + 1) * 1'000'000'000ull) std::_Exit(0);
+                }
+            },
+            ::testing::ExitedWithCode(host::kExitScriptStuck), c.message);
+    }
 }
 
 TEST_F(HostInput, KnInputScriptIsPlayedAndBadOnesStopTheRun) {
@@ -222,9 +254,9 @@ TEST_F(HostInput, KnInputScriptIsPlayedAndBadOnesStopTheRun) {
     host::clock::Pump();
     EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x01}));
     setenv("KN_INPUT", (dir / "bad.kin").c_str(), 1);
-    EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(3), "bad.kin:2: \"sideways\" is not down");
+    EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(host::kExitScriptUnusable), "bad.kin:2: \"sideways\" is not down");
     setenv("KN_INPUT", (dir / "none.kin").c_str(), 1);
-    EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(3), "none.kin: cannot be read");
+    EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(host::kExitScriptUnusable), "none.kin: cannot be read");
     unsetenv("KN_INPUT");
 }
 

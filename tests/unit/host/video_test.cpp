@@ -271,4 +271,94 @@ TEST_F(HostVideo, HeadlessDumpsEveryNthFrameAsBmp) {
     EXPECT_EQ(blank.palette[200], 0u);
 }
 
+// A picture drawn straight into the shown page and made visible (a modal box)
+// is written too, whatever KN_FRAME_EVERY says, once per change; it is not a
+// presented frame.
+TEST_F(HostVideo, ARefreshedPictureIsDumpedBetweenFrames) {
+    TempDir dir;
+    setenv("KN_FRAMES", dir.path().c_str(), 1);
+    setenv("KN_FRAME_EVERY", "100", 1);
+    host::video::Reset();
+    ASSERT_TRUE(host::video::SetVbeMode(0x150));
+    host::video::SetDac(7, {63, 0, 0});
+    uint8_t* page = host::video::Page(0);
+    host::video::SetDisplayPage(0);
+    host::video::SetDisplayPage(0);
+    host::video::Refresh();   // nothing new on the screen: nothing written
+    EXPECT_FALSE(dir.exists("frame000002_1.bmp"));
+    std::memset(page + 100 * 320, 7, 320);
+    host::video::Refresh();
+    host::video::Refresh();
+    page[0] = 7;
+    host::video::Refresh();
+    EXPECT_EQ(host::video::FramesShown(), 2u);
+    ASSERT_TRUE(dir.exists("frame000002_1.bmp"));
+    EXPECT_FALSE(dir.exists("frame000002_3.bmp"));
+    Bmp box = ReadBmp(dir.read("frame000002_1.bmp"));
+    ASSERT_EQ(box.width, 320u);
+    EXPECT_EQ(box.pixels[100 * 320 + 5], 7);
+    EXPECT_EQ(box.pixels[0], 0);
+    EXPECT_EQ(box.palette[7], 0xFF0000u);
+    EXPECT_EQ(ReadBmp(dir.read("frame000002_2.bmp")).pixels[0], 7);
+    // A greyed palette alone is a new picture; the next frame starts a new count.
+    host::video::SetDac(7, {30, 30, 30});
+    host::video::Refresh();
+    ASSERT_TRUE(dir.exists("frame000002_3.bmp"));
+    host::video::SetDisplayPage(0);
+    page[1] = 7;
+    host::video::Refresh();
+    EXPECT_TRUE(dir.exists("frame000003_1.bmp"));
+}
+
+TEST(PointerMapping, ThePictureIsTheLargestCentredFourToThree) {
+    struct Case {
+        int w, h;
+        host::video::PictureArea want;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},      {1000, 480, {180, 0, 640, 480}}, {800, 800, {0, 100, 800, 600}},
+        {1920, 1080, {240, 0, 1440, 1080}}, {641, 480, {0, 0, 640, 480}},   {320, 241, {0, 0, 320, 240}},
+        {0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const host::video::PictureArea a = host::video::FitPicture(c.w, c.h);
+        EXPECT_EQ(a.x, c.want.x) << c.w << "x" << c.h;
+        EXPECT_EQ(a.y, c.want.y) << c.w << "x" << c.h;
+        EXPECT_EQ(a.w, c.want.w) << c.w << "x" << c.h;
+        EXPECT_EQ(a.h, c.want.h) << c.w << "x" << c.h;
+    }
+}
+
+// Window points to the mouse driver's units (mode pixels x 8), worked by hand.
+TEST(PointerMapping, WindowPointsBecomeModePixelsThroughScaleAndBars) {
+    struct Case {
+        int windowW, windowH, modeW, modeH, wx, wy;
+        int32_t x, y;
+    } cases[] = {
+        // Unscaled: one window pixel is one mode pixel.
+        {640, 480, 640, 480, 100, 40, 800, 320},
+        // 320x240 doubled in a 640x480 window: two window pixels a mode pixel.
+        {640, 480, 320, 240, 639, 479, 2556, 1916},
+        {640, 480, 320, 240, 1, 1, 4, 4},
+        // Bars of 180 pixels left and right: the picture starts at x 180.
+        {1000, 480, 320, 240, 180, 0, 0, 0},
+        {1000, 480, 320, 240, 819, 479, 2556, 1916},
+        {1000, 480, 320, 240, 100, 240, -320, 960},
+        {1000, 480, 320, 240, 900, 240, 2880, 960},
+        // Bars of 100 above and below: 640x480 drawn 800x600.
+        {800, 800, 640, 480, 400, 400, 2560, 1920},
+        {800, 800, 640, 480, 0, 99, 0, -7},
+        {800, 800, 640, 480, 799, 699, 5113, 3833},
+        // A wide full-screen window.
+        {1920, 1080, 640, 480, 960, 540, 2560, 1920},
+        {1920, 1080, 320, 240, 239, 0, -2, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t x = 0, y = 0;
+        host::video::WindowToPointer(c.wx, c.wy, host::video::FitPicture(c.windowW, c.windowH), c.modeW, c.modeH, &x,
+                                     &y);
+        EXPECT_EQ(x, c.x) << c.windowW << "x" << c.windowH << " at " << c.wx << "," << c.wy;
+        EXPECT_EQ(y, c.y) << c.windowW << "x" << c.windowH << " at " << c.wx << "," << c.wy;
+    }
+}
+
 }  // namespace

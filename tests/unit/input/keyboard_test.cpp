@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "host/dos_host.h"
 #include "host/input.h"
+#include "host/quit.h"
 #include "input/kbdlib.h"
 #include "input/keyboard.h"
 #include "input/keytable.h"
@@ -122,6 +123,47 @@ TEST_F(KeyboardHandler, LastKeyStateTestsReleaseFirst) {
     EXPECT_EQ(LastKeyState(0x01), 0);
 }
 
+// A screen that looks at the last code once a pass sees a tap shorter than
+// its pass as a press, once; a press it already took or that was cleared
+// away does not come back with the release.
+TEST_F(KeyboardHandler, APressIsSeenHoweverShortItWas) {
+    struct Look {
+        uint16_t code;
+        bool pressed;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> first, second;   // delivered in two pumps
+        bool clearBetween;
+        std::vector<Look> looks;             // after both, in order
+    } cases[] = {
+        {"tap in one pump", {0x01, 0x81}, {}, false, {{0x1C, false}, {0x01, true}, {0x01, false}}},
+        {"grey key tap", {0xE0, 0x48, 0xE0, 0xC8}, {}, false, {{0x48, false}, {0xE048, true}, {0xE048, false}}},
+        {"tap with Shift held", {0x2A, 0x01, 0x81}, {}, false, {{0x0001, false}, {0x3601, true}}},
+        {"Shift let go after the tap", {0x2A, 0x01, 0x81, 0xAA}, {}, false, {{0x3601, false}}},
+        {"two taps, one look", {0x1C, 0x9C, 0x1C, 0x9C}, {}, false, {{0x1C, true}, {0x1C, false}}},
+        {"cleared before the release", {0x01}, {0x81}, true, {{0x01, false}}},
+        {"another key between", {0x01, 0x1C, 0x81}, {}, false, {{0x01, false}, {0x1C, false}}},
+        {"held: seen while held", {0x1C}, {}, false, {{0x1C, true}, {0x1C, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyboardReset();
+        ClearKeyBuffer();
+        Send(c.first);
+        if (c.clearBetween) ClearKeyBuffer();
+        if (!c.second.empty()) Send(c.second);
+        for (const Look& l : c.looks) EXPECT_EQ(LastKeyPressed(l.code), l.pressed) << std::hex << l.code;
+    }
+    // Taken while held, the press does not come back with its release.
+    KeyboardReset();
+    Send({0x1C});
+    EXPECT_TRUE(LastKeyPressed(0x1C));
+    Send({0x9C});
+    EXPECT_FALSE(LastKeyPressed(0x1C));
+    EXPECT_EQ(LastKeyState(0x1C), 1);
+}
+
 TEST_F(KeyboardHandler, TutorRules) {
     int32_t running = 0;
     KeyboardSetTutorRules(&running);
@@ -175,6 +217,20 @@ TEST_F(KeyboardHandler, GetTextKeepsNMinusTwoCharacters) {
     EXPECT_EQ(Pressed(), "");
 }
 
+// Closing the window ends the entry as Enter does: neither entry waits on.
+TEST_F(KeyboardHandler, AClosedWindowEndsTheLineEntry) {
+    host::RequestQuit();
+    char text[8], number[8];
+    std::memset(text, 0x55, sizeof text);
+    std::memset(number, 0x55, sizeof number);
+    KeyboardGetText(text, 8);
+    KeyboardGetNumber(number, 8);
+    host::ClearQuitRequest();
+    EXPECT_EQ(std::string(text), "");
+    EXPECT_EQ(std::string(number), "");
+    EXPECT_EQ(KeyTableIgnore, 0);
+}
+
 TEST_F(KeyboardHandler, GetTextMapsOtherKeysToSpaces) {
     Script("A Minus B F1 Enter");
     char dest[80];
@@ -200,7 +256,7 @@ TEST_F(KeyboardHandler, AWaitThatNothingEndsStopsTheRun) {
             char dest[8];
             KeyboardGetText(dest, 8);
         },
-        ::testing::ExitedWithCode(3), "can never happen");
+        ::testing::ExitedWithCode(host::kExitScriptStuck), "can never come");
 }
 
 }  // namespace

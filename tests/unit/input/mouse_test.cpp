@@ -157,6 +157,33 @@ TEST_F(MouseTest, AButtonHeldWhileMovingReadsAsADrag) {
     EXPECT_EQ(MOUSE_button(0), 0);
 }
 
+// A click over before the next poll (down and up in one pump, or in two
+// pumps between polls) still reads as held for one tick, then as let go.
+TEST_F(MouseTest, AClickBetweenTwoPollsIsNotLost) {
+    struct Case {
+        const char* what;
+        bool onePump;
+        uint16_t button;
+        int n;
+    } cases[] = {
+        {"left, one pump", true, host::input::kMouseLeft, 0},
+        {"left, two pumps", false, host::input::kMouseLeft, 0},
+        {"right, one pump", true, host::input::kMouseRight, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MOUSE_poll();
+        host::input::MouseSetButtons(c.button);
+        if (!c.onePump) host::clock::Pump();
+        host::input::MouseSetButtons(0);
+        host::clock::Pump();
+        MOUSE_poll();
+        EXPECT_EQ(MOUSE_button(c.n), 1);
+        MOUSE_poll();
+        EXPECT_EQ(MOUSE_button(c.n), 0);
+    }
+}
+
 TEST_F(MouseTest, UpdatingTheWholeScreenKeepsTheCursorOnTop) {
     MOUSE_show();
     MoveTo(100, 100);

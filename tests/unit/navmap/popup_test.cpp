@@ -136,6 +136,31 @@ TEST_F(PopupTest, TimeStandsStillInAModalBox) {
     EXPECT_EQ(Dialog_Title(-1, 1), 0);   // Esc reads as the first button
 }
 
+// A screen that holds the pointer in a corner of its own (the cockpit's MFDs,
+// the recorder's pane): while a box is up the pointer reaches its buttons,
+// so Enter takes the default and a click takes the button under it; the
+// corner is the pointer's again afterwards.
+TEST_F(PopupTest, APointerHeldInACornerStillAnswersABox) {
+    const int32_t corner[4] = {240, 170, 300, 230};
+    SetMouseArea(corner[0], corner[1], corner[2], corner[3], 250, 180);
+    Script("wait key tap Enter\n");
+    EXPECT_EQ(ModalMessageBox(-1, 0, "Really?", 4), 0);
+    int32_t limits[4] = {};
+    ASSERT_EQ(MOUSE_get_limits(limits), 1);
+    EXPECT_EQ(std::vector<int32_t>(limits, limits + 4), std::vector<int32_t>(corner, corner + 4));
+    const DialogButton b = ButtonTable[1];
+    ASSERT_LT(b.x1, corner[0]);   // the second button lies outside the corner
+    Script("wait mouse move " + std::to_string((b.x0 + b.x1) / 2) + " " + std::to_string((b.y0 + b.y1) / 2) +
+           "\nidle mouse down left\nidle mouse up left\n");
+    EXPECT_EQ(ModalMessageBox(-1, 0, "Really?", 4), 1);
+    while (host::input::ScriptEventsLeft()) host::clock::Idle();   // the button goes up again
+    ASSERT_EQ(MOUSE_get_limits(limits), 1);
+    EXPECT_EQ(std::vector<int32_t>(limits, limits + 4), std::vector<int32_t>(corner, corner + 4));
+    int32_t x = 0, y = 0;
+    MOUSE_get_state(&x, &y, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(x >= corner[0] && x <= corner[2] && y >= corner[1] && y <= corner[3]) << x << "," << y;
+}
+
 TEST_F(PopupTest, TextsComeByIdInTheLanguage) {
     EXPECT_STREQ(PopupTitleText(1), "QUIT");
     EXPECT_STREQ(PopupMessageText(7), "a^b");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "tools/kn/knlib.h"
 
 namespace {
@@ -224,4 +225,64 @@ TEST(KnDefaultScript, OnlyForHeadlessRunsWithoutAScript) {
         EXPECT_EQ(got, c.scripted ? "/t/bin/demo.kin" : "")
             << (c.host ? c.host : "-") << " " << (c.display ? c.display : "-") << " " << (c.input ? c.input : "-");
     }
+}
+
+// The mission file a run looks for in the tree, as the program cuts its name;
+// runs that look for none by name are not checked.
+TEST(KnMissionCheck, TheFileARunLooksFor) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* base;
+    } cases[] = {
+        {{"--mission", "camp2"}, "CAMP002"},
+        {{"--tutor", "--mission", "tut3"}, "TUT03"},
+        {{"--mission", "NOPE"}, "NOPE"},
+        {{"--mission", "nope.iff"}, "nope"},
+        {{"--mission", "RandMisn.IFF"}, "RANDMISN"},
+        {{}, ""},                                 // the identifier's own mission
+        {{"--mission", "0x3002"}, ""},            // a bare identifier
+        {{"--mission", "lastmisn.rcd"}, ""},      // a recording
+        {{"--mission", "LASTMISN.RCD"}, ""},
+        {{"--mission", "memtest"}, ""},           // developer words
+        {{"--mission", "memory8"}, ""},
+        {{"--mission", "..\\mine\\x"}, ""},       // a file of the user's own
+    };
+    for (const Case& c : cases) {
+        kn::Options o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, &o, &error)) << error;
+        EXPECT_EQ(kn::MissionFileBase(o), c.base) << (c.args.empty() ? "-" : c.args.back());
+    }
+}
+
+TEST(KnMissionCheck, WhichFilesAreMissionsOfTheProgram) {
+    struct Case {
+        const char* file;
+        bool tutor;
+        const char* shown;   // null: not listed
+    } cases[] = {
+        {"CAMP001.IFF", false, "CAMP001"}, {"camp003.iff", false, "CAMP003"}, {"HIST100.iff", false, "HIST100"},
+        {"randmisn.iff", false, "RANDMISN"}, {"TUT02.IFF", true, "TUT02"},    {"TUT02.IFF", false, nullptr},
+        {"CAMP001.IFF", true, nullptr},      {"popup.iff", false, nullptr},   {"CAMP01.IFF", false, nullptr},
+        {"CAMPXYZ.IFF", false, nullptr},     {"CAMP001.rcd", false, nullptr}, {"CAMP0011.IFF", false, nullptr},
+        {"TUTAB.IFF", true, nullptr},        {".iff", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        EXPECT_EQ(kn::MissionFileOf(c.file, c.tutor, &shown), c.shown != nullptr) << c.file;
+        EXPECT_EQ(shown, c.shown ? c.shown : "") << c.file;
+    }
+}
+
+TEST(KnResult, EveryExitStatusOfTheHostIsNamed) {
+    EXPECT_STREQ(kn::ExitCodeMeaning(3), "the mission ended");
+    EXPECT_STREQ(kn::ExitCodeMeaning(4), "the player quit");
+    const int hostCodes[] = {host::kExitHostAbort, host::kExitScriptUnusable, host::kExitScriptStuck};
+    for (int code : hostCodes) {
+        EXPECT_NE(code, 3);
+        EXPECT_NE(code, 4);
+        EXPECT_NE(std::string(kn::ExitCodeMeaning(code)), "") << code;
+    }
+    EXPECT_NE(std::string(kn::ExitCodeMeaning(host::kExitScriptStuck)),
+              std::string(kn::ExitCodeMeaning(host::kExitScriptUnusable)));
 }
