@@ -101,10 +101,12 @@ const Setting kOwnSettings[] = {
     {"DYNAMICS", "TranslationalLift", "0"}, {"DYNAMICS", "GroundEffect", "0"},
     {"DYNAMICS", "RealisticCollective", "0"}, {"DYNAMICS", "FullyAerobatic", "0"},
     {"DYNAMICS", "WeightEffects", "0"},     {"DYNAMICS", "RealRates", "1"},
-    {"GRAPHICS", "XResVideoMode", "320"}, {"GRAPHICS", "YResVideoMode", "240"}, {"GRAPHICS", "DrawSky", "0"},
-    {"GRAPHICS", "MaxBitmaps", "150"},    {"GRAPHICS", "Dither", "0"},          {"GRAPHICS", "Shadows", "0"},
-    {"GRAPHICS", "FarClip", "400000"},    {"GRAPHICS", "MeshDetail", "0"},      {"GRAPHICS", "Perspective", "0"},
-    {"GRAPHICS", "DetailedHelicopters", "0"}, {"GRAPHICS", "GammaCorrection", "0"},
+    // The demo turns on the sky image, shadows, perspective and the detailed
+    // helicopters, which any machine of today affords.
+    {"GRAPHICS", "XResVideoMode", "320"}, {"GRAPHICS", "YResVideoMode", "240"}, {"GRAPHICS", "DrawSky", "1"},
+    {"GRAPHICS", "MaxBitmaps", "150"},    {"GRAPHICS", "Dither", "0"},          {"GRAPHICS", "Shadows", "1"},
+    {"GRAPHICS", "FarClip", "400000"},    {"GRAPHICS", "MeshDetail", "0"},      {"GRAPHICS", "Perspective", "1"},
+    {"GRAPHICS", "DetailedHelicopters", "1"}, {"GRAPHICS", "GammaCorrection", "0"},
     {"GAMEPLAY", "EnemyQuality", "0"},  {"GAMEPLAY", "CPGInvolvement", "0"}, {"GAMEPLAY", "Wind", "0"},
     {"GAMEPLAY", "Turbulence", "0"},    {"GAMEPLAY", "TutorialDelay", "0"},
     {"CHEATS", "InfiniteAmmo", "0"},    {"CHEATS", "Invulnerability", "0"}, {"CHEATS", "Landings", "0"},
