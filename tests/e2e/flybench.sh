@@ -1,4 +1,5 @@
 #!/bin/bash
+# Sanitizer build: not run (a benchmark; the other scripts draw the same world there).
 # A short benchmark flight: both screen sizes render the first frames of the
 # flight over the demo world, every frame's CRC matches the stored list, and
 # the demo mission runs a few frames with its simulation. Speed is reported,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# Sanitizer build: not run (every other script and the unit tests run mkworld there).
 # mkworld writes the demo tree; flight and tutor, started the launcher's way
 # in <tree>/bin, accept it.
 # Usage: mkworld.sh <bin-dir> <source-dir>
