@@ -44,8 +44,9 @@ const Binding kBindings[] = {
     {23, 0x50, "Look down"},
     {24, 0x4E, "Zoom in"},
     {25, 0x4A, "Zoom out"},
-    {26, 0x4B, "Look left"},
-    {27, 0x4D, "Look right"},
+    // 26 turns the views, the sight and the free camera right, 27 left.
+    {26, 0x4D, "Look right"},
+    {27, 0x4B, "Look left"},
     {28, 0x12, "Engines start/stop"},
     {29, 0x1E, "Autopilot on/off"},
     {30, 0xFD48, "Autopilot altitude up"},

@@ -149,6 +149,35 @@ awk -v x="$after" '$1 >= 3120 && $1 <= 3260 && $24 != x { print "frame " $1 ": "
     fail "handoff: the handed-over target did not stay the player's target"
 [ "$(target_at 3285)" != "$after" ] || fail "handoff: Tab did not step away from the handed-over target"
 
+# ---------------------------------------------------------------- CAMP001 K
+# The same flight in the TADS view, 2.8 km out: the sight holds the flak gun
+# the co-pilot picked. K takes the target nearest the sight's middle, which
+# is still the flak gun; the sight turned left (keypad 4) for a fifth of a
+# second lies over the bunker, and K then takes the bunker; Enter sends a
+# Hellfire at it.
+sightk="$work/sightk.kin"
+{
+    sed -n '1,/key tap M/p' "$victory"
+    echo "frame 2300 key tap F3"
+    echo "frame 2780 key tap K"
+    echo "frame 2800 key down Kp4"
+    echo "+4 key up Kp4"
+    echo "+2 key tap K"
+    echo "+4 key tap Enter"
+    echo "frame 2900 quit"
+} > "$sightk"
+run sightk CAMP001 "$sightk"
+expect_rc sightk 4
+t="$work/sightk.trace"
+held=$(awk '$1 == 2770 { print $24 }' "$t")
+[ "$held" = 26 ] && [ "$(awk '$1 == 2765 { print $24 }' "$t")" = 26 ] ||
+    fail "sightk: the sight held $held before the K, not the flak gun (26)"
+launch=$(awk '$25 > own { dx = $3 / 128 - 23000; dy = $4 / 128 - 29000
+                          printf "%d:%d", $24, sqrt(dx * dx + dy * dy); exit } { own = $25 }' "$t")
+echo "sightk: launch (target:metres from the bunker) $launch"
+[ "${launch%%:*}" = 30 ] && [ "${launch#*:}" -ge 2000 ] && [ "${launch#*:}" -le 5000 ] ||
+    fail "sightk: K over the bunker then Enter launched ${launch:-nothing}, not at the bunker from 2 to 5 km"
+
 # ---------------------------------------------------------------- CAMP002 lost
 # Nobody at the controls: the gunships find the helicopter on its pad. The
 # mission ends by itself within ten minutes of game time (12000 passes);
