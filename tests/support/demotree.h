@@ -26,6 +26,7 @@
 #include "god/startup.h"
 #include "engine/terrain/tmap.h"
 #include "god/sprite.h"
+#include "platform/langtext.h"
 #include "platform/profile.h"
 #include "tools/mkworld/palette.h"
 #include "tests/support/tempdir.h"
@@ -115,6 +116,10 @@ protected:
         std::memcpy(savedFlyart_, PathFlyart, sizeof savedFlyart_);
         savedSettings_ = Settings;
         savedDirs_ = MissionDirs;
+        // A fixture of single component files may have pointed the texts
+        // at its own folder; the tree keeps them where the program looks.
+        savedTextDir_ = TextDirectory();
+        SetTextDirectory("..\\data\\iff\\");
         ASSERT_TRUE(demotree::Enter(dir_.path(), &old_));
     }
     void TearDown() override {
@@ -122,6 +127,7 @@ protected:
         std::memcpy(PathFlyart, savedFlyart_, sizeof savedFlyart_);
         Settings = savedSettings_;
         MissionDirs = savedDirs_;
+        SetTextDirectory(savedTextDir_.c_str());
         if (engine_) {
             for (SpriteEffect& s : Sprites)
                 if (s.renderObject) RemoveBitmap(s.renderObject);
@@ -155,6 +161,7 @@ protected:
 
     TempDir dir_{false};
     std::string old_;
+    std::string savedTextDir_;
     bool engine_ = false;
     char savedFont_[sizeof PathFont] = {};
     char savedFlyart_[sizeof PathFlyart] = {};
