@@ -4,7 +4,8 @@
 # (the rotor winds up while the helicopter stays on the pad), holding "="
 # raises the collective until it lifts off and climbs; P pauses without
 # game time passing; Alt+Q asks first: N flies on, Y ends with code 4;
-# Alt+E with Y ends the mission with code 3.
+# Alt+E with Y ends the mission with code 3. With FULL DYNAMICS the
+# autopilot takes the helicopter to its cruise, 110 knots.
 # Usage: fly_keys.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" keys
@@ -55,6 +56,35 @@ printf 'frame 20 key down LAlt\n+0 key tap E\n+0 key up LAlt\nwait key tap Y\n' 
 run end
 [ "$rc" = 3 ] || fail "the confirmed end exited with $rc: $(cat "$work/end.out")"
 grep -qxF "kn: flight exited with code 3 (the mission ended)" "$work/end.out" || fail "no end line: $(cat "$work/end.out")"
+
+# ---------------------------------------------------------------- the autopilot with full dynamics
+# FULL DYNAMICS on the options screen: [DYNAMICS] RealisticCollective and
+# FullDynamics. Lift off at 90 % collective (frame 400), the autopilot from
+# frame 700: 100 knots (6585 world units per second) within 60 s, then its
+# 110 knots within 5 over the level ground before the first hill (60 to 95 s
+# after it took over; no wind, so the ground speed is the air speed).
+sed -i 's/^RealisticCollective=.*/RealisticCollective=1/; s/^FullDynamics=.*/FullDynamics=1/' "$work/demo/bin/zq.ini"
+cat > "$work/auto.kin" << 'EOF'
+frame 5    key tap E
+frame 400  key down LCtrl
++1         key tap 9
++1         key up LCtrl
+frame 700  key down LShift
++1         key tap A
++1         key up LShift
+frame 2700 quit
+EOF
+rm -f "$work/auto.trace"
+KN_INPUT="$work/auto.kin" KN_TRACE="$work/auto.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission CAMP001 \
+    > "$work/auto.out" 2>&1
+[ -s "$work/auto.trace" ] || fail "full dynamics: no trace: $(cat "$work/auto.out")"
+# Fields: 1 frame, 9 ground speed, 13 ground state.
+reached=$(awk '$1 > 702 && $9 >= 6585 { print $1; exit }' "$work/auto.trace")
+[ -n "$reached" ] && [ "$reached" -le $((702 + 60 * 20)) ] ||
+    fail "full dynamics: 100 knots not within 60 s of the autopilot (frame ${reached:-never})"
+left=$(awk '$1 >= 702 + 60 * 20 && $1 <= 702 + 95 * 20 && ($9 < 6914 || $9 > 7573 || $13 != 0) {
+                printf "frame %d: %.1f knots, ground state %d", $1, $9 / 128 / 0.514444, $13; exit }' "$work/auto.trace")
+[ -z "$left" ] || fail "full dynamics: the cruise left 110 +- 5 knots ($left)"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -37,7 +37,11 @@ constexpr float kPitchArm = 1.0f;           // stick forward (a forward cyclic f
 constexpr float kPedalYaw = -0.8f;          // per unit pedal (negative: the raw pedal input is negated, so right pedal yaws right); also the tail-rotor failure moment
 constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 // Drag and lift of the airframe.
-constexpr float kDragForward = -0.4f;       // x V^2: about 150 knots at full forward stick
+// x V^2: at the 110-knot cruise the drag is about 7 % of the weight, as for
+// a real airframe of this size; the rotor then leans forward by about the
+// mast tilt, so with full dynamics the fuselage cruises level, where that
+// mode's autopilot (whose speed term is the weakest) expects it.
+constexpr float kDragForward = -0.14f;
 constexpr float kDragAlpha = -4.0f;         // x V^2 x alpha^2
 constexpr float kDragRearward = -50.0f;     // x u^2: flying backwards is slow (about 15 m/s at full stick)
 constexpr float kSideForce = -40.0f;        // per unit lateral air speed, opposing it
@@ -55,7 +59,7 @@ constexpr float kYawDamping = -1.5f;        // per rad/s of yaw rate
 constexpr float kGyroRoll = 0.02f;          // gyroscopic cross-coupling
 constexpr float kGyroPitch = 0.02f;
 constexpr float kGyroYaw = 0.01f;
-constexpr float kMastTiltRad = 0.087f;      // 5 degrees forward
+constexpr float kMastTiltRad = 0.087f;      // 5 degrees forward: the fuselage is level at the cruise
 constexpr float kWeight = 0.16f;            // weight term: ~10 m/s climb at full collective
 // Engines, speed and instruments.
 constexpr double kTorquePerCollective = 1.1;  // Fixed: torque percent is 110 x collective at full rotor speed

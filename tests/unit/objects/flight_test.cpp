@@ -584,8 +584,22 @@ TEST_F(FlightTest, UnusableAeroTableStopsTheProgram) {
 
 namespace {
 
-class AutopilotTest : public FlightTest {
+class AutopilotTest : public FlightModesTest {
 protected:
+    // Back on the pad where the mission starts, with the flight-model
+    // switches of `mode`: lift off and hover at `metres`.
+    void HoverOverThePad(const Mode& mode, double metres) {
+        ApplyMode(mode);
+        o_->position = pad_;
+        o_->orientation = padAttitude_;
+        m_->groundState = 1;
+        m_->autopilotOn = 0;
+        plyrmcon_Reset(m_);
+        collective_ = stick_ = roll_ = pedal_ = 0;
+        SpinUp();
+        Hover(metres);
+        Fly(3);
+    }
     // The flight model with the controls left to the autopilot.
     void AutoFly(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 20 + 0.5); ++i) {
@@ -603,51 +617,74 @@ protected:
         m_->waypointTimer = 0;
     }
     int32_t DistanceTo(int n) const { return VecDistance2D(o_->position, m_->waypoints[n]); }
+
+    void SetUp() override {
+        FlightModesTest::SetUp();
+        pad_ = o_->position;
+        padAttitude_ = o_->orientation;
+    }
+
+    FixVector pad_{};
+    FixAngles padAttitude_{};
 };
 
+// In every combination of the flight-model switches.
 TEST_F(AutopilotTest, FollowsTheRouteAndHoversAtItsEnd) {
-    SpinUp();
-    Hover(30);
-    Route({{0, 64000, 0}, {48000, 128000, 0}});
-    m_->autopilotSpeed = 80;
-    m_->autopilotOn = 1;
-    int32_t closest0 = DistanceTo(0);
-    for (int i = 0; i < 20 * 240 && PlayerNav.current == 0; ++i) {
-        AutoFly(0.05);
-        closest0 = std::min(closest0, DistanceTo(0));
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        HoverOverThePad(mode, 30);
+        Route({{0, 64000, 0}, {48000, 128000, 0}});
+        m_->autopilotSpeed = 80;
+        m_->autopilotOn = 1;
+        int32_t closest0 = DistanceTo(0);
+        for (int i = 0; i < 20 * 240 && PlayerNav.current == 0; ++i) {
+            AutoFly(0.05);
+            closest0 = std::min(closest0, DistanceTo(0));
+        }
+        EXPECT_EQ(PlayerNav.current, 1) << "closest " << closest0;
+        EXPECT_LT(closest0, 25600);
+        EXPECT_EQ(m_->waypointIndex, 2);
+        EXPECT_EQ(o_->atFinalWaypoint, 1);
+        for (int i = 0; i < 20 * 240 && !m_->autopilotHover; ++i) AutoFly(0.05);
+        EXPECT_EQ(m_->autopilotHover, 1);
+        AutoFly(30);
+        EXPECT_EQ(PlayerNav.current, 1) << "the last waypoint is never passed";
+        EXPECT_LT(DistanceTo(1), 25600 + 6400);
+        EXPECT_LT(Speed(), 128 * 2.0) << "not settled in the hover";
+        EXPECT_EQ(m_->groundState, 0);
+        m_->autopilotOn = 0;
     }
-    EXPECT_EQ(PlayerNav.current, 1) << "closest " << closest0;
-    EXPECT_LT(closest0, 25600);
-    EXPECT_EQ(m_->waypointIndex, 2);
-    EXPECT_EQ(o_->atFinalWaypoint, 1);
-    for (int i = 0; i < 20 * 240 && !m_->autopilotHover; ++i) AutoFly(0.05);
-    EXPECT_EQ(m_->autopilotHover, 1);
-    AutoFly(30);
-    EXPECT_EQ(PlayerNav.current, 1) << "the last waypoint is never passed";
-    EXPECT_LT(DistanceTo(1), 25600 + 6400);
-    EXPECT_LT(Speed(), 128 * 2.0) << "not settled in the hover";
-    EXPECT_EQ(m_->groundState, 0);
 }
 
 // From the hover the autopilot reaches 100 knots within a minute and then
-// holds its cruise, 110 knots, within 5 knots at its 100 ft.
+// holds its cruise, 110 knots, within 5 knots at its 100 ft, in every
+// combination of the flight-model switches. The route runs east of the pad,
+// where the ground stays within 10 m of the pad's height for 10 km: level
+// flight.
 TEST_F(AutopilotTest, ReachesAndHoldsItsSpeedAndHeight) {
-    SpinUp();
-    Hover(30);
-    Fly(3);
-    Route({{0, 128 * 40000, 0}});
-    m_->autopilotOn = 1;
-    int seconds = 0;
-    for (; seconds < 60 && m_->indicatedAirspeed < 100; ++seconds) AutoFly(1);
-    EXPECT_LT(seconds, 60) << "still at " << m_->indicatedAirspeed << " knots";
-    AutoFly(30);
-    const int32_t half = Object_GetHalfHeight(o_);
-    for (int i = 0; i < 60; ++i) {
-        AutoFly(1);
-        EXPECT_NEAR(m_->indicatedAirspeed, 110, 5) << i;
-        EXPECT_NEAR((m_->heightAboveGround - half) / 39, 100, 30) << i;
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        HoverOverThePad(mode, 30);
+        Route({{128 * 40000, 0, 0}});
+        m_->autopilotOn = 1;
+        int seconds = 0;
+        for (; seconds < 60 && m_->indicatedAirspeed < 100; ++seconds) AutoFly(1);
+        EXPECT_LT(seconds, 60) << "still at " << m_->indicatedAirspeed << " knots";
+        AutoFly(30);
+        const int32_t half = Object_GetHalfHeight(o_);
+        Range knots, feet;
+        for (int i = 0; i < 60; ++i) {
+            AutoFly(1);
+            knots.Add(m_->indicatedAirspeed);
+            feet.Add((m_->heightAboveGround - half) / 39);
+        }
+        EXPECT_GE(knots.lo, 105);
+        EXPECT_LE(knots.hi, 115);
+        EXPECT_GE(feet.lo, 70);
+        EXPECT_LE(feet.hi, 130);
+        EXPECT_EQ(m_->autopilotOn, 1);
+        m_->autopilotOn = 0;
     }
-    EXPECT_EQ(m_->autopilotOn, 1);
 }
 
 TEST_F(AutopilotTest, TurnsWithBankAndPedalUpToThirtyDegrees) {
