@@ -290,8 +290,14 @@ void wmanmcon_Update(HeliMovement* m) {
             }
         }
         m->distance = VecDistance2D(m->destination, self->position);
-        if (m->target && !bearingTaken)
+        if (m->target && !bearingTaken) {
             m->targetBearing = AngleBearingTo(self->orientation, self->position, m->target->position);
+        } else if (!m->target) {
+            // Weapons free, he fires at what his own eyes hold: his nose must
+            // bear on that, not on the last target he was given.
+            const WorldObject* seen = Object_GetTarget(self, 1, -1);
+            if (Live(seen)) m->targetBearing = AngleBearingTo(self->orientation, self->position, seen->position);
+        }
         helimcon_HeightControl(m, self, wmanmcon_ClearanceHeight(self) + 640);
         helimcon_HoverPlanner(m, self);
         helimcon_ControlStep(m, self);

@@ -4,7 +4,8 @@
 # the TADS view, Hellfires from 2 km and more at the targets the sight steps
 # to, home, landing), twice, with identical traces and CNTRL.DAT; the
 # wingman's target handed to the player stays the player's target until the
-# player steps to another; CAMP002 with nobody at the controls ends
+# player steps to another; the wingman given weapons free fires, on weapons
+# hold he does not; CAMP002 with nobody at the controls ends
 # with the helicopter shot down on its pad, and won by a script that shoots
 # both gunships down from a hover over the pad; CAMP003 falls dark.
 # Usage: missions.sh <bin-dir> <source-dir>
@@ -177,6 +178,39 @@ launch=$(awk '$25 > own { dx = $3 / 128 - 23000; dy = $4 / 128 - 29000
 echo "sightk: launch (target:metres from the bunker) $launch"
 [ "${launch%%:*}" = 30 ] && [ "${launch#*:}" -ge 2000 ] && [ "${launch#*:}" -le 5000 ] ||
     fail "sightk: K over the bunker then Enter launched ${launch:-nothing}, not at the bunker from 2 to 5 km"
+
+# ---------------------------------------------------------------- CAMP001 weapons free
+# The same flight with the wingman given weapons free (Alt+3) after lift-off
+# and no target of the player's. Flying on with the autopilot, he guns the
+# tanks he passes over the target area (field 26, his missiles and tracers
+# in flight); the same flight with weapons hold (Alt+2) called before the
+# target area draws no shot from him. Hovering about 2 km short of the target
+# area, he sends Hellfires at the tanks as his nose comes onto them (his
+# shots in flight while nobody's tracers are: missiles).
+alt_key() { echo "$1 key down LAlt"; echo "+1 key tap $2"; echo "+1 key up LAlt"; }
+{ sed -n '1,/key tap M/p' "$victory"; alt_key "frame 830" 3; echo "frame 4000 quit"; } > "$work/free.kin"
+{ sed -n '1,/key tap M/p' "$victory"; alt_key "frame 830" 3; alt_key "frame 3000" 2; echo "frame 4000 quit"; } > "$work/hold.kin"
+{
+    sed -n '1,/key tap M/p' "$victory"
+    alt_key "frame 830" 3
+    echo "frame 3000 key down LCtrl"   # autopilot off, the cyclic back to stop, hover hold
+    echo "+1 key tap A"
+    echo "+1 key up LCtrl"
+    echo "+1 key down Down"
+    echo "+100 key up Down"
+    echo "+1 key tap H"
+    echo "frame 3800 quit"
+} > "$work/hover.kin"
+for r in free hold hover; do
+    run "$r" CAMP001 "$work/$r.kin"
+    expect_rc "$r" 4
+done
+first_shot() { awk '$26 != 0 { print $1; exit }' "$work/$1.trace"; }
+echo "weapons free: the wingman's first shot at frame $(first_shot free), hovering $(first_shot hover)"
+[ -n "$(first_shot free)" ] || fail "free: the wingman never fired after weapons free"
+[ -z "$(first_shot hold)" ] || fail "hold: the wingman fired at frame $(first_shot hold) after weapons hold"
+awk '$26 != 0 && $22 == 0 && $21 > 0 { n = 1 } END { exit !n }' "$work/hover.trace" ||
+    fail "hover: the wingman sent no Hellfire"
 
 # ---------------------------------------------------------------- CAMP002 lost
 # Nobody at the controls: the gunships find the helicopter on its pad. The

@@ -21,6 +21,7 @@
 #include "legos/detect/nplydtct.h"
 #include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/mislmcon.h"
+#include "legos/mcontrol/wmanmcon.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/jetplane.h"
@@ -57,6 +58,21 @@ protected:
         o->position.y = from->position.y + d.y;
         o->position.z = GetGroundHeight(o->position.x, o->position.y) + up * kMetre;
         o->previousPosition = o->position;
+    }
+    // The wingman's components (null, with a failure, when the mission has
+    // no wingman in its slot).
+    static HeliSlot* Wingman() {
+        WorldObject* wingman = &ObjectList[1];
+        EXPECT_EQ(wingman->kind, KIND_WINGMAN);
+        HeliSlot* h = wingman->kind == KIND_WINGMAN ? HeliSlotOf(wingman) : nullptr;
+        EXPECT_NE(h, nullptr);
+        return h;
+    }
+    // A player's command, as its key sends it.
+    static void Order(int command) {
+        InputRecord r{};
+        r.command[r.count++] = static_cast<uint8_t>(command);
+        DispatchCommands(r);
     }
     static void Aim(GroundDetection* d, WorldObject* target) {
         d->target = target;
@@ -201,11 +217,10 @@ TEST_F(WeaponsDemo, GunshipGunsThePlayerAhead) {
 // The wingman holds its fire at what its own eyes found until the player
 // calls weapons free, fires then, and holds again on the hold-fire call.
 TEST_F(WeaponsDemo, TheWingmanFiresOnlyOnceWeaponsAreFree) {
-    WorldObject* wingman = &ObjectList[1];
-    ASSERT_EQ(wingman->kind, KIND_WINGMAN);
-    WorldObject* gunship = Unit(mkworld::kGunshipId);
-    HeliSlot* h = HeliSlotOf(wingman);
+    HeliSlot* h = Wingman();
     ASSERT_NE(h, nullptr);
+    WorldObject* wingman = h->object;
+    WorldObject* gunship = Unit(mkworld::kGunshipId);
     PlaceAhead(gunship, wingman, 600, 0);
     wingman->orientation.pitch = gunship->orientation.pitch = 0;
     auto rounds = [&] { return h->weapons->stations[0].primaryAmmo + h->weapons->stations[0].mirrorAmmo; };
@@ -216,21 +231,58 @@ TEST_F(WeaponsDemo, TheWingmanFiresOnlyOnceWeaponsAreFree) {
             GameTime += FrameTime;
         }
     };
-    auto order = [](int command) {
-        InputRecord r{};
-        r.command[r.count++] = static_cast<uint8_t>(command);
-        DispatchCommands(r);
-    };
     const struct {
         int command;  // 0: no order
         bool fires;
     } steps[] = {{0, false}, {133, true}, {132, false}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.command);
-        if (step.command) order(step.command);
+        if (step.command) Order(step.command);
         const int32_t before = rounds();
         fly(10);
         EXPECT_EQ(rounds() < before, step.fires);
+    }
+}
+
+// Weapons free without a target of the player's, the wingman sends a
+// Hellfire at the tank his own eyes hold only while his nose bears on it:
+// not at one off his beam or behind him, whatever target he held before.
+TEST_F(WeaponsDemo, TheWingmansHellfireGoesOnlyWhereHisNoseBears) {
+    HeliSlot* h = Wingman();
+    ASSERT_NE(h, nullptr);
+    WorldObject* wingman = h->object;
+    WorldObject* tank = Unit(mkworld::kFirstTankId);
+    Order(133);
+    // A hover 30 m up; what he was last given lay dead ahead.
+    wingman->position.z = GetGroundHeight(wingman->position.x, wingman->position.y) + 30 * kMetre;
+    wingman->orientation.pitch = wingman->orientation.roll = 0;
+    h->movement->targetBearing = 0;
+    const WorldObject held = *wingman;
+    const struct {
+        int32_t degreesOffNose;
+        bool launches;
+    } cases[] = {{90, false}, {-150, false}, {180, false}, {0, true}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degreesOffNose);
+        *wingman = held;
+        WorldObject aim = held;
+        aim.orientation.heading = held.orientation.heading + static_cast<Angle>(c.degreesOffNose * 11930464LL);
+        PlaceAhead(tank, &aim, 2000, 0);
+        HeliWeaponControl* w = h->weapons;
+        w->releaseAuthorised = 1;
+        auto hellfires = [&] { return w->stations[1].primaryAmmo + w->stations[1].mirrorAmmo; };
+        const int32_t before = hellfires();
+        for (int i = 0; i < 10 * 20; ++i) {
+            h->detection->target = tank;
+            wmanmcon_Update(h->movement);
+            // Held in place: the test is where his nose points, not where
+            // the formation takes him.
+            *wingman = held;
+            heliwcon_Update(w, h->movement);
+            GameTime += FrameTime;
+        }
+        EXPECT_EQ(w->currentStation, 1) << "the Hellfires at a tank 2 km out";
+        EXPECT_EQ(hellfires() < before, c.launches);
     }
 }
 
