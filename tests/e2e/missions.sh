@@ -7,7 +7,8 @@
 # player steps to another; the wingman given weapons free fires, on weapons
 # hold he does not; CAMP002 with nobody at the controls ends
 # with the helicopter shot down on its pad, and won by a script that shoots
-# both gunships down from a hover over the pad; CAMP003 falls dark.
+# both gunships down from a hover over the pad; CAMP003 falls dark, and is
+# won from a hover at its attack position with the radar's Hellfires.
 # Usage: missions.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" missions
@@ -308,6 +309,40 @@ light() { od -An -v -tu1 -j54 -N768 "$1" | tr -s ' ' '\n' | awk '{ s += $1 } END
 early=$(light "$work/dusk/frame000600.bmp" 2>/dev/null || echo 0)
 late=$(light "$work/dusk/frame002400.bmp" 2>/dev/null || echo 0)
 [ "$late" -gt 0 ] && [ "$late" -lt "$early" ] || fail "dusk: the palette did not darken ($early, then $late)"
+
+# ---------------------------------------------------------------- CAMP003 won
+# The README's steps: the autopilot to the attack position (the route's third
+# waypoint, 2 km short of the SAM site); there autopilot off, the cyclic back
+# until the speed is gone, hover hold, the right pedal turns the nose onto the
+# site; the radar takes the acquisition (Ctrl+R) and its Hellfires go at what
+# it holds, Tab stepping on; the autopilot home; landing on the pad.
+night="$work/night.kin"
+{
+    sed -n '1,/key tap M/p' "$victory"
+    echo "frame 1400 key down LCtrl"
+    echo "+1 key tap R"
+    echo "+1 key up LCtrl"
+    echo "frame 3500 key down LCtrl"
+    echo "+1 key tap A"
+    echo "+1 key up LCtrl"
+    echo "+1 key down Down"
+    echo "+100 key up Down"
+    echo "+1 key tap H"
+    echo "frame 3700 key down X"
+    echo "frame 3740 key up X"
+    for f in $(seq 3850 100 5000); do echo "frame $f key tap Enter"; echo "+50 key tap Tab"; done
+    echo "frame 5100 key down LShift"
+    echo "+1 key tap A"
+    echo "+1 key up LShift"
+    sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 8450/'
+    echo "frame 14000 quit"
+} > "$night"
+run night CAMP003 "$night" --variant radar
+expect_rc night 3
+d="$work/night.dat"
+grep -qxF "End kind: 0 (alive)" "$work/night.out" || fail "night: not down alive: $(cat "$work/night.out")"
+[ "$(kills "$d" 5)" = 1 ] && [ "$(kills "$d" 6)" = 1 ] ||
+    fail "night: the SAM site (group 5) killed $(kills "$d" 5) times, the fuel dump (group 6) $(kills "$d" 6)"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
