@@ -156,7 +156,7 @@ awk -v x="$after" '$1 >= 3120 && $1 <= 3260 && $24 != x { print "frame " $1 ": "
 # the co-pilot picked. K takes the target nearest the sight's middle, which
 # is still the flak gun; the sight turned left (keypad 4) for a fifth of a
 # second lies over the bunker, and K then takes the bunker; Enter sends a
-# Hellfire at it.
+# Hellfire at it, which destroys it.
 sightk="$work/sightk.kin"
 {
     sed -n '1,/key tap M/p' "$victory"
@@ -166,7 +166,7 @@ sightk="$work/sightk.kin"
     echo "+4 key up Kp4"
     echo "+2 key tap K"
     echo "+4 key tap Enter"
-    echo "frame 2900 quit"
+    echo "frame 3100 quit"
 } > "$sightk"
 run sightk CAMP001 "$sightk"
 expect_rc sightk 4
@@ -179,6 +179,7 @@ launch=$(awk '$25 > own { dx = $3 / 128 - 23000; dy = $4 / 128 - 29000
 echo "sightk: launch (target:metres from the bunker) $launch"
 [ "${launch%%:*}" = 30 ] && [ "${launch#*:}" -ge 2000 ] && [ "${launch#*:}" -le 5000 ] ||
     fail "sightk: K over the bunker then Enter launched ${launch:-nothing}, not at the bunker from 2 to 5 km"
+[ "$(kills "$work/sightk.dat" 6)" = 1 ] || fail "sightk: the Hellfire did not destroy the bunker"
 
 # ---------------------------------------------------------------- CAMP001 weapons free
 # The same flight with the wingman given weapons free (Alt+3) after lift-off
