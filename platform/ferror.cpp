@@ -207,7 +207,8 @@ void FatalError(int32_t number, const char* detail, const char* format, ...) {
     va_end(ap);
     if (!g_initialised) FatalInit();
     if (g_inError) {
-        std::snprintf(g_message, sizeof g_message, "%s", work);
+        // The message keeps what fits of the longer work text.
+        std::snprintf(g_message, sizeof g_message, "%.*s", static_cast<int>(sizeof g_message - 1), work);
         WriteErrorLog(g_message, kReentryNumber);
         EndAtOnce();
     }
