@@ -26,6 +26,8 @@
 #include "god/startup.h"
 #include "engine/terrain/tmap.h"
 #include "god/sprite.h"
+#include "legos/mcontrol/mislmcon.h"
+#include "objects/missile.h"
 #include "platform/langtext.h"
 #include "platform/profile.h"
 #include "tools/mkworld/palette.h"
@@ -157,6 +159,20 @@ protected:
         InitUpdateList();
         LoadMissionObjects();
         UpdateObjectManager();
+    }
+
+    // A unit of the loaded mission by its mission ID.
+    static WorldObject* Unit(int32_t id) {
+        WorldObject* o = FindObjectById(id);
+        EXPECT_NE(o, nullptr) << "mission id " << id;
+        return o;
+    }
+    // Missiles in flight that `launcher` sent.
+    static int MissilesFrom(const WorldObject* launcher) {
+        int n = 0;
+        for (const MissileSlot& m : MissileSlots)
+            n += m.slotIndex != -1 && m.movement && m.movement->launcher == launcher;
+        return n;
     }
 
     TempDir dir_{false};

@@ -26,17 +26,6 @@ protected:
         DemoTreeTest::SetUp();
         LoadDemoMission();
     }
-    static WorldObject* Unit(int32_t id) {
-        WorldObject* o = FindObjectById(id);
-        EXPECT_NE(o, nullptr) << "mission id " << id;
-        return o;
-    }
-    static int MissilesFrom(const WorldObject* launcher) {
-        int n = 0;
-        for (const MissileSlot& m : MissileSlots)
-            n += m.slotIndex != -1 && m.movement && m.movement->launcher == launcher;
-        return n;
-    }
 };
 
 // A seeker class outside 2..5 adds no signature term, so the chance is the

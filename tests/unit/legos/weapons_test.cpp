@@ -45,11 +45,6 @@ protected:
         for (TracerRecord& t : Tracers) t = TracerRecord{};
     }
 
-    static WorldObject* Unit(int32_t id) {
-        WorldObject* o = FindObjectById(id);
-        EXPECT_NE(o, nullptr) << "mission id " << id;
-        return o;
-    }
     // Stands `o` `metres` ahead of `from` (along its heading), `up` metres
     // above the ground.
     static void PlaceAhead(WorldObject* o, const WorldObject* from, int32_t metres, int32_t up) {
@@ -82,12 +77,6 @@ protected:
     static int Tracing(const WorldObject* shooter) {
         int n = 0;
         for (const TracerRecord& t : Tracers) n += t.weaponType && t.shooter == shooter;
-        return n;
-    }
-    static int MissilesFrom(const WorldObject* launcher) {
-        int n = 0;
-        for (const MissileSlot& m : MissileSlots)
-            n += m.slotIndex != -1 && m.movement && m.movement->launcher == launcher;
         return n;
     }
     // Whole frames of the world as the frame loop runs them.
