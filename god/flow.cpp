@@ -25,6 +25,17 @@ constexpr unsigned kLineUpkeep = 288;
 
 constexpr char kSignature[8] = {'F', 'L', 'O', 'W', 'D', 'A', 'T', 'A'};
 
+// Set while a finished mission's result is read back outside the game (the
+// launcher): a malformed program then ends that reading, not the process.
+bool gReportOnly = false;
+struct Malformed {};
+
+#define FLOW_FAIL(line, ...)                                \
+    do {                                                    \
+        if (gReportOnly) throw Malformed{};                 \
+        AssertFailed(0, kModule, line, __VA_ARGS__);        \
+    } while (0)
+
 constexpr const char* kRankNames[8] = {"F+ ", "F  ", "S  ", "S+ ", "RFR", "REN", "CAP", "SDN"};
 
 uint16_t Condition(uint16_t command) { return command & FLOW_CONDITION_MASK; }
@@ -40,7 +51,7 @@ uint16_t ReadWord(IffChunk* c, uint32_t* byteCount, int32_t commandsParsed) {
     const bool fitsChunk = static_cast<uint64_t>(*byteCount) + 2 <= c->size;
     const bool fitsBuffer = c->data != nullptr && c->end != nullptr && c->end - c->data >= 2;
     if (!fitsChunk || !fitsBuffer) {
-        AssertFailed(0, kModule, kLineTruncated,
+        FLOW_FAIL(kLineTruncated,
                      "FLOW chunk ends inside a command -> position %u\nCommands Parsed: %d",
                      static_cast<unsigned>(*byteCount), static_cast<int>(commandsParsed));
     }
@@ -75,11 +86,11 @@ void FlowReadCommand(IffChunk* cursor, uint32_t* byteCount, uint16_t* command, i
                      int16_t* hi, int32_t commandsParsed) {
     const uint16_t cmd = ReadWord(cursor, byteCount, commandsParsed);
     if ((cmd & FG_ID_MASK) != FG_ID) {
-        AssertFailed(0, kModule, kLineFgId, "illegal command (FG_ID check failed) -> cmd = 0x%04X\nCommands Parsed: %d",
+        FLOW_FAIL(kLineFgId, "illegal command (FG_ID check failed) -> cmd = 0x%04X\nCommands Parsed: %d",
                      static_cast<unsigned>(cmd), static_cast<int>(commandsParsed));
     }
     if (Operation(cmd) > OP_GROUPSCORE) {
-        AssertFailed(0, kModule, kLineOpCheck,
+        FLOW_FAIL(kLineOpCheck,
                      "illegal command (OP_GROUPSCORE check failed) -> cmd = 0x%04X\nCommands Parsed: %d",
                      static_cast<unsigned>(cmd), static_cast<int>(commandsParsed));
     }
@@ -94,7 +105,7 @@ void FlowReadCommand(IffChunk* cursor, uint32_t* byteCount, uint16_t* command, i
 int32_t* FlowSelectCounter(ControlRecord* block, ControlBlock* control, uint16_t command, int32_t group,
                            int32_t* scratch, int32_t commandsParsed) {
     if (group < 0 || group >= kGroupCount) {
-        AssertFailed(0, kModule, kLineGroupIndex,
+        FLOW_FAIL(kLineGroupIndex,
                      "index into Groups array is invalid -> idx = %d (0x%04X)\nCommands Parsed: %d",
                      static_cast<int>(group), static_cast<unsigned>(group) & 0xFFFFu, static_cast<int>(commandsParsed));
     }
@@ -116,7 +127,7 @@ int32_t* FlowSelectCounter(ControlRecord* block, ControlBlock* control, uint16_t
     case FLOW_SELECT_S:
         return &g.S[group];
     default:
-        AssertFailed(0, kModule, kLineSelection,
+        FLOW_FAIL(kLineSelection,
                      "illegal command (counter selection) -> cmd = 0x%04X\nCommands Parsed: %d",
                      static_cast<unsigned>(command), static_cast<int>(commandsParsed));
     }
@@ -138,14 +149,14 @@ int32_t FlowTestCondition(uint16_t command, int16_t val, int16_t hi, const int32
     case _EQ_ENDFLAG: return x == val;
     case _EQ_CTRLWORD: return x == val;
     default:
-        AssertFailed(0, kModule, kLineUnknownCase,
+        FLOW_FAIL(kLineUnknownCase,
                      "illegal command (Unknown Case) -> cmd = 0x%04X\nCommands Parsed: %d",
                      static_cast<unsigned>(command), static_cast<int>(commandsParsed));
     }
 }
 
 int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChunk cursor) {
-    if (std::memcmp(cursor.id, "FLOW", 4) != 0) AssertFailed(0, kModule, kLineChunkType, "Illegal Chunk Type");
+    if (std::memcmp(cursor.id, "FLOW", 4) != 0) FLOW_FAIL(kLineChunkType, "Illegal Chunk Type");
 
     const int32_t excluded = Low16(block->objectivePosition);
     std::memcpy(block->signature, kSignature, sizeof kSignature);
@@ -169,7 +180,7 @@ int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChun
         const uint16_t group = ReadWord(&cursor, &count, parsed);
         ++parsed;
         if (group >= kGroupCount) {
-            AssertFailed(0, kModule, kLineGroupIndex,
+            FLOW_FAIL(kLineGroupIndex,
                          "index into Groups array is invalid -> idx = %d (0x%04X)\nCommands Parsed: %d",
                          static_cast<int>(group), static_cast<unsigned>(group), static_cast<int>(parsed));
         }
@@ -210,7 +221,7 @@ int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChun
             int16_t setVal, setHi;
             FlowReadCommand(&cursor, &count, &setCmd, &setVal, &setHi, parsed);
             if (Condition(setCmd) != _SET) {
-                AssertFailed(0, kModule, kLineUpkeep, "UPKEEP Command is not a _SET operation\nCommands Parsed: %d",
+                FLOW_FAIL(kLineUpkeep, "UPKEEP Command is not a _SET operation\nCommands Parsed: %d",
                              static_cast<int>(parsed));
             }
             // The second command's own operation bits do not count.
@@ -282,6 +293,18 @@ int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChun
         }
     }
     return 1;
+}
+
+bool EvaluateMissionFlowReported(ControlRecord* block, ControlBlock* control, IffChunk cursor) {
+    gReportOnly = true;
+    bool ok = true;
+    try {
+        EvaluateMissionFlow(block, control, cursor);
+    } catch (const Malformed&) {
+        ok = false;
+    }
+    gReportOnly = false;
+    return ok;
 }
 
 void FlowDebugRankPrint(const ControlRecord* block) {

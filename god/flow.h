@@ -66,6 +66,11 @@ enum : int32_t { RANK_FPLUS = 0, RANK_F = 1, RANK_S = 2, RANK_SPLUS = 3 };
 // (K, S, M, X and the words at 0xEC0 and 0xEC4). Returns 1.
 int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChunk cursor);
 
+// The same evaluation for a reader outside the game (the launcher reading a
+// finished mission's result): a malformed program gives false instead of
+// stopping the process.
+bool EvaluateMissionFlowReported(ControlRecord* block, ControlBlock* control, IffChunk cursor);
+
 // Reads one command word and its operands at the cursor, counting the bytes
 // into byteCount; checks the FG_ID and operation bits. val and hi are 0 for
 // an _END command.

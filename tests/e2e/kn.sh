@@ -1,6 +1,7 @@
 #!/bin/bash
 # kn, the launcher stand-in: the CNTRL.DAT it leaves, how it starts the
-# program, the result it prints, its exit codes and its errors.
+# program, the result it prints, its exit codes and its errors (a mission the
+# program cannot fly among them).
 # Usage: kn.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
@@ -136,7 +137,12 @@ expect_line main out "kn: flight exited with code 3 (the mission ended)"
 expect_line main out "End kind: 2 (rescued in enemy territory)"
 expect_line main out "Result flag: 1"
 expect_line main out "Score: 300"
-expect_line main out "Kills: group 4: 2, group 30 (groups 0+1+3): 5"
+# The plain line comes first; the tree has no mission file to judge by and
+# to name the groups, and the program's own sums are nobody's losses.
+[ "$(sed -n '/exited with code/{n;p;q}' main.out)" = "The mission ended; you came down in enemy territory and were rescued" ] ||
+    fail "main: the line after the exit code: $(cat main.out)"
+expect_line main out "Enemy losses: none"
+expect_line main out "Other counts: 2 of group 4"
 
 # ---------------------------------------------------------------- the program's exit code is kn's
 for code in 0 1 4 57; do
@@ -180,6 +186,14 @@ else
     maketree "$work/real"
 fi
 cp -r "$work/real" "$work/byhand"
+# tutor flies only lessons: a campaign mission is refused before it starts,
+# with the lessons the tree has.
+if [ -x "$bin/mkworld" ]; then
+    run refuse "$bin/kn" --tree "$work/real" --tutor --mission CAMP001
+    expect_rc refuse 2
+    expect_line refuse err "kn: CAMP001 is not a lesson, so tutor cannot fly it (the missions of tutor: TUT01, TUT02, TUT03, TUT04)"
+    [ -s refuse.out ] && fail "refuse: the program was started: $(cat refuse.out)"
+fi
 run real "$bin/kn" --tree "$work/real" --mission CAMP001
 cp "$work/real/bin/CNTRL.DAT" real.dat 2> /dev/null
 # The block kn leaves for CAMP001 with the default loadout 20.
@@ -205,6 +219,8 @@ if cmp -s byhand-before.dat "$work/byhand/bin/CNTRL.DAT"; then
     expect_line real out "No result: the program did not write CNTRL.DAT back."
 else
     expect_text real out "End kind: "
+    # The tree's script quits after a minute.
+    [ "$byhand_rc" = 4 ] && expect_line real out "You quit the mission"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -230,7 +230,7 @@ d="$work/idle.dat"
 [ "$(word "$d" 0xEC8)" = 5 ] || fail "idle: end kind $(word "$d" 0xEC8), expected 5 (destroyed on the ground)"
 grep -qxF "End kind: 5 (crashed)" "$work/idle.out" || fail "idle: $(cat "$work/idle.out")"
 [ "$(word "$d" 0xD3C)" = 0 ] || fail "idle: score $(word "$d" 0xD3C) without a shot fired"
-grep -qxF "Kills: none" "$work/idle.out" || fail "idle: kn reports $(grep Kills "$work/idle.out")"
+grep -qxF "Enemy losses: none" "$work/idle.out" || fail "idle: kn reports $(grep losses "$work/idle.out")"
 grep -qF "|Complete: 0" "$work/idle.mono" && grep -qF "|SuccessRank: F+" "$work/idle.mono" ||
     fail "idle: the flow's result on the debug screen: $(grep -E 'Complete|SuccessRank' "$work/idle.mono")"
 tail -1 "$work/idle.trace" | awk '{ exit !($2 <= 600 && $13 == 3) }' ||
@@ -344,6 +344,27 @@ d="$work/night.dat"
 grep -qxF "End kind: 0 (alive)" "$work/night.out" || fail "night: not down alive: $(cat "$work/night.out")"
 [ "$(kills "$d" 5)" = 1 ] && [ "$(kills "$d" 6)" = 1 ] ||
     fail "night: the SAM site (group 5) killed $(kills "$d" 5) times, the fuel dump (group 6) $(kills "$d" 6)"
+
+# ---------------------------------------------------------------- what kn tells the player
+# The first line after the exit code says how the mission went; the losses
+# follow by side, with the units' names from the mission file. The ambushed
+# helicopter's line follows the end kind written back (shot down, or crashed:
+# destroyed on the ground).
+plain() {
+    local line
+    line=$(sed -n '/exited with code/{n;p;q}' "$work/$1.out")
+    [ "$line" = "$2" ] || fail "$1: kn's first result line is '$line', expected '$2'"
+}
+for r in win1 ambush night; do plain "$r" "Mission accomplished"; done
+case $(word "$work/idle.dat" 0xEC8) in
+    4) plain idle "Mission failed: shot down" ;;
+    *) plain idle "Mission failed: crashed" ;;
+esac
+grep -qF "Enemy losses: 1 of group 6 (Ammunition bunker)" "$work/win1.out" ||
+    fail "win1: kn's losses: $(grep losses "$work/win1.out")"
+grep -qxF "Own losses: none" "$work/win1.out" || fail "win1: kn's own losses: $(grep losses "$work/win1.out")"
+grep -qE "^Enemy losses: (.*, )?2 of group 7 \(" "$work/ambush.out" ||
+    fail "ambush: kn's losses: $(grep losses "$work/ambush.out")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "god/flow.h"
 #include "host/host.h"
 
 namespace kn {
@@ -62,6 +64,123 @@ std::string FormatName(const char* prefix, int width, int32_t number) {
 void PutLE32(uint8_t* p, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+// The program's exit codes that carry a result.
+constexpr int kExitMissionEnded = 3;
+constexpr int kExitPlayerQuit = 4;
+
+// A bounded little-endian reader over one chunk's data: a read past the end
+// fails and every later read fails too.
+class Reader {
+public:
+    Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+    bool ok() const { return ok_; }
+    uint8_t U8() {
+        if (!Take(1)) return 0;
+        return p_[at_ - 1];
+    }
+    int32_t I32() {
+        if (!Take(4)) return 0;
+        const uint8_t* b = p_ + at_ - 4;
+        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    }
+    std::string Str() {
+        if (!ok_) return {};
+        for (size_t i = at_; i < n_; ++i) {
+            if (p_[i] != 0) continue;
+            std::string s(reinterpret_cast<const char*>(p_ + at_), i - at_);
+            at_ = i + 1;
+            return s;
+        }
+        ok_ = false;
+        return {};
+    }
+
+private:
+    bool Take(size_t k) {
+        if (!ok_ || n_ - at_ < k) return ok_ = false;
+        at_ += k;
+        return true;
+    }
+    const uint8_t* p_;
+    size_t n_;
+    size_t at_ = 0;
+    bool ok_ = true;
+};
+
+bool IdIs(const uint8_t* id, std::initializer_list<const char*> ids) {
+    for (const char* s : ids)
+        if (std::memcmp(id, s, 4) == 0) return true;
+    return false;
+}
+
+// An object record's group and the side and name of its unit: the head the
+// object kinds read (type, position, orientation, component keys, movement)
+// is passed over as the data builder writes it, then the common tail.
+void ReadObjectRecord(const uint8_t* id, const uint8_t* data, size_t size, MissionFacts* facts) {
+    Reader r(data, size);
+    r.U8();
+    for (int i = 0; i < 6; ++i) r.I32();
+    r.Str();   // appearance
+    const bool heliLike = IdIs(id, {"PLYA", "PLYL", "WNGA", "WNGL", "HELI"});
+    if (heliLike || IdIs(id, {"MGOB"})) {
+        r.Str();
+        r.U8();
+        r.I32();
+        // The movement reads at most 16 waypoints; the tail follows them.
+        const int32_t n = r.I32();
+        for (int32_t i = 0; i < n && i < 16; ++i) {
+            r.I32();
+            r.I32();
+            r.I32();
+        }
+    } else if (IdIs(id, {"SGOB"})) {
+        r.Str();
+        r.U8();
+        r.I32();
+    } else if (IdIs(id, {"JPLN"})) {
+        r.Str();
+        r.U8();
+    }
+    const bool igob = IdIs(id, {"IGOB"});
+    if (!igob) r.Str();                              // weapons
+    r.Str();                                         // damage
+    if (!igob && !IdIs(id, {"JPLN"})) r.Str();      // radio
+    if (IdIs(id, {"PLYA", "PLYL"})) r.Str();        // cockpit
+    if (!igob) r.Str();                              // detection
+    r.U8();
+    const int side = r.U8();
+    const std::string name = r.Str();
+    for (int i = 0; i < 5; ++i) r.I32();   // creation, deletion, activation, radius, score
+    const int32_t group = r.I32() & 0xFF;   // flags for the map sit above the low byte
+    if (!r.ok() || group >= kGroupCount) return;
+    MissionGroup& g = facts->groups[group];
+    g.side = g.side == kSideNone || g.side == side ? side : kSideMixed;
+    bool known = false;
+    for (const std::string& have : g.names) known = known || have == name;
+    if (!known && !name.empty()) g.names.push_back(name);
+}
+
+std::string NameFromIdentifier(int32_t id) {
+    const int32_t number = id & kMissionNumberMask;
+    switch (id & kMissionTypeMask) {
+    case kTypeTutorial: return FormatName("TUT", 2, number);
+    case kTypeHistoric: return FormatName("HIST", 3, number);
+    case kTypeCampaign: return FormatName("CAMP", 3, number == 0 ? 1 : number);
+    case kTypeRandom: return "RANDMISN";
+    default: return {};
+    }
+}
+
+// "3 of group 4 (Tank 1, Tank 2)": a count with the names the tree gives.
+std::string GroupCount(int group, int32_t count, const MissionFacts* facts) {
+    std::string out = std::to_string(count) + " of group " + std::to_string(group);
+    if (!facts || facts->groups[group].names.empty()) return out;
+    std::string names;
+    for (const std::string& n : facts->groups[group].names) names += (names.empty() ? "" : ", ") + n;
+    return out + " (" + names + ")";
 }
 
 }  // namespace
@@ -309,6 +428,55 @@ bool MissionFileOf(const std::string& fileName, bool tutor, std::string* shown) 
     return true;
 }
 
+std::string MissionFileRead(const Options& options) {
+    if (options.passMissionName) return MissionFileBase(options);
+    return NameFromIdentifier(options.missionId);
+}
+
+bool ReadMissionFacts(const std::vector<uint8_t>& file, MissionFacts* facts, std::string* error) {
+    *facts = MissionFacts{};
+    size_t at = 0;
+    while (at < file.size()) {
+        if (file.size() - at < 8) {
+            *error = "a chunk header is cut off at byte " + std::to_string(at);
+            return false;
+        }
+        const uint8_t* id = file.data() + at;
+        const uint32_t size = static_cast<uint32_t>(id[4]) << 24 | static_cast<uint32_t>(id[5]) << 16 |
+                              static_cast<uint32_t>(id[6]) << 8 | id[7];
+        if (size < 8 || size > file.size() - at) {
+            *error = "the chunk at byte " + std::to_string(at) + " claims " + std::to_string(size) + " bytes";
+            return false;
+        }
+        if (IdIs(id, {"TUTR"})) facts->lesson = true;
+        if (IdIs(id, {"FLOW"})) {
+            facts->hasFlow = true;
+            facts->flow.assign(id, id + size);
+        }
+        if (IdIs(id, {"PLYA", "PLYL", "WNGA", "WNGL", "HELI", "JPLN", "MGOB", "SGOB", "IGOB"}))
+            ReadObjectRecord(id, id + 8, size - 8, facts);
+        if (IdIs(id, {"END "})) break;
+        at += (static_cast<size_t>(size) + 3) & ~static_cast<size_t>(3);
+    }
+    return true;
+}
+
+Outcome FlowOutcome(const MissionFacts& facts, const ControlBlock& block) {
+    // The program runs an empty program for a mission without one.
+    static const uint8_t kEmpty[8] = {'F', 'L', 'O', 'W', 0, 0, 0, 8};
+    std::vector<uint8_t> flow = facts.hasFlow ? facts.flow : std::vector<uint8_t>(kEmpty, kEmpty + 8);
+    IffChunk cursor{};
+    std::memcpy(cursor.id, flow.data(), 4);
+    cursor.size = static_cast<uint32_t>(flow.size());
+    cursor.data = flow.data() + 8;
+    cursor.end = cursor.next = flow.data() + flow.size();
+    cursor.file = "FLOW";
+    ControlBlock copy = block;   // the program's upkeep may write counters
+    ControlRecord record = copy.control;
+    if (!EvaluateMissionFlowReported(&record, &copy, cursor)) return Outcome::Unknown;
+    return record.Complete ? Outcome::Complete : Outcome::Incomplete;
+}
+
 const char* ProgramName(const Options& options) { return options.tutor ? "tutor" : "flight"; }
 
 std::vector<std::string> ProgramArguments(const Options& options) {
@@ -351,25 +519,55 @@ const char* ExitCodeMeaning(int code) {
     }
 }
 
-std::string DescribeResult(const ControlBlock& block) {
-    std::string out;
+std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outcome) {
+    const std::string what = tutor ? "Lesson" : "Mission";
+    if (exitCode == kExitMissionEnded || exitCode == kExitPlayerQuit) {
+        switch (endKind) {
+        case 3: return what + " failed: captured";
+        case 4: return what + " failed: shot down";
+        case 5:
+        case 6: return what + " failed: crashed";
+        default: break;
+        }
+    }
+    if (exitCode == kExitPlayerQuit) return tutor ? "You quit the lesson" : "You quit the mission";
+    if (exitCode != kExitMissionEnded)
+        return std::string("The flight stopped before the ") + (tutor ? "lesson" : "mission") + " ended";
+    std::string line;
+    if (outcome == Outcome::Complete)
+        line = tutor ? "Lesson completed" : "Mission accomplished";
+    else if (outcome == Outcome::Incomplete)
+        line = tutor ? "Lesson not completed: it ended before its last step"
+                     : "Mission failed: its objectives were not met";
+    else
+        line = tutor ? "The lesson ended" : "The mission ended";
+    // Down away from a landing zone the pilot was picked up; a lesson may
+    // end anywhere.
+    if (tutor) return line;
+    if (endKind == 1) line += "; you came down outside a landing zone and were picked up";
+    if (endKind == 2) line += "; you came down in enemy territory and were rescued";
+    return line;
+}
+
+std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts) {
+    std::string enemy, own, other;
+    for (int g = 0; g < kScoreGroup; ++g) {
+        const int32_t k = block.counters.K[g];
+        // Groups 29 and 30 are the program's own sums of the first groups.
+        if (k == 0 || g == 29 || g == 30) continue;
+        const int side = facts ? facts->groups[g].side : kSideNone;
+        std::string& list = side == 2 ? enemy : side == 0 ? own : other;
+        list += (list.empty() ? "" : ", ") + GroupCount(g, k, facts);
+    }
     char line[160];
+    std::string out = "Score: " + std::to_string(block.counters.K[kScoreGroup]) + "\n";
+    out += "Enemy losses: " + (enemy.empty() ? std::string("none") : enemy) + "\n";
+    out += "Own losses: " + (own.empty() ? std::string("none") : own) + "\n";
+    if (!other.empty()) out += "Other counts: " + other + "\n";
     std::snprintf(line, sizeof line, "End kind: %d (%s)\n", static_cast<int>(block.endKind), EndKindName(block.endKind));
     out += line;
     std::snprintf(line, sizeof line, "Result flag: %d\n", static_cast<int>(block.resultFlag));
     out += line;
-    std::snprintf(line, sizeof line, "Score: %d\n", static_cast<int>(block.counters.K[kScoreGroup]));
-    out += line;
-    std::string kills;
-    for (int g = 0; g < kScoreGroup; ++g) {
-        const int32_t k = block.counters.K[g];
-        if (k == 0) continue;
-        // Groups 29 and 30 are the program's own sums of the first groups.
-        const char* note = g == 29 ? " (groups 0+1)" : g == 30 ? " (groups 0+1+3)" : "";
-        std::snprintf(line, sizeof line, "%sgroup %d%s: %d", kills.empty() ? "" : ", ", g, note, static_cast<int>(k));
-        kills += line;
-    }
-    out += "Kills: " + (kills.empty() ? std::string("none") : kills) + "\n";
     return out;
 }
 
@@ -379,7 +577,8 @@ std::string Usage() {
            "Writes CNTRL.DAT into DIR/bin for the chosen mission and helicopter, starts\n"
            "'flight NULL [mission]' (or 'tutor') from kn's own folder with DIR/bin as the\n"
            "working directory, waits, and prints the mission result the program wrote\n"
-           "back. kn exits with the program's exit code; 2 for a bad option, a missing\n"
+           "back: a line that says how it went, then the score, the enemy's losses and\n"
+           "your side's, the end kind and the result flag. kn exits with the program's exit code; 2 for a bad option, a missing\n"
            "tree, mission or program. The program's codes: 3 the mission ended, 4 the\n"
            "player quit, 1 an error stopped it, 8 the host could not go on, 9 the input\n"
            "script cannot be used, 10 a scripted run could not go on.\n"
@@ -391,8 +590,9 @@ std::string Usage() {
            "                   command line, so it flies the mission's own route; a number\n"
            "                   such as 0x3002 sets only the identifier; any other name (a\n"
            "                   recording, name.rcd) is only passed on the command line.\n"
-           "                   A mission file that is not in the tree is refused, with the\n"
-           "                   list of the tree's missions.\n"
+           "                   A mission file that is not in the tree, or for --tutor one\n"
+           "                   that is not a lesson, is refused, with the list of the\n"
+           "                   tree's missions of the program.\n"
            "                   Default: CAMP001, or TUT01 with --tutor, from the identifier.\n"
            "  --variant V      basic (the basic model, laser Hellfires) or radar (the radar\n"
            "                   variant, radar Hellfires); default basic\n"

@@ -79,6 +79,35 @@ std::string MissionFileBase(const Options& options);
 // case, ".iff"), and the name kn shows for it, in capitals without ".iff".
 bool MissionFileOf(const std::string& fileName, bool tutor, std::string* shown);
 
+// The base name of the mission file the program reads for the run: the
+// named file, or for a run named by identifier (or none) the file the
+// program forms from the identifier. Empty for a recording, a developer word
+// or a quick mission.
+std::string MissionFileRead(const Options& options);
+
+// What kn reads of a mission file to tell the player how the mission went:
+// whether it is a lesson (a TUTR chunk), its FLOW program, and for each unit
+// group the side and the names of the units the file places in it.
+constexpr int kSideNone = -1;    // no unit of the file is in the group
+constexpr int kSideMixed = 3;    // units of more than one side
+struct MissionGroup {
+    int side = kSideNone;        // 0 friendly, 1 neutral, 2 enemy
+    std::vector<std::string> names;   // in file order, each once
+};
+struct MissionFacts {
+    bool lesson = false;
+    bool hasFlow = false;
+    std::vector<uint8_t> flow;   // the FLOW chunk whole, header included
+    MissionGroup groups[kGroupCount];
+};
+// false with a message when the file does not hold whole chunks; an object
+// record that ends early only adds nothing.
+bool ReadMissionFacts(const std::vector<uint8_t>& file, MissionFacts* facts, std::string* error);
+
+// How the mission flow judges the counters the program wrote back.
+enum class Outcome { Unknown, Complete, Incomplete };
+Outcome FlowOutcome(const MissionFacts& facts, const ControlBlock& block);
+
 // The program's name and its arguments after argv[0].
 const char* ProgramName(const Options& options);
 std::vector<std::string> ProgramArguments(const Options& options);
@@ -103,7 +132,12 @@ std::string Upper(const std::string& s);
 // Words for the result.
 const char* EndKindName(int32_t kind);
 const char* ExitCodeMeaning(int code);
-std::string DescribeResult(const ControlBlock& block);
+// The report's first line: how the run ended, in a player's words, from the
+// program's exit code, the end kind written back and the flow's outcome.
+std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outcome);
+// The score, the enemy's losses apart from the player's side's (with the
+// units' names when facts has them), then the end kind and result flag.
+std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts);
 std::string Usage();
 
 }  // namespace kn

@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kUsageExit = 2;
 constexpr const char kControlFile[] = "CNTRL.DAT";
+// Mission files are a few kilobytes; one far larger is not read.
+constexpr size_t kMissionFileLimit = 4u << 20;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kn: %s\n", message.c_str());
@@ -207,30 +209,69 @@ std::string MissionFolder(const std::string& bin, const kn::Options& options, co
     return absolute;
 }
 
-// A mission named on the command line must be one of the tree's: otherwise
-// the program would only stop with a message about its missing file. A tree
-// without a mission folder is left to the program.
-bool MissionInTree(const std::string& bin, const kn::Options& options, const std::string& mission,
-                   std::string* error) {
-    const std::string folder = MissionFolder(bin, options, mission);
-    if (folder.empty()) return true;
+// The tree's missions of the program, for a refusal's message.
+std::string ProgramMissions(const std::string& folder, const kn::Options& options) {
     std::vector<std::string> known;
-    bool found = false;
     if (DIR* d = opendir(folder.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string shown;
-            if (SameNoCase(e->d_name, (mission + ".iff").c_str())) found = true;
             if (kn::MissionFileOf(e->d_name, options.tutor, &shown)) known.push_back(shown);
         }
         closedir(d);
     }
-    if (found) return true;
     std::sort(known.begin(), known.end());
     std::string list;
     for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-    *error = "there is no mission " + mission + " in " + folder + (known.empty() ? " (it holds no missions of " :
-             " (the missions of ") + kn::ProgramName(options) + (known.empty() ? ")" : ": " + list + ")");
+    return known.empty() ? std::string(" (it holds no missions of ") + kn::ProgramName(options) + ")"
+                         : std::string(" (the missions of ") + kn::ProgramName(options) + ": " + list + ")";
+}
+
+// The mission file in the tree's mission folder, any letter case; empty when
+// it is not there.
+std::string MissionPath(const std::string& folder, const std::string& mission) {
+    std::string path;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (SameNoCase(e->d_name, (mission + ".iff").c_str())) path = folder + "/" + e->d_name;
+        closedir(d);
+    }
+    return path;
+}
+
+bool FactsOfFile(const std::string& path, kn::MissionFacts* facts) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    return ReadFile(path, kMissionFileLimit, &bytes) && bytes.size() <= kMissionFileLimit &&
+           kn::ReadMissionFacts(bytes, facts, &why);
+}
+
+// A mission named on the command line must be one of the tree's, and one the
+// program can fly (tutor only lessons): otherwise the program would only stop
+// with a message about its missing file or chunk. A tree without a mission
+// folder is left to the program.
+bool MissionInTree(const std::string& bin, const kn::Options& options, const std::string& mission,
+                   std::string* error) {
+    const std::string folder = MissionFolder(bin, options, mission);
+    if (folder.empty()) return true;
+    const std::string path = MissionPath(folder, mission);
+    if (path.empty()) {
+        *error = "there is no mission " + mission + " in " + folder + ProgramMissions(folder, options);
+        return false;
+    }
+    kn::MissionFacts facts;
+    // An unreadable file is the program's to report.
+    if (!options.tutor || !FactsOfFile(path, &facts) || facts.lesson) return true;
+    *error = mission + " is not a lesson, so tutor cannot fly it" + ProgramMissions(folder, options);
     return false;
+}
+
+// What the tree says about the mission flown; false when kn cannot tell.
+bool ReadFacts(const std::string& bin, const kn::Options& options, kn::MissionFacts* facts) {
+    const std::string mission = kn::MissionFileRead(options);
+    if (mission.empty()) return false;
+    const std::string folder = MissionFolder(bin, options, mission);
+    const std::string path = folder.empty() ? std::string() : MissionPath(folder, mission);
+    return !path.empty() && FactsOfFile(path, facts);
 }
 
 }  // namespace
@@ -258,7 +299,7 @@ int main(int argc, char** argv) {
     if (stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0)
         return Fail("the program " + program + " is missing or not executable");
 
-    const std::string mission = kn::MissionFileBase(options);
+    const std::string mission = kn::MissionFileRead(options);
     if (!mission.empty() && !MissionInTree(bin, options, mission, &error)) return Fail(error);
 
     std::string control;
@@ -287,6 +328,7 @@ int main(int argc, char** argv) {
     if (!RunProgram(program, args, bin, &status, &error)) return Fail(error);
 
     int code;
+    const bool exited = WIFEXITED(status);
     if (WIFEXITED(status)) {
         code = WEXITSTATUS(status);
         const char* meaning = kn::ExitCodeMeaning(code);
@@ -321,6 +363,10 @@ int main(int argc, char** argv) {
     }
     ControlBlock result;
     ControlBlockDecode(bytes.data(), &result);
-    std::fputs(kn::DescribeResult(result).c_str(), stdout);
+    kn::MissionFacts facts;
+    const bool known = ReadFacts(bin, options, &facts);
+    const kn::Outcome outcome = known ? kn::FlowOutcome(facts, result) : kn::Outcome::Unknown;
+    std::printf("%s\n", kn::PlainResult(options.tutor, exited ? code : -1, result.endKind, outcome).c_str());
+    std::fputs(kn::DescribeResult(result, known ? &facts : nullptr).c_str(), stdout);
     return code;
 }

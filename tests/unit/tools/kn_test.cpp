@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "god/flowasm.h"
+#include "god/misswrite.h"
 #include "host/host.h"
 #include "tools/kn/knlib.h"
 
@@ -176,21 +178,192 @@ TEST(KnResult, InWords) {
     b.counters.K[31] = 250;
     b.counters.K[2] = 3;
     b.counters.K[7] = -1;
-    b.counters.K[29] = 4;
-    b.counters.S[5] = 9;   // spotted, not killed
-    EXPECT_EQ(kn::DescribeResult(b),
-              "End kind: 1 (rescued in friendly territory)\n"
-              "Result flag: 1\n"
+    b.counters.K[29] = 4;   // the program's sums are nobody's losses
+    b.counters.K[30] = 5;
+    b.counters.S[5] = 9;    // spotted, not killed
+    // Without the mission's facts no group has a side.
+    EXPECT_EQ(kn::DescribeResult(b, nullptr),
               "Score: 250\n"
-              "Kills: group 2: 3, group 7: -1, group 29 (groups 0+1): 4\n");
+              "Enemy losses: none\n"
+              "Own losses: none\n"
+              "Other counts: 3 of group 2, -1 of group 7\n"
+              "End kind: 1 (rescued in friendly territory)\n"
+              "Result flag: 1\n");
+
+    kn::MissionFacts facts;
+    facts.groups[1] = {0, {"Kestrel 2"}};
+    facts.groups[2] = {2, {"Tank 1", "Tank 2"}};
+    facts.groups[7] = {2, {}};
+    facts.groups[9] = {kn::kSideMixed, {"Jet"}};
+    b.counters.K[1] = 1;
+    b.counters.K[9] = 2;
+    b.counters.K[16] = 1;   // a counter no unit of the file is in
+    EXPECT_EQ(kn::DescribeResult(b, &facts),
+              "Score: 250\n"
+              "Enemy losses: 3 of group 2 (Tank 1, Tank 2), -1 of group 7\n"
+              "Own losses: 1 of group 1 (Kestrel 2)\n"
+              "Other counts: 2 of group 9 (Jet), 1 of group 16\n"
+              "End kind: 1 (rescued in friendly territory)\n"
+              "Result flag: 1\n");
 
     ControlBlock none{};
     none.endKind = 6;
-    EXPECT_EQ(kn::DescribeResult(none),
-              "End kind: 6 (destroyed over terrain of class 0)\n"
-              "Result flag: 0\n"
+    EXPECT_EQ(kn::DescribeResult(none, &facts),
               "Score: 0\n"
-              "Kills: none\n");
+              "Enemy losses: none\n"
+              "Own losses: none\n"
+              "End kind: 6 (destroyed over terrain of class 0)\n"
+              "Result flag: 0\n");
+}
+
+TEST(KnResult, PlainLineFirst) {
+    using O = kn::Outcome;
+    const struct Case {
+        bool tutor;
+        int exitCode;
+        int32_t endKind;
+        O outcome;
+        const char* line;
+    } cases[] = {
+        {false, 3, 0, O::Complete, "Mission accomplished"},
+        {false, 3, 1, O::Complete, "Mission accomplished; you came down outside a landing zone and were picked up"},
+        {false, 3, 2, O::Complete, "Mission accomplished; you came down in enemy territory and were rescued"},
+        {false, 3, 0, O::Incomplete, "Mission failed: its objectives were not met"},
+        {false, 3, 0, O::Unknown, "The mission ended"},
+        {false, 3, 3, O::Complete, "Mission failed: captured"},
+        {false, 3, 4, O::Incomplete, "Mission failed: shot down"},
+        {false, 3, 5, O::Incomplete, "Mission failed: crashed"},
+        {false, 3, 6, O::Unknown, "Mission failed: crashed"},
+        {false, 4, 0, O::Complete, "You quit the mission"},
+        {false, 4, 4, O::Incomplete, "Mission failed: shot down"},   // quit after the loss
+        {false, 1, 0, O::Complete, "The flight stopped before the mission ended"},
+        {false, -1, 5, O::Unknown, "The flight stopped before the mission ended"},   // a signal
+        {true, 3, 0, O::Complete, "Lesson completed"},
+        {true, 3, 1, O::Complete, "Lesson completed"},
+        {true, 3, 0, O::Incomplete, "Lesson not completed: it ended before its last step"},
+        {true, 3, 5, O::Incomplete, "Lesson failed: crashed"},
+        {true, 4, 0, O::Incomplete, "You quit the lesson"},
+        {true, 0, 0, O::Unknown, "The flight stopped before the lesson ended"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kn::PlainResult(c.tutor, c.exitCode, c.endKind, c.outcome), c.line)
+            << c.tutor << " " << c.exitCode << " " << c.endKind;
+}
+
+// A mission file as the data builder writes it: one object of each record
+// layout, a FLOW program and, for a lesson, a TUTR chunk.
+std::vector<uint8_t> MissionImage(const std::string& flowSource, bool lesson) {
+    MissionDesc m;
+    std::string error;
+    if (!flowSource.empty()) EXPECT_TRUE(FlowAssemble(flowSource, &m.flow, &error)) << error;
+    const struct {
+        const char* chunk;
+        uint8_t side;
+        const char* name;
+        int32_t group;
+        int route;
+    } units[] = {
+        {"PLYA", 0, "Kestrel 1", 0, 2}, {"WNGA", 0, "Kestrel 2", 1, 3}, {"HELI", 2, "Viper", 7, 16},
+        {"MGOB", 2, "Tank 1", 4 | 0x200, 1}, {"MGOB", 2, "Tank 2", 4 | 0x300, 0}, {"MGOB", 2, "Tank 1", 4, 0},
+        {"SGOB", 2, "SAM site", 5, 0}, {"IGOB", 2, "Bunker", 6, 0}, {"JPLN", 2, "Frogfoot", 8, 0},
+        {"JPLN", 0, "Hornet", 8, 0}, {"IGOB", 1, "Barn", 40, 0},
+    };
+    for (const auto& u : units) {
+        ObjectDesc o;
+        o.chunk = u.chunk;
+        o.appearance = "APPR";
+        o.movement = o.weapons = o.damage = o.radio = o.cockpit = o.detection = "KEYS";
+        for (int i = 0; i < u.route; ++i) o.route.push_back({i, i, i});
+        o.tail.side = u.side;
+        o.tail.name = u.name;
+        o.tail.group = u.group;
+        m.objects.push_back(o);
+    }
+    if (lesson) m.tutr = {0, 0, 0, 0};
+    return BuildMissionImage(m);
+}
+
+TEST(KnMissionFacts, GroupsSidesAndNamesOfTheMissionFile) {
+    kn::MissionFacts f;
+    std::string error;
+    ASSERT_TRUE(kn::ReadMissionFacts(MissionImage("objective 6 when GE 1 priority 1 required 1 value 6\n", false), &f,
+                                     &error))
+        << error;
+    EXPECT_FALSE(f.lesson);
+    EXPECT_TRUE(f.hasFlow);
+    const struct {
+        int group;
+        int side;
+        std::vector<std::string> names;
+    } want[] = {
+        {0, 0, {"Kestrel 1"}}, {1, 0, {"Kestrel 2"}}, {7, 2, {"Viper"}},     {4, 2, {"Tank 1", "Tank 2"}},
+        {5, 2, {"SAM site"}},  {6, 2, {"Bunker"}},    {8, kn::kSideMixed, {"Frogfoot", "Hornet"}},
+        {2, kn::kSideNone, {}}, {31, kn::kSideNone, {}},
+    };
+    for (const auto& w : want) {
+        EXPECT_EQ(f.groups[w.group].side, w.side) << w.group;
+        EXPECT_EQ(f.groups[w.group].names, w.names) << w.group;
+    }
+    kn::MissionFacts lesson;
+    ASSERT_TRUE(kn::ReadMissionFacts(MissionImage("", true), &lesson, &error)) << error;
+    EXPECT_TRUE(lesson.lesson);
+    EXPECT_FALSE(lesson.hasFlow);
+}
+
+TEST(KnMissionFacts, DamagedFilesAreReadSafely) {
+    const std::vector<uint8_t> whole = MissionImage("objective 6 when GE 1 priority 1 required 1 value 6\n", false);
+    kn::MissionFacts f;
+    std::string error;
+    // Cut anywhere: a cut header or chunk is refused, never read past.
+    for (size_t n = 0; n < whole.size(); n += 3) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        kn::ReadMissionFacts(cut, &f, &error);
+    }
+    std::vector<uint8_t> lying = whole;
+    lying[7] = 0xFF;   // the first chunk claims more than the file holds
+    error.clear();
+    EXPECT_FALSE(kn::ReadMissionFacts(lying, &f, &error));
+    EXPECT_NE(error, "");
+    // Object records whose strings run to their chunk's end add nothing.
+    std::vector<uint8_t> noNul = whole;
+    for (size_t i = 0; i + 8 <= noNul.size();) {
+        const uint32_t size = static_cast<uint32_t>(noNul[i + 4]) << 24 | noNul[i + 5] << 16 | noNul[i + 6] << 8 |
+                              noNul[i + 7];
+        if (std::memcmp(&noNul[i], "IGOB", 4) == 0)
+            for (size_t k = i + 8; k < i + size; ++k) noNul[k] = 'x';
+        i += (size + 3) & ~3u;
+    }
+    ASSERT_TRUE(kn::ReadMissionFacts(noNul, &f, &error)) << error;
+    EXPECT_EQ(f.groups[6].side, kn::kSideNone);
+    EXPECT_EQ(f.groups[5].names, std::vector<std::string>{"SAM site"});
+}
+
+TEST(KnMissionFacts, TheFlowJudgesTheCountersWrittenBack) {
+    kn::MissionFacts f;
+    std::string error;
+    ASSERT_TRUE(kn::ReadMissionFacts(MissionImage("objective 6 when GE 1 priority 10 required 1 value 6\n"
+                                                  "objective 4 when GE 3 priority 5 required 0 value 4\n",
+                                                  false),
+                                     &f, &error))
+        << error;
+    ControlBlock b{};
+    b.counters.K[4] = 4;
+    EXPECT_EQ(kn::FlowOutcome(f, b), kn::Outcome::Incomplete);
+    b.counters.K[6] = 1;
+    EXPECT_EQ(kn::FlowOutcome(f, b), kn::Outcome::Complete);
+    EXPECT_EQ(b.counters.K[29], 0);   // judged on a copy
+
+    // A mission without a program has nothing to fail.
+    kn::MissionFacts none;
+    EXPECT_EQ(kn::FlowOutcome(none, ControlBlock{}), kn::Outcome::Complete);
+    // A malformed program leaves the outcome open and kn running.
+    kn::MissionFacts bad = f;
+    bad.flow[9] = 40;   // the first group's index beyond the 32 groups
+    EXPECT_EQ(kn::FlowOutcome(bad, b), kn::Outcome::Unknown);
+    bad.flow.resize(bad.flow.size() - 2);   // and a command cut off
+    bad.flow[8] = 6;
+    bad.flow[9] = 0;
+    EXPECT_EQ(kn::FlowOutcome(bad, b), kn::Outcome::Unknown);
 }
 
 TEST(KnResult, EndKindNames) {
@@ -252,6 +425,22 @@ TEST(KnMissionCheck, TheFileARunLooksFor) {
         std::string error;
         ASSERT_TRUE(Parse(c.args, &o, &error)) << error;
         EXPECT_EQ(kn::MissionFileBase(o), c.base) << (c.args.empty() ? "-" : c.args.back());
+    }
+    // The file the program reads: also the one it forms from the identifier.
+    const struct {
+        std::vector<const char*> args;
+        const char* read;
+    } reads[] = {
+        {{"--mission", "camp2"}, "CAMP002"}, {{}, "CAMP001"}, {{"--tutor"}, "TUT01"},
+        {{"--mission", "0x3000"}, "CAMP001"}, {{"--mission", "0x2064"}, "HIST100"},
+        {{"--tutor", "--mission", "0x3002"}, "CAMP002"}, {{"--mission", "0x6000"}, "RANDMISN"},
+        {{"--mission", "0x5000"}, ""}, {{"--mission", "lastmisn.rcd"}, ""},
+    };
+    for (const auto& c : reads) {
+        kn::Options o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, &o, &error)) << error;
+        EXPECT_EQ(kn::MissionFileRead(o), c.read) << (c.args.empty() ? "-" : c.args.back());
     }
 }
 
