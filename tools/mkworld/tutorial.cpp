@@ -278,8 +278,12 @@ void Nags(TutorialStepDesc& s, int32_t first, TutorialText nag1, int32_t again, 
 }
 
 // The start-up the first two lessons and the fourth share: engines, rotor,
-// collective, hover hold at about twenty metres.
+// collective, hover hold at about twenty metres. E toggles the engines, so
+// the key step stands for "the engines run" only while no E before it can
+// count: the lessons keep the keys off from their start (KeysOffUntilStartUp)
+// and give them back as the engines are asked for.
 void StartUp(Lesson& l) {
+    l.Add(TUT_INPUT_ENABLE);
     TutorialStepDesc& engines = l.Add(TUT_INPUT, kEngines);
     l.Say(engines, T("First start the engines: press $", "D'abord, démarrez les moteurs : $",
                      "Zuerst die Triebwerke anlassen: $"));
@@ -307,6 +311,9 @@ void StartUp(Lesson& l) {
          T("Press $ to hold the hover.", "Pour tenir le stationnaire, $", "Schwebeflug halten: $"));
 }
 
+// A lesson that starts the engines itself takes no key until it asks for them.
+void KeysOffUntilStartUp(Lesson& l) { l.Add(TUT_INPUT_DISABLE); }
+
 // Twenty metres above the ground (within five), held for eight seconds.
 void HoverHeight(Lesson& l) {
     TutorialStepDesc& h = l.Add(TUT_POSITION_BOUNDS, -1, -1, 20 * kMetre);
@@ -319,6 +326,7 @@ void HoverHeight(Lesson& l) {
 }
 
 TutorialScriptDesc Lesson1(Lesson& l) {
+    KeysOffUntilStartUp(l);
     l.Picture(1);
     l.Message(T("Lesson one: start the engines, lift off and hover.", "Leçon un : démarrage, décollage, stationnaire.",
                 "Lektion eins: Anlassen, Abheben und Schweben."));
@@ -330,12 +338,15 @@ TutorialScriptDesc Lesson1(Lesson& l) {
     l.Say(still, T("Keep still over the pad.", "Restez immobile au-dessus de la plate-forme.",
                    "Bleiben Sie ruhig ueber dem Platz."));
     still.completion = T("You are hovering.", "Vous êtes en vol stationnaire.", "Sie schweben.");
-    l.NoPicture();
+    // The lesson draws no world: the last picture stays up under the closing
+    // words, or they would land on the frame that still shows the texts
+    // before them.
     return l.Script(T("Lesson one complete. Well flown.", "Leçon un terminée. Bien volé.",
                       "Lektion eins beendet. Gut geflogen."));
 }
 
 TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
+    KeysOffUntilStartUp(l);
     l.Message(T("Lesson two: fly north to the range and land there.", "Leçon deux : volez au nord et posez-vous.",
                 "Lektion zwei: nach Norden fliegen und dort landen."));
     StartUp(l);
@@ -403,6 +414,7 @@ TutorialScriptDesc Lesson3(Lesson& l) {
 }
 
 TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
+    KeysOffUntilStartUp(l);
     l.Picture(1);
     l.Message(T("Lesson four: the autopilot flies your route.", "Leçon quatre : le pilote automatique.",
                 "Lektion vier: der Autopilot fliegt Ihre Route."));
