@@ -2,10 +2,10 @@
 # The start-up's fatal stops through the real programs in the demo tree: no
 # error.iff (53), the build's own settings file missing (50), less free memory
 # than MemNeeded (0, also with a budget too small to read the message file
-# through), too few file handles (100), no catalog (50). Each exits with code
-# 1, names what it stopped on and leaves exactly the kestrin.err it should:
-# the stops without a format log nothing. Malformed KN_* switches are refused
-# before the start-up.
+# through, and with a little less than the demo needs), too few file handles
+# (100), no catalog (50). Each exits with code 1, names what it stopped on and
+# leaves exactly the kestrin.err it should: the stops without a format log
+# nothing. Malformed KN_* switches are refused before the start-up.
 # Usage: startup_fatal.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
@@ -60,6 +60,15 @@ for prog in flight tutor; do
     need=$(tr -d '\r' < "$own" | sed -n 's/^MemNeeded=//p' | head -1)
     out=$(KN_FREEMEM=$((need - 300000)) "$bin/$prog" NULL 2>&1); rc=$?
     check "$prog with MemNeeded above the free memory" "$rc" "$out" "" "$need\\nError Number:  0"
+
+    # A machine a little short of what the demo needs (flight's missions
+    # about 5.2 MB, tutor's lessons with a world about 5.5 MB) is told that
+    # memory is short, not that a file it could not load is missing.
+    fresh
+    short=5100000 mission=
+    [ "$prog" = tutor ] && short=5400000 mission=TUT02
+    out=$(KN_FREEMEM=$short "$bin/$prog" NULL $mission 2>&1); rc=$?
+    check "$prog with $short bytes free" "$rc" "$out" "not enough free memory to run Kestrin" "$need\nError Number:  0"
 
     # A budget too small for anything still shows why the run stopped.
     for tiny in 0 5000; do

@@ -42,12 +42,14 @@ const char* const kCdPrompt =
 
 // [Init] MemNeeded and CacheInMemLimit are read twice with different defaults:
 // from the own settings file by the start-up and the model cache, and from
-// zq.ini in both builds by the sprite effects and the sound cache. tut.ini
-// keeps the own-file defaults; zq.ini, which flight reads for both, keeps the
-// zq.ini readers' defaults, so tutor behaves exactly as with missing keys and
-// flight differs only in the start-up and cache limits.
-constexpr int kOwnMemNeeded = 4300000;
-constexpr int kZqMemNeeded = 4500000;
+// zq.ini in both builds by the sprite effects and the sound cache. The cache
+// limits keep the readers' defaults. MemNeeded is what the demo needs, so a
+// machine with less is told so at start instead of failing later on a file
+// it cannot load: measured with KN_FREEMEM, flight's missions start from
+// 5.22 MB (CAMP001, also flown to victory with 5.25 MB) and tutor's lessons
+// from 5.51 MB (TUT02-TUT04); each rounded up.
+constexpr int kOwnMemNeeded = 5600000;   // tut.ini: tutor's start-up
+constexpr int kZqMemNeeded = 5300000;    // zq.ini: flight's start-up, and the sprites in both
 constexpr int kOwnCacheInMemLimit = 3000000;
 constexpr int kZqCacheInMemLimit = 3500000;
 

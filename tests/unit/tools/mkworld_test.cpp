@@ -140,11 +140,11 @@ TEST_F(World, OwnSettingsOfBothBuildsHoldTheProgramsDefaults) {
         SCOPED_TRACE(std::string("[") + s.section + "] " + s.key);
         EXPECT_EQ(String("zq.ini", s.section, s.key), s.value);
     }
-    // The two limits read with two defaults: the own file's in tut.ini, the
-    // zq.ini readers' in zq.ini.
-    EXPECT_EQ(GetPrivateProfileInt("Init", "MemNeeded", 0, "tut.ini"), 4300000);
+    // The cache limits read with two defaults: the own file's in tut.ini, the
+    // zq.ini readers' in zq.ini; the memory each program needs to start.
+    EXPECT_EQ(GetPrivateProfileInt("Init", "MemNeeded", 0, "tut.ini"), 5600000);
     EXPECT_EQ(GetPrivateProfileInt("Init", "CacheInMemLimit", 0, "tut.ini"), 3000000);
-    EXPECT_EQ(GetPrivateProfileInt("Init", "MemNeeded", 0, "zq.ini"), 4500000);
+    EXPECT_EQ(GetPrivateProfileInt("Init", "MemNeeded", 0, "zq.ini"), 5300000);
     EXPECT_EQ(GetPrivateProfileInt("Init", "CacheInMemLimit", 0, "zq.ini"), 3500000);
 }
 
