@@ -65,10 +65,10 @@ for prog in flight tutor; do
     # about 5.2 MB, tutor's lessons with a world about 5.5 MB) is told that
     # memory is short, not that a file it could not load is missing.
     fresh
-    short=5100000 mission=
-    [ "$prog" = tutor ] && short=5400000 mission=TUT02
-    out=$(KN_FREEMEM=$short "$bin/$prog" NULL $mission 2>&1); rc=$?
-    check "$prog with $short bytes free" "$rc" "$out" "not enough free memory to run Kestrin" "$need\nError Number:  0"
+    short=(5100000 --mission CAMP001)
+    [ "$prog" = tutor ] && short=(5400000 --tutor --mission TUT02)
+    out=$(KN_FREEMEM=${short[0]} "$bin/kn" --tree "$work/run" "${short[@]:1}" 2>&1); rc=$?
+    check "$prog with ${short[0]} bytes free" "$rc" "$out" "not enough free memory to run Kestrin" "$need\nError Number:  0"
 
     # A budget too small for anything still shows why the run stopped.
     for tiny in 0 5000; do
