@@ -26,7 +26,9 @@ grep -qxF "kn: no display and no KN_INPUT: the input comes from $tree/bin/demo.k
     fail "kn did not say where the input comes from: $(cat "$work/kn.out")"
 grep -qxF "kn: flight exited with code 4 (the player quit)" "$work/kn.out" || fail "no quit line: $(cat "$work/kn.out")"
 grep -qxF "End kind: 0 (alive)" "$work/kn.out" || fail "end kind: $(cat "$work/kn.out")"
-grep -qxF "Kills: none" "$work/kn.out" || fail "kills: $(cat "$work/kn.out")"
+grep -qxF "You quit the mission" "$work/kn.out" || fail "no plain result line: $(cat "$work/kn.out")"
+grep -qxF "Enemy losses: none" "$work/kn.out" && grep -qxF "Own losses: none" "$work/kn.out" ||
+    fail "losses: $(cat "$work/kn.out")"
 
 cntrl="$work/demo/bin/CNTRL.DAT"
 [ "$(stat -c %s "$cntrl")" = 3972 ] || fail "CNTRL.DAT is $(stat -c %s "$cntrl") bytes"
