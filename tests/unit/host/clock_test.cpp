@@ -92,10 +92,11 @@ TEST(VirtualClockDeathTest, FramesShownWhileWaitingForInputDoNotKeepTheRunGoing)
         SCOPED_TRACE(waiting);
         EXPECT_EXIT(
             {
-                host::clock::UseVirtual(true);
-                host::clock::SetWaitLimitNanos(5000000000ull);
+                // The card first: choosing the backend resets the clock.
                 host::video::Configure(host::video::Card{});
                 if (!host::video::SetVbeMode(0x150)) std::_Exit(20);
+                host::clock::UseVirtual(true);
+                host::clock::SetWaitLimitNanos(5000000000ull);
                 if (waiting) host::clock::BeginInputWait();
                 // Twenty seconds of frames, one every retrace.
                 while (host::clock::NowNanos() < 20000000000ull) {
