@@ -76,6 +76,8 @@ protected:
         // Earlier tests leave their settings behind (sprites allowed, say):
         // these tests start from the defaults.
         Settings = MissionSettings{};
+        // ... and their units in the world's lists, which a wreck's blast walks.
+        ResetObjectLists();
         std::memset(Gmst.theatre, 0, sizeof Gmst.theatre);
         std::strcpy(Gmst.theatre, "EUROPE");
         FrameTime = kFixOne / 20;
