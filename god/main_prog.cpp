@@ -100,8 +100,10 @@ int main(int argc, char** argv) {
 
     // 2. DOS state, keyboard tables, allocators, emulated CD drives. A save
     //    of an earlier run killed before its rename left its temporary file
-    //    here; it is removed unless its process still runs.
+    //    here; it is removed unless its process still runs. So are the
+    //    options screen's scratch files of a run killed while it was up.
     host::RemoveStaleTempFiles("");
+    OptionsRemoveScratchFiles();
     InstallCritErrHandler(nullptr);
     std::atexit(RestoreCritErrHandler);
     SaveTextMode(nullptr);

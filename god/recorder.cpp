@@ -25,6 +25,7 @@
 #include "graphics/video.h"
 #include "graphics/window.h"
 #include "host/host.h"
+#include "host/inputwait.h"
 #include "host/quit.h"
 #include "host/video.h"
 #include "input/joystick.h"
@@ -334,6 +335,8 @@ void PauseLoop() {
     SoundPauseAll();
     Recorder.paused = 1;
     RecorderFillPages();
+    // The held picture is redrawn, but the program waits for the player.
+    const host::clock::InputWait waiting;
     while (Recorder.paused && PlaybackFlag && !host::QuitRequested()) {
         RecorderRedraw();
         RecorderPaneInput();
@@ -689,16 +692,19 @@ void RecorderPaneInput() {
         SoundPauseAll();
         Recorder.paused = 1;
         RecorderFillPages();
-        while (Recorder.paused && PlaybackFlag && !host::QuitRequested()) {
-            RecorderRedraw();
-            RecorderPlaybackKeys(InputRecord{});
-            if (b == 2) {
-                if (hit(5)) Recorder.paused = 0;
-                else if (hit(6)) StepOneFrame();
-                else if (hit(2)) TakeControl();
+        {
+            const host::clock::InputWait waiting;
+            while (Recorder.paused && PlaybackFlag && !host::QuitRequested()) {
+                RecorderRedraw();
+                RecorderPlaybackKeys(InputRecord{});
+                if (b == 2) {
+                    if (hit(5)) Recorder.paused = 0;
+                    else if (hit(6)) StepOneFrame();
+                    else if (hit(2)) TakeControl();
+                }
+                b = Pointer_ButtonEvents();
+                DriverWaitRetrace();
             }
-            b = Pointer_ButtonEvents();
-            DriverWaitRetrace();
         }
         // A quit request leaves the pause for the frame loop's quit path.
         Recorder.paused = 0;

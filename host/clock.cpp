@@ -1,5 +1,6 @@
 // The PC's timer chip and BIOS tick, virtual or real.
 #include "host/host.h"
+#include "host/inputwait.h"
 #include "host/input.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ std::vector<HookFn> g_hooks;
 uint64_t g_waitLimit = kDefaultWaitLimit;
 uint64_t g_idleSince = 0;
 bool g_idling = false;
+int g_inputWaits = 0;
 bool g_inPump = false;
 
 uint64_t Due(const Timer& t, uint64_t n) {
@@ -199,5 +201,15 @@ void Idle() {
 void SetWaitLimitNanos(uint64_t limit) { g_waitLimit = limit; }
 
 void NoteActivity() { g_idling = false; }
+
+void NoteFrameShown() {
+    if (g_inputWaits == 0) g_idling = false;
+}
+
+void BeginInputWait() { ++g_inputWaits; }
+void EndInputWait() {
+    if (g_inputWaits > 0) --g_inputWaits;
+}
+bool InInputWait() { return g_inputWaits > 0; }
 
 }  // namespace host::clock

@@ -112,8 +112,10 @@ void Start() {
 #endif
     Hook();
     if (CurrentBackend() == Backend::Headless) {
+        // Set at all, it must name a script: an empty value is a mistake in
+        // the command, not a run without input.
         const char* path = std::getenv("KN_INPUT");
-        if (path && *path) {
+        if (path) {
             std::vector<ScriptEvent> events;
             std::string error;
             if (!LoadScriptFile(path, events, error)) Abort(("scripted input: " + error).c_str(), kExitScriptUnusable);

@@ -54,6 +54,8 @@
 // with nothing delivered when a later frame-keyed line is already overdue,
 // else after ten minutes. Both exit with status 10 (host::kExitScriptStuck);
 // a script that cannot be read or parsed exits with status 9.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -61,6 +63,7 @@
 #include <sstream>
 
 #include "host/host.h"
+#include "host/inputwait.h"
 #include "host/input.h"
 #include "host/quit.h"
 
@@ -287,6 +290,17 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
 }
 
 bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error) {
+    if (path.empty()) {
+        error = "KN_INPUT is set but names no file";
+        return false;
+    }
+    // A folder opens like a file and reads as nothing: it would pass for an
+    // empty script.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = path + ": is a folder, not a script";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         error = path + ": cannot be read";
@@ -294,6 +308,10 @@ bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std:
     }
     std::ostringstream text;
     text << f.rdbuf();
+    if (f.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
     return ParseScript(text.str(), path, out, error);
 }
 
@@ -374,7 +392,7 @@ void ScriptPumpHook() {
     g_player.lastPumpTime = now;
     if (FramesPresented() != g_player.frames) {
         g_player.frames = FramesPresented();
-        g_player.quietSince = now;
+        if (!clock::InInputWait()) g_player.quietSince = now;
     }
     bool delivered = false;
     while (g_player.next < g_player.events.size()) {

@@ -421,9 +421,15 @@ bool BeginReplace(const char* dosPath, Replacement* r) {
         }
         // The name is this process's: a file there is the leftover of a
         // process that had this pid before, unless it is locked (a
-        // replacement of this process still under way).
+        // replacement of this process still under way). Otherwise the
+        // caller learns why the file could not be made (EACCES, ENOSPC), not
+        // why the leftover could not be opened.
+        const int why = errno;
         const ResolvedPath there = ResolveDosPath(temp, false);
-        if (!there.ok() || !RemoveUnlocked(there.native)) return false;
+        if (why != EEXIST || !there.ok() || !RemoveUnlocked(there.native)) {
+            errno = why;
+            return false;
+        }
     }
     return false;
 }
@@ -474,7 +480,9 @@ bool FinishReplace(Replacement* r, bool wroteAll, bool makeWritable) {
     const ResolvedPath temp = ResolveDosPath(r->tempPath, false);
     ok = ok && closed && temp.ok() && std::rename(temp.native.c_str(), target.native.c_str()) == 0;
     if (!ok) {
+        const int why = errno;
         AbandonReplace(r);
+        errno = why;
         return false;
     }
     SyncDirectoryOf(target.native);

@@ -38,6 +38,9 @@ void RequestQuit() { g_requested = true; }
 void ClearQuitRequest() {
     g_requested = false;
     g_signalled = 0;
+#ifdef KN_HAVE_SDL
+    sdl::ClearQuitRequest();
+#endif
 }
 
 void CatchQuitSignals() {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "host/inputwait.h"
 #ifdef KN_HAVE_SDL
 #include "host/sdl/video_sdl.h"
 #endif
@@ -434,7 +435,7 @@ void SetDisplayPage(int page) {
     if (page >= 0 && page < PageCapacity()) g.displayPage = page;
     g.shown++;
     g.refreshes = 0;
-    clock::NoteActivity();
+    clock::NoteFrameShown();
     input::OnFramePresented();
     DumpFrame();
     Show();

@@ -688,6 +688,11 @@ void DeleteScratch() {
 
 }  // namespace
 
+void OptionsRemoveScratchFiles() {
+    DeleteScratch();
+    DeleteSettingsBackups();
+}
+
 // ---------------------------------------------------------------- data files
 void OptionsKeyText(uint16_t code, char* out, int32_t size) {
     if (size <= 0) return;

@@ -14,6 +14,10 @@ extern char KeyNames[128][25];
 // first-run screen, which opens on the joystick page and leaves onetime.dat.
 // Returns 0 at once when the 640x480 screen cannot be set, else 1.
 int32_t OptionsScreen(int32_t mode);
+// The screen's scratch files (the key tables it can go back to and the
+// settings backups of its pages) live only while it is up: any found at
+// start-up are a killed run's, and are removed.
+void OptionsRemoveScratchFiles();
 
 // The options command of the flight: pauses the sound, runs the screen, and
 // unless the mission ends or the player quits, redraws the flight view and

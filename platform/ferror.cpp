@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "platform/alloc.h"
+#include "platform/cp437.h"
 #include "platform/errorfile.h"
 #include "platform/iffpc.h"
 #include "platform/langtext.h"
@@ -269,7 +270,9 @@ void _FatalPrinter() {
     FatalRunHooks();
     if (g_leaveMode) g_leaveMode();
     if (g_restoreTextMode) g_restoreTextMode();
-    std::printf("%s\n", g_message);
+    // The message file's texts are in the DOS character set; a Linux
+    // terminal shows UTF-8.
+    std::printf("%s\n", Cp437ToUtf8(g_message).c_str());
     for (const Watch& w : g_watches) {
         if (!w.name) continue;
         int32_t v = *w.variable;

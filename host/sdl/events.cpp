@@ -30,5 +30,6 @@ void PumpEvents() {
 }
 
 bool QuitRequested() { return g_quit; }
+void ClearQuitRequest() { g_quit = false; }
 
 }  // namespace host::sdl

@@ -15,5 +15,7 @@ void RemoveEventHandler(EventFn fn);
 void PumpEvents();
 // Set when the window was closed; the game treats it as a quit request.
 bool QuitRequested();
+// Forgets it (host::ClearQuitRequest).
+void ClearQuitRequest();
 
 }  // namespace host::sdl

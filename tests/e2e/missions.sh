@@ -294,6 +294,8 @@ if command -v python3 > /dev/null; then
         n=$(python3 "$src/tests/e2e/tools/mixstats.py" "$work/$r.wav" clipped)
         [ "$n" = 0 ] || fail "$r: $n samples of the sound mix are clipped"
     done
+else
+    echo "missions: the sound mix's clipping check skipped: no python3"
 fi
 
 # ---------------------------------------------------------------- CAMP003 at dusk

@@ -105,8 +105,13 @@ for prog in flight tutor; do
     live=$(printf 'KN%06X.TMP' $$)
     printf 'half a save' > "$stale"
     printf 'being written' > "$live"
+    # The options screen's scratch files of a run killed while it was up go
+    # too.
+    scratch="temp.kmp orig.kmp zq.\$00 zq.\$02 tut.\$00 tut.\$02"
+    for f in $scratch; do printf 'left over' > "$f"; done
     out=$("$bin/$prog" NULL 2>&1)
     [ ! -e "$stale" ] || fail "$prog: the stale $stale was not removed at start-up"
+    for f in $scratch; do [ ! -e "$f" ] || fail "$prog: the options screen's $f was not removed at start-up"; done
     [ -e "$live" ] || fail "$prog: $live of a running process was removed"
     case "$out" in
         *"error.iff"* | *" - $own."* | *"catalog.ini"*) fail "$prog in the whole tree stopped early: $out" ;;

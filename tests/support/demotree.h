@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "engine/oa/iff/mdf.h"
+#include "engine/oa/oa/vfxoa.h"
 #include "engine/render/systems.h"
 #include "engine/rendpub.h"
 #include "god/missload.h"
@@ -26,6 +27,7 @@
 #include "god/startup.h"
 #include "engine/terrain/tmap.h"
 #include "god/sprite.h"
+#include "legos/appear/appear.h"
 #include "legos/mcontrol/mislmcon.h"
 #include "objects/missile.h"
 #include "platform/langtext.h"
@@ -133,6 +135,13 @@ protected:
         if (engine_) {
             for (SpriteEffect& s : Sprites)
                 if (s.renderObject) RemoveBitmap(s.renderObject);
+            // The units' objects and their loaded appearances live in the
+            // engine's heap: a later test that starts an engine of its own
+            // must not find them.
+            for (AppearanceSlot& a : aAppearance)
+                if (a.link.slotIndex != -1) appear_Free(&a);
+            while (VFXOA::references) RendPub_DestroyObject(VFXOA::references);
+            while (VFXOA::records) VFXOA::Delete(VFXOA::records);
             TMap::Shutdown();
             RendPub_FreeMDF();
             engine_ = false;

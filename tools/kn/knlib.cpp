@@ -631,4 +631,52 @@ std::string DefaultInputScript(const char* knHost, const char* display, const ch
     return binDirectory + "/" + kDefaultScriptName;
 }
 
+std::string Printable(const std::string& text) {
+    std::string out;
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = byte(i);
+        size_t length = 0;
+        uint32_t cp = 0;
+        if (c >= 0x20 && c < 0x7F) {
+            length = 1;
+            cp = c;
+        } else if (c >= 0xC2 && c <= 0xF4) {
+            // A whole, shortest-form sequence of a code point past the C1
+            // controls and outside the surrogates.
+            const size_t want = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            cp = c & (want == 2 ? 0x1F : want == 3 ? 0x0F : 0x07);
+            size_t k = 1;
+            for (; k < want && i + k < text.size() && (byte(i + k) & 0xC0) == 0x80; ++k) cp = cp << 6 | (byte(i + k) & 0x3F);
+            const uint32_t least = want == 2 ? 0x80 : want == 3 ? 0x800 : 0x10000;
+            if (k == want && cp >= least && cp >= 0xA0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) length = want;
+        }
+        if (length == 0) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+            ++i;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
+std::string ErrorLogNote(const std::string& logPath, bool writtenDuringRun, const std::string& text) {
+    if (!writtenDuringRun || text.empty())
+        return "kn: the program left no error log of this run (" + logPath + ")\n";
+    std::string out = "kn: the program's error log, " + logPath + ", says:\n";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty()) out += "  " + Printable(line) + "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
 }  // namespace kn

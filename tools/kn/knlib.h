@@ -139,5 +139,13 @@ std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outco
 // units' names when facts has them), then the end kind and result flag.
 std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts);
 std::string Usage();
+// Text from outside (a mission name typed, a program's log) as a terminal
+// should show it: control bytes and bytes that are no part of UTF-8 as \xNN,
+// so that an escape sequence in it is shown, not obeyed.
+std::string Printable(const std::string& text);
+// What kn says after a status it has no meaning for: the program's error log
+// (kestrin.err in bin), written during the run, holds its reason: its text as
+// lines to print, or a pointer at the log when it holds nothing new.
+std::string ErrorLogNote(const std::string& logPath, bool writtenDuringRun, const std::string& text);
 
 }  // namespace kn

@@ -29,7 +29,8 @@ constexpr const char kControlFile[] = "CNTRL.DAT";
 constexpr size_t kMissionFileLimit = 4u << 20;
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "kn: %s\n", message.c_str());
+    // Messages carry what the user typed (a mission name) and paths.
+    std::fprintf(stderr, "kn: %s\n", kn::Printable(message).c_str());
     return kUsageExit;
 }
 
@@ -120,6 +121,26 @@ bool ModTime(const std::string& path, timespec* t) {
     if (stat(path.c_str(), &st) != 0) return false;
     *t = st.st_mtim;
     return true;
+}
+
+// After a status kn has no words for, the reason is in the program's error
+// log: its text when the run wrote it, else a pointer at where it would be.
+void ReportErrorLog(const std::string& bin, const timespec& runStarted) {
+    const host::ResolvedPath found = host::ResolveDosPath(bin + "/kestrin.err", false);
+    const std::string path = found.ok() ? found.native : bin + "/kestrin.err";
+    timespec at{};
+    const bool fresh = ModTime(path, &at) && (at.tv_sec > runStarted.tv_sec ||
+                                              (at.tv_sec == runStarted.tv_sec && at.tv_nsec >= runStarted.tv_nsec));
+    std::string text;
+    if (fresh) {
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char chunk[4096];
+            const size_t got = std::fread(chunk, 1, sizeof chunk, f);
+            text.assign(chunk, got);
+            std::fclose(f);
+        }
+    }
+    std::fputs(kn::ErrorLogNote(path, fresh, text).c_str(), stdout);
 }
 
 // Runs the program in dir and returns its wait status; false (with a message)
@@ -280,7 +301,7 @@ int main(int argc, char** argv) {
     kn::Options options;
     std::string error;
     if (!kn::ParseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "kn: %s\nTry 'kn --help'.\n", error.c_str());
+        std::fprintf(stderr, "kn: %s\nTry 'kn --help'.\n", kn::Printable(error).c_str());
         return kUsageExit;
     }
     if (options.help) {
@@ -334,6 +355,7 @@ int main(int argc, char** argv) {
         const char* meaning = kn::ExitCodeMeaning(code);
         std::printf("kn: %s exited with code %d%s%s%s\n", kn::ProgramName(options), code, *meaning ? " (" : "",
                     meaning, *meaning ? ")" : "");
+        if (!*meaning) ReportErrorLog(bin, writtenAt);
     } else if (WIFSIGNALED(status)) {
         code = 128 + WTERMSIG(status);
         std::printf("kn: %s was stopped by signal %d (%s)\n", kn::ProgramName(options), WTERMSIG(status),

@@ -203,15 +203,17 @@ TEST_F(ModelDraw, OneSidedFacesAreCulledByTheirExactScreenWinding) {
     struct Case {
         const char* what;
         double corner[3][2];
+        bool culled;
     };
+    // Anticlockwise on the screen is the back; corners in one line are drawn.
     const Case cases[] = {
-        {"back face thinner than half a pixel", {{10, 10}, {19.75, 20}, {30, 30}}},
-        {"the same turned round", {{30, 30}, {19.75, 20}, {10, 10}}},
-        {"front face thinner than half a pixel", {{10, 10}, {20.25, 20}, {30, 30}}},
-        {"in one line", {{10, 10}, {20, 20}, {30, 30}}},
-        {"in one line, turned round", {{30, 30}, {20, 20}, {10, 10}}},
-        {"a wide back face", {{10, 10}, {10, 30}, {30, 30}}},
-        {"a wide front face", {{10, 10}, {30, 30}, {10, 30}}},
+        {"back face thinner than half a pixel", {{10, 10}, {19.75, 20}, {30, 30}}, true},
+        {"the same turned round", {{30, 30}, {19.75, 20}, {10, 10}}, false},
+        {"front face thinner than half a pixel", {{10, 10}, {20.25, 20}, {30, 30}}, false},
+        {"in one line", {{10, 10}, {20, 20}, {30, 30}}, false},
+        {"in one line, turned round", {{30, 30}, {20, 20}, {10, 10}}, false},
+        {"a wide back face", {{10, 10}, {10, 30}, {30, 30}}, true},
+        {"a wide front face", {{10, 10}, {30, 30}, {10, 30}}, false},
     };
     int culled = 0, drawn = 0;
     for (const Case& k : cases) {
@@ -224,14 +226,8 @@ TEST_F(ModelDraw, OneSidedFacesAreCulledByTheirExactScreenWinding) {
         ASSERT_EQ(m.result, 0) << k.what;
         fx.Clear();
         fx.DrawObject(m.mesh, kFixIdentity, {0, 1024, 0});
-        // The winding rule on the exact positions: A = (x0 - x1)(y2 - y1),
-        // B = (y0 - y1)(x2 - x1); culled when B < A, drawn when equal.
-        const auto& c = k.corner;
-        const double a = (c[0][0] - c[1][0]) * (c[2][1] - c[1][1]);
-        const double bb = (c[0][1] - c[1][1]) * (c[2][0] - c[1][0]);
-        const bool back = bb < a;
-        EXPECT_EQ(frame_arena.count, back ? 0 : 1) << k.what;
-        (back ? culled : drawn) += 1;
+        EXPECT_EQ(frame_arena.count, k.culled ? 0 : 1) << k.what;
+        (k.culled ? culled : drawn) += 1;
     }
     EXPECT_EQ(culled, 2);
     EXPECT_EQ(drawn, 5);

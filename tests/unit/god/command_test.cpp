@@ -85,6 +85,7 @@ TEST_F(Commands, FlightControlsAndAids) {
          [](PlayerMovement* m) { EXPECT_EQ(m->lonCyclicInput, -static_cast<Fixed>(Deg(20))); }},
         {"3 rolls right one step", nullptr, {3}, [](PlayerMovement* m) { EXPECT_EQ(m->latCyclicInput, static_cast<Fixed>(Deg(3))); }},
         {"19 yaws left one step", nullptr, {19}, [](PlayerMovement* m) { EXPECT_EQ(m->pedalInput, -static_cast<Fixed>(Deg(6))); }},
+        {"20 yaws right one step", nullptr, {20}, [](PlayerMovement* m) { EXPECT_EQ(m->pedalInput, static_cast<Fixed>(Deg(6))); }},
         {"a manual command drops the autopilot and time compression",
          [](PlayerMovement* m) {
              m->autopilotOn = 1;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/inputwait.h"
+#include "host/video.h"
 
 namespace {
 
@@ -80,6 +82,31 @@ TEST(VirtualClockDeathTest, AWaitThatCannotEndStopsTheRun) {
             for (;;) host::clock::Idle();
         },
         testing::ExitedWithCode(host::kExitScriptStuck), "can never come");
+}
+
+// A paused replay redraws its held picture while it waits for the player: the
+// frames it shows are no progress, and a script that has run out ends the run
+// there as in any other wait. Outside such a wait, shown frames keep it going.
+TEST(VirtualClockDeathTest, FramesShownWhileWaitingForInputDoNotKeepTheRunGoing) {
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting);
+        EXPECT_EXIT(
+            {
+                // The card first: choosing the backend resets the clock.
+                host::video::Configure(host::video::Card{});
+                if (!host::video::SetVbeMode(0x150)) std::_Exit(20);
+                host::clock::UseVirtual(true);
+                host::clock::SetWaitLimitNanos(5000000000ull);
+                if (waiting) host::clock::BeginInputWait();
+                // Twenty seconds of frames, one every retrace.
+                while (host::clock::NowNanos() < 20000000000ull) {
+                    host::video::SetDisplayPage(0);
+                    host::video::WaitRetrace();
+                }
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(waiting ? host::kExitScriptStuck : 0), waiting ? "can never come" : "");
+    }
 }
 
 int g_hookCalls = 0;

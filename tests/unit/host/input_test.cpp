@@ -257,6 +257,12 @@ TEST_F(HostInput, KnInputScriptIsPlayedAndBadOnesStopTheRun) {
     EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(host::kExitScriptUnusable), "bad.kin:2: \"sideways\" is not down");
     setenv("KN_INPUT", (dir / "none.kin").c_str(), 1);
     EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(host::kExitScriptUnusable), "none.kin: cannot be read");
+    // A folder reads as nothing and an empty value names nothing: neither is
+    // a run without input.
+    setenv("KN_INPUT", dir.path().c_str(), 1);
+    EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(host::kExitScriptUnusable), "is a folder, not a script");
+    setenv("KN_INPUT", "", 1);
+    EXPECT_EXIT(host::input::Start(), ::testing::ExitedWithCode(host::kExitScriptUnusable), "KN_INPUT is set but names no file");
     unsetenv("KN_INPUT");
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/quit.h"
 #include "host/video.h"
 #ifdef KN_HAVE_SDL
 #include <SDL.h>
@@ -27,6 +28,8 @@ protected:
         host::video::Configure(host::video::Card{});   // closes the window
         host::SelectBackend(host::Backend::Headless);
         unsetenv("SDL_VIDEODRIVER");
+        // A closed window's quit request would end the next test's waits.
+        host::ClearQuitRequest();
     }
 };
 

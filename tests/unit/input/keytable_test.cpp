@@ -321,6 +321,24 @@ TEST(DefaultInput, KeysAreDistinctAndNamesFit) {
     EXPECT_EQ(FlightJoystickMap[21], 0);
 }
 
+// The keys the README gives a new player: the arrows move the cyclic the way
+// they point, Z is the left pedal and X the right one.
+TEST(DefaultInput, TheFlyingKeysAreWhereThePlayerLooksForThem) {
+    const InputFileContents c = DefaultInputContents();
+    const struct {
+        int command;
+        uint16_t key;
+        const char* name;
+    } cases[] = {
+        {0, 0xE048, "Cyclic forward"}, {1, 0xE050, "Cyclic back"}, {2, 0xE04B, "Cyclic left"},
+        {3, 0xE04D, "Cyclic right"},   {19, 0x2C, "Left pedal"},   {20, 0x2D, "Right pedal"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(c.keyCode[k.command], k.key) << k.name;
+        EXPECT_EQ(c.commandName[k.command], k.name);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -73,6 +73,11 @@ protected:
         ASSERT_TRUE(LegoDataFileImage(entries, &image, &error)) << error;
         tree.dir.write("iff/appr.iff", image);
         LegoSetDataDirectory("iff\\");
+        // Earlier tests leave their settings behind (sprites allowed, say):
+        // these tests start from the defaults.
+        Settings = MissionSettings{};
+        // ... and their units in the world's lists, which a wreck's blast walks.
+        ResetObjectLists();
         std::memset(Gmst.theatre, 0, sizeof Gmst.theatre);
         std::strcpy(Gmst.theatre, "EUROPE");
         FrameTime = kFixOne / 20;

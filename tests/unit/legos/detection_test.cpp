@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "god/camera.h"
 #include "god/frameloop.h"
 #include "god/frontline.h"
 #include "god/missload.h"
@@ -427,6 +429,54 @@ TEST_F(DetectionTest, TargetWeights) {
     EXPECT_EQ(nplydtct_Weight(sam_), kOne);  // a radar
     const Fixed tank = nplydtct_Weight(tank_);
     EXPECT_TRUE(tank == 2 * kOne || tank == kOne + kOne * 4 / 5 || tank == kOne + kOne * 3 / 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The TADS's target keys step through the enemy contacts in view and never
+// land on a friend; the other-units keys step through the rest.
+TEST(TadsCycling, TheTargetKeysTakeOnlyEnemiesAndTheOtherKeysOnlyTheRest) {
+    const MissionSettings savedSettings = Settings;
+    const ViewState savedView = View;
+    Settings.TADS_FOVRealistic = 0;
+    View.view = kCockpitView;
+    PlayerDetection d{};
+    WorldObject units[5]{};
+    const uint8_t sides[5] = {SIDE_ENEMY, SIDE_FRIENDLY, SIDE_ENEMY, SIDE_NEUTRAL, SIDE_FRIENDLY};
+    CPGCount = 5;
+    for (int i = 0; i < 5; ++i) {
+        units[i].kind = KIND_MGOB;
+        units[i].contactListIndex = i;
+        d.cpg[i].object = &units[i];
+        d.cpg[i].alg = sides[i];
+        d.cpg[i].marker = 60 << 16;
+    }
+    const auto at = [&] { return d.tadsSelected ? static_cast<int>(d.tadsSelected - units) : -1; };
+    std::vector<int> picked;
+    for (int i = 0; i < 3; ++i) {
+        plyrdtct_TadsTargetNext(&d);
+        picked.push_back(at());
+    }
+    plyrdtct_TadsTargetPrev(&d);
+    picked.push_back(at());
+    EXPECT_EQ(picked, (std::vector<int>{0, 2, 0, 2}));
+    picked.clear();
+    for (int i = 0; i < 4; ++i) {
+        plyrdtct_TadsOtherNext(&d);
+        picked.push_back(at());
+    }
+    EXPECT_EQ(picked, (std::vector<int>{1, 3, 4, 1}));
+    // A friend alone in view is never the target.
+    CPGCount = 2;
+    d.tadsSelected = nullptr;
+    d.cpg[0].alg = SIDE_FRIENDLY;
+    plyrdtct_TadsTargetNext(&d);
+    EXPECT_EQ(d.tadsSelected, nullptr);
+    CPGCount = 0;
+    Settings = savedSettings;
+    View = savedView;
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ const std::vector<std::pair<int32_t, std::string>> kMessages = {
     {50, "File not found~Fichier introuvable~Datei fehlt"},
     {53, "Message file missing~Fichier des messages absent~Meldungsdatei fehlt"},
     {99, "Internal error~Erreur interne~Interner Fehler"},
+    {60, "Disk full~Disque plein ou prot\x82g\x82~Datentr\x84ger voll"},
     {1000, "End"},
 };
 
@@ -124,6 +125,24 @@ TEST_F(FatalDeathTest, ShowsTheCurrentLanguage) {
                 CaptureStdout();
                 SetLanguage(language);
                 FatalError(50, "zq.ini", nullptr);
+            },
+            testing::ExitedWithCode(1), "");
+        EXPECT_EQ(Out(), std::string(shown[language]) + "\n\n");
+    }
+}
+
+// The message file's French and German texts are in the DOS character set; a
+// Linux terminal is shown them in UTF-8.
+TEST_F(FatalDeathTest, AccentedTextsAreShownAsUtf8) {
+    const char* shown[3] = {"Disk full.\n\n", "Disque plein ou prot\u00e9g\u00e9.\n\n", "Datentr\u00e4ger voll.\n\n"};
+    for (int32_t language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        Reset();
+        EXPECT_EXIT(
+            {
+                CaptureStdout();
+                SetLanguage(language);
+                FatalError(60, nullptr, nullptr);
             },
             testing::ExitedWithCode(1), "");
         EXPECT_EQ(Out(), std::string(shown[language]) + "\n\n");

@@ -475,3 +475,36 @@ TEST(KnResult, EveryExitStatusOfTheHostIsNamed) {
     EXPECT_NE(std::string(kn::ExitCodeMeaning(host::kExitScriptStuck)),
               std::string(kn::ExitCodeMeaning(host::kExitScriptUnusable)));
 }
+
+// A mission name with an escape sequence in it is shown, not obeyed by the
+// terminal; accented names in UTF-8 stay as they are.
+TEST(KnMessages, ControlBytesAndBrokenUtf8AreShownEscaped) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"CAMP001", "CAMP001"},
+        {"\x1b[31mRED", "\\x1B[31mRED"},
+        {"a\nb\tc\x7f", "a\\x0Ab\\x09c\\x7F"},
+        {"Fran\xc3\xa7" "ais", "Fran\xc3\xa7" "ais"},
+        {"\xe2\x82\xac 5", "\xe2\x82\xac 5"},
+        {"Fran\x87" "ais", "Fran\\x87ais"},              // code page 437, not UTF-8
+        {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},               // a C1 control in UTF-8
+        {"\xc0\xaf", "\\xC0\\xAF"},                        // an over-long form
+        {"\xe2\x82", "\\xE2\\x82"},                        // cut short
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},               // a surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(kn::Printable(c.in), c.out) << c.in;
+}
+
+// A status kn does not know (a stop with 255, say) is followed by the
+// program's own reason from its error log, or by where that log would be.
+TEST(KnMessages, AnUnknownStatusShowsTheErrorLog) {
+    EXPECT_EQ(kn::ErrorLogNote("/t/bin/kestrin.err", true, "Can't open palette\x1b[0m\n\nError Number:  50\n"),
+              "kn: the program's error log, /t/bin/kestrin.err, says:\n"
+              "  Can't open palette\\x1B[0m\n"
+              "  Error Number:  50\n");
+    EXPECT_EQ(kn::ErrorLogNote("/t/bin/kestrin.err", false, "an old stop\n"),
+              "kn: the program left no error log of this run (/t/bin/kestrin.err)\n");
+    EXPECT_EQ(kn::ErrorLogNote("/t/bin/kestrin.err", true, ""),
+              "kn: the program left no error log of this run (/t/bin/kestrin.err)\n");
+}

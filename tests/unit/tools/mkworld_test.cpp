@@ -223,22 +223,22 @@ struct Stop {
     int32_t number;
     int32_t language;
     const char* detail;
-    const char* shown;   // pattern of the screen message
+    const char* shown;   // pattern of the screen message (shown in UTF-8)
 };
 
 TEST_F(World, EveryFatalNumberHasItsMessageInEachLanguage) {
     const Stop stops[] = {
         {0, 0, nullptr, "not enough free memory to run Kestrin.*again\\.\n"},
-        {0, 1, nullptr, "pas assez de m.moire libre"},
-        {0, 2, nullptr, "nicht gen.gend freier Speicher"},
+        {0, 1, nullptr, "pas assez de m\u00e9moire libre"},
+        {0, 2, nullptr, "nicht gen\u00fcgend freier Speicher"},
         {1, 0, nullptr, "Kestrin ran out of memory"},
-        {1, 1, nullptr, "Kestrin manque de m.moire"},
+        {1, 1, nullptr, "Kestrin manque de m\u00e9moire"},
         {1, 2, nullptr, "Kestrin hat keinen Speicher mehr"},
         {50, 0, "zq.ini", "missing or cannot be read.* - zq\\.ini\\.\n"},
         {50, 1, "zq.ini", "absent ou illisible.* - zq\\.ini\\.\n"},
         {50, 2, "zq.ini", "fehlt oder ist nicht lesbar.* - zq\\.ini\\.\n"},
         {52, 0, "CNTRL.DAT", "cannot write a file.* - CNTRL\\.DAT\\.\n"},
-        {52, 1, "CNTRL.DAT", "ne peut pas .crire un fichier"},
+        {52, 1, "CNTRL.DAT", "ne peut pas \u00e9crire un fichier"},
         {52, 2, "CNTRL.DAT", "kann eine Datei nicht schreiben"},
         {53, 0, nullptr, "error\\.iff is missing"},
         {53, 1, nullptr, "error\\.iff manque"},
