@@ -138,10 +138,7 @@ bool Startup() {
     if (g_started) return true;
     {
         std::lock_guard<std::mutex> hold(Lock());
-        for (int v = 0; v < kVoices; ++v) {
-            TheMixer().voices[v] = Voice{};
-        }
-        TheMixer().events.clear();
+        TheMixer() = detail::Mixer{};
     }
     g_device = false;
 #ifdef KN_HAVE_SDL
@@ -166,8 +163,7 @@ void Shutdown() {
     clock::RemovePumpHook(PumpHook);
     CloseOutput();
     std::lock_guard<std::mutex> hold(Lock());
-    for (int v = 0; v < kVoices; ++v) TheMixer().voices[v] = Voice{};
-    TheMixer().events.clear();
+    TheMixer() = detail::Mixer{};
     g_started = false;
 }
 
@@ -222,7 +218,9 @@ int AllocateVoice() {
 
 void ReleaseVoice(int v) {
     std::lock_guard<std::mutex> hold(Lock());
-    if (ValidVoice(v)) TheMixer().voices[v] = Voice{};
+    if (!ValidVoice(v)) return;
+    TheMixer().Release(v);
+    TheMixer().voices[v] = Voice{};
 }
 
 void InitVoice(int v) {
@@ -239,6 +237,7 @@ bool SetVoiceFile(int v, const uint8_t* image, size_t length, std::string* why) 
         if (why) *why = "no such voice";
         return false;
     }
+    TheMixer().Release(v);
     voice->status = kStatusDone;
     voice->streaming = false;
     voice->pos = 0;
@@ -257,6 +256,7 @@ bool SetVoiceFile(int v, const uint8_t* image, size_t length, std::string* why) 
 void SetVoiceData(int v, const uint8_t* data, size_t length, Format format) {
     std::lock_guard<std::mutex> hold(Lock());
     if (Voice* voice = Allocated(v)) {
+        TheMixer().Release(v);
         voice->status = kStatusDone;
         voice->streaming = false;
         voice->pos = 0;
@@ -333,18 +333,27 @@ void Start(int v) {
 void Stop(int v) {
     std::lock_guard<std::mutex> hold(Lock());
     if (Voice* voice = Allocated(v))
-        if (voice->status == kStatusPlaying) voice->status = kStatusStopped;
+        if (voice->status == kStatusPlaying) {
+            TheMixer().Release(v);
+            voice->status = kStatusStopped;
+        }
 }
 
 void Resume(int v) {
     std::lock_guard<std::mutex> hold(Lock());
     if (Voice* voice = Allocated(v))
-        if (voice->status == kStatusStopped) voice->status = kStatusPlaying;
+        if (voice->status == kStatusStopped) {
+            TheMixer().Resume(v);
+            voice->status = kStatusPlaying;
+        }
 }
 
 void End(int v) {
     std::lock_guard<std::mutex> hold(Lock());
-    if (Voice* voice = Allocated(v)) voice->status = kStatusDone;
+    if (Voice* voice = Allocated(v)) {
+        TheMixer().Release(v);
+        voice->status = kStatusDone;
+    }
 }
 
 int Status(int v) {

@@ -1,6 +1,8 @@
 #include "host/mixer.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace host::audio::detail {
@@ -15,7 +17,67 @@ int32_t SampleAt(const uint8_t* p, const Format& f, size_t frame, int channel) {
     return static_cast<int16_t>(static_cast<uint16_t>(p[at] | (p[at + 1] << 8)));
 }
 
+// The kernel's taps per phase, in 1/32768: a sinc cut off at the source's
+// own Nyquist frequency under a Kaiser window (images of an 11025 Hz voice
+// fall below -70 dB). Each phase sums to exactly one, so no phase changes the
+// level, and phase 0 is a single tap: a voice at the mix rate passes as it is.
+using Kernel = std::array<std::array<int32_t, Resampler::kTaps>, Resampler::kPhases>;
+
+double BesselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+Kernel MakeKernel() {
+    constexpr double kPi = 3.141592653589793, kBeta = 8.0, kHalf = Resampler::kTaps / 2;
+    Kernel k{};
+    for (int p = 0; p < Resampler::kPhases; ++p) {
+        const double frac = static_cast<double>(p) / Resampler::kPhases;
+        std::array<double, Resampler::kTaps> h{};
+        double sum = 0;
+        for (int j = 0; j < Resampler::kTaps; ++j) {
+            const double d = frac + (kHalf - 1) - j;   // from the tap to the point heard
+            const double r = d / kHalf;
+            const double window = r * r >= 1 ? 0 : BesselI0(kBeta * std::sqrt(1 - r * r)) / BesselI0(kBeta);
+            h[j] = (d == 0 ? 1.0 : std::sin(kPi * d) / (kPi * d)) * window;
+            sum += h[j];
+        }
+        int32_t total = 0;
+        for (int j = 0; j < Resampler::kTaps; ++j) total += k[p][j] = static_cast<int32_t>(std::lround(h[j] / sum * 32768));
+        k[p][Resampler::kTaps / 2 - 1] += 32768 - total;   // the rounding goes to the centre tap
+    }
+    return k;
+}
+
+const Kernel& TheKernel() {
+    static const Kernel kernel = MakeKernel();
+    return kernel;
+}
+
+void Push(History& h, int32_t left, int32_t right) {
+    if (h.rampIn < Resampler::kRampFrames) {
+        left = left * static_cast<int32_t>(h.rampIn) / static_cast<int32_t>(Resampler::kRampFrames);
+        right = right * static_cast<int32_t>(h.rampIn) / static_cast<int32_t>(Resampler::kRampFrames);
+        ++h.rampIn;
+    }
+    int32_t* f = h.frames[h.count % History::kFrames];
+    f[0] = left;
+    f[1] = right;
+    ++h.count;
+}
+
 }  // namespace
+
+int32_t Resampler::At(const History& h, uint32_t fraction16, int c) {
+    const std::array<int32_t, kTaps>& taps = TheKernel()[(fraction16 & 0xFFFF) >> 6];
+    int64_t sum = 0;
+    for (int j = 0; j < kTaps; ++j) sum += static_cast<int64_t>(taps[j]) * h.frames[(h.count + j) % History::kFrames][c];
+    return static_cast<int32_t>((sum + (1 << 14)) >> 15);
+}
 
 void Limiter::Apply(int32_t left, int32_t right, int16_t* outLeft, int16_t* outRight) {
     constexpr int64_t kUnity = int64_t{1} << kUnityShift;
@@ -34,6 +96,7 @@ void Mixer::InitVoice(int index) {
     // An end-of-buffer event still waiting for the pump belongs to what the
     // voice played before; it must not reach the next stream.
     events.erase(std::remove(events.begin(), events.end(), index), events.end());
+    Release(index);
     Voice& v = voices[index];
     bool allocated = v.allocated;
     v = Voice{};
@@ -56,7 +119,9 @@ const uint8_t* Mixer::CurrentData(const Voice& v) const {
 }
 
 void Mixer::Start(int index) {
+    Release(index);
     Voice& v = voices[index];
+    v.history = History{};
     v.pos = 0;
     v.loopsLeft = v.loops;
     v.status = kStatusPlaying;
@@ -69,12 +134,57 @@ void Mixer::LoadBuffer(int index, int buffer, const uint8_t* data, size_t length
         v.streaming = true;
         v.playBuffer = buffer;
         v.pos = 0;
+        v.history.next = 0;
     }
     StreamBuffer& b = v.buffers[buffer];
     b.data = data;
     b.length = data ? length : 0;
     b.loaded = true;
     v.loadBuffer = buffer ^ 1;
+}
+
+void Mixer::Feed(Voice& v, size_t last) {
+    History& h = v.history;
+    if (h.next > last) return;
+    // Only the newest frames can still be heard.
+    if (last - h.next >= History::kFrames) h.next = last - (History::kFrames - 1);
+    const uint8_t* data = CurrentData(v);
+    for (; h.next <= last; ++h.next) {
+        const int32_t l = SampleAt(data, v.format, h.next, 0);
+        Push(h, l, v.format.channels == 2 ? SampleAt(data, v.format, h.next, 1) : l);
+    }
+}
+
+void Mixer::Release(int index, uint64_t silentFrames) {
+    Voice& v = voices[index];
+    if (!listening_ || !v.allocated || v.status != kStatusPlaying || v.rate == 0) return;
+    const uint64_t step = Step(v);
+    if (step == 0) return;
+    // What is still to be heard: the frames read ahead, faded out.
+    History h = v.history;
+    h.rampIn = Resampler::kRampFrames;
+    for (uint64_t k = 0; k < std::min<uint64_t>(silentFrames, History::kFrames); ++k) Push(h, 0, 0);
+    const uint64_t ahead = static_cast<uint64_t>(Resampler::kFadeFrames) << 16;
+    const size_t frames = static_cast<size_t>(std::min<uint64_t>(kTail, (ahead + step - 1) / step));
+    const int gl = v.volume * (v.pan <= 64 ? 64 : 127 - v.pan);
+    const int gr = v.volume * (v.pan >= 64 ? 64 : v.pan);
+    uint64_t frac = v.pos & 0xFFFF;
+    for (size_t i = 0; i < frames; ++i) {
+        const double fade = 0.5 * (1 + std::cos(3.141592653589793 * static_cast<double>(i) / static_cast<double>(frames)));
+        const auto gain = static_cast<int64_t>(std::lround(fade * 32768));
+        int32_t* t = tail_[(tailAt_ + i) % kTail];
+        t[0] += static_cast<int32_t>(static_cast<int64_t>(Resampler::At(h, static_cast<uint32_t>(frac), 0)) * gl / (127 * 64) * gain >> 15);
+        t[1] += static_cast<int32_t>(static_cast<int64_t>(Resampler::At(h, static_cast<uint32_t>(frac), 1)) * gr / (127 * 64) * gain >> 15);
+        for (frac += step; frac >= 0x10000; frac -= 0x10000) Push(h, 0, 0);
+    }
+    tailPending_ = std::max(tailPending_, frames);
+}
+
+void Mixer::Resume(int index) {
+    Voice& v = voices[index];
+    // Heard from where it stopped, coming in again from silence.
+    v.history = History{};
+    v.history.next = static_cast<size_t>(v.pos >> 16);
 }
 
 bool Mixer::Wrap(int index, Voice& v) {
@@ -87,6 +197,8 @@ bool Mixer::Wrap(int index, Voice& v) {
         if (v.streaming) {
             StreamBuffer& b = v.buffers[v.playBuffer];
             if (!b.loaded) return false;   // waiting for data: silence, still playing
+            if (listening_ && frames > 0) Feed(v, frames - 1);
+            v.history.next = 0;
             b.loaded = false;
             b.data = nullptr;
             b.length = 0;
@@ -103,10 +215,13 @@ bool Mixer::Wrap(int index, Voice& v) {
             v.status = kStatusDone;
             return false;
         }
+        if (listening_) Feed(v, frames - 1);
         if (v.loops == 0 || --v.loopsLeft > 0) {
             v.pos -= static_cast<uint64_t>(frames) << 16;
+            v.history.next = 0;
             continue;
         }
+        Release(index, whole - (frames - 1));   // its last frames, still to be heard
         v.status = kStatusDone;
         return false;
     }
@@ -122,10 +237,10 @@ void Mixer::MixFrame(int32_t* left, int32_t* right) {
         if (!Wrap(i, v)) continue;
         // A voice that does not move makes no sound, only an offset.
         if (left && v.rate > 0) {
-            const uint8_t* data = CurrentData(v);
-            size_t frame = static_cast<size_t>(v.pos >> 16);
-            int32_t l = SampleAt(data, v.format, frame, 0);
-            int32_t r = v.format.channels == 2 ? SampleAt(data, v.format, frame, 1) : l;
+            Feed(v, static_cast<size_t>(v.pos >> 16));
+            const auto fraction = static_cast<uint32_t>(v.pos & 0xFFFF);
+            const int32_t l = Resampler::At(v.history, fraction, 0);
+            const int32_t r = v.format.channels == 2 ? Resampler::At(v.history, fraction, 1) : l;
             int gl = v.volume * (v.pan <= 64 ? 64 : 127 - v.pan);
             int gr = v.volume * (v.pan >= 64 ? 64 : v.pan);
             *left += l * gl / (127 * 64);
@@ -159,7 +274,12 @@ uint64_t Mixer::QuietFrames() const {
 }
 
 size_t Mixer::Mix(int16_t* out, size_t frames, bool stopAtEvent) {
-    bool any = false;
+    listening_ = out != nullptr;
+    if (!out && tailPending_ > 0) {
+        for (auto& t : tail_) t[0] = t[1] = 0;
+        tailPending_ = 0;
+    }
+    bool any = tailPending_ > 0;
     for (const Voice& v : voices) any = any || (v.allocated && v.status == kStatusPlaying);
     if (!any) {
         // Silence costs nothing; a quiet headless run should not pay for it.
@@ -182,6 +302,16 @@ size_t Mixer::Mix(int16_t* out, size_t frames, bool stopAtEvent) {
             }
         }
         int32_t left = 0, right = 0;
+        // What voices released before this frame still say; a voice that
+        // ends in it is released from the next.
+        if (tailPending_ > 0) {
+            int32_t* t = tail_[tailAt_];
+            left = t[0];
+            right = t[1];
+            t[0] = t[1] = 0;
+            tailAt_ = (tailAt_ + 1) % kTail;
+            --tailPending_;
+        }
         const size_t eventsBefore = events.size();
         MixFrame(out ? &left : nullptr, out ? &right : nullptr);
         if (out) limiter.Apply(left, right, &out[2 * done], &out[2 * done + 1]);

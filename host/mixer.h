@@ -17,6 +17,16 @@ struct StreamBuffer {
     bool loaded = false;
 };
 
+// What a voice has passed through its resampler: the last source frames,
+// oldest first from `count`, and how far into its current data it has read.
+struct History {
+    static constexpr int kFrames = 128;
+    int32_t frames[kFrames][2] = {};
+    uint64_t count = 0;   // frames pushed since the voice started
+    size_t next = 0;      // the current data's next frame to push
+    uint32_t rampIn = 0;  // frames pushed since the start or resume, for the fade-in
+};
+
 struct Voice {
     bool allocated = false;
     int status = kStatusFree;
@@ -34,6 +44,22 @@ struct Voice {
     int playBuffer = 0;
     int loadBuffer = 0;
     EobFn eob = nullptr;
+    History history;
+};
+
+// The band-limited resampler: a windowed-sinc kernel in 1024 phases that
+// reads a voice's History. A voice is heard kLag source frames late, so the
+// frames it has read ahead let a stopped voice fade out instead of clicking.
+struct Resampler {
+    static constexpr int kTaps = 32;
+    static constexpr int kPhases = 1024;
+    static constexpr int kLag = History::kFrames - kTaps / 2;   // source frames
+    // A released voice fades out over the frames read ahead, ending before
+    // the kernel reaches what was never read.
+    static constexpr int kFadeFrames = kLag - kTaps / 2;
+    static constexpr uint32_t kRampFrames = 32;                 // source frames of the fade-in
+    // The voice's output at its current fraction, channel c (history only).
+    static int32_t At(const History& h, uint32_t fraction16, int c);
 };
 
 // The mix bus keeps the sum of many voices inside full scale: a voice alone
@@ -61,6 +87,14 @@ public:
 
     void InitVoice(int v);
     void Start(int v);
+    // The voice stops being heard now (stopped, ended, given other data): what
+    // it still had to say fades out over a few milliseconds instead of
+    // breaking off. Call before the voice's status or data change. It reads
+    // no sample data (the caller may have freed it); `silentFrames` have
+    // passed the end of the data.
+    void Release(int v, uint64_t silentFrames = 0);
+    // A stopped voice goes on: it comes back in with a short fade.
+    void Resume(int v);
     void LoadBuffer(int v, int buffer, const uint8_t* data, size_t length);
 
     // Mixes up to `frames` stereo frames into out (which may be null when only
@@ -69,6 +103,15 @@ public:
     size_t Mix(int16_t* out, size_t frames, bool stopAtEvent);
 
 private:
+    // Frames of voices that were released, still to be heard.
+    static constexpr size_t kTail = 512;
+    int32_t tail_[kTail][2] = {};
+    size_t tailAt_ = 0;
+    size_t tailPending_ = 0;   // frames from tailAt_ that may hold sound
+    bool listening_ = false;   // someone hears the mix: resampling and tails are worth doing
+
+    // Reads the voice's data up to and including source frame `last` into its history.
+    void Feed(Voice& v, size_t last);
     // Source frames of what the voice plays now.
     size_t CurrentFrames(const Voice& v) const;
     const uint8_t* CurrentData(const Voice& v) const;

@@ -98,13 +98,33 @@ int64_t ListenerDistance(const int32_t s[3]) {
 
 void ChannelSource(const SoundChannel* ch, int32_t out[3]) { SourcePosition(ch->object, ch->x, ch->y, ch->z, out); }
 
+// How fast the turbines turn, as a share of full speed (16.16): with the
+// engines running they follow the rotor; switched off they spool down on
+// their own (this time constant), long before the rotor stops.
+Fixed g_turbineSpeed = 0;
+constexpr int64_t kSpoolDownSeconds = 3;
+uint32_t g_turbineRate[3] = {};   // channels 2 and 3: the rate of the file at full speed
+
+Fixed RotorShare() {
+    constexpr int64_t kFullRotor = int64_t{100} << 16;
+    return static_cast<Fixed>(std::clamp<int64_t>(SoundWorld.rotorSpeed, 0, kFullRotor) * 65536 / kFullRotor);
+}
+
+void TurbineStep() {
+    if (SoundWorld.engineRunning) {
+        g_turbineSpeed = RotorShare();
+        return;
+    }
+    const int64_t fall = static_cast<int64_t>(g_turbineSpeed) * std::max<Fixed>(SoundWorld.frameTime, 0) /
+                         (kSpoolDownSeconds << 16);
+    g_turbineSpeed = static_cast<Fixed>(std::max<int64_t>(0, g_turbineSpeed - std::max<int64_t>(fall, 16)));
+}
+
 // The engine channels (1..3) are as loud as the rotor turns: silent on a cold
 // pad, rising with the rotor once the engines run. The turbines (2 and 3)
-// fall silent when the engines stop; the rotor (1) turns on in autorotation.
+// wind down when the engines stop; the rotor (1) turns on in autorotation.
 int64_t EngineShare(int c, int64_t volume) {
-    constexpr int64_t kFullRotor = int64_t{100} << 16;
-    if (c != 1 && !SoundWorld.engineRunning) return 0;
-    return volume * std::clamp<int64_t>(SoundWorld.rotorSpeed, 0, kFullRotor) / kFullRotor;
+    return volume * (c == 1 ? RotorShare() : g_turbineSpeed) / 65536;
 }
 
 // Pan and volume of a started or playing channel; on the engine channels the
@@ -120,6 +140,9 @@ void ApplyPanVolume(int c, bool plain) {
     }
     if (c != 1) {
         host::audio::SetVolume(ch.handle, static_cast<int>(EngineShare(c, volume)));
+        // Their pitch falls with their speed, to half at a standstill.
+        const uint32_t full = g_turbineRate[c - 1];
+        if (full > 0) host::audio::SetRate(ch.handle, static_cast<uint32_t>(full / 2 + (int64_t{full} / 2) * g_turbineSpeed / 65536));
         return;
     }
     if (!EngineSFXOn || !SFXOn) return;
@@ -149,6 +172,7 @@ void StartOnChannel(int c, int qi, bool fixed) {
         FatalError(50, EffectPath(r).c_str(), "%s: %s", EffectPath(r).c_str(), why.c_str());
     SoundClearRequest(qi);
     host::audio::SetLoopCount(ch.handle, r->loopCount);
+    if (fixed && (c == 2 || c == 3)) g_turbineRate[c - 1] = host::audio::Rate(ch.handle);
     ApplyPanVolume(c, !fixed);
     host::audio::Start(ch.handle);
 }
@@ -311,6 +335,7 @@ void SoundInitDevice() {
     if (!readable) FatalError(54, "dig.ini", "%s", "no digital sound driver");
     if (!host::audio::Startup()) FatalError(54, "dig.ini", "%s", "no digital sound driver");
     NumberChannels = std::clamp<int32_t>(NumberChannels, 6, kSoundChannels);
+    g_turbineSpeed = 0;
     for (int i = 0; i < kSoundRequests; ++i) SoundClearRequest(i);
     for (SoundChannel& ch : SoundChannels) {
         ClearChannel(ch);
@@ -364,6 +389,7 @@ void SoundUpdate() {
 
 void SoundUpdateChannels() {
     SpeechUpdateChannel();
+    TurbineStep();
     for (int c = 1; c < NumberChannels; ++c) {
         SoundChannel& ch = SoundChannels[c];
         if (!ch.effect) continue;

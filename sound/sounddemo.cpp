@@ -234,7 +234,7 @@ void Motor(Synth& s, double at, double burn, double roarHz, double amp) {
     const Signal roar = s.Shaped(burn + 0.8, Pass::Low, roarHz);
     Signal hiss = s.Shaped(burn + 0.8, Pass::Band, roarHz * 2.5, 0.8);
     for (size_t i = 0; i < hiss.size(); ++i) hiss[i] += roar[i];
-    s.Add(hiss, at + 0.02, amp, Hold(0.05, burn * 0.4, burn * 0.5));
+    s.Add(hiss, at + 0.02, amp, Hold(0.05, burn * 0.4, burn * 0.25));   // burnt out well before the file ends
 }
 
 Signal Effect(int n) {
@@ -453,11 +453,11 @@ Signal Effect(int n) {
         s.Add(s.Tone(1.0, 3150), 0, 0.05);
         return s.Out();
     }
-    case 38: {   // the turbines' high whine, beating slowly
+    case 38: {   // the turbines' high whine, with a slow, shallow beat (a deep fast one tires the ear)
         Synth s(kRate, 1.0);
         s.Loop();
         s.Add(s.Tone(1.0, 6000), 0, 1.0);
-        s.Add(s.Tone(1.0, 6004), 0, 0.8);
+        s.Add(s.Tone(1.0, 6001), 0, 0.15);
         s.Add(s.Tone(1.0, 4100), 0, 0.3);
         return s.Out();
     }
@@ -465,21 +465,32 @@ Signal Effect(int n) {
     }
 }
 
-// How loud each effect is against the others: the peak of its file.
+// How loud each effect is against the others: the peak of its file. The
+// engine is a bed under everything else: the speech stands clear of it, the
+// weapons and blasts over it, and the steady weapon tones stay under the
+// speech they would otherwise cover.
 double Peak(int n) {
     switch (n) {
     case 6: case 19: case 3: case 4: case 5: case 21: case 23: case 25: return 0.95;
-    case 7: case 15: case 33: case 36: case 16: return 0.9;
-    case 8: case 9: case 10: case 11: case 12: case 13: return 0.8;
-    case 32: return 0.7;
+    case 7: case 8: case 9: case 10: case 15: case 33: case 36: case 16: return 0.95;
+    case 11: case 12: case 13: return 0.8;
     case 0: case 1: case 2: case 14: case 20: case 34: case 37: return 0.6;
     case 17: case 22: case 24: case 26: return 0.5;
-    case 35: return 0.4;
     case 29: return 0.45;
-    case 18: case 27: case 28: case 30: case 31: return 0.35;
-    case 38: return 0.12;
+    case 30: case 31: return 0.25;
+    case 32: return 0.3;
+    case 35: return 0.16;
+    case 27: case 28: return 0.12;
+    case 18: return 0.08;
+    case 38: return 0.05;
     default: return 0.5;
     }
+}
+
+// A sound that plays once dies away at its end rather than breaking off.
+void FadeEnd(Signal* x, uint32_t rate) {
+    const size_t n = std::min(x->size(), static_cast<size_t>(rate) * 8 / 100);
+    for (size_t i = 0; i < n; ++i) (*x)[x->size() - 1 - i] *= 0.5 - 0.5 * std::cos(kTwoPi / 2 * static_cast<double>(i) / n);
 }
 
 uint32_t EffectRate(int n) { return n == 32 ? 9100 : kRate; }
@@ -543,7 +554,8 @@ std::string DemoSoundIff() {
 
 std::string DemoEffectWav(int n) {
     if (n < 0 || n >= kSoundEffects) return {};
-    const Signal out = Effect(n);
+    Signal out = Effect(n);
+    if (kDefs[n].loops != 0) FadeEnd(&out, EffectRate(n));
     Synth s(EffectRate(n), static_cast<double>(out.size()) / EffectRate(n));
     s.Out() = out;
     return s.Wav(Peak(n));

@@ -31,6 +31,6 @@ void DamageStopLockWarning(const WorldObject* dying) {
     const GroundDetection* g = nullptr;
     if (dying->kind == KIND_SGOB && StationarySlotOf(dying)) g = StationarySlotOf(dying)->detection;
     if (dying->kind == KIND_MGOB && MobileSlotOf(dying)) g = MobileSlotOf(dying)->detection;
-    if (!g || !g->locked) return;
+    if (!gobjdtct_WarningMayBeOurs(g)) return;
     SoundEndChannel(LockWarningChannel);
 }

@@ -86,6 +86,15 @@ void StopLockWarning() {
     if (LockWarningChannel->effect) SoundEndChannel(LockWarningChannel);
 }
 
+// The site no longer tracks the player: the warning it started ends.
+void EndWarningOf(const GroundDetection* s) {
+    if (IsPlayer(s->target) && gobjdtct_WarningMayBeOurs(s)) StopLockWarning();
+}
+
+bool PlaysTrackingTone() {
+    return LockWarningChannel->effect && LockWarningChannel->effect->index == kTrackingEffect;
+}
+
 void Activate(WorldObject* o) {
     if (o && o->state == STATE_DORMANT) {
         o->state = STATE_ACTIVE;
@@ -137,11 +146,14 @@ void TrackStep(GroundDetection* s) {
         s->seenFlag = 1;
         s->lockTime += static_cast<Fixed>(static_cast<int64_t>(kTrackStep) * score / 128);
         if (s->lockTime >= s->lockThreshold) s->locked = 1;
+        // The tracking tone loops for ever and would hold the channel: a lock
+        // replaces it.
+        if (IsPlayer(t) && s->locked && PlaysTrackingTone()) StopLockWarning();
         if (IsPlayer(t) && WeaponSFXOn && !LockWarningChannel->effect)
             SoundPlay(s->locked ? kLockedEffect : kTrackingEffect, t, t->position.x, t->position.y, t->position.z);
         return;
     }
-    if (IsPlayer(t) && s->locked) StopLockWarning();
+    EndWarningOf(s);
     s->lockTime -= kTrackStep;
     if (jammed && s->lockTime > 0) {
         s->locked = 0;
@@ -208,14 +220,17 @@ void gobjdtct_Free(GroundDetection* s) {
     LegoReleaseSlot(s);
 }
 
+bool gobjdtct_WarningMayBeOurs(const GroundDetection* s) { return s && (s->locked || PlaysTrackingTone()); }
+
 void gobjdtct_Update(GroundDetection* s) {
     WorldObject* site = s ? s->link.owner : nullptr;
     if (!site) return;
     if (s->state == 0) {
-        if (IsPlayer(s->target) && s->locked) StopLockWarning();
+        EndWarningOf(s);
         s->target = nullptr;
     }
     if (!DetectLive(s->target)) {
+        EndWarningOf(s);
         s->locked = 0;
         s->target = nullptr;
         s->lockTime = 0;

@@ -50,6 +50,10 @@ void gobjdtct_Load(GroundDetection* slot, const IffForm* form, LegoKey key, cons
                    int32_t recordNumber);
 void gobjdtct_Update(GroundDetection* slot);
 void gobjdtct_Free(GroundDetection* slot);
+// Whether the radar warning now sounding may be this site's: it has locked,
+// or the tracking tone plays (a site that only tracked leaves no other mark;
+// another site still tracking starts the tone again on its next look).
+bool gobjdtct_WarningMayBeOurs(const GroundDetection* slot);
 
 // The lowest height above the ground (world units) at which the site sees a
 // target at that distance.

@@ -45,8 +45,9 @@ cp -r "$tree" "$work/first"
 diff -r "$work/first" "$tree" > /dev/null || fail "a second run wrote different files"
 
 # Without the speech synthesiser the spoken messages are stand-in calls,
-# said so once, and every speech file keeps its length: what waits for speech
-# to end does not depend on the synthesiser.
+# said so once, and every speech file keeps at least its length (the time its
+# text takes to read): a synthesiser's message grows only where its words
+# need more time, and then a little.
 PATH=/nonexistent "$bin/mkworld" "$work/plain" > "$work/plain.txt" 2>&1 || fail "mkworld without espeak-ng failed"
 notes=$(grep -c "espeak-ng is not installed" "$work/plain.txt")
 [ "$notes" = 1 ] || fail "the missing synthesiser is reported $notes times: $(cat "$work/plain.txt")"
@@ -56,7 +57,11 @@ fi
 sizes() { (cd "$1/data" && find . -name '*.raw' -path '*speech*' -o -name '*.raw' -path '*tutorial*' | sort |
            xargs stat -c '%n %s'); }
 [ "$(sizes "$tree" | wc -l)" -gt 150 ] || fail "the tree holds only $(sizes "$tree" | wc -l) speech files"
-[ "$(sizes "$tree")" = "$(sizes "$work/plain")" ] || fail "speech files differ in length without espeak-ng"
+[ "$(sizes "$tree" | awk '{ print $1 }')" = "$(sizes "$work/plain" | awk '{ print $1 }')" ] ||
+    fail "the speech files differ without espeak-ng"
+join <(sizes "$tree") <(sizes "$work/plain") |
+    awk '$2 < $3 { short++ } $2 > $3 { long++ } END { exit short > 0 || long > 40 }' ||
+    fail "speech files shorter than their reading time, or many longer: $(join <(sizes "$tree") <(sizes "$work/plain") | awk '$2 != $3' | tr '\n' ';')"
 
 # Usage errors.
 "$bin/mkworld" > /dev/null 2>&1

@@ -28,6 +28,10 @@ constexpr const char* kSynthesiser = "espeak-ng";
 constexpr const char* kGap = "<break time=\"1500ms\"/>";
 constexpr double kSplitSeconds = 0.9;
 constexpr int kQuiet = 2;   // the synthesiser's quiet is not quite zero
+// A message said faster than this to fit its reading time would be gabbled:
+// it takes longer instead, and is never cut.
+constexpr int kFastestPercent = 130;
+constexpr size_t kQuietAfter = kSpeechRate * 6 / 100;   // after the last word
 
 struct VoiceStyle {
     const char* voice;
@@ -159,6 +163,16 @@ std::vector<double> Resample(const std::vector<int16_t>& s, uint32_t rate) {
     return out;
 }
 
+// Every voice speaks up to the same peak, loud enough to stand clear of the
+// engine in flight; the synthesiser's own level varies with voice and words.
+void SpeakUp(std::vector<double>* x) {
+    constexpr double kPeak = 29000;
+    double top = 0;
+    for (double v : *x) top = std::max(top, std::fabs(v));
+    if (top > 0)
+        for (double& v : *x) v *= kPeak / top;
+}
+
 // A radio: only the middle of the voice comes through, a little driven.
 void RadioBand(std::vector<double>* x) {
     DemoFilter(x, kSpeechRate, DemoPass::High, 350);
@@ -170,9 +184,7 @@ std::string Pcm(const std::vector<double>& x, size_t frames) {
     std::string out(frames * 2, '\0');
     const size_t n = std::min(frames, x.size());
     for (size_t i = 0; i < n; ++i) {
-        // The last 20 ms of speech cut short fade out.
-        double v = x[i];
-        if (x.size() > frames && i + 220 > frames) v *= static_cast<double>(frames - i) / 220.0;
+        const double v = x[i];
         const auto q = static_cast<int16_t>(std::lround(std::clamp(v, -32767.0, 32767.0)));
         out[2 * i] = static_cast<char>(static_cast<uint16_t>(q) & 0xFF);
         out[2 * i + 1] = static_cast<char>(static_cast<uint16_t>(q) >> 8);
@@ -249,13 +261,15 @@ std::vector<std::string> Speak(Voice voice, const std::vector<SpokenLine>& lines
             const size_t i = todo[k];
             std::vector<double> x = Resample(pieces[k], hz);
             if (voice == Voice::Radio) RadioBand(&x);
+            SpeakUp(&x);
             const size_t frames = SpeechFrames(lines[i].readingChars);
-            if (x.size() > frames && round < 2) {
-                rate[i] = static_cast<int>(rate[i] * static_cast<double>(x.size()) / frames) + 8;
+            const size_t needed = x.size() + kQuietAfter;
+            if (needed > frames && round < 2 && rate[i] < kFastestPercent) {
+                rate[i] = std::min(kFastestPercent, static_cast<int>(rate[i] * static_cast<double>(needed) / frames) + 8);
                 again.push_back(i);
                 continue;
             }
-            out[i] = Pcm(x, frames);
+            out[i] = Pcm(x, std::max(frames, needed));
         }
         todo = again;
     }

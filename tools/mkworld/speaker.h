@@ -2,10 +2,10 @@
 // when it is installed, else by the stand-in calls of sound/sounddemo.h.
 //
 // Every message lasts as long as its text takes to read (12 characters a
-// second, at least 0.6 s): the speech is fitted into that time, faster when
-// it would run over, and followed by quiet. The lengths of the speech files
-// therefore do not depend on the synthesiser or its version, and neither
-// does anything the programs do while they wait for speech to end.
+// second, at least 0.6 s), followed by quiet: speech that would run over is
+// said a little faster to fit. Words that still do not fit (a key's name said
+// letter by letter, a short call) make the message longer: a word is never
+// cut, and the last 60 ms of every message are quiet.
 #pragma once
 
 #include <string>
@@ -31,7 +31,7 @@ struct SpokenLine {
 // The speech file of each line (16-bit signed mono at 11025 Hz), in order.
 std::vector<std::string> Speak(Voice voice, const std::vector<SpokenLine>& lines);
 
-// The length of a message in frames of 11025 Hz.
+// The shortest length of a message in frames of 11025 Hz.
 size_t SpeechFrames(size_t readingChars);
 
 // The radio and crew calls that radiotxt.iff also holds as text (texts.cpp).

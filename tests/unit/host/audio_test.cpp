@@ -283,11 +283,13 @@ TEST(AudioFile, HeadlessMixGoesToTheWavFile) {
     EXPECT_EQ(img.format.channels, 2);
     EXPECT_EQ(img.length, 2u * kMixRate * 4);
     const size_t half = kMixRate / 2;
+    // Heard a few milliseconds late (the resampler reads ahead), and faded in.
+    const size_t late = detail::Resampler::kLag * kMixRate / 11025;
     EXPECT_TRUE(Silent(wav, 0, half, 0));
-    EXPECT_FALSE(Silent(wav, half, half + 100, 0));
-    EXPECT_GT(At(wav, half + 10, 0), 10000);
-    EXPECT_TRUE(Silent(wav, half, 2 * half, 1));   // panned away from the right
-    EXPECT_TRUE(Silent(wav, 2 * half + 5, 4 * half, 0));
+    EXPECT_FALSE(Silent(wav, half, half + late + 100, 0));
+    EXPECT_GT(At(wav, half + late + 2 * detail::Resampler::kRampFrames + 10, 0), 10000);
+    EXPECT_TRUE(Silent(wav, half, 2 * half + 2 * late, 1));   // panned away from the right
+    EXPECT_TRUE(Silent(wav, 2 * half + 2 * late + 5, 4 * half, 0));
 }
 
 struct WavCase {

@@ -18,12 +18,12 @@ using namespace host::audio;
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// One second of a 16-bit mono wave at the mix rate: a sine, or a square when
-// `square` (the worst case: full scale all the time).
-std::vector<uint8_t> Wave(double hz, double amplitude, bool square) {
+// One second of a 16-bit mono wave at the given rate: a sine, or a square when
+// `square` (the worst case: full scale all the time); `phase` in radians.
+std::vector<uint8_t> Wave(double hz, double amplitude, bool square, uint32_t rate = kMixRate, double phase = 0) {
     std::vector<uint8_t> bytes;
-    for (uint32_t i = 0; i < kMixRate; ++i) {
-        double s = std::sin(kTwoPi * hz * i / kMixRate);
+    for (uint32_t i = 0; i < rate; ++i) {
+        double s = std::sin(kTwoPi * hz * i / rate + phase);
         if (square) s = s >= 0 ? 1.0 : -1.0;
         const auto v = static_cast<int16_t>(std::lround(std::clamp(s * amplitude, -32768.0, 32767.0)));
         bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF));
@@ -32,13 +32,13 @@ std::vector<uint8_t> Wave(double hz, double amplitude, bool square) {
     return bytes;
 }
 
-void Play(detail::Mixer& m, int voice, const std::vector<uint8_t>& data, int pan, int loops) {
+void Play(detail::Mixer& m, int voice, const std::vector<uint8_t>& data, int pan, int loops, uint32_t rate = kMixRate) {
     m.voices[voice].allocated = true;
     m.InitVoice(voice);
     m.voices[voice].data = data.data();
     m.voices[voice].length = data.size();
-    m.voices[voice].format = Format{kMixRate, 16, 1};
-    m.voices[voice].rate = kMixRate;
+    m.voices[voice].format = Format{rate, 16, 1};
+    m.voices[voice].rate = rate;
     m.voices[voice].pan = pan;
     m.voices[voice].loops = loops;
     m.Start(voice);
@@ -111,10 +111,12 @@ TEST(MixerHeadroom, AVoiceWithinFullScalePassesUnchanged) {
         detail::Mixer m;
         Play(m, 3, wave, 64, 1);
         const std::vector<int16_t> out = Mix(m, kMixRate);
-        for (size_t i = 0; i < kMixRate; i += 97) {
+        // Heard a few frames late (the resampler's look-ahead), past its fade-in.
+        constexpr size_t kLag = detail::Resampler::kLag;
+        for (size_t i = detail::Resampler::kRampFrames; i + kLag < kMixRate; i += 97) {
             const auto expected = static_cast<int16_t>(wave[2 * i] | (wave[2 * i + 1] << 8));
-            ASSERT_EQ(out[2 * i], expected) << amplitude << " frame " << i;
-            ASSERT_EQ(out[2 * i + 1], expected) << amplitude << " frame " << i;
+            ASSERT_EQ(out[2 * (i + kLag)], expected) << amplitude << " frame " << i;
+            ASSERT_EQ(out[2 * (i + kLag) + 1], expected) << amplitude << " frame " << i;
         }
     }
 }
@@ -136,7 +138,7 @@ TEST(MixerHeadroom, LevelComesBackSmoothlyAfterABurst) {
     EXPECT_EQ(Measure(out, 0).clipped, 0);
     // The tone's level in each 10 ms after the burst: 441 frames hold whole
     // half periods of the 50 Hz square.
-    const size_t after = kMixRate / 10 + 10;
+    const size_t after = kMixRate / 10 + detail::Resampler::kLag + 10;   // heard late
     std::vector<int> levels;
     for (size_t from = after; from + 220 < kMixRate; from += 220) {
         int peak = 0;
@@ -162,6 +164,110 @@ TEST(MixerHeadroom, AVoiceThatDoesNotMoveIsSilent) {
     const std::vector<int16_t> out = Mix(m, 1000);
     EXPECT_EQ(Measure(out, 0).peak, 0);
     EXPECT_EQ(m.voices[0].status, kStatusPlaying);
+}
+
+// ---------------------------------------------------------------- resampling
+
+// The level, relative to full scale, of frequency hz in the left channel of
+// out[from, from + n), under a Hann window (a tone's own skirt stays far
+// below -100 dB an octave away).
+double LevelDb(const std::vector<int16_t>& out, size_t from, size_t n, double hz) {
+    double re = 0, im = 0, wsum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(kTwoPi * i / n);
+        const double x = out[2 * (from + i)] / 32768.0 * w;
+        re += x * std::cos(kTwoPi * hz * i / kMixRate);
+        im -= x * std::sin(kTwoPi * hz * i / kMixRate);
+        wsum += w;
+    }
+    return 20 * std::log10(std::max(1e-12, 2 * std::hypot(re, im) / wsum));
+}
+
+// A pure tone played at a voice's own rate comes out of the mix as that tone
+// alone: the mirror images a slower voice makes up to the mix rate's limit
+// (rate - hz, rate + hz, 2 rate - hz, ...) stay 60 dB below it.
+TEST(MixerResampling, APureToneHasNoImages) {
+    const struct {
+        uint32_t rate;
+        double hz;
+    } cases[] = {{11025, 1000}, {11025, 3000}, {9100, 700}, {9950, 2500}, {16000, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate << " Hz");
+        const std::vector<uint8_t> wave = Wave(c.hz, 16000, false, c.rate);
+        detail::Mixer m;
+        Play(m, 0, wave, 64, 0, c.rate);
+        const std::vector<int16_t> out = Mix(m, kMixRate);
+        const size_t from = 2000, n = 16384;
+        const double tone = LevelDb(out, from, n, c.hz);
+        EXPECT_GT(tone, -8);   // 16000 is -6 dB: the tone passes whole
+        for (int k = 1; k * static_cast<double>(c.rate) - c.hz < kMixRate / 2.0; ++k)
+            for (const double image : {k * static_cast<double>(c.rate) - c.hz, k * static_cast<double>(c.rate) + c.hz}) {
+                if (image >= kMixRate / 2.0) continue;
+                EXPECT_LT(LevelDb(out, from, n, image) - tone, -60) << "image at " << image << " Hz";
+            }
+    }
+}
+
+// ---------------------------------------------------------------- clicks
+
+// The largest step between two output frames of the left channel.
+int LargestStep(const std::vector<int16_t>& out) {
+    int step = 0;
+    for (size_t i = 2; i < out.size(); i += 2) step = std::max(step, std::abs(out[i] - out[i - 2]));
+    return step;
+}
+
+// A tone that starts, stops or ends on a loud sample is heard to come in and
+// go out: no step between two frames is much larger than the tone's own
+// steepest one, whichever way the voice falls silent.
+TEST(MixerClicks, StartsAndStopsRampInsteadOfStepping) {
+    enum How { Stop, End, Restart, GiveOtherData, PlaysOut, StopAndResume };
+    const struct {
+        const char* what;
+        How how;
+        uint32_t rate;
+    } cases[] = {
+        {"stopped", Stop, kMixRate},           {"ended", End, 11025},
+        {"started again", Restart, 11025},     {"given other data", GiveOtherData, kMixRate},
+        {"played out mid-wave", PlaysOut, 11025}, {"stopped and resumed", StopAndResume, 9100},
+    };
+    constexpr double kHz = 150, kAmplitude = 20000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Starts on its peak; 0.2 s of it end on a loud sample too.
+        std::vector<uint8_t> wave = Wave(kHz, kAmplitude, false, c.rate, kTwoPi / 4);
+        const std::vector<uint8_t> other(2000, 0);
+        detail::Mixer m;
+        Play(m, 0, wave, 64, c.how == PlaysOut ? 1 : 0, c.rate);
+        if (c.how == PlaysOut) m.voices[0].length = static_cast<size_t>(c.rate) / 5 * 2 + 2 * 7;
+        std::vector<int16_t> out = Mix(m, kMixRate / 4);
+        switch (c.how) {
+        case Stop: m.Release(0); m.voices[0].status = kStatusStopped; break;
+        case End: m.Release(0); m.voices[0].status = kStatusDone; break;
+        case Restart: m.Start(0); break;
+        case GiveOtherData:
+            m.Release(0);
+            m.voices[0].data = other.data();
+            m.voices[0].length = other.size();
+            break;
+        case PlaysOut: break;
+        case StopAndResume:
+            m.Release(0);
+            m.voices[0].status = kStatusStopped;
+            break;
+        }
+        std::vector<int16_t> more = Mix(m, kMixRate / 4);
+        out.insert(out.end(), more.begin(), more.end());
+        if (c.how == StopAndResume) {
+            m.Resume(0);
+            m.voices[0].status = kStatusPlaying;
+            more = Mix(m, kMixRate / 4);
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        const double ownStep = kTwoPi * kHz * kAmplitude / kMixRate;
+        EXPECT_LT(LargestStep(out), 1.6 * ownStep);
+        EXPECT_GT(Measure(out, 0).peak, kAmplitude * 9 / 10);   // it was heard
+    }
 }
 
 }  // namespace

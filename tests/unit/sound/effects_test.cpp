@@ -347,7 +347,6 @@ TEST_F(EffectsTest, EngineChannelsAreAsLoudAsTheRotorTurns) {
         {"half speed", 50, 0, 1, 40, 60, 4550},
         {"full speed on the pad", 100, 0, 1, 80, 120, 9100},
         {"full speed, collective up", 100, 10, 1, 120, 120, 9100},
-        {"engines off, autorotation", 100, 10, 0, 120, 0, 9100},
         {"overspeed counts as full", 115, 10, 1, 120, 120, 10465},
     };
     for (const Case& c : cases) {
@@ -364,6 +363,27 @@ TEST_F(EffectsTest, EngineChannelsAreAsLoudAsTheRotorTurns) {
         EXPECT_EQ(host::audio::Rate(SoundChannels[1].handle), c.rotorRate);
         EXPECT_EQ(host::audio::Volume(SoundChannels[2].handle), c.turbineVolume);
         EXPECT_EQ(host::audio::Volume(SoundChannels[3].handle), c.turbineVolume);
+    }
+    // Engines off in flight: the rotor turns on in autorotation; the
+    // turbines wind down, quieter and lower every pass, silent in seconds.
+    SoundWorld.rotorSpeed = 100 << 16;
+    SoundWorld.engineRunning = 0;
+    SoundWorld.frameTime = 65536 / 20;
+    int volume = 120;
+    uint32_t rate = host::audio::Rate(SoundChannels[2].handle);
+    for (int pass = 1; pass <= 400; ++pass) {
+        SCOPED_TRACE(pass);
+        Frame();
+        EXPECT_EQ(host::audio::Volume(SoundChannels[1].handle), 120);
+        const int v = host::audio::Volume(SoundChannels[2].handle);
+        const uint32_t r = host::audio::Rate(SoundChannels[2].handle);
+        EXPECT_LE(v, volume);
+        EXPECT_LE(r, rate);
+        if (pass == 1) { EXPECT_GE(v, 115); }
+        if (pass == 60) { EXPECT_LT(v, 50); }  // 3 s
+        if (pass == 400) { EXPECT_EQ(v, 0); }
+        volume = v;
+        rate = r;
     }
 }
 

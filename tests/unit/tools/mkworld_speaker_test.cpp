@@ -1,5 +1,5 @@
 // The demo's spoken messages: the synthesiser's batch is split back into its
-// messages, each fitted into the time its text takes to read; without the
+// messages, each fitted into the time its text takes to read, never cut; without the
 // synthesiser, or when it answers with the wrong number of messages, the
 // stand-in calls take their place in the same lengths.
 #include <gtest/gtest.h>
@@ -103,17 +103,18 @@ TEST(DemoSpeaker, TheBatchIsSplitIntoItsMessagesEachInItsTime) {
     }
 }
 
-TEST(DemoSpeaker, SpeechThatRunsOverItsTimeEndsThere) {
-    // The stand-in synthesiser cannot speak faster: the message is cut at its
-    // time and fades out there.
+TEST(DemoSpeaker, SpeechThatRunsOverItsTimeIsNeverCut) {
+    // The stand-in synthesiser cannot speak faster: the message grows to hold
+    // all of it, then 60 ms of quiet.
     FakeSynthesiser fake({{3, Batch({3.0, 0.3, 1.0})}, {1, Batch({3.0})}});
     const std::vector<std::string> out = mkworld::Speak(mkworld::Voice::Radio, kLines);
-    ASSERT_EQ(out[0].size(), 2 * SpeechFrames(24));
-    const size_t end = SpeechFrames(24);
-    int before = 0;
-    for (size_t f = end - 420; f < end - 380; ++f) before = std::max(before, std::abs(static_cast<int>(At(out[0], f))));
-    EXPECT_GT(before, 4000);
-    EXPECT_LT(std::abs(At(out[0], end - 1)), 200);
+    const size_t said = 3 * 11025;
+    ASSERT_GE(out[0].size(), 2 * (said + 661));
+    ASSERT_LE(out[0].size(), 2 * (said + 661 + 20));
+    int last = 0;
+    for (size_t f = said - 60; f < said - 20; ++f) last = std::max(last, std::abs(static_cast<int>(At(out[0], f))));
+    EXPECT_GT(last, 2000);   // its last sound is there
+    EXPECT_TRUE(QuietFrom(out[0], said + 10));
 }
 
 TEST(DemoSpeaker, StandInCallsWhenTheSynthesiserFailsOrIsMissing) {

@@ -1,0 +1,123 @@
+#!/bin/bash
+# The demo's sound as a pilot relies on it, measured from the headless mixes
+# (KN_AUDIO) of the same scripted flights with some sound classes turned down
+# in zq.ini ([SOUND] volumes), so each class is heard alone:
+# - CAMP001: every spoken message in flight stands at least 3 dB above the
+#   engine over the speech band (500-4000 Hz);
+# - CAMP003 (the README's flight): the radar-warning tones end once the SAM
+#   site is gone: the effects are quiet from 30 s after the last Hellfire;
+# - engines switched off on the pad at speed: the turbines wind down, no
+#   0.1 s of their band more than 3 dB below the one before;
+# - no spoken message breaks off: the last 50 ms of every speech file are quiet.
+# Sanitizer build: not run (the mixer and the warning's end are reached there by the unit and mission tests)
+# Usage: demo_mix.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" mix
+src=$(cd "$2" && pwd)
+command -v python3 > /dev/null || { echo "demo mix: skipped: no python3"; exit 77; }
+bands="$src/tests/e2e/tools/mixbands.py"
+
+# solo <name> <engine> <effects> <speech> <mission> <script> [kn options...]:
+# the flight with those [SOUND] volumes, its mix in $name.wav.
+solo() {
+    local name=$1 engine=$2 effects=$3 speech=$4 mission=$5 script=$6
+    shift 6
+    rm -rf "$work/$name"
+    cp -r "$work/demo" "$work/$name"
+    sed -i "s/^EngineVolume=.*/EngineVolume=$engine/; s/^SFXVolume=.*/SFXVolume=$effects/;
+            s/^SpeechVolume=.*/SpeechVolume=$speech/" "$work/$name/bin/zq.ini"
+    KN_INPUT="$script" KN_AUDIO="$work/$name.wav" "$bin/kn" --tree "$work/$name" --mission "$mission" "$@" \
+        > "$work/$name.out" 2>&1
+    local rc=$?
+    rm -rf "${work:?}/$name"
+    [ "$rc" = 3 ] || [ "$rc" = 4 ] || fail "$name: kn exited with $rc: $(tail -3 "$work/$name.out")"
+}
+
+# ---------------------------------------------------------------- speech over the engine
+# CAMP001 as missions.sh flies it, to the first Hellfires: engines on, lift
+# off at 20 s, the autopilot across the line (the co-pilot calls it), the
+# TADS and the sight stepping over the targets (he calls them).
+route="$work/route.kin"
+{
+    echo "frame 10 key tap E"
+    echo "frame 400 key down LCtrl"
+    echo "+1 key tap 9"
+    echo "+1 key up LCtrl"
+    echo "frame 700 key down LShift"
+    echo "+1 key tap A"
+    echo "+1 key up LShift"
+    echo "frame 810 key tap M"
+} > "$route"
+camp1="$work/camp1.kin"
+{
+    cat "$route"
+    echo "frame 2300 key tap F3"
+    for f in 2400 2480 2560; do echo "frame $f key tap Tab"; echo "+2 key tap Enter"; done
+    echo "frame 3000 quit"
+} > "$camp1"
+solo speech1 0 0 127 CAMP001 "$camp1"
+solo engine1 127 0 0 CAMP001 "$camp1"
+python3 "$bands" margin "$work/speech1.wav" "$work/engine1.wav" 20 > "$work/margin.txt" ||
+    fail "the CAMP001 mixes cannot be measured"
+[ "$(wc -l < "$work/margin.txt")" -ge 3 ] || fail "CAMP001: fewer than 3 messages in flight: $(cat "$work/margin.txt")"
+awk '$3 < 3 { bad = 1 } END { exit bad }' "$work/margin.txt" ||
+    fail "CAMP001: spoken messages (from, to, dB over the engine) under the engine: $(tr '\n' ';' < "$work/margin.txt")"
+
+# ---------------------------------------------------------------- the warning ends
+# CAMP003 as the README flies it: at the attack position the radar's
+# Hellfires destroy the SAM site (the last goes at 250 s); home on the
+# autopilot; nothing tracks the helicopter any more.
+camp3="$work/camp3.kin"
+{
+    cat "$route"
+    echo "frame 1400 key down LCtrl"
+    echo "+1 key tap R"
+    echo "+1 key up LCtrl"
+    echo "frame 3500 key down LCtrl"
+    echo "+1 key tap A"
+    echo "+1 key up LCtrl"
+    echo "+1 key down Down"
+    echo "+100 key up Down"
+    echo "+1 key tap H"
+    echo "frame 3700 key down X"
+    echo "frame 3740 key up X"
+    for f in $(seq 3850 100 5000); do echo "frame $f key tap Enter"; echo "+50 key tap Tab"; done
+    echo "frame 5100 key down LShift"
+    echo "+1 key tap A"
+    echo "+1 key up LShift"
+    echo "frame 6900 quit"
+} > "$camp3"
+solo effects3 0 127 0 CAMP003 "$camp3" --variant radar
+loudest=$(python3 "$bands" quiet "$work/effects3.wav" 290 340) || fail "the CAMP003 mix cannot be measured"
+awk -v l="$loudest" 'BEGIN { exit !(l < -60) }' ||
+    fail "CAMP003: the effects still sound on the way home (loudest 0.1 s: $loudest dB)"
+loud=$(python3 "$bands" quiet "$work/effects3.wav" 150 200)
+awk -v l="$loud" 'BEGIN { exit !(l > -40) }' || fail "CAMP003: no warning while the SAM site tracks ($loud dB)"
+
+# ---------------------------------------------------------------- turbines wind down
+# Engines on, at speed after 25 s, off at 30 s: the turbines' band
+# (2.5-7.5 kHz) falls smoothly over the next seconds.
+printf 'frame 10 key tap E\nframe 600 key tap E\nframe 700 quit\n' > "$work/off.kin"
+solo off 127 0 0 CAMP001 "$work/off.kin"
+python3 "$bands" steps "$work/off.wav" 25 34 2500 7500 > "$work/off.txt" || fail "the engine mix cannot be measured"
+awk 'NR > 1 && p - $2 > 3 { bad = 1 } { p = $2 } NR == 1 { a = $2 }
+     END { exit bad || !(a - p > 10) }' "$work/off.txt" ||
+    fail "the turbines stop dead instead of winding down: $(awk '{ print $2 }' "$work/off.txt" | tr '\n' ' ')"
+
+# ---------------------------------------------------------------- no word cut off
+python3 - "$work/demo/data" > "$work/cut.txt" <<'PY' || fail "spoken messages that break off: $(tr '\n' ' ' < "$work/cut.txt")"
+import array, glob, os, sys
+cut = 0
+files = glob.glob(sys.argv[1] + "/speech/*.raw") + glob.glob(sys.argv[1] + "/tutorial/*/*.raw")
+for p in sorted(files):
+    a = array.array("h", open(p, "rb").read())
+    if sys.byteorder == "big":
+        a.byteswap()
+    if a and max(abs(x) for x in a[-551:]) > 300:   # 50 ms, -40 dB
+        cut += 1
+        print(os.path.basename(p))
+sys.exit(1 if cut or len(files) < 100 else 0)
+PY
+
+[ "$failures" = 0 ] || exit 1
+echo "demo mix: all passed"
