@@ -449,8 +449,11 @@ TEST_F(World, OptionsFontsDrawRadioButtonsAndCheckBoxes) {
             EXPECT_GT(offInk, 0) << name;
             EXPECT_GT(onInk, offInk) << name << ": the mark on is not filled";
             // Every pixel of the outline stays: "on" only adds the filling.
-            for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-                if (a[i] != bg) EXPECT_NE(b[i], bg) << name << " " << char(off) << " pixel " << i;
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+                if (a[i] != bg) {
+                    EXPECT_NE(b[i], bg) << name << " " << char(off) << " pixel " << i;
+                }
+            }
         }
         FontFree(font);
     }
