@@ -122,7 +122,7 @@ void Collective(Player& p, int32_t command) {
         View.offset.z += command <= 5 ? kFreeCameraStep : -kFreeCameraStep;
         return;
     }
-    const Fixed maximum = p.type->maxPower, step = p.type->powerStep;
+    const Fixed maximum = p.type->maxPower, step = p.type->collectiveStep;
     switch (command) {
     case 4:
     case 5: {
@@ -457,6 +457,14 @@ void WingmanOrder(Player& p, int32_t command) {
 
 void Redraw() { RenderFrame(); }
 
+// After a box the flight goes on: the box greyed the world and paused the
+// sound.
+void ResumeAfterBox() {
+    Redraw();
+    SoundResumeAll();
+    RestorePalette();
+}
+
 void SoundSwitch() {
     SFXOn = !SFXOn;
     if (!SFXOn) {
@@ -488,7 +496,7 @@ void Screenshot() {
     const char* name = ScreenShotLastName();
     ModalMessageBox(201, 0, name, 2);
     PositionDump(name);
-    Redraw();
+    ResumeAfterBox();
 }
 
 }  // namespace
@@ -503,7 +511,7 @@ namespace {
 
 void VersionBox() {
     ShowVersionBox();
-    Redraw();
+    ResumeAfterBox();
 }
 
 void ResolutionSwitch() {
@@ -566,7 +574,7 @@ void ProgramCommand(int32_t command) {
             if (command == 87) MissionEndFlag = 1;
             else QuitFlag = 1;
         } else {
-            Redraw();
+            ResumeAfterBox();
         }
         return;
     case 94:

@@ -138,6 +138,10 @@ void DeriveHelicopterValues(HelicopterType* t, Fixed g) {
     t->hoverPower = FixMul(g, t->referenceWeight);
     t->maxPower = GuardedDiv(t->hoverPower, t->hoverFraction);
     t->powerStep = GuardedDiv(t->maxPower, kTwenty);
+    // The keys move the collective per frame while held: the data chooses how
+    // finely (a press of a tenth of a second is two frames). Out of 2..1000
+    // steps, the power step.
+    t->collectiveStep = t->spare1 >= 2 && t->spare1 <= 1000 ? t->maxPower / t->spare1 : t->powerStep;
     // A divisor too small to divide by gives 0: a type without power or
     // weight has no lateral or forward drag, but gravity alone still gives it
     // a vertical one.

@@ -23,12 +23,13 @@ struct HelicopterType {
     FixVector speedLimits;  // x < 0: forward-flight type; y forward, z climb
     Angle maxPitch, maxRoll, maxYaw;
     Angle pitchStep, rollStep, yawStep;
-    int32_t spare1;
+    int32_t spare1;        // the player's collective keys: steps over the range (0: twenty)
     Fixed hoverFraction;
     Angle restPitch;
     int32_t spare2;
     Fixed lateralDrag, forwardDrag, verticalDrag;  // derived at load
     Fixed hoverPower, maxPower, powerStep;          // derived at load
+    Fixed collectiveStep;                           // derived: the collective keys' step
     Angle minPitch, minRoll, minYaw;                // derived: the negated maxima
 };
 
@@ -74,7 +75,7 @@ void LoadHelicopterTypes(Fixed gravity = kSetupGravity);
 // A name of five or more characters is fatal 101 with its first five.
 void LoadWeaponTypes();
 
-// The nine values derived from a helicopter type's file fields.
+// The values derived from a helicopter type's file fields.
 void DeriveHelicopterValues(HelicopterType* type, Fixed gravity);
 
 // Builds the 37 weapon templates (aMissileObjectList and the missile kind's

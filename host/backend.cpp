@@ -13,12 +13,15 @@ Backend ChooseFromEnvironment() {
     const char* want = std::getenv("KN_HOST");
     if (want && std::strcmp(want, "headless") == 0) return Backend::Headless;
     if (want && std::strcmp(want, "sdl") == 0) return SdlAvailable() ? Backend::Sdl : Backend::Headless;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    bool display = (x11 && *x11) || (wl && *wl);
-    return (SdlAvailable() && display) ? Backend::Sdl : Backend::Headless;
+    return (SdlAvailable() && DisplayNamed()) ? Backend::Sdl : Backend::Headless;
 }
 }  // namespace
+
+bool DisplayNamed() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wl && *wl);
+}
 
 bool SdlAvailable() {
 #ifdef KN_HAVE_SDL

@@ -20,6 +20,8 @@ Backend CurrentBackend();
 // Forces a backend (tests); resets the clock to match.
 void SelectBackend(Backend b);
 bool SdlAvailable();
+// DISPLAY or WAYLAND_DISPLAY names a display for the window.
+bool DisplayNamed();
 
 // ---------------------------------------------------------------- DOS paths
 // DirNotFound: a folder on the way is missing (DOS's "path not found");

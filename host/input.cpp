@@ -32,12 +32,63 @@ struct MouseState {
     uint16_t mask = 0;
     MouseEventRoutine routine = nullptr;
     uint16_t pending = 0;   // condition bits not yet reported
+    // A button change waits until the library's poll has taken the move
+    // before it: the poll reads the buttons before the position, so a click
+    // in the same tick as its move (a touchpad's tap) would land where the
+    // pointer was.
+    uint16_t deliveredButtons = 0;
+    bool moveUnpolled = false, buttonWaits = false;
+    uint64_t movedAt = 0, lastDelivery = 0;
 } g_mouse;
+
+// The longest period of the library's poll (60 Hz), with a little to spare.
+constexpr uint64_t kPollPeriodNanos = 17'000'000;
 
 struct PortState {
     int32_t axis[4] = {kAxisAbsent, kAxisAbsent, kAxisAbsent, kAxisAbsent};
     uint8_t buttons = 0;
 } g_port;
+
+void DeliverMouse() {
+    const uint64_t now = clock::NowNanos();
+    // The previous pump's timers ran at lastDelivery or later: a poll due
+    // within a period of the move has run by then.
+    if (g_mouse.moveUnpolled && g_mouse.lastDelivery >= g_mouse.movedAt + kPollPeriodNanos) g_mouse.moveUnpolled = false;
+    g_mouse.lastDelivery = now;
+    if (!g_mouse.pending || !g_mouse.routine) {
+        g_mouse.pending = 0;
+        return;
+    }
+    const uint16_t cond = g_mouse.pending & g_mouse.mask;
+    if (!cond) {
+        g_mouse.pending = 0;
+        return;
+    }
+    const bool moved = (cond & kMouseMoved) != 0, buttons = (cond & ~kMouseMoved) != 0;
+    if (buttons && g_mouse.moveUnpolled) {
+        g_mouse.buttonWaits = true;   // everything waits, in order
+        return;
+    }
+    if (buttons && moved && !g_mouse.buttonWaits) {
+        // The move alone first, with the buttons as the poll last saw them.
+        g_mouse.pending &= static_cast<uint16_t>(~kMouseMoved);
+        g_mouse.moveUnpolled = true;
+        g_mouse.movedAt = now;
+        g_mouse.buttonWaits = true;
+        g_mouse.routine(kMouseMoved, g_mouse.deliveredButtons, g_mouse.x, g_mouse.y);
+        return;
+    }
+    // Moves that came while a button waited go with it: the poll takes the
+    // button where it last saw the pointer, then the rest of the way.
+    g_mouse.buttonWaits = false;
+    g_mouse.pending = 0;
+    if (moved) {
+        g_mouse.moveUnpolled = true;
+        g_mouse.movedAt = now;
+    }
+    g_mouse.deliveredButtons = g_mouse.buttons;
+    g_mouse.routine(cond, g_mouse.buttons, g_mouse.x, g_mouse.y);
+}
 
 void DeliverPending() {
     // Keyboard first: on the PC the keyboard interrupt outranks the mouse's.
@@ -46,13 +97,7 @@ void DeliverPending() {
         g_keyBytes.pop_front();
         dos::RaiseInterrupt(9);
     }
-    if (g_mouse.pending && g_mouse.routine) {
-        uint16_t cond = g_mouse.pending & g_mouse.mask;
-        g_mouse.pending = 0;
-        if (cond) g_mouse.routine(cond, g_mouse.buttons, g_mouse.x, g_mouse.y);
-    } else {
-        g_mouse.pending = 0;
-    }
+    DeliverMouse();
 }
 
 void PumpHook() {

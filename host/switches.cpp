@@ -81,6 +81,12 @@ std::string SwitchError() {
     }
     if (const char* v = std::getenv("KN_HOST"); v && *v && std::strcmp(v, "headless") != 0 && std::strcmp(v, "sdl") != 0)
         return Named("KN_HOST", v, "neither headless nor sdl");
+    // A window asked for that cannot be had: the run would go on unseen
+    // until killed.
+    if (const char* v = std::getenv("KN_HOST"); v && std::strcmp(v, "sdl") == 0) {
+        if (!SdlAvailable()) return Named("KN_HOST", v, "this program was built without the SDL2 window");
+        if (!DisplayNamed()) return Named("KN_HOST", v, "no display for the window (DISPLAY and WAYLAND_DISPLAY are unset)");
+    }
     if (const char* v = std::getenv("KN_FRAME_EVERY"); v && *v) {
         char* end = nullptr;
         errno = 0;

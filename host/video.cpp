@@ -197,7 +197,8 @@ void Show() {
     if (!g.windowOpen && !g.windowFailed) {
         g.windowOpen = sdl::VideoOpen();
         g.windowFailed = !g.windowOpen;
-        if (g.windowFailed) std::fprintf(stderr, "host: the video window cannot be opened; running without it\n");
+        // Unseen, a windowed run would go on on the real clock until killed.
+        if (g.windowFailed) Abort("KN_HOST=sdl: the window cannot be opened on this display (KN_HOST=headless runs without one)");
     }
     if (g.windowOpen) {
         sdl::VideoShow(ShownPage(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);

@@ -15,6 +15,10 @@
 #include "platform/bytes.h"
 
 CDRequestorFn CDRequestor = nullptr;
+
+namespace {
+bool g_asking = false;   // the CD requestor is up
+}  // namespace
 int32_t CDDriveTable[kMaxCDDrives] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
@@ -229,8 +233,13 @@ int CatalogResolve(char* result, size_t capacity, const char* name) {
             std::memcpy(result, path, std::strlen(path) + 1);
             return 1;
         }
-        if (record.disc == -1 || !CDRequestor) return 0;
-        if (!CDRequestor(&record)) return 0;
+        if (record.disc == -1 || !CDRequestor || g_asking) return 0;
+        // What the prompt itself needs (its box art) is not asked for
+        // again: a prompt for the prompt would recurse without end.
+        g_asking = true;
+        const int inserted = CDRequestor(&record);
+        g_asking = false;
+        if (!inserted) return 0;
     }
 }
 

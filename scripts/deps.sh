@@ -4,7 +4,7 @@
 set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev ccache libsdl2-dev libbenchmark-dev python3 xvfb python3-xlib netpbm clang espeak-ng; do
+for p in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev ccache libsdl2-dev libbenchmark-dev python3 xvfb python3-xlib xdotool netpbm clang espeak-ng; do
   have_pkg "$p" || need+=("$p")
 done
 if [ ${#need[@]} -eq 0 ]; then
@@ -19,6 +19,6 @@ else
   echo "Please install these packages (as root): apt-get install ${need[*]}" >&2
   # Only the SDL2, ccache, benchmark, window-test, picture-tool and clang packages are optional.
   for p in "${need[@]}"; do
-    case "$p" in libsdl2-dev|ccache|libbenchmark-dev|xvfb|python3-xlib|netpbm|clang|espeak-ng) ;; *) exit 1 ;; esac
+    case "$p" in libsdl2-dev|ccache|libbenchmark-dev|xvfb|python3-xlib|xdotool|netpbm|clang|espeak-ng) ;; *) exit 1 ;; esac
   done
 fi

@@ -5,12 +5,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "host/host.h"
+#include "host/quit.h"
 #include "host/sdl/events.h"
 #include "host/sdl/input_sdl.h"
+
+#ifdef KN_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
 
 namespace host::sdl {
 
@@ -30,6 +37,50 @@ std::vector<uint8_t> g_shownPixels;
 uint32_t g_shownLut[256];
 int g_shownW = -1, g_shownH = -1;
 bool g_shownValid = false;
+// The window was destroyed under the program (a window manager's kill): it
+// is never drawn again and the run ends through the close path.
+volatile bool g_lost = false;
+bool g_lostReported = false;
+
+#ifdef KN_HAVE_X11
+::Window g_xWindow = 0;
+
+// Any request on the dead window fails; the default handler would end the
+// process on the first. Nothing here may call Xlib.
+int OnXError(Display*, XErrorEvent*) {
+    g_lost = true;
+    return 0;
+}
+
+void WatchXWindow() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    g_xWindow = info.info.x11.window;
+    XSetErrorHandler(OnXError);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool DestroyedUnderUs(const SDL_Event* ev) {
+    if (ev->type != SDL_SYSWMEVENT || !ev->syswm.msg || ev->syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = ev->syswm.msg->msg.x11.event;
+    return x.type == DestroyNotify && x.xdestroywindow.window == g_xWindow;
+}
+#else
+void WatchXWindow() {}
+bool DestroyedUnderUs(const SDL_Event*) { return false; }
+#endif
+
+// True once the window is gone; asks for the close the first time.
+bool WindowLost() {
+    if (!g_lost) return false;
+    if (!g_lostReported) {
+        g_lostReported = true;
+        std::fprintf(stderr, "host: the window was destroyed; the run ends\n");
+        RequestQuit();
+    }
+    return true;
+}
 
 bool SameAsShown(const uint8_t* pixels, int width, int height, const uint32_t lut[256]) {
     if (!g_shownValid || width != g_shownW || height != g_shownH) return false;
@@ -66,7 +117,7 @@ void MapPointer() {
 }
 
 void Draw() {
-    if (!g_renderer) return;
+    if (!g_renderer || WindowLost()) return;
     SDL_SetRenderDrawColor(g_renderer, (g_borderRgb >> 16) & 0xFF, (g_borderRgb >> 8) & 0xFF, g_borderRgb & 0xFF,
                            0xFF);
     SDL_RenderClear(g_renderer);
@@ -78,6 +129,8 @@ void Draw() {
 
 void OnEvent(const void* e) {
     const SDL_Event* ev = static_cast<const SDL_Event*>(e);
+    if (DestroyedUnderUs(ev)) g_lost = true;
+    if (WindowLost()) return;
     if (ev->type == SDL_QUIT) {
         video::RequestClose();
     } else if (ev->type == SDL_WINDOWEVENT && g_window && ev->window.windowID == SDL_GetWindowID(g_window)) {
@@ -112,13 +165,14 @@ bool VideoOpen() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    WatchXWindow();
     AddEventHandler(OnEvent);
     clock::AddPumpHook(PumpEvents);
     return true;
 }
 
 void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* dac, bool blank, uint8_t border) {
-    if (!g_renderer) return;
+    if (!g_renderer || WindowLost()) return;
     // A clock reset drops the pump hooks; the window must keep receiving events.
     clock::AddPumpHook(PumpEvents);
     uint32_t lut[256];
@@ -156,9 +210,12 @@ void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* 
 void VideoClose() {
     if (!g_window) return;
     RemoveEventHandler(OnEvent);
-    if (g_texture) SDL_DestroyTexture(g_texture);
-    SDL_DestroyRenderer(g_renderer);
-    SDL_DestroyWindow(g_window);
+    // A lost window's resources die with the connection.
+    if (!g_lost) {
+        if (g_texture) SDL_DestroyTexture(g_texture);
+        SDL_DestroyRenderer(g_renderer);
+        SDL_DestroyWindow(g_window);
+    }
     g_texture = nullptr;
     g_renderer = nullptr;
     g_window = nullptr;
@@ -166,11 +223,11 @@ void VideoClose() {
     g_haveFrame = false;
     g_shownValid = false;
     SetMouseMapping(video::FitPicture(640, 480), 640, 480);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!g_lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
-    if (!g_renderer) return false;
+    if (!g_renderer || WindowLost()) return false;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
     if (ow <= 0 || oh <= 0) return false;
@@ -184,7 +241,7 @@ bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
 }
 
 void VideoSetWindowSize(int width, int height) {
-    if (!g_window) return;
+    if (!g_window || WindowLost()) return;
     SDL_SetWindowSize(g_window, width, height);
     PumpEvents();
 }

@@ -25,8 +25,8 @@ run() {
 cat > "$work/north.kin" << 'EOF'
 frame 5    key tap E
 frame 260  key down Equals
-+24        key up Equals
-+60        key down Up
++40        key up Equals
++44        key down Up
 frame 2000 quit
 EOF
 run north

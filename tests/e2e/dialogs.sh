@@ -4,6 +4,7 @@
 #   - the pause box in the cockpit view (whose pointer lives in the MFDs)
 #     answered by Enter, and by a click on its button once the pointer was
 #     moved away from it; the box is in the frame dump, over the greyed panel;
+#   - No to the quit question gives the colours and the sound back;
 #   - the landing zone's offer in the cockpit view, in a frame dump on a grey
 #     palette, answered by Enter (fly on) and by a click on END MISSION; the
 #     colours come back after it;
@@ -75,6 +76,29 @@ run click
 [ "$rc" = 4 ] || fail "pause, click: kn exited with $rc: $(tail -3 "$work/click.out")"
 [ "$(passes click)" -ge 45 ] || fail "pause, click: only $(passes click) passes"
 
+# ---------------------------------------------------------------- No to the quit question
+# With the engines running: Alt+Q answered N. The flight goes on in colour
+# and with its sound (the rotor) after the box, as before it.
+cat > "$work/quitno.kin" <<'K'
+frame 5    key tap E
+frame 300  key down LAlt
++0         key tap Q
++0         key up LAlt
+wait       key tap N
+frame 400  quit
+K
+KN_AUDIO="$work/quitno.wav" run quitno
+[ "$rc" = 4 ] || fail "quit, No: kn exited with $rc: $(tail -3 "$work/quitno.out")"
+box=$(boxes quitno | head -1)
+[ -n "$box" ] && grey "$box" || fail "quit: the question is not shown on a grey palette"
+last=$(find "$work/quitno.frames" -name 'frame*.bmp' ! -name '*_*' | sort | tail -1)
+[ -n "$last" ] && ! grey "$last" || fail "quit, No: the colours did not come back"
+# The mix's seconds 14..17 come after the box (frame 300 is second 15 of the
+# flight's clock, the loading pictures take the first).
+python3 "$(dirname "$0")/tools/mixstats.py" "$work/quitno.wav" seconds 14 18 |
+    awk '$2 < 0.05 { print "second " $1 ": RMS " $2; bad = 1 } END { exit bad }' ||
+    fail "quit, No: the sound did not come back"
+
 # ---------------------------------------------------------------- the landing zone's offer
 # A hop off the pad in the cockpit view; seven seconds after the touchdown
 # the offer comes. Its buttons: CONTINUE (107..116), REARM AND REFUEL,
@@ -84,9 +108,9 @@ landing() {
 frame 5    key tap E
 frame 40   key tap F1
 frame 260  key down Equals
-+20        key up Equals
-+20        key down Minus
-+11        key up Minus
++40        key up Equals
++0         key down Minus
++22        key up Minus
 $2
 frame 700  quit
 K

@@ -15,9 +15,9 @@ run() {
     cat > "$work/$1.kin" << EOF
 frame 5    key tap E
 frame 260  key down Equals
-+20        key up Equals
-+20        key down Minus
-+11        key up Minus
++40        key up Equals
++0         key down Minus
++22        key up Minus
 wait       key tap $1
 frame 3000 quit
 EOF

@@ -151,9 +151,9 @@ close question --mission short.rcd
 cat > "$work/offer.kin" <<'K'
 frame 5    key tap E
 frame 260  key down Equals
-+20        key up Equals
-+20        key down Minus
-+11        key up Minus
++40        key up Equals
++0         key down Minus
++22        key up Minus
 wait       quit
 K
 close offer

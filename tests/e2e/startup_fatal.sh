@@ -128,8 +128,8 @@ before=$(snapshot)
 touch "$work/plain"
 while IFS='|' read -r name value; do
     fresh
-    out=$(env "$name=$value" "$bin/flight" NULL 2>&1); rc=$?
-    [ "$rc" -ne 0 ] || fail "$name=$value: exit code 0"
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$name=$value" "$bin/flight" NULL 2>&1); rc=$?
+    [ "$rc" = 8 ] || fail "$name=$value: exit code $rc, expected 8"
     case "$out" in
         *"$name=$value: "*) ;;
         *) fail "$name=$value: the refusal does not name the switch: $out" ;;
@@ -141,6 +141,7 @@ KN_FREEMEM|99999999999999999999
 KN_FREEMEM|abc
 KN_FREEMEM|
 KN_HOST|bogus
+KN_HOST|sdl
 KN_FRAMES|$work/plain
 KN_AUDIO|$work/missing/mix.wav
 KN_TRACE|$work

@@ -31,8 +31,8 @@ completed() {
 cat > "$work/1.kin" << 'KIN'
 frame 200  key tap E
 frame 600  key down Equals
-+25        key up Equals
-+40        key tap H
++40        key up Equals
++25        key tap H
 frame 2400 quit
 KIN
 rm -rf "$work/frames1"
@@ -73,15 +73,15 @@ PY
 cat > "$work/2.kin" << 'KIN'
 frame 200  key tap E
 frame 600  key down Equals
-+25        key up Equals
-+40        key tap H
++40        key up Equals
++25        key tap H
 frame 800  key down Up
 +40        key up Up
 frame 1480 key down Down
 +40        key up Down
 frame 1560 key tap H
 frame 1720 key down Minus
-+1         key up Minus
++2         key up Minus
 frame 2800 quit
 KIN
 lesson 2
@@ -112,8 +112,8 @@ grep -qE "^Enemy losses: [12] of group 8 " "$work/3.out" || fail "lesson 3: no t
 cat > "$work/4.kin" << 'KIN'
 frame 500  key tap E
 frame 900  key down Equals
-+25        key up Equals
-+40        key tap H
++40        key up Equals
++25        key tap H
 frame 1200 key down LShift
 +0         key tap A
 +0         key up LShift

@@ -1,8 +1,9 @@
 // The mouse pointer's frames (MOUSE.shp), drawn here, white with a black edge,
 // colour 255 the see-through key, each with its hot spot at the pointing
-// place: 0 the arrow, 1 the busy hourglass, 2 the crosshair, 3 the hand over
-// a button, 4 and 5 the cockpit's pointer at 640 and 320 pixels wide, 6 the
-// four-way arrow of a drag. Frame 0 carries the colour list by which the
+// place: 0 the arrow, 1 the crosshair (the map's pointer over its views), 2
+// the four-way arrow (the map's drag), 3 the hand over a button, 4 and 5 the
+// cockpit's pointer at 640 and 320 pixels wide, 6 the busy hourglass (the
+// options screen at work, the map's quit box). Frame 0 carries the colour list by which the
 // pointer layer remaps the frames to the palette on the screen.
 #include <string>
 #include <vector>
@@ -27,11 +28,11 @@ const Frame kFrames[] = {
       "#oooooo#...", "#ooooooo#..", "#oooooooo#.", "#ooooo#####", "#oo#oo#....", "#o#.#oo#...", "##..#oo#...",
       "#....#oo#..", ".....####.."},
      0, 0},
-    {{"###########", "#ooooooooo#", ".#ooooooo#.", "..#ooooo#..", "...#ooo#...", "....#o#....", ".....#.....",
-      "....#o#....", "...#ooo#...", "..#ooooo#..", ".#ooooooo#.", "#ooooooooo#", "###########"},
-     5, 6},
     {{".....#.....", ".....o.....", ".....#.....", ".....o.....", ".....#.....", "#o#o#.#o#o#", ".....#.....",
       ".....o.....", ".....#.....", ".....o.....", ".....#....."},
+     5, 5},
+    {{".....#.....", "....#o#....", "...#ooo#...", ".....o.....", ".#...o...#.", "#ooooooooo#",
+      ".#...o...#.", ".....o.....", "...#ooo#...", "....#o#....", ".....#....."},
      5, 5},
     {{"....##......", "...#oo#.....", "...#oo#.....", "...#oo#.....", "...#oo###...", "...#oo#oo##.",
       "##.#oo#oo#o#", "#o##oooooooo#", "#oo#ooooooo#", ".#ooooooooo#", "..#oooooooo#", "...#ooooooo#",
@@ -42,9 +43,9 @@ const Frame kFrames[] = {
       "......#......"},
      6, 6},
     {{"...#...", "...o...", ".......", "#o...o#", ".......", "...o...", "...#..."}, 3, 3},
-    {{".....#.....", "....#o#....", "...#ooo#...", ".....o.....", ".#...o...#.", "#ooooooooo#",
-      ".#...o...#.", ".....o.....", "...#ooo#...", "....#o#....", ".....#....."},
-     5, 5},
+    {{"###########", "#ooooooooo#", ".#ooooooo#.", "..#ooooo#..", "...#ooo#...", "....#o#....", ".....#.....",
+      "....#o#....", "...#ooo#...", "..#ooooo#..", ".#ooooooo#.", "#ooooooooo#", "###########"},
+     5, 6},
 };
 
 bool WriteArt(const Tree& tree, std::string* error) {

@@ -454,8 +454,8 @@ std::vector<ShapeFileEntry> IconShapes() {
 
 // The keys of the map's commands in the file's slot order: Shift+Tab and Tab
 // step between the buttons ('[' and ']' too), Enter presses, Esc leaves,
-// Alt+X asks to quit, the arrows and W/A/S/D scroll, = and - (and the keypad's
-// + and -) zoom, Ins/I and Del/Backspace insert and delete waypoints, O the
+// Alt+X asks to quit, the arrows and W/A/S/D scroll, + and - (the main
+// keyboard's: + is Shift and =; and the keypad's) zoom, Ins/I and Del/Backspace insert and delete waypoints, O the
 // options key. 0xFFFF: no key.
 constexpr uint16_t kShift = 0x3600, kAlt = 0x3800, kNone = 0xFFFF;
 const uint16_t kMapKeys[35] = {
@@ -464,7 +464,7 @@ const uint16_t kMapKeys[35] = {
     82, 83, kNone, 1, 23, 14, 28, kNone,   // 32..39
     uint16_t(kAlt | 45),                   // 40
     72, 80, 75, 77,                        // 45..48
-    13, 12,                                // 53, 54
+    uint16_t(kShift | 13), 12,             // 53, 54
     17, 31, 30, 32,                        // 49..52
     kNone, kNone, kNone, kNone,            // 41..44
     78, 74, kNone, 24,                     // 55..58

@@ -17,6 +17,7 @@ struct Entry {
 };
 
 const Entry kPrompts[] = {
+    {0, "Waiting...~En attente...~Warte..."},
     {1, "@<0x15  &Yes  /@<0x31  &No  ~@<0x18  &Oui  /@<0x31  &Non  ~@<0x24  &Ja  /@<0x31  &Nein  "},
     {2, "@<0x18  &OK  ~@<0x18  &OK  ~@<0x18  &OK  "},
     {3, "Press Enter~Appuyez sur Entree~Eingabetaste druecken"},
@@ -33,6 +34,10 @@ const Entry kPrompts[] = {
 };
 
 const Entry kTitles[] = {
+    // The options screen's capture boxes (title and prompt 0): a key or a
+    // joystick button is awaited; an id not listed would show whatever text
+    // the last box left behind.
+    {0, "CONTROLS~COMMANDES~STEUERUNG"},
     {1, "QUIT~QUITTER~BEENDEN"},
     {2, "END MISSION~FIN DE MISSION~EINSATZ BEENDEN"},
     {3, "VERSION~VERSION~VERSION"},

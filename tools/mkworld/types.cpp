@@ -39,6 +39,9 @@ struct Helicopter {
     double maxPitch, maxRoll, maxYaw, pitchStep, rollStep, yawStep;
     double hoverFraction, restPitch;   // rest pitch negative: nose up
 };
+// The collective keys' steps over the range: held, a key sweeps it in two
+// seconds (20 frames a second); a press of a tenth of a second moves it 5 %.
+constexpr int32_t kCollectiveKeySteps = 40;
 constexpr Helicopter kAttack = {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
 constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     kAttack,                                                 // 0 the player's and the wingman's
@@ -148,6 +151,7 @@ std::vector<HelicopterTypeFile> HelicopterTypes() {
         t.yawStepDegrees = Deg(h.yawStep);
         t.hoverFraction = Fix(h.hoverFraction);
         t.restPitchDegrees = Deg(h.restPitch);
+        t.spare1 = kCollectiveKeySteps;
         out.push_back(t);
     }
     return out;

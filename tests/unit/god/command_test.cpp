@@ -35,6 +35,7 @@ protected:
         type_.yawStep = Deg(6);
         type_.maxPower = 3 * kOne;
         type_.powerStep = 0x3000;
+        type_.collectiveStep = 0x3000;
         slot_ = NewPlayer();
         player_ = Place(KIND_PLAYER, slot_, At(100000, 100000, 5000));
         m_ = slot_->movement;

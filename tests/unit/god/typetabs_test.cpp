@@ -288,6 +288,26 @@ TEST_F(TypeTables, HelicopterDerivationsAgainstHandFigures) {
     }
 }
 
+// The collective keys' step: the first spare value's steps over the
+// maximum power; without a usable count, the power step.
+TEST_F(TypeTables, CollectiveKeyStepFromTheData) {
+    const struct {
+        int32_t steps;
+        Fixed step;
+    } cases[] = {{40, 0x62587AD4 / 40}, {2, 0x62587AD4 / 2}, {1000, 0x62587AD4 / 1000}, {0, 0x4EAD2F1},
+                 {1, 0x4EAD2F1},        {-40, 0x4EAD2F1},      {1001, 0x4EAD2F1}};
+    for (const auto& c : cases) {
+        HelicopterType t{};
+        t.referenceWeight = 10 * kOne;
+        t.speedLimits = {16 * kOne, 64 * kOne, 32 * kOne};
+        t.hoverFraction = kOne / 2;
+        t.spare1 = c.steps;
+        DeriveHelicopterValues(&t, kSetupGravity);
+        EXPECT_EQ(t.powerStep, 0x4EAD2F1) << c.steps;
+        EXPECT_EQ(t.collectiveStep, c.step) << c.steps;
+    }
+}
+
 TEST_F(TypeTables, AWeightTooSmallToDivideByKeepsTheVerticalDrag) {
     HelicopterType t{};
     t.referenceWeight = 0x500;

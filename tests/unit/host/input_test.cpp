@@ -288,14 +288,26 @@ TEST_F(HostInput, MouseDriver) {
     host::input::MouseSetEventRoutine(0x7F, MouseRoutine);
     Play("frame 0 mouse move 400 10\nframe 0 mouse down left\n");
     host::clock::Pump();
+    // The move alone first, with the buttons as they were: the library's
+    // poll reads the buttons before the position, so a press in the same
+    // tick would land where the pointer was.
     ASSERT_EQ(g_mouse.size(), 1u);
-    EXPECT_EQ(g_mouse[0], (MouseCall{host::input::kMouseMoved | host::input::kLeftDown, 1, 319 * 8, 80}));
+    EXPECT_EQ(g_mouse[0], (MouseCall{host::input::kMouseMoved, 0, 319 * 8, 80}));
+    host::clock::Pump();
+    EXPECT_EQ(g_mouse.size(), 1u);
+    // The press follows once a poll's period has gone by.
+    const uint64_t start = host::clock::NowNanos();
+    while (host::clock::NowNanos() < start + 40'000'000) host::clock::Idle();
+    host::clock::Pump();
+    ASSERT_EQ(g_mouse.size(), 2u);
+    EXPECT_EQ(g_mouse[1], (MouseCall{host::input::kLeftDown, 1, 319 * 8, 80}));
     host::input::MouseSetPosition(-5, 5000);   // the program's own move: clamped, no event
     host::input::MouseRead(&x, &y, &b);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 239 * 8);
     host::clock::Pump();
-    EXPECT_EQ(g_mouse.size(), 1u);
+    EXPECT_EQ(g_mouse.size(), 2u);
+    g_mouse.erase(g_mouse.begin());
     // Only the conditions of the mask are reported.
     host::input::MouseSetEventRoutine(host::input::kRightDown, MouseRoutine);
     host::input::MouseSetButtons(1 | 2);
@@ -306,6 +318,40 @@ TEST_F(HostInput, MouseDriver) {
     EXPECT_EQ(g_mouse[1].buttons, 3);
     host::input::MouseSetPresent(false);
     EXPECT_FALSE(host::input::MouseReset());
+}
+
+// A touchpad's tap right after a move: move, press and release in one pump.
+// The move goes first; the press and the release together a poll's period
+// later, so the poll sees the press at the new place. Without a move before
+// it a click goes at once.
+TEST_F(HostInput, AClickRightAfterAMoveWaitsForThePollToTakeTheMove) {
+    g_mouse.clear();
+    host::clock::Reset();
+    host::clock::UseVirtual(true);
+    ASSERT_TRUE(host::input::MouseReset());
+    host::input::MouseSetEventRoutine(0x7F, MouseRoutine);
+    using host::input::kLeftDown, host::input::kLeftUp, host::input::kMouseMoved;
+    host::input::MouseMoveTo(800, 800);
+    host::input::MouseSetButtons(1);
+    host::input::MouseSetButtons(0);
+    host::clock::Pump();
+    ASSERT_EQ(g_mouse.size(), 1u);
+    EXPECT_EQ(g_mouse[0], (MouseCall{kMouseMoved, 0, 800, 800}));
+    // A further move while the click waits goes with it, after it.
+    host::input::MouseMoveTo(808, 800);
+    host::clock::Pump();
+    EXPECT_EQ(g_mouse.size(), 1u);
+    const uint64_t start = host::clock::NowNanos();
+    while (g_mouse.size() < 2 && host::clock::NowNanos() < start + 100'000'000) host::clock::Idle();
+    ASSERT_EQ(g_mouse.size(), 2u);
+    EXPECT_GE(host::clock::NowNanos() - start, 17'000'000u);
+    EXPECT_EQ(g_mouse[1], (MouseCall{uint16_t(kMouseMoved | kLeftDown | kLeftUp), 0, 808, 800}));
+    // Long after any move, a click is delivered in the pump that sees it.
+    while (host::clock::NowNanos() < start + 200'000'000) host::clock::Idle();
+    host::input::MouseSetButtons(1);
+    host::clock::Pump();
+    ASSERT_EQ(g_mouse.size(), 3u);
+    EXPECT_EQ(g_mouse[2], (MouseCall{kLeftDown, 1, 808, 800}));
 }
 
 TEST_F(HostInput, GamePort) {

@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kSwitches[] = {"KN_FREEMEM", "KN_HOST", "KN_FRAME_EVERY", "KN_FRAMES",
-                                 "KN_AUDIO",   "KN_TRACE", "KN_PROFILE",    "KN_MONO"};
+const char* const kSwitches[] = {"KN_FREEMEM", "KN_HOST",    "KN_FRAME_EVERY", "KN_FRAMES",      "KN_AUDIO",
+                                 "KN_TRACE",   "KN_PROFILE", "KN_MONO",        "DISPLAY",        "WAYLAND_DISPLAY"};
 
 // Sets one switch (the others cleared) for the life of the object.
 class OneSwitch {
@@ -77,7 +77,6 @@ TEST(HostSwitches, EachMalformedSwitchIsNamed) {
         {"KN_FREEMEM", "abc", "not a number of bytes"},
         {"KN_FREEMEM", "", "not a number of bytes"},
         {"KN_HOST", "headless", nullptr},
-        {"KN_HOST", "sdl", nullptr},
         {"KN_HOST", "", nullptr},
         {"KN_HOST", "bogus", "neither headless nor sdl"},
         {"KN_HOST", "Headless", "neither headless nor sdl"},
@@ -118,6 +117,22 @@ TEST(HostSwitches, EachMalformedSwitchIsNamed) {
     EXPECT_FALSE(std::filesystem::exists(here + "/mix.wav"));
     EXPECT_FALSE(std::filesystem::exists(here + "/missing"));
     EXPECT_TRUE(std::filesystem::is_directory(here + "/frames/new"));
+}
+
+// A window asked for that cannot be had ends the run at once instead of
+// running on unseen: a build without SDL2, or no display named.
+TEST(HostSwitches, WindowWithoutDisplayIsRefused) {
+    {
+        OneSwitch set("KN_HOST", "sdl");
+        const std::string e = host::SwitchError();
+        EXPECT_EQ(e.rfind("KN_HOST=sdl: ", 0), 0u) << e;
+        EXPECT_NE(e.find(host::SdlAvailable() ? "no display" : "without the SDL2 window"), std::string::npos) << e;
+    }
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        OneSwitch set("KN_HOST", "sdl");
+        setenv(display, ":7", 1);
+        EXPECT_EQ(host::SwitchError().empty(), host::SdlAvailable()) << display;
+    }
 }
 
 }  // namespace

@@ -143,16 +143,25 @@ TEST_F(MouseTest, LimitsLetThePointerReachTheLastColumnAndRow) {
 }
 
 TEST_F(MouseTest, AButtonHeldWhileMovingReadsAsADrag) {
+    // The polls are the test's own: the library's timer goes with the
+    // clock's timers (the handler brings the driver's delivery back).
+    host::clock::Reset();
+    host::clock::UseVirtual(true);
+    MOUSE_install_handler();
     MoveTo(50, 50);
     host::input::MouseSetButtons(host::input::kMouseLeft);
-    host::clock::Pump();
+    // A press right after a move waits a poll's period: the host's mouse
+    // lets the poll take the move first.
+    const uint64_t start = host::clock::NowNanos();
+    while (host::clock::NowNanos() < start + 40'000'000) host::clock::Idle();
     MOUSE_poll();
     EXPECT_EQ(MOUSE_button(0), 1);
     EXPECT_EQ(MOUSE_button(1), 0);
     MoveTo(60, 50);
     EXPECT_EQ(MOUSE_button(0), 2);
     host::input::MouseSetButtons(0);
-    host::clock::Pump();
+    const uint64_t later = host::clock::NowNanos();
+    while (host::clock::NowNanos() < later + 40'000'000) host::clock::Idle();
     MOUSE_poll();
     EXPECT_EQ(MOUSE_button(0), 0);
 }

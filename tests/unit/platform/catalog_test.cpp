@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -283,6 +284,33 @@ TEST_F(Catalog, ResolveResidentAndOnDisk) {
         PellickTreeCloseAll();
         CatalogClose();
     }
+}
+
+// The requestor's own files (its box art) on a missing disc are not asked
+// for again from inside it: they are simply not found.
+TEST_F(Catalog, TheRequestorIsNotAskedFromWithinItself) {
+    ASSERT_EQ(CatalogOpen("files.cat", 1), 1);
+    static int depth, deepest, innerResult;
+    depth = deepest = 0;
+    innerResult = -1;
+    CDRequestor = [](const CatalogRecord* r) {
+        requested.push_back(r->disc);
+        deepest = std::max(deepest, ++depth);
+        char art[kLocatorPathMax];
+        if (depth < 50) innerResult = CatalogResolve(art, sizeof art, "MISSING.DAT");
+        --depth;
+        return 0;
+    };
+    char out[kLocatorPathMax];
+    EXPECT_EQ(CatalogResolve(out, sizeof out, "MISSING.DAT"), 0);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(innerResult, 0);
+    EXPECT_EQ(requested, std::vector<int32_t>{3});
+    // Once the prompt is down, the next lookup asks again.
+    requested.clear();
+    EXPECT_EQ(CatalogResolve(out, sizeof out, "MISSING.DAT"), 0);
+    EXPECT_EQ(requested, std::vector<int32_t>{3});
+    CatalogClose();
 }
 
 TEST_F(Catalog, ResolveFailsWithoutARequestorOrRoom) {

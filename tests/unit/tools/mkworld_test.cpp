@@ -19,6 +19,7 @@
 #include "graphics/palette.h"
 #include "host/wav.h"
 #include "input/keytable.h"
+#include "navmap/popup.h"
 #include "platform/catalog.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
@@ -177,6 +178,28 @@ TEST_F(World, LauncherMessageAndCdPromptInThreeLanguages) {
         EXPECT_NE(variant.find("%c"), std::string::npos);
     }
     EXPECT_NE(std::string(LangTextVariant(knm.c_str(), 1)), std::string(LangTextVariant(knm.c_str(), 2)));
+}
+
+// The options screen's capture pop-up asks for title and prompt 0: they are
+// listed, as plain text, or the box would show the markup of the button line
+// the previous box looked up.
+TEST_F(World, CapturePopupHasItsOwnTitleAndPrompt) {
+    PopupUnload();
+    PopupInit();
+    for (int32_t language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        PopupPromptText(2);
+        PopupTitleText(3);
+        const std::string prompt = PopupPromptText(0), title = PopupTitleText(0);
+        for (const std::string& t : {prompt, title}) {
+            EXPECT_FALSE(t.empty());
+            EXPECT_EQ(t.find_first_of("@&/"), std::string::npos) << t;
+            EXPECT_NE(t, "VERSION");
+        }
+    }
+    SetLanguage(0);
+    PopupUnload();
 }
 
 TEST_F(World, OtherSettingsFiles) {
@@ -398,6 +421,40 @@ TEST_F(World, ScreenFontsLoadFromTheFontDirectory) {
         EXPECT_EQ(FontHeight(font), c.height) << c.path;
         EXPECT_EQ(FontBackground(font), mkworld::kPalBlack) << c.path;
         for (int32_t ch = 32; ch <= 126; ++ch) EXPECT_GT(FontCharWidth(font, ch), 0) << c.path << " code " << ch;
+        FontFree(font);
+    }
+}
+
+// The options screen's radio buttons ('{' off, '}' on) and check boxes ('['
+// and ']') are marks in the LED fonts: a ring and a box, the same outline off
+// and on, filled when on (a brace and its mirror image are not).
+TEST_F(World, OptionsFontsDrawRadioButtonsAndCheckBoxes) {
+    for (const char* name : {"ledfntsm.fnt", "ledfntmd.fnt", "ledfntlg.fnt"}) {
+        void* font = FontLoad((std::string("..\\data\\fonts\\") + name).c_str());
+        ASSERT_NE(font, nullptr) << name;
+        const int32_t h = FontHeight(font), bg = FontBackground(font);
+        auto ink = [&](int32_t c, std::vector<uint8_t>* cells) {
+            int32_t w = 0;
+            const uint8_t* g = FontGlyph(font, c, &w);
+            EXPECT_NE(g, nullptr) << name << " code " << c;
+            if (!g) return 0;
+            cells->assign(g, g + size_t(w) * size_t(h));
+            int32_t n = 0;
+            for (uint8_t v : *cells) n += v != bg;
+            return n;
+        };
+        for (const auto& [off, on] : {std::pair<int32_t, int32_t>{'{', '}'}, {'[', ']'}}) {
+            std::vector<uint8_t> a, b;
+            const int32_t offInk = ink(off, &a), onInk = ink(on, &b);
+            EXPECT_GT(offInk, 0) << name;
+            EXPECT_GT(onInk, offInk) << name << ": the mark on is not filled";
+            // Every pixel of the outline stays: "on" only adds the filling.
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+                if (a[i] != bg) {
+                    EXPECT_NE(b[i], bg) << name << " " << char(off) << " pixel " << i;
+                }
+            }
+        }
         FontFree(font);
     }
 }

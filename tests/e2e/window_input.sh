@@ -1,0 +1,146 @@
+#!/bin/bash
+# Sanitizer build: not run (it has no SDL2; the normal build runs the window).
+# The demo mission in a window on a private X server, driven by real X key
+# and pointer events (xdotool), as a desktop delivers them:
+#   - a press of "=" and of "-" of a tenth of a second moves the collective a
+#     few percent, and it stays there after the release; "=" held for a
+#     second moves it about half its range;
+#   - No to the quit question (Alt+Q) brings the colours back;
+#   - closing the version box (Alt+V) brings the colours back;
+#   - destroying the window (as a window manager's kill does) ends the run
+#     through the quit path: exit code 4 and CNTRL.DAT.
+# Skipped (with a line saying why) where the programs were built without SDL2
+# or Xvfb, xdotool or the X Python binding is missing.
+# Usage: window_input.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+skip() { echo "window input: skipped: $*"; exit 77; }
+command -v Xvfb > /dev/null || skip "no Xvfb"
+command -v xdotool > /dev/null || skip "no xdotool"
+/usr/bin/python3 -c "import Xlib" 2> /dev/null || skip "no python3-xlib"
+ldd "$bin/flight" 2> /dev/null | grep -q libSDL2 || skip "flight was built without SDL2"
+
+work=$(mktemp -d /tmp/kn-e2e-window-input-XXXXXX)
+xpid=
+kn=
+cleanup() {
+    # The program first (kn waits for it), then kn.
+    if [ -n "$kn" ]; then
+        for p in $(pgrep -P "$kn"); do kill -9 "$p" 2> /dev/null; done
+        kill "$kn" 2> /dev/null
+    fi
+    [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+
+for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp > "$work/xvfb.txt" 2>&1 &
+xpid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X${display#:}" ] || skip "Xvfb did not start: $(cat "$work/xvfb.txt")"
+
+export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
+unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
+trace=$work/trace
+timeout 300 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
+kn=$!
+
+# The last trace line's field (11 collective, 12 rotor, 15 view).
+field() { tail -1 "$trace" 2> /dev/null | awk -v f="$1" '{print $f}'; }
+# Waits (at most $2 seconds) until the awk condition on the last line holds.
+await() {
+    for _ in $(seq $(($2 * 5))); do
+        [ -n "$(tail -1 "$trace" 2> /dev/null | awk "$1")" ] && return 0
+        kill -0 "$kn" 2> /dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+shot() { /usr/bin/python3 "$src/tests/e2e/tools/window_shot.py" Kestrin; }
+coloured() { shot | awk '{print $2}'; }
+# One xdotool run per gesture: a new process for the release would come late.
+press() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
+
+window=
+for _ in $(seq 120); do
+    window=$(xdotool search --name '^Kestrin$' 2> /dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.5
+done
+[ -n "$window" ] || { echo "FAIL: no window named Kestrin appeared: $(cat "$work/kn.out")"; exit 1; }
+# No window manager: the keyboard follows the pointer.
+xdotool mousemove --window "$window" 320 240
+await '$1 >= 30' 60 || fail "the flight did not start: $(tail -3 "$work/kn.out")"
+
+# ---------------------------------------------------------------- the collective
+xdotool key e
+await '$12 >= 95' 60 || fail "the rotor did not come up: $(tail -1 "$trace")"
+sleep 1
+c0=$(field 11)
+press equal 0.1
+sleep 1.5
+c1=$(field 11)
+sleep 1
+c1b=$(field 11)
+press minus 0.1
+sleep 1.5
+c2=$(field 11)
+press equal 1
+sleep 2.5
+c3=$(field 11)
+echo "collective: $c0, after = $c1 ($c1b a second later), after - $c2, after = held 1 s $c3"
+awk -v a="$c0" -v b="$c1" 'BEGIN { exit !(b - a > 0.01 && b - a < 0.09) }' ||
+    fail "a press of = moved the collective from $c0 to $c1 (a few percent wanted)"
+[ "$c1" = "$c1b" ] || fail "the collective went on after the release of =: $c1, then $c1b"
+awk -v a="$c1" -v b="$c2" 'BEGIN { exit !(a - b > 0.01 && a - b < 0.09) }' ||
+    fail "a press of - moved the collective from $c1 to $c2 (a few percent wanted)"
+awk -v a="$c2" -v b="$c3" 'BEGIN { exit !(b - a > 0.3 && b - a < 0.7) }' ||
+    fail "= held for a second moved the collective from $c2 to $c3 (about half the range wanted)"
+
+# ---------------------------------------------------------------- No to the quit question
+[ "$(coloured)" -gt 0 ] || fail "the flight is grey before the quit question"
+xdotool key alt+q
+sleep 1.5
+[ "$(coloured)" = 0 ] || fail "the quit question is not shown over a grey world"
+xdotool key n
+sleep 1.5
+[ "$(coloured)" -gt 0 ] || fail "No to the quit question left the world grey"
+kill -0 "$kn" 2> /dev/null || fail "No to the quit question ended the run"
+
+# ---------------------------------------------------------------- the version box
+xdotool key F1
+sleep 1
+xdotool key alt+v
+sleep 1.5
+[ "$(coloured)" = 0 ] || fail "the version box is not shown over a grey world"
+xdotool key Return
+sleep 1.5
+[ "$(coloured)" -gt 0 ] || fail "closing the version box left the world grey"
+
+# ---------------------------------------------------------------- the window destroyed
+xdotool windowclose "$window"
+for _ in $(seq 60); do kill -0 "$kn" 2> /dev/null || break; sleep 0.5; done
+if kill -0 "$kn" 2> /dev/null; then
+    fail "the run went on after its window was destroyed"
+else
+    wait "$kn"
+    rc=$?
+    kn=
+    [ "$rc" = 4 ] || fail "kn exited with $rc after the window was destroyed, expected 4: $(tail -5 "$work/kn.out")"
+    grep -qxF "Result flag: 1" "$work/kn.out" || fail "no result after the window was destroyed: $(tail -5 "$work/kn.out")"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "window input: all passed"
