@@ -255,7 +255,9 @@ TEST(KnResult, PlainLineFirst) {
 std::vector<uint8_t> MissionImage(const std::string& flowSource, bool lesson) {
     MissionDesc m;
     std::string error;
-    if (!flowSource.empty()) EXPECT_TRUE(FlowAssemble(flowSource, &m.flow, &error)) << error;
+    if (!flowSource.empty()) {
+        EXPECT_TRUE(FlowAssemble(flowSource, &m.flow, &error)) << error;
+    }
     const struct {
         const char* chunk;
         uint8_t side;
