@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
     SetSymbologyColour(SymbologyColour);
     AllocCallback = nullptr;
     RefreshPaletteMappings();
+    AssertFrameHooks();
 
     // 14.
     MissionFrameLoop();
