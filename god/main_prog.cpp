@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
     LogInitStep("Mouse");
     SplashShow(1);
     InputSetOptionsScreen(OptionsScreen);
+    InstallInputHooks();
     InputInit("input", kBuildSettingsFile);
     LogInitStep("Input Maps");
 

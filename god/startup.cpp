@@ -284,6 +284,9 @@ void InstallScreenHooks() {
     // tutorialPalette is tutor's (LoadTutorial installs it); mfdPane serves
     // only MFDRectangle, which nothing calls. The projection's cameraView is
     // the camera system's (InitCamera).
+}
+
+void InstallInputHooks() {
     // The line entry's key box and the joystick set-up's start-up log line.
     KeyboardSetModalKeyWait(ModalKeyWaitHook);
     InputSetLogHook(LogInitStep);
