@@ -239,6 +239,7 @@ void RendPub_SetPerspectiveDepth(int32_t distance);
 
 // Hooks of the terrain system: after a block's mesh is loaded (world x and y
 // of the block, the block, the map's width) and when a block is cached out.
+// Optional: the game installs neither.
 using TerrainBlockSource = void* (*)(int32_t x, int32_t y, void* block, int32_t width);
 using TerrainBlockRelease = void (*)(void* block);
 void RendPub_SetTerrainBlockSource(TerrainBlockSource source);

@@ -9,6 +9,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/viewrules.h"
+#include "graphics/screen.h"
 #include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/plyrdtct.h"
@@ -276,9 +277,33 @@ void CockpitReset(FixVector* position, FixAngles* angles) {
     *position = PitchedPlacement(player->position, kCockpitOffset, angles->pitch, angles->heading);
 }
 
+// The projection of the helmet cues and the debug overlays reads the engine
+// camera through the accessors the renderer draws with.
+bool ReadCameraView(const void* camera, CameraView* out) {
+    if (!camera) return false;
+    auto* c = static_cast<RenderCamera*>(const_cast<void*>(camera));
+    const FixVector position = RendPub_GetCameraPosition(c);
+    const FixMatrix matrix = RendPub_GetCameraMatrix(c);
+    const FixVector centre = RendPub_GetCameraCentre(c);
+    out->position[0] = position.x;
+    out->position[1] = position.y;
+    out->position[2] = position.z;
+    for (int r = 0; r < 3; ++r) {
+        out->matrix[r][0] = matrix.row[r].x;
+        out->matrix[r][1] = matrix.row[r].y;
+        out->matrix[r][2] = matrix.row[r].z;
+    }
+    out->nearClip = RendPub_GetCameraNearClip(c);
+    out->centreX = centre.x;
+    out->centreY = centre.y;
+    out->focalShift = RendPub_GetCameraFocalShift(c);
+    return true;
+}
+
 }  // namespace
 
 void InitCamera() {
+    ScreenLayerHooks.cameraView = ReadCameraView;
     WorldObject* player = ViewPlayer();
     // At load the player may still wait in the creation queue; the commit
     // moves the view onto its object-list record.

@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     LogInitStep("Mouse");
     SplashShow(1);
     InputSetOptionsScreen(OptionsScreen);
+    InstallInputHooks();
     InputInit("input", kBuildSettingsFile);
     LogInitStep("Input Maps");
 
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     SetSymbologyColour(SymbologyColour);
     AllocCallback = nullptr;
     RefreshPaletteMappings();
+    AssertFrameHooks();
 
     // 14.
     MissionFrameLoop();

@@ -468,3 +468,13 @@ WorldObject* FindObjectById(int32_t missionId) {
         if (r.missionId == missionId) return &r;
     return nullptr;
 }
+
+uint8_t ObjectSoundSource(const WorldObject* object, int32_t position[3]) {
+    if (!object) return 0;
+    if (object->kind != KIND_FREE) {
+        position[0] = object->position.x;
+        position[1] = object->position.y;
+        position[2] = object->position.z;
+    }
+    return object->kind;
+}

@@ -55,6 +55,10 @@ void InitUpdateList();
 void ResetObjectLists();
 WorldObject* FindObjectById(int32_t missionId);
 
+// The sound layer's question about a source object: its kind byte, and its
+// position while the kind is not 0 (SoundObjectLocate).
+uint8_t ObjectSoundSource(const WorldObject* object, int32_t position[3]);
+
 // The first slot of the ring walk: slot 0, or the lowest occupied slot when
 // slot 0 is empty.
 int32_t FirstRingSlot();

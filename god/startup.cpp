@@ -25,6 +25,7 @@
 #include "host/host.h"
 #include "host/quit.h"
 #include "input/keyboard.h"
+#include "input/keytable.h"
 #include "platform/alloc.h"
 #include "platform/catalog.h"
 #include "platform/dos.h"
@@ -196,6 +197,9 @@ void InitSubsystems() {
     InitBitmaps();
     LogInitStep("Bitmaps");
     SoundInit("sblaster");
+    // Effects requested from an object (guns, launches, chaff and flares)
+    // sound from where the object is.
+    SoundObjectLocate = ObjectSoundSource;
     LogInitStep("Sound System");
     LoadMiscText();
     LoadRadioText();
@@ -257,6 +261,9 @@ int32_t SymbologyColourHook() { return SymbologyColour; }
 bool NightVisionHook() { return NightVisionOn != 0; }
 void ReloadEnginePaletteHook() { RendPub_LoadPalette(WorldPalettePath()); }
 int32_t SkyNumberHook() { return Environment.skyPalette; }
+KeyCode ModalKeyWaitHook(int32_t title, const char* text, int32_t prompt) {
+    return static_cast<KeyCode>(ModalKeyMessage(title, text, prompt));
+}
 }  // namespace
 
 void InstallScreenHooks() {
@@ -273,6 +280,60 @@ void InstallScreenHooks() {
     ScreenLayerHooks.reloadEnginePalette = ReloadEnginePaletteHook;
     ScreenLayerHooks.skyNumber = SkyNumberHook;
     ScreenLayerHooks.setSkyFile = RendPub_SetSkyFile;
+    ScreenLayerHooks.pnvsClearOn = PNVS_ClearOn;
+    // tutorialPalette is tutor's (LoadTutorial installs it); mfdPane serves
+    // only MFDRectangle, which nothing calls. The projection's cameraView is
+    // the camera system's (InitCamera).
+}
+
+void InstallInputHooks() {
+    // The line entry's key box and the joystick set-up's start-up log line.
+    KeyboardSetModalKeyWait(ModalKeyWaitHook);
+    InputSetLogHook(LogInitStep);
+}
+
+const char* FirstEmptyFrameHook() {
+    const ScreenHooks& s = ScreenLayerHooks;
+    const VideoHooks& v = VideoLayerHooks;
+    const struct {
+        bool set;
+        const char* name;
+    } hooks[] = {
+        {s.setHardwarePalette != nullptr, "ScreenLayerHooks.setHardwarePalette"},
+        {s.setSkyFile != nullptr, "ScreenLayerHooks.setSkyFile"},
+        {s.skyNumber != nullptr, "ScreenLayerHooks.skyNumber"},
+        {s.fontDirectory != nullptr, "ScreenLayerHooks.fontDirectory"},
+        {s.setSymbologyColour != nullptr, "ScreenLayerHooks.setSymbologyColour"},
+        {s.symbologyColour != nullptr, "ScreenLayerHooks.symbologyColour"},
+        {s.updatePaletteFade != nullptr, "ScreenLayerHooks.updatePaletteFade"},
+        {s.nightVisionOn != nullptr, "ScreenLayerHooks.nightVisionOn"},
+        {s.pnvsSet != nullptr, "ScreenLayerHooks.pnvsSet"},
+        {s.pnvsClearOn != nullptr, "ScreenLayerHooks.pnvsClearOn"},
+        {s.mfdBuildColourLUT != nullptr, "ScreenLayerHooks.mfdBuildColourLUT"},
+        {s.reloadEnginePalette != nullptr, "ScreenLayerHooks.reloadEnginePalette"},
+        {s.cameraView != nullptr, "ScreenLayerHooks.cameraView"},
+        {!kTutorBuild || s.tutorialPalette != nullptr, "ScreenLayerHooks.tutorialPalette"},
+        {v.setupPalette != nullptr, "VideoLayerHooks.setupPalette"},
+        {v.setupScreenTables != nullptr, "VideoLayerHooks.setupScreenTables"},
+        {v.logInitStep != nullptr, "VideoLayerHooks.logInitStep"},
+        {v.monoLine != nullptr, "VideoLayerHooks.monoLine"},
+        {v.setupCamera != nullptr, "VideoLayerHooks.setupCamera"},
+        {v.reloadPalette != nullptr, "VideoLayerHooks.reloadPalette"},
+        {v.reloadFont != nullptr, "VideoLayerHooks.reloadFont"},
+        {v.resetCockpit != nullptr, "VideoLayerHooks.resetCockpit"},
+        {SoundObjectLocate != nullptr, "SoundObjectLocate"},
+        {CDRequestor != nullptr, "CDRequestor"},
+        {LocatorArchiveFind != nullptr, "LocatorArchiveFind"},
+        {LocatorArchiveRead != nullptr, "LocatorArchiveRead"},
+        {BGMusic_Updatep != nullptr, "BGMusic_Updatep"},
+    };
+    for (const auto& h : hooks)
+        if (!h.set) return h.name;
+    return nullptr;
+}
+
+void AssertFrameHooks() {
+    if (const char* name = FirstEmptyFrameHook()) FATAL("Start-up left the hook %s empty", name);
 }
 
 void RenderErrorCallback(int32_t level, const char* format, va_list args) {

@@ -43,6 +43,14 @@ void ReadDataPaths(const char* iniFile);
 // What the screen layer asks of the start-up: the font directory, the palette
 // fade, the symbology colour, night vision, and the progress report.
 void InstallScreenHooks();
+// What the input layer asks of it: the modal key box and the progress report.
+void InstallInputHooks();
+// The end of the start-up, in every build: the first hook that the mission's
+// frames call and that nothing installed, null when all are. The layers below
+// skip an empty hook silently, so a hook that only a test fills would leave a
+// part of the game dead; AssertFrameHooks stops the run on one instead.
+const char* FirstEmptyFrameHook();
+void AssertFrameHooks();
 void LogInitStep(const char* text);
 void RenderErrorCallback(int32_t level, const char* format, va_list args);
 void InstallCDRequestor();

@@ -3,6 +3,7 @@
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
+//   ch cp cr tx ty tz shown
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -28,6 +29,10 @@
 //   wingman     missiles and tracer records in flight that the wingman fired
 //   shells      tracer records in flight from the enemy's tank guns (guns for
 //               ground targets on the enemy's ground vehicles)
+//   ch cp cr    the camera's heading, pitch and roll, degrees as above
+//   tx ty tz    the current target's position, world units; 0 without one
+//   shown       frames presented so far: this pass's picture is the frame
+//               of that number that KN_FRAMES saves
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -44,6 +49,7 @@
 #include "god/tracer.h"
 #include "god/typetabs.h"
 #include "host/trace.h"
+#include "host/video.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/mislmcon.h"
@@ -118,14 +124,18 @@ void TraceFrame() {
     }
     const Combat c = CountCombat(slot ? &o : nullptr);
     const WorldObject* target = slot && slot->detection ? slot->detection->currentTarget : nullptr;
-    char line[360];
+    const FixVector aim = target ? target->position : FixVector{0, 0, 0};
+    char line[480];
     std::snprintf(line, sizeof line,
-                  "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+                  "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
+                  "%.3f %.3f %.3f %d %d %d %llu",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
                   slot ? Degrees(o.orientation.roll, true) : 0.0, speed, climb, collective, rotor, ground, LastRawRandom,
                   View.view, View.position.x, View.position.y, View.position.z, static_cast<int>(RwrCount), c.locks,
-                  c.missiles, c.tracers, c.sprites, target ? target->missionId : 0, c.own, c.wingman, c.shells);
+                  c.missiles, c.tracers, c.sprites, target ? target->missionId : 0, c.own, c.wingman, c.shells,
+                  Degrees(View.angles.heading, false), Degrees(View.angles.pitch, true), Degrees(View.angles.roll, true),
+                  aim.x, aim.y, aim.z, static_cast<unsigned long long>(host::video::FramesShown()));
     host::TraceWrite(line);
 }

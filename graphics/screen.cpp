@@ -13,6 +13,7 @@
 #include "graphics/palette.h"
 #include "graphics/video.h"
 #include "platform/alloc.h"
+#include "platform/dos.h"
 #include "platform/ferror.h"
 #include "platform/fixmath.h"
 #include "platform/stream.h"
@@ -94,6 +95,13 @@ void ScreenInstallVideoHooks() {
     VideoLayerHooks.setupScreenTables = ScreenTablesSetup;
     VideoLayerHooks.reloadPalette = ScreenPaletteReload;
     VideoLayerHooks.reloadFont = ScreenFontReload;
+    // The drivers' start-up lines go to the monochrome debug screen.
+    VideoLayerHooks.monoLine = [](const char* line) { MonoPrintf(0x70, -1, -1, "%s", line); };
+    // A fatal stop puts the display back before its message.
+    FatalSetLeaveModeHook([] {
+        if (DriversLoaded) DriverLeave();
+    });
+    FatalSetTextModeHook(RestoreTextMode);
 }
 
 void ScreenUploadWorldPalette() {

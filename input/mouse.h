@@ -35,6 +35,7 @@ int32_t MOUSE_get_show_level();
 int32_t MOUSE_button(int32_t n);
 void MOUSE_set_button_callback(MouseButtonFn fn);
 void MOUSE_set_move_callback(MouseMoveFn fn);
+// Optional: no screen of the program limits the pointer's drawing this way.
 void MOUSE_set_clip_callback(MouseClipFn fn);
 void MOUSE_set_exclusion(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 int32_t MOUSE_cursor_overlaps(const int32_t rect[4]);

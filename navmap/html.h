@@ -62,6 +62,7 @@ int32_t HTML_ReadTag(const char** cursor, int32_t* closing);
 
 // The layout's run trace: when set, every run of both passes is reported as
 // "F:%d J:%d Z:%02d (%03d,%03d)-%03d %s" (font, justification, font height,
-// x, y, width, text) after a pass header line.
+// x, y, width, text) after a pass header line. A debugging aid: nothing in
+// the program turns it on.
 using HtmlTraceFn = void (*)(const char* line);
 void HTML_SetTrace(HtmlTraceFn fn);

@@ -32,7 +32,8 @@ void FatalReset();
 extern int32_t fErr;
 
 // Shutdown hooks (8 slots, run from slot 7 down to 0 at exit) and watched
-// values (16 slots, printed at exit). Both need FatalInit first.
+// values (16 slots, printed at exit). Both need FatalInit first. The game adds
+// no hook: its own clean-up runs as exit handlers (ShutdownHandler).
 using FatalHookFn = void (*)();
 void FatalRunHooks();
 int FatalAddHook(FatalHookFn hook);

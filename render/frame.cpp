@@ -127,6 +127,15 @@ void ApplyGraphicsDetail(bool carryObjects) {
     RendPub_SetPerspectiveDepth(Settings.Perspective * 60000);
 }
 
+// A resolution switch: the main camera's lens, window and centre for the new
+// screen (the frame renderer moves the centre for the cockpit views).
+static void FitMainCameraToScreen(int32_t width, int32_t height) {
+    if (!MainCamera) return;
+    RendPub_SetCameraFocalShift(MainCamera, width == 320 ? 8 : 9);
+    RendPub_SetCameraWindow(MainCamera, 0, 0, width - 1, height - 1);
+    RendPub_SetCameraCentre(MainCamera, (width - 1) << 7, (height - 1) << 7);
+}
+
 void RegisterSystems() {
     if (!g_errorStream) g_errorStream = host::OpenFile("kestrin.err", "wt");
 
@@ -185,6 +194,7 @@ void RegisterSystems() {
     block.position_z = 64000;
     block.matrix[0] = block.matrix[4] = block.matrix[8] = 4096;
     MainCamera = RendPub_CreateCamera(&block);
+    VideoLayerHooks.setupCamera = FitMainCameraToScreen;
     LogInitStep("Camera");
     RendPub_CameraAddTerrain(MainCamera);
     RendPub_CameraAddObjects(MainCamera);

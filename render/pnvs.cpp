@@ -72,6 +72,8 @@ void ShowPalette(const uint8_t* palette) {
 
 const uint8_t* NightVisionPalette() { return g_pnvs.palette; }
 
+void PNVS_ClearOn() { g_pnvs.state = 0; }
+
 void PNVS_Reset() {
     g_pnvs.state = 0;
     g_pnvs.remembered = -1;

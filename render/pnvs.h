@@ -21,6 +21,9 @@ void LoadNightVisionPalette();
 // Tables B and C of the MFD pictures: every colour to the display green shade
 // of its brightness.
 void MFD_BuildColourLUT();
+// The grey palette of a modal box: night vision counts as off, so that the
+// palette's restore applies it afresh.
+void PNVS_ClearOn();
 // Forgets the state and the remembered state (the cockpit renderer's start).
 void PNVS_Reset();
 // The night-vision palette as loaded (6-bit components, 768 bytes).

@@ -153,10 +153,13 @@ sys.exit(1 if bad else 0)
 P
 
 # ---------------------------------------------------------------- playback
+# The trace without its last field, the count of frames presented: the
+# playback's pane and boxes present frames of their own.
+played() { awk '{ NF--; print }' "$1"; }
 # same NAME: the playback's trace is the recording's, line for line.
 same() {
-    cmp -s "$work/record.trace" "$work/$1.trace" ||
-        fail "$1: the trace differs from the recording's: $(diff "$work/record.trace" "$work/$1.trace" | head -4)"
+    cmp -s <(played "$work/record.trace") <(played "$work/$1.trace") ||
+        fail "$1: the trace differs from the recording's: $(diff <(played "$work/record.trace") <(played "$work/$1.trace") | head -4)"
 }
 
 # Playback with no flight input; N at the end-of-recording question ends it.
@@ -315,7 +318,8 @@ prefix() {
     n=$(($(wc -l < "$work/$1.trace") - 1))
     [ "$2" -ge 20 ] && [ "$2" -lt "$frames" ] || fail "$1: the broken recording holds $2 good frames of $frames"
     [ "$n" = "$2" ] || fail "$1: played $n frames of the $2 good ones"
-    cmp -s <(head -n "$n" "$work/record.trace") <(head -n "$n" "$work/$1.trace") || fail "$1: the good part played differently"
+    cmp -s <(played "$work/record.trace" | head -n "$n") <(played "$work/$1.trace" | head -n "$n") ||
+        fail "$1: the good part played differently"
 }
 
 size=$(stat -c %s "$work/lastmisn.rcd")

@@ -12,6 +12,7 @@
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/startup.h"
+#include "graphics/screen.h"
 #include "legos/lego.h"
 #include "host/host.h"
 #include "platform/alloc.h"
@@ -83,6 +84,20 @@ TEST_F(StartupTest, BuildSettingsStops) {
     std::remove("cat.dat");
     dir.write("zq.ini", "[Init]\r\n");
     EXPECT_FATAL((Machine(16000000), MemoryAvailable(), ReadBuildSettings()), 50, "File not found - catalog.ini");
+}
+
+// The end of the start-up stops a run that would fly with a hook the frames
+// call left empty, naming it; the installers fill the screen layer's hooks.
+TEST_F(StartupTest, EndOfStartUpStopsOnAnEmptyFrameHook) {
+    const ScreenHooks savedScreen = ScreenLayerHooks;
+    ScreenLayerHooks = ScreenHooks{};
+    EXPECT_STREQ(FirstEmptyFrameHook(), "ScreenLayerHooks.setHardwarePalette");
+    EXPECT_EXIT((fatal_capture::Capture(), AssertFrameHooks()), ::testing::ExitedWithCode(1),
+                "Start-up left the hook ScreenLayerHooks.setHardwarePalette empty");
+    InstallScreenHooks();
+    // The projection is the camera system's, installed with the mission.
+    EXPECT_STREQ(FirstEmptyFrameHook(), "ScreenLayerHooks.cameraView");
+    ScreenLayerHooks = savedScreen;
 }
 
 void RaiseEngineError(int32_t level, const char* format, ...) {

@@ -1,0 +1,114 @@
+#!/bin/bash
+# The helmet's cues stand on the target: CAMP001 flown on the autopilot
+# towards the target area with the Hellfires up; K takes the flak gun near
+# the middle of the view (2.8 km out), the cockpit view without the panel
+# shows it, then the TADS view (F3) turns the sight onto it. In every saved
+# frame with the target held, at 320x240 and at 640x480, the target
+# designator box (4 pixels each side of the target, 8 at 640x480) and the
+# Hellfire constraint box (10 each side, 20 at 640x480, around the target's
+# point held to within 40 of the view centre, 80 at 640x480) are drawn where
+# the test projects the target's position through the camera of that frame,
+# both from the state trace; the top-left corner holds no symbology.
+# Usage: helmet_target.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" helmet-target
+src=$(cd "$2" && pwd)
+command -v python3 > /dev/null || { echo "helmet target: skipped: no python3"; exit 77; }
+
+cat > "$work/fly.kin" << 'KIN'
+frame 10 key tap E
+frame 400 key down LCtrl
++1 key tap 9
++1 key up LCtrl
+frame 700 key down LShift
++1 key tap A
++1 key up LShift
+frame 810 key tap M
+frame 2760 key tap K
+frame 2840 key tap F3
+frame 2901 quit
+KIN
+for size in 320x240 640x480; do
+    sed -i "s/^XResVideoMode=.*/XResVideoMode=${size%x*}/; s/^YResVideoMode=.*/YResVideoMode=${size#*x}/" \
+        "$work/demo/bin/zq.ini"
+    mkdir -p "$work/$size"
+    KN_INPUT="$work/fly.kin" KN_TRACE="$work/$size.trace" KN_FRAMES="$work/$size" KN_FRAME_EVERY=20 \
+        timeout 300 "$bin/kn" --tree "$work/demo" --mission CAMP001 > "$work/$size.out" 2>&1
+    rc=$?
+    [ "$rc" = 4 ] || fail "$size: kn exited with $rc: $(tail -3 "$work/$size.out")"
+done
+
+python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
+import math, os, sys
+sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
+from helmettext import Frame
+work = sys.argv[2]
+bad = []
+
+def project(f, width):
+    """The target's screen point: its position (fields 31-33) seen from the
+    camera's position (16-18) and heading, pitch and roll (28-30), with the
+    main camera's lens (256 pixels to the unit at 320 wide, 512 at 640) and
+    the view centre without the panel (160, 136 in 320x240 units)."""
+    cx, cy, cz = (float(f[i]) for i in (15, 16, 17))
+    h, p, r = (math.radians(float(f[i])) for i in (27, 28, 29))
+    tx, ty, tz = (float(f[i]) for i in (30, 31, 32))
+    a = -p  # the trace's pitch is negative nose up
+    fwd = (math.sin(h) * math.cos(a), math.cos(h) * math.cos(a), math.sin(a))
+    right0 = (math.cos(h), -math.sin(h), 0.0)
+    up0 = (-math.sin(h) * math.sin(a), -math.cos(h) * math.sin(a), math.cos(a))
+    right = tuple(rc * math.cos(r) - uc * math.sin(r) for rc, uc in zip(right0, up0))
+    up = tuple(uc * math.cos(r) + rc * math.sin(r) for rc, uc in zip(right0, up0))
+    d = (tx - cx, ty - cy, tz - cz)
+    dot = lambda u: sum(x * y for x, y in zip(u, d))
+    depth, x, y = dot(fwd), dot(right), dot(up)
+    k = width // 320
+    return 160 * k + 256 * k * x / depth, 136 * k - 256 * k * y / depth
+
+def outline(fr, x, y, half):
+    """The best share, within 2 pixels of (x, y), of a box outline of that
+    half size in the symbology colour (240)."""
+    best = 0.0
+    for ox in range(-2, 3):
+        for oy in range(-2, 3):
+            cx, cy = x + ox, y + oy
+            pts = set()
+            for k in range(-half, half + 1):
+                pts |= {(cx + k, cy - half), (cx + k, cy + half), (cx - half, cy + k), (cx + half, cy + k)}
+            best = max(best, sum(fr.at(px, py) == 240 for px, py in pts) / len(pts))
+    return best
+
+for size in ("320x240", "640x480"):
+    width = int(size.split("x")[0])
+    k = width // 320
+    seen = {1: 0, 5: 0}
+    for line in open("%s/%s.trace" % (work, size)):
+        f = line.split()
+        shown, view = int(f[33]), int(f[14])
+        path = "%s/%s/frame%06d.bmp" % (work, size, shown)
+        # The flak gun (mission ID 26) that K took.
+        if f[23] != "26" or view not in seen or not os.path.exists(path):
+            continue
+        seen[view] += 1
+        fr = Frame(path)
+        x, y = (int(round(v)) for v in project(f, width))
+        what = "%s frame %d (view %d, target at %d %d)" % (size, shown, view, x, y)
+        if outline(fr, x, y, 4 * k) < 0.9:
+            bad.append(what + ": no target designator box around the target")
+        reach = 40 * k
+        hx = min(max(x, 160 * k - reach), 160 * k + reach)
+        hy = min(max(y, 136 * k - reach), 136 * k + reach)
+        if outline(fr, hx, hy, 10 * k) < 0.5:
+            bad.append(what + ": no Hellfire constraint box at %d %d" % (hx, hy))
+        corner = sum(fr.at(i, j) == 240 for i in range(16 * k) for j in range(16 * k))
+        if corner:
+            bad.append(what + ": %d symbology pixels in the top-left corner" % corner)
+    if seen[1] < 2 or seen[5] < 2:
+        bad.append("%s: too few saved frames with the target held: %s" % (size, seen))
+for b in bad:
+    print("FAIL: " + b)
+sys.exit(1 if bad else 0)
+P
+
+[ "$failures" = 0 ] || exit 1
+echo "helmet target: all passed"
