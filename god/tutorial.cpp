@@ -730,6 +730,9 @@ void DrawTutorialOverlay() {
         const int32_t height = Graphics.mode.height;
         int32_t p = height / 2;
         if (hilite) p = (step->z & 0xFFFF) < 120 ? height - 40 : 40;
+        // Drawn without box art over whatever lies there (the panel, the
+        // helmet, a picture): a black backing keeps the white text readable.
+        PopupBackdrop(s.shownText, 1, -p, 0x000000, Graphics.font);
         ShowPopup(-1, s.shownText, -1, 1, -p, 0xAFAFAF, 0xFFFFFF, Graphics.font);
     }
     const WorldObject* followed = View.followed;

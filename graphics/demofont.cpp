@@ -15,7 +15,7 @@ struct GlyphArt {
 
 // 5 x 7 capitals on rows 0..6, descenders on row 7.
 constexpr GlyphArt kStd8[] = {
-    {' ', "..."},
+    {' ', "....."},
     {'!', "#/#/#/#/#/./#"},
     {'"', "#.#/#.#"},
     {'#', ".#.#./.#.#./#####/.#.#./#####/.#.#./.#.#."},
@@ -56,7 +56,7 @@ constexpr GlyphArt kStd8[] = {
     {'F', "#####/#..../#..../####./#..../#..../#...."},
     {'G', ".###./#...#/#..../#.###/#...#/#...#/.####"},
     {'H', "#...#/#...#/#...#/#####/#...#/#...#/#...#"},
-    {'I', "###/.#./.#./.#./.#./.#./###"},
+    {'I', ".###./..#../..#../..#../..#../..#../.###."},
     {'J', "..###/...#./...#./...#./...#./#..#./.##.."},
     {'K', "#...#/#..#./#.#../##.../#.#../#..#./#...#"},
     {'L', "#..../#..../#..../#..../#..../#..../#####"},
@@ -114,7 +114,7 @@ constexpr GlyphArt kStd8[] = {
 
 // 3 x 5 capitals; small letters share their shapes.
 constexpr GlyphArt kTiny[] = {
-    {' ', ".."},
+    {' ', "..."},
     {'!', "#/#/#/./#"},
     {'"', "#.#/#.#"},
     {'#', "#.#/###/#.#/###/#.#"},
@@ -128,7 +128,7 @@ constexpr GlyphArt kTiny[] = {
     {'+', ".../.#./###/.#."},
     {',', "./././#/#"},
     {'-', ".../.../###"},
-    {'.', "./././././#"},
+    {'.', "././././#"},
     {'/', "..#/..#/.#./#../#.."},
     {'0', "###/#.#/#.#/#.#/###"},
     {'1', ".#./##./.#./.#./###"},
@@ -236,7 +236,7 @@ FontDesc DemoScreenFont(uint8_t ink, uint8_t shade, uint8_t background) {
 }
 
 FontDesc DemoTinyFont(uint8_t ink, uint8_t shade, uint8_t background) {
-    return Build(kTiny, 6, true, ink, shade, background);
+    return Build(kTiny, 5, true, ink, shade, background);
 }
 
 int32_t WriteDemoFonts(const std::string& directory, uint8_t ink, uint8_t shade, uint8_t background) {

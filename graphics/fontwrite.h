@@ -37,7 +37,8 @@ std::string PaletteFileBytes(const uint8_t* palette6);
 int32_t PaletteFileWrite(const char* path, const uint8_t* palette6);
 
 // The demo's screen fonts, drawn for this program: "std8" is 8 rows high with
-// glyphs for codes 32..126, "tinyfont" 6 rows high for the 320-wide screen.
+// glyphs for codes 32..126, "tinyfont" 5 rows high for the 320-wide screen
+// (its texts five rows apart, as the MFD pages place them, do not overlap).
 // `ink` is the glyph colour and `background` the glyph background, both
 // palette indices (the screen's green and black, so that the text colour
 // tables apply); the colour list names the ink green and the shade dark green.

@@ -8,6 +8,7 @@
 
 #include "god/startup.h"
 #include "graphics/bevel.h"
+#include "graphics/draw.h"
 #include "graphics/driver.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
@@ -158,6 +159,69 @@ const char* PopupMessageText(int32_t id) { return PopupFindText(id, "MESG", g_me
 
 // ---------------------------------------------------------------- drawing
 
+namespace {
+
+struct Placed {
+    std::string s;
+    int32_t x, y;
+};
+
+// The rows of a box laid out: the title, at most eight text rows, the prompt
+// (last), each at its screen position; the prompt row is kept even when empty.
+struct PopupLayout {
+    Placed rows[10];
+    int32_t count = 0;
+    int32_t half = 0, mid = 0, halfH = 0;
+    Placed prompt;
+};
+
+PopupLayout LayOut(const char* title, const char* text, const char* prompt, int32_t centre, int32_t placementY,
+                   const void* font) {
+    PopupLayout out;
+    std::string rows[9];
+    int32_t textRows = 0;
+    if (text) {
+        std::string t = text;
+        size_t at = 0;
+        while (textRows < 8) {
+            const size_t cut = t.find('^', at);
+            rows[1 + textRows++] = t.substr(at, cut == std::string::npos ? std::string::npos : cut - at);
+            if (cut == std::string::npos) break;
+            at = cut + 1;
+        }
+    }
+    rows[0] = title ? title : "";
+    const std::string promptText = prompt ? prompt : "";
+    const int32_t W = ScreenWidth(), H = ScreenHeight();
+    const int32_t titleW = Font_TextWidth(font, rows[0].c_str());
+    int32_t widest = 0;
+    for (int32_t i = 1; i <= textRows; ++i) widest = std::max(widest, Font_TextWidth(font, rows[i].c_str()));
+    const int32_t promptW = Font_TextWidth(font, promptText.c_str());
+    out.half = std::max({titleW, widest, promptW}) / 2;
+    const int32_t line = FontHeight(font) + 1;
+
+    int32_t y = 0;
+    if (titleW) out.rows[out.count++] = {rows[0], W / 2 - titleW / 2, y}, y += line;
+    const bool blank = !rows[0].empty() || text;
+    if (blank) y += line;
+    if (widest)
+        for (int32_t i = 1; i <= textRows; ++i) {
+            const int32_t w = Font_TextWidth(font, rows[i].c_str());
+            out.rows[out.count++] = {rows[i], centre ? W / 2 - w / 2 : W / 2 - out.half, y};
+            y += line;
+        }
+    if (blank) y += line;
+    out.prompt = {promptText, W / 2 - promptW / 2, y};
+    if (promptW) y += line;
+    out.halfH = y / 2;
+    out.mid = (placementY >= 0 && placementY <= H) ? placementY : placementY < -1 ? -placementY : H / 2;
+    for (int32_t i = 0; i < out.count; ++i) out.rows[i].y += out.mid - out.halfH;
+    out.prompt.y += out.mid - out.halfH;
+    return out;
+}
+
+}  // namespace
+
 void PopupDraw(const char* title, const char* text, const char* prompt, int32_t centre, int32_t placementY,
                uint32_t boxColour, uint32_t textColour, const void* font) {
     if (!font || !Graphics.pane) return;
@@ -171,69 +235,39 @@ void PopupDraw(const char* title, const char* text, const char* prompt, int32_t 
     Font_RemapBuild(g_popupTable, font, PaletteNow(), textColour);
     g_popupTable[FontBackground(font) & 0xFF] = 255;
 
-    // Rows: the title, at most eight text rows, the prompt.
-    std::string rows[10];
-    int32_t count = 0;
-    rows[count++] = title ? title : "";
-    int32_t textRows = 0;
-    if (text) {
-        std::string t = text;
-        size_t at = 0;
-        while (textRows < 8) {
-            const size_t cut = t.find('^', at);
-            rows[count++] = t.substr(at, cut == std::string::npos ? std::string::npos : cut - at);
-            ++textRows;
-            if (cut == std::string::npos) break;
-            at = cut + 1;
-        }
-    }
-    const std::string promptText = prompt ? prompt : "";
+    const PopupLayout l = LayOut(title, text, prompt, centre, placementY, font);
     const int32_t W = ScreenWidth(), H = ScreenHeight();
-    const int32_t titleW = Font_TextWidth(font, rows[0].c_str());
-    int32_t widest = 0;
-    for (int32_t i = 1; i <= textRows; ++i) widest = std::max(widest, Font_TextWidth(font, rows[i].c_str()));
-    const int32_t promptW = Font_TextWidth(font, promptText.c_str());
-    const int32_t half = std::max({titleW, widest, promptW}) / 2;
-    const int32_t line = FontHeight(font) + 1;
-
-    struct Placed {
-        const std::string* s;
-        int32_t x, y;
-    };
-    Placed placed[10];
-    int32_t n = 0, y = 0;
-    if (titleW) placed[n++] = {&rows[0], W / 2 - titleW / 2, y}, y += line;
-    const bool blank = !rows[0].empty() || text;
-    if (blank) y += line;
-    if (widest)
-        for (int32_t i = 1; i <= textRows; ++i) {
-            const int32_t w = Font_TextWidth(font, rows[i].c_str());
-            placed[n++] = {&rows[i], centre ? W / 2 - w / 2 : W / 2 - half, y};
-            y += line;
-        }
-    if (blank) y += line;
-    const int32_t promptX = W / 2 - promptW / 2, promptY = y;
-    if (promptW) y += line;
-    const int32_t halfH = y / 2;
-    const int32_t mid = (placementY >= 0 && placementY <= H) ? placementY : placementY < -1 ? -placementY : H / 2;
-
     if (g_artReady) {
         if (placementY == -1) ShapeDraw(Graphics.pane, &g_artTable, 0, W / 2, H / 2);
         else if (placementY >= 0) ShapeDraw(Graphics.pane, &g_artTable, 0, W / 2, placementY);
     } else {
-        BevelBox(Graphics.pane, W / 2 - half - 10, mid - halfH - 10, W / 2 + half + 10, mid + halfH + 10, 5, boxColour);
+        BevelBox(Graphics.pane, W / 2 - l.half - 10, l.mid - l.halfH - 10, W / 2 + l.half + 10, l.mid + l.halfH + 10, 5,
+                 boxColour);
     }
-    for (int32_t i = 0; i < n; ++i)
-        if (!placed[i].s->empty())
-            FontDrawString(Graphics.pane, std::max(placed[i].x, 0), placed[i].y + mid - halfH, font,
-                           placed[i].s->c_str(), g_popupTable);
-    g_promptRow.x = promptX;
-    g_promptRow.y = promptY + mid - halfH;
-    std::snprintf(g_promptRow.text, sizeof g_promptRow.text, "%s", promptText.c_str());
+    for (int32_t i = 0; i < l.count; ++i)
+        if (!l.rows[i].s.empty())
+            FontDrawString(Graphics.pane, std::max(l.rows[i].x, 0), l.rows[i].y, font, l.rows[i].s.c_str(), g_popupTable);
+    g_promptRow.x = l.prompt.x;
+    g_promptRow.y = l.prompt.y;
+    std::snprintf(g_promptRow.text, sizeof g_promptRow.text, "%s", l.prompt.s.c_str());
     g_promptRow.font = font;
-    if (g_drawPrompt && promptW)
-        FontDrawString(Graphics.pane, std::max(promptX, 0), g_promptRow.y, font, g_promptRow.text, g_popupTable);
+    if (g_drawPrompt && !l.prompt.s.empty() && Font_TextWidth(font, l.prompt.s.c_str()))
+        FontDrawString(Graphics.pane, std::max(l.prompt.x, 0), g_promptRow.y, font, g_promptRow.text, g_popupTable);
     g_drawPrompt = 1;
+}
+
+void PopupBackdrop(const char* text, int32_t centre, int32_t placementY, uint32_t colour, const void* font) {
+    if (!font || !Graphics.pane || !text) return;
+    const PopupLayout l = LayOut(nullptr, text, nullptr, centre, placementY, font);
+    const uint8_t* saved = findpal;
+    findpal = PaletteNow();
+    const int32_t fill = NearestColour(colour);
+    findpal = saved;
+    const int32_t height = FontHeight(font);
+    for (int32_t i = 0; i < l.count; ++i) {
+        const int32_t x0 = std::max(l.rows[i].x, 0) - 2, x1 = x0 + Font_TextWidth(font, l.rows[i].s.c_str()) + 2;
+        for (int32_t y = l.rows[i].y - 1; y <= l.rows[i].y + height; ++y) PaneLine(Graphics.pane, x0, y, x1, y, 0, fill);
+    }
 }
 
 void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t centre, int32_t placementY,

@@ -26,6 +26,10 @@ void PopupDraw(const char* title, const char* text, const char* prompt, int32_t 
                uint32_t boxColour, uint32_t textColour, const void* font);
 void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t centre, int32_t placementY,
                uint32_t boxColour, uint32_t textColour, const void* font);
+// Fills the cells of the text rows that PopupDraw would draw for this text
+// (no title, no prompt) and a pixel around them with the palette's nearest to
+// the colour: a text placed without box art stays readable over anything.
+void PopupBackdrop(const char* text, int32_t centre, int32_t placementY, uint32_t colour, const void* font);
 
 struct DialogButton {
     int32_t hotKey;

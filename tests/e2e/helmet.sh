@@ -10,7 +10,8 @@
 # - CAMP002 flies the one-display cockpit: the radar-warning scope and the
 #   engine bars where the second display would be;
 # - every lesson's instruction, walked through step by step with the skip
-#   key, stands clear of the helmet symbology.
+#   key, with the panel and without it (F2), reads clearly over whatever lies
+#   behind it.
 # The runs come first; one reader then checks all their frames.
 # Usage: helmet.sh <bin-dir> <source-dir>
 set -u
@@ -64,9 +65,12 @@ run big "$work/big.kin" 20 4 --mission CAMP001
 for i in $(seq 1 15); do printf 'frame %d key down LAlt\n+0 key tap ScrollLock\n+0 key up LAlt\n' $((30 * i)); done \
     > "$work/skip.kin"
 printf 'frame 481 quit\n' >> "$work/skip.kin"
+# The same with the panel off (F2) at the start.
+{ echo "frame 2 key tap F2"; cat "$work/skip.kin"; } > "$work/skipf2.kin"
 for s in 320x240 640x480; do
     size "${s%x*}" "${s#*x}"
     for n in 1 2 3 4; do run "tut$n-$s" "$work/skip.kin" 16 "3 4" --tutor --mission "TUT0$n"; done
+    for n in 2 3 4; do run "tut$n-$s-f2" "$work/skipf2.kin" 16 "3 4" --tutor --mission "TUT0$n"; done
 done
 
 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
@@ -127,62 +131,79 @@ bars = [sum(1 for y in range(212, 235) if one.at(240 + 10 * i, y) not in (193, 1
 if min(bars) < 1 or min(bars[2:]) < 5: bad.append("CAMP002: engine bars %s" % bars)
 if 246 <= one.at(268, 220) <= 255: bad.append("CAMP002: a second display is drawn")
 
-# The lessons. The text of a step is centred on the screen's middle row (a
-# highlight step framing something above the middle puts it over the panel
-# instead): one to three lines of the screen font (the small one at 320x240,
-# the 8-pixel one at 640x480; the first lesson's pictures show at 640x480)
-# with a blank line above and below. The text is drawn in the palette's
-# nearest to full green, which is the helmet's slot (240) but while a
-# lesson's picture is up: a clear text is one whose rows hold its glyphs and
-# nothing else.
-def tops(mid, n, table):
-    line = table[1] + 1
-    half = (n + 2) * line // 2
-    return [mid - half + line * (k + 1) for k in range(n)]
+# The lessons. The text of a step is centred on the screen's middle row, or
+# for a highlight step 40 rows from the top or the bottom (away from what it
+# frames): one to three lines of the screen font (the small one at 320x240,
+# the 8-pixel one at 640x480; the first lesson's pictures show at 640x480),
+# a line's height apart. It is drawn in the palette's nearest to white over
+# a black backing wherever it lands (the panel, the helmet symbology, a
+# picture): a readable line is one whose rows, over the text and a pixel
+# around it, hold its glyphs and one backing colour and nothing else, with a
+# contrast of at least 7 between the two.
+def luminance(rgb):
+    def lin(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
 
-def clean(f, lines, pixels, colour, table):
-    covered = set()
-    for top in lines:
-        own = [(x, y) for (x, y) in pixels if top <= y < top + table[1]]
-        if not own:
-            continue
-        first, last = min(x for x, _ in own), max(x for x, _ in own)
+def lines_at(f, table, mid, n, ink, pal):
+    height = table[1]
+    line = height + 1
+    half = (n + 2) * line // 2
+    texts = []
+    for top in [mid - half + line * (k + 1) for k in range(n)]:
+        xs = [x for y in range(top, top + height) for x, c in enumerate(f.row(y)) if c == ink]
+        if not xs:
+            return None
+        first, last = min(xs), max(xs)
         for start in range(first - 3, first + 1):
-            x, ink = start, set()
+            x, text = start, ""
             while x <= last:
-                ch = match(f, table, x, top, colour)
+                ch = match(f, table, x, top, ink)
                 if ch is None:
                     break
-                ink |= {(x + c, top + r) for (c, r) in table[0][ch][1]}
+                text += ch
                 x += table[0][ch][0]
             if x > last:
-                covered |= ink
                 break
-    return covered == pixels
+        else:
+            return None
+        around = {f.at(c, r) for c in range(start - 1, x) for r in range(top - 1, top + height + 1)} - {ink}
+        if len(around) != 1:
+            return None
+        back = around.pop()
+        lo, hi = sorted((luminance(pal[back]), luminance(pal[ink])))
+        if (hi + 0.05) / (lo + 0.05) < 7:
+            return None
+        texts.append(text.strip())
+    return texts
 
 for size in ("320x240", "640x480"):
-    for lesson in (1, 2, 3, 4):
-        run = "tut%d-%s" % (lesson, size)
-        shown = helmet = 0
+    for run in ["tut%d-%s" % (n, size) for n in (1, 2, 3, 4)] + ["tut%d-%s-f2" % (n, size) for n in (2, 3, 4)]:
+        shown, near, helmet = 0, set(), 0
         for path in sorted(glob.glob("%s/%s/frame*.bmp" % (work, run))):
             f = Frame(path)
             height = abs(f.h)
             table = tiny if height == 240 else std8
-            mid = height // 2
-            rows = range(tops(mid, 3, table)[0] - 1, tops(mid, 3, table)[-1] + table[1] + 1)
-            helmet += any(240 in f.row(y) for y in range(0, height // 4))
-            pal = [tuple(f.b[54 + 4 * i: 57 + 4 * i]) for i in range(256)]
-            ink = min(range(256), key=lambda i: (pal[i][0] ** 2 + (255 - pal[i][1]) ** 2 + pal[i][2] ** 2, i != 240))
-            pixels = {(x, y) for y in rows for x, c in enumerate(f.row(y)) if c == ink}
-            if not pixels:
-                continue
-            if any(clean(f, tops(mid, n, table), pixels, ink, table) for n in (1, 2, 3)):
-                shown += 1
-            else:
-                bad.append("%s %s: rows %d-%d hold more than the instruction" % (run, path[-15:], rows[0], rows[-1]))
+            # The helmet's top: above the panel, or in the middle without it.
+            band = range(height // 4, height // 2) if run.endswith("f2") else range(0, height // 4)
+            helmet += any(240 in f.row(y) for y in band)
+            pal = [tuple(f.b[54 + 4 * i: 57 + 4 * i])[::-1] for i in range(256)]
+            white = [sum((255 - v) ** 2 for v in pal[i]) for i in range(256)]
+            inks = [i for i in range(256) if white[i] == min(white)]
+            for mid in (height // 2, height - 40, 40):
+                if any(lines_at(f, table, mid, n, ink, pal) for n in (1, 2, 3) for ink in inks):
+                    shown += 1
+                    near.add(mid)
+                    break
         if shown < 5: bad.append("%s: an instruction was read in only %d frames" % (run, shown))
+        # The fourth lesson's route readouts are framed above the middle: their
+        # text stands at the bottom, over the panel (or the view without it).
+        if run.startswith("tut4") and height - 40 not in near:
+            bad.append("%s: the highlight step's text was not read at row %d" % (run, height - 40))
         # The first lesson shows pictures and no world: its helmet only in passing.
-        if helmet < 5 and lesson != 1: bad.append("%s: the helmet was shown in only %d frames" % (run, helmet))
+        if helmet < 5 and not run.startswith("tut1"): bad.append("%s: the helmet was shown in only %d frames" % (run, helmet))
 
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)

@@ -125,8 +125,11 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     // horizon line stops short of the readouts at either side.
     const std::vector<CockpitSegment> heightScale = {{0, -40, 0, 40}, {0, -40, 2, -40}, {0, -20, 2, -20},
                                                      {0, 0, 3, 0},    {0, 20, 2, 20},   {0, 40, 2, 40}};
-    const std::vector<CockpitSegment> climbScale = {{0, -30, 0, 30}, {0, -30, 2, -30}, {0, -15, 2, -15},
-                                                    {0, 0, 3, 0},    {0, 15, 2, 15},   {0, 30, 2, 30}};
+    // The vertical speed caret moves up to 40 pixels from the middle (1600
+    // ft/min): its scale spans the same, raised 2 like the height bar's so
+    // that its foot stays in the window.
+    const std::vector<CockpitSegment> climbScale = {{0, -40, 0, 40}, {0, -40, 2, -40}, {0, -20, 2, -20},
+                                                    {0, 0, 3, 0},    {0, 20, 2, 20},   {0, 40, 2, 40}};
     std::vector<CockpitSegment> rungs;
     for (int32_t deg : {30, 45, 60, 75}) {
         const int32_t up = -deg * 16 / 3, gap = 10, len = 22 + deg / 5;
@@ -144,7 +147,7 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     c.ladders = {
         {0, 42, -2, 0, heightScale, 0, kAllModes},  // height above ground: 200 ft at the top
         {1, 0, -60, 0, {}, 0, kAllModes},           // heading tape
-        {3, 78, 0, 0, climbScale, 0, kAllModes},    // vertical speed
+        {3, 78, -2, 0, climbScale, 0, kAllModes},   // vertical speed
         {4, 0, 0, 0, rungs, 0, kNotHover},          // pitch ladder
     };
     c.symbolTexts = {
@@ -222,30 +225,37 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
                               4, 64, kTadsMarkerShape, 54, 64};
     for (int i = 0; i < 11; ++i) c.tads[i] = tads[i];
     // Weapons: the planform, master arm at the top right, the gun's firing
-    // flash and round count under the nose.
-    const int32_t weapons[12] = {kWeaponsShape, 0, 0, kMasterArmShape, 58, 2, kGunFiringShape, 33, 38, 34, 40, 0};
+    // flash and round count under the nose, below the missile racks.
+    const int32_t weapons[12] = {kWeaponsShape, 0, 0, kMasterArmShape, 58, 2, kGunFiringShape, 33, 44, 34, 46, 0};
     for (int i = 0; i < 12; ++i) c.weapons[i] = weapons[i];
-    // Missile units: a 2 x 2 rack per side for stations 1 and 2 (side A
-    // left of the fuselage, side B right).
+    // Missile units: a 2 x 2 rack per side for stations 1 (inner) and 2
+    // (outer), side A left of the fuselage, side B right. A unit's letters
+    // (L over R) stand at its position and its missile in the three columns
+    // right of them: eight pixels a unit and eleven a row keep every letter
+    // and every missile apart, so the pilot can count them.
     for (int i = 0; i < 16; ++i) {
         const int side = (i / 4) % 2, station = i / 8, unit = i % 4;
-        const int32_t x = side == 0 ? 22 - 8 * station : 47 + 8 * station;
-        c.missileUnits[i] = {x + 3 * (unit % 2), 30 + 6 * (unit / 2)};
+        const int32_t x = side == 0 ? 17 - 16 * station : 42 + 16 * station;
+        c.missileUnits[i] = {x + 8 * (unit % 2), 30 + 11 * (unit / 2)};
     }
-    // Rocket pods and the type-8 racks by station (1..3) and side; station 0
-    // (the gun) has none.
+    // Rocket pods by station (1, 2) and side: "RC" and the count over the
+    // pod; the type-8 racks of station 3 (the wingtips) low at either side,
+    // their units stacked two pixels apart. Station 0 (the gun) has none.
     for (int i = 0; i < 8; ++i) {
         const int side = i / 4, station = i % 4;
-        c.pods[i] = {side == 0 ? 34 - 8 * station : 38 + 8 * station, 34};
+        c.pods[i] = station == 3 ? CockpitXY{side == 0 ? 4 : 67, 52}
+                                 : CockpitXY{side == 0 ? 40 - 15 * station : 30 + 15 * station, 34};
     }
     for (int i = 0; i < 6; ++i) {
         const int side = i / 3, station = i % 3 + 1;
         c.damageMarks[i] = {side == 0 ? 34 - 8 * station : 38 + 8 * station, 26};
     }
     c.damageMarkShape = kDamageMarkShape;
-    // SYS page: the list's x (8th value) and its line spacing (11th): nine
-    // lines of five clear the fuel line at the bottom.
-    const int32_t sys[11] = {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 5};
+    // SYS page: the list's x (8th value) and its line spacing (11th). The
+    // first variant's eight lines stand six apart, a blank row between them;
+    // the second's nine (the radar among them) fit above the fuel line only
+    // five apart, each line in its own rows of the five-row small font.
+    const int32_t sys[11] = {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, two ? 5 : 6};
     for (int i = 0; i < 11; ++i) c.sys[i] = sys[i];
     // Engine page: seven bars 10 pixels apart, their readouts below on two
     // staggered rows.

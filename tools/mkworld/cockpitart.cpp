@@ -4,6 +4,7 @@
 // one-colour table. Drawn in code to the layout of plyrcpit.iff: a dark
 // instrument panel with two MFD bezels, the needle dials, the caution strip
 // and the readout windows; colour 255 is see-through.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,26 +110,33 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     tape.Line(0, 7, 239, 7, dim);
     shapes[kMfdTapeShape] = tape.ShapeAt(0, 0, 239, 8, zero, 0);
 
-    Canvas sym(200, 16, scale);
+    Canvas sym(200, 24, scale);
     auto cell = [](int i) { return 7 + 15 * i; };  // centres of 15-pixel cells
-    // Weapon units: a missile (10, 11: laser and radar guided), a rocket pod
-    // (12), a rack unit (13); +5 the selected ones, filled.
+    // Weapon units, each beside or below the letters the page writes at its
+    // position: a missile (10, 11: laser and radar guided) standing in the
+    // three columns right of its letters, a rocket pod (12) under its name
+    // and count, a rack unit (13) a two-pixel bar; +5 the selected ones,
+    // filled and bright.
     auto unit = [&](int i, int kind, bool selected) {
         const int x = cell(i), y = 7;
+        const uint8_t c = selected ? g : dim;
         if (kind == 2) {
-            sym.Frame(x - 2, y - 3, x + 2, y + 3, g);
-            if (selected) sym.Box(x - 1, y - 2, x + 1, y + 2, g);
-        } else {
-            sym.Frame(x - 1, y - 2, x + 1, y + 2, g);
-            sym.Line(x, y - 3, x, y - 3, g);
-            if (selected || kind == 1) sym.Line(x, y - 1, x, y + 1, selected ? g : dim);
+            sym.Frame(x - 2, y + 7, x + 2, y + 12, g);
+            if (selected) sym.Box(x - 1, y + 8, x + 1, y + 11, g);
+            return sym.ShapeAt(x - 2, y, x + 2, y + 12, 2, 0);
         }
+        if (kind == 3) {
+            sym.Line(x - 2, y, x + 2, y, c);
+            return sym.ShapeAt(x - 2, y, x + 2, y, 2, 0);
+        }
+        sym.Frame(x + 3, y - 2, x + 5, y + 7, g);
+        sym.Line(x + 4, y - 3, x + 4, y - 3, g);
+        if (selected || kind == 1) sym.Line(x + 4, y - 1, x + 4, y + 6, selected ? g : dim);
+        return sym.ShapeAt(x, y - 3, x + 5, y + 7, 0, 3);
     };
     for (int k = 0; k < 4; ++k) {
-        unit(k, k == 2 ? 2 : k == 1 ? 1 : 0, false);
-        shapes[10 + k] = sym.Centred(cell(k), 7, 3);
-        unit(k + 4, k == 2 ? 2 : k == 1 ? 1 : 0, true);
-        shapes[15 + k] = sym.Centred(cell(k + 4), 7, 3);
+        shapes[10 + k] = unit(k, k, false);
+        shapes[15 + k] = unit(k + 4, k, true);
     }
     // Own ship: a small helicopter planform; the waypoint: a square.
     sym.Line(cell(8), 4, cell(8), 10, g);
@@ -392,15 +400,20 @@ std::string Gclut() {
 }
 
 // The night-vision palettes, 8-bit colours: the world palette's brightness
-// as image-intensifier green, a little warmer over the desert. Only entries
-// 0..223 are shown; the rest keep the world palette.
+// as image-intensifier green, a little warmer over the desert. The tube's
+// gain spreads the dark and middle shades (6-bit brightness 4..40)
+// over its whole range, as a sight that amplifies the night does: the ground
+// keeps its contrast instead of turning one even green, and only the
+// brightest colours meet at full brightness. Only entries 0..223 are shown;
+// the rest keep the world palette.
 std::string NightPalette(bool desert) {
     const std::vector<uint8_t> pal = WorldPalette6();
     std::string out(3 * 256, '\0');
+    constexpr int kDark = 4, kBright = 40;
     for (int i = 0; i < 256; ++i) {
         const int lum = (30 * pal[3 * i] + 59 * pal[3 * i + 1] + 11 * pal[3 * i + 2]) / 100;
         // Dark stays dark but never black: the tube's glow.
-        const int g = 24 + lum * (255 - 24) / 63;
+        const int g = 24 + std::clamp((lum - kDark) * (255 - 24) / (kBright - kDark), 0, 255 - 24);
         const int rgb[3] = {g * (desert ? 40 : 28) / 100, g, g * (desert ? 18 : 30) / 100};
         for (int k = 0; k < 3; ++k) out[3 * i + k] = static_cast<char>(i < 224 ? rgb[k] : pal[3 * i + k] << 2);
     }

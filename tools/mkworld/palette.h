@@ -6,7 +6,9 @@
 //   16..191   eleven ramps of sixteen shades, one per ground hue
 //   192..207  the cockpit panel's colours (night vision keeps them in daylight)
 //   208..223  a last ground ramp
-//   224..239  sky blues, horizon to zenith (replaced by a mission's sky palette)
+//   224..235  sky blues, horizon to zenith, and 236..239 the clouds' shades,
+//             shadowed underside to lit top (a mission's sky palette replaces
+//             them; the dusk fade darkens them with the sky)
 //   240..255  cockpit colours: the symbology green, the fixed colours the
 //             screen layer searches for, and a green ramp for the displays
 #pragma once
@@ -42,6 +44,9 @@ constexpr uint8_t kPalCockpitScale = 200;
 constexpr uint8_t kPalCockpitGround = 207;
 constexpr int kSkyFirst = 224;
 constexpr int kSkyCount = 16;
+constexpr int kSkyGradientCount = 12;
+constexpr int kCloudFirst = kSkyFirst + kSkyGradientCount;
+constexpr int kCloudShades = kSkyCount - kSkyGradientCount;
 
 // 768 bytes of 6-bit red, green, blue.
 std::vector<uint8_t> WorldPalette6();

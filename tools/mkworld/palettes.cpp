@@ -31,15 +31,18 @@ Rgb6 Blend(Rgb6 from, Rgb6 to, int step, int count) {
     return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
 }
 
-// Sky gradients, horizon then zenith: a clear day, a hazy afternoon, dusk.
+// Sky gradients, horizon then zenith, and the clouds' underside and lit top:
+// a clear day, a hazy afternoon, dusk. The dusk's colours are muted and its
+// clouds dim: the fade darkens the sky's entries steeply, which leaves a
+// saturated horizon red and bright clouds lit long after the ground is dark.
 struct SkyGradient {
-    Rgb6 horizon, zenith;
+    Rgb6 horizon, zenith, cloudBase, cloudTop;
 };
 constexpr SkyGradient kSkies[kSkyPalettes + 1] = {
-    {{48, 56, 63}, {12, 26, 52}},   // the world palette's own sky: clear day
-    {{48, 56, 63}, {12, 26, 52}},   // sky1: clear day
-    {{52, 54, 56}, {26, 34, 46}},   // sky2: haze
-    {{60, 40, 24}, {10, 10, 30}},   // sky3: dusk
+    {{48, 56, 63}, {12, 26, 52}, {40, 42, 46}, {58, 59, 61}},   // the world palette's own sky: clear day
+    {{48, 56, 63}, {12, 26, 52}, {40, 42, 46}, {58, 59, 61}},   // sky1: clear day
+    {{52, 54, 56}, {26, 34, 46}, {40, 41, 43}, {54, 55, 56}},   // sky2: haze
+    {{46, 38, 36}, {10, 11, 28}, {34, 32, 34}, {56, 52, 50}},   // sky3: dusk
 };
 
 // The cockpit's fixed colours, entries 240..245; the screen layer finds the
@@ -71,7 +74,10 @@ constexpr Rgb6 kPanelColours[16] = {
 constexpr int kCockpitRampFirst = 246;   // 246..255: bright to dark display greens, the MFD shades
 
 void SkyInto(std::vector<uint8_t>& pal, int first, const SkyGradient& g) {
-    for (int i = 0; i < kSkyCount; ++i) Put(pal, first + i, Blend(g.horizon, g.zenith, i, kSkyCount));
+    for (int i = 0; i < kSkyGradientCount; ++i)
+        Put(pal, first + i, Blend(g.horizon, g.zenith, i, kSkyGradientCount));
+    for (int i = 0; i < kCloudShades; ++i)
+        Put(pal, first + kSkyGradientCount + i, Blend(g.cloudBase, g.cloudTop, i, kCloudShades));
 }
 
 std::string FileImage(const std::vector<uint8_t>& pal6) { return PaletteFileBytes(pal6.data()); }

@@ -1,6 +1,6 @@
 // The pop-up box art popup640.shp and popup320.shp in the art directory: frame
-// 0 is the box the pop-ups are drawn on, a grey panel with a raised rim and a
-// sunken inner field, its hot spot at its centre (the box is drawn centred on
+// 0 is the box the pop-ups are drawn on, a dark grey panel with a raised rim
+// and a sunken inner field, its hot spot at its centre (the box is drawn centred on
 // its placement point); frame 1 is a raised button plate. Frame 0 carries the
 // colour list by which the pop-up layer remaps both frames to the palette on
 // the screen. Each box is large enough for a title, eight text rows and the
@@ -16,8 +16,9 @@
 namespace mkworld {
 namespace {
 
-// Greys of the world palette, dark to light.
-constexpr uint8_t kShadow = 4, kDark = 6, kFace = 8, kField = 7, kLight = 11, kHighlight = 14;
+// Greys of the world palette, dark to light: a dark field, so that the
+// white text on it stands out (a contrast above 10; the middle grey gave 4).
+constexpr uint8_t kShadow = 1, kDark = 2, kFace = 5, kField = 3, kLight = 8, kHighlight = 11;
 
 struct Plate {
     int width, height, rim;

@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kHorizonRow = kSkyRowsPerQuarter;   // rows 0..245 zenith to horizon
 constexpr int kBandEdge = 32;
-// Greys of the world palette for the clouds, shadowed underside to white top.
-constexpr int kCloudDark = 9;
+// Clouds fade in from kCloudTopRow and reach their full cover at kCloudFullRow.
+constexpr int kCloudTopRow = 20, kCloudFullRow = 110;
 
 // A repeatable hash of a lattice point, 0..1.
 double Hash(int x, int y, int seed) {
@@ -70,22 +70,28 @@ std::vector<uint8_t> DrawSkyImage(int sky) {
             } else {
                 // Sky colour index rises from the horizon (0) to the zenith (15).
                 double t = 1.0 - static_cast<double>(y) / kHorizonRow;
-                const double level = t * (kSkyCount - 1);
+                const double level = t * (kSkyGradientCount - 1);
                 int index = static_cast<int>(level + Bayer(x, y) - 0.5 + 0.5);
                 // A haze over the last rows above the horizon.
                 const double h = (y - (kHorizonRow - hazeRows)) / hazeRows;
                 if (h > 0 && Bayer(x + 1, y + 2) < h) index = 0;
-                c = static_cast<uint8_t>(kSkyFirst + std::clamp(index, 0, kSkyCount - 1));
+                c = static_cast<uint8_t>(kSkyFirst + std::clamp(index, 0, kSkyGradientCount - 1));
                 // Clouds: a band of puffs from the middle of the sky towards
-                // the horizon, squeezed flat as they near it.
-                if (y > 60 && y < kHorizonRow - 8) {
-                    const double squeeze = 1.0 + 3.0 * (y - 60) / (kHorizonRow - 60.0);
-                    const double n = 0.65 * Noise(x / 48.0, y * squeeze / 40.0, kSkyColumnsPerTurn / 48 + 1, sky) +
-                                     0.35 * Noise(x / 16.0, y * squeeze / 14.0, kSkyColumnsPerTurn / 16, sky + 7);
-                    if (n > cover) {
-                        const double density = std::min(1.0, (n - cover) / 0.18);
-                        const int grey = kCloudDark + static_cast<int>(density * (kPalWhite - kCloudDark) + Bayer(x, y));
-                        c = static_cast<uint8_t>(std::min<int>(grey, kPalWhite));
+                // the horizon, squeezed flat as they near it and thinning out
+                // above it (no cloud ends on a straight row). The noise's
+                // cells divide one turn exactly, so the image has no seam.
+                if (y > kCloudTopRow && y < kHorizonRow - 8) {
+                    const double squeeze = 1.0 + 3.0 * std::max(0, y - 60) / (kHorizonRow - 60.0);
+                    constexpr int kWide = 21, kSmall = 64;
+                    const double n =
+                        0.65 * Noise(x * kWide / double(kSkyColumnsPerTurn), y * squeeze / 40.0, kWide, sky) +
+                        0.35 * Noise(x * kSmall / double(kSkyColumnsPerTurn), y * squeeze / 14.0, kSmall, sky + 7);
+                    const double thin = std::max(0.0, (kCloudFullRow - y) / double(kCloudFullRow - kCloudTopRow));
+                    const double threshold = cover + 0.45 * thin;
+                    if (n > threshold) {
+                        const double density = std::min(1.0, (n - threshold) / 0.18);
+                        const int shade = static_cast<int>(density * (kCloudShades - 1) + Bayer(x, y));
+                        c = static_cast<uint8_t>(kCloudFirst + std::min(shade, kCloudShades - 1));
                     }
                 }
             }

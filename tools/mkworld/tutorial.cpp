@@ -143,10 +143,10 @@ std::string Picture(const Canvas& canvas) {
                                   {63, 63, 63}, {63, 56, 8},  {56, 10, 8},  {10, 50, 14}, {14, 14, 16}};
     for (size_t i = 0; i < std::size(colours); ++i)
         for (int k = 0; k < 3; ++k) palette[3 * i + k] = colours[i][k];
-    // The lesson's text over the picture is drawn in the screen font's green,
-    // the symbology slot: full green there too, not the black of an unused
-    // entry.
-    palette[3 * kPalSymbology + 1] = 63;
+    // The lesson's text over the picture is drawn in the world palette's
+    // nearest to white (its grey 15) on a black backing (entry 0): both
+    // entries keep those colours here too.
+    for (int k = 0; k < 3; ++k) palette[3 * kPalWhite + k] = 63;
     const std::vector<uint8_t> image =
         IFFPictureEncode(canvas.px.data(), kPicW, kPicH, palette, IffPictureKind::Pbm, true);
     return std::string(image.begin(), image.end());

@@ -13,7 +13,7 @@ import sys
 def glyphs(src, font):
     """{char: (advance, set of (column, row) ink)} and the font's height."""
     art = open(src + "/graphics/demofont.cpp").read()
-    name, height = {"std8": ("kStd8", 8), "tiny": ("kTiny", 6)}[font]
+    name, height = {"std8": ("kStd8", 8), "tiny": ("kTiny", 5)}[font]
     start = art.index(name + "[] = {")
     block = art[start:art.index("};", start)]
     out = {}

@@ -206,7 +206,7 @@ TEST(DemoFonts, EveryPrintableCharacterHasAGlyph) {
         const char* name;
         FontDesc font;
         int32_t height;
-    } cases[] = {{"std8", DemoScreenFont(10, 12, 0), 8}, {"tinyfont", DemoTinyFont(10, 12, 0), 6}};
+    } cases[] = {{"std8", DemoScreenFont(10, 12, 0), 8}, {"tinyfont", DemoTinyFont(10, 12, 0), 5}};
     for (const Case& c : cases) {
         Image image(FontFileBytes(c.font));
         ASSERT_EQ(FontCheck(image.font(), image.bytes.size() - kFontTail), 1) << c.name;

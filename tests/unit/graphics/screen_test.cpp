@@ -224,7 +224,7 @@ TEST_F(ScreenTest, ScreenTextCoordinatesAreIn320Units) {
         EXPECT_EQ(Pixel(c.x, c.y), kGreen) << c.width;
         EXPECT_EQ(Pixel(c.x + c.gap, c.y), 99) << c.width;   // background stays
         EXPECT_EQ(Pixel(c.x - 1, c.y), 99) << c.width;
-        EXPECT_EQ(FontHeight(Graphics.font), c.width == 640 ? 8 : 6);
+        EXPECT_EQ(FontHeight(Graphics.font), c.width == 640 ? 8 : 5);
     }
 }
 

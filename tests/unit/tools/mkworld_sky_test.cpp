@@ -25,9 +25,9 @@ namespace {
 
 constexpr int32_t kM = 128;
 
-bool IsSkyColour(uint8_t c) { return c >= mkworld::kSkyFirst && c < mkworld::kSkyFirst + mkworld::kSkyCount; }
-// The clouds are the world palette's light greys.
-bool IsCloud(uint8_t c) { return c >= 9 && c <= mkworld::kPalWhite; }
+// The sky palette's gradient and its cloud shades after it.
+bool IsSkyColour(uint8_t c) { return c >= mkworld::kSkyFirst && c < mkworld::kCloudFirst; }
+bool IsCloud(uint8_t c) { return c >= mkworld::kCloudFirst && c < mkworld::kSkyFirst + mkworld::kSkyCount; }
 
 TEST(DemoSkyData, EachSkyImageCoversOneTurnAndRepeatsItsFirstColumns) {
     for (int sky = 1; sky <= mkworld::kSkyPalettes; ++sky) {

@@ -414,7 +414,7 @@ TEST_F(World, ScreenFontsLoadFromTheFontDirectory) {
         const char* path;
         int32_t height;
     };
-    const Case cases[] = {{"..\\data\\fonts\\std8.fnt", 8}, {"..\\data\\fonts\\tinyfont.fnt", 6}};
+    const Case cases[] = {{"..\\data\\fonts\\std8.fnt", 8}, {"..\\data\\fonts\\tinyfont.fnt", 5}};
     for (const Case& c : cases) {
         void* font = FontLoad(c.path);
         ASSERT_NE(font, nullptr) << c.path;
@@ -524,8 +524,9 @@ TEST_F(World, WorldPaletteHoldsTheSearchedColours) {
     findpal = saved;
     // The sky entries run from the pale horizon to the deep zenith.
     const uint8_t* sky = pal + 3 * mkworld::kSkyFirst;
-    EXPECT_GT(sky[0] + sky[1], sky[3 * 15] + sky[3 * 15 + 1]);
-    EXPECT_GT(sky[3 * 15 + 2], sky[3 * 15]);
+    const int zenith = 3 * (mkworld::kSkyGradientCount - 1);
+    EXPECT_GT(sky[0] + sky[1], sky[zenith] + sky[zenith + 1]);
+    EXPECT_GT(sky[zenith + 2], sky[zenith]);
 }
 
 TEST_F(World, SkyPalettesGiveTheSixteenSkyColours) {

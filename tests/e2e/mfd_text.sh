@@ -1,0 +1,121 @@
+#!/bin/bash
+# What a pilot reads on the MFD pages, from headless runs at 320x240 and at
+# 640x480 with frames saved as the left MFD's page key steps through the
+# pages: every text is read glyph by glyph out of the frame (the display's
+# text colour, slot 240, on the display's black, or the inverse), so a text
+# that another overlaps, or that something runs through, does not read.
+# - the weapons page: every missile's "L" over its "R" (the pilot counts his
+#   eight Hellfires: CAMP001's inside, CAMP002's outside), the rocket pods'
+#   "RC" and round count (CAMP002 with rockets inside and Stingers);
+# - the systems page: each system's line with its state, the state column
+#   straight (CAMP001's nine lines and CAMP002's eight);
+# - the TSD (CAMP001's right MFD): its title and the waypoint box's number,
+#   distance and time to go.
+# Usage: mfd_text.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" mfdtext
+src=$(cd "$2" && pwd)
+
+size() { sed -i "s/^XResVideoMode=.*/XResVideoMode=$1/; s/^YResVideoMode=.*/YResVideoMode=$2/" "$work/demo/bin/zq.ini"; }
+# F1 brings the panel; once the mission shows (frame 30 or so) and the
+# pointer, left unmoved, has gone from the first MFD's corner, the left MFD's
+# page key every 10 frames.
+{
+    echo "frame 3 key tap F1"
+    for i in $(seq 12 18); do echo "frame $((10 * i)) key tap 0x33"; done
+    echo "frame 191 quit"
+} > "$work/pages.kin"
+for s in 320x240 640x480; do
+    size "${s%x*}" "${s#*x}"
+    for m in CAMP001 "CAMP002 --loadout 7"; do
+        name="${m%% *}-$s"
+        mkdir -p "$work/$name"
+        # shellcheck disable=SC2086
+        KN_INPUT="$work/pages.kin" KN_FRAMES="$work/$name" KN_FRAME_EVERY=5 timeout 300 "$bin/kn" --tree "$work/demo" \
+            --mission $m > "$work/$name.out" 2>&1
+        rc=$?
+        [ "$rc" = 4 ] || fail "$name exited with $rc: $(tail -3 "$work/$name.out")"
+    done
+done
+
+python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
+import glob, re, sys
+sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
+from helmettext import Frame, glyphs, read
+src, work = sys.argv[1], sys.argv[2]
+fonts = {320: glyphs(src, "tiny"), 640: glyphs(src, "std8")}
+systems = ["AIRFRAME", "ENGINE 1", "ENGINE 2", "ROTOR", "HYDRAUL", "L PYLON", "R PYLON", "RADAR", "GUN"]
+bad = []
+
+class Mfd:
+    """An MFD of a frame in its own 72 x 72 units (doubled at 640x480)."""
+    def __init__(self, f, x, y):
+        self.f, self.s = f, 2 if f.w == 640 else 1
+        self.x, self.y = self.s * x, self.s * y
+        self.font = fonts[f.w]
+    def read(self, x, y, n):
+        # A selected station's texts are inverse: black on green.
+        got = read(self.f, self.font, self.x + self.s * x, self.y + self.s * y, n)
+        if "?" in got:
+            inverse = read(self.f, self.font, self.x + self.s * x, self.y + self.s * y, n, 0)
+            if "?" not in inverse: return inverse
+        return got
+
+def weapons(m, what, station):
+    # The demo layout's missile units of station 1 or 2, two by two a side.
+    units = 0
+    for side in (0, 1):
+        for u in range(4):
+            x = (17 - 16 * station if side == 0 else 42 + 16 * station) + 8 * (u % 2)
+            y = 30 + 11 * (u // 2)
+            top, bottom = m.read(x - 1, y - 2, 1), m.read(x - 1, y + 3, 1)
+            if (top, bottom) == ("L", "R"):
+                units += 1
+            else:
+                bad.append("%s: a missile at (%d, %d) reads '%s' over '%s'" % (what, x, y, top, bottom))
+    return units
+
+def check(run, left, right, lines):
+    shown = set()
+    for path in sorted(glob.glob("%s/%s/frame*.bmp" % (work, run))):
+        f = Frame(path)
+        what = "%s %s" % (run, path[-15:])
+        m = Mfd(f, *left)
+        title = m.read(4, 2, 3)
+        if title == "WPN" and "WPN" not in shown:
+            shown.add("WPN")
+            units = weapons(m, what, 1 if run.startswith("CAMP002") else 0)
+            if units != 8: bad.append("%s: %d Hellfires read on the weapons page, expected 8" % (what, units))
+            if run.startswith("CAMP002"):
+                for x in (25, 45):
+                    rc, count = m.read(x - 3, 29, 2), m.read(x - 3, 34, 2)
+                    if (rc, count) != ("RC", "19"):
+                        bad.append("%s: the rocket pod at %d reads '%s' '%s'" % (what, x, rc, count))
+        elif title == "SYS" and "SYS" not in shown:
+            shown.add("SYS")
+            spacing = 5 if lines == 9 else 6
+            names = [n for n in systems if lines == 9 or n != "RADAR"]
+            for k, name in enumerate(names):
+                text = "%-8s %6s" % (name, "OK")
+                got = m.read(4, 9 + spacing * (k + 1), len(text))
+                if got != text: bad.append("%s: system line %d reads '%s', expected '%s'" % (what, k, got, text))
+        if right and "TSD" not in shown:
+            r = Mfd(f, *right)
+            if r.read(4, 2, 3) == "TSD":
+                shown.add("TSD")
+                got = [r.read(2, 62, 3), r.read(16, 62, 4), r.read(12, 67, 5)]
+                if not (re.fullmatch(r"W\d\d", got[0]) and re.fullmatch(r"\d\d\.\d", got[1]) and
+                        re.fullmatch(r"\d\d:\d\d", got[2])):
+                    bad.append("%s: the TSD's waypoint box reads %s" % (what, got))
+    want = {"WPN", "SYS"} | ({"TSD"} if right else set())
+    if shown != want: bad.append("%s: pages read %s, expected %s" % (run, sorted(shown), sorted(want)))
+
+for s in ("320x240", "640x480"):
+    check("CAMP001-" + s, (16, 167), (232, 167), 9)
+    check("CAMP002-" + s, (16, 167), None, 8)
+for b in bad: print("FAIL: " + b)
+sys.exit(1 if bad else 0)
+P
+
+[ "$failures" = 0 ] || exit 1
+echo "mfd_text: ok"
