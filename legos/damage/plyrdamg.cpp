@@ -282,6 +282,7 @@ void plyrdamg_Update(void* p) {
     DamageBurnStep(&d->burning, &d->burnTimer, player);
 
     bool evaluate = false;
+    bool weaponHit = false;   // a gun burst or a missile struck this frame
     if (d->oilLeak) {
         d->leakTimer += FrameTime;
         if (d->leakTimer > kLeakInterval) {
@@ -318,6 +319,7 @@ void plyrdamg_Update(void* p) {
                 if (amount < 0) amount = 0;
             }
             AnswerShooter(d, burst->shooter, amount);
+            weaponHit = burst->weaponType != nullptr;
         }
         plyrdamg_ApplyHit(player, system, amount, direction);
         CrewRemark(m);
@@ -347,6 +349,7 @@ void plyrdamg_Update(void* p) {
                 }
             }
             AnswerShooter(d, g ? g->launcher : nullptr, amount);
+            weaponHit = true;
             const int32_t surplus = plyrdamg_ApplyHit(player, system, amount, direction);
             if (surplus > 10) plyrdamg_ApplyHit(player, plyrdamg_PickSystem(d, direction), surplus / 10, direction);
         } else if (by->kind != KIND_COUNTERMEASURE) {
@@ -359,14 +362,19 @@ void plyrdamg_Update(void* p) {
         d->hitBy = nullptr;
     }
 
+    bool downBefore = false;
     if (PlayerMovement* mv = MovementOf(player); mv && mv->groundState == kCrashedState) {
         gControlBlock.endKind = MissionEnd_Crashed;
         DeleteObject(player);
+        downBefore = true;
     }
 
     if (evaluate) EvaluateSystems(d, player);
 
     if (d->systems[0].damage >= d->systems[0].maximum) {
+        // Destroyed by a weapon before it came down: shot down, which the end
+        // check keeps (the wreck falls to the ground like a crash's).
+        if (weaponHit && !downBefore) d->shotDown = 1;
         gControlBlock.endKind = MissionEnd_ShotDown;
         DeleteObject(player);
         return;
