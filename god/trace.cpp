@@ -3,6 +3,7 @@
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
+//   apart
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -28,6 +29,8 @@
 //   wingman     missiles and tracer records in flight that the wingman fired
 //   shells      tracer records in flight from the enemy's tank guns (guns for
 //               ground targets on the enemy's ground vehicles)
+//   apart       metres from the player to the wingman, one decimal; 0 when
+//               either is gone
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -74,6 +77,18 @@ const WorldObject* Launcher(const WorldObject& missile) {
 
 bool Active(const WorldObject& o) { return o.state >= STATE_ACTIVE_NEW && o.state <= STATE_ACTIVE_KIND; }
 
+// How far the wingman is from the player, metres; 0 without both.
+double WingmanApart(const WorldObject* player) {
+    if (!player) return 0.0;
+    for (const WorldObject& o : ObjectList) {
+        if (o.kind != KIND_WINGMAN || !Active(o)) continue;
+        const double dx = o.position.x - player->position.x, dy = o.position.y - player->position.y;
+        const double dz = o.position.z - player->position.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz) / 128.0;
+    }
+    return 0.0;
+}
+
 Combat CountCombat(const WorldObject* player) {
     Combat c;
     for (const WorldObject& o : ObjectList) {
@@ -118,14 +133,15 @@ void TraceFrame() {
     }
     const Combat c = CountCombat(slot ? &o : nullptr);
     const WorldObject* target = slot && slot->detection ? slot->detection->currentTarget : nullptr;
-    char line[360];
+    char line[400];
     std::snprintf(line, sizeof line,
-                  "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+                  "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %.1f",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
                   slot ? Degrees(o.orientation.roll, true) : 0.0, speed, climb, collective, rotor, ground, LastRawRandom,
                   View.view, View.position.x, View.position.y, View.position.z, static_cast<int>(RwrCount), c.locks,
-                  c.missiles, c.tracers, c.sprites, target ? target->missionId : 0, c.own, c.wingman, c.shells);
+                  c.missiles, c.tracers, c.sprites, target ? target->missionId : 0, c.own, c.wingman, c.shells,
+                  WingmanApart(slot ? &o : nullptr));
     host::TraceWrite(line);
 }

@@ -377,6 +377,7 @@ late=$(light "$work/dusk/frame002400.bmp" 2>/dev/null || echo 0)
 # Stopped early, on the waypoint or late, the site and the dump are
 # destroyed, the SAM site finds nobody low at that range, and the wingman,
 # closing up to his place on the right, keeps clear of the hovering leader.
+# The wingman's distance is checked from just before the earliest stop on.
 # From the stop on the waypoint the autopilot takes the helicopter home,
 # where it lands.
 night_attack() {   # night_attack <stop frame> <frames of right pedal>
@@ -407,10 +408,30 @@ run night CAMP003 "$night" --variant radar
 expect_rc night 3
 { night_attack 3150 65; echo "frame 4550 quit"; } > "$work/early.kin"
 { night_attack 3370 95; echo "frame 4770 quit"; } > "$work/late.kin"
+# Stopped just after the waypoint and left hovering where the autopilot's
+# turn had brought the nose, the wingman comes up to his place beside the
+# leader without flying into him (trace field 28: metres between them).
+{
+    sed -n '1,/key tap M/p' "$victory"
+    echo "frame 3450 key down LCtrl"
+    echo "+1 key tap A"
+    echo "+1 key up LCtrl"
+    echo "+1 key down Down"
+    echo "+100 key up Down"
+    echo "+1 key tap H"
+    echo "frame 4650 quit"
+} > "$work/idle3.kin"
 run early CAMP003 "$work/early.kin" --variant radar
 run late CAMP003 "$work/late.kin" --variant radar
+run idle3 CAMP003 "$work/idle3.kin" --variant radar
 expect_rc early 4
 expect_rc late 4
+expect_rc idle3 4
+for r in night early late idle3; do
+    closest=$(awk '$1 >= 3100 && $28 > 0 && (m == "" || $28 < m) { m = $28 } END { print m }' "$work/$r.trace")
+    echo "$r: the wingman came within $closest m"
+    awk -v c="${closest:-0}" 'BEGIN { exit !(c >= 20) }' || fail "$r: the wingman came within $closest m of the player"
+done
 grep -qxF "End kind: 0 (alive)" "$work/night.out" || fail "night: not down alive: $(cat "$work/night.out")"
 for r in night early late; do
     d="$work/$r.dat"
