@@ -282,7 +282,6 @@ void plyrdamg_Update(void* p) {
     DamageBurnStep(&d->burning, &d->burnTimer, player);
 
     bool evaluate = false;
-    bool weaponHit = false;   // a gun burst or a missile struck this frame
     if (d->oilLeak) {
         d->leakTimer += FrameTime;
         if (d->leakTimer > kLeakInterval) {
@@ -319,7 +318,6 @@ void plyrdamg_Update(void* p) {
                 if (amount < 0) amount = 0;
             }
             AnswerShooter(d, burst->shooter, amount);
-            weaponHit = burst->weaponType != nullptr;
         }
         plyrdamg_ApplyHit(player, system, amount, direction);
         CrewRemark(m);
@@ -349,7 +347,6 @@ void plyrdamg_Update(void* p) {
                 }
             }
             AnswerShooter(d, g ? g->launcher : nullptr, amount);
-            weaponHit = true;
             const int32_t surplus = plyrdamg_ApplyHit(player, system, amount, direction);
             if (surplus > 10) plyrdamg_ApplyHit(player, plyrdamg_PickSystem(d, direction), surplus / 10, direction);
         } else if (by->kind != KIND_COUNTERMEASURE) {
@@ -372,9 +369,9 @@ void plyrdamg_Update(void* p) {
     if (evaluate) EvaluateSystems(d, player);
 
     if (d->systems[0].damage >= d->systems[0].maximum) {
-        // Destroyed by a weapon before it came down: shot down, which the end
-        // check keeps (the wreck falls to the ground like a crash's).
-        if (weaponHit && !downBefore) d->shotDown = 1;
+        // Destroyed in the air, not in a crash on the ground: shot down, which
+        // the end check keeps (the wreck falls to the ground like a crash's).
+        if (!downBefore) d->shotDown = 1;
         gControlBlock.endKind = MissionEnd_ShotDown;
         DeleteObject(player);
         return;
