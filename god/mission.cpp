@@ -514,6 +514,12 @@ void MissionEndCheck(const MissionEndFacts& f) {
     cb.resultFlag = GmstHoldFlag ? 0 : 1;
     cb.endKind = MissionEnd_Alive;
     if (!MissionEndFlag && !QuitFlag) return;
+    // Brought down by a hit in the air: the wreck lies on the ground like a
+    // crash, but the launcher is told the helicopter was shot down.
+    if (f.shotDown) {
+        cb.endKind = MissionEnd_ShotDown;
+        return;
+    }
     // A helicopter down in a crash is reported as crashed whether or not the
     // crash used up its first damage system: never as alive on the pad.
     if (f.groundState == 2 || f.groundState == 3) {
@@ -534,7 +540,10 @@ MissionEndFacts PlayerEndFacts() {
     const WorldObject& o = ObjectList[0];
     if (const PlayerSlot* s = PlayerSlotOf(&o)) {
         if (s->movement) f.groundState = s->movement->groundState;
-        if (s->damage) f.damageAtMaximum = s->damage->systems[0].damage >= s->damage->systems[0].maximum;
+        if (s->damage) {
+            f.damageAtMaximum = s->damage->systems[0].damage >= s->damage->systems[0].maximum;
+            f.shotDown = s->damage->shotDown;
+        }
     }
     f.terrainClass = RendPub_GetTerrainClass(o.position.x, o.position.y) & 3;
     f.frontLineSide = FrontLineSide(o.position);

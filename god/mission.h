@@ -195,6 +195,7 @@ struct MissionEndFacts {
     int32_t frontLineSide;    // 2 over enemy ground
     int32_t frontLineDepth;
     int32_t inLandingZone;
+    int32_t shotDown;         // the damage component ended the flight as shot down
 };
 // Sets the result flag and the end kind in the control block. Draws one
 // DebugRandom value only when it decides between rescue and capture.

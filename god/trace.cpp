@@ -3,7 +3,7 @@
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
-//   ch cp cr tx ty tz shown
+//   ch cp cr tx ty tz shown apart
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -33,6 +33,8 @@
 //   tx ty tz    the current target's position, world units; 0 without one
 //   shown       frames presented so far: this pass's picture is the frame
 //               of that number that KN_FRAMES saves
+//   apart       metres from the player to the wingman, one decimal; 0 when
+//               either is gone
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -80,6 +82,18 @@ const WorldObject* Launcher(const WorldObject& missile) {
 
 bool Active(const WorldObject& o) { return o.state >= STATE_ACTIVE_NEW && o.state <= STATE_ACTIVE_KIND; }
 
+// How far the wingman is from the player, metres; 0 without both.
+double WingmanApart(const WorldObject* player) {
+    if (!player) return 0.0;
+    for (const WorldObject& o : ObjectList) {
+        if (o.kind != KIND_WINGMAN || !Active(o)) continue;
+        const double dx = o.position.x - player->position.x, dy = o.position.y - player->position.y;
+        const double dz = o.position.z - player->position.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz) / 128.0;
+    }
+    return 0.0;
+}
+
 Combat CountCombat(const WorldObject* player) {
     Combat c;
     for (const WorldObject& o : ObjectList) {
@@ -125,10 +139,10 @@ void TraceFrame() {
     const Combat c = CountCombat(slot ? &o : nullptr);
     const WorldObject* target = slot && slot->detection ? slot->detection->currentTarget : nullptr;
     const FixVector aim = target ? target->position : FixVector{0, 0, 0};
-    char line[480];
+    char line[520];
     std::snprintf(line, sizeof line,
                   "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
-                  "%.3f %.3f %.3f %d %d %d %llu",
+                  "%.3f %.3f %.3f %d %d %d %llu %.1f",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
@@ -136,6 +150,7 @@ void TraceFrame() {
                   View.view, View.position.x, View.position.y, View.position.z, static_cast<int>(RwrCount), c.locks,
                   c.missiles, c.tracers, c.sprites, target ? target->missionId : 0, c.own, c.wingman, c.shells,
                   Degrees(View.angles.heading, false), Degrees(View.angles.pitch, true), Degrees(View.angles.roll, true),
-                  aim.x, aim.y, aim.z, static_cast<unsigned long long>(host::video::FramesShown()));
+                  aim.x, aim.y, aim.z, static_cast<unsigned long long>(host::video::FramesShown()),
+                  WingmanApart(slot ? &o : nullptr));
     host::TraceWrite(line);
 }

@@ -64,6 +64,7 @@ struct PlayerDamage {
     int32_t halfExtents[3];
     int32_t originHeight;
     int32_t mfdFailed[2];  // a failed MFD stays black
+    int32_t shotDown;      // destroyed in the air, not in a crash: shot down
     LegoLink link;
 };
 

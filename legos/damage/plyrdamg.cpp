@@ -359,14 +359,19 @@ void plyrdamg_Update(void* p) {
         d->hitBy = nullptr;
     }
 
+    bool downBefore = false;
     if (PlayerMovement* mv = MovementOf(player); mv && mv->groundState == kCrashedState) {
         gControlBlock.endKind = MissionEnd_Crashed;
         DeleteObject(player);
+        downBefore = true;
     }
 
     if (evaluate) EvaluateSystems(d, player);
 
     if (d->systems[0].damage >= d->systems[0].maximum) {
+        // Destroyed in the air, not in a crash on the ground: shot down, which
+        // the end check keeps (the wreck falls to the ground like a crash's).
+        if (!downBefore) d->shotDown = 1;
         gControlBlock.endKind = MissionEnd_ShotDown;
         DeleteObject(player);
         return;

@@ -26,6 +26,7 @@ constexpr Angle kDeg = kAnglePerDegree;
 constexpr Fixed kOne = 0x10000;
 constexpr int32_t kReach = 25600;         // a waypoint or home counts as reached
 constexpr int32_t kGuidedHold = 192000;   // guided weapons stand off here
+constexpr int32_t kTurnAwayDistance = 3200;  // a follower this close turns away from its leader
 constexpr Fixed kEngagementLimit = 0x50000;
 constexpr Fixed kEvadeTime = 0x20000;
 
@@ -254,7 +255,7 @@ void HoverPlanner(HeliMovementFields* m, WorldObject* owner) {
     if (m->moveMode == 1 && Alive(m->partner)) {
         const WorldObject* p = m->partner;
         const Angle mb = AngleBearingTo(p->orientation, p->position, owner->position);
-        if (m->formationDistance < 3200) {
+        if (m->formationDistance < kTurnAwayDistance) {
             d = p->orientation.heading + mb - owner->orientation.heading;
             k = 0xE666;
             m->evading = 0;
@@ -524,8 +525,29 @@ Fixed TurnAndThrust(HeliMovementFields* m, WorldObject* owner, Fixed dt) {
     return SafeDiv(m->power, TypeOf(m).referenceWeight);
 }
 
+// A follower in formation never closes on its leader inside the distance
+// at which it turns away: the turn takes time, and a follower that overshoots
+// its station beside a hovering leader would fly into it. Inside that
+// distance the part of its velocity towards the leader is taken away.
+FixVector KeepClearOfLeader(const HeliMovementFields* m, const WorldObject* owner, FixVector v) {
+    if (m->moveMode != 1 || m->isLeader || !Alive(m->partner)) return v;
+    const int64_t ox = owner->position.x - m->partner->position.x;
+    const int64_t oy = owner->position.y - m->partner->position.y;
+    const int64_t oz = owner->position.z - m->partner->position.z;
+    const int64_t apart = ox * ox + oy * oy + oz * oz;
+    if (apart == 0 || apart >= static_cast<int64_t>(kTurnAwayDistance) * kTurnAwayDistance) return v;
+    const int64_t closing = static_cast<int64_t>(v.x) * ox + static_cast<int64_t>(v.y) * oy +
+                            static_cast<int64_t>(v.z) * oz;
+    if (closing >= 0) return v;
+    v.x -= static_cast<Fixed>(closing * ox / apart);
+    v.y -= static_cast<Fixed>(closing * oy / apart);
+    v.z -= static_cast<Fixed>(closing * oz / apart);
+    return v;
+}
+
 // ... and their common end: the new velocity moves the owner.
 void MoveBy(HeliMovementFields* m, WorldObject* owner, FixVector v, Fixed dt) {
+    v = KeepClearOfLeader(m, owner, v);
     m->velocity = v;
     owner->position.x += FixMul(dt, v.x) >> 16;
     owner->position.y += FixMul(dt, v.y) >> 16;

@@ -5,10 +5,13 @@
 # to, home, landing), twice, with identical traces and CNTRL.DAT; the
 # wingman's target handed to the player stays the player's target until the
 # player steps to another; the wingman given weapons free fires, on weapons
-# hold he does not; CAMP002 with nobody at the controls ends
+# hold he does not; the co-pilot drops the handed-over target once the
+# autopilot's turn takes it out of his field; every kill adds its unit's
+# worth to the score; CAMP002 with nobody at the controls ends
 # with the helicopter shot down on its pad, and won by a script that shoots
 # both gunships down from a hover over the pad; CAMP003 falls dark, and is
-# won from a hover at its attack position with the radar's Hellfires.
+# won from a hover at its attack position with the radar's Hellfires,
+# stopped early, on the waypoint or late, the wingman keeping clear.
 # Usage: missions.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" missions
@@ -25,6 +28,28 @@ class_kills() {
     local sum=0 i
     for i in $(seq 0 15); do sum=$((sum + $(word "$1" $((0xECC + 4 * i))))); done
     echo "$sum"
+}
+
+# worth <file> <group:value>...: what the kills in a CNTRL.DAT are worth
+worth() {
+    local d=$1 sum=0 gv
+    shift
+    for gv in "$@"; do sum=$((sum + $(kills "$d" "${gv%%:*}") * ${gv#*:})); done
+    echo "$sum"
+}
+# The enemy units' worth by group in CAMP001 (tanks, SAM site, bunker,
+# gunship, jet, flak gun), CAMP002 (gunships, jet) and CAMP003 (tanks, SAM
+# site, fuel dump).
+camp001_worth="4:50 5:150 6:500 7:300 8:250 9:100"
+camp002_worth="7:300 8:250"
+camp003_worth="4:50 5:150 6:500"
+# score_adds_up <run> <worth list>: the score is what its kills are worth
+score_adds_up() {
+    local d="$work/$1.dat" score expected
+    score=$(word "$d" 0xD3C)
+    # shellcheck disable=SC2086
+    expected=$(worth "$d" $2)
+    [ "$score" = "$expected" ] || fail "$1: score $score, the kills are worth $expected"
 }
 
 # run <name> <mission> <script> [kn options...]: exit code in $name.rc, the
@@ -151,6 +176,22 @@ awk -v x="$after" '$1 >= 3120 && $1 <= 3260 && $24 != x { print "frame " $1 ": "
     fail "handoff: the handed-over target did not stay the player's target"
 [ "$(target_at 3285)" != "$after" ] || fail "handoff: Tab did not step away from the handed-over target"
 
+# The same hand-off without the Tab, flown on into the autopilot's turn for
+# home: the co-pilot keeps the bunker (mission ID 30) while it lies within
+# 30 degrees of the nose and drops it within a second of its leaving that
+# field (he looks at each object every tenth frame).
+{ sed -n '1,/+1 key up LAlt/p' "$handoff"; echo "frame 3600 quit"; } > "$work/handturn.kin"
+run handturn CAMP001 "$work/handturn.kin"
+expect_rc handturn 4
+awk '$1 >= 3120 { dx = 23000 - $3 / 128; dy = 29000 - $4 / 128; off = atan2(dx, dy) * 57.2958 - $6
+                  while (off > 180) off -= 360; while (off < -180) off += 360; if (off < 0) off = -off
+                  out = off > 35 ? out + 1 : 0
+                  if (off < 25 && $24 != 30) { print "frame " $1 ": dropped " off " degrees off the nose"; bad = 1; exit }
+                  if (out > 20 && $24 == 30) { print "frame " $1 ": still held " off " degrees off"; bad = 1; exit }
+                  if (out > 20) left = 1 }
+     END { if (!left && !bad) print "the bunker never left the field"; exit bad || !left }' "$work/handturn.trace" \
+    > "$work/handturn.why" || fail "handturn: $(cat "$work/handturn.why")"
+
 # ---------------------------------------------------------------- CAMP001 K
 # The same flight in the TADS view, 2.8 km out: the sight holds the flak gun
 # the co-pilot picked. K takes the target nearest the sight's middle, which
@@ -180,6 +221,17 @@ echo "sightk: launch (target:metres from the bunker) $launch"
 [ "${launch%%:*}" = 30 ] && [ "${launch#*:}" -ge 2000 ] && [ "${launch#*:}" -le 5000 ] ||
     fail "sightk: K over the bunker then Enter launched ${launch:-nothing}, not at the bunker from 2 to 5 km"
 [ "$(kills "$work/sightk.dat" 6)" = 1 ] || fail "sightk: the Hellfire did not destroy the bunker"
+
+# ---------------------------------------------------------------- CAMP001 score
+# Every kill adds its unit's worth, also after the bunker's: the victory
+# (the bunker and more) scores above the bunker alone.
+score_adds_up win1 "$camp001_worth"
+score_adds_up sightk "$camp001_worth"
+one=$(word "$work/sightk.dat" 0xD3C)
+more=$(word "$work/win1.dat" 0xD3C)
+echo "score: the bunker alone $one, the victory $more"
+[ "$(worth "$work/win1.dat" $camp001_worth)" -gt 500 ] && [ "$more" -gt "$one" ] ||
+    fail "score: the victory's kills scored $more, the bunker alone $one"
 
 # ---------------------------------------------------------------- CAMP001 weapons free
 # The same flight with the wingman given weapons free (Alt+3) after lift-off
@@ -218,7 +270,8 @@ awk '$26 != 0 && $22 == 0 && $21 > 0 { n = 1 } END { exit !n }' "$work/hover.tra
 # Nobody at the controls: the gunships find the helicopter on its pad. The
 # mission ends by itself within ten minutes of game time (12000 passes);
 # the quit only ends a run that went wrong. The loss ends the mission by its
-# end kind and is counted in no group; the mission flow's last word, on the
+# end kind, shot down (the wreck on the pad is not a crash), and is counted
+# in no group; the mission flow's last word, on the
 # debug screen of a developer run, is a mission not done (F+).
 printf 'frame 12100 quit\n' > "$work/idle.kin"
 zq="$work/demo/bin/zq.ini"
@@ -227,8 +280,8 @@ KN_MONO="$work/idle.mono" run idle CAMP002 "$work/idle.kin"
 sed -i 's/^FullOnFlightModel=1/FullOnFlightModel=0/' "$zq"
 expect_rc idle 3
 d="$work/idle.dat"
-[ "$(word "$d" 0xEC8)" = 5 ] || fail "idle: end kind $(word "$d" 0xEC8), expected 5 (destroyed on the ground)"
-grep -qxF "End kind: 5 (crashed)" "$work/idle.out" || fail "idle: $(cat "$work/idle.out")"
+[ "$(word "$d" 0xEC8)" = 4 ] || fail "idle: end kind $(word "$d" 0xEC8), expected 4 (shot down)"
+grep -q "^End kind: 4 .*shot down" "$work/idle.out" || fail "idle: $(cat "$work/idle.out")"
 [ "$(word "$d" 0xD3C)" = 0 ] || fail "idle: score $(word "$d" 0xD3C) without a shot fired"
 grep -qxF "Enemy losses: none" "$work/idle.out" || fail "idle: kn reports $(grep losses "$work/idle.out")"
 grep -qF "|Complete: 0" "$work/idle.mono" && grep -qF "|SuccessRank: F+" "$work/idle.mono" ||
@@ -282,6 +335,7 @@ grep -qxF "End kind: 0 (alive)" "$work/ambush.out" || fail "ambush: not alive on
 [ "$(kills "$d" 7)" = 2 ] || fail "ambush: $(kills "$d" 7) gunships (group 7) down, expected 2"
 [ "$(kills "$d" 0)" = 0 ] || fail "ambush: the player was lost"
 [ "$(word "$d" 0xD3C)" -gt 0 ] || fail "ambush: score $(word "$d" 0xD3C)"
+score_adds_up ambush "$camp002_worth"
 tail -1 "$work/ambush.trace" | awk '{ dx = $3 - 22000 * 128; dy = $4 - 21000 * 128
                                      exit !(dx * dx + dy * dy < (100 * 128) ^ 2 && $13 != 3) }' ||
     fail "ambush: the flight did not end on the pad: $(tail -1 "$work/ambush.trace")"
@@ -314,27 +368,39 @@ late=$(light "$work/dusk/frame002400.bmp" 2>/dev/null || echo 0)
 [ "$late" -gt 0 ] && [ "$late" -lt "$early" ] || fail "dusk: the palette did not darken ($early, then $late)"
 
 # ---------------------------------------------------------------- CAMP003 won
-# The README's steps: the autopilot to the attack position (the route's third
-# waypoint, 2 km short of the SAM site); there autopilot off, the cyclic back
-# until the speed is gone, hover hold, the right pedal turns the nose onto the
-# site; the radar takes the acquisition (Ctrl+R) and its Hellfires go at what
-# it holds, Tab stepping on; the autopilot home; landing on the pad.
-night="$work/night.kin"
-{
+# The README's steps: the radar takes the acquisition (Ctrl+R); the autopilot
+# to the attack position (the route's third waypoint, 3.5 km south-west of
+# the SAM site, which the leg into it passes on the right; the autopilot
+# reaches it about script frame 3330 and turns for home); stopped near it
+# (autopilot off, the cyclic back until the speed is gone, hover hold), the
+# right pedal turns the nose until the site is ahead: the longer the later
+# the stop, as the autopilot's turn for home has begun. Then a radar Hellfire
+# at what the radar holds, and after its hit Tab and the next, five times.
+# Stopped early, on the waypoint or late, the site and the dump are
+# destroyed, the SAM site finds nobody low at that range, and the wingman,
+# closing up to his place on the right, keeps clear of the hovering leader.
+# The wingman's distance is checked from just before the earliest stop on.
+# From the stop on the waypoint the autopilot takes the helicopter home,
+# where it lands.
+night_attack() {   # night_attack <stop frame> <frames of right pedal>
     sed -n '1,/key tap M/p' "$victory"
     echo "frame 1400 key down LCtrl"
     echo "+1 key tap R"
     echo "+1 key up LCtrl"
-    echo "frame 3500 key down LCtrl"
+    echo "frame $1 key down LCtrl"
     echo "+1 key tap A"
     echo "+1 key up LCtrl"
     echo "+1 key down Down"
     echo "+100 key up Down"
     echo "+1 key tap H"
-    echo "frame 3700 key down X"
-    echo "frame 3740 key up X"
-    for f in $(seq 3850 100 5000); do echo "frame $f key tap Enter"; echo "+50 key tap Tab"; done
-    echo "frame 5100 key down LShift"
+    echo "+20 key down X"
+    echo "+$2 key up X"
+    for i in 0 1 2 3 4; do echo "frame $(($1 + 300 + 200 * i)) key tap Enter"; echo "+180 key tap Tab"; done
+}
+night="$work/night.kin"
+{
+    night_attack 3300 72
+    echo "frame 4800 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 8450/'
@@ -342,10 +408,41 @@ night="$work/night.kin"
 } > "$night"
 run night CAMP003 "$night" --variant radar
 expect_rc night 3
-d="$work/night.dat"
+{ night_attack 3150 65; echo "frame 4550 quit"; } > "$work/early.kin"
+{ night_attack 3370 95; echo "frame 4770 quit"; } > "$work/late.kin"
+# Stopped just after the waypoint and left hovering where the autopilot's
+# turn had brought the nose, the wingman comes up to his place beside the
+# leader without flying into him (trace field 35: metres between them).
+{
+    sed -n '1,/key tap M/p' "$victory"
+    echo "frame 3450 key down LCtrl"
+    echo "+1 key tap A"
+    echo "+1 key up LCtrl"
+    echo "+1 key down Down"
+    echo "+100 key up Down"
+    echo "+1 key tap H"
+    echo "frame 4650 quit"
+} > "$work/idle3.kin"
+run early CAMP003 "$work/early.kin" --variant radar
+run late CAMP003 "$work/late.kin" --variant radar
+run idle3 CAMP003 "$work/idle3.kin" --variant radar
+expect_rc early 4
+expect_rc late 4
+expect_rc idle3 4
+for r in night early late idle3; do
+    closest=$(awk '$1 >= 3100 && $35 > 0 && (m == "" || $35 < m) { m = $35 } END { print m }' "$work/$r.trace")
+    echo "$r: the wingman came within $closest m"
+    awk -v c="${closest:-0}" 'BEGIN { exit !(c >= 20) }' || fail "$r: the wingman came within $closest m of the player"
+done
 grep -qxF "End kind: 0 (alive)" "$work/night.out" || fail "night: not down alive: $(cat "$work/night.out")"
-[ "$(kills "$d" 5)" = 1 ] && [ "$(kills "$d" 6)" = 1 ] ||
-    fail "night: the SAM site (group 5) killed $(kills "$d" 5) times, the fuel dump (group 6) $(kills "$d" 6)"
+for r in night early late; do
+    d="$work/$r.dat"
+    [ "$(kills "$d" 5)" = 1 ] && [ "$(kills "$d" 6)" = 1 ] ||
+        fail "$r: the SAM site (group 5) killed $(kills "$d" 5) times, the fuel dump (group 6) $(kills "$d" 6)"
+    [ "$(kills "$d" 1)" = 0 ] || fail "$r: the wingman was lost"
+    tail -1 "$work/$r.trace" | awk '{ exit !($13 != 3) }' || fail "$r: the helicopter was lost: $(tail -1 "$work/$r.trace")"
+    score_adds_up "$r" "$camp003_worth"
+done
 
 # ---------------------------------------------------------------- what kn tells the player
 # The first line after the exit code says how the mission went; the losses

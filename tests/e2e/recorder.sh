@@ -153,9 +153,9 @@ sys.exit(1 if bad else 0)
 P
 
 # ---------------------------------------------------------------- playback
-# The trace without its last field, the count of frames presented: the
+# The trace without field 34, the count of frames presented: the
 # playback's pane and boxes present frames of their own.
-played() { awk '{ NF--; print }' "$1"; }
+played() { awk '{ $34 = ""; print }' "$1"; }
 # same NAME: the playback's trace is the recording's, line for line.
 same() {
     cmp -s <(played "$work/record.trace") <(played "$work/$1.trace") ||

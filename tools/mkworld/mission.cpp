@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "god/flowasm.h"
@@ -101,11 +103,6 @@ objective 6 when GE 1 priority 10 required 1 value 6
 # The tanks guarding it: three of four, not required.
 objective 4 when GE 3 priority 5 required 0 value 4
 
-# Points for the score word, K[31]; kills already score through their value.
-score 6 when GE 1 add 250
-score 5 when GE 1 add 100
-score 7 when GE 1 add 150
-
 # Success rank: failed while the bunker stands (F+), a plain success when the
 # wingman is lost (S), S+ otherwise. The player's own loss ends the mission
 # by its end kind (shot down, crashed), not through the flow.
@@ -127,7 +124,6 @@ rank 8 when GE 1 rank 3 points 10
 // CAMP002: both gunships down is the mission.
 constexpr const char* kAmbushFlowSource = R"(
 objective 7 when GE 2 priority 10 required 1 value 7
-score 7 when GE 2 add 200
 rank 7 when LT 2 rank 0 points 0
 rank 7 when GE 2 rank 3 points 100
 rank 8 when GE 1 rank 3 points 50
@@ -139,14 +135,41 @@ constexpr const char* kNightFlowSource = R"(
 objective 5 when GE 1 priority 10 required 1 value 5
 objective 6 when GE 1 priority 9 required 1 value 6
 objective 4 when GE 2 priority 5 required 0 value 4
-score 5 when GE 1 add 200
-score 6 when GE 1 add 200
 rank 5 when LT 1 rank 0 points 0
 rank 6 when LT 1 rank 0 points 0
 rank 1 when GE 1 rank 2 points 0
 rank 4 when GE 2 rank 3 points 50
 rank 6 when GE 1 rank 3 points 100
 )";
+
+// The score lines of a mission's FLOW. Once any score line holds, the score
+// word it rebuilds every frame replaces the points the kills added, so a
+// mission that scores through its FLOW scores every kill there: a line for
+// each kill of each enemy group, worth the unit's own value. Each further
+// kill then raises the score by that unit's worth, whatever was hit first.
+struct ScoredGroup {
+    int32_t group;
+    int32_t units;
+    int32_t value;
+};
+std::string WithKillScores(const char* flow, std::initializer_list<ScoredGroup> groups) {
+    std::string source = flow;
+    source += "# Every kill of an enemy unit: its value (the score word).\n";
+    int32_t total = 0;
+    for (const ScoredGroup& g : groups)
+        for (int32_t n = 1; n <= g.units; ++n) {
+            source += "score " + std::to_string(g.group) + " when GE " + std::to_string(n) + " add " +
+                      std::to_string(g.value) + "\n";
+            total += g.value;
+        }
+    // The score word's additions work on its low 11 bits: a total of 2048
+    // or more would wrap round to a lower score.
+    if (total >= 2048) {
+        std::fprintf(stderr, "mkworld: the kill scores add up to %d, above the score word's 2047\n", total);
+        std::abort();
+    }
+    return source;
+}
 
 constexpr int kRangeTargets = 2;
 constexpr uint8_t kRangeTargetType = 18;   // a second-side truck
@@ -372,7 +395,13 @@ std::string Cp437(const std::string& utf8) {
 }  // namespace
 
 const std::string& DemoFlowSource() {
-    static const std::string source = kFlowSource;
+    static const std::string source =
+        WithKillScores(kFlowSource, {{kTankGroup, kTankCount, kTankScore},
+                                     {kSamGroup, 1, kSamScore},
+                                     {kBunkerGroup, 1, kBunkerScore},
+                                     {kGunshipGroup, 1, kGunshipScore},
+                                     {kJetGroup, 1, kJetScore},
+                                     {kFlakGroup, 1, kFlakScore}});
     return source;
 }
 
@@ -485,7 +514,7 @@ MissionDesc AmbushMission() {
     Theatre(m);
     m.wind = {kWindEast, 0, 0};
     m.skyPalette = 1;
-    m.flow = AssembledFlow(kAmbushFlowSource, "CAMP002");
+    m.flow = AssembledFlow(AmbushFlowSource(), "CAMP002");
     m.prog = bank.bytes;
     // The basic model's one-MFD cockpit: the radar-warning scope shows the
     // gunships and the jet as they come.
@@ -535,7 +564,8 @@ MissionDesc AmbushMission() {
 }
 
 const std::string& AmbushFlowSource() {
-    static const std::string source = kAmbushFlowSource;
+    static const std::string source =
+        WithKillScores(kAmbushFlowSource, {{kGunshipGroup, 2, kGunshipScore}, {kJetGroup, 1, kJetScore}});
     return source;
 }
 
@@ -546,6 +576,17 @@ namespace {
 constexpr int32_t kNightSamX = 10500, kNightSamY = 13800;
 constexpr int32_t kNightDumpX = 11200, kNightDumpY = 14200;
 constexpr int32_t kNightTanks = 3;
+// The attack position, the route's third waypoint, lies on this side of the
+// line 3.5 km south-west of the SAM site: there a helicopter hovering at
+// 100 ft is below what the site's radar sees (10 m plus 10 m a kilometre),
+// while the fire-control radar and its Hellfires reach the site and the dump.
+// The leg into it passes the site 70 degrees to the right, so the site's
+// radar, which sees a helicopter lower while it flies towards the site, does
+// not find it on the way in either; the player stops, turns right onto the
+// site, and the wingman's place on the right then lies behind the line of
+// fire. The run-in point starts that leg 1.8 km back.
+constexpr int32_t kNightAttackX = 8025, kNightAttackY = 11325;
+constexpr int32_t kNightRunInX = 8786, kNightRunInY = 9694;
 // Dusk falls: from a fading light (darkness 10 of 31) one step darker every
 // 20 s to 24, under a grey overcast (greying 8, also light turbulence).
 constexpr uint8_t kDuskDarkness = 10, kNightDarkness = 24;
@@ -567,7 +608,7 @@ MissionDesc NightMission() {
     m.fadeRate1 = kSecondsPerDarkerStep;
     m.fadeTarget1 = kNightDarkness;
     m.fadeLevel2 = m.fadeTarget2 = kOvercast;
-    m.flow = AssembledFlow(kNightFlowSource, "CAMP003");
+    m.flow = AssembledFlow(NightFlowSource(), "CAMP003");
     m.prog = bank.bytes;
     for (const char* chunk : {"PLYA", "PLYL"}) m.objects.push_back(Player(chunk, bank));
     for (const char* chunk : {"WNGA", "WNGL"}) m.objects.push_back(Wingman(chunk));
@@ -585,8 +626,8 @@ MissionDesc NightMission() {
         m.objects.push_back(o);
     }
     m.imsnName = "NIGHT";
-    m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, 9000, 10500, "LINE"),
-              Waypoint(0, kNightSamX - 1500, kNightSamY - 1500, "TARGET"), Waypoint(0, kPadX, kHomeY, "HOME")};
+    m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, kNightRunInX, kNightRunInY, "IP"),
+              Waypoint(0, kNightAttackX, kNightAttackY, "TARGET"), Waypoint(0, kPadX, kHomeY, "HOME")};
     m.briefings = {
         "<H1>Operation Nightfall</H1>"
         "<P><B>Unit:</B> @</P>"
@@ -594,7 +635,8 @@ MissionDesc NightMission() {
         "and the fuel dump beside it across the line to the north-east.</P>"
         "<H2>Enemy</H2><P>Three tanks guard the dump. The SAM site covers six kilometres; its ring is on the "
         "map. It is dark by the time you are there: use the radar and the night vision.</P>"
-        "<H2>Route</H2><P>Waypoint 2 crosses the line, waypoint 3 is the attack position. Return to the pad.</P>",
+        "<H2>Route</H2><P>Waypoint 2 is the run-in point, waypoint 3 the attack position on our side of the "
+        "line, 3.5 km from the SAM site: hover there low, turn onto the site and fire. Return to the pad.</P>",
         Cp437("<H1>Opération Crépuscule</H1>"
               "<P><B>Unité :</B> @</P>"
               "<H2>Mission</H2><P>Patrouille Kestrel, avec radar : au crépuscule, sous un plafond bas, "
@@ -610,7 +652,8 @@ MissionDesc NightMission() {
 }
 
 const std::string& NightFlowSource() {
-    static const std::string source = kNightFlowSource;
+    static const std::string source = WithKillScores(
+        kNightFlowSource, {{kSamGroup, 1, kSamScore}, {kBunkerGroup, 1, kBunkerScore}, {kTankGroup, kNightTanks, kTankScore}});
     return source;
 }
 

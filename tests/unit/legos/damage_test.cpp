@@ -289,6 +289,7 @@ TEST_F(PlayerDamageTest, DestroyedRotorShootsThePlayerDown) {
     EXPECT_EQ(d_->burning, 1);
     EXPECT_EQ(PlayerSlotOf(player_)->movement->groundState, 3);
     EXPECT_EQ(gControlBlock.endKind, MissionEnd_ShotDown);
+    EXPECT_EQ(d_->shotDown, 1) << "the end check keeps the shoot-down";
     EXPECT_EQ(player_->deletionTime, GameTime);
     // The loss ends the mission by its end kind: it counts in no group and
     // scores nothing, however many frames the helicopter goes on being updated.
@@ -307,6 +308,7 @@ TEST_F(PlayerDamageTest, CrashOnTheGroundEndsTheMissionAsCrashed) {
     plyrdamg_Update(d_);
     plyrdamg_Update(d_);
     EXPECT_EQ(gControlBlock.endKind, MissionEnd_Crashed);
+    EXPECT_EQ(d_->shotDown, 0) << "a crash is no shoot-down";
     EXPECT_EQ(gControlBlock.counters.K[0], 0);
     EXPECT_EQ(player_->deletionTime, GameTime);
 }

@@ -87,11 +87,14 @@ TEST_F(DemoMissionFile, FlowIsWonByTheBunker) {
         int32_t complete, rank, gs, score;
     } cases[] = {
         {"nothing done", 0, 0, 0, 0, 0, 0, 0, RANK_FPLUS, 0, 0},
-        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_FPLUS, 100, 0},
-        {"bunker destroyed", 1, 0, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 250},
-        {"bunker, the player's group counted", 1, 1, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 250},
-        {"bunker, wingman lost", 1, 0, 1, 0, 0, 0, 1, RANK_S, 0, 250},
-        {"everything destroyed", 1, 0, 0, 4, 1, 1, 1, RANK_SPLUS, 225, 500},
+        // Every kill scores its unit's worth: a tank 50, the SAM site 150,
+        // the bunker 500, the gunship 300.
+        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_FPLUS, 100, 200},
+        {"bunker destroyed", 1, 0, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 500},
+        {"bunker, the player's group counted", 1, 1, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 500},
+        {"bunker, wingman lost", 1, 0, 1, 0, 0, 0, 1, RANK_S, 0, 500},
+        {"bunker and a tank", 1, 0, 0, 1, 0, 0, 1, RANK_SPLUS, 0, 550},
+        {"everything destroyed", 1, 0, 0, 4, 1, 1, 1, RANK_SPLUS, 225, 1150},
     };
     for (const Case& c : cases) {
         gControlBlock = ControlBlock{};
@@ -142,15 +145,15 @@ TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
     struct Case {
         const char* file;
         std::vector<std::pair<int32_t, int32_t>> kills;   // group, count
-        int32_t complete, rank;
+        int32_t complete, rank, score;
     } cases[] = {
-        {"CAMP002", {}, 0, RANK_FPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_FPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 2}}, 1, RANK_SPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_SPLUS},
-        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_FPLUS},
-        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_FPLUS},
-        {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS},
+        {"CAMP002", {}, 0, RANK_FPLUS, 0},
+        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_FPLUS, 300},
+        {"CAMP002", {{mkworld::kGunshipGroup, 2}}, 1, RANK_SPLUS, 600},
+        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_SPLUS, 600},
+        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_FPLUS, 150},
+        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_FPLUS, 500},
+        {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS, 650},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " with " + std::to_string(c.kills.size()) + " groups killed");
@@ -168,6 +171,7 @@ TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
         MissionFlowEvaluate();
         EXPECT_EQ(gFlowBlock.Complete, c.complete);
         EXPECT_EQ(gFlowBlock.SuccessRank, c.rank);
+        EXPECT_EQ(gControlBlock.counters.K[kScoreGroup], c.score);
     }
     // The last file read is CAMP003's.
     EXPECT_EQ(PaletteFade.level1, 10);
