@@ -186,7 +186,9 @@ held() {
     saved=$(find "$work/$1.frames" -name '*.bmp' | wc -l)
     [ $((saved * 500)) -gt $(($(lines "$work/$1.trace") + 1000)) ]
 }
-ctrl "frame 5" P > "$work/pause-term.kin"
+# A paused playback with nothing left to read ends on its own (exit 10) once the
+# wait limit passes: the pointer moves now and then to keep it waiting.
+{ ctrl "frame 5" P; for i in $(seq 200); do printf '+400 mouse move %d 100\n' $((100 + i % 2)); done; } > "$work/pause-term.kin"
 signalled pause-term TERM held --mission demo.rcd
 : > "$work/pictures-term.kin"
 signalled pictures-term TERM running --tutor
