@@ -25,6 +25,70 @@ bool TableOk(const AeroTable& t, int first, std::string* error) {
     return true;
 }
 
+// How the model reads each word.
+enum class Kind { kFloat, kFix, kInt, kUnused };
+
+Kind KindOf(int word) {
+    switch (word) {
+    case 13:
+    case 99:
+        return Kind::kUnused;
+    case AERO_TORQUE:
+    case AERO_SPEED_SCALE:
+    case AERO_LOAD_UPPER:
+    case AERO_LOAD_LOWER:
+    case AERO_AUTOPILOT_PITCH:
+    case AERO_COORDINATION_GAIN:
+    case AERO_AUTOPILOT_HEIGHT:
+    case AERO_AUTOPILOT_CLIMB:
+    case AERO_AUTOPILOT_LOOKAHEAD:
+    case AERO_TOUCHDOWN_VERTICAL:
+    case AERO_TOUCHDOWN_LATERAL:
+    case AERO_TOUCHDOWN_FORWARD:
+        return Kind::kFix;
+    case AERO_GROUND_HEIGHT:
+    case AERO_LOW_BAND:
+        return Kind::kInt;
+    default:
+        return Kind::kFloat;
+    }
+}
+
+// The coefficients are of the order of 1e-4 to 1e2; one past a million only
+// overflows the model's 16.16 conversions.
+constexpr float kLargestCoefficient = 1e6f;
+
+bool FloatOk(const AeroTable& t, int word, std::string* error) {
+    const float v = t.Float(word);
+    if (!std::isfinite(v)) return Fail(error, "word " + std::to_string(word) + " is not a number");
+    if (std::fabs(v) > kLargestCoefficient)
+        return Fail(error, "word " + std::to_string(word) + " (" + std::to_string(v) + ") is out of range");
+    return true;
+}
+
+// Every word the model reads: numbers within range, and the Fixed and
+// integer words that the model divides by or counts with above 0 or not
+// negative.
+bool WordsOk(const AeroTable& t, std::string* error) {
+    for (int n = 0; n < kAeroWords; ++n) {
+        const bool inTable = (n >= AERO_LIFT_TABLE && n < AERO_LIFT_TABLE + kAeroTableWords) ||
+                             (n >= AERO_INFLOW_TABLE && n < AERO_INFLOW_TABLE + kAeroTableWords);
+        if (inTable || KindOf(n) != Kind::kFloat) continue;
+        if (!FloatOk(t, n, error)) return false;
+    }
+    for (int first : {AERO_LIFT_TABLE, AERO_INFLOW_TABLE})
+        for (int i = 0; i < t.Int(first); ++i)
+            if (!FloatOk(t, first + 3 + i, error)) return false;
+    if (t.Fix(AERO_SPEED_SCALE) <= 0) return Fail(error, "the speed scale (word 28) is not above 0");
+    if (t.Fix(AERO_LOAD_UPPER) <= t.Fix(AERO_LOAD_LOWER)) return Fail(error, "the load limits (words 39, 40) are reversed");
+    for (int w : {AERO_TORQUE, AERO_AUTOPILOT_LOOKAHEAD, AERO_TOUCHDOWN_VERTICAL, AERO_TOUCHDOWN_LATERAL,
+                  AERO_TOUCHDOWN_FORWARD})
+        if (t.Fix(w) < 0) return Fail(error, "word " + std::to_string(w) + " is below 0");
+    for (int w : {AERO_GROUND_HEIGHT, AERO_LOW_BAND})
+        if (t.Int(w) < 0) return Fail(error, "word " + std::to_string(w) + " is below 0");
+    return true;
+}
+
 }  // namespace
 
 float AeroTable::Float(int word) const {
@@ -78,10 +142,11 @@ bool AeroTableRead(const std::string& bytes, AeroTable* table, std::string* erro
         for (int b = 3; b >= 0; --b) w = (w << 8) | static_cast<uint8_t>(bytes[static_cast<size_t>(4 * n + b)]);
         t.words[n] = w;
     }
-    if (!TableOk(t, AERO_LIFT_TABLE, error) || !TableOk(t, AERO_INFLOW_TABLE, error)) return false;
-    if (!(t.Float(AERO_THRUST) > 0.0f)) return Fail(error, "the thrust word is not above 0");
-    if (t.Float(AERO_GROUND_BALANCE) == 0.0f || !std::isfinite(t.Float(AERO_GROUND_BALANCE)))
-        return Fail(error, "the ground-balance word is 0");
+    std::string why;
+    bool ok = TableOk(t, AERO_LIFT_TABLE, &why) && TableOk(t, AERO_INFLOW_TABLE, &why) && WordsOk(t, &why);
+    if (ok && !(t.Float(AERO_THRUST) > 0.0f)) ok = Fail(&why, "the thrust word is not above 0");
+    if (ok && t.Float(AERO_GROUND_BALANCE) == 0.0f) ok = Fail(&why, "the ground-balance word is 0");
+    if (!ok) return Fail(error, "ZU64AERO.DAT: " + why);
     *table = t;
     return true;
 }

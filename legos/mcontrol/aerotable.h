@@ -103,8 +103,11 @@ struct AeroTable {
 
 // The file's 448 bytes.
 std::string AeroTableImage(const AeroTable& table);
-// Reads the file's bytes into the table; false with the reason for a size
-// other than 448 bytes or a table the model cannot look up (count outside
-// 2..22, a step not above 0), a thrust word not above 0 (the hover
+// Reads the file's bytes into the table; false with the reason, naming the
+// file, for a size other than 448 bytes or a table the model cannot look up
+// (count outside 2..22, a step not above 0), any float word or table value
+// that is not a number or beyond a million, a speed scale not above 0,
+// reversed load limits, a negative torque, look-ahead, touchdown weight,
+// ground-effect height or low band, a thrust word not above 0 (the hover
 // collective divides by it) or a ground-balance word of 0 (a divisor).
 bool AeroTableRead(const std::string& bytes, AeroTable* table, std::string* error);

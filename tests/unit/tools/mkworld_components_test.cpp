@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -531,12 +532,28 @@ TEST(AeroTableRead, RefusesWhatTheModelCannotUse) {
         {"steps past the largest float", with(AERO_LIFT_TABLE + 2, floatBits(1e38f))},
         {"no thrust", with(AERO_THRUST, 0)},
         {"zero ground balance", with(AERO_GROUND_BALANCE, 0)},
+        // Any word the model reads, not only the divisors: a NaN damping word
+        // crashed the parked helicopter at its first frame.
+        {"NaN pitch damping", with(AERO_PITCH_DAMPING, floatBits(std::nanf("")))},
+        {"infinite weight", with(AERO_WEIGHT, floatBits(INFINITY))},
+        {"NaN hover-hold gain", with(AERO_HOLD_SPEED_GAIN, floatBits(std::nanf("")))},
+        {"NaN in the inflow table", with(AERO_INFLOW_TABLE + 5, floatBits(std::nanf("")))},
+        {"side force beyond a million", with(AERO_SIDE_FORCE, floatBits(-2e6f))},
+        {"zero speed scale", with(AERO_SPEED_SCALE, 0)},
+        {"reversed load limits", with(AERO_LOAD_UPPER, static_cast<uint32_t>(-0x10000))},
+        {"negative touchdown weight", with(AERO_TOUCHDOWN_FORWARD, static_cast<uint32_t>(-1))},
+        {"negative ground-effect height", with(AERO_GROUND_HEIGHT, static_cast<uint32_t>(-1))},
     };
     for (const auto& c : cases) {
         AeroTable t{};
         std::string error;
         EXPECT_FALSE(AeroTableRead(c.bytes, &t, &error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(error.rfind("ZU64AERO.DAT", 0), 0u) << c.what << ": " << error;
+    }
+    // A NaN past a table's count, in the words the model never reads, is no fault.
+    {
+        AeroTable t{};
+        EXPECT_TRUE(AeroTableRead(with(AERO_LIFT_TABLE + kAeroTableWords - 1, floatBits(std::nanf(""))), &t, nullptr));
     }
     AeroTable t{};
     EXPECT_TRUE(AeroTableRead(good, &t, nullptr));
