@@ -27,14 +27,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
 
-# A display number nobody uses.
-for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp > "$work/xvfb.txt" 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X${display#:}" ] || skip "Xvfb did not start: $(cat "$work/xvfb.txt")"
+. "$src/tests/e2e/tools/xvfb.sh"
+start_xvfb
 
 export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy
 unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
