@@ -37,6 +37,10 @@ class HeliFlight : public World {
 protected:
     void SetUp() override {
         World::SetUp();
+        savedType_ = aTypeHelicopter[0];
+        savedGravity_ = Environment.gravity;
+        savedStep_ = MovementStep;
+        savedFrameTime_ = FrameTime;
         ControlBlockClearScores(&gControlBlock);
         aTypeHelicopter[0] = AttackType();
         Environment.gravity = kDefaultGravity;
@@ -46,6 +50,19 @@ protected:
         FrameTime = 3276;
         GmstHoldFlag = 0;
     }
+    // Later fixtures load the demo mission over these and expect its frame
+    // step (a rocket pair per step): leave them as they were found.
+    void TearDown() override {
+        aTypeHelicopter[0] = savedType_;
+        Environment.gravity = savedGravity_;
+        MovementStep = savedStep_;
+        FrameTime = savedFrameTime_;
+        World::TearDown();
+    }
+    HelicopterType savedType_{};
+    Fixed savedGravity_ = 0;
+    Fixed savedStep_ = 0;
+    Fixed savedFrameTime_ = 0;
 
     // An AI helicopter on the ground at (x, y) with the route given.
     WorldObject* Helicopter(int32_t x, int32_t y, const std::vector<FixVector>& route, int32_t group = 3) {
