@@ -12,20 +12,14 @@ mixbands.py steps MIX.wav FROM TO LO HI
 mixbands.py quiet MIX.wav FROM TO
     the loudest 0.1 s between seconds FROM and TO, in dB of full scale
 """
-import array
 import math
 import sys
-import wave
+
+import mixstats
 
 
 def read(path):
-    w = wave.open(path)
-    if w.getsampwidth() != 2 or w.getnchannels() != 2:
-        sys.exit("mixbands: %s is not 16-bit stereo" % path)
-    rate = w.getframerate()
-    samples = array.array("h", w.readframes(w.getnframes()))
-    if sys.byteorder == "big":
-        samples.byteswap()
+    rate, samples = mixstats.read(path)
     return rate, Mono(samples)
 
 
