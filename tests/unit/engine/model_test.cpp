@@ -233,6 +233,39 @@ TEST_F(ModelDraw, OneSidedFacesAreCulledByTheirExactScreenWinding) {
     EXPECT_EQ(drawn, 5);
 }
 
+TEST_F(ModelDraw, FacesSpanningTheScreenManyTimesOverKeepTheirWinding) {
+    // A triangle on the near plane (depth 64) reaching 8,384,512 units to
+    // either side: x 256 gives screen positions of +/-(2^31 - 2^20) in 1/256
+    // pixels, so the winding's product of the two long sides is
+    // (2^32 - 2^21)^2 = 2^64 - 2^54 + 2^42, beyond 64 bits, against a short
+    // side's product of 16 x 256 squared = 2^24. Held in 64 bits the long
+    // product would come out -2^54 + 2^42 and each answer would flip.
+    constexpr int32_t kFar = (1 << 23) - (1 << 12), kStep = 16;
+    struct Case {
+        const char* what;
+        int32_t corner[3][2];   // model x and z
+        bool culled;
+    };
+    const Case cases[] = {
+        // On the screen top right, top left, bottom left: anticlockwise, the back.
+        {"the back", {{kFar, kFar - kStep}, {-kFar, kFar}, {-kFar + kStep, -kFar}}, true},
+        {"the front", {{-kFar + kStep, -kFar}, {-kFar, kFar}, {kFar, kFar - kStep}}, false},
+    };
+    for (const Case& k : cases) {
+        ModelBuilder b;
+        std::vector<int32_t> corners;
+        for (const auto& c : k.corner) corners.push_back(b.Vertex(c[0], 0, c[1]));
+        b.Shaded(corners, kRed, 0, false);
+        Loaded m(b.SplyFile());
+        ASSERT_EQ(m.result, 0) << k.what;
+        // Only queued: whether it is drawn is the question, not how.
+        frame_arena.Reset();
+        ItemVertexPoolReset();
+        m.mesh.Draw(render_view, kFixIdentity, {0, 64, 0}, 64);
+        EXPECT_EQ(frame_arena.count, k.culled ? 0 : 1) << k.what;
+    }
+}
+
 TEST_F(ModelDraw, LinesAndDiscs) {
     ModelBuilder b;
     const int32_t a = b.Vertex(-300, 0, 0), c = b.Vertex(300, 0, 0), d = b.Vertex(0, 0, 200);

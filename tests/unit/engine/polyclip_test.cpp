@@ -153,6 +153,32 @@ TEST(PolyClipDeathTest, MoreThanTenVerticesEndTheProgram) {
                 "PolyClipToBox\\(\\): too many vertices: 11 \\(max=16-6\\)");
 }
 
+// One pass of a polygon whose corners lie in turn inside and beyond x <= 10:
+// 73 corners (37 inside, 72 crossing edges) come back as 109, all a polygon
+// holds; 74 could come back as 111, so the pass refuses them.
+TEST(PolyClipDeathTest, OnePassTakesSeventyThreeVerticesAndNoMore) {
+    auto zigzag = [](int32_t n) {
+        PolyVertPolygon p{};
+        p.count = n;
+        p.mask = kPvSx | kPvSy | kPvSz | kPvSw;
+        for (int32_t i = 0; i < n; ++i) p.v[i] = V(i % 2 ? 20 : 0, i, 5);
+        return p;
+    };
+    const PolyVertPolygon in = zigzag(73);
+    PolyVertPolygon out{};
+    ClipToPlane(&in, &out, 0, 1, 10);
+    ASSERT_EQ(out.count, 109);
+    EXPECT_EQ(out.v[0][kPiSx], 0);
+    EXPECT_EQ(out.v[1][kPiSx], 10);
+    EXPECT_EQ(out.v[107][kPiSx], 10);
+    EXPECT_EQ(out.v[108][kPiSx], 0);
+    // Refused on the count alone, even wholly inside.
+    PolyVertPolygon more = zigzag(74);
+    for (int32_t i = 0; i < more.count; ++i) more.v[i][kPiSx] = 0;
+    EXPECT_EXIT(ClipToPlane(&more, &out, 0, 1, 10), ::testing::ExitedWithCode(1),
+                "ClipToPlane\\(\\): too many vertices: 74 \\(max=73\\)");
+}
+
 }  // namespace
 
 namespace {

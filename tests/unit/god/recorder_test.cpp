@@ -11,6 +11,7 @@
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/recorder.h"
+#include "graphics/video.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "tests/support/tempdir.h"
@@ -133,6 +134,58 @@ TEST_F(RecorderTest, PlaybackTakesTheRecordedStickModifiersAndCommands) {
     EXPECT_EQ(RecorderFrameGameTime(), 2 * 3276);
     EXPECT_EQ(JoyState.y, 99);
     EXPECT_EQ(KeyShiftHeld, 0);
+}
+
+// A recorded frame's time may stay or move on by up to five seconds (times
+// the time compression); one that runs back or leaps further is damage: the
+// playback ends at the frame before it, through the end-of-recording
+// question (which reads as "end the mission" while no screen is up), and
+// nothing waits for the damaged time.
+TEST_F(RecorderTest, PlaybackEndsAtAFrameTimeThatRunsBackOrLeapsAhead) {
+    struct Case {
+        const char* what;
+        Fixed step;            // the second frame's time after the first's
+        int16_t compression;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"a frame on", 3276, 1, true},
+        {"the same time", 0, 1, true},
+        {"five seconds on", 5 * kFixOne, 1, true},
+        {"a step past five seconds", 5 * kFixOne + 1, 1, false},
+        {"ten seconds at double speed", 10 * kFixOne, 2, true},
+        {"past ten seconds at double speed", 10 * kFixOne + 1, 2, false},
+        {"a step back", -1, 1, false},
+        {"an hour on", 3600 * kFixOne, 1, false},
+    };
+    const GraphicsState savedGraphics = Graphics;
+    Graphics.window = nullptr;
+    Graphics.pane = nullptr;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        GameTime = 0;
+        Frame(InputRecord{});
+        GameTime += k.step;
+        RecorderWriteFrame(InputRecord{});
+        Frame(InputRecord{});
+        RecorderStopRecording();
+
+        PlaybackFlag = 1;
+        TimeCompression = 1;
+        RecorderOpenFile(nullptr);
+        ASSERT_EQ(PlaybackFlag, 1);
+        RecorderFetchFrame();
+        ASSERT_EQ(RecorderFrameGameTime(), 3276);
+        TimeCompression = k.compression;
+        RecorderFetchFrame();
+        EXPECT_EQ(PlaybackFlag, k.plays ? 1 : 0);
+        EXPECT_EQ(MissionEndFlag, k.plays ? 0 : 1);
+        EXPECT_EQ(RecorderFrameGameTime(), k.plays ? 3276 + k.step : 3276);
+        TimeCompression = 1;
+        TearDown();
+    }
+    Graphics = savedGraphics;
 }
 
 }  // namespace
