@@ -174,29 +174,35 @@ TEST_F(DrawSpanTest, PerspectiveUsesTheExactWidthAndTheDitherFlag) {
     }
 }
 
+// 32 pixels from u = 0, v = 0, 1 / depth 1 to u = 32, v = 7 (over depth),
+// 1 / depth 0.25: at pixel i (t = i / 32) the exact texel is
+// (32 t, 7 t) / (1 - 0.75 t). Each segment of 2^n pixels starts exactly and
+// steps evenly, its second half restarting from the mean of its ends.
+// Four-pixel segments start exactly at pixels 4, 8 and 24: (4.41, 0.97),
+// (9.85, 2.15), (54.86, 12.0). Sixteen-pixel segments (ends (0, 0), (25.6,
+// 5.6), (128, 28)) step 1.6 and 0.35 a pixel: (6.4, 1.4) at pixel 4, the
+// midpoint (12.8, 2.8) at 8, the next midpoint (76.8, 16.8) at 24. Both are
+// exact at pixel 16: (25.6, 5.6).
 TEST_F(DrawSpanTest, PerspectiveSegmentsFollowTheTerrainsStep) {
-    auto draw = [&](int32_t log2) {
-        SetPerspectiveStep(log2);
+    auto texel = [](int u, int v) { return (u & 15) | (v & 15) << 4; };
+    const struct {
+        int32_t log2;
+        int at[5][2];   // the texel at pixels 0, 4, 8, 16 and 24
+    } cases[] = {
+        {2, {{0, 0}, {4, 0}, {9, 2}, {25, 5}, {54, 12}}},
+        {4, {{0, 0}, {6, 1}, {12, 2}, {25, 5}, {76, 16}}},
+    };
+    const int pixels[5] = {0, 4, 8, 16, 24};
+    for (const auto& c : cases) {
+        SetPerspectiveStep(c.log2);
         GuardedRow row(32);
         DrawSpan(Polygon(kRenderPerspective, 0, page.At(0, 0)), PEdge(0, 0, 0, 1), PEdge(32 * kOne, 32, 7, 0.25f),
                  row.data());
-        PerspectiveSpanParams p;
-        p.step_log2 = log2;
-        p.width = 32;
-        p.count = 32;
-        p.left_r = 1;
-        p.right_u = 32;
-        p.right_v = 7;
-        p.right_r = 0.25f;
-        p.texture = page.At(0, 0);
-        GuardedRow direct(32);
-        p.destination = direct.data();
-        p.colour_table = ct.t;
-        DrawPerspectiveSpan(p);
-        EXPECT_EQ(row.Pixels(), direct.Pixels()) << log2;
-        return row.Pixels();
-    };
-    EXPECT_NE(draw(2), draw(4));
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(row.Pixels()[static_cast<size_t>(pixels[k])], 255 - texel(c.at[k][0], c.at[k][1]))
+                << "step " << c.log2 << ", pixel " << pixels[k];
+        EXPECT_TRUE(row.GuardsIntact());
+    }
     SetPerspectiveStep(4);
 }
 

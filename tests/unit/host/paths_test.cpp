@@ -2,10 +2,14 @@
 
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -132,11 +136,48 @@ TEST(DosPaths, WritesReuseTheOnDiskName) {
     EXPECT_FALSE(dir.exists("Other.log"));
 }
 
+// The free bytes a file system gives a user, as df shows them.
+uint64_t UserFreeBytes(const std::string& native) {
+    struct statvfs sv;
+    if (statvfs(native.c_str(), &sv) != 0) return UINT64_MAX;
+    return uint64_t{sv.f_bavail} * sv.f_frsize;
+}
+
+// The free space is that of the file system the path lies in (of its
+// nearest folder that exists), as a 64-bit figure; the handle limit is the
+// process's own.
 TEST(DosPaths, DiskAndHandleFigures) {
     TempDir dir;
+    ASSERT_EQ(symlink("/proc", "elsewhere"), 0);   // a file system with no free bytes
+    for (const char* path : {".", "no\\such\\dir\\file"}) {
+        // Others write to the disk meanwhile: the figure lies between two
+        // looks taken around it (tried a few times).
+        bool between = false;
+        uint64_t got = 0, lo = 0, hi = 0;
+        for (int attempt = 0; attempt < 5 && !between; ++attempt) {
+            const uint64_t a = UserFreeBytes(dir.path());
+            got = host::DiskFreeBytes(path);
+            const uint64_t b = UserFreeBytes(dir.path());
+            lo = std::min(a, b);
+            hi = std::max(a, b);
+            between = got >= lo && got <= hi;
+        }
+        EXPECT_TRUE(between) << path << ": " << got << " outside " << lo << ".." << hi;
+    }
     EXPECT_GT(host::DiskFreeBytes("."), 0u);
-    EXPECT_GT(host::DiskFreeBytes("no\\such\\dir\\file"), 0u);
-    EXPECT_GE(host::FileHandleLimit(), 30);
+    EXPECT_EQ(host::DiskFreeBytes("ELSEWHERE\\no\\such\\file"), 0u);
+    EXPECT_EQ(host::DiskFreeBytes("elsewhere"), 0u);
+
+    struct rlimit kept;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &kept), 0);
+    for (rlim_t limit : {rlim_t{40}, rlim_t{77}}) {
+        if (kept.rlim_max != RLIM_INFINITY && limit > kept.rlim_max) continue;
+        struct rlimit low = kept;
+        low.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        EXPECT_EQ(host::FileHandleLimit(), static_cast<int>(limit));
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &kept), 0);
 }
 
 // The temporary file name of a whole-file replace made by process `pid`.

@@ -17,6 +17,7 @@
 #include "legos/mcontrol/plyrmcon.h"
 #include "legos/wcontrol/wcon.h"
 #include "objects/objects.h"
+#include "platform/random.h"
 #include "tests/support/enginetree.h"
 #include "tests/support/modelfix.h"
 
@@ -279,11 +280,41 @@ TEST_F(Appear, PartsFlyOffAsDebrisAndEndOnTheGround) {
     appear_Destroy(s);
     int pieces = 0;
     for (const DebrisEntry& e : aDebris) pieces += e.node != nullptr;
-    EXPECT_EQ(pieces, 2);
+    ASSERT_EQ(pieces, 2);
+    ASSERT_TRUE(aDebris[0].node && aDebris[1].node);
+    // Launched by the generator's first six values after seed 1 (16838, 5758,
+    // 10113, 17515, 31051, 5627) at 2048 - r / 8 across and r / 16 up, units
+    // a second: (-56, 1329, 632) and (-141, -1833, 351). A sixteenth of a
+    // second takes 0.375 / 16 of the way across off and 1024 / 16 up, and
+    // moves each piece by what is left over the sixteenth, rounded down:
+    // (-54.6875, 1297.8515625, 568) moves (-4, 81, 35) and (-137.6953125,
+    // -1790.0390625, 287) moves (-9, -112, 17). Each turns 1/256 turn a way.
+    struct Launch {
+        Fixed velocity[3];
+        int32_t move[3];
+    };
+    const Launch launched[2] = {{{-3584000, 85056000, 568 * kFixOne}, {-4, 81, 35}},
+                                {{-9024000, -117312000, 287 * kFixOne}, {-9, -112, 17}}};
+    FixVector from[2];
+    FixAngles turned[2];
+    for (int k = 0; k < 2; ++k) {
+        from[k] = aDebris[k].node->offset;
+        turned[k] = aDebris[k].node->angles;
+    }
+    GameSeed(1);
+    FrameTime = kFixOne / 16;
     appear_DebrisUpdate();
-    for (const DebrisEntry& e : aDebris) {
-        if (!e.node) continue;
-        EXPECT_NE(e.velocity[2], 0);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const DebrisEntry& e = aDebris[k];
+        ASSERT_NE(e.node, nullptr);
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(e.velocity[a], launched[k].velocity[a]) << "axis " << a;
+        EXPECT_EQ(e.node->offset.x - from[k].x, launched[k].move[0]);
+        EXPECT_EQ(e.node->offset.y - from[k].y, launched[k].move[1]);
+        EXPECT_EQ(e.node->offset.z - from[k].z, launched[k].move[2]);
+        EXPECT_EQ(e.node->angles.heading - turned[k].heading, 0x01000000u);
+        EXPECT_EQ(e.node->angles.pitch - turned[k].pitch, 0x01000000u);
+        EXPECT_EQ(e.node->angles.roll - turned[k].roll, 0x01000000u);
     }
     // A piece below the ground goes in its first update.
     appear_DebrisClear();

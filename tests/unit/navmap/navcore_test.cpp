@@ -203,12 +203,24 @@ TEST(NavMapWaypoints, ADraggedWaypointLandsAtTheWorldPointUnderIt) {
     Scales(kNavPictureLarge);
     NavMap_ScalesSet(&NavMap_Scales, 3);   // k = 2.375
     NavMap_ScrollToCentre(kWorld / 2, kWorld / 2);
+    // The centre, map pixel 512, less half the 128 map pixels the view
+    // spans: the view starts at map pixel 448, view pixel 448 x 2.375 = 1064.
+    EXPECT_EQ(navmap.scrollX, 1064);
+    EXPECT_EQ(navmap.scrollY, 1064);
     Route({{3000000, 3000000}, {3200000, 3100000}});
-    EXPECT_EQ(WayPnts[1].viewX, int32_t(3200000 / 6144.0f * 2.375f));
-    WayPoint_DragTo(1, navmap.scrollX + 100, navmap.scrollY + 50);
-    const float mx = float(navmap.scrollX + 100) / 2.375f, my = float(navmap.scrollY + 50) / 2.375f;
-    EXPECT_EQ(WayPnts[1].worldX, int32_t(mx * 6144.0f));
-    EXPECT_EQ(WayPnts[1].worldY, int32_t((1024.0f - my) * 6144.0f));
+    // 3200000 / 6144 = 520.83 map pixels, x 2.375 = 1236.98; north
+    // 3100000 / 6144 = 504.56 map pixels is row 1024 - 504.56 = 519.44, x
+    // 2.375 = 1233.68.
+    EXPECT_EQ(WayPnts[1].viewX, 1236);
+    EXPECT_EQ(WayPnts[1].viewY, 1233);
+    // Dropped at view (1164, 1114): map pixel 1164 / 2.375 = 490.105, world
+    // 490.105 x 6144 = 3011206.7; row 1114 / 2.375 = 469.053 is 554.947 map
+    // pixels north, world 3409596.6.
+    WayPoint_DragTo(1, 1164, 1114);
+    EXPECT_EQ(WayPnts[1].viewX, 1164);
+    EXPECT_EQ(WayPnts[1].viewY, 1114);
+    EXPECT_EQ(WayPnts[1].worldX, 3011206);
+    EXPECT_EQ(WayPnts[1].worldY, 3409596);
 }
 
 TEST(NavMapWaypoints, DraggingStopsAtTheViewAndTheFarClipMargin) {

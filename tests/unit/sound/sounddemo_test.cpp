@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tests/unit/sound/sound_fixture.h"
@@ -91,12 +92,39 @@ TEST(DemoEffects, OneShotsFadeOut) {
     }
 }
 
+// A stand-in call: 0.6 s of 16-bit mono at 11025 Hz, a tone of one pitch for
+// 0.3 s then one of another, pitches of 300..699 Hz taken from the name's
+// FNV-1a hash (h % 400 and (h >> 10) % 400 above 300), so that two calls
+// that differ by a letter sound different; faded in and out.
 TEST(DemoSpeech, WarningNamesMatchTheVoiceWarningsAndTonesDiffer) {
     InitVoiceWarnings();
     for (int n = 0; n < kVoiceWarnings; ++n) EXPECT_STREQ(DemoWarningSpeech[n].name, VoiceWarnings[n].name);
-    std::string a = DemoSpeechTone("btchrpml"), b = DemoSpeechTone("btchrpmh");
-    EXPECT_EQ(a.size(), 6615u * 2);
-    EXPECT_NE(a, b);
+    const struct {
+        const char* name;
+        double first, second;   // Hz
+    } calls[] = {{"btchrpml", 519, 624}, {"btchrpmh", 595, 562}, {"rwr6dt", 682, 433}};
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        const std::string tone = DemoSpeechTone(c.name);
+        ASSERT_EQ(tone.size(), 6615u * 2);
+        auto sample = [&](size_t i) {
+            return static_cast<int16_t>(static_cast<uint8_t>(tone[2 * i]) | static_cast<uint8_t>(tone[2 * i + 1]) << 8);
+        };
+        // The pitch from the sign changes within each half, away from its ends.
+        auto pitch = [&](size_t from, size_t to) {
+            int changes = 0;
+            for (size_t i = from + 1; i < to; ++i) changes += (sample(i - 1) < 0) != (sample(i) < 0);
+            return changes / 2.0 / (static_cast<double>(to - from) / 11025);
+        };
+        EXPECT_NEAR(pitch(220, 3087), c.first, 5);
+        EXPECT_NEAR(pitch(3528, 6395), c.second, 5);
+        int peak = 0;
+        for (size_t i = 0; i < 6615; ++i) peak = std::max(peak, std::abs(int{sample(i)}));
+        EXPECT_GT(peak, 8900);
+        EXPECT_LE(peak, 9000);
+        EXPECT_EQ(sample(0), 0);
+        EXPECT_LT(std::abs(int{sample(6614)}), 200);
+    }
 }
 
 TEST(DemoSpeech, RecordingsBecomeTheSpeechFormat) {
