@@ -141,22 +141,39 @@ TEST_F(MfdTest, EngineBarsRiseWithTheirValues) {
     EXPECT_GT(Ink(base.x - 1, base.y - 40, base.x + 1, base.y - 1), low + 60);
 }
 
+// A Hellfire unit shows "L" at (x - 1, y - 2) and "R" at (x - 1, y + 3) in
+// green on black; on the selected station they are drawn inverse within a
+// block of the inverse colour over x - 1..x + 2, y - 2..y + 7, except on a
+// side whose pylons are gone. Seen at the L's stroke (x - 1, y) and at the
+// block's point (x + 2, y) beside it.
 TEST_F(MfdTest, SelectedStationIsHighlightedExceptOnItsDamagedSide) {
     weapons_.stationCount = 2;
     weapons_.stations[1] = WeaponStation{6, 1, 1, {}};
     const CockpitXY a = c_.missileUnits[0], b = c_.missileUnits[4];
-    auto unit = [&](CockpitXY p) { return Area(p.x - 3, p.y - 3, p.x + 1, p.y + 8); };
-    weapons_.currentStation = 0;
-    Show(kMfdWeapons);
-    const std::vector<int32_t> plainA = unit(a), plainB = unit(b);
-    weapons_.currentStation = 1;
-    Show(kMfdWeapons);
-    EXPECT_NE(unit(a), plainA);
-    EXPECT_NE(unit(b), plainB);
-    damage_.systems[6].damage = 100;  // the primary pylons (side A) gone
-    Show(kMfdWeapons);
-    EXPECT_EQ(unit(a), plainA);
-    EXPECT_NE(unit(b), plainB);
+    constexpr int32_t kGreen = 240, kInverseGreen = 9;
+    Graphics.TextColourTables[kTextInverse][kGreen] = kInverseGreen;
+    const std::vector<int32_t> plain = {kGreen, 0}, highlighted = {kInverseGreen, kInverseInk};
+    auto look = [&](CockpitXY p) { return std::vector<int32_t>{Mfd(p.x - 1, p.y), Mfd(p.x + 2, p.y)}; };
+    const struct {
+        const char* what;
+        int32_t station, system;   // the system destroyed, or -1
+        bool a, b;                 // highlighted
+    } cases[] = {
+        {"another station selected", 0, -1, false, false},
+        {"selected", 1, -1, true, true},
+        {"selected, primary pylons (side A) gone", 1, 6, false, true},
+        {"selected, the other pylons (side B) gone", 1, 5, true, false},
+    };
+    for (const auto& k : cases) {
+        for (PlayerSystem& s : damage_.systems) s.damage = 0;
+        if (k.system >= 0) damage_.systems[k.system].damage = 100;
+        weapons_.currentStation = k.station;
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(kMfdWeapons);
+        EXPECT_EQ(look(a), k.a ? highlighted : plain) << k.what;
+        EXPECT_EQ(look(b), k.b ? highlighted : plain) << k.what;
+    }
+    Graphics.TextColourTables[kTextInverse][kGreen] = kInverseInk;
 }
 
 TEST_F(MfdTest, GunFlagShowsTheFlashForOneFrame) {
