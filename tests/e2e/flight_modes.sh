@@ -135,6 +135,42 @@ frame 800 quit"
 closest=$(awk '$35 > 0 && (m == "" || $35 < m) { m = $35 } END { print m }' "$work/slide.trace")
 awk -v c="${closest:-0}" 'BEGIN { exit !(c >= 20) }' || fail "sliding right from the pad came within ${closest:-?} m of the wingman"
 
+# ---------------------------------------------------------------- attitude limits in turns
+# High up (Ctrl+9, then Ctrl+6), the stick and a pedal held in a turn:
+# without FullyAerobatic the attitude keeps to 30 degrees of pitch and 60 of
+# roll while airborne, one step of the model past them at most (the turn's
+# yaw must not carry pitch or roll further). With FullDynamics the fuselage
+# hangs up to 5 degrees off the rotor's attitude.
+high='frame 5 key tap E
+frame 260 key down LCtrl
++1 key tap 9
++1 key up LCtrl
+frame 560 key down LCtrl
++1 key tap 6
++1 key up LCtrl'
+n=0
+for turn in "RealisticCollective|frame 570 key down Right
+frame 570 key down Z
+frame 900 quit" "RealisticCollective FullDynamics|frame 570 key down Up
+frame 700 key up Up
+frame 700 key down Left
+frame 700 key down X
+frame 800 quit" "RealisticCollective FullDynamics|frame 570 key down Right
+frame 570 key down Z
+frame 900 quit" "RealisticCollective|frame 570 key down Up
+frame 570 key down Right
+frame 570 key down X
+frame 680 quit"; do
+    combo=${turn%%|*}
+    n=$((n + 1))
+    fly "turn$n" "$combo" "$high
+${turn#*|}"
+    case "$combo" in *FullDynamics*) pitch=37 ;; *) pitch=32 ;; esac
+    over=$(awk -v lim="$pitch" '$1 >= 570 && $13 == 0 && ($7 > lim || $7 < -lim || $8 > 62 || $8 < -62) { print "frame " $1 " pitch " $7 " roll " $8; exit }' \
+        "$work/turn$n.trace")
+    [ -z "$over" ] || fail "turn $n ($combo): the attitude left its limits: $over"
+done
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
