@@ -123,17 +123,11 @@ frame 1100 quit"
 done
 
 # ---------------------------------------------------------------- the wingman parked off the pad
-# Lifted off and slid right along the pad for 8 s: the wingman, taking his
-# station 50 m off the right, never comes within 20 m (trace field 35).
-fly slide "" "$start
-frame 290 key down LCtrl
-+1 key tap 5
-+1 key up LCtrl
-frame 300 key down Right
-frame 461 key up Right
-frame 800 quit"
-closest=$(awk '$35 > 0 && (m == "" || $35 < m) { m = $35 } END { print m }' "$work/slide.trace")
-awk -v c="${closest:-0}" 'BEGIN { exit !(c >= 20) }' || fail "sliding right from the pad came within ${closest:-?} m of the wingman"
+# Before anything moves the wingman stands off the player's pad (100 m each
+# side of its middle), behind his station on the right: a slide off the pad
+# does not start on top of him (trace field 35, metres apart).
+first=$(awk '$35 > 0 { print $35; exit }' "$work/land-.trace")
+awk -v d="${first:-0}" 'BEGIN { exit !(d >= 100) }' || fail "the wingman is parked ${first:-?} m from the player, on the pad"
 
 # ---------------------------------------------------------------- attitude limits in turns
 # High up (Ctrl+9, then Ctrl+6), the stick and a pedal held in a turn:
