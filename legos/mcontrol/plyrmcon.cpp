@@ -37,6 +37,10 @@ PlayerMovement g_slot[1];
 constexpr Fixed kOne = 0x10000;
 constexpr float kPi = 3.14159265f;
 constexpr Angle kHalfTurnLess = 0x7FFFFF80u;  // just under 180 degrees
+// Without FullyAerobatic the attitude stops at about 30 degrees of pitch and
+// 60 of roll.
+constexpr float kPitchLimit = 0.5236f;
+constexpr float kRollLimit = 1.0471f;
 
 const AeroTable& A = gAeroTable;
 float F(int w) { return gAeroTable.Float(w); }
@@ -548,17 +552,17 @@ void AirborneStep(PlayerMovement* s, WorldObject* o) {
     o->position.z += FixMul(s->velocity.z, PlyrDT) >> 16;
 
     if (!Settings.FullyAerobatic) {
-        if (s->pitchAngle > 0.5236f) {
+        if (s->pitchAngle > kPitchLimit) {
             if (q > 0.0f) q = 0.0f;
             if (M > 0.0f) M = 0.0f;
-        } else if (s->pitchAngle < -0.5236f) {
+        } else if (s->pitchAngle < -kPitchLimit) {
             if (q < 0.0f) q = 0.0f;
             if (M <= 0.0f) M = 0.0f;
         }
-        if (s->rollAngle > 1.0471f) {
+        if (s->rollAngle > kRollLimit) {
             if (p > 0.0f) p = 0.0f;
             if (L > 0.0f) L = 0.0f;
-        } else if (s->rollAngle < -1.0471f) {
+        } else if (s->rollAngle < -kRollLimit) {
             if (p < 0.0f) p = 0.0f;
             if (L < 0.0f) L = 0.0f;
         }
@@ -825,10 +829,22 @@ void plyrmcon_AttitudeUpdate(PlayerMovement* s) {
     float* m = s->attitude;
     const float p = s->bodyRate[0];
     const float q = s->bodyRate[1];
-    const float r = s->bodyRate[2];
+    float r = s->bodyRate[2];
     const float dt = PlyrDt;
     const bool realistic = Settings.RealisticCollective;
     const float o[9] = {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]};
+    // Without FullyAerobatic the airborne limiter stops the pitch and roll
+    // rates past 30 and 60 degrees. With the realistic collective a turn tips
+    // the pitch (m02) and roll (m12) too, so past a limit the turn that would
+    // take the attitude further stops turning the airframe (the whole
+    // rotation, or the matrix's renormalisation would carry it on).
+    if (realistic && !Settings.FullyAerobatic && s->groundState == 0 && r != 0.0f) {
+        const float pitchTurn = r * o[5];
+        const float rollTurn = o[8] < 0.0f ? r * o[2] : -r * o[2];
+        if ((s->pitchAngle > kPitchLimit && pitchTurn < 0.0f) || (s->pitchAngle < -kPitchLimit && pitchTurn > 0.0f) ||
+            (s->rollAngle > kRollLimit && rollTurn > 0.0f) || (s->rollAngle < -kRollLimit && rollTurn < 0.0f))
+            r = 0.0f;
+    }
     m[0] += (r * o[3] - q * o[6]) * dt;
     m[1] += (r * o[4] - q * o[7]) * dt;
     m[2] += (realistic ? r * o[5] - q * o[8] : -q * o[8]) * dt;

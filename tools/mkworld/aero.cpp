@@ -44,8 +44,17 @@ constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 constexpr float kDragForward = -0.14f;
 constexpr float kDragAlpha = -4.0f;         // x V^2 x alpha^2
 constexpr float kDragRearward = -50.0f;     // x u^2: flying backwards is slow (about 15 m/s at full stick)
-constexpr float kSideForce = -40.0f;        // per unit lateral air speed, opposing it
-constexpr float kLiftAlpha = -20.0f;        // x V^2 x alpha: in forward flight the airframe resists sinking and rising
+// Per unit lateral air speed, opposing it: a hover left alone in a wind
+// drifts with it (at about half its speed after 20 s, three quarters after a
+// minute). Much stronger and the side force would overshoot within one step
+// of the model at top speed.
+constexpr float kSideForce = -200.0f;
+// x V^2 x alpha: in forward flight the airframe resists sinking and rising.
+// At the smallest forward speed alpha is a right angle and the force is this
+// x pi/2 x w^2, close to the vertical word below: a slight drift sinks at
+// 3 m/s at 45 % instead of 2.5 (a soft touchdown), while at the cruise the
+// autopilot can still climb and descend over the ground.
+constexpr float kLiftAlpha = -45.0f;
 constexpr float kLiftDescent = -100.0f;     // x w^2: about 8 m/s of climb at full collective, 2 m/s of sink at 45 %
 // Damping and stability.
 constexpr float kRollDamping = -2.0f;       // per rad/s of roll rate
@@ -66,8 +75,8 @@ constexpr double kTorquePerCollective = 1.1;  // Fixed: torque percent is 110 x 
 constexpr double kSpeedScale = 80.0 * kUnitsPerMetre;  // Fixed: one model unit is 80 m/s
 constexpr float kAirspeedFactor = 155.0f;   // knots per model unit
 // Ground effect: up to 15 m (about one rotor diameter).
-constexpr float kGroundNear = 1.15f;        // thrust factor at the ground
-constexpr float kGroundSlope = 0.15f / 960.0f;  // falls to 1.0 at half the height
+constexpr float kGroundNear = 1.08f;        // thrust factor at the ground: 45 % collective still settles onto the pad
+constexpr float kGroundSlope = 0.08f / 960.0f;  // falls to 1.0 at half the height
 constexpr float kGroundCurve = 0.0f;        // nothing more above half the height
 constexpr int32_t kGroundHeight = 15 * kUnitsPerMetre;
 // Fuel flow, kg/s.
@@ -104,9 +113,9 @@ constexpr double kAutopilotClimb = 1280.0;
 constexpr double kAutopilotLookahead = 3.0;  // seconds of the ground ahead
 constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
 // Touchdown energy weights: vertical, lateral, forward.
-constexpr double kTouchdownVertical = 0.025;  // a 3 m/s sink is the hardest good landing
-constexpr double kTouchdownLateral = 0.05;
-constexpr double kTouchdownForward = 0.02;
+constexpr double kTouchdownVertical = 0.022;  // a 3.5 m/s sink is the hardest good landing
+constexpr double kTouchdownLateral = 0.02;  // 4 m/s of drift on a level touchdown
+constexpr double kTouchdownForward = 0.005;  // a run-on landing at 15 knots after a flared autorotation
 constexpr float kGroundStiffness = 2.0f;
 constexpr float kGroundBalance = 1.0f;
 

@@ -94,8 +94,9 @@ constexpr Fixed kShellDelay = 20 << 16;
 constexpr int32_t kShellSpread = 150 * kMetre;
 constexpr Fixed kArtilleryReload = 90 << 16;
 
-// Wind from the west at 4 m/s (16.16 m/s).
-constexpr Fixed kWindEast = 4 << 16;
+// Wind from the west at 4 m/s; the game reads the wind in 16.16 world units
+// per second.
+constexpr Fixed kWindEast = (4 * kMetre) << 16;
 
 constexpr const char* kFlowSource = R"(
 # The bunker is the mission: required, the map's first objective.
@@ -227,7 +228,9 @@ ObjectDesc Wingman(const char* chunk) {
     ObjectDesc o;
     o.chunk = chunk;
     o.type = kAttackHelicopterType;
-    o.position = At(kPadX + 40, kPadY - 30);
+    // Parked off the pad on the right, behind his station 50 m off the
+    // leader's right: he takes it without crossing the leader's pad.
+    o.position = At(kPadX + kPadHalf + 20, kPadY - 40);
     o.appearance = kHelicopterLook;
     o.movement = kWingmanMovement;
     o.moveByte = kWingmanSkill;

@@ -298,7 +298,9 @@ TEST_F(FlightModesTest, EveryManoeuvreInEveryMode) {
         StartHover(60);
         Track t = FlyTracked(15);
         EXPECT_LT(std::max(-t.climb.lo, t.climb.hi), 2.0) << "hover";
-        EXPECT_LT(Speed(), 2.0 * 128) << "hover drift";
+        // A hands-off hover drifts with the wind, never faster than it.
+        const double wind = mode.wind ? std::hypot(Environment.wind.x, Environment.wind.y) / 65536.0 : 0.0;
+        EXPECT_LT(Speed(), 2.0 * 128 + wind) << "hover drift";
         attitude(t, "hover");
 
         StartHover(60);
@@ -660,7 +662,9 @@ TEST_F(AutopilotTest, FollowsTheRouteAndHoversAtItsEnd) {
 // holds its cruise, 110 knots, within 5 knots at its 100 ft, in every
 // combination of the flight-model switches. The route runs east of the pad,
 // where the ground stays within 10 m of the pad's height for 10 km: level
-// flight.
+// flight. The autopilot holds the speed through the air; the indicator reads
+// the speed over the ground, so in CAMP001's west wind (a tailwind here) the
+// band is the indicator's less the wind's 8 knots.
 TEST_F(AutopilotTest, ReachesAndHoldsItsSpeedAndHeight) {
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.name);
@@ -672,10 +676,11 @@ TEST_F(AutopilotTest, ReachesAndHoldsItsSpeedAndHeight) {
         EXPECT_LT(seconds, 60) << "still at " << m_->indicatedAirspeed << " knots";
         AutoFly(30);
         const int32_t half = Object_GetHalfHeight(o_);
+        const double tailwind = mode.wind ? Environment.wind.x / 65536.0 / 128.0 * 3600.0 / 1852.0 : 0.0;
         Range knots, feet;
         for (int i = 0; i < 60; ++i) {
             AutoFly(1);
-            knots.Add(m_->indicatedAirspeed);
+            knots.Add(m_->indicatedAirspeed - tailwind);
             feet.Add((m_->heightAboveGround - half) / 39);
         }
         EXPECT_GE(knots.lo, 105);

@@ -1,0 +1,172 @@
+#!/bin/bash
+# The flight-model switches of the options screen ([DYNAMICS] and [GAMEPLAY]
+# Wind and Turbulence) flown by hand: one table of switch combinations and
+# manoeuvres, each flown headless on CAMP001 with a scripted keyboard and
+# judged from the state trace. The combinations: the default, each switch
+# alone, everything at once, and the pairs whose formulas meet in a
+# manoeuvre.
+# Usage: flight_modes.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" modes
+
+ini="$work/demo/bin/zq.ini"
+cp "$ini" "$work/zq.ini.orig"
+# fly NAME "SWITCH ..." KIN: the mission flown with only these switches on;
+# the trace in $work/NAME.trace.
+fly() {
+    cp "$work/zq.ini.orig" "$ini"
+    local s
+    for s in $2; do
+        grep -q "^$s=" "$ini" || fail "$1: no switch $s in zq.ini"
+        sed -i "s/^$s=.*/$s=1/" "$ini"
+    done
+    printf '%s\n' "$3" > "$work/$1.kin"
+    rm -f "$work/$1.trace"
+    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission CAMP001 \
+        > "$work/$1.out" 2>&1
+    [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
+}
+
+# Trace fields: 1 frame, 3 x, 4 y, 5 z, 7 pitch (positive nose down), 8 roll,
+# 9 speed, 10 climb (world units per second, 128 per metre), 11 collective,
+# 12 rotor, 13 ground state (0 airborne, 1 down, 3 crashed). 20 frames a
+# second.
+start='frame 5 key tap E
+frame 260 key down LCtrl
++1 key tap 6
++1 key up LCtrl'
+hover='frame 560 key down LCtrl
++1 key tap 5
++1 key up LCtrl'
+
+# ---------------------------------------------------------------- the README's landing after a drift
+# Lift off at 60 %, a short push of the stick forward, then the README's
+# landing: Ctrl+5 and a short press (0.1 s) of "-", 45 %. It ends down on the
+# pad in every combination, never crashed and never left hovering.
+landing="$start
+frame 400 key down Up
++3 key up Up
+frame 500 key down LCtrl
++1 key tap 5
++1 key up LCtrl
++1 key down Minus
++2 key up Minus
+frame 1000 quit"
+for combo in "" RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects \
+             WeightEffects Wind Turbulence "RealisticCollective GroundEffect" "RealisticCollective TranslationalLift" \
+             "RealisticCollective FullDynamics" \
+             "RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
+    name="land-${combo// /-}"
+    fly "$name" "$combo" "$landing"
+    bad=$(awk '$1 == 520 && $11 != 0.450 { print "collective " $11 ", not 0.450"; exit }
+               $1 > 500 && $13 == 3 { print "crashed at frame " $1 " (climb " $10 ", speed " $9 ")"; down = 1; exit }
+               $1 > 500 && $13 == 0 { up = 1 } up && $13 == 1 { down = 1 }
+               END { if (!down) print "never down on the pad (ground state " $13 ", z " $5 ")" }' "$work/$name.trace")
+    [ -z "$bad" ] || fail "the README's landing after a drift (${combo:-default}): $bad"
+done
+
+# ---------------------------------------------------------------- the wind
+# CAMP001's wind blows from the west at 4 m/s. A hover left alone (Ctrl+5,
+# about 26 m up) drifts east with it: 45 to 57.5 s into the run at 1.8 to
+# 4.4 m/s. Without Wind it stays where it is.
+still="$start
+$hover
+frame 1200 quit"
+for combo in "" "Wind" "RealisticCollective" "RealisticCollective Wind" "RealisticCollective FullDynamics Wind"; do
+    name="wind-${combo// /-}"
+    fly "$name" "$combo" "$still"
+    east=$(awk '$1 == 900 { x = $3 } $1 == 1150 { printf "%.2f", ($3 - x) / 128 / 12.5 }' "$work/$name.trace")
+    case "$combo" in
+    *Wind*) awk -v e="${east:-0}" 'BEGIN { exit !(e >= 1.8 && e <= 4.4) }' ||
+                fail "a hover in the wind ($combo) drifted ${east:-nothing} m/s east, not with the 4 m/s west wind" ;;
+    *) awk -v e="${east:-1}" 'BEGIN { exit !(e * e < 0.01) }' ||
+           fail "a hover without wind (${combo:-default}) drifted ${east:-nothing} m/s east" ;;
+    esac
+done
+
+# ---------------------------------------------------------------- autorotation
+# From about 280 ft the engines stop (E) with the collective at 30 %, at
+# about 20 knots (the default model) or 50 (RealisticCollective): the
+# helicopter glides down at 5 to 10 m/s with the rotor near full speed. Near
+# the ground the pilot raises the collective to 50 % (in the default model,
+# which keeps the forward speed until the stick takes it away, after pulling
+# the stick back): the rotor's speed cushions the touchdown, a run-on landing
+# that holds.
+glide='frame 5 key tap E
+frame 260 key down LCtrl
++1 key tap 9
++1 key up LCtrl
+frame 510 key down LCtrl
++1 key tap 5
++1 key up LCtrl
+frame 530 key down Up
+frame 555 key up Up
+frame 630 key tap E
+frame 631 key down LCtrl
+frame 632 key tap 3
+frame 633 key up LCtrl'
+for flare in "|frame 790 key down Down
+frame 810 key up Down
+frame 815 key down LCtrl" "RealisticCollective|frame 868 key down LCtrl"; do
+    combo=${flare%%|*}
+    name="autorotation-${combo:-default}"
+    fly "$name" "$combo" "$glide
+${flare#*|}
++1 key tap 5
++1 key up LCtrl
+frame 1100 quit"
+    bad=$(awk '$1 > 660 && $1 < 760 && ($12 < 90 || $10 > -5 * 128 || $10 < -10 * 128) { print "glide at frame " $1 ": rotor " $12 ", climb " $10; exit }
+               $1 > 640 && $13 == 3 { print "crashed at frame " $1 " after climb " c ", speed " v; crashed = 1; exit }
+               { c = $10; v = $9 }
+               END { if (!crashed && $13 != 1) print "not down, ground state " $13 }' "$work/$name.trace")
+    [ -z "$bad" ] || fail "a flared autorotation (${combo:-default}): $bad"
+done
+
+# ---------------------------------------------------------------- the wingman parked off the pad
+# Before anything moves the wingman stands off the player's pad (100 m each
+# side of its middle), behind his station on the right: a slide off the pad
+# does not start on top of him (trace field 35, metres apart).
+first=$(awk '$35 > 0 { print $35; exit }' "$work/land-.trace")
+awk -v d="${first:-0}" 'BEGIN { exit !(d >= 100) }' || fail "the wingman is parked ${first:-?} m from the player, on the pad"
+
+# ---------------------------------------------------------------- attitude limits in turns
+# High up (Ctrl+9, then Ctrl+6), the stick and a pedal held in a turn:
+# without FullyAerobatic the attitude keeps to 30 degrees of pitch and 60 of
+# roll while airborne, one step of the model past them at most (the turn's
+# yaw must not carry pitch or roll further). With FullDynamics the fuselage
+# hangs up to 5 degrees off the rotor's attitude.
+high='frame 5 key tap E
+frame 260 key down LCtrl
++1 key tap 9
++1 key up LCtrl
+frame 560 key down LCtrl
++1 key tap 6
++1 key up LCtrl'
+n=0
+for turn in "RealisticCollective|frame 570 key down Right
+frame 570 key down Z
+frame 900 quit" "RealisticCollective FullDynamics|frame 570 key down Up
+frame 700 key up Up
+frame 700 key down Left
+frame 700 key down X
+frame 800 quit" "RealisticCollective FullDynamics|frame 570 key down Right
+frame 570 key down Z
+frame 900 quit" "RealisticCollective|frame 570 key down Up
+frame 570 key down Right
+frame 570 key down X
+frame 680 quit"; do
+    combo=${turn%%|*}
+    n=$((n + 1))
+    fly "turn$n" "$combo" "$high
+${turn#*|}"
+    case "$combo" in *FullDynamics*) pitch=37 ;; *) pitch=32 ;; esac
+    over=$(awk -v lim="$pitch" '$1 >= 570 && $13 == 0 && ($7 > lim || $7 < -lim || $8 > 62 || $8 < -62) { print "frame " $1 " pitch " $7 " roll " $8; exit }' \
+        "$work/turn$n.trace")
+    [ -z "$over" ] || fail "turn $n ($combo): the attitude left its limits: $over"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "flight modes: all passed"
