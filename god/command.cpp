@@ -338,7 +338,8 @@ void CockpitCommand(Player& p, int32_t command) {
             c->bobupHeading = p.object->orientation.heading;
         }
     };
-    // The radar variant has pages 0..6, the plain one 0..2.
+    // The radar variant (a fire-control radar fitted) pages through 0..6, the
+    // basic model only through the system, TADS and weapons pages 0..2.
     const bool radar = p.slot->detection && p.slot->detection->fcrFitted;
     const uint8_t lastPage = radar ? 6 : 2;
     switch (command) {

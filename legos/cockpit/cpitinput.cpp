@@ -307,7 +307,9 @@ void Cockpit_ModeSet(PlayerCockpit* c, int32_t mode) {
     if (r.filter != 0xFF) c->tsdFilter = r.filter;
     plyrdtct_SetSensorMode(r.scan);
     c->SymbologyMode = r.symbology;
-    if (d) d->sensorMode = radar ? r.sensorRadar : 0;
+    // A helicopter without the fire-control radar keeps the sight: its
+    // sensor key, which would bring the sight back, is the radar's alone.
+    if (d) d->sensorMode = radar && d->fcrFitted ? r.sensorRadar : 0;
     if (w) w->launchMode = r.launch;
     if (mode == 1 && self) {
         c->bobupPosition = self->position;

@@ -5,7 +5,9 @@
 # the left MFD's previous-page key brings up the TADS page, whose picture is
 # the sight camera's view of the world and changes when the sight zooms in.
 # Each page is told by its own words (title, fuel line, sensor name) found in
-# its MFD in the tiny font.
+# its MFD in the tiny font. That run flies the radar variant; the basic model,
+# which has no fire-control radar, pages each MFD through the system, TADS and
+# weapons pages only (the right MFD leaves its TSD for the system page).
 # Usage: mfd_pages.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfd
@@ -32,10 +34,24 @@ frame 80 quit
 K
 mkdir -p "$work/frames"
 KN_INPUT="$work/pages.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=19 "$bin/kn" --tree "$work/demo" \
-    > "$work/kn.out" 2>&1
+    --variant radar > "$work/kn.out" 2>&1
 rc=$?
 [ "$rc" = 4 ] || fail "kn exited with $rc: $(cat "$work/kn.out")"
-f() { echo "$work/frames/frame0000$1.bmp"; }
+f() { printf "%s/frames/frame%06d.bmp" "$work" "$1"; }
+font="$work/demo/data/fonts/tinyfont.fnt"
+has() {   # has FRAME X Y TEXT: the text is on the MFD at (x, y)
+    [ "$(python3 "$(dirname "$0")/tools/findtext.py" "$(f "$1")" "$font" "$4" \
+        $(($2 - 8)) $(($3 - 8)) $(($2 + 79)) $(($3 + 79)))" != none ]
+}
+title() {   # title FRAME X Y: the page title at the title position (4, 2) of the MFD at (x, y), or "none"
+    local t
+    for t in SYS TADS WPN ASE RAD TSD; do
+        [ "$(python3 "$(dirname "$0")/tools/findtext.py" "$(f "$1")" "$font" $t \
+            $(($2 + 2)) $3 $(($2 + 23)) $(($3 + 9)))" != none ] && { echo $t; return; }
+    done
+    has "$1" "$2" "$3" "FUEL:" && { echo engine; return; }
+    echo none
+}
 for n in 19 38 57 76; do [ -f "$(f $n)" ] || fail "frame $n was not dumped"; done
 if [ "$failures" -eq 0 ]; then
     read -r wpnInk _ wpnSum <<< "$(mfd "$(f 19)" $left $top)"
@@ -60,11 +76,6 @@ if [ "$failures" -eq 0 ]; then
     # Each page's own words in its MFD (searched for in the MFD and a margin
     # round it, so a small move of the layout still finds them) and not
     # another page's title.
-    font="$work/demo/data/fonts/tinyfont.fnt"
-    has() {   # has FRAME X Y TEXT: the text is on the MFD at (x, y)
-        [ "$(python3 "$(dirname "$0")/tools/findtext.py" "$(f "$1")" "$font" "$4" \
-            $(($2 - 8)) $(($3 - 8)) $(($2 + 79)) $(($3 + 79)))" != none ]
-    }
     expect() {   # expect FRAME X Y PAGE SHOWN... NOT-SHOWN...
         local n=$1 x=$2 y=$3 page=$4
         shift 4
@@ -84,8 +95,59 @@ if [ "$failures" -eq 0 ]; then
         for t in DTV DVO FLIR; do has $n $left $top $t && tadsWords=$((tadsWords + 1)); done
         [ "$tadsWords" -ge 1 ] || fail "the TADS page in frame $n shows no sensor name"
         expect $n $left $top TADS --not WPN ASE TSD SYS "FUEL:"
+        # Each engine bar's name over it.
+        for t in Q1 Q2 N1 NR N2 T1 T2; do
+            [ "$(python3 "$(dirname "$0")/tools/findtext.py" "$(f $n)" "$font" $t $right $top \
+                $((right + 71)) $((top + 20)))" != none ] || fail "the engine page in frame $n has no label $t"
+        done
     done
+    # For the first seconds the pointer stands at the first MFD's top-left
+    # corner (three pixels in), beside the page title, which still reads.
+    for n in 38 57; do
+        white=$(python3 - "$(f $n)" $((left + 3)) $((top + 3)) << 'P'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+off, (w, h) = struct.unpack("<I", d[10:14])[0], struct.unpack("<ii", d[18:26])
+x, y = int(sys.argv[2]), int(sys.argv[3])
+pal = d[54:off]
+def rgb(px, py):
+    p = d[off + (h - 1 - py) * ((w + 3) & ~3) + px]
+    return pal[4 * p:4 * p + 3]
+print(sum(1 for py in range(y - 7, y + 8) for px in range(x - 7, x + 8) if min(rgb(px, py)) >= 240))
+P
+)
+        [ "$white" -ge 3 ] || fail "frame $n: no pointer at the first MFD's corner ($white white pixels)"
+    done
+    [ "$(title 38 $left $top)" = ASE ] || fail "frame 38: the pointer covers the ASE page's title"
+    [ "$(title 57 $left $top)" = TADS ] || fail "frame 57: the pointer covers the TADS page's title"
 fi
+
+# The basic model, once the pointer has gone from the first MFD's corner
+# (about 3 s after the start): the left page key four times, the right one
+# twice.
+cat > "$work/basic.kin" <<'K'
+frame 5 key tap F1
+frame 96 key tap 0x33
+frame 97 key tap 0x34
+frame 115 key tap 0x33
+frame 116 key tap 0x34
+frame 134 key tap 0x33
+frame 153 key tap 0x33
+frame 172 quit
+K
+rm -rf "$work/frames" && mkdir -p "$work/frames"
+KN_INPUT="$work/basic.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=19 "$bin/kn" --tree "$work/demo" \
+    > "$work/basic.out" 2>&1
+rc=$?
+[ "$rc" = 4 ] || fail "the basic model's run exited with $rc: $(cat "$work/basic.out")"
+got=""
+for n in 95 114 133 152 171; do
+    [ -f "$(f $n)" ] || { fail "basic model: frame $n was not dumped"; continue; }
+    got="$got $(title $n $left $top)/$(title $n $right $top)"
+done
+echo "basic model, left/right pages:$got"
+[ "$got" = " WPN/TSD SYS/SYS TADS/TADS WPN/TADS SYS/TADS" ] ||
+    fail "the basic model's page keys step the MFDs through$got, not WPN/TSD SYS/SYS TADS/TADS WPN/TADS SYS/TADS"
 [ ! -s "$work/demo/bin/kestrin.err" ] || fail "the engine logged: $(cat "$work/demo/bin/kestrin.err")"
 
 if [ "$failures" -ne 0 ]; then

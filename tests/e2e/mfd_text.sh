@@ -10,7 +10,8 @@
 # - the systems page: each system's line with its state, the state column
 #   straight (CAMP001's nine lines and CAMP002's eight);
 # - the TSD (CAMP001's right MFD): its title and the waypoint box's number,
-#   distance and time to go.
+#   distance and time to go;
+# - the TADS page: the sight's picture reaches the MFD's right edge.
 # Usage: mfd_text.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfdtext
@@ -91,6 +92,17 @@ def check(run, left, right, lines):
                     rc, count = m.read(x - 3, 29, 2), m.read(x - 3, 34, 2)
                     if (rc, count) != ("RC", "19"):
                         bad.append("%s: the rocket pod at %d reads '%s' '%s'" % (what, x, rc, count))
+        elif title == "TAD" and m.read(4, 2, 4) == "TADS" and "TADS" not in shown:
+            shown.add("TADS")
+            # The sight's picture fills the MFD to its right edge: down the
+            # picture's middle the last column is the picture, not the black
+            # the MFD was cleared to (the column four units in as a witness).
+            last = m.x + (71 if m.s == 1 else 142)
+            rows = range(m.y + m.s * 20, m.y + m.s * 60)
+            short = sum(1 for y in rows if f.at(last, y) != f.at(last - 4 * m.s, y))
+            if short * 2 > len(rows):
+                bad.append("%s: the TADS picture stops short of the MFD's right edge in %d of %d rows" %
+                           (what, short, len(rows)))
         elif title == "SYS" and "SYS" not in shown:
             shown.add("SYS")
             spacing = 5 if lines == 9 else 6
@@ -107,7 +119,7 @@ def check(run, left, right, lines):
                 if not (re.fullmatch(r"W\d\d", got[0]) and re.fullmatch(r"\d\d\.\d", got[1]) and
                         re.fullmatch(r"\d\d:\d\d", got[2])):
                     bad.append("%s: the TSD's waypoint box reads %s" % (what, got))
-    want = {"WPN", "SYS"} | ({"TSD"} if right else set())
+    want = {"WPN", "SYS", "TADS"} | ({"TSD"} if right else set())
     if shown != want: bad.append("%s: pages read %s, expected %s" % (run, sorted(shown), sorted(want)))
 
 for s in ("320x240", "640x480"):

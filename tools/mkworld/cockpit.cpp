@@ -261,7 +261,7 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     // staggered rows.
     c.engineBackground[0] = kEngineShape;
     for (int i = 0; i < 7; ++i) {
-        c.engineBars[i] = {6 + 10 * i, 54};
+        c.engineBars[i] = {kEngineBarX + kEngineBarStep * i, kEngineBarY};
         c.engineTexts[i] = {1 + 10 * i, i % 2 == 0 ? 56 : 61};
     }
     c.engineBarDivisor = 3;

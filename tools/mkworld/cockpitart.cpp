@@ -10,6 +10,8 @@
 
 #include "graphics/draw.h"
 #include "graphics/fill.h"
+#include "graphics/font.h"
+#include "graphics/fontwrite.h"
 #include "graphics/shapewrite.h"
 #include "graphics/window.h"
 #include "render/rndrcpit.h"
@@ -38,6 +40,9 @@ constexpr int kDotShape = 5;
 // panel: the first variant's file holds the symbol, the second's the panel).
 constexpr int kAdiOverlayShape = 86, kRwrScopeShape = 47, kRwrLockShape = 80, kRwrTrackShape = 79;
 constexpr int kRwrScopeRadius = 14;
+
+// A font file image as the drawing primitives take it.
+std::string FontImage(const FontDesc& font) { return FontFileBytes(font) + std::string(kFontTail, '\0'); }
 
 // A picture at one of the two sizes, drawn in 320x240 units.
 class Canvas {
@@ -71,6 +76,19 @@ public:
         ShapeFileEntry e;
         e.record = ShapeRecordFromPane(&p, kKey, hotX * s_, hotY * s_);
         return e;
+    }
+    // A text centred on x with its top at y, in the MFD pages' own fonts: the
+    // small one at 320x240, the screen font at 640x480.
+    void CentredText(int x, int y, const char* text, uint8_t c) {
+        static const std::string small = FontImage(DemoTinyFont(1, 2, 0));
+        static const std::string large = FontImage(DemoScreenFont(1, 2, 0));
+        const void* font = (s_ == 1 ? small : large).data();
+        int width = 0;
+        for (const char* t = text; *t; ++t) width += FontCharWidth(font, static_cast<unsigned char>(*t));
+        uint8_t table[256];
+        std::fill(table, table + 256, uint8_t{255});
+        table[1] = c;
+        FontDrawString(&pane_, x * s_ - width / 2, y * s_, font, text, table);
     }
     // A shape of the 2r + 1 square about (cx, cy), its origin at the centre.
     ShapeFileEntry Centred(int cx, int cy, int r) { return ShapeAt(cx - r, cy - r, cx + r, cy + r, r, r); }
@@ -233,10 +251,14 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     wpn.Line(35, 44, 35, 58, dim);
     wpn.Line(31, 58, 40, 58, dim);
     shapes[kWeaponsShape] = wpn.Shape(0, 0, 71, 71);
-    // The engine page's scale: a line at 100 (33 pixels above the bars).
+    // The engine page's scale: a line at 100 (33 pixels above the bars), and
+    // over each bar its value's name: the torques, the gas generators' and
+    // the rotor's speeds, the turbine temperatures, left and right.
     Canvas eng(72, 72, scale);
     eng.Line(1, 21, 70, 21, dim);
-    eng.Line(1, 54, 70, 54, dim);
+    eng.Line(1, kEngineBarY, 70, kEngineBarY, dim);
+    static const char* const kEngineLabels[7] = {"Q1", "Q2", "N1", "NR", "N2", "T1", "T2"};
+    for (int i = 0; i < 7; ++i) eng.CentredText(kEngineBarX + kEngineBarStep * i, 13, kEngineLabels[i], g);
     shapes[kEngineShape] = eng.Shape(0, 0, 71, 71);
 }
 

@@ -28,6 +28,8 @@ constexpr int32_t kFcrScaleShape = 95, kFcrMarkerShape = 96;
 constexpr int32_t kWeaponsShape = 97, kMasterArmShape = 98;  // 99: disarmed
 constexpr int32_t kGunFiringShape = 100, kEngineShape = 101, kDamageMarkShape = 102;
 constexpr int32_t kMfdShapeCount = 103;
+// The engine page's seven bars: the first one's x, their pitch, their foot.
+constexpr int32_t kEngineBarX = 6, kEngineBarStep = 10, kEngineBarY = 54;
 // The TADS page's field of regard about its second symbol: azimuth -11..18,
 // elevation -2..14 tenths of the picture's scale.
 constexpr int32_t kTadsFieldX = 50, kTadsFieldY = 44;

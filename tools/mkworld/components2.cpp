@@ -178,7 +178,12 @@ std::vector<Keyed<PlayerDetectionFile>> PlayerDetections() {
     d.tadsHalfFieldDegrees = Deg(30);
     d.fcrHalfFieldDegrees = Deg(45);
     d.sweepUp = 0;                      // the sweep starts at the right limit
-    return {{kPlayerDetection, d}};
+    // The basic model carries no fire-control radar: its pages stop at the
+    // weapons page and its TSD shows no radar contacts.
+    PlayerDetectionFile basic = d;
+    basic.fcrRange = 0;
+    basic.fcrMinRange = 0;
+    return {{kPlayerDetection, d}, {kBasicDetection, basic}};
 }
 
 std::vector<Keyed<HeliDetectionFile>> HeliDetections() {

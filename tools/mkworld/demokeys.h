@@ -20,7 +20,8 @@ constexpr const char* kPlayerDamage = "PDMG";     // plyrdamg.iff
 constexpr const char* kPlayerRadio = "PRAD";      // plyrrdio.iff
 constexpr const char* kPlayerCockpit = "PCPT";    // plyrcpit.iff: two MFDs and the up-front display
 constexpr const char* kPlayerCockpitOne = "PCP1"; // plyrcpit.iff: one MFD, the radar-warning scope and bars
-constexpr const char* kPlayerDetection = "PDTC";  // plyrdtct.iff
+constexpr const char* kPlayerDetection = "PDTC";  // plyrdtct.iff: the radar variant, sight and fire-control radar
+constexpr const char* kBasicDetection = "PDTB";   // plyrdtct.iff: the basic model, the sight alone
 
 // The wingman and the enemy gunship (AI helicopters).
 constexpr const char* kWingmanMovement = "WMAN";  // helimdat.iff

@@ -219,7 +219,7 @@ ObjectDesc Player(const char* chunk, const DemoProgramBank& bank) {
     o.damage = kPlayerDamage;
     o.radio = kPlayerRadio;
     o.cockpit = kPlayerCockpit;
-    o.detection = kPlayerDetection;
+    o.detection = std::string(chunk) == "PLYA" ? kBasicDetection : kPlayerDetection;
     o.tail = Tail(SIDE_FRIENDLY, "Kestrel 1", kPlayerGroup, kPlayerMissionId, 0);
     return o;
 }

@@ -309,9 +309,10 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
     for (int c = 0; c < 256; ++c) fire.U8(c == 0 ? 1 : 0);
     for (int c = 0; c < 256; ++c) fire.Raw("\0\0\0\0\0\0\0\0", 8);
     mdf.Add(kFireMapping, fire);
-    // Smoke: the greys 1..15 are laid over the background, half and half in
-    // variant 0 and thinner in each later one (SMOKMAP0..3), so smoke fades
-    // as it ages.
+    // Smoke: the greys 1..15 are laid over the background, the lightest
+    // half and half in variant 0 and thinner in each later one (SMOKMAP0..3),
+    // so smoke fades as it ages; the darker greys are thinner still, a fifth
+    // of that for grey 1, so a puff's edge fades into what lies behind it.
     constexpr int kSmokeVariants = 4;
     constexpr int kSmokeWeight[kSmokeVariants] = {128, 96, 64, 40};   // of 256
     for (int variant = 0; variant < kSmokeVariants; ++variant) {
@@ -331,8 +332,8 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
         std::string mapName = kSmokeMapping;
         mapName[7] = static_cast<char>('0' + variant);
         mdf.Add(mapName, smoke);
-        const int w = kSmokeWeight[variant];
         for (int g = 1; g < 16; ++g) {
+            const int w = kSmokeWeight[variant] * (14 + 4 * (g - 1)) / 70;
             ChunkData table;
             for (int bg = 0; bg < 256; ++bg) {
                 const uint8_t* a = pal + 3 * bg;

@@ -128,7 +128,12 @@ std::vector<BitmapFrameImage> Flames(const Painter& p, int w, int h, int frames,
 }
 
 // A rolling puff in the greys 1..15 that the smoke mappings lay over the
-// background.
+// background, each grey the thicker the lighter it is (models.cpp). The
+// sprite is drawn a pixel to a square of several screen pixels close up, so
+// the puff changes only a grey or two from one pixel to the next: dense and
+// light in its middle, thinning out to the faintest grey at its ragged edge,
+// where a hard step from smoke to sky would show every square, and a grain
+// keeps neighbours apart where a flat patch would join them into a block.
 std::vector<BitmapFrameImage> SmokePuff(int size, int frames, int seed, int lightest) {
     std::vector<BitmapFrameImage> out;
     const double c = size / 2.0;
@@ -141,10 +146,16 @@ std::vector<BitmapFrameImage> SmokePuff(int size, int frames, int seed, int ligh
                 const double dx = x + 0.5 - c, dy = y + 0.5 - c;
                 const double rx = dx * std::cos(angle) - dy * std::sin(angle) + c;
                 const double ry = dx * std::sin(angle) + dy * std::cos(angle) + c;
-                const double d = std::hypot(dx, dy) / c;
                 const double n = Smooth(rx, ry, seed);
-                if (d > 0.6 + 0.4 * n) continue;
-                const int grey = std::clamp(static_cast<int>(lightest - 6 * d + 6 * (n - 0.5)), 1, 15);
+                // 1 in the middle, 0 at the edge, which the noise pushes in
+                // and out by up to a quarter of the radius.
+                const double edge = 0.75 + 0.25 * n;
+                const double d = std::hypot(dx, dy) / c / edge;
+                if (d >= 1) continue;
+                const double body = (1 - d * d) * (0.85 + 0.3 * Smooth(rx * 2, ry * 2, seed + 7));
+                // A grain of a grey up or down from pixel to pixel.
+                const double grain = 2 * Noise(x, y, seed + k) - 1;
+                const int grey = std::clamp(static_cast<int>(1.5 + body * (lightest - 1) + grain), 1, lightest);
                 f.pixels[static_cast<size_t>(y * size + x)] = static_cast<uint8_t>(grey);
             }
         out.push_back(std::move(f));

@@ -79,8 +79,12 @@ std::vector<ProfileSection> IniSections() {
                     {{"NumLODs", "1"}, {"UseShadows", "1"}, {"DefaultShadowWidth", "32"},
                      {"DefaultShadowRecalcRate", "3"}}});
     // The flat sky in the sky palette's colours, where the engine has black.
+    // The grid's cells are whole pixels wide and cover only as many columns
+    // as they fill: eight columns divide every camera window (the views 320
+    // and 640 wide, the sight's picture 72 and 144), so the sky reaches each
+    // window's right edge.
     file.push_back({"SkySystem",
-                    {{"NumCols", "10"},
+                    {{"NumCols", "8"},
                      {"NumRows", "6"},
                      {"SkyColor", Number(kFlatSkyColour)},
                      {"HazeColor", Number(kFlatHazeColour)},

@@ -447,18 +447,22 @@ TEST_F(CockpitInputTest, CockpitModesSetPagesSensorsAndWeapons) {
     struct ModeCase {
         int32_t mode;
         int32_t variant;
+        int32_t fcr;   // the fire-control radar fitted
         uint8_t page0, page1;
         int32_t filter;
         uint8_t radarMode, sensor, symbology, launch;
         int16_t station;
     };
     const ModeCase cases[] = {
-        {0, 1, kMfdAse, kMfdTsd, 1, 0, 0, kSymbologyCruise, 1, 0},
-        {1, 1, kMfdWeapons, kMfdTsd, 2, 0, 1, kSymbologyBobup, 1, 2},
-        {2, 1, kMfdTads, kMfdTsd, 2, 0, 0, kSymbologyTrans, 0, 2},
-        {3, 1, kMfdFcr, kMfdTsd, 2, 1, 1, kSymbologyCruise, 0, 3},
-        {0, 0, kMfdWeapons, kMfdSys, 1, 0, 0, kSymbologyCruise, 1, 0},
-        {3, 0, kMfdWeapons, kMfdSys, 1, 1, 0, kSymbologyCruise, 0, 3},
+        {0, 1, 1, kMfdAse, kMfdTsd, 1, 0, 0, kSymbologyCruise, 1, 0},
+        {1, 1, 1, kMfdWeapons, kMfdTsd, 2, 0, 1, kSymbologyBobup, 1, 2},
+        {2, 1, 1, kMfdTads, kMfdTsd, 2, 0, 0, kSymbologyTrans, 0, 2},
+        {3, 1, 1, kMfdFcr, kMfdTsd, 2, 1, 1, kSymbologyCruise, 0, 3},
+        {0, 0, 1, kMfdWeapons, kMfdSys, 1, 0, 0, kSymbologyCruise, 1, 0},
+        {3, 0, 1, kMfdWeapons, kMfdSys, 1, 1, 0, kSymbologyCruise, 0, 3},
+        // Two displays without the radar: the sight stays the sensor.
+        {1, 1, 0, kMfdWeapons, kMfdTsd, 2, 0, 0, kSymbologyBobup, 1, 2},
+        {3, 1, 0, kMfdFcr, kMfdTsd, 2, 1, 0, kSymbologyCruise, 0, 3},
     };
     // Station 1 holds rockets, station 2 missiles, station 3 air-to-air missiles.
     weapons_.stations[1] = WeaponStation{5, 4, 4, {}};
@@ -467,10 +471,13 @@ TEST_F(CockpitInputTest, CockpitModesSetPagesSensorsAndWeapons) {
     ObjectList[0].position = FixVector{5000, 6000, 700};
     for (const ModeCase& k : cases) {
         c_.CockpitVariant = k.variant;
+        d_.fcrFitted = k.fcr;
+        d_.sensorMode = 0;
         c_.mfds[1].page = kMfdSys;
         weapons_.currentStation = 0;
         Cockpit_ModeSet(&c_, k.mode);
-        const std::string what = "mode " + std::to_string(k.mode) + " variant " + std::to_string(k.variant);
+        const std::string what =
+            "mode " + std::to_string(k.mode) + " variant " + std::to_string(k.variant) + " radar " + std::to_string(k.fcr);
         EXPECT_EQ(c_.cockpitMode, k.mode) << what;
         EXPECT_EQ(c_.mfds[0].page, k.page0) << what;
         EXPECT_EQ(c_.mfds[1].page, k.page1) << what;

@@ -128,9 +128,15 @@ TEST_F(Components, DetectionEntriesReadInTheModulesOrder) {
         EXPECT_EQ(e.Long(), d.reserved2);
         EXPECT_EQ(e.Left(), 0);
         // The scan sector is symmetric about the nose, the radar's range
-        // within the sight's.
+        // within the sight's and beyond its least range; the basic model
+        // has no radar.
         EXPECT_EQ(d.scanLimitRightDegrees, -d.scanLimitLeftDegrees);
-        EXPECT_GT(d.fcrRange, d.fcrMinRange);
+        if (std::string(k.key) == mkworld::kBasicDetection) {
+            EXPECT_EQ(d.fcrRange, 0);
+        } else {
+            EXPECT_GT(d.fcrRange, d.fcrMinRange);
+            EXPECT_LE(d.fcrRange, d.tadsRange);
+        }
     }
     for (const auto& k : mkworld::HeliDetections()) {
         Entry e("nplydtct", k.key);

@@ -686,9 +686,9 @@ const FileSetting kEngineSettings[] = {
     {"DEMO.ini", "VFXOASystem", "UseShadows", "1"},
     {"DEMO.ini", "VFXOASystem", "DefaultShadowWidth", "32"},
     {"DEMO.ini", "VFXOASystem", "DefaultShadowRecalcRate", "3"},
-    {"DEMO.ini", "SkySystem", "NumCols", "10"},
     {"DEMO.ini", "SkySystem", "NumRows", "6"},
-    // SkyColor and HazeColor are the demo sky's own (mkworld_sky_test).
+    // SkyColor and HazeColor are the demo sky's own (mkworld_sky_test), and
+    // so is NumCols (below).
     {"DEMO.ini", "SkySystem", "HazeWidthAboveHor", "60000"},
     {"DEMO.ini", "SkySystem", "HazeWidthBelowHor", "60000"},
     {"DEMO.ini", "SkySystem", "MaxDeclination", "1.8"},
@@ -709,6 +709,15 @@ const FileSetting kEngineSettings[] = {
     {"DEMO.ini", "Haze", "MaxHazeDistance", "400000"},
     {"DEMO.ini", "Haze", "HazeChunkBase", "CM_HAZ__"},
 };
+
+// The sky's grid columns divide the width of every camera window (the views
+// 320 and 640 pixels wide, the sight's pictures 72 and 144), so the sky
+// reaches each window's right edge.
+TEST_F(World, SkyGridColumnsDivideEveryCameraWindow) {
+    const int32_t cols = GetPrivateProfileInt("SkySystem", "NumCols", -1, "DEMO.ini");
+    ASSERT_GT(cols, 0);
+    for (int32_t width : {320, 640, 72, 144}) EXPECT_EQ(width % cols, 0) << width;
+}
 
 TEST_F(World, EngineSettingsHoldTheEnginesDefaults) {
     ASSERT_EQ(std::string(mkworld::kEngineName) + ".ini", "DEMO.ini");
