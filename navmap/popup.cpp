@@ -527,6 +527,8 @@ void Dialog_Prepare() {
 }
 
 void Dialog_Restore() {
+    // The click that answered the box is not the next screen's.
+    MouseTakePresses();
     MOUSE_hide();
     MOUSE_set_copy_functions(g_savedToScreen, g_savedToWindow);
     MOUSE_force_move(g_savedX, g_savedY);

@@ -917,6 +917,7 @@ int32_t OptionsScreen(int32_t mode) {
     if ((Graphics.mode.width == 640 && WantLowRes == 1) || (Graphics.mode.width != 640 && WantLowRes == 0))
         SwitchResolution();
     SetMouseArea(0, 0, Graphics.mode.width - 1, Graphics.mode.height - 1, 0, 0);
+    MouseTakePresses();   // the screen's clicks stay with it
     g_shown.Forget();
     // 12.
     GameTime = savedGame;
