@@ -316,6 +316,13 @@ void PresentFrame() {
     KitSetDisplayStartPage(Graphics.pageIndex);
 }
 
+uint8_t* ShownRingPage() {
+    if (Graphics.direct != 1 || !Graphics.screen || Graphics.mode.kind == kModePlanar) return nullptr;
+    const int32_t page = std::clamp(Graphics.pageIndex, 0, std::max(Graphics.pageCount, 1) - 1);
+    if (host::video::DisplayPage() != page) KitSetDisplayStartPage(page);
+    return Graphics.screen + static_cast<size_t>(page) * KitPageSize();
+}
+
 void ScreenGrab() {
     if (Graphics.mode.kind == kModeVesa && Graphics.direct == 0)
         DriverScreenToWindow(Graphics.window, 0, 0, Graphics.mode.width - 1, Graphics.mode.height - 1);

@@ -86,6 +86,11 @@ int32_t RestoreResolution();
 // The frame renderer's step at the start of a frame.
 void AdvancePageRing();
 void PresentFrame();
+// In the linear configuration the screen window is the ring's current page,
+// which the display shows: a box drawn there, and the pointer over it, must
+// go to that page, not to the first. Returns it (moving the display to it
+// when it shows another); null in the banked and planar configurations.
+uint8_t* ShownRingPage();
 void ScreenGrab();
 [[noreturn]] void VideoFatal(const char* text);
 int32_t GetVideoMode();

@@ -456,6 +456,7 @@ ShapeTable* g_shapes = nullptr;
 bool g_started = false;
 Pane* g_mousePane = nullptr;
 bool g_translated = false;
+int32_t g_presses = 0;
 uint8_t g_forward[256], g_backward[256];
 }  // namespace
 
@@ -466,12 +467,20 @@ void MouseMoveCallback(int32_t x, int32_t y) {
 }
 
 void MouseButtonCallback(int32_t left, int32_t right, int32_t middle) {
+    if (left && !MouseState.left) g_presses |= 1;
+    if (right && !MouseState.right) g_presses |= 2;
     MouseState.left = left;
     MouseState.right = right;
     MouseState.middle = middle;
     MouseState.buttons = left + 2 * right;
     MouseState.mask = left | right << 1 | middle << 2;
     MouseState.moved = 1;
+}
+
+int32_t MouseTakePresses() {
+    const int32_t p = g_presses;
+    g_presses = 0;
+    return p;
 }
 
 void CreateMousePane(const char* shapeFile) {

@@ -76,6 +76,9 @@ void SetMouseCursor(int32_t frame);
 ShapeTable* GetMouseShapes();
 void MouseMoveCallback(int32_t x, int32_t y);
 void MouseButtonCallback(int32_t left, int32_t right, int32_t middle);
+// The buttons (1 left, 2 right) pressed since the last call, held or not:
+// a screen that looks once a frame still sees a click shorter than a frame.
+int32_t MouseTakePresses();
 // Draws the current frame into the screen pane at the pointer when it moved.
 void DrawMousePointer();
 int32_t RGBTranslateMouse();

@@ -478,14 +478,42 @@ const void* Dialog_GetFont() {
     return g_dialogFont;
 }
 
+namespace {
+
+// Rows between the window, whose top-left pixel lies at (x0, y0), and the
+// shown page of the linear configuration (the page the box is drawn on);
+// the driver's copies elsewhere. The window may be that page itself.
+void PagedCopy(Window* window, int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool toScreen) {
+    uint8_t* page = ShownRingPage();
+    if (!page) {
+        if (toScreen) DriverWindowToScreen(window, x0, y0, x1, y1);
+        else DriverScreenToWindow(window, x0, y0, x1, y1);
+        return;
+    }
+    if (!window || !window->pixels || window->maxX < 0 || window->maxY < 0) return;
+    const int32_t W = Graphics.mode.width, H = Graphics.mode.height;
+    const int32_t left = std::max(x0, 0), top = std::max(y0, 0);
+    const int32_t right = std::min({x1, W - 1, x0 + window->maxX}), bottom = std::min({y1, H - 1, y0 + window->maxY});
+    if (right < left || bottom < top) return;
+    const size_t n = size_t(right - left + 1), stride = size_t(window->maxX) + 1;
+    for (int32_t y = top; y <= bottom; ++y) {
+        uint8_t* screen = page + size_t(y) * size_t(W) + size_t(left);
+        uint8_t* own = window->pixels + size_t(y - y0) * stride + size_t(left - x0);
+        if (toScreen) std::memmove(screen, own, n);
+        else std::memmove(own, screen, n);
+    }
+}
+
+}  // namespace
+
 void ScreenToWindowPaged(Window* window, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (!Graphics.window || x0 >= ScreenWidth() || y0 >= ScreenHeight()) return;
-    DriverScreenToWindow(window, x0, y0, x1, y1);
+    PagedCopy(window, x0, y0, x1, y1, false);
 }
 
 void WindowToScreenPaged(Window* window, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (!Graphics.window || x0 >= ScreenWidth() || y0 >= ScreenHeight()) return;
-    DriverWindowToScreen(window, x0, y0, x1, y1);
+    PagedCopy(window, x0, y0, x1, y1, true);
 }
 
 void Dialog_Prepare() {
@@ -499,6 +527,8 @@ void Dialog_Prepare() {
 }
 
 void Dialog_Restore() {
+    // The click that answered the box is not the next screen's.
+    MouseTakePresses();
     MOUSE_hide();
     MOUSE_set_copy_functions(g_savedToScreen, g_savedToWindow);
     MOUSE_force_move(g_savedX, g_savedY);

@@ -289,7 +289,12 @@ Pane* NavMap_ScreenPane() {
 // ---------------------------------------------------------------- pointer
 
 int32_t Pointer_ButtonEvents() {
-    const bool left = MouseState.left != 0, right = MouseState.right != 0;
+    // A press since the last look is a press, even when the button went up
+    // again in between (a tap) or went up and down again (a double click).
+    const int32_t presses = MouseTakePresses();
+    if (presses & 1) g_leftLatch = false;
+    if (presses & 2) g_rightLatch = false;
+    const bool left = MouseState.left != 0 || (presses & 1), right = MouseState.right != 0 || (presses & 2);
     int32_t result = 0;
     if (left) {
         if (g_leftLatch) result = 2;

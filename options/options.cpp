@@ -615,6 +615,9 @@ void Pass(int32_t* previousHover) {
         if (mx >= 310 && mx <= 310 + w && my >= 85 && my <= 85 + h) hover = kMoreUp;
         if (mx >= 310 && mx <= 310 + w && my >= 368 && my <= 368 + h) hover = kMoreDown;
     }
+    // A click over before this pass looked (a tap, or a click during a slow
+    // pass) is a click.
+    if (MouseTakePresses() & 1) MouseState.buttons = 1;
     if (LastKeyPressed(28)) {
         hover = kAccept;
         MouseState.buttons = 1;
@@ -822,6 +825,7 @@ int32_t OptionsScreen(int32_t mode) {
     MOUSE_update_pane(Graphics.pane, 0, 0, 639, 479);
     UntranslateMouse();
     SetMouseArea(0, 0, 639, 479, 0, 0);
+    MouseTakePresses();   // the flight's clicks stay with it
     // 8.
     const JoystickConfig savedJoystick = JoyConfig;
     // 9.
@@ -917,6 +921,7 @@ int32_t OptionsScreen(int32_t mode) {
     if ((Graphics.mode.width == 640 && WantLowRes == 1) || (Graphics.mode.width != 640 && WantLowRes == 0))
         SwitchResolution();
     SetMouseArea(0, 0, Graphics.mode.width - 1, Graphics.mode.height - 1, 0, 0);
+    MouseTakePresses();   // the screen's clicks stay with it
     g_shown.Forget();
     // 12.
     GameTime = savedGame;

@@ -7,6 +7,11 @@
 #     second moves it about half its range;
 #   - No to the quit question (Alt+Q) brings the colours back;
 #   - closing the version box (Alt+V) brings the colours back;
+#   - the pause, quit and version boxes in the cockpit view show the pointer
+#     (it moves in the picture), whichever page of the ring is on screen;
+#     Enter with the pointer on OK closes the pause box;
+#   - a click on the TSD's range button right after the pointer went there
+#     changes the range it shows, every time;
 #   - destroying the window (as a window manager's kill does) ends the run
 #     through the quit path: exit code 4 and CNTRL.DAT.
 # Skipped (with a line saying why) where the programs were built without SDL2
@@ -120,6 +125,52 @@ sleep 1.5
 xdotool key Return
 sleep 1.5
 [ "$(coloured)" -gt 0 ] || fail "closing the version box left the world grey"
+
+# ---------------------------------------------------------------- the pointer over the boxes
+# The world stands still under a box: the picture changes only where the
+# pointer moves. Four boxes, so that the ring's pages come round.
+area() { /usr/bin/python3 "$src/tests/e2e/tools/window_shot.py" Kestrin "$@" | awk '{print $4}'; }
+pointer_moves() {
+    xdotool mousemove --window "$window" 100 100
+    sleep 0.4
+    local a b
+    a=$(area)
+    xdotool mousemove --window "$window" 300 200
+    sleep 0.4
+    b=$(area)
+    [ "$a" != "$b" ]
+}
+for box in p alt+q alt+v p; do
+    xdotool key "$box"
+    sleep 1.2
+    pointer_moves || fail "no pointer moves over the box of $box"
+    case $box in
+    p)  # OK lies at (320, 267)
+        xdotool mousemove --window "$window" 320 267
+        sleep 0.4
+        xdotool key Return ;;
+    alt+q) xdotool key n ;;
+    *) xdotool key o ;;
+    esac
+    sleep 1
+    [ "$(coloured)" -gt 0 ] || { fail "the box of $box did not close"; xdotool key Escape; sleep 1; }
+done
+
+# ---------------------------------------------------------------- a click right after a move
+# The right MFD shows the TSD; its range button is at (596, 344), the range
+# it shows at the top right. The pointer waits on the left MFD between
+# clicks; every click changes the range.
+tsd() { area 570 334 639 360; }
+xdotool mousemove --window "$window" 100 400
+sleep 0.5
+lost=0
+for _ in 1 2 3 4 5 6; do
+    before=$(tsd)
+    xdotool mousemove --window "$window" 596 344 click 1 sleep 0.8 mousemove --window "$window" 100 400
+    sleep 0.4
+    [ "$(tsd)" != "$before" ] || lost=$((lost + 1))
+done
+[ "$lost" = 0 ] || fail "$lost of 6 clicks on the TSD's range button right after a move were lost"
 
 # ---------------------------------------------------------------- the window destroyed
 xdotool windowclose "$window"

@@ -57,8 +57,10 @@ const Entry kTitles[] = {
 
 const Entry kMessages[] = {
     {1, "Are you sure?~Etes-vous sur ?~Sind Sie sicher?"},
-    {2, "Game paused.^Press Enter to fly on.~Jeu en pause.^Entree pour continuer.~Spiel angehalten.^Eingabe "
-        "zum Weiterfliegen."},
+    // Enter answers the button under the pointer, which the player may have
+    // moved away; the OK button's hot key always does.
+    {2, "Game paused.^Click OK or press O to fly on.~Jeu en pause.^Cliquez OK ou appuyez sur O.~Spiel "
+        "angehalten.^OK klicken oder O druecken."},
     {3, "Version %s^%s^Mission %s~Version %s^%s^Mission %s~Version %s^%s^Einsatz %s"},
     {4, "Please insert^%s^(CD %d)~Inserez^%s^(CD %d)~Bitte legen Sie^%s^ein (CD %d)"},
     {5, "The mission clock^has run out.~Le temps de la mission^est ecoule.~Die Einsatzzeit^ist abgelaufen."},

@@ -12,6 +12,7 @@
 #include "graphics/video.h"
 #include "host/host.h"
 #include "host/video.h"
+#include "navmap/popup.h"
 
 namespace {
 
@@ -325,6 +326,42 @@ TEST_F(VideoTest, DriverCopiesAreClippedToScreenAndWindow) {
     EXPECT_EQ(screen[300 * 640 + 301], 16);
     EXPECT_EQ(screen[300 * 640 + 302], 0);
     WindowDestroy(w);
+}
+
+// A box is drawn into the screen window, which in the linear configuration
+// is the shown page of the ring: the pointer's save-under and its picture
+// (the box's paged copies) must work on that page, on whichever the ring
+// stands, or the pointer is drawn where nobody sees it.
+TEST_F(VideoTest, TheBoxCopiesWorkOnTheShownPage) {
+    for (const Config& c : {kConfigs[0], kConfigs[1], kConfigs[3], kConfigs[6]}) {
+        Start(c);
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(frame));
+            AdvancePageRing();
+            DrawFrame(frame);
+            PresentFrame();
+            Window* w = WindowConstruct(4, 3);
+            for (int i = 0; i < 12; ++i) w->pixels[i] = static_cast<uint8_t>(200 + i);
+            const uint64_t shown = host::video::FramesShown();
+            // Off the left edge: window column 1 lands in screen column 0.
+            WindowToScreenPaged(w, -1, 20, 2, 22);
+            std::vector<uint8_t> page = Shown();
+            EXPECT_EQ(page[20 * Width()], 201);
+            EXPECT_EQ(page[22 * Width() + 2], 211);
+            EXPECT_EQ(host::video::FramesShown(), shown);
+            std::memset(w->pixels, 0, 12);
+            ScreenToWindowPaged(w, -1, 20, 2, 22);
+            EXPECT_EQ(w->pixels[5], 205);
+            EXPECT_EQ(w->pixels[0], 0);   // left of the screen: untouched
+            // The whole screen window onto its own page leaves it as it is.
+            const std::vector<uint8_t> before(Graphics.window->pixels,
+                                              Graphics.window->pixels + size_t(Width()) * Height());
+            WindowToScreenPaged(Graphics.window, 0, 0, Width() - 1, Height() - 1);
+            EXPECT_TRUE(Shown() == before);
+            WindowDestroy(w);
+        }
+        ResetGraphicsSystem();
+    }
 }
 
 TEST_F(VideoTest, PlanarSetupOnceAndCursorBlits) {

@@ -12,6 +12,7 @@
 #include "host/input.h"
 #include "graphics/video.h"
 #include "input/mouse.h"
+#include "navmap/wnavmap.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -191,6 +192,50 @@ TEST_F(MouseTest, AClickBetweenTwoPollsIsNotLost) {
         MOUSE_poll();
         EXPECT_EQ(MOUSE_button(c.n), 0);
     }
+}
+
+// A screen looks at the buttons once a frame, several polls apart: a click
+// over within those polls (a touchpad's tap) still reads as one press, a
+// button held reads as a press then as held, and a button let go and
+// pressed again between two looks reads as a new press.
+TEST_F(MouseTest, AClickBetweenTwoLooksOfAScreenIsAPress) {
+    MOUSE_set_button_callback(MouseButtonCallback);
+    MouseState = MouseStateRecord{};
+    MouseTakePresses();
+    auto polls = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            host::clock::Pump();
+            MOUSE_poll();
+        }
+    };
+    auto set = [](uint16_t buttons) { host::input::MouseSetButtons(buttons); };
+    using host::input::kMouseLeft;
+    using host::input::kMouseRight;
+    EXPECT_EQ(Pointer_ButtonEvents(), 0);
+    set(kMouseLeft);
+    set(0);
+    polls(3);
+    EXPECT_EQ(Pointer_ButtonEvents(), 1) << "a tap";
+    EXPECT_EQ(Pointer_ButtonEvents(), 0);
+    set(kMouseRight);
+    set(0);
+    polls(3);
+    EXPECT_EQ(Pointer_ButtonEvents(), 4) << "a right tap";
+    EXPECT_EQ(Pointer_ButtonEvents(), 0);
+    set(kMouseLeft);
+    polls(3);
+    EXPECT_EQ(Pointer_ButtonEvents(), 1) << "a press";
+    polls(3);
+    EXPECT_EQ(Pointer_ButtonEvents(), 2) << "held";
+    set(0);
+    polls(1);
+    set(kMouseLeft);
+    polls(2);
+    EXPECT_EQ(Pointer_ButtonEvents(), 1) << "let go and pressed again";
+    set(0);
+    polls(3);
+    EXPECT_EQ(Pointer_ButtonEvents(), 0);
+    MOUSE_set_button_callback(nullptr);
 }
 
 TEST_F(MouseTest, UpdatingTheWholeScreenKeepsTheCursorOnTop) {
