@@ -17,17 +17,7 @@ volatile int32_t g_sink = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::EnterDemoTree();
-    static const bool ready = [] {
-        // The demo mission's names, folders and settings, kept for every input.
-        fuzz::Run([] { SetupMission("CAMP001"); }, [] {
-            FreeComponentData();
-            MissionFlowFree();
-            ResetObjectLists();
-        });
-        return true;
-    }();
-    (void)ready;
+    fuzz::SetUpDemoMissionOnce();
     fuzz::WriteFile("CNTRL.DAT", data, size);
     fuzz::Run([] {
         if (!ReadControlFile()) return;
