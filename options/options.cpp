@@ -554,12 +554,7 @@ void ChangePage(int32_t from, int32_t to) {
     if (to >= 0) ScrollFor(to);
     if (to > from) BackupSettings(to);
     if (g.applyFlag) {
-        ApplyOptionsPage(from);
-        if (from == 5) {
-            ApplyOptionsPage(8);
-            ApplyOptionsPage(9);
-        }
-        if (from == 2) ApplyOptionsPage(6);
+        AcceptOptionsPage(from);
         if (from == 6 && 15 - Settings.MeshDetail >= 10 && Settings.Perspective == 0)
             Box(6, PopupMessageText(151), 2);
     } else if (to < from) {

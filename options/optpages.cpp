@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "god/build.h"
@@ -235,9 +238,47 @@ void OptionsMessage(int32_t title, const char* text, int32_t prompt) {
     if (g_message) g_message(title, text, prompt);
 }
 
+namespace {
+// While pages are applied, the settings they write gather here and each
+// settings file is rewritten once at the end instead of once per key.
+struct GatheredSetting {
+    std::string section, key, value;
+};
+struct Gathered {
+    bool on = false;
+    std::vector<GatheredSetting> own, other;
+} g_gathered;
+
+int32_t WriteGathered(const std::vector<GatheredSetting>& settings, const char* file) {
+    if (settings.empty()) return 1;
+    std::vector<ProfileSetting> list;
+    for (const GatheredSetting& s : settings) list.push_back({s.section.c_str(), s.key.c_str(), s.value.c_str()});
+    const int32_t count = static_cast<int32_t>(list.size());
+    return WritePrivateProfileStrings(list.data(), count, file) == count ? 1 : 0;
+}
+
+class GatherSettings {
+public:
+    GatherSettings() { g_gathered = Gathered{true, {}, {}}; }
+    ~GatherSettings() {
+        const Gathered done = std::move(g_gathered);
+        g_gathered = Gathered{};
+        WriteGathered(done.other, OtherSettingsFile());
+        WriteGathered(done.own, OwnSettingsFile());
+    }
+    GatherSettings(const GatherSettings&) = delete;
+    GatherSettings& operator=(const GatherSettings&) = delete;
+};
+}  // namespace
+
 int32_t WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
+    if (g_gathered.on) {
+        if (both) g_gathered.other.push_back({section, key, text});
+        g_gathered.own.push_back({section, key, text});
+        return 1;
+    }
     if (both) WritePrivateProfileString(section, key, text, OtherSettingsFile());
     return WritePrivateProfileString(section, key, text, OwnSettingsFile());
 }
@@ -525,7 +566,8 @@ void FillOptionsPage(int32_t n) {
 }
 
 // ---------------------------------------------------------------- apply
-void ApplyOptionsPage(int32_t n) {
+namespace {
+void ApplyOnePage(int32_t n) {
     if (n < 0 || n >= kOptionsPages) return;
     OptionsPage& p = Page(n);
     MissionSettings& s = Settings;
@@ -672,6 +714,24 @@ void ApplyOptionsPage(int32_t n) {
     }
     BusyCursor(false);
 }
+}  // namespace
+
+void ApplyOptionsPage(int32_t n) {
+    GatherSettings gather;
+    ApplyOnePage(n);
+}
+
+void AcceptOptionsPage(int32_t n) {
+    GatherSettings gather;
+    ApplyOnePage(n);
+    // The gameplay page holds the flight model and realism pages, the video
+    // page the graphics page.
+    if (n == 5) {
+        ApplyOnePage(8);
+        ApplyOnePage(9);
+    }
+    if (n == 2) ApplyOnePage(6);
+}
 
 void RestoreGraphicsDefaults() {
     struct Default {
@@ -684,12 +744,16 @@ void RestoreGraphicsDefaults() {
         {"Perspective", "1"},     {"DetailedHelicopters", "0"}, {"GammaCorrection", "0"},
     };
     BusyCursor(true);
-    for (const Default& d : kDefaults) {
-        char text[41];
-        GetPrivateProfileString("GRAPHICS", d.key, d.fallback, text, sizeof text, "defaults.ini");
-        WritePrivateProfileString("GRAPHICS", d.key, text, "zq.ini");
-        WritePrivateProfileString("GRAPHICS", d.key, text, "tut.ini");
+    char texts[std::size(kDefaults)][41];
+    ProfileSetting settings[std::size(kDefaults)];
+    for (size_t i = 0; i < std::size(kDefaults); ++i) {
+        GetPrivateProfileString("GRAPHICS", kDefaults[i].key, kDefaults[i].fallback, texts[i], sizeof texts[i],
+                                "defaults.ini");
+        settings[i] = {"GRAPHICS", kDefaults[i].key, texts[i]};
     }
+    // Each file rewritten once for all the keys.
+    for (const char* file : {"zq.ini", "tut.ini"})
+        WritePrivateProfileStrings(settings, static_cast<int32_t>(std::size(settings)), file);
     ReadOptionsPage(2);
     ReadOptionsPage(6);
     FillOptionsPage(2);

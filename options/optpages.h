@@ -57,7 +57,13 @@ int32_t RestoreSettings(int32_t n);
 void DeleteSettingsBackups();
 
 void ReadOptionsPage(int32_t n);
+// Applies the page's item values to the program and writes them; each
+// settings file is rewritten once.
 void ApplyOptionsPage(int32_t n);
+// ACCEPT on page n: the page and the pages it holds (the gameplay page's flight
+// model and realism pages, the video page's graphics page) applied, each
+// settings file rewritten once for all of them.
+void AcceptOptionsPage(int32_t n);
 void FillOptionsPage(int32_t n);
 void RestoreGraphicsDefaults();
 

@@ -1,9 +1,11 @@
 // Settings files: sections of "key=value" lines, read and rewritten line by line.
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -63,32 +65,6 @@ private:
     const char* end_;
 };
 
-// The writer copies lines whole, whatever their length, so a rewrite never
-// splits or shortens a line it does not own, and each with its own line end
-// ("\r\n", "\n", or none for a last line without one), so a DOS file stays
-// a DOS file.
-bool ReadWholeLine(FILE* f, std::string& line, std::string& ending) {
-    line.clear();
-    ending.clear();
-    bool any = false;
-    for (;;) {
-        int c = getc_unlocked(f);
-        if (c == 0x1A) {
-            std::ungetc(c, f);  // stays the end for every later read
-            c = EOF;
-        }
-        if (c == EOF) return any;
-        any = true;
-        if (c == '\n') {
-            const bool dos = !line.empty() && line.back() == '\r';
-            if (dos) line.pop_back();
-            ending = dos ? "\r\n" : "\n";
-            return true;
-        }
-        line.push_back(static_cast<char>(c));
-    }
-}
-
 std::string HeaderLine(const char* section) { return std::string("[") + section + "]"; }
 
 // Finds the key's line in the section, leaving that line in `line`. Settings
@@ -113,31 +89,89 @@ bool FindEntry(const std::string& text, const char* section, const char* key, ch
 
 bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
 
-// Lines the writer adds (the entry, a section header, the empty line before
-// it) take the file's own line end: the first one it has, LF for a file
-// without any.
-class LineWriter {
+// A settings file as the writer rewrites it: its lines whole, whatever their
+// length, so a rewrite never splits or shortens a line it does not own, each
+// with its own line end ("\r\n", "\n", or none for a last line without one),
+// so a DOS file stays a DOS file. The file ends at a Ctrl-Z. Lines the writer
+// adds (the entry, a section header, the empty line before it) and a last
+// line without its end take the file's own line end: the first one it has,
+// LF for a file without any.
+class SettingsText {
 public:
-    explicit LineWriter(FILE* f) : f_(f) {}
-    void Line(const std::string& text) { Line(text, ending_); }
-    void Line(const std::string& text, const std::string& ending) {
-        const std::string& end = ending.empty() ? ending_ : ending;
-        if (ok_ && (std::fputs(text.c_str(), f_) == EOF || std::fputs(end.c_str(), f_) == EOF)) ok_ = false;
-    }
-    // A line end read from the file; the first one sets the file's own.
-    void Saw(const std::string& ending) {
-        if (!seen_ && !ending.empty()) {
-            ending_ = ending;
-            seen_ = true;
+    // The file's lines; false on a read error.
+    bool Read(FILE* f) {
+        exists_ = true;
+        std::string bytes;
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+        if (std::ferror(f)) return false;
+        const size_t end = std::min(bytes.find('\x1A'), bytes.size());
+        size_t at = 0;
+        while (at < end) {
+            const size_t lf = bytes.find('\n', at);
+            Line line;
+            if (lf == std::string::npos || lf >= end) {
+                line.text = bytes.substr(at, end - at);
+                at = end;
+            } else {
+                line.text = bytes.substr(at, lf - at);
+                line.ending = "\n";
+                if (!line.text.empty() && line.text.back() == '\r') {
+                    line.text.pop_back();
+                    line.ending = "\r\n";
+                }
+                at = lf + 1;
+            }
+            if (ending_.empty()) ending_ = line.ending;
+            lines_.push_back(std::move(line));
         }
+        return true;
     }
-    bool ok() const { return ok_; }
+    // Sets the key's entry in the section: over the key's line, else before
+    // the section's empty line, else at the end (with the section when the
+    // file has none). True when the entry took the key's line or went before
+    // the empty line.
+    bool Set(const char* section, const char* key, const char* value) {
+        const std::string header = HeaderLine(section);
+        const std::string entry = std::string(key) + "=" + value;
+        size_t i = 0;
+        while (i < lines_.size() && lines_[i].text != header) ++i;
+        if (i == lines_.size()) {
+            if (exists_) lines_.push_back(Line{});
+            lines_.push_back(Line{header, {}});
+            lines_.push_back(Line{entry, {}});
+            exists_ = true;
+            return false;
+        }
+        const int32_t keyLength = static_cast<int32_t>(std::strlen(key));
+        for (++i; i < lines_.size(); ++i) {
+            if (ProfileKeyCompare(lines_[i].text.c_str(), key, keyLength) == 0) {
+                lines_[i].text = entry;
+                return true;
+            }
+            if (lines_[i].text.empty()) {
+                lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), Line{entry, {}});
+                return true;
+            }
+        }
+        lines_.push_back(Line{entry, {}});
+        return false;
+    }
+    std::string Bytes() const {
+        const std::string own = ending_.empty() ? std::string("\n") : ending_;
+        std::string out;
+        for (const Line& l : lines_) out += l.text + (l.ending.empty() ? own : l.ending);
+        return out;
+    }
 
 private:
-    FILE* f_;
-    bool ok_ = true;
-    bool seen_ = false;
-    std::string ending_ = "\n";
+    struct Line {
+        std::string text, ending;
+    };
+    std::vector<Line> lines_;
+    std::string ending_;
+    bool exists_ = false;
 };
 
 // Puts the rewritten file in place of the settings file; on any failure the
@@ -221,80 +255,51 @@ int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defau
 }
 
 int32_t WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
-    if (!section || !key || !value || !fileName || !*fileName) return 0;
-    // A line break inside any part would write lines the caller never meant.
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return 0;
-    if (host::DiskFreeBytes(fileName) < kWriteReserve) return 0;
+    const ProfileSetting setting{section, key, value};
+    return WritePrivateProfileStrings(&setting, 1, fileName) == 1 ? 1 : 0;
+}
 
-    const std::string header = HeaderLine(section);
-    const std::string entry = std::string(key) + "=" + value;
+int32_t WritePrivateProfileStrings(const ProfileSetting* settings, int32_t count, const char* fileName) {
+    if (!settings || count <= 0 || !fileName || !*fileName) return 0;
+    if (host::DiskFreeBytes(fileName) < kWriteReserve) return 0;
 
     FILE* in = host::OpenFile(fileName, "r");
     if (!in && (host::FileExists(fileName) || host::IsDirectory(fileName))) return 0;  // there but unreadable
+    SettingsText text;
+    if (in) {
+        const bool readOk = text.Read(in);
+        std::fclose(in);
+        // A read error part-way would make the copy a truncated file.
+        if (!readOk) return 0;
+    }
+    // Each setting is placed as if written alone, in order: one that is not
+    // met in place leaves a read-only file alone, and one that is makes the
+    // file writable for those after it.
+    bool writable = !in || !host::IsReadOnly(fileName);
+    bool replacedInPlace = false;
+    int32_t placed = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const ProfileSetting& s = settings[i];
+        if (!s.section || !s.key || !s.value) continue;
+        // A line break inside any part would write lines the caller never meant.
+        if (HasLineBreak(s.section) || HasLineBreak(s.key) || HasLineBreak(s.value)) continue;
+        SettingsText changed = text;
+        const bool inPlace = changed.Set(s.section, s.key, s.value);
+        if (!inPlace && !writable) continue;
+        text = std::move(changed);
+        writable = writable || inPlace;
+        replacedInPlace = replacedInPlace || inPlace;
+        ++placed;
+    }
+    if (placed == 0) return 0;
 
     host::Replacement out;
-    if (!host::BeginReplace(fileName, &out)) {
-        if (in) std::fclose(in);
-        return 0;
-    }
-    LineWriter w(out.file);
-
-    if (!in) {
-        w.Line(header);
-        w.Line(entry);
-        const int32_t done = Commit(&out, w.ok(), fileName, false);
-        host::ForgetCachedFiles();
-        return done;
-    }
-
-    std::string line, ending;
-    bool inSection = false;
-    while (ReadWholeLine(in, line, ending)) {
-        w.Saw(ending);
-        w.Line(line, ending);
-        if (line == header) {
-            inSection = true;
-            break;
-        }
-    }
-
-    bool replacedInPlace = false;
-    if (!inSection) {
-        w.Line("");
-        w.Line(header);
-        w.Line(entry);
-    } else {
-        const int32_t keyLength = static_cast<int32_t>(std::strlen(key));
-        bool placed = false;
-        while (ReadWholeLine(in, line, ending)) {
-            w.Saw(ending);
-            if (ProfileKeyCompare(line.c_str(), key, keyLength) == 0) {
-                w.Line(entry, ending);
-                placed = true;
-                break;
-            }
-            if (line.empty()) {
-                w.Line(entry);
-                w.Line(line, ending);
-                placed = true;
-                break;
-            }
-            w.Line(line, ending);
-        }
-        if (placed) {
-            replacedInPlace = true;
-            while (ReadWholeLine(in, line, ending)) w.Line(line, ending);
-        } else {
-            w.Line(entry);
-        }
-    }
-
-    // A read error part-way would make the copy a truncated file.
-    bool readOk = std::ferror(in) == 0;
-    std::fclose(in);
-    const int32_t done = Commit(&out, w.ok() && readOk, fileName, replacedInPlace);
+    if (!host::BeginReplace(fileName, &out)) return 0;
+    const std::string bytes = text.Bytes();
+    const bool wrote = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.file) == bytes.size();
+    const int32_t done = Commit(&out, wrote, fileName, replacedInPlace);
     host::ForgetCachedFiles();
-    return done;
+    return done ? placed : 0;
 }
 
 void ReportProfileError(FILE* out, const char* section, const char* key, const char* fileName) {

@@ -8,6 +8,16 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
                                 int32_t bufferSize, const char* fileName);
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName);
 int32_t WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
+// Several settings of one file in one rewrite (one temporary file, fsync and
+// rename for all), each placed as WritePrivateProfileString places it, in
+// order; a setting with a missing part or a line break is left out. The
+// number written (0 when the rewrite failed).
+struct ProfileSetting {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+int32_t WritePrivateProfileStrings(const ProfileSetting* settings, int32_t count, const char* fileName);
 void ReportProfileError(FILE* out, const char* section, const char* key, const char* fileName);
 
 // 0 when the line is an entry of the key: its first keyLength characters equal

@@ -37,18 +37,7 @@ void Draw() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::EnterDemoTree();
-    static const bool ready = [] {
-        ReadDataPaths("zq.ini");
-        // The mission's names and folders, kept for every input.
-        fuzz::Run([] { SetupMission("CAMP001"); }, [] {
-            FreeComponentData();
-            MissionFlowFree();
-            ResetObjectLists();
-        });
-        return true;
-    }();
-    (void)ready;
+    fuzz::SetUpDemoMissionOnce();
     fuzz::WriteFile("../data/iff/CAMP001.IFF", data, size);
     // The input's size picks the language, so each briefing chunk is read.
     SetLanguage(static_cast<int32_t>(size % 3));

@@ -79,6 +79,23 @@ inline void StartDemoEngine() {
     }
 }
 
+// The data paths and the demo mission's set-up (its names, folders, settings
+// and type tables) done once per process, for targets whose input only one
+// part of them reads.
+inline void SetUpDemoMissionOnce() {
+    EnterDemoTree();
+    static const bool ready = [] {
+        ReadDataPaths("zq.ini");
+        Run([] { SetupMission("CAMP001"); }, [] {
+            FreeComponentData();
+            MissionFlowFree();
+            ResetObjectLists();
+        });
+        return true;
+    }();
+    (void)ready;
+}
+
 // A chunked image of one chunk with the input as its bytes, and the end
 // chunk, as a mission file holds it.
 inline std::string OneChunkImage(const char* id, const uint8_t* data, size_t size) {

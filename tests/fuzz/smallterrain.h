@@ -17,6 +17,7 @@
 #include "engine/render/errors.h"
 #include "engine/terrain/tblock.h"
 #include "engine/terrain/tmap.h"
+#include "engine/terrain/tmesh.h"
 #include "engine/terrain/twriters.h"
 #include "tests/fuzz/fuzz.h"
 
@@ -115,10 +116,11 @@ inline void LoadTerrain(std::unique_ptr<MDF>& mdf) {
     TMap::Init("engine.ini", mdf.get());
 }
 
-// After a run: the mesh pool is kept for the next map, as a program keeps it
-// for its one map; after a stop everything goes.
+// After a run: the mesh pool (6 MB, made zero when it is made) is kept for
+// the next map, as a program keeps it for its one map; after a stop too when
+// none of its records is still in use, else everything goes.
 inline void ReleaseTerrain(bool completed, std::unique_ptr<MDF>& mdf) {
-    if (completed) TMap::ReleaseMap();
+    if (completed || TMesh::InUse() == 0) TMap::ReleaseMap();
     else TMap::Shutdown();
     mdf.reset();
 }

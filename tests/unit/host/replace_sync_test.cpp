@@ -1,10 +1,7 @@
 // A whole-file save must survive a power cut: the data goes to a temporary
 // file, that file reaches the disk (fsync), it is renamed over the target, and
-// the folder's entry reaches the disk too. The test binary itself stands in
-// for fsync and rename (its definitions win over the C library's for every
-// caller in the program) and records each call with what it was made on.
-#include <dlfcn.h>
-#include <fcntl.h>
+// the folder's entry reaches the disk too. The test program records each fsync
+// and rename with what it was made on (tests/support/synccalls.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,63 +9,17 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "tests/support/synccalls.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-bool g_recording = false;
-std::vector<std::string> g_calls;
-
-std::string Leaf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// What a descriptor names: "file LEAF SIZE" or "folder LEAF".
-std::string Describe(int fd) {
-    char link[64], target[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, target, sizeof target - 1);
-    const std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return "unknown";
-    if (S_ISDIR(st.st_mode)) return "folder " + Leaf(path);
-    return "file " + Leaf(path) + " " + std::to_string(st.st_size);
-}
-
-template <typename Fn>
-Fn Next(const char* name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace
-
-extern "C" int fsync(int fd) {
-    static const auto real = Next<int (*)(int)>("fsync");
-    if (g_recording) g_calls.push_back("fsync " + Describe(fd));
-    return real(fd);
-}
-
-extern "C" int rename(const char* from, const char* to) noexcept {
-    static const auto real = Next<int (*)(const char*, const char*)>("rename");
-    if (g_recording) g_calls.push_back("rename " + Leaf(from) + " " + Leaf(to));
-    return real(from, to);
-}
-
-namespace {
-
-std::vector<std::string> Record(const std::function<void()>& fn) {
-    g_calls.clear();
-    g_recording = true;
-    fn();
-    g_recording = false;
-    return g_calls;
-}
+std::vector<std::string> Record(const std::function<void()>& fn) { return RecordSyncCalls(fn); }
+std::string Leaf(const std::string& path) { return PathLeaf(path); }
 
 std::string TempLeaf() {
     char leaf[16];

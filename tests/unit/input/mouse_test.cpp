@@ -52,6 +52,8 @@ std::vector<uint8_t> CursorFile(int w, int h) {
 class MouseTest : public ::testing::Test {
 protected:
     DisplayDriverOps saved = DisplayDriver;
+    // The callbacks the tests call change the game's pointer state (held buttons).
+    MouseStateRecord savedState = MouseState;
     std::vector<uint8_t> file = CursorFile(16, 4);
     ShapeTable table{};
     void SetUp() override {
@@ -73,6 +75,7 @@ protected:
     void TearDown() override {
         MOUSE_shutdown();
         DisplayDriver = saved;
+        MouseState = savedState;
         host::input::Reset();
     }
     static void MoveTo(int x, int y) {

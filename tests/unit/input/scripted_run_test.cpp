@@ -2,7 +2,9 @@
 // each frame, then a line-entry dialog, all driven by a KN_INPUT script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "host/host.h"
 #include "host/dos_host.h"
 #include "host/input.h"
+#include "input/joystick.h"
 #include "input/kbdlib.h"
 #include "input/keyboard.h"
 #include "input/keytable.h"
@@ -20,7 +23,47 @@ namespace {
 int g_ticks = 0;
 void Tick(void*) { ++g_ticks; }
 
-TEST(ScriptedRun, FramesCommandsAndADialog) {
+// What the run installs and leaves, put back afterwards: the flight's key
+// tables and joystick settings, the keys still queued in the keyboard
+// library and the timer.
+class ScriptedRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetKeyTables(&keys_, &codes_, &map_);
+        std::copy(std::begin(FlightKeyTable), std::end(FlightKeyTable), savedTable_);
+        std::copy(std::begin(FlightKeyCodes), std::end(FlightKeyCodes), savedCodes_);
+        std::copy(std::begin(FlightJoystickMap), std::end(FlightJoystickMap), savedMap_);
+    }
+    void TearDown() override {
+        if (timer_ >= 0) host::clock::RemoveTimer(timer_);
+        RemoveKeyboardISR();
+        host::input::Reset();
+        KeyboardReset();
+        std::copy(std::begin(savedTable_), std::end(savedTable_), FlightKeyTable);
+        std::copy(std::begin(savedCodes_), std::end(savedCodes_), FlightKeyCodes);
+        std::copy(std::begin(savedMap_), std::end(savedMap_), FlightJoystickMap);
+        SetKeyTables(keys_, codes_, map_);
+        JoyConfig = joyConfig_;
+        JoyState = joyState_;
+        JoyPrevState = joyPrevState_;
+        JoyNoWindows = joyNoWindows_;
+    }
+    int timer_ = -1;
+
+private:
+    KeyTableEntry* keys_ = nullptr;
+    int32_t* codes_ = nullptr;
+    int32_t* map_ = nullptr;
+    KeyTableEntry savedTable_[kKeyCommandCount]{};
+    int32_t savedCodes_[kKeyCommandCount]{};
+    int32_t savedMap_[kKeyCommandCount]{};
+    JoystickConfig joyConfig_ = JoyConfig;
+    JoystickState joyState_ = JoyState;
+    JoystickState joyPrevState_ = JoyPrevState;
+    int32_t joyNoWindows_ = JoyNoWindows;
+};
+
+TEST_F(ScriptedRun, FramesCommandsAndADialog) {
     TempDir dir;
     dir.write("run.kin",
               "frame 2  key down Up        # continuous command 0 for three frames\n"
@@ -49,8 +92,8 @@ TEST(ScriptedRun, FramesCommandsAndADialog) {
     host::dos::SetVector(9, nullptr, 0);
     InstallKeyboardISR();
 
-    int timer = host::clock::AddTimer(240, Tick, nullptr);
-    host::clock::StartTimer(timer);
+    timer_ = host::clock::AddTimer(240, Tick, nullptr);
+    host::clock::StartTimer(timer_);
     std::map<int, std::vector<int>> seen;   // frame -> commands
     for (int frame = 0; frame < 12; ++frame) {
         int start = g_ticks;
@@ -68,8 +111,6 @@ TEST(ScriptedRun, FramesCommandsAndADialog) {
     KeyboardGetText(text, 16);
     EXPECT_STREQ(text, "HI");
     EXPECT_EQ(host::input::ScriptEventsLeft(), 0u);
-    RemoveKeyboardISR();
-    host::input::Reset();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "god/build.h"
 #include "god/mission.h"
@@ -11,6 +12,7 @@
 #include "options/optpages.h"
 #include "platform/profile.h"
 #include "sound/sound.h"
+#include "tests/support/synccalls.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -21,6 +23,15 @@ std::string Other() { return OtherSettingsFile(); }
 
 int32_t Key(const std::string& file, const char* section, const char* key) {
     return GetPrivateProfileInt(section, key, -999, file.c_str());
+}
+
+// The renames of a recording that put a file in place of `file`.
+int RenamesTo(const std::vector<std::string>& calls, const std::string& file) {
+    const std::string end = " " + file;
+    int n = 0;
+    for (const std::string& k : calls)
+        n += k.rfind("rename ", 0) == 0 && k.size() > end.size() && k.compare(k.size() - end.size(), end.size(), end) == 0;
+    return n;
 }
 
 class OptionsPagesTest : public ::testing::Test {
@@ -105,6 +116,34 @@ TEST_F(OptionsPagesTest, VideoPageAppliesGammaAndResolutionToBothFiles) {
     ReadOptionsPage(2);
     EXPECT_EQ(Graphics.gamma, 6);
     EXPECT_EQ(WantLowRes, 0);
+}
+
+// An ACCEPT rewrites each settings file once, whatever the number of keys its
+// pages write (the video page and its graphics page: 11 keys in both files).
+TEST_F(OptionsPagesTest, AcceptRewritesEachSettingsFileOnce) {
+    struct Case {
+        int32_t page;
+        int ownRenames, otherRenames;
+        const char* section;
+        const char* key;   // written by the page (or a page it holds) to the own file
+    };
+    const Case cases[] = {
+        {2, 1, 1, "GRAPHICS", "DetailedHelicopters"},
+        {5, 1, 0, "CHEATS", "ObjectDamageRealistic"},
+        {3, 1, 0, "SOUND", "WeaponSFXOn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::vector<std::string> calls = RecordSyncCalls([&] { AcceptOptionsPage(c.page); });
+        EXPECT_EQ(RenamesTo(calls, Own()), c.ownRenames);
+        EXPECT_EQ(RenamesTo(calls, Other()), c.otherRenames);
+        EXPECT_NE(Key(Own(), c.section, c.key), -999);
+    }
+    // Both files hold every key of the video and graphics pages.
+    for (const std::string& f : {Own(), Other()})
+        for (const char* key : {"GammaCorrection", "FarClip", "MeshDetail", "MaxBitmaps", "Perspective"})
+            EXPECT_NE(Key(f, "GRAPHICS", key), -999) << f << " " << key;
+    EXPECT_TRUE(NoTempFilesIn(dir.path()));
 }
 
 TEST_F(OptionsPagesTest, GraphicsSlidersMapToTheSettingsAndBack) {
@@ -222,7 +261,9 @@ TEST_F(OptionsPagesTest, JoystickPagesSaveTheCalibrationFileAndTheButtonMap) {
 
 TEST_F(OptionsPagesTest, GraphicsDefaultsComeFromDefaultsIni) {
     dir.write("defaults.ini", "[GRAPHICS]\nFarClip=250000\nGammaCorrection=4\n");
-    RestoreGraphicsDefaults();
+    const std::vector<std::string> calls = RecordSyncCalls(RestoreGraphicsDefaults);
+    EXPECT_EQ(RenamesTo(calls, "zq.ini"), 1);
+    EXPECT_EQ(RenamesTo(calls, "tut.ini"), 1);
     for (const std::string& f : {std::string("zq.ini"), std::string("tut.ini")}) {
         EXPECT_EQ(Key(f, "GRAPHICS", "FarClip"), 250000) << f;
         EXPECT_EQ(Key(f, "GRAPHICS", "GammaCorrection"), 4) << f;

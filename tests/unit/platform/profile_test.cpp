@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 #include <chrono>
 
 #include "host/host.h"
 #include "platform/profile.h"
+#include "tests/support/synccalls.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -248,6 +252,50 @@ TEST(ProfileWrite, ModeAndTheReadOnlyRule) {
     EXPECT_EQ(fs::status(dir / "ro.ini").permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_TRUE(NoTempFilesIn(dir.path()));
+}
+
+// Several settings written in one rewrite leave the file as writing them one
+// at a time does (line ends, new sections, the empty line of a section, a
+// read-only file, a missing file, settings left out), in one rename.
+TEST(ProfileWrite, SeveralSettingsInOneRewriteAsOneAtATime) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        const char* file;   // nullptr: no file
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"DOS line ends and a Ctrl-Z", "[Init]\r\nLanguage=0\r\n\r\n[Other]\r\nA=1\r\n\x1A junk", false},
+        {"last line without its end", "[Other]\nA=1", false},
+        {"no file", nullptr, false},
+        {"empty file", "", false},
+        {"read-only, appends before the first in-place key", "[Init]\nLanguage=0\n\n[Other]\nA=1\n", true},
+    };
+    const ProfileSetting settings[] = {
+        {"Other", "B", "3"}, {"New", "C", "4"}, {"Init", "Language", "2"}, {"Other", "A", "5"},
+        {"Bad", "K", "1\n[T]"}, {"New", "D", nullptr}, {"Init", "Extra", "6"}, {"New", "C", "7"},
+    };
+    const int32_t count = static_cast<int32_t>(std::size(settings));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const char* name : {"one.ini", "all.ini"}) {
+            if (!c.file) continue;
+            dir.write(name, c.file);
+            if (c.readOnly) fs::permissions(dir / name, fs::perms::owner_read);
+        }
+        int32_t written = 0;
+        for (const ProfileSetting& s : settings) written += WritePrivateProfileString(s.section, s.key, s.value, "one.ini");
+        int32_t together = -1;
+        const std::vector<std::string> calls =
+            RecordSyncCalls([&] { together = WritePrivateProfileStrings(settings, count, "all.ini"); });
+        EXPECT_EQ(together, written);
+        EXPECT_EQ(dir.read("all.ini"), dir.read("one.ini"));
+        EXPECT_EQ(fs::status(dir / "all.ini").permissions(), fs::status(dir / "one.ini").permissions());
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& k) { return k.rfind("rename ", 0) == 0; }),
+                  1);
+        EXPECT_TRUE(NoTempFilesIn(dir.path()));
+    }
 }
 
 TEST(ProfileWrite, RefusesWhatItCannotWriteSafely) {

@@ -1,0 +1,14 @@
+// The calls that put a saved file on the disk (fsync and rename), recorded
+// while a piece of the program runs: the unit-test program stands in for
+// both (tests/unit/host/synccalls.cpp) and passes each on to the C library.
+// Each call is one string: "fsync file LEAF SIZE", "fsync folder LEAF" or
+// "rename FROM_LEAF TO_LEAF".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+std::vector<std::string> RecordSyncCalls(const std::function<void()>& fn);
+// The last part of a path.
+std::string PathLeaf(const std::string& path);
