@@ -65,6 +65,26 @@ for combo in "" RealisticCollective FullDynamics FullyAerobatic GroundEffect Tra
     [ -z "$bad" ] || fail "the README's landing after a drift (${combo:-default}): $bad"
 done
 
+# ---------------------------------------------------------------- a held stick at hover collective
+# With RealisticCollective the stick tilts the rotor: held to the left (the
+# wingman flies on the right) at hover collective (Ctrl+5) it banks the
+# helicopter, which slides sideways but stays in the air for the 10 s the
+# stick is held.
+for held in "RealisticCollective|Left" "RealisticCollective FullDynamics|Left"; do
+    combo=${held%%|*}
+    key=${held#*|}
+    name="held-$key-${combo// /-}"
+    fly "$name" "$combo" "$start
+$hover
+frame 570 key down $key
+frame 771 quit"
+    bad=$(awk -v key="$key" '$1 >= 570 && $1 <= 770 && $13 != 0 { print "down at frame " $1 " (ground state " $13 ", climb " $10 ")"; exit }
+               $1 >= 570 { if ($7 > pitch) pitch = $7; if (-$8 > bank) bank = -$8 }
+               $1 == 770 { if (key == "Up" && (pitch < 3 || $9 < 10 * 128)) print "the nose went " pitch " degrees down, speed " $9 / 128 " m/s"
+                           if (key == "Left" && bank < 5) print "banked " bank " degrees left" }' "$work/$name.trace")
+    [ -z "$bad" ] || fail "the stick held $key at hover collective ($combo): $bad"
+done
+
 # ---------------------------------------------------------------- the wind
 # CAMP001's wind blows from the west at 4 m/s. A hover left alone (Ctrl+5,
 # about 26 m up) drifts east with it: 45 to 57.5 s into the run at 1.8 to

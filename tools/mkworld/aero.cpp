@@ -58,7 +58,7 @@ constexpr float kLiftAlpha = -45.0f;
 constexpr float kLiftDescent = -100.0f;     // x w^2: about 8 m/s of climb at full collective, 2 m/s of sink at 45 %
 // Damping and stability.
 constexpr float kRollDamping = -2.0f;       // per rad/s of roll rate
-constexpr float kRollStability = -0.3f;     // at low speed
+constexpr float kRollStability = -2.5f;     // at low speed: full stick banks about 15 degrees, a slide rather than a fall
 constexpr float kPitchStability = 0.2f;     // above unit speed
 constexpr float kPendulum = -0.6f;          // fuselage hanging under the rotor
 constexpr float kPitchDamping = -1.8f;      // per rad/s of pitch rate
