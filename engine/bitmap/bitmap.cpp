@@ -374,5 +374,8 @@ void JWSuperBitmap::DrawBackToFront(RenderCamera* cam) {
 // ---------------------------------------------------------------- the camera's bitmaps system
 
 void BitmapSystemInit(MDF* mdf) { bitmap_mdf = mdf; }
+void BitmapSystemForget(const MDF* mdf) {
+    if (bitmap_mdf == mdf) bitmap_mdf = nullptr;
+}
 void BitmapsPreRender(RenderCamera* camera) { JWBitmap::PreRenderAll(camera); }
 void BitmapsPostRender(RenderCamera* camera) { JWBitmap::PostRenderAll(camera); }

@@ -58,6 +58,7 @@ int32_t RendPub_Init(const char* iniFile, int32_t heapSize) {
     }
     // Cleared before the open: a stop while opening the new file must not
     // leave the pointer on the deleted one for a later set-up to delete again.
+    BitmapSystemForget(pub_mdf);
     delete pub_mdf;
     pub_mdf = nullptr;
     pub_mdf = OpenMDF(name, "pub_mdf");
@@ -81,6 +82,7 @@ int32_t RendPub_Init(const char* iniFile, int32_t heapSize) {
 }
 
 void RendPub_FreeMDF() {
+    BitmapSystemForget(pub_mdf);
     delete pub_mdf;
     pub_mdf = nullptr;
 }

@@ -11,6 +11,10 @@ void SkySystemInit(const char* iniFile);
 // [VFXOASystem] of the engine .ini: the shared appearances and the shadows.
 void ObjectSystemInit(const char* iniFile);
 void BitmapSystemInit(MDF* mdf);
+// Called before a resource file is deleted: a bitmap system reading that file
+// lets go of it, so a later load stops on the missing file instead of
+// reading freed memory.
+void BitmapSystemForget(const MDF* mdf);
 
 // The second abort of a frame: clears the pinned flag of every shared
 // appearance not used this frame and unloads every unpinned one.

@@ -20,6 +20,7 @@ protected:
         const std::string ini = std::string(mkworld::kEngineName) + ".ini";
         ASSERT_EQ(RendPub_Init(ini.c_str(), 0), 1);
         RendPub_InitObjectSystem(ini.c_str());
+        RendPub_InitBitmaps(ini.c_str(), 0);
         std::strcpy(Gmst.theatre, "EUROPE");
         WorldSize = 1 << 20;
         FrameTime = kOne / 8;

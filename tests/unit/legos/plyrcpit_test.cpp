@@ -812,6 +812,10 @@ protected:
         InstrumentTest::SetUp();
         c_.CockpitVariant = 0;
         c_.rwrScope = {20, 100};
+        // The cockpit is global: a previous case's contacts point at emitters
+        // that died with it.
+        for (auto& contact : c_.rwrContacts) contact = {};
+        c_.rwrCount = 0;
         for (int i = 0; i < 2; ++i) {
             emitters_[i].kind = KIND_SGOB;
             emitters_[i].kindSlot = &slots_[i].head;
