@@ -5,7 +5,10 @@
 #include "tests/fuzz/missionload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::MissionLoadInput({"../data/iff/damg.iff", "../data/iff/gobjdtct.iff", "../data/iff/helimdat.iff",
+    // The engine started once, so the objects' appearance files open and each
+    // input's records are read to the end instead of stopping at the first
+    // appearance; the mission's set-up is done once too.
+    fuzz::ObjectLoadInput({"../data/iff/damg.iff", "../data/iff/gobjdtct.iff", "../data/iff/helimdat.iff",
                             "../data/iff/jplndtct.iff", "../data/iff/jplnmdat.iff", "../data/iff/mgobmdat.iff",
                             "../data/iff/nplydtct.iff", "../data/iff/plyrdamg.iff", "../data/iff/plyrdtct.iff",
                             "../data/iff/plyrrdio.iff", "../data/iff/rdio.iff", "../data/iff/wdat.iff",

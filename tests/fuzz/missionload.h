@@ -107,6 +107,40 @@ inline std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The input's file of `files` (chosen as MissionLoadInput chooses it) written
+// in its place while `read` runs, then the original put back.
+inline void WithInputFile(const std::vector<std::string>& files, const uint8_t* data, size_t size,
+                          void (*read)(), void (*reset)()) {
+    static std::vector<std::string> originals;
+    if (originals.empty())
+        for (const std::string& f : files) originals.push_back(ReadAll(f));
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (size >= 4 && originals[i].size() >= 4 && std::memcmp(originals[i].data(), data, 4) == 0) chosen.push_back(i);
+    if (chosen.empty()) chosen.push_back(size % files.size());
+    for (size_t i : chosen) {
+        WriteFile(files[i].c_str(), data, size);
+        Run([read] { read(); }, [reset] { reset(); });
+        WriteFile(files[i].c_str(), originals[i]);
+    }
+}
+
+// For files only the object load reads: the engine and the mission's set-up
+// done once per process, then per input the object load alone (and the
+// object manager's first update) over the input's file.
+inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size) {
+    StartDemoEngine();
+    SetUpDemoMissionOnce();
+    WithInputFile(files, data, size, [] {
+        InitUpdateList();
+        LoadMissionObjects();
+        UpdateObjectManager();
+    }, [] {
+        FreeComponentData();
+        ResetObjectLists();
+    });
+}
+
 // Paths relative to the tree's bin folder. The input replaces the file whose
 // first four bytes it shares (each file when several do); with no such file,
 // the one its size picks. `then`, when given, runs in the loaded world.
