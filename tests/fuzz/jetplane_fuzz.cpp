@@ -1,7 +1,7 @@
-// The strike jets' file (jetplane.iff): the demo mission loaded, then air
-// strikes called in by both sides on a ground unit, each jet read from its
-// record in the file as the strike launches it, and a few frames of the
-// world with the jets flying.
+// The strike jets' file (jetplane.iff): the demo mission set up once, its
+// objects loaded, then air strikes called in by both sides on a ground unit,
+// each jet read from its record in the file as the strike launches it, and a
+// few frames of the world with the jets flying.
 // seeds: data/iff/jetplane.iff
 #include <cstdint>
 
@@ -41,7 +41,6 @@ void Strikes() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::StartDemoEngine();
-    fuzz::MissionLoadInput({"../data/iff/jetplane.iff"}, data, size, Strikes);
+    fuzz::ObjectLoadInput({"../data/iff/jetplane.iff"}, data, size, Strikes);
     return 0;
 }

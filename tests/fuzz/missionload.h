@@ -109,8 +109,8 @@ inline std::string ReadAll(const std::string& path) {
 
 // The input's file of `files` (chosen as MissionLoadInput chooses it) written
 // in its place while `read` runs, then the original put back.
-inline void WithInputFile(const std::vector<std::string>& files, const uint8_t* data, size_t size,
-                          void (*read)(), void (*reset)()) {
+template <class F, class R>
+void WithInputFile(const std::vector<std::string>& files, const uint8_t* data, size_t size, F read, R reset) {
     static std::vector<std::string> originals;
     if (originals.empty())
         for (const std::string& f : files) originals.push_back(ReadAll(f));
@@ -120,21 +120,24 @@ inline void WithInputFile(const std::vector<std::string>& files, const uint8_t* 
     if (chosen.empty()) chosen.push_back(size % files.size());
     for (size_t i : chosen) {
         WriteFile(files[i].c_str(), data, size);
-        Run([read] { read(); }, [reset] { reset(); });
+        Run([&] { read(); }, [&] { reset(); });
         WriteFile(files[i].c_str(), originals[i]);
     }
 }
 
 // For files only the object load reads: the engine and the mission's set-up
 // done once per process, then per input the object load alone (and the
-// object manager's first update) over the input's file.
-inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size) {
+// object manager's first update) over the input's file; `then`, when given,
+// runs in the loaded world.
+inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size,
+                            void (*then)() = nullptr) {
     StartDemoEngine();
     SetUpDemoMissionOnce();
-    WithInputFile(files, data, size, [] {
+    WithInputFile(files, data, size, [then] {
         InitUpdateList();
         LoadMissionObjects();
         UpdateObjectManager();
+        if (then) then();
     }, [] {
         FreeComponentData();
         ResetObjectLists();
@@ -147,28 +150,17 @@ inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t
 inline void MissionLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size,
                              void (*then)() = nullptr) {
     EnterDemoTree();
-    static std::vector<std::string> originals;
-    if (originals.empty())
-        for (const std::string& f : files) originals.push_back(ReadAll(f));
-    std::vector<size_t> chosen;
-    for (size_t i = 0; i < files.size(); ++i)
-        if (size >= 4 && originals[i].size() >= 4 && std::memcmp(originals[i].data(), data, 4) == 0) chosen.push_back(i);
-    if (chosen.empty()) chosen.push_back(size % files.size());
-    for (size_t i : chosen) {
-        WriteFile(files[i].c_str(), data, size);
-        Run([then] {
-            SetupMission("CAMP001");
-            InitUpdateList();
-            LoadMissionObjects();
-            UpdateObjectManager();
-            if (then) then();
-        }, [] {
-            FreeComponentData();
-            MissionFlowFree();
-            ResetObjectLists();
-        });
-        WriteFile(files[i].c_str(), originals[i]);
-    }
+    WithInputFile(files, data, size, [then] {
+        SetupMission("CAMP001");
+        InitUpdateList();
+        LoadMissionObjects();
+        UpdateObjectManager();
+        if (then) then();
+    }, [] {
+        FreeComponentData();
+        MissionFlowFree();
+        ResetObjectLists();
+    });
 }
 
 }  // namespace fuzz
