@@ -16,6 +16,7 @@
 #include "engine/render/errors.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
+#include "engine/terrain/tmesh.h"
 #include "tests/fuzz/missionload.h"
 #include "tests/support/modelfix.h"
 #include "tools/mkworld/palette.h"
@@ -53,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool world = size >= 4 && std::memcmp(data, "FORM", 4) == 0;
     const char* replaced = world ? "world.iff" : ini.c_str();
     fuzz::WriteFile(replaced, data, size);
+    static bool completed;
+    completed = false;
     fuzz::Run([] {
         error_reporter = ErrorReporter();
         const char* name = ini.c_str();
@@ -62,11 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RendPub_InitObjectSystem(name);
         RendPub_InitBitmaps(name, 0);
         Frames();
+        completed = true;
     }, [] {
         if (camera) RendPub_DestroyCamera(camera);
         camera = nullptr;
         RendPub_FreeAllObjects();
-        TMap::Shutdown();
+        // The mesh pool (6 MB, made zero when it is made) is kept for the next
+        // input, as the program keeps it for its one map, unless a stop left
+        // records of it in use.
+        if (completed || TMesh::InUse() == 0) TMap::ReleaseMap();
+        else TMap::Shutdown();
         RendPub_FreeMDF();
     });
     fuzz::WriteFile(replaced, world ? originalWorld : originalIni);
