@@ -166,9 +166,16 @@ sleep 0.5
 lost=0
 for _ in 1 2 3 4 5 6; do
     before=$(tsd)
-    xdotool mousemove --window "$window" 596 344 click 1 sleep 0.8 mousemove --window "$window" 100 400
-    sleep 0.4
-    [ "$(tsd)" != "$before" ] || lost=$((lost + 1))
+    # The pointer stays on the button until the game has surely looked (a
+    # busy machine can run the flight's frames late), then leaves it so the
+    # range can be read; the picture may take a few frames to show it.
+    xdotool mousemove --window "$window" 596 344 click 1 sleep 1.5 mousemove --window "$window" 100 400
+    seen=0
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 0.3
+        [ "$(tsd)" != "$before" ] && { seen=1; break; }
+    done
+    [ "$seen" = 1 ] || lost=$((lost + 1))
 done
 [ "$lost" = 0 ] || fail "$lost of 6 clicks on the TSD's range button right after a move were lost"
 
