@@ -40,6 +40,9 @@ protected:
         FrameLoopReset();
         ResetObjectLists();
         gControlBlock = ControlBlock{};
+        // A mission loaded before may have chosen 320 x 240, whose switch presents a frame.
+        XResVideoMode = 640;
+        YResVideoMode = 480;
         AudioStartup();
     }
     void TearDown() override {

@@ -176,6 +176,8 @@ protected:
     void TearDown() override {
         MissionLogSink = nullptr;
         MissionFlowFree();
+        XResVideoMode = 640;  // the settings written above chose 320 x 240
+        YResVideoMode = 480;
         LegoSetDataDirectory("..\\data\\iff\\");
     }
 

@@ -13,6 +13,7 @@
 #include "god/mission.h"
 #include "god/startup.h"
 #include "graphics/screen.h"
+#include "graphics/video.h"
 #include "legos/lego.h"
 #include "host/host.h"
 #include "platform/alloc.h"
@@ -90,6 +91,7 @@ TEST_F(StartupTest, BuildSettingsStops) {
 // call left empty, naming it; the installers fill the screen layer's hooks.
 TEST_F(StartupTest, EndOfStartUpStopsOnAnEmptyFrameHook) {
     const ScreenHooks savedScreen = ScreenLayerHooks;
+    const VideoHooks savedVideo = VideoLayerHooks;
     ScreenLayerHooks = ScreenHooks{};
     EXPECT_STREQ(FirstEmptyFrameHook(), "ScreenLayerHooks.setHardwarePalette");
     EXPECT_EXIT((fatal_capture::Capture(), AssertFrameHooks()), ::testing::ExitedWithCode(1),
@@ -98,6 +100,7 @@ TEST_F(StartupTest, EndOfStartUpStopsOnAnEmptyFrameHook) {
     // The projection is the camera system's, installed with the mission.
     EXPECT_STREQ(FirstEmptyFrameHook(), "ScreenLayerHooks.cameraView");
     ScreenLayerHooks = savedScreen;
+    VideoLayerHooks = savedVideo;
 }
 
 void RaiseEngineError(int32_t level, const char* format, ...) {

@@ -58,6 +58,8 @@ struct Tail {
 class World : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A test before may have loaded a settings file (sprites in use and so on).
+        Settings = MissionSettings{};
         ResetObjectLists();
         InitUpdateList();
         PendingCount = LiveCount = ObjectCount = UpdateCount = 0;

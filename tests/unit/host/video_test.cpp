@@ -17,6 +17,8 @@ protected:
     void SetUp() override {
         host::SelectBackend(host::Backend::Headless);
         host::video::Configure(host::video::Card{});
+        XResVideoMode = 640;  // a test before may have left 320 x 240 chosen
+        YResVideoMode = 480;
     }
     void TearDown() override {
         unsetenv("KN_FRAMES");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "god/startup.h"
 #include "god/camera.h"
 #include "god/cntrl.h"
 #include "god/frameloop.h"
@@ -77,6 +78,8 @@ protected:
         LegoSetDataDirectory("");
         InitComponentModules();
         ClearObjectKinds();
+        Settings = MissionSettings{};  // no sprites unless a test asks
+        PathFont[0] = PathFlyart[0] = '\0';  // the cockpit's files lie here
         ResetObjectLists();
         InitUpdateList();
         PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
