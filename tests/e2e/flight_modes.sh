@@ -68,9 +68,11 @@ done
 # ---------------------------------------------------------------- a held stick at hover collective
 # With RealisticCollective the stick tilts the rotor: held to the left (the
 # wingman flies on the right) at hover collective (Ctrl+5) it banks the
-# helicopter, which slides sideways but stays in the air for the 10 s the
-# stick is held.
-for held in "RealisticCollective|Left" "RealisticCollective FullDynamics|Left"; do
+# helicopter, which slides sideways; held forward it lowers the nose and the
+# helicopter speeds up, following its nose down. Either way it stays in the
+# air for the 10 s the stick is held (from about 45 m up).
+for held in "RealisticCollective|Left" "RealisticCollective FullDynamics|Left" \
+            "RealisticCollective|Up" "RealisticCollective FullDynamics|Up"; do
     combo=${held%%|*}
     key=${held#*|}
     name="held-$key-${combo// /-}"

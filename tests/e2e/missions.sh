@@ -93,7 +93,7 @@ victory="$work/victory.kin"
     echo "+1 key up LShift"
     echo "frame 810 key tap M"
     echo "frame 2300 key tap F3"
-    for f in $(seq 2400 80 3800); do echo "frame $f key tap Tab"; echo "+2 key tap Enter"; done
+    for f in $(seq 2380 80 3800); do echo "frame $f key tap Tab"; echo "+2 key tap Enter"; done
     echo "frame 3900 key tap F1"
     echo "frame 6700 key down LCtrl"
     echo "+1 key tap A"
@@ -400,7 +400,7 @@ night_attack() {   # night_attack <stop frame> <frames of right pedal>
 night="$work/night.kin"
 {
     night_attack 3300 72
-    echo "frame 4800 key down LShift"
+    echo "frame 4875 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 8450/'
@@ -459,7 +459,7 @@ case $(word "$work/idle.dat" 0xEC8) in
     4) plain idle "Mission failed: shot down" ;;
     *) plain idle "Mission failed: crashed" ;;
 esac
-grep -qF "Enemy losses: 1 of group 6 (Ammunition bunker)" "$work/win1.out" ||
+grep -qE "^Enemy losses: (.*, )?1 of group 6 \(Ammunition bunker\)" "$work/win1.out" ||
     fail "win1: kn's losses: $(grep losses "$work/win1.out")"
 grep -qxF "Own losses: none" "$work/win1.out" || fail "win1: kn's own losses: $(grep losses "$work/win1.out")"
 grep -qE "^Enemy losses: (.*, )?2 of group 7 \(" "$work/ambush.out" ||

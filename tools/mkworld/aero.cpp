@@ -33,7 +33,11 @@ constexpr float kThrust = 2.0f;             // per unit collective: hover at hal
 constexpr float kCollectiveYaw = 0.15f;     // torque reaction of a collective change
 constexpr float kCyclicForce = 0.5f;        // per unit cyclic
 constexpr float kRollArm = 1.2f;            // stick right rolls right
-constexpr float kPitchArm = 1.0f;           // stick forward (a forward cyclic force) pitches the nose down
+// Stick forward (a forward cyclic force) pitches the nose down. Small: with
+// RealisticCollective the helicopter follows its nose, and full stick held at
+// hover collective lowers it about 6 degrees (1.6 without), a sink of about
+// 7 m/s at 130 knots after 10 s rather than a dive into the ground within 5.
+constexpr float kPitchArm = 0.2f;
 constexpr float kPedalYaw = -0.8f;          // per unit pedal (negative: the raw pedal input is negated, so right pedal yaws right); also the tail-rotor failure moment
 constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 // Drag and lift of the airframe.
