@@ -33,7 +33,7 @@ constexpr float kThrust = 2.0f;             // per unit collective: hover at hal
 constexpr float kCollectiveYaw = 0.15f;     // torque reaction of a collective change
 constexpr float kCyclicForce = 0.5f;        // per unit cyclic
 constexpr float kRollArm = 1.2f;            // stick right rolls right
-constexpr float kPitchArm = 1.0f;           // stick forward (a forward cyclic force) pitches the nose down
+constexpr float kPitchArm = 0.2f;           // stick forward (a forward cyclic force) pitches the nose down
 constexpr float kPedalYaw = -0.8f;          // per unit pedal (negative: the raw pedal input is negated, so right pedal yaws right); also the tail-rotor failure moment
 constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 // Drag and lift of the airframe.
