@@ -187,6 +187,29 @@ ${turn#*|}"
     [ -z "$over" ] || fail "turn $n ($combo): the attitude left its limits: $over"
 done
 
+# ---------------------------------------------------------------- the autopilot's height over the ridge
+# Without RealisticCollective the autopilot follows the ground at its 100 ft
+# (trace field 36, height above the ground: 39 world units a foot) and holds
+# its 110 knots, across the ridge at the line too (the first 2.5 minutes of
+# the route): from the moment it reaches 105 knots it keeps within 90 to 112
+# ft and 105 to 115 knots. TranslationalLift's extra lift in forward flight
+# must not carry the cruise higher.
+auto="$start
+frame 500 key down LShift
++1 key tap A
++1 key up LShift
+frame 3001 quit"
+for combo in "" TranslationalLift "FullDynamics GroundEffect TranslationalLift AltitudeEffects WeightEffects"; do
+    name="auto-${combo// /-}"
+    fly "$name" "$combo" "$auto"
+    bad=$(awk 'function kn(v) { return v / 128 / 0.514444 }
+               $1 > 502 && !on && kn($9) >= 105 { on = $1 }
+               on && ($13 != 0 || $36 < 90 * 39 || $36 > 112 * 39 || kn($9) < 105 || kn($9) > 115) {
+                   printf "frame %d: %.0f ft, %.1f knots, ground state %d", $1, $36 / 39, kn($9), $13; exit }
+               END { if (!on) print "never at 105 knots" }' "$work/$name.trace")
+    [ -z "$bad" ] || fail "the autopilot's cruise over the ridge (${combo:-default}): $bad"
+done
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

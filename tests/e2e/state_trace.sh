@@ -1,6 +1,6 @@
 #!/bin/bash
 # The state trace of a headless run of the demo mission: with KN_TRACE every
-# pass of the frame loop appends one line of twenty-seven fields (god/trace.cpp),
+# pass of the frame loop appends one line of thirty-six fields (god/trace.cpp),
 # the frame numbers count up, game time advances by a frame's time, the
 # helicopter sits on the pad (ground state 1) with finite numbers, and a
 # second run with the same input writes the same trace.
@@ -17,13 +17,15 @@ trace="$work/trace1.txt"
 [ -s "$trace" ] || { echo "FAIL: no trace written"; exit 1; }
 lines=$(wc -l < "$trace")
 [ "$lines" -ge 50 ] || fail "only $lines trace lines for 100 frames"
-awk 'NF != 35 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
+awk 'NF != 36 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
 grep -qiE 'nan|inf' "$trace" && fail "a trace value is not finite"
 awk 'NR > 1 && $1 != prev + 1 { print "frame " $1 " after " prev; bad = 1 } { prev = $1 } END { exit bad }' "$trace" ||
     fail "frame numbers do not count up"
 awk 'NR > 1 && $2 <= t { print "time " $2 " after " t; bad = 1 } { t = $2 } END { exit bad }' "$trace" ||
     fail "game time does not advance"
 awk '$13 != 1 { print "ground state " $13 " at frame " $1; exit 1 }' "$trace" || fail "the helicopter left the pad"
+# On the pad its height above the ground is the skids' clearance: under 2 m.
+awk '$36 <= 0 || $36 > 256 { print "frame " $1 ": " $36; exit 1 }' "$trace" || fail "height above the pad not that of the skids"
 # Far from the enemy at the start: nothing warns, locks or flies.
 awk '$19 != 0 || $20 != 0 || $21 != 0 || $22 != 0 { print "frame " $1 ": " $19, $20, $21, $22; exit 1 }' "$trace" ||
     fail "combat at the start of the mission"

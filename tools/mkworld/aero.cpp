@@ -112,7 +112,11 @@ constexpr float kHoldRelease = 0.04f;       // u^2: 20 % of top speed
 constexpr float kCoordinationSpeed = 0.3f;  // model units
 constexpr double kAutopilotPitch = 24.0;    // Fixed gains
 constexpr double kCoordinationGain = 2.0;
-constexpr double kAutopilotHeight = 2000.0;
+// World units of height error per unit of collective (ten times as many
+// without RealisticCollective): stiff enough that the extra lift of
+// TranslationalLift carries the cruise 8 ft over the autopilot's height,
+// not 24.
+constexpr double kAutopilotHeight = 500.0;
 constexpr double kAutopilotClimb = 1280.0;
 constexpr double kAutopilotLookahead = 3.0;  // seconds of the ground ahead
 constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
