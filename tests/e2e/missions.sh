@@ -400,7 +400,7 @@ night_attack() {   # night_attack <stop frame> <frames of right pedal>
 night="$work/night.kin"
 {
     night_attack 3300 72
-    echo "frame 4875 key down LShift"
+    echo "frame 4980 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 8450/'
