@@ -743,7 +743,7 @@ void DrawRecorderPane() {
     const RecorderRect& c = Recorder.layout[7];
     const bool hi = HighResolution();
     const int32_t k = hi ? 2 : 1;
-    SetMouseArea(k * (r.left + 18), k * (r.top + 16), k * (r.right - 5), k * (r.bottom - 16), MouseState.x, MouseState.y);
+    ConfineMouse(k * (r.left + 18), k * (r.top + 16), k * (r.right - 5), k * (r.bottom - 16));
     *g_pane = Pane{Graphics.window, k * r.left, k * r.top, k * r.right, k * r.bottom};
     const ShapeTable* shapes = hi ? g_shapes640 : g_shapes320;
     if (shapes) {

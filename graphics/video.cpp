@@ -316,11 +316,24 @@ void PresentFrame() {
     KitSetDisplayStartPage(Graphics.pageIndex);
 }
 
+namespace {
+
+// The ring's current page; -1 outside the linear configuration.
+int32_t LinearRingPage() {
+    if (Graphics.direct != 1 || !Graphics.screen || Graphics.mode.kind == kModePlanar) return -1;
+    return std::clamp(Graphics.pageIndex, 0, std::max(Graphics.pageCount, 1) - 1);
+}
+
+}  // namespace
+
 uint8_t* ShownRingPage() {
-    if (Graphics.direct != 1 || !Graphics.screen || Graphics.mode.kind == kModePlanar) return nullptr;
-    const int32_t page = std::clamp(Graphics.pageIndex, 0, std::max(Graphics.pageCount, 1) - 1);
-    if (host::video::DisplayPage() != page) KitSetDisplayStartPage(page);
-    return Graphics.screen + static_cast<size_t>(page) * KitPageSize();
+    const int32_t page = LinearRingPage();
+    return page < 0 ? nullptr : Graphics.screen + static_cast<size_t>(page) * KitPageSize();
+}
+
+void ShowDrawnRingPage() {
+    const int32_t page = LinearRingPage();
+    if (page >= 0 && host::video::DisplayPage() != page) KitSetDisplayStartPage(page);
 }
 
 void ScreenGrab() {

@@ -86,11 +86,13 @@ int32_t RestoreResolution();
 // The frame renderer's step at the start of a frame.
 void AdvancePageRing();
 void PresentFrame();
-// In the linear configuration the screen window is the ring's current page,
-// which the display shows: a box drawn there, and the pointer over it, must
-// go to that page, not to the first. Returns it (moving the display to it
-// when it shows another); null in the banked and planar configurations.
+// In the linear configuration the screen window is the ring's current page:
+// a box drawn there, and the pointer over it, must go to that page, not to
+// the first. Returns it; null in the banked and planar configurations.
 uint8_t* ShownRingPage();
+// A box's set-up: the display shows the ring's current page (a frame drawn
+// but not yet presented would otherwise hide the box).
+void ShowDrawnRingPage();
 void ScreenGrab();
 [[noreturn]] void VideoFatal(const char* text);
 int32_t GetVideoMode();

@@ -519,6 +519,21 @@ void SetMouseArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x, int
     MouseState.drawY = y;
 }
 
+void ConfineMouse(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t r[4] = {x0, y0, x1, y1};
+    MOUSE_set_limits(r);
+    MOUSE_lock();
+    // The driver brought its position inside the limits; without one the
+    // library's own position is brought there.
+    int32_t cx = std::min(std::max<int32_t>(L.event.x, x0 * 8), x1 * 8);
+    int32_t cy = std::min(std::max<int32_t>(L.event.y, y0 * 8), y1 * 8);
+    if (L.handler) host::input::MouseRead(&cx, &cy, nullptr);
+    L.event.x = static_cast<uint16_t>(cx);
+    L.event.y = static_cast<uint16_t>(cy);
+    MOUSE_unlock();
+    MOUSE_poll();
+}
+
 void SetMouseCursor(int32_t frame) {
     if (frame == MouseState.frame || !g_shapes) return;
     MOUSE_set_shape(g_shapes, frame);

@@ -72,6 +72,10 @@ extern MouseStateRecord MouseState;
 void CreateMousePane(const char* shapeFile);
 void DestroyMousePane();
 void SetMouseArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x, int32_t y);
+// Limits the pointer to the area, leaving it where the mouse has put it
+// (brought inside): a move the poll has not taken yet, and the click that
+// follows it, are not sent back to where the screen last saw the pointer.
+void ConfineMouse(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void SetMouseCursor(int32_t frame);
 ShapeTable* GetMouseShapes();
 void MouseMoveCallback(int32_t x, int32_t y);

@@ -517,6 +517,8 @@ void WindowToScreenPaged(Window* window, int32_t x0, int32_t y0, int32_t x1, int
 }
 
 void Dialog_Prepare() {
+    // The box and the pointer are drawn on the ring's current page: it is the one shown.
+    ShowDrawnRingPage();
     MOUSE_get_copy_functions(&g_savedToScreen, &g_savedToWindow);
     g_savedLevel = MOUSE_get_show_level();
     if (g_savedLevel >= 0) MOUSE_set_show_level(0);

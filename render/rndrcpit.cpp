@@ -335,7 +335,7 @@ void UpdateCockpitMouse(const PlayerCockpit* c) {
     }
     int32_t area[4];
     CockpitMouseArea(c, area);
-    SetMouseArea(area[0], area[1], area[2], area[3], MouseState.x, MouseState.y);
+    ConfineMouse(area[0], area[1], area[2], area[3]);
     // The first frames bring the pointer into the MFDs.
     if (r.forcedMoves < 5) {
         ++r.forcedMoves;

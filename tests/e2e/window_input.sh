@@ -177,10 +177,8 @@ for _ in 1 2 3 4 5 6; do
     done
     [ "$seen" = 1 ] || lost=$((lost + 1))
 done
-# On an idle machine none is lost; with every core busy one or two of six
-# still are (an open fault), so only a majority lost fails here.
 echo "clicks on the TSD's range button right after a move: $lost of 6 lost"
-[ "$lost" -le 2 ] || fail "$lost of 6 clicks on the TSD's range button right after a move were lost"
+[ "$lost" = 0 ] || fail "$lost of 6 clicks on the TSD's range button right after a move were lost"
 
 # ---------------------------------------------------------------- the window destroyed
 xdotool windowclose "$window"

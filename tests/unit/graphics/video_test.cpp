@@ -364,6 +364,30 @@ TEST_F(VideoTest, TheBoxCopiesWorkOnTheShownPage) {
     }
 }
 
+TEST_F(VideoTest, ABoxShowsTheRingPageItIsDrawnOn) {
+    for (const Config& c : {kConfigs[0], kConfigs[1], kConfigs[3], kConfigs[7]}) {
+        SCOPED_TRACE(c.name);
+        Start(c);
+        // A frame drawn on the next page but not yet presented.
+        PresentFrame();
+        AdvancePageRing();
+        DrawFrame(1);
+        const int32_t before = host::video::DisplayPage();
+        uint8_t* page = ShownRingPage();
+        EXPECT_EQ(host::video::DisplayPage(), before) << "looking at the page shows nothing";
+        Dialog_Prepare();
+        if (c.direct == 1) {
+            EXPECT_EQ(page, host::video::Page(Graphics.pageIndex));
+            EXPECT_EQ(host::video::DisplayPage(), Graphics.pageIndex);
+        } else {
+            EXPECT_EQ(page, nullptr);
+            EXPECT_EQ(host::video::DisplayPage(), before);
+        }
+        Dialog_Restore();
+        ResetGraphicsSystem();
+    }
+}
+
 TEST_F(VideoTest, PlanarSetupOnceAndCursorBlits) {
     Start(kConfigs[7]);
     ASSERT_TRUE(PlanarInitialised);

@@ -241,6 +241,34 @@ TEST_F(MouseTest, AClickBetweenTwoLooksOfAScreenIsAPress) {
     MOUSE_set_button_callback(nullptr);
 }
 
+// The cockpit limits the pointer to its MFDs every frame. A click right after
+// a move that the poll has not taken yet lands where the mouse went; the
+// limits still bring a pointer outside them inside.
+TEST_F(MouseTest, LimitingThePointerEveryFrameKeepsAMoveNotYetPolled) {
+    MOUSE_set_move_callback(MouseMoveCallback);
+    MOUSE_set_button_callback(MouseButtonCallback);
+    MouseState = MouseStateRecord{};
+    MoveTo(50, 50);
+    MouseTakePresses();
+    // The move and a quick click arrive; the pump hands the move on, the
+    // click waits for the poll to take the move, and the frame comes first.
+    host::input::MouseMoveTo(200 * 8, 100 * 8);
+    host::input::MouseSetButtons(host::input::kMouseLeft);
+    host::input::MouseSetButtons(0);
+    host::clock::Pump();
+    ConfineMouse(0, 0, 319, 239);
+    const uint64_t start = host::clock::NowNanos();
+    while (host::clock::NowNanos() < start + 40'000'000) host::clock::Idle();
+    EXPECT_EQ(MouseTakePresses(), 1);
+    EXPECT_EQ(MouseState.x, 200);
+    EXPECT_EQ(MouseState.y, 100);
+    ConfineMouse(10, 20, 30, 40);
+    EXPECT_EQ(MouseState.x, 30);
+    EXPECT_EQ(MouseState.y, 40);
+    MOUSE_set_move_callback(nullptr);
+    MOUSE_set_button_callback(nullptr);
+}
+
 TEST_F(MouseTest, UpdatingTheWholeScreenKeepsTheCursorOnTop) {
     MOUSE_show();
     MoveTo(100, 100);
