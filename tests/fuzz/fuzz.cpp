@@ -1,5 +1,7 @@
 #include "tests/fuzz/fuzz.h"
 
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <sanitizer/allocator_interface.h>
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,9 +101,14 @@ __attribute__((no_sanitize("address", "coverage"))) void MarkFrom(uintptr_t from
     for (; at + 8 <= to; at += 8) MarkWord(*reinterpret_cast<const uintptr_t*>(at), low, span, blocks, found);
 }
 
+using Ranges = std::vector<std::pair<uintptr_t, uintptr_t>>;
+
+uintptr_t g_programBase = 0;
+
 int AddWritableSegments(dl_phdr_info* info, size_t, void* out) {
     if (info->dlpi_name && info->dlpi_name[0]) return 0;   // the program itself only
-    auto* ranges = static_cast<std::vector<std::pair<uintptr_t, uintptr_t>>*>(out);
+    g_programBase = info->dlpi_addr;
+    auto* ranges = static_cast<Ranges*>(out);
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
         if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W)) {
@@ -111,6 +119,68 @@ int AddWritableSegments(dl_phdr_info* info, size_t, void* out) {
     return 0;
 }
 
+// The fuzzing engine's own globals (fuzzer::...), from the program's symbol
+// table, sorted. They keep the operands of the comparisons the code under
+// test made, pointers among them: scanned, they made blocks of a stopped run
+// look reached (the mission file's name, on every stop of the map scan), and
+// each such block kept was a leak suspect that cost a second run and a full
+// leak check.
+const Ranges& EngineGlobals(uintptr_t base) {
+    static const Ranges ranges = [base] {
+        Ranges out;
+        const int fd = open("/proc/self/exe", O_RDONLY);
+        if (fd < 0) return out;
+        const off_t size = lseek(fd, 0, SEEK_END);
+        void* map = size > 0 ? mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+        close(fd);
+        if (map == MAP_FAILED) return out;
+        const auto* file = static_cast<const uint8_t*>(map);
+        const auto* eh = reinterpret_cast<const ElfW(Ehdr)*>(file);
+        const auto inFile = [&](uint64_t offset, uint64_t bytes) {
+            return offset <= uint64_t(size) && bytes <= uint64_t(size) - offset;
+        };
+        if (inFile(0, sizeof *eh) && std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 &&
+            inFile(eh->e_shoff, uint64_t{eh->e_shnum} * sizeof(ElfW(Shdr)))) {
+            const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(file + eh->e_shoff);
+            for (size_t i = 0; i < eh->e_shnum; ++i) {
+                const ElfW(Shdr)& symtab = sections[i];
+                if (symtab.sh_type != SHT_SYMTAB || symtab.sh_link >= eh->e_shnum) continue;
+                const ElfW(Shdr)& strtab = sections[symtab.sh_link];
+                if (!inFile(symtab.sh_offset, symtab.sh_size) || !inFile(strtab.sh_offset, strtab.sh_size)) continue;
+                const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(file + symtab.sh_offset);
+                const char* names = reinterpret_cast<const char*>(file + strtab.sh_offset);
+                static const char kPrefix[] = "_ZN6fuzzer";
+                for (size_t k = 0; k < symtab.sh_size / sizeof(ElfW(Sym)); ++k) {
+                    const ElfW(Sym)& sym = symbols[k];
+                    if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size == 0 ||
+                        sym.st_name + sizeof kPrefix > strtab.sh_size)
+                        continue;
+                    if (std::strncmp(names + sym.st_name, kPrefix, sizeof kPrefix - 1) == 0)
+                        out.emplace_back(base + sym.st_value, base + sym.st_value + sym.st_size);
+                }
+            }
+        }
+        munmap(map, size_t(size));
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return ranges;
+}
+
+// The ranges less the parts that lie in any of the sorted holes.
+Ranges WithoutHoles(const Ranges& ranges, const Ranges& holes) {
+    Ranges out;
+    for (auto [from, to] : ranges) {
+        for (const auto& [start, end] : holes) {
+            if (end <= from || start >= to) continue;
+            if (start > from) out.emplace_back(from, start);
+            from = std::max(from, end);
+        }
+        if (from < to) out.emplace_back(from, to);
+    }
+    return out;
+}
+
 // Frees what a stopped run left behind, except the blocks the program's
 // globals still reach (directly or through other such blocks): the program
 // frees or reuses those itself later.
@@ -119,10 +189,10 @@ void ReleaseUnreached() {
     for (const auto& [p, size] : Live()) blocks.push_back(Block{reinterpret_cast<uintptr_t>(p), size, false});
     if (blocks.empty()) return;
     std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
-    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
-    dl_iterate_phdr(AddWritableSegments, &ranges);
+    Ranges segments;
+    dl_iterate_phdr(AddWritableSegments, &segments);
     std::vector<size_t> found;
-    for (const auto& [from, to] : ranges) MarkFrom(from, to, blocks, found);
+    for (const auto& [from, to] : WithoutHoles(segments, EngineGlobals(g_programBase))) MarkFrom(from, to, blocks, found);
     while (!found.empty()) {
         const Block b = blocks[found.back()];
         found.pop_back();

@@ -3,9 +3,10 @@
 // ARTS) and the briefing of each language (BRF, BRFF, BRFG), read from the
 // demo mission's file replaced by the input, as the map does on each visit;
 // then the lines, areas, picture and briefing drawn into the map's view at
-// two zoom levels. The demo's 1 MB picture is read for one input in eight;
-// the others find its small form (made once, from the large one), a sixteenth
-// of the bytes to read.
+// two zoom levels. The demo's 1 MB picture is read for one input in 64 (a
+// block that large costs the address sanitizer milliseconds to map and unmap,
+// more than the rest of an input); the others find its small form (made once,
+// from the large one), a sixteenth of the bytes to read.
 // seeds: data/iff/CAMP001.IFF data/iff/CAMP003.IFF
 // max_len: 16384
 #include <cstdint>
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::SetUpDemoMissionOnce();
     MakeSmallPicture();
     fuzz::WriteFile("../data/iff/CAMP001.IFF", data, size);
-    const bool large = size / 3 % 8 == 0;
+    const bool large = size / 3 % 64 == 0;
     if (large && std::rename(Hidden().c_str(), LargePicture().c_str()) != 0) std::abort();
     // The input's size picks the language, so each briefing chunk is read.
     SetLanguage(static_cast<int32_t>(size % 3));

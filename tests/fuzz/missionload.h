@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/camera.h"
 #include "engine/rendpub.h"
 #include "god/flow.h"
 #include "god/startup.h"
@@ -26,6 +27,7 @@
 #include "legos/lego.h"
 #include "platform/iffwrite.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/support/modelfix.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/world.h"
 
@@ -76,6 +78,27 @@ inline void StartDemoEngine() {
     if (!started) {
         std::fprintf(stderr, "the demo tree's engine did not start\n");
         std::abort();
+    }
+}
+
+// Two frames of a 320 x 240 camera at the demo world's corner drawing its
+// objects, bitmaps and the sky with the image on. *camera is set before the
+// first frame, so that after a stop the caller still destroys it.
+inline void DrawDemoFrames(uint8_t* pixels, RenderCamera** camera) {
+    CameraBlock block = SmallCameraBlock(pixels, 320, 240, 8);
+    block.far_clip = 400000;
+    block.position_x = 1 << 20;
+    block.position_y = 1 << 20;
+    block.position_z = 6000;
+    block.matrix[0] = block.matrix[4] = block.matrix[8] = 4096;
+    *camera = RendPub_CreateCamera(&block);
+    RendPub_CameraAddObjects(*camera);
+    RendPub_CameraAddBitmaps(*camera);
+    RendPub_CameraAddSky(*camera);
+    RendPub_SetSkyImage(1);
+    for (int32_t step : {0, 50}) {
+        (*camera)->step = step;
+        RendPub_RenderCamera(*camera);
     }
 }
 
