@@ -55,10 +55,14 @@ FILE* OpenFile(const char* dosPath, const char* mode);
 // fopen over a name resolved already (one look-up for the check and the
 // open); null for a directory (*isDirectory set) or when fopen fails (errno).
 FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirectory);
+// The size of an open plain file as the file system gives it (no seek, no
+// read); false for anything else (a device, a pipe) or when it cannot be had.
+bool PlainFileSize(FILE* f, uint64_t* size);
 // The whole of a small file over a DOS name, read once per run: later calls
 // give the kept bytes while the file is the same one, unchanged in size and
-// times, and read it again otherwise. False when it cannot be read.
-bool ReadFileCached(const char* dosPath, std::string* bytes);
+// times, and read it again otherwise. The bytes stay valid until the next
+// call; null when the file cannot be read.
+const std::string* ReadFileCached(const char* dosPath);
 // Drops every kept file (a writer that changed one calls it).
 void ForgetCachedFiles();
 // How often the disk was gone to since the start: files read by

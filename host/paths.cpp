@@ -166,14 +166,31 @@ ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
         base = ".";
     }
 
-    std::vector<std::string> parts = SplitComponents(rest);
     // Most names are spelt as on the disk: when the whole path is there as
-    // written, one look stands for a look at each of its components.
+    // written, one look stands for a look at each of its components (and the
+    // components are split out only when it is not).
     std::string whole = base;
-    for (const std::string& comp : parts)
-        if (comp != ".") whole = Join(whole, comp);
-    const bool spelt = !parts.empty() && Exists(whole);
-    std::string native = spelt ? whole : base;
+    whole.reserve(base.size() + rest.size() + 1);
+    bool anyComponent = false;
+    for (size_t at = 0; at < rest.size();) {
+        if (rest[at] == '\\' || rest[at] == '/') {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < rest.size() && rest[end] != '\\' && rest[end] != '/') ++end;
+        const std::string_view comp = rest.substr(at, end - at);
+        anyComponent = true;
+        if (comp != ".") {
+            if (!whole.empty() && whole.back() != '/') whole += '/';
+            whole += comp;
+        }
+        at = end;
+    }
+    const bool spelt = anyComponent && Exists(whole);
+    const std::vector<std::string> parts = spelt ? std::vector<std::string>() : SplitComponents(rest);
+    std::string native = spelt ? std::move(whole) : base;
+    bool asWritten = true;
     for (size_t i = 0; !spelt && i < parts.size(); ++i) {
         const std::string& comp = parts[i];
         bool last = i + 1 == parts.size();
@@ -183,7 +200,9 @@ ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
             continue;
         }
         std::string exact = Join(native, comp);
-        if (Exists(exact)) {
+        // With every component before it spelt as on the disk, the last one's
+        // exact name is the whole path, looked at already.
+        if (!(last && asWritten) && Exists(exact)) {
             native = exact;
             continue;
         }
@@ -198,6 +217,7 @@ ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
         }
         if (matches.size() == 1) {
             native = Join(native, matches[0]);
+            asWritten = false;
             continue;
         }
         if (last && forCreate) {
@@ -210,7 +230,7 @@ ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
         return out;
     }
     while (native.size() > 2 && native.compare(0, 2, "./") == 0) native.erase(0, 2);
-    out.native = native;
+    out.native = std::move(native);
     return out;
 }
 
@@ -225,13 +245,29 @@ FILE* OpenFile(const char* dosPath, const char* mode) {
 FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirectory) {
     *isDirectory = false;
     if (!path.ok() || !mode) return nullptr;
-    struct stat st;
-    if (stat(path.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        *isDirectory = true;
+    // Opened first and asked after (one look-up of the name instead of two):
+    // a directory opens for reading and fails with EISDIR for writing.
+    errno = 0;
+    FILE* f = std::fopen(path.native.c_str(), mode);
+    if (!f) {
+        if (errno == EISDIR) *isDirectory = true;
         return nullptr;
     }
-    errno = 0;
-    return std::fopen(path.native.c_str(), mode);
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        *isDirectory = true;
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
+
+bool PlainFileSize(FILE* f, uint64_t* size) {
+    struct stat st;
+    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
 }
 
 namespace {
@@ -257,39 +293,41 @@ bool SameFile(const KeptFile& k, const struct stat& st) {
 
 }  // namespace
 
-bool ReadFileCached(const char* dosPath, std::string* bytes) {
-    if (!dosPath || !bytes) return false;
+const std::string* ReadFileCached(const char* dosPath) {
+    if (!dosPath) return nullptr;
     ResolvedPath p = ResolveDosPath(dosPath, false);
-    if (!p.ok()) return false;
+    if (!p.ok()) return nullptr;
     struct stat st;
-    if (stat(p.native.c_str(), &st) != 0) return false;
+    if (stat(p.native.c_str(), &st) != 0) return nullptr;
     auto& kept = KeptFiles();
     auto it = kept.find(p.native);
-    if (it != kept.end() && SameFile(it->second, st)) {
-        *bytes = it->second.bytes;
-        return true;
-    }
+    if (it != kept.end() && SameFile(it->second, st)) return &it->second.bytes;
     FILE* f = std::fopen(p.native.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return nullptr;
     ++g_cache_counts.filesRead;
     // The times are taken from the open file, so what is kept is what was read.
     if (fstat(fileno(f), &st) != 0) {
         std::fclose(f);
-        return false;
+        return nullptr;
     }
-    bytes->clear();
+    // A file not kept is given from here until the next call.
+    static std::string unkept;
+    std::string bytes;
     char chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
     const bool ok = std::ferror(f) == 0;
     std::fclose(f);
-    if (!ok) return false;
+    if (!ok) return nullptr;
     if (Settled(st) && S_ISREG(st.st_mode) && st.st_size <= kKeptFileLimit &&
-        bytes->size() == static_cast<size_t>(st.st_size))
-        kept[p.native] = KeptFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, *bytes};
-    else
-        kept.erase(p.native);
-    return true;
+        bytes.size() == static_cast<size_t>(st.st_size)) {
+        KeptFile& k = kept[p.native];
+        k = KeptFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(bytes)};
+        return &k.bytes;
+    }
+    kept.erase(p.native);
+    unkept = std::move(bytes);
+    return &unkept;
 }
 
 void ForgetCachedFiles() {

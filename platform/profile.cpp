@@ -221,11 +221,11 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
     std::memset(buffer, 0, static_cast<size_t>(bufferSize));
     if (defaultText) std::strncpy(buffer, defaultText, static_cast<size_t>(bufferSize - 1));
 
-    std::string text;
-    if (!host::ReadFileCached(fileName, &text)) return 0;
+    const std::string* text = host::ReadFileCached(fileName);
+    if (!text) return 0;
     if (!section || !key || std::strlen(section) >= kLineSize) return 0;
     char line[kLineSize];
-    bool found = FindEntry(text, section, key, line);
+    bool found = FindEntry(*text, section, key, line);
     // A key without any '=' has no value; the default stands.
     const char* eq = found ? std::strrchr(line, '=') : nullptr;
     if (eq) {
@@ -236,11 +236,11 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
 }
 
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName) {
-    std::string text;
-    if (!host::ReadFileCached(fileName, &text)) return defaultValue;
+    const std::string* text = host::ReadFileCached(fileName);
+    if (!text) return defaultValue;
     if (!section || !key || std::strlen(section) >= kLineSize) return defaultValue;
     char line[kLineSize];
-    bool found = FindEntry(text, section, key, line);
+    bool found = FindEntry(*text, section, key, line);
     const char* eq = found ? std::strrchr(line, '=') : nullptr;
     if (!eq || eq[1] == '\0') return defaultValue;
 

@@ -80,7 +80,15 @@ void* GetBlock(void** block, const char* name, int allocate, uint32_t capacity, 
 
 int LoadLocal(FILE* f, void** block, const char* name, int allocate, uint32_t capacity) {
     uint32_t length = 0;
-    if (!FileLength(f, &length)) {
+    // A plain file's length comes from the file system and its bytes go
+    // straight into the block: no seeks, and no stream buffer to make and
+    // copy through for a file read once from end to end.
+    uint64_t size = 0;
+    const bool plain = host::PlainFileSize(f, &size);
+    if (plain && size <= 0xFFFFFFFFu) {
+        length = static_cast<uint32_t>(size);
+        std::setvbuf(f, nullptr, _IONBF, 0);
+    } else if (plain || !FileLength(f, &length)) {
         std::fclose(f);
         return 0;
     }

@@ -206,7 +206,7 @@ TEST(WholeFiles, OpenGivesTheDosErrorOfTheName) {
         int32_t error;
     } cases[] = {
         {"data/Thing.bin", false, 0},   {"DATA\\THING.BIN", false, 0}, {"data\\thing.bin", true, 0},
-        {"data\\none.bin", false, 2}, {"nodir\\thing.bin", false, 3}, {"data", false, 5},
+        {"data\\none.bin", false, 2}, {"nodir\\thing.bin", false, 3}, {"data", false, 5}, {"DATA", true, 5},
         {"twins\\A.txt", false, 5},   {"", false, 2},
     };
     for (const auto& c : cases) {
