@@ -223,6 +223,14 @@ else
     [ "$byhand_rc" = 4 ] && expect_line real out "You quit the mission"
 fi
 
+# The switches' relative file names are the user's, from the folder kn was
+# started in, though the program runs in the tree's bin folder.
+echo "frame 20 quit" > rel.kin
+KN_HOST=headless KN_INPUT=rel.kin KN_TRACE=rel.trace "$bin/kn" --tree "$work/real" --mission CAMP001 > rel.out 2>&1
+rel_rc=$?
+[ "$rel_rc" = 4 ] || fail "a relative KN_INPUT: exit code $rel_rc, expected 4: $(tail -3 rel.out)"
+[ -s rel.trace ] || fail "a relative KN_TRACE was not written beside rel.kin"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

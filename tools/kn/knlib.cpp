@@ -631,6 +631,11 @@ std::string DefaultInputScript(const char* knHost, const char* display, const ch
     return binDirectory + "/" + kDefaultScriptName;
 }
 
+std::string PathFromHere(const std::string& value, const std::string& startFolder) {
+    if (value.empty() || value[0] == '/' || startFolder.empty()) return value;
+    return startFolder + (startFolder.back() == '/' ? "" : "/") + value;
+}
+
 std::string Printable(const std::string& text) {
     std::string out;
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };

@@ -126,6 +126,15 @@ constexpr const char kDefaultScriptName[] = "demo.kin";
 std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
                                const char* knInput, const std::string& binDirectory);
 
+// The switches that name a file or folder of the user's: kn starts the
+// program in the tree's bin folder, so a relative name given from the
+// user's own folder is made absolute first.
+constexpr const char* kPathSwitches[] = {"KN_INPUT", "KN_TRACE", "KN_AUDIO", "KN_FRAMES", "KN_MONO", "KN_PROFILE"};
+// The value as the program must see it: a relative one joined to the folder
+// kn was started in; an absolute or empty one (an empty KN_INPUT is the
+// user's error, which the program reports) as it is.
+std::string PathFromHere(const std::string& value, const std::string& startFolder);
+
 // The text in capitals (ASCII letters only).
 std::string Upper(const std::string& s);
 

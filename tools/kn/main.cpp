@@ -338,6 +338,12 @@ int main(int argc, char** argv) {
     for (const std::string& a : args) line += " " + a;
     std::printf("kn: %s in %s\n", line.c_str(), bin.c_str());
 
+    if (char* here = getcwd(nullptr, 0)) {
+        for (const char* name : kn::kPathSwitches)
+            if (const char* value = std::getenv(name))
+                setenv(name, kn::PathFromHere(value, here).c_str(), 1);
+        std::free(here);
+    }
     const std::string script = kn::DefaultInputScript(std::getenv("KN_HOST"), std::getenv("DISPLAY"),
                                                       std::getenv("WAYLAND_DISPLAY"), std::getenv("KN_INPUT"), bin);
     if (!script.empty() && access(script.c_str(), R_OK) == 0) {

@@ -402,6 +402,24 @@ TEST(KnDefaultScript, OnlyForHeadlessRunsWithoutAScript) {
     }
 }
 
+// kn starts the program in the tree's bin folder: the user's relative file
+// names are joined to the folder kn was started in.
+TEST(KnPathSwitches, RelativeNamesAreTakenFromTheStartFolder) {
+    struct Case {
+        const char* value;
+        const char* start;
+        const char* expected;
+    } cases[] = {
+        {"s.kin", "/home/p", "/home/p/s.kin"},
+        {"runs/t.trace", "/home/p/", "/home/p/runs/t.trace"},
+        {"../f", "/home/p", "/home/p/../f"},
+        {"/tmp/x.wav", "/home/p", "/tmp/x.wav"},
+        {"", "/home/p", ""},  // an empty KN_INPUT stays the user's error
+        {"s.kin", "", "s.kin"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kn::PathFromHere(c.value, c.start), c.expected) << c.value;
+}
+
 // The mission file a run looks for in the tree, as the program cuts its name;
 // runs that look for none by name are not checked.
 TEST(KnMissionCheck, TheFileARunLooksFor) {
