@@ -47,18 +47,25 @@ bool Exists(const std::string& native) {
     return lstat(native.c_str(), &st) == 0;
 }
 
+// Calls f with each component of a DOS or Linux path, in order; separators
+// of either kind, repeated or at either end, make no empty component.
+template <class F>
+void ForEachComponent(std::string_view rest, F f) {
+    for (size_t at = 0; at < rest.size();) {
+        if (rest[at] == '\\' || rest[at] == '/') {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < rest.size() && rest[end] != '\\' && rest[end] != '/') ++end;
+        f(rest.substr(at, end - at));
+        at = end;
+    }
+}
+
 std::vector<std::string> SplitComponents(std::string_view rest) {
     std::vector<std::string> parts;
-    std::string cur;
-    for (char c : rest) {
-        if (c == '\\' || c == '/') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur.push_back(c);
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
+    ForEachComponent(rest, [&](std::string_view comp) { parts.emplace_back(comp); });
     return parts;
 }
 
@@ -172,21 +179,12 @@ ResolvedPath ResolveDosPath(std::string_view dos, bool forCreate) {
     std::string whole = base;
     whole.reserve(base.size() + rest.size() + 1);
     bool anyComponent = false;
-    for (size_t at = 0; at < rest.size();) {
-        if (rest[at] == '\\' || rest[at] == '/') {
-            ++at;
-            continue;
-        }
-        size_t end = at;
-        while (end < rest.size() && rest[end] != '\\' && rest[end] != '/') ++end;
-        const std::string_view comp = rest.substr(at, end - at);
+    ForEachComponent(rest, [&](std::string_view comp) {
         anyComponent = true;
-        if (comp != ".") {
-            if (!whole.empty() && whole.back() != '/') whole += '/';
-            whole += comp;
-        }
-        at = end;
-    }
+        if (comp == ".") return;
+        if (!whole.empty() && whole.back() != '/') whole += '/';
+        whole += comp;
+    });
     const bool spelt = anyComponent && Exists(whole);
     const std::vector<std::string> parts = spelt ? std::vector<std::string>() : SplitComponents(rest);
     std::string native = spelt ? std::move(whole) : base;
