@@ -129,8 +129,8 @@ bool TargetAhead(Angle bearing) { return AbsAngle(bearing) <= kAngle90; }
 // roll steer its own velocity to that one in its body axes, so it stops on
 // the station instead of circling it (the hover's forward tilt is taken off).
 // Within 40 m of the leader the wanted velocity must open the distance.
-// Off the station it flies nose first towards it, on it it takes the
-// leader's heading. Out: the heading error, the pitch index and the roll.
+// Off the station it flies nose first towards it; on it the nose bears on
+// what he is after (his weapons fire ahead), else takes the leader's heading. Out: the heading error, the pitch index and the roll.
 void StationKeeping(const HeliMovementFields* m, const WorldObject* owner, const WorldObject* leader, Angle* d,
                     int32_t* e, Angle* roll) {
     constexpr int32_t kOnStation = 6400;
@@ -171,6 +171,7 @@ void StationKeeping(const HeliMovementFields* m, const WorldObject* owner, const
     const int64_t slide = std::clamp<int64_t>(sideMiss * 10 / (3 * 128), -(45 << 16), 45 << 16);
     *roll = static_cast<Angle>((slide * static_cast<int64_t>(kDeg)) >> 16);
     if (VecDistance2D(owner->position, m->destination) > kOnStation) *d = BearingTo(owner, m->destination);
+    else if (Alive(m->target) || Alive(DetectionTarget(owner))) *d = m->targetBearing;
     else *d = leader->orientation.heading - heading;
 }
 
