@@ -4,6 +4,9 @@
 // falling helicopters.
 #include "legos/mcontrol/helimcon.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "god/aiprog.h"
 #include "god/cntrl.h"
 #include "god/frameloop.h"
@@ -121,6 +124,57 @@ bool TargetAhead(Angle bearing) { return AbsAngle(bearing) <= kAngle90; }
 
 // ---------------------------------------------------------------- steering: hover types
 
+// Station keeping of a follower: the velocity it wants is its leader's plus
+// a quarter of its distance from the station point per second; pitch and
+// roll steer its own velocity to that one in its body axes, so it stops on
+// the station instead of circling it (the hover's forward tilt is taken off).
+// Within 40 m of the leader the wanted velocity must open the distance.
+// Off the station it flies nose first towards it; on it the nose bears on
+// what he is after (his weapons fire ahead), else takes the leader's heading. Out: the heading error, the pitch index and the roll.
+void StationKeeping(const HeliMovementFields* m, const WorldObject* owner, const WorldObject* leader, Angle* d,
+                    int32_t* e, Angle* roll) {
+    constexpr int32_t kOnStation = 6400;
+    constexpr int64_t kApart = 5120;
+    const Fixed maxSpeed = MaxSpeed(m);
+    const FixVector lv = Object_GetVelocity(leader);
+    const int64_t ex = static_cast<int64_t>(m->destination.x) - owner->position.x;
+    const int64_t ey = static_cast<int64_t>(m->destination.y) - owner->position.y;
+    // Wanted velocity, world units per second as Fixed.
+    int64_t wx = std::clamp<int64_t>(ex << 14, -maxSpeed, maxSpeed);
+    int64_t wy = std::clamp<int64_t>(ey << 14, -maxSpeed, maxSpeed);
+    const int64_t ox = static_cast<int64_t>(owner->position.x) - leader->position.x;
+    const int64_t oy = static_cast<int64_t>(owner->position.y) - leader->position.y;
+    const int64_t apart2 = ox * ox + oy * oy;
+    if (apart2 > 0 && apart2 < kApart * kApart) {
+        // Opening speed (relative to the leader) of at least a quarter of
+        // what is missing to 40 m.
+        const int64_t apart = static_cast<int64_t>(std::sqrt(static_cast<double>(apart2)));
+        const int64_t want = (kApart - apart) << 14;
+        const int64_t opening = (wx * ox + wy * oy) / apart;
+        if (opening < want) {
+            wx += (want - opening) * ox / apart;
+            wy += (want - opening) * oy / apart;
+        }
+    }
+    wx += lv.x;
+    wy += lv.y;
+    const Angle heading = owner->orientation.heading;
+    const FixVector want = VecRotateXY(VecSet(static_cast<int32_t>(std::clamp<int64_t>(wx, -maxSpeed, maxSpeed)),
+                                              static_cast<int32_t>(std::clamp<int64_t>(wy, -maxSpeed, maxSpeed)), 0),
+                                       0u - heading);
+    const FixVector have = VecRotateXY(m->velocity, 0u - heading);
+    // 1 m/s short gives a pitch index of 8 (3.3 degrees); -12 levels the
+    // hover's forward tilt of 5 degrees.
+    const int64_t fwdMiss = static_cast<int64_t>(want.y) - have.y;
+    *e = static_cast<int32_t>(std::clamp<int64_t>(fwdMiss / (16 << 16) - 12, -120, 120));
+    const int64_t sideMiss = static_cast<int64_t>(want.x) - have.x;
+    const int64_t slide = std::clamp<int64_t>(sideMiss * 10 / (3 * 128), -(45 << 16), 45 << 16);
+    *roll = static_cast<Angle>((slide * static_cast<int64_t>(kDeg)) >> 16);
+    if (VecDistance2D(owner->position, m->destination) > kOnStation) *d = BearingTo(owner, m->destination);
+    else if (Alive(m->target) || Alive(DetectionTarget(owner))) *d = m->targetBearing;
+    else *d = leader->orientation.heading - heading;
+}
+
 void HoverPlanner(HeliMovementFields* m, WorldObject* owner) {
     const Fixed maxSpeed = MaxSpeed(m);
     const Fixed vf = SafeDiv(m->speed, maxSpeed);
@@ -134,6 +188,8 @@ void HoverPlanner(HeliMovementFields* m, WorldObject* owner) {
     int32_t c = Object_GetWeaponMaxRange(owner);
     bool skipRange = false;
     bool holdOverGround = false;
+    bool velocityHeld = false;  // station keeping sets pitch and roll from the velocity it wants
+    Angle slide = 0;
 
     if (t && m->moveMode != 1 && m->flightState != 1 && TargetAhead(m->targetBearing)) {
         const int32_t dist = m->distance;
@@ -261,18 +317,9 @@ void HoverPlanner(HeliMovementFields* m, WorldObject* owner) {
             m->evading = 0;
             e = 60;
         } else {
-            // Station keeping: fly to the station point, match the leader's
-            // speed, hurry when far off it, take the leader's heading on it.
-            const Fixed leaderRatio = SafeDiv(helimcon_GetSpeed(p), maxSpeed);
-            e = Clamp(m->distance / 256, -20, 20);
-            k = leaderRatio;
-            if (m->distance > 25600) {
-                k = 2 * kOne;
-            } else if (m->distance > 6400) {
-                k = leaderRatio + static_cast<Fixed>((static_cast<int64_t>(2 * kOne - leaderRatio) *
-                                                      (m->distance - 6400)) / 19200);
-            }
-            if (m->distance < 1280) d = p->orientation.heading - owner->orientation.heading;
+            k = SafeDiv(helimcon_GetSpeed(p), maxSpeed);
+            StationKeeping(m, owner, p, &d, &e, &slide);
+            velocityHeld = true;
         }
     } else if (!t || m->moveMode == 3 || m->flightState == 1) {
         if (!t) m->pursuit = 0;
@@ -291,7 +338,7 @@ void HoverPlanner(HeliMovementFields* m, WorldObject* owner) {
     }
 
     if (!skipRange) {
-        e += static_cast<int32_t>((static_cast<int64_t>(k - vf) * 120) >> 16);
+        if (!velocityHeld) e += static_cast<int32_t>((static_cast<int64_t>(k - vf) * 120) >> 16);
         if (vf > 0x1999 && m->heightAboveGround < 3840)
             e -= static_cast<int32_t>((static_cast<int64_t>(vf) * (3840 - m->heightAboveGround) / 32) >> 16);
     }
@@ -309,6 +356,8 @@ void HoverPlanner(HeliMovementFields* m, WorldObject* owner) {
     m->pitchRateCommand = static_cast<Angle>(static_cast<int64_t>(e) * 25 * kDeg / 60) - m->pitch;
     if (holdOverGround) {
         m->rollRateCommand = 0u - m->roll;
+    } else if (velocityHeld) {
+        m->rollRateCommand = slide - m->roll;
     } else {
         const int32_t headingTenths = Clamp(Sign(d) / static_cast<int32_t>(kDeg) * 10, -120, 120);
         const int64_t rollAngle = ((static_cast<int64_t>(headingTenths) * vf / 30) * 25 * kDeg) >> 16;
@@ -526,9 +575,11 @@ Fixed TurnAndThrust(HeliMovementFields* m, WorldObject* owner, Fixed dt) {
 }
 
 // A follower in formation never closes on its leader inside the distance
-// at which it turns away: the turn takes time, and a follower that overshoots
-// its station beside a hovering leader would fly into it. Inside that
-// distance the part of its velocity towards the leader is taken away.
+// at which it turns away, whichever of the two moves: the turn takes time,
+// and a leader that turns and flies off through the follower's side (or a
+// follower that overshoots its station) would end both. Inside that
+// distance the follower's velocity towards the leader, relative to the
+// leader's own, is taken away.
 FixVector KeepClearOfLeader(const HeliMovementFields* m, const WorldObject* owner, FixVector v) {
     if (m->moveMode != 1 || m->isLeader || !Alive(m->partner)) return v;
     const int64_t ox = owner->position.x - m->partner->position.x;
@@ -536,8 +587,9 @@ FixVector KeepClearOfLeader(const HeliMovementFields* m, const WorldObject* owne
     const int64_t oz = owner->position.z - m->partner->position.z;
     const int64_t apart = ox * ox + oy * oy + oz * oz;
     if (apart == 0 || apart >= static_cast<int64_t>(kTurnAwayDistance) * kTurnAwayDistance) return v;
-    const int64_t closing = static_cast<int64_t>(v.x) * ox + static_cast<int64_t>(v.y) * oy +
-                            static_cast<int64_t>(v.z) * oz;
+    const FixVector lv = Object_GetVelocity(m->partner);
+    const int64_t closing = (static_cast<int64_t>(v.x) - lv.x) * ox + (static_cast<int64_t>(v.y) - lv.y) * oy +
+                            (static_cast<int64_t>(v.z) - lv.z) * oz;
     if (closing >= 0) return v;
     v.x -= static_cast<Fixed>(closing * ox / apart);
     v.y -= static_cast<Fixed>(closing * oy / apart);

@@ -400,7 +400,7 @@ night_attack() {   # night_attack <stop frame> <frames of right pedal>
 night="$work/night.kin"
 {
     night_attack 3300 72
-    echo "frame 4980 key down LShift"
+    echo "frame 4875 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 8450/'
@@ -423,18 +423,34 @@ expect_rc night 3
     echo "+1 key tap H"
     echo "frame 4650 quit"
 } > "$work/idle3.kin"
+# The autopilot switched on for home while the wingman holds his place on the
+# right: the turn swings the nose through him and the leader flies off past
+# him. Before it, hovering, the leader has him steady within 3 m of 50 m.
+{
+    night_attack 3300 72
+    echo "frame 4900 key down LShift"
+    echo "+1 key tap A"
+    echo "+1 key up LShift"
+    echo "frame 5060 quit"
+} > "$work/turn.kin"
+run turn CAMP003 "$work/turn.kin" --variant radar
+expect_rc turn 4
+awk '$1 >= 4400 && $1 < 4900 && ($35 < 47 || $35 > 53) { print; exit 1 }' "$work/turn.trace" > "$work/turn.swing" ||
+    fail "turn: the wingman swings about his place beside the hovering leader: $(cat "$work/turn.swing")"
 run early CAMP003 "$work/early.kin" --variant radar
 run late CAMP003 "$work/late.kin" --variant radar
 run idle3 CAMP003 "$work/idle3.kin" --variant radar
 expect_rc early 4
 expect_rc late 4
 expect_rc idle3 4
-for r in night early late idle3; do
+for r in night early late idle3 turn; do
     closest=$(awk '$1 >= 3100 && $35 > 0 && (m == "" || $35 < m) { m = $35 } END { print m }' "$work/$r.trace")
     echo "$r: the wingman came within $closest m"
     awk -v c="${closest:-0}" 'BEGIN { exit !(c >= 20) }' || fail "$r: the wingman came within $closest m of the player"
 done
 grep -qxF "End kind: 0 (alive)" "$work/night.out" || fail "night: not down alive: $(cat "$work/night.out")"
+[ "$(kills "$work/turn.dat" 1)" = 0 ] || fail "turn: the wingman was lost"
+tail -1 "$work/turn.trace" | awk '{ exit !($13 != 3) }' || fail "turn: the helicopter was lost: $(tail -1 "$work/turn.trace")"
 for r in night early late; do
     d="$work/$r.dat"
     [ "$(kills "$d" 5)" = 1 ] && [ "$(kills "$d" 6)" = 1 ] ||

@@ -3,6 +3,7 @@
 // the ground, formation with the player and the replies to attack orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,36 @@ TEST_F(WingmanFlight, TakesStationOnThePlayersRight) {
     EXPECT_LT(VecDistance2D(wingman_->position, station), 6400) << wingman_->position.x << "," << wingman_->position.y;
     EXPECT_EQ(W()->partner, player_);
     EXPECT_GT(W()->heightAboveGround, 640);
+}
+
+TEST_F(WingmanFlight, HoldsHisPlaceBesideAHoveringLeader) {
+    FlyWingman(20 * 60);
+    const FixVector station = VecSet(player_->position.x + 6400, player_->position.y, 0);
+    int32_t farthest = 0;
+    for (int i = 0; i < 20 * 30; ++i) {
+        FlyWingman(1);
+        farthest = std::max(farthest, VecDistance2D(wingman_->position, station));
+    }
+    EXPECT_LT(farthest, 3 * kUnitsPerMetre) << "he swings about his place";
+}
+
+// The leader turns onto him and flies off at 50 m/s from a hover at his
+// height: he gets out of the way and nobody is lost.
+TEST_F(WingmanFlight, KeepsClearOfALeaderFlyingAtHim) {
+    FlyWingman(20 * 60);
+    player_->position.z = wingman_->position.z;
+    player_->orientation.heading = Degrees(90);
+    FixVector& v = PlayerSlotOf(player_)->movement->velocity;
+    int32_t closest = 0x7FFFFFFF;
+    for (int i = 0; i < 20 * 4; ++i) {
+        v = VecSet(std::min<int32_t>(Metres(50), Metres(12) * (i + 1)), 0, 0);
+        player_->position.x += FixMul(v.x, FrameTime) >> 16;
+        FlyWingman(1);
+        const FixVector& a = player_->position;
+        const FixVector& b = wingman_->position;
+        closest = std::min(closest, VecLengthExact(a.x - b.x, a.y - b.y, a.z - b.z));
+    }
+    EXPECT_GE(closest, 20 * kUnitsPerMetre);
 }
 
 TEST_F(WingmanFlight, RepliesToAttackOrders) {
