@@ -44,7 +44,8 @@ bool g_inReader = false;
 bool g_stopped = false;
 bool g_filesSettled = false;
 
-// Large blocks freed by the code under test, kept for later inputs. The
+// Large blocks freed by the code under test, kept for later inputs (the
+// cache's code is left out of the coverage: its state is not the input's). The
 // sanitizer's allocator maps every block over 128 KB afresh and unmaps it on
 // its way out of the quarantine; each map and unmap costs the whole machine a
 // TLB flush, and a target whose set-up makes a few such blocks per input (the
@@ -286,7 +287,7 @@ size_t g_heapUsedCount = 0;
 bool g_heapTracking = false;
 
 // Keeps a large block that a stop left held out of the leak check.
-void NoteHeld(const void* p) {
+__attribute__((no_sanitize("coverage"))) void NoteHeld(const void* p) {
     if (g_heldCount == kHeldBlocks) {
         int kept = 0;
         for (int i = 0; i < g_heldCount; ++i)
@@ -358,13 +359,13 @@ void EndHeapTracking(bool stopped) {
     // only the first ones out of the check.
 }
 
-void DropCached(int i) {
+__attribute__((no_sanitize("coverage"))) void DropCached(int i) {
     g_cachedTotal -= g_cached[i].size;
     for (int k = i + 1; k < g_cachedCount; ++k) g_cached[k - 1] = g_cached[k];
     --g_cachedCount;
 }
 
-void* TakeCached(size_t size) {
+__attribute__((no_sanitize("coverage"))) void* TakeCached(size_t size) {
     if (size < kLargeBlock) return nullptr;
     for (int i = g_cachedCount - 1; i >= 0; --i) {
         if (g_cached[i].size != size || g_cached[i].input == g_input) continue;
@@ -381,7 +382,7 @@ void* TakeCached(size_t size) {
 }
 
 // True when the block went into the cache.
-bool KeepFreed(void* p) {
+__attribute__((no_sanitize("coverage"))) bool KeepFreed(void* p) {
     if (g_heldOverflow || !__sanitizer_get_ownership(p)) return false;
     const size_t size = __sanitizer_get_allocated_size(p);
     if (size < kLargeBlock || size > kLargestCached) return false;
@@ -425,7 +426,7 @@ void InstallTracking() {
 // Every malloc(), calloc() and free() of the program's code and of the
 // harness comes here (the targets link with --wrap for them); large blocks go
 // through the cache above.
-extern "C" void* __wrap_malloc(size_t size) {
+extern "C" __attribute__((no_sanitize("coverage"))) void* __wrap_malloc(size_t size) {
     if (void* p = TakeCached(size)) {
         if (g_heapTracking) OnAllocate(p, size);
         return p;
@@ -433,7 +434,7 @@ extern "C" void* __wrap_malloc(size_t size) {
     return __real_malloc(size);
 }
 
-extern "C" void* __wrap_calloc(size_t count, size_t size) {
+extern "C" __attribute__((no_sanitize("coverage"))) void* __wrap_calloc(size_t count, size_t size) {
     if (count != 0 && size <= SIZE_MAX / count)
         if (void* p = TakeCached(count * size)) {
             std::memset(p, 0, count * size);
@@ -443,7 +444,7 @@ extern "C" void* __wrap_calloc(size_t count, size_t size) {
     return __real_calloc(count, size);
 }
 
-extern "C" void __wrap_free(void* block) {
+extern "C" __attribute__((no_sanitize("coverage"))) void __wrap_free(void* block) {
     if (block && KeepFreed(block)) return;
     __real_free(block);
 }
@@ -454,7 +455,7 @@ extern "C" void __wrap_free(void* block) {
 // clock runs a minute ahead, so that a file the target wrote before the
 // reader runs is kept after its first read, as a settings file written long
 // before is; the host's file cache is emptied before each input.
-extern "C" int __wrap_clock_gettime(clockid_t clock, struct timespec* now) {
+extern "C" __attribute__((no_sanitize("coverage"))) int __wrap_clock_gettime(clockid_t clock, struct timespec* now) {
     const int result = __real_clock_gettime(clock, now);
     if (result == 0 && g_filesSettled && clock == CLOCK_REALTIME) now->tv_sec += 60;
     return result;
