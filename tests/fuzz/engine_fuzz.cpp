@@ -66,6 +66,7 @@ RenderCamera* camera = nullptr;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::EnterDemoTree();
     ShrinkResourceFile();
+    fuzz::WrittenFilesSettle();
     static const std::string ini = std::string(mkworld::kEngineName) + ".ini";
     static const std::string original = fuzz::ReadAll(ini);
     fuzz::WriteFile(ini.c_str(), data, size);

@@ -5,6 +5,7 @@
 #include <link.h>
 #include <sys/mman.h>
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #include <unistd.h>
 
@@ -20,11 +21,16 @@
 
 #include "engine/oa/oa/fatalexit.h"
 #include "god/build.h"
+#include "host/host.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
 #include "platform/iffwrite.h"
 
 extern "C" [[noreturn]] void __real_exit(int code);
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __real_calloc(size_t count, size_t size);
+extern "C" void __real_free(void* block);
+extern "C" int __real_clock_gettime(clockid_t clock, struct timespec* now);
 
 // The targets run the shared code as the flight program.
 const bool kTutorBuild = false;
@@ -36,6 +42,48 @@ namespace {
 
 bool g_inReader = false;
 bool g_stopped = false;
+bool g_filesSettled = false;
+
+// Large blocks freed by the code under test, kept for later inputs (the
+// cache's code is left out of the coverage: its state is not the input's). The
+// sanitizer's allocator maps every block over 128 KB afresh and unmaps it on
+// its way out of the quarantine; each map and unmap costs the whole machine a
+// TLB flush, and a target whose set-up makes a few such blocks per input (the
+// render system's heap and texture pages) spent most of its time there. A
+// block freed while an input runs waits here, poisoned (any use of it is
+// reported as a use after poison), and only a later input gets it back, for
+// a request of exactly its size, filled as the allocator fills a fresh block
+// (the first 4 KB with its pattern, the rest zero), so that the input runs
+// as it would alone. A second free of a kept block is reported as the
+// allocator reports one. What the cache cannot hold goes back to the
+// allocator.
+// Blocks leaked by the code still show at the exit's leak check (a block
+// handed out is no longer the cache's), though no longer after each input.
+constexpr size_t kLargeBlock = 126 * 1024;           // past the allocator's size classes
+constexpr size_t kLargestCached = size_t{64} << 20;  // an input's outsized pages are not kept
+constexpr size_t kCachedBytes = size_t{192} << 20;
+constexpr int kCachedBlocks = 48;
+
+struct CachedBlock {
+    void* block;
+    size_t size;
+    uint64_t input;  // the input that freed it
+};
+CachedBlock g_cached[kCachedBlocks];
+int g_cachedCount = 0;
+size_t g_cachedTotal = 0;
+uint64_t g_input = 0;
+
+// Large blocks a stop left held. They are kept out of the leak check by
+// this list pointing at them rather than by the leak checker's mark, which
+// would stay on the block through its later lives from the cache. A block
+// leaves the list when it is freed (or found freed through operator delete,
+// which the cache does not see). Should the list fill up, blocks are marked
+// after all and nothing more is cached.
+constexpr int kHeldBlocks = 4096;
+const void* g_held[kHeldBlocks];
+int g_heldCount = 0;
+bool g_heldOverflow = false;
 
 // The blocks the program's hooks handed out and did not take back yet, with
 // their sizes.
@@ -124,7 +172,10 @@ int AddWritableSegments(dl_phdr_info* info, size_t, void* out) {
 // test made, pointers among them: scanned, they made blocks of a stopped run
 // look reached (the mission file's name, on every stop of the map scan), and
 // each such block kept was a leak suspect that cost a second run and a full
-// leak check.
+// leak check. The sanitizers' globals (stack depots, their own allocator's
+// state: 10 MB) and the coverage sections are left out too: they hold no
+// block of the program, and scanning them was a fifth of the map scan
+// target's time.
 const Ranges& EngineGlobals(uintptr_t base) {
     static const Ranges ranges = [base] {
         Ranges out;
@@ -142,6 +193,15 @@ const Ranges& EngineGlobals(uintptr_t base) {
         if (inFile(0, sizeof *eh) && std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 &&
             inFile(eh->e_shoff, uint64_t{eh->e_shnum} * sizeof(ElfW(Shdr)))) {
             const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(file + eh->e_shoff);
+            const ElfW(Shdr)& names = sections[eh->e_shstrndx < eh->e_shnum ? eh->e_shstrndx : 0];
+            for (size_t i = 0; i < eh->e_shnum && inFile(names.sh_offset, names.sh_size); ++i) {
+                const ElfW(Shdr)& section = sections[i];
+                static const char kCoverage[] = "__sancov";
+                if (section.sh_addr != 0 && section.sh_name + sizeof kCoverage <= names.sh_size &&
+                    std::strncmp(reinterpret_cast<const char*>(file + names.sh_offset + section.sh_name), kCoverage,
+                                 sizeof kCoverage - 1) == 0)
+                    out.emplace_back(base + section.sh_addr, base + section.sh_addr + section.sh_size);
+            }
             for (size_t i = 0; i < eh->e_shnum; ++i) {
                 const ElfW(Shdr)& symtab = sections[i];
                 if (symtab.sh_type != SHT_SYMTAB || symtab.sh_link >= eh->e_shnum) continue;
@@ -153,9 +213,12 @@ const Ranges& EngineGlobals(uintptr_t base) {
                 for (size_t k = 0; k < symtab.sh_size / sizeof(ElfW(Sym)); ++k) {
                     const ElfW(Sym)& sym = symbols[k];
                     if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size == 0 ||
-                        sym.st_name + sizeof kPrefix > strtab.sh_size)
+                        sym.st_name >= strtab.sh_size ||
+                        !std::memchr(names + sym.st_name, 0, strtab.sh_size - sym.st_name))
                         continue;
-                    if (std::strncmp(names + sym.st_name, kPrefix, sizeof kPrefix - 1) == 0)
+                    const char* name = names + sym.st_name;
+                    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) == 0 || std::strstr(name, "__sanitizer") ||
+                        std::strstr(name, "__asan") || std::strstr(name, "__lsan") || std::strstr(name, "__ubsan"))
                         out.emplace_back(base + sym.st_value, base + sym.st_value + sym.st_size);
                 }
             }
@@ -189,10 +252,13 @@ void ReleaseUnreached() {
     for (const auto& [p, size] : Live()) blocks.push_back(Block{reinterpret_cast<uintptr_t>(p), size, false});
     if (blocks.empty()) return;
     std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
-    Ranges segments;
-    dl_iterate_phdr(AddWritableSegments, &segments);
+    static const Ranges scanned = [] {
+        Ranges segments;
+        dl_iterate_phdr(AddWritableSegments, &segments);
+        return WithoutHoles(segments, EngineGlobals(g_programBase));
+    }();
     std::vector<size_t> found;
-    for (const auto& [from, to] : WithoutHoles(segments, EngineGlobals(g_programBase))) MarkFrom(from, to, blocks, found);
+    for (const auto& [from, to] : scanned) MarkFrom(from, to, blocks, found);
     while (!found.empty()) {
         const Block b = blocks[found.back()];
         found.pop_back();
@@ -219,6 +285,22 @@ const void** g_heap = nullptr;
 uint32_t* g_heapUsed = nullptr;
 size_t g_heapUsedCount = 0;
 bool g_heapTracking = false;
+
+// Keeps a large block that a stop left held out of the leak check.
+__attribute__((no_sanitize("coverage"))) void NoteHeld(const void* p) {
+    if (g_heldCount == kHeldBlocks) {
+        int kept = 0;
+        for (int i = 0; i < g_heldCount; ++i)
+            if (__sanitizer_get_ownership(g_held[i])) g_held[kept++] = g_held[i];
+        g_heldCount = kept;
+    }
+    if (g_heldCount < kHeldBlocks) {
+        g_held[g_heldCount++] = p;
+    } else {
+        __lsan_ignore_object(p);
+        g_heldOverflow = true;
+    }
+}
 
 void* MapZeroed(size_t bytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -267,10 +349,68 @@ void EndHeapTracking(bool stopped) {
     if (!stopped) return;
     for (size_t k = 0; k < g_heapUsedCount; ++k) {
         const void* p = g_heap[g_heapUsed[k]];
-        if (p && p != kGone) __lsan_ignore_object(p);
+        if (!p || p == kGone) continue;
+        if (__sanitizer_get_allocated_size(p) >= kLargeBlock)
+            NoteHeld(p);
+        else
+            __lsan_ignore_object(p);
     }
     // A run that made more blocks than the table holds (half a million) keeps
     // only the first ones out of the check.
+}
+
+__attribute__((no_sanitize("coverage"))) void DropCached(int i) {
+    g_cachedTotal -= g_cached[i].size;
+    for (int k = i + 1; k < g_cachedCount; ++k) g_cached[k - 1] = g_cached[k];
+    --g_cachedCount;
+}
+
+__attribute__((no_sanitize("coverage"))) void* TakeCached(size_t size) {
+    if (size < kLargeBlock) return nullptr;
+    for (int i = g_cachedCount - 1; i >= 0; --i) {
+        if (g_cached[i].size != size || g_cached[i].input == g_input) continue;
+        void* p = g_cached[i].block;
+        DropCached(i);
+        // As the allocator hands out a fresh block: the first 4 KB filled,
+        // the rest zero (new pages), so that an input runs as it would alone.
+        __asan_unpoison_memory_region(p, size);
+        std::memset(p, 0xbe, std::min<size_t>(size, 4096));
+        if (size > 4096) std::memset(static_cast<char*>(p) + 4096, 0, size - 4096);
+        return p;
+    }
+    return nullptr;
+}
+
+// True when the block went into the cache.
+__attribute__((no_sanitize("coverage"))) bool KeepFreed(void* p) {
+    if (g_heldOverflow || !__sanitizer_get_ownership(p)) return false;
+    const size_t size = __sanitizer_get_allocated_size(p);
+    if (size < kLargeBlock || size > kLargestCached) return false;
+    for (int i = 0; i < g_heldCount; ++i)
+        if (g_held[i] == p) {
+            g_held[i] = g_held[--g_heldCount];
+            break;
+        }
+    for (int i = 0; i < g_cachedCount; ++i)
+        if (g_cached[i].block == p) {
+            // Freed twice: the allocator reports it, with both stacks.
+            DropCached(i);
+            __asan_unpoison_memory_region(p, size);
+            __real_free(p);
+            __real_free(p);
+            return true;
+        }
+    if (g_heapTracking) OnRelease(p);
+    while (g_cachedCount > 0 && (g_cachedCount == kCachedBlocks || g_cachedTotal + size > kCachedBytes)) {
+        void* old = g_cached[0].block;
+        __asan_unpoison_memory_region(old, g_cached[0].size);
+        DropCached(0);
+        __real_free(old);
+    }
+    __asan_poison_memory_region(p, size);
+    g_cached[g_cachedCount++] = CachedBlock{p, size, g_input};
+    g_cachedTotal += size;
+    return true;
 }
 
 void InstallTracking() {
@@ -282,6 +422,44 @@ void InstallTracking() {
 }
 
 }  // namespace
+
+// Every malloc(), calloc() and free() of the program's code and of the
+// harness comes here (the targets link with --wrap for them); large blocks go
+// through the cache above.
+extern "C" __attribute__((no_sanitize("coverage"))) void* __wrap_malloc(size_t size) {
+    if (void* p = TakeCached(size)) {
+        if (g_heapTracking) OnAllocate(p, size);
+        return p;
+    }
+    return __real_malloc(size);
+}
+
+extern "C" __attribute__((no_sanitize("coverage"))) void* __wrap_calloc(size_t count, size_t size) {
+    if (count != 0 && size <= SIZE_MAX / count)
+        if (void* p = TakeCached(count * size)) {
+            std::memset(p, 0, count * size);
+            if (g_heapTracking) OnAllocate(p, count * size);
+            return p;
+        }
+    return __real_calloc(count, size);
+}
+
+extern "C" __attribute__((no_sanitize("coverage"))) void __wrap_free(void* block) {
+    if (block && KeepFreed(block)) return;
+    __real_free(block);
+}
+
+// The program's wall clock (it dates files only: a file changed less than a
+// tenth of a second ago is read again on every use, as it may change again
+// within the file system's time step). For a target that asked for it, the
+// clock runs a minute ahead, so that a file the target wrote before the
+// reader runs is kept after its first read, as a settings file written long
+// before is; the host's file cache is emptied before each input.
+extern "C" __attribute__((no_sanitize("coverage"))) int __wrap_clock_gettime(clockid_t clock, struct timespec* now) {
+    const int result = __real_clock_gettime(clock, now);
+    if (result == 0 && g_filesSettled && clock == CLOCK_REALTIME) now->tv_sec += 60;
+    return result;
+}
 
 // Every exit() of the program's code and of the fuzzing engine comes here.
 extern "C" [[noreturn]] void __wrap_exit(int code) {
@@ -316,6 +494,8 @@ bool RunGuarded(void (*body)(void*), void* context) {
     WorkDir();
     InstallTracking();
     Live().clear();
+    ++g_input;
+    if (g_filesSettled) host::ForgetCachedFiles();
     StartHeapTracking();
     g_inReader = true;
     bool returned = true;
@@ -353,6 +533,8 @@ void WriteFile(const char* name, const std::string& bytes) {
 void WriteFile(const char* name, const std::vector<uint8_t>& bytes) { WriteFile(name, bytes.data(), bytes.size()); }
 
 void RemoveFile(const char* name) { std::remove(name); }
+
+void WrittenFilesSettle() { g_filesSettled = true; }
 
 std::vector<std::vector<uint8_t>> SplitParts(const uint8_t* data, size_t size, size_t count) {
     std::vector<std::vector<uint8_t>> parts;

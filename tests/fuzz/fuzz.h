@@ -4,7 +4,8 @@
 // ends in exit()) is a clean outcome: the targets link with --wrap=exit, the
 // exit unwinds back to Run() and the error module is made ready for the next
 // input. Anything else (a sanitizer report, a signal, a hang, runaway memory)
-// is a finding.
+// is a finding. Large blocks (over 126 KB) that an input frees are kept,
+// poisoned, for later inputs of the same process (fuzz.cpp tells why).
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,13 @@ void WriteFile(const char* name, const uint8_t* data, size_t size);
 void WriteFile(const char* name, const std::string& bytes);
 void WriteFile(const char* name, const std::vector<uint8_t>& bytes);
 void RemoveFile(const char* name);
+
+// For a target whose reader does not write the files it reads: the files the
+// target writes count as settled at once, so the program keeps a file after
+// its first read instead of reading it again on every use (the settings
+// files' readers read theirs once per value). The kept files are forgotten
+// before each input.
+void WrittenFilesSettle();
 
 // Seeds a target makes with the project's own writers, for inputs that are
 // not whole files of the demo tree (one chunk of a resource file, a

@@ -71,6 +71,7 @@ void MakeSmallPicture() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::SetUpDemoMissionOnce();
     MakeSmallPicture();
+    fuzz::WrittenFilesSettle();
     fuzz::WriteFile("../data/iff/CAMP001.IFF", data, size);
     const bool large = size / 3 % 64 == 0;
     if (large && std::rename(Hidden().c_str(), LargePicture().c_str()) != 0) std::abort();
