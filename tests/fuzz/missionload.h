@@ -24,6 +24,8 @@
 #include "god/missload.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "god/typetabs.h"
+#include "legos/appear/appear.h"
 #include "legos/lego.h"
 #include "platform/iffwrite.h"
 #include "tests/fuzz/fuzz.h"
@@ -148,10 +150,24 @@ void WithInputFile(const std::vector<std::string>& files, const uint8_t* data, s
     }
 }
 
+// The world as the mission's set-up leaves it for the object load: the
+// render objects of the last load destroyed, every kind's slots and every
+// component pool empty, the object lists cleared. Without it the pools stay
+// full from earlier inputs and a later input's objects are never made.
+inline void ClearLoadedWorld() {
+    for (AppearanceSlot& s : aAppearance)
+        if (s.link.slotIndex != -1) appear_Free(&s);
+    ClearObjectKinds();
+    InitComponentModules();
+    ResetObjectLists();
+    PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
+}
+
 // For files only the object load reads: the engine and the mission's set-up
 // done once per process, then per input the object load alone (and the
-// object manager's first update) over the input's file; `then`, when given,
-// runs in the loaded world.
+// object manager's first update) over the input's file, and the world
+// cleared after it as the set-up clears it; `then`, when given, runs in the
+// loaded world.
 inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size,
                             void (*then)() = nullptr) {
     StartDemoEngine();
@@ -163,7 +179,7 @@ inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t
         if (then) then();
     }, [] {
         FreeComponentData();
-        ResetObjectLists();
+        ClearLoadedWorld();
     });
 }
 
