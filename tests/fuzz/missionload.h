@@ -163,24 +163,58 @@ inline void ClearLoadedWorld() {
     PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
 }
 
+// A digest of the loaded world: the object lists, the manager's counts and
+// which appearance slots are taken.
+inline uint64_t WorldDigest() {
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    mix(ObjectList, sizeof ObjectList);
+    mix(CreationList, sizeof CreationList);
+    mix(aMissileObjectList, sizeof aMissileObjectList);
+    const int32_t counts[] = {PendingCount, LiveCount, ObjectCount, UpdateCount};
+    mix(counts, sizeof counts);
+    for (const AppearanceSlot& a : aAppearance) mix(&a.link.slotIndex, sizeof a.link.slotIndex);
+    return h;
+}
+
+// The object load (and the object manager's first update), then `then`
+// when given; undone by UnloadWorld.
+inline void LoadWorld(void (*then)()) {
+    InitUpdateList();
+    LoadMissionObjects();
+    UpdateObjectManager();
+    if (then) then();
+}
+
+inline void UnloadWorld() {
+    FreeComponentData();
+    ClearLoadedWorld();
+}
+
 // For files only the object load reads: the engine and the mission's set-up
-// done once per process, then per input the object load alone (and the
-// object manager's first update) over the input's file, and the world
-// cleared after it as the set-up clears it; `then`, when given, runs in the
-// loaded world.
+// done once per process, then per input the object load alone over the
+// input's file, and the world unloaded after it. Before the first input the
+// demo files are loaded four times: the last world must be the first one, or
+// what one input leaves behind would change the next one's load.
 inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size,
                             void (*then)() = nullptr) {
     StartDemoEngine();
     SetUpDemoMissionOnce();
-    WithInputFile(files, data, size, [then] {
-        InitUpdateList();
-        LoadMissionObjects();
-        UpdateObjectManager();
-        if (then) then();
-    }, [] {
-        FreeComponentData();
-        ClearLoadedWorld();
-    });
+    static const bool repeatable = [then] {
+        uint64_t digests[4] = {0, 1, 2, 3};
+        for (uint64_t& d : digests) Run([then, &d] {
+            LoadWorld(then);
+            d = WorldDigest();
+        }, UnloadWorld);
+        return digests[0] == digests[3];
+    }();
+    if (!repeatable) {
+        std::fprintf(stderr, "the demo files' object load failed, or left the world different for the next load\n");
+        std::abort();
+    }
+    WithInputFile(files, data, size, [then] { LoadWorld(then); }, UnloadWorld);
 }
 
 // Paths relative to the tree's bin folder. The input replaces the file whose
@@ -198,7 +232,7 @@ inline void MissionLoadInput(const std::vector<std::string>& files, const uint8_
     }, [] {
         FreeComponentData();
         MissionFlowFree();
-        ResetObjectLists();
+        ClearLoadedWorld();
     });
 }
 
