@@ -195,26 +195,30 @@ inline void UnloadWorld() {
 
 // For files only the object load reads: the engine and the mission's set-up
 // done once per process, then per input the object load alone over the
-// input's file, and the world unloaded after it. Before the first input the
-// demo files are loaded four times: the last world must be the first one, or
-// what one input leaves behind would change the next one's load.
+// input's file, and the world unloaded after it. After the second and the
+// 50th input the demo files are loaded once more: both worlds must be the
+// same, or what inputs leave behind changes later loads. (Not earlier: the
+// engine reads its models again in the second load of a process, the first
+// one that libFuzzer counts, and that coverage must stay an input's.)
 inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size,
                             void (*then)() = nullptr) {
     StartDemoEngine();
     SetUpDemoMissionOnce();
-    static const bool repeatable = [then] {
-        uint64_t digests[4] = {0, 1, 2, 3};
-        for (uint64_t& d : digests) Run([then, &d] {
-            LoadWorld(then);
-            d = WorldDigest();
-        }, UnloadWorld);
-        return digests[0] == digests[3];
-    }();
-    if (!repeatable) {
+    WithInputFile(files, data, size, [then] { LoadWorld(then); }, UnloadWorld);
+    // The demo files' world after the second input and after the 50th.
+    static int inputs = 0;
+    static uint64_t first = 0;
+    if (++inputs != 2 && inputs != 50) return;
+    uint64_t digest = 1;
+    Run([then, &digest] {
+        LoadWorld(then);
+        digest = WorldDigest();
+    }, UnloadWorld);
+    if (inputs == 2) first = digest;
+    if (digest == 1 || digest != first) {
         std::fprintf(stderr, "the demo files' object load failed, or left the world different for the next load\n");
         std::abort();
     }
-    WithInputFile(files, data, size, [then] { LoadWorld(then); }, UnloadWorld);
 }
 
 // Paths relative to the tree's bin folder. The input replaces the file whose
