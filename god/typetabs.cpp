@@ -233,6 +233,10 @@ void LoadWeaponTemplates() {
     char path[kLegoPathMax];
     LegoDataPath(path, "weapon");
     IffForm form = iffLoadForm(path);
+    // The appearance and weapon-damage files are read once for all the
+    // templates (the component data is not loaded yet), from the first
+    // template on, after its own entry is checked.
+    IffForm appearances{}, damage{};
     for (int32_t n = 0; n < kWeaponTypeCount; ++n) {
         // The loader leaves at most four characters and a NUL in a name.
         char name[5];
@@ -246,9 +250,19 @@ void LoadWeaponTemplates() {
         if (type >= kWeaponTypeCount) {
             FatalError(101, path, "%s, weapon type %d out of range 0..%d", name, type, kWeaponTypeCount - 1);
         }
-        const ObjectPlacement placement = BuildWeaponTemplate(&aMissileList[n], &c, FixVector{0, 0, 0}, n);
+        if (!appearances.buffer) {
+            char file[kLegoPathMax];
+            LegoDataPath(file, "appr");
+            appearances = iffLoadForm(file);
+            LegoDataPath(file, "weapdamg");
+            damage = iffLoadForm(file);
+        }
+        const ObjectPlacement placement =
+            BuildWeaponTemplate(&aMissileList[n], &c, FixVector{0, 0, 0}, n, &appearances, &damage);
         FillTemplate(&aMissileObjectList[n], placement, &c, path, name, n);
     }
+    iffCloseForm(&damage);
+    iffCloseForm(&appearances);
     iffCloseForm(&form);
 }
 

@@ -36,7 +36,8 @@ void FreeComponents(MissileSlot* s) {
 }
 }  // namespace
 
-ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* c, FixVector position, int32_t n) {
+ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* c, FixVector position, int32_t n,
+                                    const IffForm* appearances, const IffForm* damage) {
     *slot = MissileSlot{};
     slot->head.updateIndex = -1;
     slot->slotIndex = n;
@@ -44,11 +45,11 @@ ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* c, FixVector po
     p.typeIndex = iffReadByte(c);
     p.position = position;
     p.previousPosition = position;
-    slot->appearance = appear_Create(c, n, "MISL", LegoPreloadedForm(LEGO_FORM_APPR), &p, nullptr);
+    slot->appearance = appear_Create(c, n, "MISL", appearances, &p, nullptr);
     // The template keeps only the appearance data that its clones copy.
     appear_ReleaseRenderObject(slot->appearance);
     slot->movement = mislmcon_Create(nullptr, p.typeIndex, nullptr);
-    slot->damage = weapdamg_Create(c, n, "MISL", nullptr);
+    slot->damage = weapdamg_Create(c, n, "MISL", damage, nullptr);
     return p;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/objects.h"
+#include "platform/iffpc.h"
 
 constexpr int kMissileSlots = 50;
 constexpr int kMissileTemplateSlots = 37;
@@ -21,8 +22,10 @@ int32_t CreateMissile(WorldObject* launcher, WorldObject* target, WorldObject* s
 // Reads the weapon type byte, the appearance key and the weapon-damage key of
 // a weapon.iff entry, creates the template's components and returns its
 // placement (position and previous position the given one, type index the
-// weapon type).
-ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* cursor, FixVector position, int32_t templateNumber);
+// weapon type). `appearances` and `damage`: appr.iff and weapdamg.iff loaded
+// already (null or an empty form: each is loaded for this template).
+ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* cursor, FixVector position, int32_t templateNumber,
+                                    const IffForm* appearances, const IffForm* damage);
 void UpdateMissile(KindSlot* slot);
 int KillMissile(MissileSlot* slot);
 void ClearMissiles();

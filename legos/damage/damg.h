@@ -130,8 +130,10 @@ extern Fixed CrewRemarkTimer;
 
 // ---------------------------------------------------------------- weapdamg
 void weapdamg_Init();
-WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner);
-void weapdamg_Load(WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
+// `form`: weapdamg.iff loaded already (null or an empty form: loaded here).
+WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                              WorldObject* owner);
+void weapdamg_Load(const IffForm* form, WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber);
 void weapdamg_Update(void* slot);
 void weapdamg_Free(WeaponDamage* slot);
 

@@ -10,17 +10,18 @@ WeaponDamage aWeaponDamage[kWeaponDamageSlots];
 
 void weapdamg_Init() { LegoClearPool(aWeaponDamage); }
 
-WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, WorldObject* owner) {
+WeaponDamage* weapdamg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
+                              WorldObject* owner) {
     const LegoKey key = LegoReadKey(record);
     WeaponDamage* slot = LegoTakeSlot(aWeaponDamage, owner, weapdamg_Update);
     if (!slot) return nullptr;
-    weapdamg_Load(slot, key, kindTag, recordNumber);
+    weapdamg_Load(form, slot, key, kindTag, recordNumber);
     return slot;
 }
 
-void weapdamg_Load(WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber) {
+void weapdamg_Load(const IffForm* form, WeaponDamage* slot, LegoKey key, const char* kindTag, int32_t recordNumber) {
     LegoEntry entry;
-    IffChunk* c = LegoOpenEntry(&entry, nullptr, "weapdamg", key, kindTag, recordNumber);
+    IffChunk* c = LegoOpenEntry(&entry, form, "weapdamg", key, kindTag, recordNumber);
     slot->hitBy = nullptr;
     slot->pendingHit = nullptr;
     slot->radius = iffReadLong(c);

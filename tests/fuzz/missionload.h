@@ -24,6 +24,8 @@
 #include "god/missload.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "god/typetabs.h"
+#include "legos/appear/appear.h"
 #include "legos/lego.h"
 #include "platform/iffwrite.h"
 #include "tests/fuzz/fuzz.h"
@@ -148,23 +150,75 @@ void WithInputFile(const std::vector<std::string>& files, const uint8_t* data, s
     }
 }
 
+// The world as the mission's set-up leaves it for the object load: the
+// render objects of the last load destroyed, every kind's slots and every
+// component pool empty, the object lists cleared. Without it the pools stay
+// full from earlier inputs and a later input's objects are never made.
+inline void ClearLoadedWorld() {
+    for (AppearanceSlot& s : aAppearance)
+        if (s.link.slotIndex != -1) appear_Free(&s);
+    ClearObjectKinds();
+    InitComponentModules();
+    ResetObjectLists();
+    PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
+}
+
+// A digest of the loaded world: the object lists, the manager's counts and
+// which appearance slots are taken.
+inline uint64_t WorldDigest() {
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    mix(ObjectList, sizeof ObjectList);
+    mix(CreationList, sizeof CreationList);
+    mix(aMissileObjectList, sizeof aMissileObjectList);
+    const int32_t counts[] = {PendingCount, LiveCount, ObjectCount, UpdateCount};
+    mix(counts, sizeof counts);
+    for (const AppearanceSlot& a : aAppearance) mix(&a.link.slotIndex, sizeof a.link.slotIndex);
+    return h;
+}
+
+// The object load (and the object manager's first update), then `then`
+// when given; undone by UnloadWorld.
+inline void LoadWorld(void (*then)()) {
+    InitUpdateList();
+    LoadMissionObjects();
+    UpdateObjectManager();
+    if (then) then();
+}
+
+inline void UnloadWorld() {
+    FreeComponentData();
+    ClearLoadedWorld();
+}
+
 // For files only the object load reads: the engine and the mission's set-up
-// done once per process, then per input the object load alone (and the
-// object manager's first update) over the input's file; `then`, when given,
-// runs in the loaded world.
+// done once per process, then per input the object load alone over the
+// input's file, and the world unloaded after it. After the second and the
+// 50th input the demo files are loaded once more: both worlds must be the
+// same, or what inputs leave behind changes later loads. (Not earlier: the
+// engine reads its models again in the second load of a process, the first
+// one that libFuzzer counts, and that coverage must stay an input's.)
 inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size,
                             void (*then)() = nullptr) {
     StartDemoEngine();
     SetUpDemoMissionOnce();
-    WithInputFile(files, data, size, [then] {
-        InitUpdateList();
-        LoadMissionObjects();
-        UpdateObjectManager();
-        if (then) then();
-    }, [] {
-        FreeComponentData();
-        ResetObjectLists();
-    });
+    WithInputFile(files, data, size, [then] { LoadWorld(then); }, UnloadWorld);
+    // The demo files' world after the second input and after the 50th.
+    static int inputs = 0;
+    static uint64_t first = 0;
+    if (++inputs != 2 && inputs != 50) return;
+    uint64_t digest = 1;
+    Run([then, &digest] {
+        LoadWorld(then);
+        digest = WorldDigest();
+    }, UnloadWorld);
+    if (inputs == 2) first = digest;
+    if (digest == 1 || digest != first) {
+        std::fprintf(stderr, "the demo files' object load failed, or left the world different for the next load\n");
+        std::abort();
+    }
 }
 
 // Paths relative to the tree's bin folder. The input replaces the file whose
@@ -182,7 +236,7 @@ inline void MissionLoadInput(const std::vector<std::string>& files, const uint8_
     }, [] {
         FreeComponentData();
         MissionFlowFree();
-        ResetObjectLists();
+        ClearLoadedWorld();
     });
 }
 

@@ -8,6 +8,7 @@
 #include "god/objmgr.h"
 #include "god/typetabs.h"
 #include "god/typewrite.h"
+#include "legos/damage/damg.h"
 #include "legos/lego.h"
 #include "legos/legowrite.h"
 #include "objects/missile.h"
@@ -417,6 +418,55 @@ TEST_F(TypeTables, TemplatesFromEntriesInAnyOrder) {
         EXPECT_EQ(o.position.x, 0);
         EXPECT_EQ(o.missionId, 0);
         EXPECT_EQ(o.kindSlot, &aMissileList[n].head);
+    }
+}
+
+// The appearance and weapon-damage files are read once for all templates:
+// each template still gets its own entries, and a missing file or entry is
+// still the fatal error naming it.
+TEST_F(TypeTables, TemplatesTakeTheirOwnDamageEntriesFromOneRead) {
+    auto damageFile = [](int without) {
+        std::vector<LegoFileEntry> file;
+        for (int k = 0; k < 10; ++k) {
+            if (k == without) continue;
+            LegoEntryWriter w;
+            w.Long(1000 + k).Long(10 * k).Long(20 * k).Long(30 * k);
+            file.push_back(LegoFileEntry{"WD" + std::to_string(k), w});
+        }
+        std::string image, error;
+        EXPECT_TRUE(LegoDataFileImage(file, &image, &error)) << error;
+        return image;
+    };
+    LoadTypeTables();
+    Write("weapdamg", damageFile(-1));
+    LoadWeaponTemplates();
+    for (int n = 0; n < kWeaponTemplates; ++n) {
+        SCOPED_TRACE(n);
+        const WeaponDamage* d = aMissileList[n].damage;
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->radius, 1000 + n % 10);
+        EXPECT_EQ(d->halfExtents[2], 30 * (n % 10));
+        EXPECT_EQ(d->originHeight, 30 * (n % 10));
+        ASSERT_NE(aMissileList[n].appearance, nullptr);
+    }
+
+    struct Case {
+        const char* what;
+        const char* file;  // removed, or rewritten without WD3
+        int code;
+        const char* text;
+    } cases[] = {
+        {"no appr.iff", "appr", 50, "appr\\.iff"},
+        {"no weapdamg.iff", "weapdamg", 50, "weapdamg\\.iff"},
+        {"no WD3 entry", nullptr, 101, "WD3, MISL, 3.*weapdamg\\.iff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        LoadTypeTables();
+        if (c.file) std::remove((dir_ / ("iff/" + std::string(c.file) + ".iff")).c_str());
+        else Write("weapdamg", damageFile(3));
+        EXPECT_FATAL(LoadWeaponTemplates(), c.code, c.text);
     }
 }
 

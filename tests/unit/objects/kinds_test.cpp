@@ -286,7 +286,7 @@ protected:
             std::string& image = images_.back();
             IffForm form = iffFormFromMemory(image.data(), static_cast<uint32_t>(image.size()), "weapon");
             IffChunk c = iffOpenForm(form);
-            ObjectPlacement p = BuildWeaponTemplate(&aMissileList[n], &c, FixVector{0, 0, 0}, n);
+            ObjectPlacement p = BuildWeaponTemplate(&aMissileList[n], &c, FixVector{0, 0, 0}, n, nullptr, nullptr);
             WorldObject& t = aMissileObjectList[n];
             t = WorldObject{};
             ApplyPlacement(&t, p);
