@@ -181,7 +181,12 @@ inline uint64_t WorldDigest() {
 
 // The object load (and the object manager's first update), then `then`
 // when given; undone by UnloadWorld.
+// The mission's random seed comes from the clock at set-up; a fixed one makes
+// an input's run the same in every process, so a finding replays as found.
+constexpr int32_t kFuzzSeed = 0x1234;
+
 inline void LoadWorld(void (*then)()) {
+    RecordingSeed = kFuzzSeed;
     InitUpdateList();
     LoadMissionObjects();
     UpdateObjectManager();
@@ -229,6 +234,7 @@ inline void MissionLoadInput(const std::vector<std::string>& files, const uint8_
     EnterDemoTree();
     WithInputFile(files, data, size, [then] {
         SetupMission("CAMP001");
+        RecordingSeed = kFuzzSeed;
         InitUpdateList();
         LoadMissionObjects();
         UpdateObjectManager();
