@@ -10,7 +10,9 @@
 
 #include "god/cntrl.h"
 #include "god/frameloop.h"
+#include "god/mission.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/startup.h"
 #include "graphics/fontwrite.h"
 #include "graphics/screen.h"
@@ -43,6 +45,10 @@ protected:
         // A mission loaded before may have chosen 320 x 240, whose switch presents a frame.
         XResVideoMode = 640;
         YResVideoMode = 480;
+        // No engine here: no sprites or smoke an earlier mission left.
+        Settings = MissionSettings{};
+        for (SpriteEffect& s : Sprites) s = SpriteEffect{};
+        for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};
         AudioStartup();
     }
     void TearDown() override {
