@@ -58,11 +58,13 @@ protected:
         // may have set its own.
         savedMode_ = TMap::mode;
         TMap::mode = 255;
+        HField::SetDetail(0);  // and its full height-field detail
     }
     void TearDown() override {
         TMap::Shutdown();
         mdf.reset();
         TMap::mode = savedMode_;
+        HField::SetDetail(0);
     }
 
     // Writes the world (with a chunk replaced when asked) and loads the map.
