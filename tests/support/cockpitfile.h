@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "god/startup.h"
 #include "graphics/fontwrite.h"
 #include "legos/cockpit/plyrcpitdata.h"
 #include "legos/legowrite.h"
@@ -67,6 +68,9 @@ inline bool WriteTestFile(const std::string& path, const std::string& bytes) {
 // the current directory; the text directory is pointed there.
 inline bool WriteCockpitSupportFiles() {
     SetTextDirectory("");
+    // The cockpit looks for its font and art where the paths point; an
+    // earlier test may have left them at a tree's folders.
+    PathFont[0] = PathFlyart[0] = '\0';
     FontDesc font;
     font.height = 5;
     font.background = 0;

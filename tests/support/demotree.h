@@ -21,6 +21,8 @@
 #include "engine/oa/oa/vfxoa.h"
 #include "engine/render/systems.h"
 #include "engine/rendpub.h"
+#include "god/cntrl.h"
+#include "god/frameloop.h"
 #include "god/missload.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
@@ -120,10 +122,16 @@ protected:
         std::memcpy(savedFlyart_, PathFlyart, sizeof savedFlyart_);
         savedSettings_ = Settings;
         savedDirs_ = MissionDirs;
+        savedEnvironment_ = Environment;
         // A fixture of single component files may have pointed the texts
         // at its own folder; the tree keeps them where the program looks.
         savedTextDir_ = TextDirectory();
         SetTextDirectory("..\\data\\iff\\");
+        // The mission starts from the program's first frame step and an
+        // unread control file (its loadout is the demo's), whatever an
+        // earlier test flew or loaded.
+        FrameLoopReset();
+        gControlBlock = ControlBlock{};
         ASSERT_TRUE(demotree::Enter(dir_.path(), &old_));
     }
     void TearDown() override {
@@ -131,10 +139,14 @@ protected:
         std::memcpy(PathFlyart, savedFlyart_, sizeof savedFlyart_);
         Settings = savedSettings_;
         MissionDirs = savedDirs_;
+        Environment = savedEnvironment_;  // the mission's gravity and wind
         SetTextDirectory(savedTextDir_.c_str());
         if (engine_) {
             for (SpriteEffect& s : Sprites)
                 if (s.renderObject) RemoveBitmap(s.renderObject);
+            // A burning wreck's smoke would go on puffing into the next
+            // test's frames, with no engine to draw it.
+            for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};
             // The units' objects and their loaded appearances live in the
             // engine's heap: a later test that starts an engine of its own
             // must not find them.
@@ -192,4 +204,5 @@ protected:
     char savedFlyart_[sizeof PathFlyart] = {};
     MissionSettings savedSettings_{};
     MissionDirectories savedDirs_{};
+    MissionEnvironment savedEnvironment_{};
 };

@@ -52,10 +52,19 @@ TerrainSpec Spec(int32_t w, int32_t h, int32_t fieldSize, std::function<int32_t(
 
 class Terrain : public ::testing::Test {
 protected:
-    void SetUp() override { error_reporter = ErrorReporter(); }
+    void SetUp() override {
+        error_reporter = ErrorReporter();
+        // The detail flags the engine starts with; a mission shown before
+        // may have set its own.
+        savedMode_ = TMap::mode;
+        TMap::mode = 255;
+        HField::SetDetail(0);  // and its full height-field detail
+    }
     void TearDown() override {
         TMap::Shutdown();
         mdf.reset();
+        TMap::mode = savedMode_;
+        HField::SetDetail(0);
     }
 
     // Writes the world (with a chunk replaced when asked) and loads the map.
@@ -78,6 +87,7 @@ protected:
 
     TempDir dir;
     std::unique_ptr<MDF> mdf;
+    uint16_t savedMode_ = 255;
 };
 
 // ---------------------------------------------------------------- fields

@@ -10,7 +10,11 @@
 
 #include "god/cntrl.h"
 #include "god/frameloop.h"
+#include "god/mission.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
+#include "god/tracer.h"
+#include "god/typetabs.h"
 #include "god/startup.h"
 #include "graphics/fontwrite.h"
 #include "graphics/screen.h"
@@ -43,6 +47,14 @@ protected:
         // A mission loaded before may have chosen 320 x 240, whose switch presents a frame.
         XResVideoMode = 640;
         YResVideoMode = 480;
+        // No engine here: no units, shots, sprites or smoke an earlier
+        // mission left.
+        ClearObjectKinds();
+        InitUpdateList();
+        for (TracerRecord& t : Tracers) t = TracerRecord{};
+        Settings = MissionSettings{};
+        for (SpriteEffect& s : Sprites) s = SpriteEffect{};
+        for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};
         AudioStartup();
     }
     void TearDown() override {

@@ -129,6 +129,7 @@ protected:
         MissionLogSink = KeepLog;
         SmallMachine = MemtestFlag = TutorBuild = 0;
         gControlBlock = ControlBlock{};
+        savedEnvironment_ = Environment;
         std::filesystem::create_directory("iff");
         MissionSettings s = DefaultMissionSettings();
         s.FarClip = 50000;
@@ -176,6 +177,7 @@ protected:
     void TearDown() override {
         MissionLogSink = nullptr;
         MissionFlowFree();
+        Environment = savedEnvironment_;  // the loaded mission's gravity
         XResVideoMode = 640;  // the settings written above chose 320 x 240
         YResVideoMode = 480;
         LegoSetDataDirectory("..\\data\\iff\\");
@@ -205,6 +207,7 @@ protected:
     }
 
     TempDir dir_;
+    MissionEnvironment savedEnvironment_{};
     MissionDesc mission_;
 };
 

@@ -33,7 +33,10 @@ protected:
             if (s.renderObject) RemoveBitmap(s.renderObject);
         for (TracerRecord& t : Tracers)
             if (t.weaponType) EndTracer(&t);
+        // Smoke still going would puff into a later test that has no engine.
+        for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};
         if (chdir(old_.c_str()) != 0) std::abort();
+        World::TearDown();
     }
     static int Live(int type = -1) {
         int n = 0;

@@ -33,6 +33,7 @@ protected:
         for (TracerRecord& t : Tracers)
             if (t.weaponType) EndTracer(&t);
         if (chdir(old_.c_str()) != 0) std::abort();
+        World::TearDown();
     }
     int32_t Fire(int32_t shots, FixVector at = {1000, 1000, 5000}, WorldObject* shooter = nullptr) {
         return SpawnTracer(gun, at, 0, 0, 0, shooter, shots);

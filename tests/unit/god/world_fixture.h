@@ -63,6 +63,9 @@ protected:
         ResetObjectLists();
         InitUpdateList();
         PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
+        // The program's first frame step, whatever an earlier test flew.
+        FrameLoopReset();
+        savedEnvironment_ = Environment;
         GameTime = 0;
         GmstHoldFlag = 1;
         WorldSize = 0;
@@ -76,6 +79,8 @@ protected:
         for (auto& p : TargetList) p = nullptr;
         for (auto& p : WingmanContacts) p = nullptr;
     }
+    // Gravity and wind are put back for the tests after this one.
+    void TearDown() override { Environment = savedEnvironment_; }
 
     // Kind slots with components; deques keep addresses stable.
     PlayerSlot* NewPlayer(int32_t radius = 300, FixVector ext = {200, 400, 100}, int32_t origin = 50) {
@@ -218,6 +223,7 @@ private:
         return &d;
     }
 
+    MissionEnvironment savedEnvironment_{};
     std::deque<PlayerSlot> players_;
     std::deque<HeliSlot> helis_;
     std::deque<InanimateSlot> igobs_;

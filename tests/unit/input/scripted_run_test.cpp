@@ -33,6 +33,9 @@ protected:
         std::copy(std::begin(FlightKeyTable), std::end(FlightKeyTable), savedTable_);
         std::copy(std::begin(FlightKeyCodes), std::end(FlightKeyCodes), savedCodes_);
         std::copy(std::begin(FlightJoystickMap), std::end(FlightJoystickMap), savedMap_);
+        // A handler an earlier test left installed would keep the one
+        // installed below from being hooked to the cleared vector.
+        RemoveKeyboardISR();
     }
     void TearDown() override {
         if (timer_ >= 0) host::clock::RemoveTimer(timer_);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "god/startup.h"
+#include "host/input.h"
+#include "input/kbdlib.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
 #include "navmap/wnavmap.h"
@@ -26,6 +28,9 @@ class MapInputTest : public DemoTreeTest {
 protected:
     void SetUp() override {
         DemoTreeTest::SetUp();
+        // Keys an earlier test typed and nobody read would reach the map.
+        host::input::Reset();
+        KeyboardReset();
         std::snprintf(PathCampaign, sizeof PathCampaign, "..\\data\\iff");
         NMKeyMapInit();
         NMInputPush();

@@ -83,6 +83,7 @@ protected:
         ResetObjectLists();
         InitUpdateList();
         PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
+        FrameLoopReset();  // the falling units move by the program's first step
         GameTime = 0;
         FrameTime = 0x10000 / 10;
         WorldSize = kWorld;

@@ -20,11 +20,15 @@ protected:
         InstallAllocators();
         MemoryStatsReset();
         InstallDebugAllocators();
+        // The plain allocators keep a label a test set by hand (the
+        // zeroed-allocation cases): the logs below expect the general one.
+        AllocLabel = "GEN_ALLOC";
     }
     void TearDown() override {
         SetAllocDebug(0);
         InstallAllocators();
         MemoryStatsReset();
+        AllocLabel = "GEN_ALLOC";
         unsetenv("KN_FREEMEM");
         host::MemoryReset();
     }

@@ -29,6 +29,8 @@
 #include "render/frame.h"
 #include "render/rndrcpit.h"
 #include "god/recorder.h"
+#include "god/tracer.h"
+#include "legos/mcontrol/cmsrmcon.h"
 #include "graphics/font.h"
 #include "graphics/screen.h"
 #include "platform/utils.h"
@@ -76,6 +78,10 @@ protected:
         MainCamera = camera_;
         g_seen = Seen{};
         g_engineDraws = 0;
+        // The frame places the shots' and decoys' render objects: none an
+        // earlier mission left, whose engine is gone.
+        for (TracerRecord& t : Tracers) t = TracerRecord{};
+        cmsrmcon_Init();
         View = ViewState{};
         Gmst.displayFlag = 0;
         PauseFlag = 0;

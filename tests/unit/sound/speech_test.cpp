@@ -338,6 +338,11 @@ TEST(SoundMix, EffectsReachTheHeadlessMixAndNothingElseDoes) {
     NumberChannels = 16;
     SFXOn = SpeechOn = EngineSFXOn = 1;
     SFXVolume = 127;
+    // A mission's settings loaded before may have turned the gunner's
+    // speech off or down.
+    SpeechVolume = 127;
+    CPGSpeechOn = 1;
+    SoundTutorBuild = 0;
     SoundWorld.viewMode = 1;
     SoundInitDevice();
     EffectTable[3] = Effect("bang", 5, -1);
