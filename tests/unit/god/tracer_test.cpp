@@ -24,12 +24,14 @@ protected:
         std::strcpy(Gmst.theatre, "EUROPE");
         WorldSize = 1 << 20;
         FrameTime = kOne / 8;
+        savedGravity_ = Environment.gravity;
         Environment.gravity = 0;
         gun = &aTypeWeapon[0];
         gun->effect[9] = 30000;
         gun->effect[0] = 2 * kOne;
     }
     void TearDown() override {
+        Environment.gravity = savedGravity_;
         for (TracerRecord& t : Tracers)
             if (t.weaponType) EndTracer(&t);
         if (chdir(old_.c_str()) != 0) std::abort();
@@ -47,6 +49,7 @@ protected:
     WeaponType* gun = nullptr;
     TempDir dir_{false};
     std::string old_;
+    Fixed savedGravity_ = 0;
 };
 
 TEST_F(Tracing, ABurstSplitsAlongItsFirstStep) {

@@ -84,6 +84,11 @@ protected:
         InitUpdateList();
         PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
         FrameLoopReset();  // the falling units move by the program's first step
+        Environment = MissionEnvironment{};  // no wind, and the program's own gravity to fall by
+        Environment.gravity = kDefaultGravity;
+        // No helicopter types: a shot-down helicopter falls without the
+        // rotor power a loaded type (an earlier test's) would give it.
+        for (HelicopterType& t : aTypeHelicopter) t = HelicopterType{};
         GameTime = 0;
         FrameTime = 0x10000 / 10;
         WorldSize = kWorld;
@@ -202,6 +207,8 @@ TEST_F(KindsTest, HelicopterKilledAloftFallsThenIsDestroyedOnTheGround) {
     HeliSlot* s = &HelicopterSlots[0];
     WorldObject* o = s->object;
     HeliMovement* m = s->movement;
+    // Heights from the ground under it, whatever terrain the engine holds.
+    o->position.z = GetGroundHeight(o->position.x, o->position.y) + 5000;
     EXPECT_EQ(KillHelicopter(s), 1);
     EXPECT_EQ(m->flightState, 2);
     EXPECT_EQ(s->head.update, UpdateFallingHelicopter);
@@ -211,7 +218,7 @@ TEST_F(KindsTest, HelicopterKilledAloftFallsThenIsDestroyedOnTheGround) {
     EXPECT_EQ(m->flightState, 2);
     EXPECT_EQ(KillHelicopter(s), 1);
     // On the ground: down, then destroyed with its slot and components free.
-    o->position.z = 0;
+    o->position.z = GetGroundHeight(o->position.x, o->position.y);
     RunUpdateList();
     EXPECT_EQ(m->flightState, 3);
     EXPECT_EQ(KillHelicopter(s), 0);
