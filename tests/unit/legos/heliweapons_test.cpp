@@ -244,8 +244,26 @@ TEST_F(HeliWeapons, HellfireFireSolutionCodes) {
     }
     // Off the nose.
     ASSERT_TRUE(TankAt(3000, false));
+    const Angle ahead = player_->orientation.heading;
     player_->orientation.heading += 90 * kDegree;
     EXPECT_EQ(heliwcon_CheckFireSolution(weapons_, tank_, nullptr, nullptr, nullptr, nullptr), WSTAT_OFF_BORESIGHT);
+    // The type's own limit, either side of the nose: 3 degrees inside it the
+    // missile may leave, 3 degrees outside it may not.
+    ASSERT_GT(hf.maxOffBoresight, 3 * kDegree);
+    const struct {
+        int32_t sign;
+        Angle off;
+        int32_t code;
+    } limits[] = {{1, hf.maxOffBoresight - 3 * kDegree, WSTAT_READY},
+                  {-1, hf.maxOffBoresight - 3 * kDegree, WSTAT_READY},
+                  {1, hf.maxOffBoresight + 3 * kDegree, WSTAT_OFF_BORESIGHT},
+                  {-1, hf.maxOffBoresight + 3 * kDegree, WSTAT_OFF_BORESIGHT}};
+    for (const auto& l : limits) {
+        player_->orientation.heading = ahead + static_cast<Angle>(l.sign * static_cast<int64_t>(l.off));
+        EXPECT_EQ(heliwcon_CheckFireSolution(weapons_, tank_, nullptr, nullptr, nullptr, nullptr), l.code)
+            << l.sign * static_cast<double>(l.off) / kDegree << " degrees off the nose";
+    }
+    player_->orientation.heading = ahead;
     // A missile for ground targets refuses a helicopter.
     EXPECT_EQ(heliwcon_CheckFireSolution(weapons_, FindObjectById(mkworld::kGunshipId), nullptr, nullptr, nullptr,
                                          nullptr),
