@@ -36,6 +36,7 @@ struct ViewState {
 extern ViewState View;
 
 constexpr uint8_t kCockpitView = 1;
+constexpr uint8_t kTadsView = 5;  // F3: the sight camera
 constexpr uint8_t kChaseView = 8;
 constexpr uint8_t kGroundObserverView = 9;
 constexpr uint8_t kDeathView = 10;

@@ -235,7 +235,7 @@ void TargetUnderSight(const Player& p, PlayerDetection* d) {
     const PlayerCockpit* c = p.slot->cockpit;
     const bool tadsPage = c && (c->mfds[0].page == 1 || c->mfds[1].page == 1);
     const bool cockpitView = View.view == 1 && tadsPage;
-    if (d->sensorMode != 0 || !(View.view == 5 || cockpitView)) return;
+    if (d->sensorMode != 0 || !(View.view == kTadsView || cockpitView)) return;
     Angle best = Degrees(cockpitView ? 8 : 5);
     WorldObject* chosen = nullptr;
     for (int32_t i = 0; i < CPGCount && i < kCPGEntries; ++i) {
@@ -741,7 +741,7 @@ void ApplyJoystickControls() {
             pitch += turn;
             const int32_t limit = static_cast<int32_t>(Degrees(90));
             pitch = pitch < -limit ? -limit : (pitch > limit ? limit : pitch);
-        } else if (View.view == 5) {
+        } else if (View.view == kTadsView) {
             pitch -= turn;
             if (p.slot->detection) p.slot->detection->sightSlaved = 0;
         } else {

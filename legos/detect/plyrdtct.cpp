@@ -34,7 +34,6 @@ constexpr Angle kMaxSweepStep = DetectDegrees(89);
 constexpr int32_t kTsdRanges[5] = {320000, 640000, 1280000, 3200000, 6400000};
 // The mast sight in realistic mode sits above and ahead of the pilot.
 constexpr FixVector kRealisticEye = {0, 736, -60};
-constexpr uint8_t kTadsView = 5;
 // Scanned objects come up for the RWR and CPG steps once in this many frames.
 constexpr int32_t kLookRotation = 10;
 

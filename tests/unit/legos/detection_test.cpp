@@ -18,6 +18,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup.h"
+#include "legos/detect/dtctcommon.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/nplydtct.h"
 #include "legos/detect/plyrdtct.h"
@@ -474,6 +475,51 @@ TEST(TadsCycling, TheTargetKeysTakeOnlyEnemiesAndTheOtherKeysOnlyTheRest) {
     d.cpg[0].alg = SIDE_FRIENDLY;
     plyrdtct_TadsTargetNext(&d);
     EXPECT_EQ(d.tadsSelected, nullptr);
+    CPGCount = 0;
+    Settings = savedSettings;
+    View = savedView;
+}
+
+// Without the realistic field the sight takes targets 30 degrees either side:
+// of the nose in the cockpit, of the sight's own azimuth in the TADS view. The
+// target keys pass over an enemy further off, and the co-pilot's own pick
+// drops one that leaves the field for the first one inside it.
+TEST(TadsCycling, TheSightTakesTargetsWithinThirtyDegrees) {
+    const MissionSettings savedSettings = Settings;
+    const ViewState savedView = View;
+    Settings.TADS_FOVRealistic = 0;
+    struct Case {
+        const char* view;
+        int32_t viewKind;
+        int32_t sightDegrees;
+        int32_t bearingDegrees;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"cockpit", kCockpitView, 0, 27, true},   {"cockpit", kCockpitView, 0, -27, true},
+        {"cockpit", kCockpitView, 0, 33, false},  {"cockpit", kCockpitView, 0, -33, false},
+        {"cockpit", kCockpitView, 0, 60, false},  {"TADS", kTadsView, 40, 67, true},
+        {"TADS", kTadsView, 40, 73, false},       {"TADS", kTadsView, 40, 13, true},
+        {"TADS", kTadsView, 40, 7, false},
+    };
+    for (const Case& c : cases) {
+        View.view = c.viewKind;
+        PlayerDetection d{};
+        d.sight.heading = DetectDegrees(c.sightDegrees);
+        WorldObject unit{};
+        unit.kind = KIND_MGOB;
+        unit.contactListIndex = 0;
+        d.cpg[0].object = &unit;
+        d.cpg[0].alg = SIDE_ENEMY;
+        d.cpg[0].marker = 60 << 16;
+        d.cpg[0].bearing = DetectDegrees(c.bearingDegrees);
+        CPGCount = 1;
+        plyrdtct_TadsTargetNext(&d);
+        EXPECT_EQ(d.tadsSelected != nullptr, c.taken) << c.view << " view, target key, " << c.bearingDegrees;
+        d.tadsSelected = nullptr;
+        plyrdtct_TadsSelectRefresh(&d);
+        EXPECT_EQ(d.tadsSelected != nullptr, c.taken) << c.view << " view, co-pilot's pick, " << c.bearingDegrees;
+    }
     CPGCount = 0;
     Settings = savedSettings;
     View = savedView;
