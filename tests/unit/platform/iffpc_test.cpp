@@ -201,6 +201,11 @@ TEST_F(Iff, DamagedImagesStopWithTheFileName) {
         {"size 0", good + IffWriter().rawChunk("ZERO", 0, std::string(8, 'z')).image(), "ZERO"},
         {"size 7", good + IffWriter().rawChunk("SEVN", 7, std::string(8, 's')).image(), "SEVN"},
         {"past the end", good + IffWriter().rawChunk("LONG", 4000, std::string(16, 'l')).image(), "LONG"},
+        // The header counts in the size: 8 + 16 bytes is all there is.
+        {"one byte past the end", good + IffWriter().rawChunk("OVR1", 8 + 16 + 1, std::string(16, 'o')).image(),
+         "OVR1"},
+        {"a header's length past the end", good + IffWriter().rawChunk("OVR8", 8 + 16 + 8, std::string(16, 'o')).image(),
+         "OVR8"},
         {"size 4 GB", good + IffWriter().rawChunk("HUGE", 0xFFFFFFFFu, std::string(8, 'h')).image(), "HUGE"},
         {"first chunk too long", IffWriter().rawChunk("BAD1", 100, std::string(4, 'b')).image(), "BAD1"},
         {"shorter than a header", std::string("ABCD\0\0", 6), "No chunk"},
