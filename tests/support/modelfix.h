@@ -45,6 +45,11 @@ public:
     ModelFixture() {
         saved_heap_ = render_system.heap;
         render_system.heap = new TRSHeap(64, 1 << 20);
+        // A world an earlier test loaded keeps its tables: they are put back
+        // afterwards rather than lost (the leak checker of a later death test
+        // would report them).
+        saved_shades_ = {shade_tables.tables, shade_tables.count, shade_tables.shift};
+        saved_filters_ = {filter_tables.tables, filter_tables.count, 0};
         // Shade row k maps colour c to 64 k + (c & 63): the level shows in the
         // top two bits.
         shade_tables.tables = static_cast<uint8_t*>(std::malloc(256 * kShadeRows));
@@ -69,11 +74,12 @@ public:
         delete render_system.heap;
         render_system.heap = saved_heap_;
         std::free(shade_tables.tables);
-        shade_tables.tables = nullptr;
-        shade_tables.count = 0;
+        shade_tables.tables = saved_shades_.tables;
+        shade_tables.count = saved_shades_.count;
+        shade_tables.shift = saved_shades_.shift;
         std::free(filter_tables.tables);
-        filter_tables.tables = nullptr;
-        filter_tables.count = 0;
+        filter_tables.tables = saved_filters_.tables;
+        filter_tables.count = saved_filters_.count;
         render_view.camera = nullptr;
         CurrentTextureList = nullptr;
     }
@@ -109,6 +115,13 @@ public:
 
 private:
     TRSHeap* saved_heap_ = nullptr;
+    struct SavedTables {
+        uint8_t* tables;
+        int32_t count;
+        uint8_t shift;
+    };
+    SavedTables saved_shades_{};
+    SavedTables saved_filters_{};
 };
 
 // An appearance read from file bytes held in memory.
