@@ -277,6 +277,40 @@ TEST_F(TexCacheTest, AgesPickTheSlotUsedLongestAgo) {
     EXPECT_EQ(cache->Acquire(1, "T__1BBBB")->name, nullptr);   // B is gone and comes back filled anew
 }
 
+// A terrain polygon may hold its texture across frames: however long ago
+// the slot was last acquired, it is never given to another name while held.
+TEST_F(TexCacheTest, ASlotHeldAcrossFramesIsNeverTaken) {
+    WriteRaw("[CTS]\nNum256Buffers=0\nNum128Buffers=1\nNum64Buffers=0\nNum32Buffers=0\n",
+             {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE", "FFFF", "GGGG"});
+    Start();
+    cache->SetFrameNumber(1);
+    TextureSlot* held = Get(1, "T__1AAAA");   // kept from frame 1 on
+    ASSERT_NE(held, nullptr);
+    for (int f = 2; f <= 4; ++f) {
+        cache->SetFrameNumber(f);
+        const char* key[] = {"T__1BBBB", "T__1CCCC", "T__1DDDD"};
+        cache->Release(Get(1, key[f - 2]));
+    }
+    std::vector<TextureSlot*> taken;
+    for (int f = 20; f <= 23; ++f) {
+        cache->SetFrameNumber(f);
+        const char* key[] = {"T__1EEEE", "T__1FFFF", "T__1GGGG", "T__1BBBB"};
+        TextureSlot* s = cache->Acquire(1, key[f - 20]);
+        if (f < 23) {
+            ASSERT_NE(s, nullptr) << key[f - 20];
+            EXPECT_NE(s, held) << key[f - 20] << " took the held slot at frame " << f;
+            cache->Fill(s, key[f - 20]);
+            taken.push_back(s);
+        } else {
+            EXPECT_EQ(s, nullptr) << "every other slot is held";
+        }
+    }
+    EXPECT_STREQ(held->name, "T___AAAA");
+    ExpectSlotHolds(held, 40 + 0);
+    for (TextureSlot* s : taken) cache->Release(s);
+    cache->Release(held);
+}
+
 TEST_F(TexCacheTest, ReleaseAllKeepsPixelsAndNames) {
     WriteRaw("", {"AAAA"});
     Start();
