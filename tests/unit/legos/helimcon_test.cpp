@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "god/cntrl.h"
+#include "legos/damage/damg.h"
 #include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/wmanmcon.h"
 #include "sound/speech.h"
@@ -250,6 +251,35 @@ TEST_F(WingmanFlight, KeepsClearOfALeaderFlyingAtHim) {
         closest = std::min(closest, VecLengthExact(a.x - b.x, a.y - b.y, a.z - b.z));
     }
     EXPECT_GE(closest, 20 * kUnitsPerMetre);
+}
+
+// The wingman's clearance looks ahead by eight seconds of his speed: flying
+// at 40 m/s he rises for a 100 m tower 200 m off before he is over it; in a
+// hover only what stands beside him counts, and a tower 400 m off not yet.
+TEST_F(WingmanFlight, ClimbsForATowerAheadBeforeReachingIt) {
+    InanimateSlot* tower = NewIgob(500, {400, 400, Metres(50) >> 16});
+    WorldObject* t = Place(KIND_IGOB, tower, At(0, 0, 0));
+    ASSERT_NE(t, nullptr);
+    int32_t free = -1;
+    for (int32_t i = 0; i < kDamageSlots && free < 0; ++i)
+        if (aDamage[i].link.slotIndex == -1 || !aDamage[i].link.owner) free = i;
+    ASSERT_GE(free, 0);
+    const DamageSlot saved = aDamage[free];
+    aDamage[free] = *tower->damage;
+    aDamage[free].link = LegoLink{t, free, nullptr};
+    const struct {
+        double metresOff;
+        double speed;
+        bool counted;
+    } cases[] = {{200, 40, true}, {200, 0, false}, {400, 40, false}, {3, 0, true}};
+    for (const auto& c : cases) {
+        wingman_->position = VecSet(static_cast<int32_t>(-c.metresOff * kUnitsPerMetre), 0, Metres(40) >> 16);
+        W()->heightAboveGround = wingman_->position.z;
+        W()->speed = Metres(c.speed);
+        EXPECT_EQ(wmanmcon_ClearanceHeight(wingman_), c.counted ? 2 * (Metres(50) >> 16) : 0)
+            << c.metresOff << " m off at " << c.speed << " m/s";
+    }
+    aDamage[free] = saved;
 }
 
 TEST_F(WingmanFlight, RepliesToAttackOrders) {
