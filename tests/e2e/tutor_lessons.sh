@@ -15,6 +15,7 @@
 # Usage: tutor_lessons.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tutor
+src=$(cd "$2" && pwd)
 
 # lesson NAME [N]: runs kn --tutor --mission TUT0N (N defaults to NAME) with
 # $work/NAME.kin into $work/NAME.out and $work/NAME.trace.
@@ -94,36 +95,32 @@ print("closing text pixels", len(final), "the text before", len(before))
 sys.exit(0 if final and before and not before <= final else 1)
 PY
 # The height the lesson asks about is on the screen: the helmet's height
-# readout (320x240 place 200..232, 62..76, scaled to the frame) reads
-# differently on the pad (under 3 m, while the collective is asked for) and
-# at the hover (over 15 m).
-python3 - "$work/frames1" "$work/1.trace" <<'PY' || fail "lesson 1: the height is not to be seen"
-import os, struct, sys
-d, trace = sys.argv[1], sys.argv[2]
+# readout, in feet, reads 0 on the pad while the collective is asked for and
+# about sixty in the hover at twenty metres.
+python3 - "$src" "$work/frames1" "$work/1.trace" <<'PY' || fail "lesson 1: the height is not to be seen"
+import os, sys
+sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
+from helmettext import Frame, glyphs, read
+src, d, trace = sys.argv[1:4]
 state = {}
 for line in open(trace):
     f = line.split()
     state[int(f[33])] = (int(f[35]) / 128, int(f[36]))
-def region(name):
-    data = open(os.path.join(d, name), "rb").read()
-    off, = struct.unpack_from("<I", data, 10)
-    w, h = struct.unpack_from("<ii", data, 18)
-    stride = (w + 3) & ~3
-    k = w // 320
-    at = lambda r: off + (h - 1 - r if h > 0 else r) * stride
-    return [data[at(r) + 200 * k: at(r) + 233 * k] for r in range(62 * k, 77 * k)]
+def height(name):
+    f = Frame(os.path.join(d, name))
+    k = f.w // 320
+    return read(f, glyphs(src, "tiny" if k == 1 else "std8"), 208 * k, 68 * k, 4).strip()
 ground = air = None
 for name in sorted(os.listdir(d)):
     s = state.get(int(name[5:11]))
-    if not s:
-        continue
-    height, step = s
-    if step == 11 and height < 3 and ground is None:
+    if s and s[1] == 11 and s[0] < 3 and ground is None:
         ground = name
-    if step == 13 and height > 15:
+    if s and s[1] == 13 and s[0] > 18:
         air = name
-print("on the pad", ground, "in the hover", air)
-sys.exit(0 if ground and air and region(ground) != region(air) else 1)
+read_ground = height(ground) if ground else None
+read_air = height(air) if air else None
+print("on the pad", ground, repr(read_ground), "in the hover", air, repr(read_air))
+sys.exit(0 if read_ground == "0" and read_air and read_air.isdigit() and 45 <= int(read_air) <= 75 else 1)
 PY
 
 # ---------------------------------------------------------------- TUT02: north to the range, stop, land
