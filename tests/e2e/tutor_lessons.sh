@@ -8,7 +8,8 @@
 # closing words alone; lesson 2 is done only over the range, 1.5 km north,
 # not 400 m short of it; a student who presses a key that switches something
 # on (the hover hold, the master arm, the autopilot) a moment before the
-# lesson asks for it is not asked again; a student who presses E before
+# lesson asks for it is not asked again; a student who skips every step with
+# Alt+Scroll Lock completes the lesson; a student who presses E before
 # lesson 2 asks for it still ends it with the engines running; a student who
 # does nothing hears the reminders again and again (the first lesson has no
 # sound but speech); kn refuses a lesson without --tutor.
@@ -222,6 +223,19 @@ sed 's/^frame 1200 key down LShift/frame 1040 key down LShift/' "$work/4.kin" > 
 lesson 4early 4
 early 4early 1040 12 "Shift+A"
 completed 4early
+
+# ---------------------------------------------------------------- a student who skips every step
+# Alt+Scroll Lock marks the step done: a lesson whose steps were all skipped
+# has run its script and counts as completed, as the README says.
+# (Alt is let go two frames after Scroll Lock, so that the lesson sees the
+# Scroll Lock release as the last key event.)
+for i in $(seq 1 24); do printf 'frame %d key down LAlt\n+0 key tap ScrollLock\n+2 key up LAlt\n' $((30 * i)); done \
+    > "$work/1skip.kin"
+printf 'frame 1400 quit\n' >> "$work/1skip.kin"
+lesson 1skip 1
+completed 1skip
+[ "$(north 1skip)" = 0 ] && awk '$13 != 1 { exit 1 }' "$work/1skip.trace" ||
+    fail "the student who skipped every step left the pad"
 
 # ---------------------------------------------------------------- a lesson needs tutor
 # flight would fly the lesson's world with no lesson in it: kn refuses, as
