@@ -3,7 +3,7 @@
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
-//   ch cp cr tx ty tz shown apart agl
+//   ch cp cr tx ty tz shown apart agl step
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -37,6 +37,8 @@
 //               either is gone
 //   agl         the player's height above the ground under it, world units
 //               (what the autopilot holds: 39 per foot of its height)
+//   step        tutor: the lesson's current step, counted from 0 (the step
+//               count once its last step is done); -1 in flight
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -45,12 +47,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "god/build.h"
 #include "god/camera.h"
 #include "god/frameloop.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
 #include "god/tracer.h"
+#include "god/tutorial.h"
 #include "god/typetabs.h"
 #include "host/trace.h"
 #include "host/video.h"
@@ -144,7 +148,7 @@ void TraceFrame() {
     char line[520];
     std::snprintf(line, sizeof line,
                   "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
-                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d",
+                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
@@ -153,6 +157,7 @@ void TraceFrame() {
                   c.missiles, c.tracers, c.sprites, target ? target->missionId : 0, c.own, c.wingman, c.shells,
                   Degrees(View.angles.heading, false), Degrees(View.angles.pitch, true), Degrees(View.angles.roll, true),
                   aim.x, aim.y, aim.z, static_cast<unsigned long long>(host::video::FramesShown()),
-                  WingmanApart(slot ? &o : nullptr), m ? m->heightAboveGround : 0);
+                  WingmanApart(slot ? &o : nullptr), m ? m->heightAboveGround : 0,
+                  kTutorBuild ? TutorialStatus.stepIndex : -1);
     host::TraceWrite(line);
 }

@@ -237,6 +237,19 @@ bool AngleHeld(int32_t difference, Fixed frameTime) {
     return Hold(Abs(difference) <= 5, frameTime);
 }
 
+// Whether the state a command switches on already holds; false for a
+// command that switches no state on.
+bool CommandStateOn(int32_t command, const TutorialWorldView& w) {
+    switch (command) {
+    case 28: return w.engineRunning;
+    case 34: return w.hoverHold;
+    case 55: return w.masterArm;
+    case 150: return w.autopilotOn;
+    case 151: return w.player && !w.autopilotOn;
+    default: return false;
+    }
+}
+
 // ---------------------------------------------------------------- pictures
 void FreePicture() {
     if (TutorialStatus.picture) FreeNamed(TutorialStatus.picture, "tutorial picture");
@@ -325,7 +338,7 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         if (s.stepTimer >= (step.x & 0xFFFF) << 16) Complete(true);
         break;
     case TUT_INPUT:
-        if (step.y == 1) CompleteWithMessage(step);
+        if (step.y == 1 || (step.z == kTutorialInputState && CommandStateOn(step.x, w))) CompleteWithMessage(step);
         else CommonNag(step);
         break;
     case TUT_POSITION:
@@ -672,6 +685,12 @@ TutorialWorldView TutorialLook() {
         }
     }
     w.hitBy = Object_GetHitBy(o) != nullptr;
+    w.engineRunning = Gmst.engineRunning != 0;
+    w.masterArm = Gmst.MasterArm != 0;
+    if (p->movement) {
+        w.hoverHold = p->movement->hoverHold != 0;
+        w.autopilotOn = p->movement->autopilotOn != 0;
+    }
     return w;
 }
 

@@ -49,6 +49,13 @@ enum TutorialStepType : uint8_t {
     kTutorialStepTypes = 25
 };
 
+// TUT_INPUT's z: 0 waits for the command's key alone; kTutorialInputState
+// also takes the state the command switches on (the engines running, the
+// hover hold, the autopilot on or off, the master arm) as
+// met, so a student who pressed the key a moment before the step asked for
+// it is not asked again, where a second press would switch it off.
+constexpr int32_t kTutorialInputState = 1;
+
 // The step's name on the debug screen; "?" for an unknown type.
 const char* TutorialStepName(int32_t type);
 
@@ -117,6 +124,10 @@ struct TutorialWorldView {
     bool objectFound;            // TUT_NOT_PAINTED: the step's object exists
     int32_t objectDetectState;
     int32_t waypointBearingDegrees[16];   // -180..180
+    bool engineRunning;
+    bool hoverHold;
+    bool autopilotOn;
+    bool masterArm;
 };
 
 // Reads a TUTR chunk from the cursor into the script.

@@ -18,6 +18,7 @@
 #include "god/tracer.h"
 #include "god/tutorial.h"
 #include "graphics/draw.h"
+#include "graphics/fill.h"
 #include "graphics/screen.h"
 #include "graphics/video.h"
 #include "graphics/window.h"
@@ -63,8 +64,11 @@ void SetUpMainCamera(int32_t width, int32_t height) {
     RendPub_SetCameraFocalShift(MainCamera, small ? 8 : 9);
 }
 
-// tutor's first lesson and its full-screen pictures show no world.
-bool WorldShown() { return !(kTutorBuild && ((gControlBlock.missionId & 0xFF) == 1 || TutorialPictureShown())); }
+// tutor's full-screen pictures cover the whole view; its first lesson shows
+// no world, but the cockpit and the helmet display still show what the
+// lesson asks about (the rotor, the height).
+bool ViewShown() { return !(kTutorBuild && TutorialPictureShown()); }
+bool WorldShown() { return ViewShown() && !(kTutorBuild && (gControlBlock.missionId & 0xFF) == 1); }
 
 // "PFZ" while a priority fire zone is chosen with the radar as the sensor,
 // "FCR" for the radar alone, else "TADS".
@@ -176,8 +180,9 @@ void RenderFrame() {
     const int32_t width = Graphics.mode.width, height = Graphics.mode.height;
     SetUpMainCamera(width, height);
 
-    if (WorldShown()) {
-        if (MainCamera) RendPub_RenderCamera(MainCamera);
+    if (ViewShown()) {
+        if (!WorldShown()) PaneWipe(Graphics.pane, PaletteNearest(0));
+        else if (MainCamera) RendPub_RenderCamera(MainCamera);
         const bool player = PlayerViewed();
         if (player && View.view >= 1 && View.view <= 7)
             RenderCockpit();

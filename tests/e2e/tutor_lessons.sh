@@ -3,13 +3,20 @@
 # run of kn --tutor: a student who follows the instructions completes the
 # lesson (the mission ends, exit code 3, alive, with the lesson's group 16
 # counter that the lesson's FLOW takes for success set in CNTRL.DAT, and kn
-# says "Lesson completed"); lesson 1's last frames show its closing words
-# alone; a student who presses E before lesson 2 asks for it still ends it
-# with the engines running; a student who does nothing hears the reminders
-# again and again (the first lesson has no sound but speech).
+# says "Lesson completed"); lesson 1, which draws no world, shows the height
+# on the helmet while the student climbs, and its last frames show its
+# closing words alone; lesson 2 is done only over the range, 1.5 km north,
+# not 400 m short of it; a student who presses a key that switches something
+# on (the hover hold, the master arm, the autopilot) a moment before the
+# lesson asks for it is not asked again; a student who skips every step with
+# Alt+Scroll Lock completes the lesson; a student who presses E before
+# lesson 2 asks for it still ends it with the engines running; a student who
+# does nothing hears the reminders again and again (the first lesson has no
+# sound but speech); kn refuses a lesson without --tutor.
 # Usage: tutor_lessons.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tutor
+src=$(cd "$2" && pwd)
 
 # lesson NAME [N]: runs kn --tutor --mission TUT0N (N defaults to NAME) with
 # $work/NAME.kin into $work/NAME.out and $work/NAME.trace.
@@ -17,6 +24,26 @@ lesson() {
     KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tutor --mission "TUT0${2:-$1}" \
         --tree "$work/demo" > "$work/$1.out" 2>&1
     rc=$?
+}
+
+# started NAME STEP: the shown frame (what the script's frame numbers count)
+# at which the run's lesson reached step STEP (trace field 37), empty if never.
+started() {
+    awk -v s="$2" '$37 >= s { print $34; exit }' "$work/$1.trace"
+}
+
+# early NAME FRAME STEP WHAT: the key pressed at FRAME came before the step
+# that asks for it began, or the run shows nothing about an early student.
+early() {
+    local at
+    at=$(started "$1" "$3")
+    [ -n "$at" ] && [ "$2" -lt "$at" ] ||
+        fail "lesson $1: $4 at frame $2 was not pressed before its step began (frame ${at:-never})"
+}
+
+# north NAME: the most metres the run's student went north of its start.
+north() {
+    awk 'NR == 1 { y0 = $4 } $4 - y0 > m { m = $4 - y0 } END { printf "%d", m / 128 }' "$work/$1.trace"
 }
 
 completed() {
@@ -30,9 +57,9 @@ completed() {
 # ---------------------------------------------------------------- TUT01: engines, collective, hover hold
 cat > "$work/1.kin" << 'KIN'
 frame 200  key tap E
-frame 600  key down Equals
-+40        key up Equals
-+25        key tap H
+frame 780  key down Equals
++30        key up Equals
+frame 875  key tap H
 frame 2400 quit
 KIN
 rm -rf "$work/frames1"
@@ -68,6 +95,34 @@ before = next((t for t in (text(f) for f in reversed(last[:-1])) if t and t != f
 print("closing text pixels", len(final), "the text before", len(before))
 sys.exit(0 if final and before and not before <= final else 1)
 PY
+# The height the lesson asks about is on the screen: the helmet's height
+# readout, in feet, reads 0 on the pad while the collective is asked for and
+# about sixty in the hover at twenty metres.
+python3 - "$src" "$work/frames1" "$work/1.trace" <<'PY' || fail "lesson 1: the height is not to be seen"
+import os, sys
+sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
+from helmettext import Frame, glyphs, read
+src, d, trace = sys.argv[1:4]
+state = {}
+for line in open(trace):
+    f = line.split()
+    state[int(f[33])] = (int(f[35]) / 128, int(f[36]))
+def height(name):
+    f = Frame(os.path.join(d, name))
+    k = f.w // 320
+    return read(f, glyphs(src, "tiny" if k == 1 else "std8"), 208 * k, 68 * k, 4).strip()
+ground = air = None
+for name in sorted(os.listdir(d)):
+    s = state.get(int(name[5:11]))
+    if s and s[1] == 11 and s[0] < 3 and ground is None:
+        ground = name
+    if s and s[1] == 13 and s[0] > 18:
+        air = name
+read_ground = height(ground) if ground else None
+read_air = height(air) if air else None
+print("on the pad", ground, repr(read_ground), "in the hover", air, repr(read_air))
+sys.exit(0 if read_ground == "0" and read_air and read_air.isdigit() and 45 <= int(read_air) <= 75 else 1)
+PY
 
 # ---------------------------------------------------------------- TUT02: north to the range, stop, land
 cat > "$work/2.kin" << 'KIN'
@@ -86,6 +141,18 @@ frame 2800 quit
 KIN
 lesson 2
 completed 2
+[ "$(north 2)" -ge 1000 ] || fail "lesson 2 was completed $(north 2) m north of the pad, short of the range"
+
+# A student who lands 400 m north of the pad, short of the range, has not
+# done the lesson.
+sed -e 's/^frame 1480 key down Down/frame 1000 key down Down/' -e 's/^frame 1560 key tap H/frame 1080 key tap H/' \
+    -e 's/^frame 1720 key down Minus/frame 1240 key down Minus/' -e 's/^frame 2800 quit/frame 2300 quit/' \
+    "$work/2.kin" > "$work/2short.kin"
+lesson 2short 2
+[ "$(north 2short)" -lt 450 ] || fail "the short flight went $(north 2short) m north"
+[ "$rc" = 4 ] && grep -qx "You quit the lesson" "$work/2short.out" ||
+    fail "lesson 2 flown $(north 2short) m north ended: $rc, $(sed -n '/exited with code/{n;p;q}' "$work/2short.out")"
+grep -q "of group 16$" "$work/2short.out" && fail "lesson 2 flown $(north 2short) m north was done"
 
 # A student who presses E before the lesson asks for it: the keys are not
 # taken yet, so the lesson's "press E" starts the engines and it runs to its
@@ -96,7 +163,30 @@ completed 2e
 tail -1 "$work/2e.trace" | awk '{ exit !($12 >= 90) }' ||
     fail "lesson 2 with E pressed early ended with the rotor at $(tail -1 "$work/2e.trace" | cut -d' ' -f12) %"
 
-# ---------------------------------------------------------------- TUT03: target, arm, gun
+# ---------------------------------------------------------------- a student a moment early
+# The key pressed a moment before its step asks for it: the hover hold in
+# lessons 1 and 2 as the student reaches twenty metres, the master arm in
+# lesson 3 while the sight locks on, the autopilot in lesson 4 as the hover
+# hold is confirmed. The step sees the hold, the arm or the autopilot on and
+# moves on, without a second press that would switch it off. The steps that
+# ask (counted from 0): TUT01 12, TUT02 6, TUT03 6, TUT04 12.
+cat > "$work/1early.kin" << 'KIN'
+frame 200  key tap E
+frame 745  key down Equals
++30        key up Equals
+frame 838  key tap H
+frame 2400 quit
+KIN
+lesson 1early 1
+early 1early 838 12 "H"
+completed 1early
+sed -e 's/^frame 600  key down Equals/frame 470  key down Equals/' -e 's/^+40        key up Equals/+30        key up Equals/' \
+    -e 's/^+25        key tap H/frame 545  key tap H/' "$work/2.kin" > "$work/2early.kin"
+lesson 2early 2
+early 2early 545 6 "H"
+completed 2early
+
+
 cat > "$work/3.kin" << 'KIN'
 frame 300  key tap Tab
 frame 500  key tap M
@@ -107,6 +197,11 @@ KIN
 lesson 3
 completed 3
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3.out" || fail "lesson 3: no truck destroyed: $(tail -5 "$work/3.out")"
+sed 's/^frame 500  key tap M/frame 318  key tap M/' "$work/3.kin" > "$work/3early.kin"
+lesson 3early 3
+early 3early 318 6 "M"
+completed 3early
+grep -qE "^Enemy losses: [12] of group 8 " "$work/3early.out" || fail "lesson 3 armed early: no truck destroyed"
 
 # ---------------------------------------------------------------- TUT04: autopilot to the waypoint
 cat > "$work/4.kin" << 'KIN'
@@ -124,6 +219,33 @@ frame 3200 quit
 KIN
 lesson 4
 completed 4
+sed 's/^frame 1200 key down LShift/frame 1040 key down LShift/' "$work/4.kin" > "$work/4early.kin"
+lesson 4early 4
+early 4early 1040 12 "Shift+A"
+completed 4early
+
+# ---------------------------------------------------------------- a student who skips every step
+# Alt+Scroll Lock marks the step done: a lesson whose steps were all skipped
+# has run its script and counts as completed, as the README says.
+# (Alt is let go two frames after Scroll Lock, so that the lesson sees the
+# Scroll Lock release as the last key event.)
+for i in $(seq 1 24); do printf 'frame %d key down LAlt\n+0 key tap ScrollLock\n+2 key up LAlt\n' $((30 * i)); done \
+    > "$work/1skip.kin"
+printf 'frame 1400 quit\n' >> "$work/1skip.kin"
+lesson 1skip 1
+completed 1skip
+[ "$(north 1skip)" = 0 ] && awk '$13 != 1 { exit 1 }' "$work/1skip.trace" ||
+    fail "the student who skipped every step left the pad"
+
+# ---------------------------------------------------------------- a lesson needs tutor
+# flight would fly the lesson's world with no lesson in it: kn refuses, as
+# tutor refuses a mission that is no lesson, and starts nothing.
+timeout 60 "$bin/kn" --tree "$work/demo" --mission TUT01 > "$work/notutor.out" 2> "$work/notutor.err"
+rc=$?
+[ "$rc" = 2 ] || fail "kn --mission TUT01 without --tutor exited with $rc"
+grep -qx "kn: TUT01 is a lesson: fly it with --tutor (the missions of flight: CAMP001, CAMP002, CAMP003)" \
+    "$work/notutor.err" || fail "kn --mission TUT01 without --tutor: $(cat "$work/notutor.err")"
+[ -s "$work/notutor.out" ] && fail "kn --mission TUT01 without --tutor started the program: $(cat "$work/notutor.out")"
 
 # ---------------------------------------------------------------- a student who does nothing
 # TUT01 asks for the engines after its opening; the reminders come 12 s into

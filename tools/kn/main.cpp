@@ -267,7 +267,7 @@ bool FactsOfFile(const std::string& path, kn::MissionFacts* facts) {
 }
 
 // A mission named on the command line must be one of the tree's, and one the
-// program can fly (tutor only lessons): otherwise the program would only stop
+// program can fly (tutor only lessons, flight no lesson): otherwise the program would only stop
 // with a message about its missing file or chunk. A tree without a mission
 // folder is left to the program.
 bool MissionInTree(const std::string& bin, const kn::Options& options, const std::string& mission,
@@ -281,8 +281,11 @@ bool MissionInTree(const std::string& bin, const kn::Options& options, const std
     }
     kn::MissionFacts facts;
     // An unreadable file is the program's to report.
-    if (!options.tutor || !FactsOfFile(path, &facts) || facts.lesson) return true;
-    *error = mission + " is not a lesson, so tutor cannot fly it" + ProgramMissions(folder, options);
+    if (!FactsOfFile(path, &facts) || facts.lesson == options.tutor) return true;
+    // flight would fly a lesson's world with no lesson in it.
+    *error = options.tutor ? mission + " is not a lesson, so tutor cannot fly it"
+                           : mission + " is a lesson: fly it with --tutor";
+    *error += ProgramMissions(folder, options);
     return false;
 }
 

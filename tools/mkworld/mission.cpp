@@ -174,7 +174,6 @@ std::string WithKillScores(const char* flow, std::initializer_list<ScoredGroup> 
 
 constexpr int kRangeTargets = 2;
 constexpr uint8_t kRangeTargetType = 18;   // a second-side truck
-constexpr int32_t kRangeGroup = 8;
 constexpr int32_t kFirstRangeId = 50;
 constexpr int32_t kRangeScore = 10;
 

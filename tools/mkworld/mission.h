@@ -65,4 +65,15 @@ const char* NightMissionFile();
 MissionDesc LessonMission();
 const std::string& LessonFlowSource();
 
+// The range's trucks in the lessons' mission.
+constexpr int32_t kRangeGroup = 8;
+// A unit's group is the low byte of its group word; the bits above it are
+// flags (shown on the map, threat ring).
+constexpr int32_t GroupOfWord(int32_t word) { return word & 0xFF; }
+// Where the lessons' places are: the player's start (the PLYA record) and
+// the middle of a group's units. False, with the reason, when the mission
+// has no such unit: a lesson must not silently aim at the wrong place.
+bool PlayerStart(const MissionDesc& m, FixVector* at, std::string* error);
+bool GroupCentre(const MissionDesc& m, int32_t group, FixVector* at, std::string* error);
+
 }  // namespace mkworld

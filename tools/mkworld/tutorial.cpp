@@ -5,7 +5,8 @@
 // the spoken names of the keys that keytrans.iff names.
 //
 //   TUT01  start-up and hover: the engines, the rotor, the collective, the
-//          hover hold; pictures only, as the first lesson draws no world
+//          hover hold; the first lesson draws no world, so pictures and the
+//          instruments (the helmet's height readout) show what it asks for
 //   TUT02  forward flight and landing: off the pad, north to the range,
 //          slow down, stop in the hover hold, set down
 //   TUT03  targets and weapons: the engines running on the pad, a target
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,10 @@ constexpr int32_t kTsdPage = 5;
 // cockpit's texts 9 to 11 at x 48.., y 14..34 from the view centre (160, 70).
 constexpr int32_t kRouteReadoutsLeft = 204, kRouteReadoutsTop = 81, kRouteReadoutsRight = 236,
                   kRouteReadoutsBottom = 106;
-constexpr int32_t kRangeGroup = 8;   // the range's trucks (mission.cpp)
+// The helmet's height above ground (text 0, feet, at x 48, y -2 from the
+// view centre) beside its bar.
+constexpr int32_t kHeightReadoutLeft = 200, kHeightReadoutTop = 62, kHeightReadoutRight = 232,
+                  kHeightReadoutBottom = 76;
 constexpr int32_t kMetre = kUnitsPerMetre;
 
 // How a key's word is said: the short names letter by letter.
@@ -223,6 +228,11 @@ TutorialText T(const char* en, const char* fr, const char* de) {
     return TutorialText{en, ToCp(fr), ToCp(de)};
 }
 
+// The keys that switch a state on (the engines, the hover hold, the
+// autopilot, the master arm) are asked for with steps that also
+// take the state itself: a student who pressed the key a moment early is not
+// asked again, where a second press would switch it off.
+
 // Builds one lesson's steps and names each spoken message after its lesson
 // and step: tut<lesson><step><m|c|a|b>.
 class Lesson {
@@ -282,9 +292,9 @@ void Nags(TutorialStepDesc& s, int32_t first, TutorialText nag1, int32_t again, 
 // the key step stands for "the engines run" only while no E before it can
 // count: the lessons keep the keys off from their start (KeysOffUntilStartUp)
 // and give them back as the engines are asked for.
-void StartUp(Lesson& l) {
+void StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {}) {
     l.Add(TUT_INPUT_ENABLE);
-    TutorialStepDesc& engines = l.Add(TUT_INPUT, kEngines);
+    TutorialStepDesc& engines = l.Add(TUT_INPUT, kEngines, 0, kTutorialInputState);
     l.Say(engines, T("First start the engines: press $", "D'abord, démarrez les moteurs : $",
                      "Zuerst die Triebwerke anlassen: $"));
     engines.completion = T("Engines starting.", "Les moteurs démarrent.", "Die Triebwerke laufen an.");
@@ -294,6 +304,7 @@ void StartUp(Lesson& l) {
     l.Say(l.Add(TUT_TIMED, 12), T("Wait while the rotor comes up to speed.",
                                   "Attendez que le rotor atteigne sa vitesse.",
                                   "Warten Sie, bis der Rotor auf Drehzahl ist."));
+    if (beforeLiftOff) beforeLiftOff();
     TutorialStepDesc& collective = l.Add(TUT_INPUT, kCollectiveUp);
     l.Say(collective, T("Raise the collective: hold $", "Levez le pas collectif : $",
                         "Kollektiv erhoehen: $"));
@@ -302,7 +313,7 @@ void StartUp(Lesson& l) {
     Nags(collective, 15, T("Hold $", "$", "$"), 30, T("Raise the collective to lift off: hold $",
                                                       "Levez le pas collectif pour décoller : $",
                                                       "Zum Abheben Kollektiv erhoehen: $"));
-    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold);
+    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
     l.Say(hold, T("At about twenty metres press $ for the hover hold.",
                   "Vers vingt mètres, tenue de vol stationnaire : $",
                   "Bei etwa zwanzig Metern Schwebeflug halten: $"));
@@ -321,8 +332,8 @@ void HoverHeight(Lesson& l) {
                "Halten Sie den Schwebeflug in zwanzig Metern."));
     h.completion = T("Steady at twenty metres.", "Stable à vingt mètres.", "Stabil in zwanzig Metern.");
     Nags(h, 10, T("Climb a little higher.", "Montez un peu.", "Etwas hoeher."), 10,
-         T("Too high: lower the collective.", "Trop haut : baissez le pas collectif.",
-           "Zu hoch: Kollektiv senken."));
+         T("Too high: lower the collective a little.", "Trop haut : baissez un peu le pas collectif.",
+           "Zu hoch: Kollektiv etwas senken."));
 }
 
 TutorialScriptDesc Lesson1(Lesson& l) {
@@ -331,16 +342,25 @@ TutorialScriptDesc Lesson1(Lesson& l) {
     l.Message(T("Lesson one: start the engines, lift off and hover.", "Leçon un : démarrage, décollage, stationnaire.",
                 "Lektion eins: Anlassen, Abheben und Schweben."));
     l.Picture(2);
-    StartUp(l);
-    l.Picture(3);
+    // The lesson draws no world: the climb and the hover are flown on the
+    // helmet's height readout, which it shows before the lift-off.
+    StartUp(l, [&l] {
+        l.Picture(3);
+        l.Message(T("Next you lift off and climb to about twenty metres.",
+                    "Ensuite, décollez et montez à environ vingt mètres.",
+                    "Dann heben Sie ab und steigen auf etwa zwanzig Meter."));
+        l.NoPicture();
+        TutorialStepDesc& height = l.Add(TUT_HILITE, 8, (kHeightReadoutLeft << 16) | kHeightReadoutTop,
+                                         (kHeightReadoutRight << 16) | kHeightReadoutBottom);
+        l.Say(height, T("Your height above the ground shows here, in feet: twenty metres reads about sixty.",
+                        "Votre hauteur sol s'affiche ici, en pieds : vingt mètres, environ soixante.",
+                        "Hier steht Ihre Hoehe ueber Grund in Fuss: zwanzig Meter zeigen etwa sechzig."));
+    });
     HoverHeight(l);
     TutorialStepDesc& still = l.Add(TUT_VELOCITY, 0, 0, 0);
     l.Say(still, T("Keep still over the pad.", "Restez immobile au-dessus de la plate-forme.",
                    "Bleiben Sie ruhig ueber dem Platz."));
     still.completion = T("You are hovering.", "Vous êtes en vol stationnaire.", "Sie schweben.");
-    // The lesson draws no world: the last picture stays up under the closing
-    // words, or they would land on the frame that still shows the texts
-    // before them.
     return l.Script(T("Lesson one complete. Well flown.", "Leçon un terminée. Bien volé.",
                       "Lektion eins beendet. Gut geflogen."));
 }
@@ -365,7 +385,7 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
                   "Abbremsen: Steuerknüppel zurück, $"));
     Nags(slow, 15, T("Pull the cyclic back: $", "Tirez le cyclique : $", "Knüppel zurück: $"), 30,
          T("Slow down with $", "Ralentissez avec $", "Bremsen Sie mit $"));
-    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold);
+    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
     l.Say(hold, T("Press $ to hold the hover and stop.", "Tenue de stationnaire pour vous arrêter : $",
                   "Schwebeflug halten und anhalten: $"));
     Nags(hold, 15, T("Press $", "$", "$"), 30, T("The hover hold stops you: $", "$", "$"));
@@ -400,7 +420,7 @@ TutorialScriptDesc Lesson3(Lesson& l) {
     target.completion = T("Target locked.", "Cible acquise.", "Ziel erfasst.");
     Nags(target, 15, T("Pick a truck on the range.", "Choisissez un camion.", "Waehlen Sie einen Lastwagen."), 15,
          T("Press the target key again.", "Appuyez encore.", "Noch einmal druecken."));
-    TutorialStepDesc& arm = l.Add(TUT_INPUT, kMasterArm);
+    TutorialStepDesc& arm = l.Add(TUT_INPUT, kMasterArm, 0, kTutorialInputState);
     l.Say(arm, T("Arm the weapons: press $", "Armez : $", "Waffen scharf: $"));
     Nags(arm, 15, T("Press $", "$", "$"), 30, T("The weapons are safe. Press $", "Armes en sécurité. $",
                                                 "Die Waffen sind gesichert. $"));
@@ -431,7 +451,7 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
                    "Le casque indique le point, le temps et la distance.",
                    "Der Helm zeigt Wegpunkt, Zeit und Entfernung."));
     StartUp(l);
-    TutorialStepDesc& on = l.Add(TUT_INPUT, kAutopilotOn);
+    TutorialStepDesc& on = l.Add(TUT_INPUT, kAutopilotOn, 0, kTutorialInputState);
     l.Say(on, T("Engage the autopilot: press $", "Pilote automatique : $", "Autopilot ein: $"));
     on.completion = T("Autopilot on.", "Pilote automatique en marche.", "Autopilot ein.");
     Nags(on, 15, T("Press $", "$", "$"), 30, T("Press $ for the autopilot.", "$", "$"));
@@ -443,7 +463,7 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     l.Say(reach, T("Let it fly you to the waypoint.", "Laissez-le voler jusqu'au point.",
                    "Lassen Sie sich zum Wegpunkt fliegen."));
     reach.completion = T("Waypoint reached.", "Point atteint.", "Wegpunkt erreicht.");
-    TutorialStepDesc& off = l.Add(TUT_INPUT, kAutopilotOff);
+    TutorialStepDesc& off = l.Add(TUT_INPUT, kAutopilotOff, 0, kTutorialInputState);
     l.Say(off, T("Take the controls: press $", "Reprenez les commandes : $", "Uebernehmen Sie: $"));
     Nags(off, 15, T("Press $", "$", "$"), 30, T("Press $ to switch the autopilot off.", "$", "$"));
     return l.Script(T("Lesson four complete.", "Leçon quatre terminée.", "Lektion vier beendet."));
@@ -486,10 +506,11 @@ bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScri
 bool WriteLessons(const Tree& tree, std::string* error) {
     if (!WriteKeySpeech(tree, error)) return false;
     const MissionDesc base = LessonMission();
-    const FixVector pad = base.objects[0].position;
-    FixVector range = pad;
-    for (const ObjectDesc& o : base.objects)
-        if (o.tail.group == kRangeGroup) range = o.position;
+    FixVector pad, range;
+    if (!PlayerStart(base, &pad, error) || !GroupCentre(base, kRangeGroup, &range, error)) {
+        *error = "the lessons: " + *error;
+        return false;
+    }
 
     Lesson one(1), two(2), three(3), four(4);
     if (!WriteLesson(tree, 1, base, Lesson1(one), {PictureOnPad(), PictureRotor(), PictureLiftOff()}, error))
@@ -510,4 +531,31 @@ bool WriteLessons(const Tree& tree, std::string* error) {
 const RegisterFamily kTutorial("tutorial", WriteLessons);
 
 }  // namespace
+
+bool PlayerStart(const MissionDesc& m, FixVector* at, std::string* error) {
+    for (const ObjectDesc& o : m.objects)
+        if (o.chunk == "PLYA") {
+            *at = o.position;
+            return true;
+        }
+    *error = "the mission has no player (PLYA) record";
+    return false;
+}
+
+bool GroupCentre(const MissionDesc& m, int32_t group, FixVector* at, std::string* error) {
+    int64_t x = 0, y = 0;
+    int64_t count = 0;
+    for (const ObjectDesc& o : m.objects)
+        if (GroupOfWord(o.tail.group) == group) {
+            x += o.position.x;
+            y += o.position.y;
+            ++count;
+        }
+    if (count == 0) {
+        *error = "the mission has no unit of group " + std::to_string(group);
+        return false;
+    }
+    *at = FixVector{static_cast<int32_t>(x / count), static_cast<int32_t>(y / count), -1};
+    return true;
+}
 }  // namespace mkworld

@@ -171,6 +171,27 @@ const ConditionCase kConditions[] = {
      [](TutorialWorldView& w) { w.objectFound = true; }, 4 * kFps, false},
     {"object painted", TUT_NOT_PAINTED, 30, 60, 0,
      [](TutorialWorldView& w) { w.objectFound = true; w.objectDetectState = 2; }, 2, true},
+    // A key step that also takes its command's state: a student who pressed
+    // the key before the step asked is not asked again.
+    {"hover hold already on", TUT_INPUT, 34, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.hoverHold = true; }, 2, true},
+    {"hover hold on, key alone", TUT_INPUT, 34, 0, 0, [](TutorialWorldView& w) { w.hoverHold = true; }, 5 * kFps,
+     false},
+    {"hover hold off", TUT_INPUT, 34, 0, kTutorialInputState, nullptr, 5 * kFps, false},
+    {"engines already running", TUT_INPUT, 28, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.engineRunning = true; }, 2, true},
+    {"autopilot already on", TUT_INPUT, 150, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.autopilotOn = true; }, 2, true},
+    {"autopilot already off", TUT_INPUT, 151, 0, kTutorialInputState, nullptr, 2, true},
+    {"autopilot still on", TUT_INPUT, 151, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.autopilotOn = true; }, 5 * kFps, false},
+    {"weapons already armed", TUT_INPUT, 55, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.masterArm = true; }, 2, true},
+    {"next target is no state", TUT_INPUT, 39, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.targetGroup = 8; }, 5 * kFps, false},
+    {"a command without a state", TUT_INPUT, 4, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.engineRunning = w.hoverHold = w.autopilotOn = w.masterArm = true; }, 5 * kFps,
+     false},
 };
 
 class TutorialConditions : public TutorialEngine, public ::testing::WithParamInterface<ConditionCase> {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tests/support/fatal_capture.h"
 #include "tests/support/demotree.h"
 #include "tools/mkworld/mission.h"
+#include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
 
 namespace {
@@ -197,6 +199,33 @@ TEST_F(DemoMissionFile, DemoScriptQuitsAfterAMinute) {
     const int64_t gameTime = static_cast<int64_t>(events[0].frame) * 3276;
     EXPECT_GE(gameTime, 60 * 65536);
     EXPECT_LT(gameTime - 3276, 60 * 65536);
+}
+
+// The lessons' places come from the mission's own units: the range is the
+// middle of its trucks, 1.5 km north of the pad, whatever flags their group
+// words carry; a mission without them stops the builder with the reason.
+TEST(LessonPlaces, TheRangeIsWhereItsTrucksStand) {
+    MissionDesc m = mkworld::LessonMission();
+    FixVector pad{}, range{};
+    std::string error;
+    ASSERT_TRUE(mkworld::PlayerStart(m, &pad, &error)) << error;
+    ASSERT_TRUE(mkworld::GroupCentre(m, mkworld::kRangeGroup, &range, &error)) << error;
+    EXPECT_EQ(range.y - pad.y, 1500 * mkworld::kUnitsPerMetre);
+    EXPECT_LT(std::abs(range.x - pad.x), mkworld::kUnitsPerMetre);
+
+    MissionDesc noTrucks = m;
+    std::erase_if(noTrucks.objects,
+                  [](const ObjectDesc& o) { return mkworld::GroupOfWord(o.tail.group) == mkworld::kRangeGroup; });
+    ASSERT_LT(noTrucks.objects.size(), m.objects.size());
+    range = FixVector{1, 2, 3};
+    EXPECT_FALSE(mkworld::GroupCentre(noTrucks, mkworld::kRangeGroup, &range, &error));
+    EXPECT_NE(error.find("group 8"), std::string::npos) << error;
+
+    MissionDesc noPlayer = m;
+    std::erase_if(noPlayer.objects, [](const ObjectDesc& o) { return o.chunk == "PLYA"; });
+    error.clear();
+    EXPECT_FALSE(mkworld::PlayerStart(noPlayer, &pad, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
