@@ -9,9 +9,13 @@
 # autopilot's turn takes it out of his field; every kill adds its unit's
 # worth to the score; CAMP002 with nobody at the controls ends
 # with the helicopter shot down on its pad, and won by a script that shoots
-# both gunships down from a hover over the pad; CAMP003 falls dark, and is
-# won from a hover at its attack position with the radar's Hellfires,
-# stopped early, on the waypoint or late, the wingman keeping clear.
+# both gunships down from a hover over the pad; a won mission, down at home,
+# asks whether to end it and ends without explosions at the player; CAMP003
+# falls dark, and is won from a hover at its attack position with the
+# radar's Hellfires, stopped early, on the waypoint or late, the wingman
+# keeping clear; landed outside a zone the question names the side of the
+# line he is on, and a quit there reads as a quit; the SAM site's radar is
+# announced when it finds the player.
 # Usage: missions.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" missions
@@ -80,8 +84,8 @@ done
 # a Hellfire goes at it, from when the targets come into sight over the ridge
 # (about 2.5 km out); then back to the cockpit view. The route ends at home,
 # where the autopilot hovers (from about 330 s); autopilot off, collective
-# 47 % lets the helicopter down onto the pad, and the player's program ends the
-# mission there.
+# 47 % lets the helicopter down onto the pad, where the player's program asks
+# whether to end the mission (Alt+E's question), and Y ends it.
 victory="$work/victory.kin"
 {
     echo "frame 10 key tap E"
@@ -102,7 +106,8 @@ victory="$work/victory.kin"
     echo "+1 key down LShift"
     for i in 1 2 3 4 5 6; do echo "+1 key tap Minus"; done
     echo "+1 key up LShift"
-    echo "frame 14000 quit"   # only if the mission did not end by itself
+    echo "wait key tap Y"     # the end offered on the pad
+    echo "frame 14000 quit"   # only if the mission did not end
 } > "$victory"
 KN_AUDIO="$work/win1.wav" run win1 CAMP001 "$victory"
 run win2 CAMP001 "$victory"
@@ -296,7 +301,8 @@ tail -1 "$work/idle.trace" | awk '{ exit !($2 <= 600 && $13 == 3) }' ||
 # under the sight: K, Tab, Enter, three Stingers. A right turn faces the
 # second (north-east), and every 3 s K, Tab, Enter and a burst of the gun
 # as it closes in. Back to the cockpit, hover hold off, collective 47 %:
-# down on the pad, which ends the mission with both gunships down.
+# down on the pad, where Y to the question ends the mission with both
+# gunships down.
 ambush="$work/ambush.kin"
 {
     echo "frame 10 key tap E"
@@ -325,7 +331,8 @@ ambush="$work/ambush.kin"
     echo "+1 key down LShift"
     for i in 1 2 3 4 5 6; do echo "+1 key tap Minus"; done
     echo "+1 key up LShift"
-    echo "frame 6000 quit"   # only if the mission did not end by itself
+    echo "wait key tap Y"
+    echo "frame 6000 quit"   # only if the mission did not end
 } > "$ambush"
 KN_AUDIO="$work/ambush.wav" run ambush CAMP002 "$ambush" --loadout 9
 expect_rc ambush 3
@@ -342,11 +349,24 @@ tail -1 "$work/ambush.trace" | awk '{ dx = $3 - 22000 * 128; dy = $4 - 21000 * 1
 
 # ---------------------------------------------------------------- the sound of the fights
 # Engines, gun, missiles, explosions and voices together: the mix of the
-# victory and of the fight keeps every sample below full scale.
+# victory and of the fight keeps every sample below full scale. A won
+# mission ends quietly on the pad: in the mix's last 3 s (the touchdown, the
+# question, the end) the rumble of the lowest band (20-100 Hz) stays within
+# 14 dB of its mean over the 10 s before (a touchdown reaches about 9 dB
+# over it); an explosion at the player's own helicopter stands 18 dB out.
 if command -v python3 > /dev/null; then
     for r in win1 ambush; do
         n=$(python3 "$src/tests/e2e/tools/mixstats.py" "$work/$r.wav" clipped)
         [ "$n" = 0 ] || fail "$r: $n samples of the sound mix are clipped"
+        end=$(python3 -c "import sys; sys.path.insert(0, sys.argv[1]); import mixstats
+rate, s = mixstats.read(sys.argv[2]); print(len(s) / (2 * rate))" "$src/tests/e2e/tools" "$work/$r.wav")
+        from=$(awk -v e="$end" 'BEGIN { print e - 13 }')
+        python3 "$src/tests/e2e/tools/mixbands.py" steps "$work/$r.wav" "$from" "$end" 20 100 |
+            awk -v e="$end" '$1 < e - 3 { sum += $2; n++ } $1 >= e - 3 && (top == "" || $2 > top) { top = $2 }
+                             END { if (!n) { print "no mix"; exit 1 }
+                                   printf "%.1f %.1f\n", sum / n, top; exit !(top <= sum / n + 14) }' \
+            > "$work/$r.rumble" || fail "$r: the won mission ends with a bang (dB before, at the end: $(cat "$work/$r.rumble"))"
+        echo "$r: the rumble before the end, at the end (dB): $(cat "$work/$r.rumble")"
     done
 else
     echo "missions: the sound mix's clipping check skipped: no python3"
@@ -404,6 +424,7 @@ night="$work/night.kin"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 8450/'
+    echo "wait key tap Y"
     echo "frame 14000 quit"
 } > "$night"
 run night CAMP003 "$night" --variant radar
@@ -460,6 +481,100 @@ for r in night early late; do
     score_adds_up "$r" "$camp003_worth"
 done
 
+# ---------------------------------------------------------------- the landing question's territory
+# CAMP003 without the attack: stopped short of the attack position (on our
+# side, 300 m short of the line) and let down there; or first flown on
+# 1.5 km north-north-west, about 1 km into enemy ground, and let down there.
+# Seven seconds after the touchdown the question comes up, titled with the
+# side of the line the helicopter is on (read from the dumped picture of the
+# box); N answers it and the flight is quit. A quit reads as a quit, also
+# over enemy ground, where the end kind comes from the capture draw.
+landing_at() {   # landing_at <fly on: 0 or 1>
+    sed -n '1,/key tap M/p' "$victory"
+    echo "frame 3300 key down LCtrl"
+    echo "+1 key tap A"
+    echo "+1 key up LCtrl"
+    echo "+1 key down Down"
+    echo "+100 key up Down"
+    echo "+1 key tap H"
+    if [ "$1" = 1 ]; then
+        echo "frame 3500 key tap H"
+        echo "+1 key down Up"
+        echo "+60 key up Up"
+        echo "frame 4000 key down Down"
+        echo "+60 key up Down"
+        echo "frame 4200 key tap H"
+    fi
+    echo "frame 4300 key tap H"   # hover hold off, collective 47 %
+    echo "+1 key down LCtrl"
+    echo "+1 key tap 5"
+    echo "+1 key up LCtrl"
+    echo "+1 key down LShift"
+    for i in 1 2 3 4 5 6; do echo "+1 key tap Minus"; done
+    echo "+1 key up LShift"
+    echo "wait key tap N"
+    echo "frame 5400 quit"
+}
+tiny="$work/demo/data/fonts/tinyfont.fnt"
+for side in friendly enemy; do
+    landing_at "$([ "$side" = enemy ] && echo 1 || echo 0)" > "$work/$side.kin"
+    mkdir -p "$work/$side.frames"
+    KN_FRAMES="$work/$side.frames" KN_FRAME_EVERY=1000 run "$side" CAMP003 "$work/$side.kin"
+    expect_rc "$side" 4
+    t="$work/$side.trace"
+    awk '$13 == 3 { print "crashed at frame " $1; exit 1 }' "$t" || fail "$side: the landing crashed"
+    awk '$13 == 1 && $1 > 3300 { n = 1 } END { exit !n }' "$t" || fail "$side: never came down"
+    box=$(find "$work/$side.frames" -name 'frame*_*.bmp' | sort | head -1)
+    if [ -z "$box" ]; then
+        fail "$side: no picture of the landing question"
+        continue
+    fi
+    title=$([ "$side" = enemy ] && echo "ENEMY TERRITORY" || echo "FRIENDLY TERRITORY")
+    other=$([ "$side" = enemy ] && echo "FRIENDLY TERRITORY" || echo "ENEMY TERRITORY")
+    [ "$(python3 "$src/tests/e2e/tools/findtext.py" "$box" "$tiny" "$title" 40 60 280 180 any)" != none ] ||
+        fail "$side: the question is not titled $title"
+    [ "$(python3 "$src/tests/e2e/tools/findtext.py" "$box" "$tiny" "$other" 40 60 280 180 any)" = none ] ||
+        fail "$side: the question is titled $other"
+    [ "$(python3 "$src/tests/e2e/tools/findtext.py" "$box" "$tiny" "END THE MISSION HERE?" 40 60 280 180 any)" != none ] ||
+        fail "$side: the picture holds no landing question"
+done
+grep -qxF "End kind: 1 (rescued in friendly territory)" "$work/friendly.out" ||
+    fail "friendly: $(grep 'End kind' "$work/friendly.out")"
+grep -qE "^End kind: [23] " "$work/enemy.out" || fail "enemy: $(grep 'End kind' "$work/enemy.out")"
+
+# ---------------------------------------------------------------- the SAM site's warning
+# CAMP003 with only the speech sounding: stopped short of the attack
+# position, then collective 90 % climbs the helicopter into the SAM site's
+# radar (at about 180 ft). As the site enters the warning receiver's list
+# (trace field 19) its announcement starts: speech within a second of it,
+# none in the 2 s before.
+{
+    sed -n '1,/+1 key tap H/p' "$work/friendly.kin"
+    echo "frame 3500 key down LCtrl"
+    echo "+1 key tap 9"
+    echo "+1 key up LCtrl"
+    echo "frame 4000 quit"
+} > "$work/climb.kin"
+zq="$work/demo/bin/zq.ini"
+cp "$zq" "$work/zq.saved"
+sed -i 's/^EngineVolume=.*/EngineVolume=0/; s/^SFXVolume=.*/SFXVolume=0/' "$zq"
+KN_AUDIO="$work/climb.wav" run climb CAMP003 "$work/climb.kin" --variant radar
+cp "$work/zq.saved" "$zq"
+expect_rc climb 4
+found=$(awk '$19 > 0 { print $2; exit }' "$work/climb.trace")
+if [ -z "$found" ]; then
+    fail "climb: the SAM site never found the helicopter"
+else
+    from=$(awk -v t="$found" 'BEGIN { print t - 2 }')
+    at=$(awk -v t="$found" 'BEGIN { print t - 0.1 }')
+    to=$(awk -v t="$found" 'BEGIN { print t + 1 }')
+    quiet=$(python3 "$src/tests/e2e/tools/mixbands.py" quiet "$work/climb.wav" "$from" "$at")
+    spoken=$(python3 "$src/tests/e2e/tools/mixbands.py" quiet "$work/climb.wav" "$at" "$to")
+    echo "climb: the site entered the warning list at $found s; speech $quiet dB before, $spoken dB after"
+    awk -v q="$quiet" -v s="$spoken" 'BEGIN { exit !(q < -60 && s > -30) }' ||
+        fail "climb: no announcement as the SAM site found the helicopter ($quiet dB before, $spoken dB after)"
+fi
+
 # ---------------------------------------------------------------- what kn tells the player
 # The first line after the exit code says how the mission went; the losses
 # follow by side, with the units' names from the mission file. The ambushed
@@ -471,6 +586,7 @@ plain() {
     [ "$line" = "$2" ] || fail "$1: kn's first result line is '$line', expected '$2'"
 }
 for r in win1 ambush night; do plain "$r" "Mission accomplished"; done
+for r in friendly enemy; do plain "$r" "You quit the mission"; done
 case $(word "$work/idle.dat" 0xEC8) in
     4) plain idle "Mission failed: shot down" ;;
     *) plain idle "Mission failed: crashed" ;;

@@ -521,9 +521,14 @@ const char* ExitCodeMeaning(int code) {
 
 std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outcome) {
     const std::string what = tutor ? "Lesson" : "Mission";
+    // A quit away from a zone is graded like an end there, with a random
+    // capture draw over enemy ground; the player quit all the same. Only a
+    // helicopter lost before the quit is the result.
     if (exitCode == kExitMissionEnded || exitCode == kExitPlayerQuit) {
         switch (endKind) {
-        case 3: return what + " failed: captured";
+        case 3:
+            if (exitCode == kExitPlayerQuit) break;
+            return what + " failed: captured";
         case 4: return what + " failed: shot down";
         case 5:
         case 6: return what + " failed: crashed";

@@ -89,8 +89,13 @@ std::vector<Damg> Damages() {
         // Tank: 4.7 m radius, 3.9 x 7 x 2.3 m box on the ground, subtype 1 armour.
         {"TDMG", 600, {250, 450, 150}, 0, 60, 0, 1, 1},
         // SAM site: launcher vehicle and radar, 5.5 m radius, 6.3 x 6.3 x 3.1 m
-        // box on the ground; class 0, soft: any gun hurts it.
-        {"SDMG", 700, {400, 400, 200}, 0, 40, 0, 0, 0},
+        // box on the ground; class 0, soft: any gun hurts it. Subtype 4: its
+        // radar is announced on the warning receiver ("tracking radar", at
+        // search, track and launch) and the cockpit lists it as a primary
+        // target.
+        {"SDMG", 700, {400, 400, 200}, 0, 40, 0, 0, 4},
+        // The flak gun: the same vehicle size and softness; subtype 0.
+        {"FDMG", 700, {400, 400, 200}, 0, 40, 0, 0, 0},
         // Ammunition bunker: 7 m radius, 9.4 x 9.4 x 4.7 m box on the ground;
         // class 2, hardened: guns barely scratch it, missiles are needed.
         {"BDMG", 900, {600, 600, 300}, 0, 150, 0, 2, 1},

@@ -47,6 +47,7 @@ constexpr const char* kSamSiteWeapons = "SWCN";   // wdat.iff
 constexpr const char* kFlakWeapons = "AWCN";      // wdat.iff
 constexpr const char* kTankDamage = "TDMG";       // damg.iff
 constexpr const char* kSamSiteDamage = "SDMG";    // damg.iff
+constexpr const char* kFlakDamage = "FDMG";       // damg.iff
 constexpr const char* kBunkerDamage = "BDMG";     // damg.iff
 constexpr const char* kGroundRadio = "GRAD";      // rdio.iff
 constexpr const char* kTankDetection = "TDTC";    // gobjdtct.iff

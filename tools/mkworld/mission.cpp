@@ -348,7 +348,7 @@ ObjectDesc FlakGun() {
     o.moveByte = kTankSkill;
     o.moveA = -1;
     o.weapons = kFlakWeapons;
-    o.damage = kSamSiteDamage;
+    o.damage = kFlakDamage;
     o.radio = kGroundRadio;
     o.detection = kFlakDetection;
     o.tail = Tail(SIDE_ENEMY, "Flak", kFlakGroup, kFlakId, kFlakScore);

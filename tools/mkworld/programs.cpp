@@ -12,21 +12,24 @@ namespace mkworld {
 namespace {
 
 constexpr int32_t kMetre = 128;   // world units
+constexpr int32_t kEndMissionCommand = 87;   // the key command of Alt+E
 
 // Variables outlive a run and are shared by every program of the mission:
 // B an objective has stood in the world, S the start is kept in P and Q (x,
-// y), G the ground height under the player, Z the mission is over; X and Y
+// y), G the ground height under the player, Z the end has been offered; X and Y
 // carry a point within one run of the tanks' program.
 //
-// The player's program ends the mission with the white-out once every
-// objective has fallen and the player is back on the ground within
-// HOME_RADIUS of where it started; `objectives` are the mission IDs.
+// Once every objective has fallen and the player is back on the ground
+// within HOME_RADIUS of where it started, the player's program presses the
+// end-mission command for him, once: the box asks whether to end it there
+// (the white-out would sound explosions at his own helicopter, as if he were
+// shot); `objectives` are the mission IDs.
 std::string PlayerProgram(const std::vector<int32_t>& objectives) {
     std::string p = R"(
 program PLAYER
     loadvar Z
     cmp 0
-    bne DONE              # the white-out has run
+    bne DONE              # the end has been offered
     loadvar S
     cmp 0
     bne SEEN
@@ -60,7 +63,8 @@ label SEEN
     bge DONE              # landed, but not at home
     load 1
     storevar Z
-    whiteout              # sets the end flag: the mission is over
+    load END_MISSION
+    presskey              # the end-mission question
     stop
 label STND
     storevar B            # acc is 1: an objective stands
@@ -162,9 +166,12 @@ std::string Define(const char* name, int32_t value) {
     return std::string("define ") + name + " " + std::to_string(value) + "\n";
 }
 
+// LANDED_HEIGHT: the helicopter rests with its origin 250 units (just under
+// 2 m) over the ground; below 2 m it is down, not still settling onto the pad.
 std::string Defines() {
     return Define("PLAYER_ID", kPlayerMissionId) + Define("BUNKER", kBunkerId) +
-           Define("HOME_RADIUS", 300 * kMetre) + Define("LANDED_HEIGHT", 3 * kMetre) +
+           Define("HOME_RADIUS", 300 * kMetre) + Define("LANDED_HEIGHT", 2 * kMetre) +
+           Define("END_MISSION", kEndMissionCommand) +
            Define("GUNSHIP_RANGE", 3000 * kMetre) + Define("ARMOUR", kFirstFriendlyTankId) +
            Define("ARMOUR2", kFirstFriendlyTankId + 1) + Define("TANK_SIGHT", 6000 * kMetre) +
            Define("TANK_LEASH", 2600 * kMetre) + Define("TANK_HOME", 300 * kMetre);

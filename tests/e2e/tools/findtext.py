@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 # Finds a text written in a bitmap font in a rectangle of a dumped 8-bit
 # frame: a place where every pixel of the text's glyphs has one colour of the
-# display greens (240, 246..255) and most other pixels of the text's box do
-# not. Prints the first such place's x and y, or "none".
-# Usage: findtext.py FRAME.bmp FONT.fnt TEXT X0 Y0 X1 Y1
+# display greens (240, 246..255) (with "any" after the rectangle: any one
+# colour, as a box's text on the grey palette) and most other pixels of the
+# text's box do not. Prints the first such place's x and y, or "none".
+# Usage: findtext.py FRAME.bmp FONT.fnt TEXT X0 Y0 X1 Y1 [any]
 import struct
 import sys
 
@@ -11,6 +12,7 @@ frame = open(sys.argv[1], "rb").read()
 font = open(sys.argv[2], "rb").read()
 text = sys.argv[3]
 x0, y0, x1, y1 = (int(v) for v in sys.argv[4:8])
+any_colour = len(sys.argv) > 8 and sys.argv[8] == "any"
 
 off = struct.unpack("<I", frame[10:14])[0]
 w, h = struct.unpack("<ii", frame[18:26])
@@ -48,12 +50,23 @@ def green(c):
     return c == 240 or c >= 246
 
 
+ink_list = sorted(ink)
+
+
+def one_colour(x, y):
+    """The colour of every glyph pixel at (x, y), or None when they differ."""
+    c = pixel(x + ink_list[0][0], y + ink_list[0][1])
+    for gx, gy in ink_list:
+        if pixel(x + gx, y + gy) != c:
+            return None
+    return c
+
+
 for y in range(max(y0, 0), min(y1, h - 1) - height + 2):
     for x in range(max(x0, 0), min(x1, w - 1) - width + 2):
-        colours = {pixel(x + gx, y + gy) for gx, gy in ink}
-        if len(colours) != 1 or not green(next(iter(colours))):
+        c = one_colour(x, y)
+        if c is None or not (any_colour or green(c)):
             continue
-        c = next(iter(colours))
         others = [pixel(x + gx, y + gy) for gy in range(height) for gx in range(width) if (gx, gy) not in ink]
         if sum(1 for p in others if p == c) * 2 <= len(others):
             print(x, y)

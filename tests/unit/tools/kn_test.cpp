@@ -235,6 +235,11 @@ TEST(KnResult, PlainLineFirst) {
         {false, 3, 5, O::Incomplete, "Mission failed: crashed"},
         {false, 3, 6, O::Unknown, "Mission failed: crashed"},
         {false, 4, 0, O::Complete, "You quit the mission"},
+        // Quits over enemy ground: the capture draw decides the end kind, but
+        // either way the player quit.
+        {false, 4, 2, O::Incomplete, "You quit the mission"},
+        {false, 4, 3, O::Incomplete, "You quit the mission"},
+        {false, 4, 1, O::Incomplete, "You quit the mission"},
         {false, 4, 4, O::Incomplete, "Mission failed: shot down"},   // quit after the loss
         {false, 1, 0, O::Complete, "The flight stopped before the mission ended"},
         {false, -1, 5, O::Unknown, "The flight stopped before the mission ended"},   // a signal

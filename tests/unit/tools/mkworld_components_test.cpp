@@ -461,6 +461,7 @@ TEST_F(Components, EveryDemoKeyIsInItsFile) {
         {mkworld::kTankWeapons, "wdat"},           {mkworld::kSamSiteWeapons, "wdat"},
         {mkworld::kTankDamage, "damg"},            {mkworld::kSamSiteDamage, "damg"},
         {mkworld::kBunkerDamage, "damg"},          {mkworld::kGroundRadio, "rdio"},
+        {mkworld::kFlakDamage, "damg"},
         {mkworld::kTankDetection, "gobjdtct"},     {mkworld::kSamSiteDetection, "gobjdtct"},
     };
     for (const auto& k : keys) {

@@ -64,6 +64,7 @@ struct World {
     int32_t destX = 0, destY = 0;
     int32_t vars[26] = {};
     // What the last run did.
+    int endOffers = 0;   // presses of the end-mission command (Alt+E's)
     int whiteouts = 0;
     int32_t target = 0, gotoObject = 0, waypoint = -1;
     bool hold = false, destSet = false;
@@ -130,6 +131,10 @@ struct World {
                 break;
             }
             case 0x7009: acc = ground; break;
+            case 0x7001:
+                if (acc == 87) ++endOffers;
+                else ADD_FAILURE() << name << " pressed command " << acc;
+                break;
             case 0x700B: ++whiteouts; break;
             default: ADD_FAILURE() << name << ": the model lacks opcode " << std::hex << op; return;
             }
@@ -147,31 +152,35 @@ struct World {
 constexpr int32_t kM = 128;   // world units a metre
 const int32_t kPlayer = mkworld::kPlayerMissionId, kBunker = mkworld::kBunkerId;
 
-TEST(DemoPrograms, PlayerEndsTheMissionBackHomeOnceTheBunkerHasFallen) {
+TEST(DemoPrograms, PlayerOffersTheEndBackHomeOnceTheBunkerHasFallen) {
     const mkworld::DemoProgramBank bank = mkworld::DemoPrograms();
     World w;
     w.x = 1000 * kM;   // the pad
     w.y = 1000 * kM;
     w.units[kBunker] = Unit{0, 5000 * kM, 5000 * kM};   // not in the world yet
     w.Run(bank, "PLAYER");
-    EXPECT_EQ(w.whiteouts, 0) << "a bunker not yet standing has not fallen";
+    EXPECT_EQ(w.endOffers, 0) << "a bunker not yet standing has not fallen";
     w.units[kBunker].alive = 1;
     w.x = 5000 * kM;
     w.Run(bank, "PLAYER");
     w.units[kBunker].alive = 0;   // destroyed, far from home
     w.Run(bank, "PLAYER");
-    EXPECT_EQ(w.whiteouts, 0);
+    EXPECT_EQ(w.endOffers, 0);
     w.units.erase(kBunker);       // its record reused: not found at all
     w.x = 1000 * kM + 250 * kM;   // back within 300 m of the pad ...
     w.ground = 40 * kM;
     w.z = w.ground + 30 * kM;     // ... but hovering over it
     w.Run(bank, "PLAYER");
-    EXPECT_EQ(w.whiteouts, 0) << "the mission waits for the landing";
-    w.z = w.ground + 1 * kM;      // on the ground
+    EXPECT_EQ(w.endOffers, 0) << "the mission waits for the landing";
+    w.z = w.ground + 300;         // settling, half a metre over its resting height
     w.Run(bank, "PLAYER");
-    EXPECT_EQ(w.whiteouts, 1);
+    EXPECT_EQ(w.endOffers, 0) << "the mission waits for the touchdown";
+    w.z = w.ground + 250;         // on the ground: the origin rests 250 units up
     w.Run(bank, "PLAYER");
-    EXPECT_EQ(w.whiteouts, 1) << "the white-out runs once";
+    EXPECT_EQ(w.endOffers, 1);
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.endOffers, 1) << "the end is offered once: a player who said no flies on";
+    EXPECT_EQ(w.whiteouts, 0) << "no explosions at the player for a won mission";
 }
 
 // The other missions' players end on their own objectives: every one of
@@ -195,11 +204,12 @@ TEST(DemoPrograms, PlayersOfTheOtherMissionsWaitForEveryObjective) {
         for (int32_t id : b.objectives) w.units[id] = Unit{1, 3000 * kM, 3000 * kM};
         w.Run(b.bank, "PLAYER");   // at the pad, on the ground
         for (int32_t id : b.objectives) {
-            EXPECT_EQ(w.whiteouts, 0) << "objective " << id << " still stands";
+            EXPECT_EQ(w.endOffers, 0) << "objective " << id << " still stands";
             w.units[id].alive = 0;
             w.Run(b.bank, "PLAYER");
         }
-        EXPECT_EQ(w.whiteouts, 1);
+        EXPECT_EQ(w.endOffers, 1);
+        EXPECT_EQ(w.whiteouts, 0);
     }
 }
 
@@ -219,7 +229,7 @@ TEST(DemoPrograms, PlayerHomeWithTheBunkerStandingGoesOn) {
     World w;
     w.units[kBunker] = Unit{1, 5000 * kM, 5000 * kM};
     for (int i = 0; i < 3; ++i) w.Run(bank, "PLAYER");
-    EXPECT_EQ(w.whiteouts, 0);
+    EXPECT_EQ(w.endOffers, 0);
 }
 
 TEST(DemoPrograms, GunshipAttacksANearPlayerElsePatrolsItsRoute) {
