@@ -62,7 +62,7 @@ printf 'frame 60 key tap F2\nframe 90 key tap F3\nframe 110 key tap F1\nframe 14
 size 640 480
 run big "$work/big.kin" 20 4 --mission CAMP001
 # The lessons: Alt+Scroll Lock skips a step every 30 frames; a frame every 16.
-for i in $(seq 1 15); do printf 'frame %d key down LAlt\n+0 key tap ScrollLock\n+0 key up LAlt\n' $((30 * i)); done \
+for i in $(seq 1 15); do printf 'frame %d key down LAlt\n+0 key tap ScrollLock\n+2 key up LAlt\n' $((30 * i)); done \
     > "$work/skip.kin"
 printf 'frame 481 quit\n' >> "$work/skip.kin"
 # The same with the panel off (F2) at the start.
