@@ -415,10 +415,11 @@ Signal Effect(int n) {
               [growl](double t) { return 0.6 + 0.4 * std::sin(kTwoPi * growl * t); });
         return s.Out();
     }
-    case 29: {   // a missile launched at us: a fast two-tone warble
+    case 29: {   // a missile launched at us: a fast two-tone warble in bursts (the gaps
+                 // leave a call-out said over it clear)
         Synth s(kRate, 1.0);
         s.Add(s.Tone(1.0, [](double t) { return std::fmod(t * 8, 1.0) < 0.5 ? 1200.0 : 1600.0; }, {1.0, 0.2}), 0,
-              1.0, Hold(0.005, 0.9, 0.02));
+              1.0, [](double t) { return Hold(0.005, 0.9, 0.02)(t) * Beeps(4, 0.5)(t); });
         return s.Out();
     }
     case 30:     // a radar has locked on: rapid beeps
@@ -502,7 +503,7 @@ double Peak(int n) {
     case 35: return 0.18;
     case 30: case 31: return 0.08;
     case 38: return 0.08;
-    case 29: return 0.065;
+    case 29: return 0.11;
     case 27: case 28: return 0.038;
     case 18: return 0.025;
     default: return 0.5;
