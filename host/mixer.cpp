@@ -21,7 +21,11 @@ int32_t SampleAt(const uint8_t* p, const Format& f, size_t frame, int channel) {
 // own Nyquist frequency under a Kaiser window (images of an 11025 Hz voice
 // fall below -70 dB). Each phase sums to exactly one, so no phase changes the
 // level, and phase 0 is a single tap: a voice at the mix rate passes as it is.
-using Kernel = std::array<std::array<int32_t, Resampler::kTaps>, Resampler::kPhases>;
+// One phase more than kPhases (a whole frame on, again a single tap), so that
+// every point between two phases is interpolated from both: a slow voice,
+// whose output frames fall at many points between the same two source
+// frames, would otherwise hear the steps from phase to phase as images.
+using Kernel = std::array<std::array<int32_t, Resampler::kTaps>, Resampler::kPhases + 1>;
 
 double BesselI0(double x) {
     double sum = 1, term = 1;
@@ -35,7 +39,7 @@ double BesselI0(double x) {
 Kernel MakeKernel() {
     constexpr double kPi = 3.141592653589793, kBeta = 8.0, kHalf = Resampler::kTaps / 2;
     Kernel k{};
-    for (int p = 0; p < Resampler::kPhases; ++p) {
+    for (int p = 0; p <= Resampler::kPhases; ++p) {
         const double frac = static_cast<double>(p) / Resampler::kPhases;
         std::array<double, Resampler::kTaps> h{};
         double sum = 0;
@@ -48,7 +52,7 @@ Kernel MakeKernel() {
         }
         int32_t total = 0;
         for (int j = 0; j < Resampler::kTaps; ++j) total += k[p][j] = static_cast<int32_t>(std::lround(h[j] / sum * 32768));
-        k[p][Resampler::kTaps / 2 - 1] += 32768 - total;   // the rounding goes to the centre tap
+        k[p][p == Resampler::kPhases ? Resampler::kTaps / 2 : Resampler::kTaps / 2 - 1] += 32768 - total;   // the rounding goes to the centre tap
     }
     return k;
 }
@@ -73,10 +77,16 @@ void Push(History& h, int32_t left, int32_t right) {
 }  // namespace
 
 int32_t Resampler::At(const History& h, uint32_t fraction16, int c) {
-    const std::array<int32_t, kTaps>& taps = TheKernel()[(fraction16 & 0xFFFF) >> 6];
+    constexpr int kShift = 16 - 10;   // fraction bits below a phase
+    static_assert(kPhases == 1 << 10);
+    const uint32_t f = fraction16 & 0xFFFF;
+    const std::array<int32_t, kTaps>& a = TheKernel()[f >> kShift];
+    const std::array<int32_t, kTaps>& b = TheKernel()[(f >> kShift) + 1];
+    const int64_t wb = f & ((1 << kShift) - 1), wa = (1 << kShift) - wb;
     int64_t sum = 0;
-    for (int j = 0; j < kTaps; ++j) sum += static_cast<int64_t>(taps[j]) * h.frames[(h.count + j) % History::kFrames][c];
-    return static_cast<int32_t>((sum + (1 << 14)) >> 15);
+    for (int j = 0; j < kTaps; ++j)
+        sum += (a[j] * wa + b[j] * wb) * h.frames[(h.count + j) % History::kFrames][c];
+    return static_cast<int32_t>((sum + (int64_t{1} << (14 + kShift))) >> (15 + kShift));
 }
 
 void Limiter::Apply(int32_t left, int32_t right, int16_t* outLeft, int16_t* outRight) {

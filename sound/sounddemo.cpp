@@ -290,18 +290,35 @@ Signal Effect(int n) {
         s.Add(s.Shaped(3.0, Pass::Low, 90), 0.3, 1.0, Hold(0.4, 0.3, 0.8));
         return s.Out();
     }
-    case 7: {   // the 30 mm chain gun, ten rounds a second; it loops while the trigger is held
+    case 7: {   // the 30 mm chain gun, ten rounds a second; it loops while the trigger is held.
+                // Heard from the seat it is the crack and the clatter of the
+                // mechanism more than the thump, so it cuts through the engine.
         Synth s(kRate, 0.5);
         s.Loop();
-        for (int r = 0; r < 5; ++r) Shot(s, r * 0.1, 140, 900, 1.2);
+        s.Add(s.LoopBed(Pass::Band, 2200, 1.2), 0, 0.35);   // the feed and the drive
+        for (int r = 0; r < 5; ++r) {
+            const double at = r * 0.1;
+            s.Add(s.Tone(0.12, Sweep(140, 70, 0.08)), at, 0.9, Decay(0.05, 0.0005));
+            s.Add(s.Shaped(0.12, Pass::Low, 400), at, 0.6, Decay(0.04, 0.001));   // the muzzle blast
+            s.Add(s.Shaped(0.2, Pass::Band, 1300, 0.7), at, 1.2, Decay(0.07, 0.0003));
+            s.Add(s.Shaped(0.04, Pass::High, 3000), at, 0.5, Decay(0.008));
+            s.Add(s.Shaped(0.1, Pass::Band, 2700, 2.0), at + 0.04, 0.6, Decay(0.035));
+        }
+        // Each round's peak is brief; saturated a little, the burst keeps
+        // its loudness between the rounds as a real burst does.
+        double top = 0;
+        for (double v : s.Out()) top = std::max(top, std::fabs(v));
+        for (double& v : s.Out()) v = std::tanh(1.5 * v / top);
         return s.Out();
     }
-    case 8: {   // a pair of rockets leaving their pod
+    case 8: {   // a pair of rockets leaving their pod: each motor roars for its short
+                // burn as it leaves, so the launch holds over the engine
         Synth s(kRate, 1.0);
         for (double at : {0.0, 0.07}) {
             s.Add(s.Shaped(0.05, Pass::High, 1200), at, 0.8, Decay(0.01));
             s.Add(s.Tone(0.6, Sweep(900, 300, 0.5)), at, 0.15, Decay(0.2));
-            s.Add(s.Shaped(0.7, Pass::Band, 1800, 0.6), at, 0.8, Decay(0.18, 0.01));
+            s.Add(s.Shaped(0.8, Pass::Band, 1800, 0.6), at, 0.8, Hold(0.01, 0.3, 0.15));
+            s.Add(s.Shaped(0.8, Pass::Low, 600), at, 0.5, Hold(0.01, 0.25, 0.15));
         }
         return s.Out();
     }
@@ -398,10 +415,11 @@ Signal Effect(int n) {
               [growl](double t) { return 0.6 + 0.4 * std::sin(kTwoPi * growl * t); });
         return s.Out();
     }
-    case 29: {   // a missile launched at us: a fast two-tone warble
+    case 29: {   // a missile launched at us: a fast two-tone warble in bursts (the gaps
+                 // leave a call-out said over it clear)
         Synth s(kRate, 1.0);
         s.Add(s.Tone(1.0, [](double t) { return std::fmod(t * 8, 1.0) < 0.5 ? 1200.0 : 1600.0; }, {1.0, 0.2}), 0,
-              1.0, Hold(0.005, 0.9, 0.02));
+              1.0, [](double t) { return Hold(0.005, 0.9, 0.02)(t) * Beeps(4, 0.5)(t); });
         return s.Out();
     }
     case 30:     // a radar has locked on: rapid beeps
@@ -467,8 +485,13 @@ Signal Effect(int n) {
 
 // How loud each effect is against the others: the peak of its file. The
 // engine is a bed under everything else: the speech stands clear of it, the
-// weapons and blasts over it, and the steady weapon tones stay under the
-// speech they would otherwise cover.
+// weapons and blasts over it. The steady weapon tones stay well under the
+// speech they would otherwise cover, and the radar warnings a little under
+// it, so a call-out and the warning under it are both made out; each still
+// stands out of the engine, being a tone. The engine loops play at the
+// demo's engine volume (about half), the rotor above it as the collective
+// rises, so they are made the louder; the rotor's blade slap carries most of
+// the bed, so the bed follows the collective.
 double Peak(int n) {
     switch (n) {
     case 6: case 19: case 3: case 4: case 5: case 21: case 23: case 25: return 0.95;
@@ -476,13 +499,13 @@ double Peak(int n) {
     case 11: case 12: case 13: return 0.8;
     case 0: case 1: case 2: case 14: case 20: case 34: case 37: return 0.6;
     case 17: case 22: case 24: case 26: return 0.5;
-    case 29: return 0.45;
-    case 30: case 31: return 0.25;
-    case 32: return 0.3;
-    case 35: return 0.16;
-    case 27: case 28: return 0.12;
-    case 18: return 0.08;
-    case 38: return 0.05;
+    case 32: return 0.6;
+    case 35: return 0.18;
+    case 30: case 31: return 0.08;
+    case 38: return 0.08;
+    case 29: return 0.11;
+    case 27: case 28: return 0.038;
+    case 18: return 0.025;
     default: return 0.5;
     }
 }

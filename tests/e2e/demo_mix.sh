@@ -8,7 +8,14 @@
 #   site is gone: the effects are quiet from 30 s after the last Hellfire;
 # - engines switched off on the pad at speed: the turbines wind down, no
 #   0.1 s of their band more than 3 dB below the one before;
-# - no spoken message breaks off: the last 50 ms of every speech file are quiet.
+# - no spoken message breaks off: the last 50 ms of every speech file are quiet;
+# - CAMP001: the steady Hellfire tone stands at least 10 dB under every spoken
+#   message over it, and the radar warnings at least 3 dB under the messages
+#   said over them (a tone and a call-out are both made out);
+# - each launch of the player's gun and rockets (CAMP002, rockets, 90 %
+#   collective) stands at least 6 dB over the engine in its first 0.6 s, over
+#   the whole band and over the speech band;
+# - the engine at 90 % collective is at least 2.5 dB louder than at 30 %.
 # Sanitizer build: not run (the mixer and the warning's end are reached there by the unit and mission tests)
 # Usage: demo_mix.sh <bin-dir> <source-dir>
 set -u
@@ -18,15 +25,22 @@ command -v python3 > /dev/null || { echo "demo mix: skipped: no python3"; exit 7
 bands="$src/tests/e2e/tools/mixbands.py"
 
 # solo <name> <engine> <effects> <speech> <mission> <script> [kn options...]:
-# the flight with those [SOUND] volumes, its mix in $name.wav.
+# the flight with those [SOUND] volumes ("demo": the demo's own), and the
+# settings in $more ("Key=value ..."), its mix in $name.wav.
+more=
 solo() {
-    local name=$1 engine=$2 effects=$3 speech=$4 mission=$5 script=$6
+    local name=$1 engine=$2 effects=$3 speech=$4 mission=$5 script=$6 key value
     shift 6
     rm -rf "$work/$name"
     cp -r "$work/demo" "$work/$name"
-    sed -i "s/^EngineVolume=.*/EngineVolume=$engine/; s/^SFXVolume=.*/SFXVolume=$effects/;
-            s/^SpeechVolume=.*/SpeechVolume=$speech/" "$work/$name/bin/zq.ini"
-    KN_INPUT="$script" KN_AUDIO="$work/$name.wav" "$bin/kn" --tree "$work/$name" --mission "$mission" "$@" \
+    for key in EngineVolume=$engine SFXVolume=$effects SpeechVolume=$speech $more; do
+        value=${key#*=}
+        key=${key%%=*}
+        [ "$value" = demo ] && continue
+        grep -q "^$key=" "$work/$name/bin/zq.ini" || fail "$name: no $key in the settings"
+        sed -i "s/^$key=.*/$key=$value/" "$work/$name/bin/zq.ini"
+    done
+    KN_INPUT="$script" KN_AUDIO="$work/$name.wav" timeout 300 "$bin/kn" --tree "$work/$name" --mission "$mission" "$@" \
         > "$work/$name.out" 2>&1
     local rc=$?
     rm -rf "${work:?}/$name"
@@ -34,9 +48,11 @@ solo() {
 }
 
 # ---------------------------------------------------------------- speech over the engine
-# CAMP001 as missions.sh flies it, to the first Hellfires: engines on, lift
+# CAMP001 as missions.sh flies it, past the first Hellfires: engines on, lift
 # off at 20 s, the autopilot across the line (the co-pilot calls it), the
-# TADS and the sight stepping over the targets (he calls them).
+# TADS and the sight stepping over the targets (he calls them; the Hellfire
+# tone sounds from then on), on until radars track the helicopter and a
+# missile comes (from about 170 s: the warnings, the co-pilot's calls).
 route="$work/route.kin"
 {
     echo "frame 10 key tap E"
@@ -53,15 +69,57 @@ camp1="$work/camp1.kin"
     cat "$route"
     echo "frame 2300 key tap F3"
     for f in 2400 2480 2560; do echo "frame $f key tap Tab"; echo "+2 key tap Enter"; done
-    echo "frame 3000 quit"
+    echo "frame 4200 quit"
 } > "$camp1"
 solo speech1 0 0 127 CAMP001 "$camp1"
-solo engine1 127 0 0 CAMP001 "$camp1"
+solo engine1 demo 0 0 CAMP001 "$camp1"
+# The tones alone: no general channels, so only the weapon and warning tones.
+more="NumberChannels=6" solo tones1 0 127 0 CAMP001 "$camp1"
 python3 "$bands" margin "$work/speech1.wav" "$work/engine1.wav" 20 > "$work/margin.txt" ||
     fail "the CAMP001 mixes cannot be measured"
 [ "$(wc -l < "$work/margin.txt")" -ge 3 ] || fail "CAMP001: fewer than 3 messages in flight: $(cat "$work/margin.txt")"
 awk '$3 < 3 { bad = 1 } END { exit bad }' "$work/margin.txt" ||
     fail "CAMP001: spoken messages (from, to, dB over the engine) under the engine: $(tr '\n' ';' < "$work/margin.txt")"
+
+# ---------------------------------------------------------------- tones under speech
+# The Hellfire tone alone until 170 s, the radar warnings over it after.
+python3 "$bands" margin "$work/speech1.wav" "$work/tones1.wav" 20 > "$work/tones.txt" ||
+    fail "the CAMP001 tones cannot be measured"
+tones=$(tr '\n' ';' < "$work/tones.txt")
+awk '$1 < 170 && $3 < 139 { n++ } END { exit n < 3 }' "$work/tones.txt" ||
+    fail "CAMP001: fewer than 3 messages over the Hellfire tone: $tones"
+loud=$(python3 "$bands" quiet "$work/tones1.wav" 172 200)
+awk -v l="$loud" 'BEGIN { exit !(l > -40) }' || fail "CAMP001: no radar warning after 170 s ($loud dB)"
+awk '$1 < 170 && $3 < 10 { bad = 1 } END { exit bad }' "$work/tones.txt" ||
+    fail "CAMP001: the Hellfire tone less than 10 dB under speech (from, to, dB over the tones): $tones"
+awk '$3 < 3 { bad = 1 } END { exit bad }' "$work/tones.txt" ||
+    fail "CAMP001: tones less than 3 dB under speech (from, to, dB over the tones): $tones"
+
+# ---------------------------------------------------------------- weapons over the engine
+# CAMP002 with rockets: armed and the rockets selected on the pad, engines on,
+# 90 % collective at 20 s, a burst of the gun at 24 s, then three rocket
+# launches 4 s apart. The launches alone (the tones off) against the engine.
+printf '%s\n' "frame 10 key tap E" "frame 40 key tap M" "frame 44 key tap W" "frame 48 key tap W" \
+    "frame 52 key tap W" "frame 400 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 480 key down Space" \
+    "frame 500 key up Space" "frame 560 key tap Enter" "frame 640 key tap Enter" "frame 720 key tap Enter" \
+    "frame 800 quit" > "$work/fire.kin"
+more="WeaponSFXOn=0" solo fire 0 127 0 CAMP002 "$work/fire.kin" --loadout 7
+solo fireengine demo 0 0 CAMP002 "$work/fire.kin" --loadout 7
+python3 "$bands" onsets "$work/fire.wav" "$work/fireengine.wav" 20 0.6 > "$work/fire.txt" ||
+    fail "the CAMP002 launches cannot be measured"
+[ "$(wc -l < "$work/fire.txt")" -ge 4 ] || fail "CAMP002: fewer than 4 launches heard: $(tr '\n' ';' < "$work/fire.txt")"
+awk '$2 < 6 || $3 < 6 { bad = 1 } END { exit bad }' "$work/fire.txt" ||
+    fail "CAMP002: launches (at, dB over the engine, in the speech band) not clear of it: $(tr '\n' ';' < "$work/fire.txt")"
+
+# ---------------------------------------------------------------- the collective heard
+# On the pad at 30 % collective from 16 s, lifting off at 90 % from 23 s.
+printf '%s\n' "frame 10 key tap E" "frame 300 key down LCtrl" "+1 key tap 3" "+1 key up LCtrl" \
+    "frame 440 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 600 quit" > "$work/lever.kin"
+solo lever demo 0 0 CAMP001 "$work/lever.kin"
+python3 "$bands" steps "$work/lever.wav" 17 28 20 10000 > "$work/lever.txt" || fail "the engine mix cannot be measured"
+awk '$1 >= 17 && $1 < 20.5 { lo += 10 ^ ($2 / 10); nl++ } $1 >= 24.5 { hi += 10 ^ ($2 / 10); nh++ }
+     END { d = 10 * log(hi / nh / (lo / nl)) / log(10); print d; exit !(d >= 2.5) }' "$work/lever.txt" > "$work/lever.db" ||
+    fail "the engine at 90 % collective only $(cat "$work/lever.db") dB louder than at 30 %"
 
 # ---------------------------------------------------------------- the warning ends
 # CAMP003 as the README flies it: at the attack position the radar's
@@ -98,7 +156,7 @@ awk -v l="$loud" 'BEGIN { exit !(l > -40) }' || fail "CAMP003: no warning while 
 # Engines on, at speed after 25 s, off at 30 s: the turbines' band
 # (2.5-7.5 kHz) falls smoothly over the next seconds.
 printf 'frame 10 key tap E\nframe 600 key tap E\nframe 700 quit\n' > "$work/off.kin"
-solo off 127 0 0 CAMP001 "$work/off.kin"
+solo off demo 0 0 CAMP001 "$work/off.kin"
 python3 "$bands" steps "$work/off.wav" 25 34 2500 7500 > "$work/off.txt" || fail "the engine mix cannot be measured"
 awk 'NR > 1 && p - $2 > 3 { bad = 1 } { p = $2 } NR == 1 { a = $2 }
      END { exit bad || !(a - p > 10) }' "$work/off.txt" ||

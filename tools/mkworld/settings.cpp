@@ -75,8 +75,11 @@ std::vector<Key> PathKeys(size_t count) {
 // The sections each build reads from its own file, after [Init] and [Path].
 std::vector<Section> OwnSections() {
     return {
+        // The engine's master volume sits at half: the rotor's loudness
+        // follows the collective up to full volume, so at full volume it
+        // would stop rising at half collective.
         {"SOUND",
-         {{"NumberChannels", 16}, {"EngineVolume", 127}, {"SFXVolume", 127}, {"SpeechVolume", 127},
+         {{"NumberChannels", 16}, {"EngineVolume", 60}, {"SFXVolume", 127}, {"SpeechVolume", 127},
           {"WeaponSFXOn", 1}, {"EngineSFXOn", 1}, {"SFXOn", 1}, {"SpeechOn", 1}, {"CPGSpeechOn", 1},
           {"BettySpeechOn", 1}, {"RadioSpeechOn", 1}, {"TextSpeechOn", 1}}},
         {"DYNAMICS",

@@ -11,6 +11,12 @@ mixbands.py steps MIX.wav FROM TO LO HI
     second FROM to TO, one line each: the second and the level
 mixbands.py quiet MIX.wav FROM TO
     the loudest 0.1 s between seconds FROM and TO, in dB of full scale
+mixbands.py onsets SOUND.wav BED.wav FROM SECONDS
+    each sound of SOUND.wav from second FROM on that starts after 0.3 s of
+    quiet: its start in seconds and how far, in dB, its first SECONDS stand
+    above BED.wav over the same time, over the whole band and over the speech
+    band (500-4000 Hz), in the ear that hears it better (a sound from one
+    side is heard over the engine in that ear)
 """
 import math
 import sys
@@ -21,6 +27,20 @@ import mixstats
 def read(path):
     rate, samples = mixstats.read(path)
     return rate, Mono(samples)
+
+
+class Side:
+    """One channel of the mix, of full scale 1, converted as sliced."""
+
+    def __init__(self, samples, channel):
+        self.samples, self.channel = samples, channel
+
+    def __len__(self):
+        return len(self.samples) // 2
+
+    def __getitem__(self, s):
+        a = self.samples[2 * (s.start or 0) + self.channel:2 * (len(self) if s.stop is None else s.stop):2]
+        return [x / 32768.0 for x in a]
 
 
 class Mono:
@@ -99,6 +119,34 @@ def main():
             b = windows(band(bed[f:t], rate, 500, 4000), rate)[skip:]
             print("%.1f %.1f %.1f" % (start / rate + i / 10, start / rate + end / 10, db(sum(s)) - db(sum(b))))
             i = j
+    elif len(a) == 6 and a[1] == "onsets":
+        rate, both = mixstats.read(a[2])
+        _, beds = mixstats.read(a[3])
+        start = int(float(a[4]) * rate)
+        n10, span = rate // 10, max(1, int(round(float(a[5]) * 10)))
+        ears = []
+        for c in (0, 1):
+            sound, bed = Side(both, c), Side(beds, c)
+            n = min(len(sound), len(bed))
+            ears.append((sound[start:n], bed[start:n]))
+        heard = [a + b for a, b in zip(*(windows(s, rate) for s, _ in ears))]
+        quiet = 3
+        for i, e in enumerate(heard):
+            if e < 1e-6:
+                quiet += 1
+                continue
+            if quiet >= 3 and i + span <= len(heard):
+                # Filtered from 0.1 s before, so the filters have settled.
+                f, t = max(0, (i - 1) * n10), (i + span) * n10
+                skip = i - max(0, i - 1)
+                full = speech = -1000
+                for sound, bed in ears:
+                    full = max(full, db(sum(windows(sound[i * n10:t], rate))) - db(sum(windows(bed[i * n10:t], rate))))
+                    s = windows(band(sound[f:t], rate, 500, 4000), rate)[skip:]
+                    b = windows(band(bed[f:t], rate, 500, 4000), rate)[skip:]
+                    speech = max(speech, db(sum(s)) - db(sum(b)))
+                print("%.1f %.1f %.1f" % (start / rate + i / 10, full, speech))
+            quiet = 0
     elif len(a) == 7 and a[1] == "steps":
         rate, xs = read(a[2])
         f, t = int(float(a[3]) * rate), int(float(a[4]) * rate)

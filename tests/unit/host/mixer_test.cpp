@@ -185,19 +185,25 @@ double LevelDb(const std::vector<int16_t>& out, size_t from, size_t n, double hz
 
 // A pure tone played at a voice's own rate comes out of the mix as that tone
 // alone: the mirror images a slower voice makes up to the mix rate's limit
-// (rate - hz, rate + hz, 2 rate - hz, ...) stay 60 dB below it.
+// (rate - hz, rate + hz, 2 rate - hz, ...) stay 60 dB below it. The low rates
+// are the rotor's as it spins up (9100 Hz at full speed, 455 Hz at 5 %): there
+// every image up to the mix rate's limit is heard.
 TEST(MixerResampling, APureToneHasNoImages) {
     const struct {
         uint32_t rate;
         double hz;
-    } cases[] = {{11025, 1000}, {11025, 3000}, {9100, 700}, {9950, 2500}, {16000, 5000}};
+    } cases[] = {{11025, 1000}, {11025, 3000}, {9100, 700},  {9950, 2500}, {16000, 5000}, {91, 10},
+                 {182, 40},     {273, 60},     {455, 50},    {455, 150},   {910, 110},   {910, 300},
+                 {1365, 450},   {2275, 700},   {4550, 1500}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate << " Hz");
         const std::vector<uint8_t> wave = Wave(c.hz, 16000, false, c.rate);
         detail::Mixer m;
         Play(m, 0, wave, 64, 0, c.rate);
-        const std::vector<int16_t> out = Mix(m, kMixRate);
-        const size_t from = 2000, n = 16384;
+        // Measured once the voice is heard in full: after its lag and fade-in.
+        const size_t n = 16384,
+                     from = 2000 + (detail::Resampler::kLag + detail::Resampler::kRampFrames) * kMixRate / c.rate;
+        const std::vector<int16_t> out = Mix(m, from + n);
         const double tone = LevelDb(out, from, n, c.hz);
         EXPECT_GT(tone, -8);   // 16000 is -6 dB: the tone passes whole
         for (int k = 1; k * static_cast<double>(c.rate) - c.hz < kMixRate / 2.0; ++k)

@@ -94,7 +94,7 @@ const Setting kOwnSettings[] = {
     {"Path", "Terrain", "..\\data\\terrain"},        {"Path", "Sfx", "..\\data\\sfx"},
     {"Path", "Speech", "..\\data\\speech"},          {"Path", "Tutorial", "..\\data\\tutorial"},
     {"Path", "System", "..\\data\\system"},          {"Path", "Recorder", "..\\data\\record"},
-    {"SOUND", "NumberChannels", "16"},  {"SOUND", "EngineVolume", "127"},   {"SOUND", "SFXVolume", "127"},
+    {"SOUND", "NumberChannels", "16"},  {"SOUND", "EngineVolume", "60"},   {"SOUND", "SFXVolume", "127"},
     {"SOUND", "SpeechVolume", "127"},   {"SOUND", "WeaponSFXOn", "1"},      {"SOUND", "EngineSFXOn", "1"},
     {"SOUND", "SFXOn", "1"},            {"SOUND", "SpeechOn", "1"},         {"SOUND", "CPGSpeechOn", "1"},
     {"SOUND", "BettySpeechOn", "1"},    {"SOUND", "RadioSpeechOn", "1"},    {"SOUND", "TextSpeechOn", "1"},
