@@ -2,8 +2,9 @@
 # Finds a text written in a bitmap font in a rectangle of a dumped 8-bit
 # frame: a place where every pixel of the text's glyphs has one colour of the
 # display greens (240, 246..255) and most other pixels of the text's box do
-# not. Prints the first such place's x and y, or "none".
-# Usage: findtext.py FRAME.bmp FONT.fnt TEXT X0 Y0 X1 Y1
+# not; with COLOUR given, pixels of that palette entry instead. Prints the
+# first such place's x and y, or "none".
+# Usage: findtext.py FRAME.bmp FONT.fnt TEXT X0 Y0 X1 Y1 [COLOUR]
 import struct
 import sys
 
@@ -45,6 +46,8 @@ if not ink:
 
 
 def green(c):
+    if len(sys.argv) > 8:
+        return c == int(sys.argv[8])
     return c == 240 or c >= 246
 
 
