@@ -423,21 +423,33 @@ std::string Gclut() {
 
 // The night-vision palettes, 8-bit colours: the world palette's brightness
 // as image-intensifier green, a little warmer over the desert. The tube's
-// gain spreads the dark and middle shades (6-bit brightness 4..40)
-// over its whole range, as a sight that amplifies the night does: the ground
-// keeps its contrast instead of turning one even green, and only the
-// brightest colours meet at full brightness. Only entries 0..223 are shown;
-// the rest keep the world palette.
+// gain spreads the dark and middle shades (6-bit brightness 4..40) over its
+// range, as a sight that amplifies the night does: the ground keeps its
+// contrast instead of turning one even green. The range tops out at a middle
+// green, well below the helmet symbology's full green, so the symbols read
+// over sky and ground alike. Two entries are the cockpit's: 208 holds the
+// needles (drawn there while night vision is on) in their daylight colour,
+// and white stays white for the boxes' texts and buttons. Only entries
+// 0..223 are shown; the rest keep the world palette.
 std::string NightPalette(bool desert) {
     const std::vector<uint8_t> pal = WorldPalette6();
     std::string out(3 * 256, '\0');
-    constexpr int kDark = 4, kBright = 40;
+    constexpr int kDark = 4, kBright = 40;   // 6-bit brightness
+    constexpr int kGlow = 16, kTop = 120;    // 8-bit green: dark stays dark but never black, the tube's glow
+    constexpr int kNeedles = 208;
     for (int i = 0; i < 256; ++i) {
         const int lum = (30 * pal[3 * i] + 59 * pal[3 * i + 1] + 11 * pal[3 * i + 2]) / 100;
-        // Dark stays dark but never black: the tube's glow.
-        const int g = 24 + std::clamp((lum - kDark) * (255 - 24) / (kBright - kDark), 0, 255 - 24);
-        const int rgb[3] = {g * (desert ? 40 : 28) / 100, g, g * (desert ? 18 : 30) / 100};
-        for (int k = 0; k < 3; ++k) out[3 * i + k] = static_cast<char>(i < 224 ? rgb[k] : pal[3 * i + k] << 2);
+        const int g = kGlow + std::clamp((lum - kDark) * (kTop - kGlow) / (kBright - kDark), 0, kTop - kGlow);
+        int rgb[3] = {g * (desert ? 40 : 28) / 100, g, g * (desert ? 18 : 30) / 100};
+        if (i >= 224) {
+            for (int k = 0; k < 3; ++k) rgb[k] = pal[3 * i + k] << 2;
+        } else if (i == kNeedles) {
+            for (int k = 0; k < 3; ++k) rgb[k] = pal[3 * kPalCockpitSky + k] << 2;
+        } else if (i == kPalWhite) {
+            rgb[0] = rgb[2] = 232;
+            rgb[1] = 252;
+        }
+        for (int k = 0; k < 3; ++k) out[3 * i + k] = static_cast<char>(rgb[k]);
     }
     return out;
 }
