@@ -77,6 +77,7 @@ ObjectPlacement BuildInanimateObject(InanimateSlot* slot, IffChunk* c, int32_t n
     slot->appearance = appear_Create(c, n, "IGOB", LegoPreloadedForm(LEGO_FORM_APPR), &p, nullptr);
     slot->damage = damg_Create(c, n, "IGOB", LegoPreloadedForm(LEGO_FORM_DAMG), nullptr);
     PlaceOnMap(&p, 0);
+    appear_Place(slot->appearance, p.orientation, p.position);
     return p;
 }
 
@@ -91,6 +92,8 @@ ObjectPlacement BuildStationaryObject(StationarySlot* slot, IffChunk* c, int32_t
     slot->detection = gobjdtct_Create(c, n, "SGOB", LegoPreloadedForm(LEGO_FORM_GOBJDTCT), nullptr);
     PlaceOnMap(&p, 0);
     RestOnGround(&p);
+    // The model was loaded at the record's place; nothing moves it later.
+    appear_Place(slot->appearance, p.orientation, p.position);
     return p;
 }
 

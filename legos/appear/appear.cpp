@@ -503,6 +503,10 @@ void appear_Update(AppearanceSlot* slot) {
     }
 }
 
+void appear_Place(AppearanceSlot* slot, const FixAngles& orientation, FixVector position) {
+    if (slot && slot->renderObject) Pose(slot->renderObject, orientation, position);
+}
+
 void appear_AimTurret(WorldObject* o) {
     AppearanceSlot* slot = Object_GetAppearance(o);
     if (!slot || !slot->children) return;

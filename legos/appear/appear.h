@@ -60,6 +60,10 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
                  const ObjectPlacement* placement);
 // Poses the render object and its child nodes at the owner.
 void appear_Update(AppearanceSlot* slot);
+// Stands the main render object at its final place once: the stationary
+// kinds, which the per-frame update does not move, after their build has
+// set their height and attitude.
+void appear_Place(AppearanceSlot* slot, const FixAngles& orientation, FixVector position);
 // Releases the slot, its nodes and render objects without any effect.
 void appear_Free(AppearanceSlot* slot);
 // The owner's destruction: wreck, debris, effects; frees the slot.

@@ -423,21 +423,38 @@ std::string Gclut() {
 
 // The night-vision palettes, 8-bit colours: the world palette's brightness
 // as image-intensifier green, a little warmer over the desert. The tube's
-// gain spreads the dark and middle shades (6-bit brightness 4..40)
-// over its whole range, as a sight that amplifies the night does: the ground
-// keeps its contrast instead of turning one even green, and only the
-// brightest colours meet at full brightness. Only entries 0..223 are shown;
-// the rest keep the world palette.
+// gain is steepest over the middle shades where the landscape lies (6-bit
+// brightness 22..38), as a sight that amplifies the night does: the ground
+// keeps its contrast instead of turning one even green; darker shades keep
+// a dim glow, brighter ones meet at the top. The top is a middle green, well
+// below the helmet symbology's full green, so the symbols read over sky and
+// ground alike. Two entries are the cockpit's: 208 holds the
+// needles (drawn there while night vision is on) in their daylight colour,
+// and white stays white for the boxes' texts and buttons. Only entries
+// 0..223 are shown; the rest keep the world palette.
 std::string NightPalette(bool desert) {
     const std::vector<uint8_t> pal = WorldPalette6();
     std::string out(3 * 256, '\0');
-    constexpr int kDark = 4, kBright = 40;
+    // 6-bit brightness to 8-bit green: from the dark end (dark stays dark
+    // but never black, the tube's glow) to the knee, then steeply to the top.
+    constexpr int kDark = 4, kKnee = 22, kBright = 38;
+    constexpr int kGlow = 16, kKneeGreen = 36, kTop = 140;
+    constexpr int kNeedles = 208;
     for (int i = 0; i < 256; ++i) {
         const int lum = (30 * pal[3 * i] + 59 * pal[3 * i + 1] + 11 * pal[3 * i + 2]) / 100;
-        // Dark stays dark but never black: the tube's glow.
-        const int g = 24 + std::clamp((lum - kDark) * (255 - 24) / (kBright - kDark), 0, 255 - 24);
-        const int rgb[3] = {g * (desert ? 40 : 28) / 100, g, g * (desert ? 18 : 30) / 100};
-        for (int k = 0; k < 3; ++k) out[3 * i + k] = static_cast<char>(i < 224 ? rgb[k] : pal[3 * i + k] << 2);
+        const int g = lum <= kKnee
+                          ? kGlow + std::max(lum - kDark, 0) * (kKneeGreen - kGlow) / (kKnee - kDark)
+                          : kKneeGreen + (std::min(lum, kBright) - kKnee) * (kTop - kKneeGreen) / (kBright - kKnee);
+        int rgb[3] = {g * (desert ? 40 : 28) / 100, g, g * (desert ? 18 : 30) / 100};
+        if (i >= 224) {
+            for (int k = 0; k < 3; ++k) rgb[k] = pal[3 * i + k] << 2;
+        } else if (i == kNeedles) {
+            for (int k = 0; k < 3; ++k) rgb[k] = pal[3 * kPalCockpitSky + k] << 2;
+        } else if (i == kPalWhite) {
+            rgb[0] = rgb[2] = 232;
+            rgb[1] = 252;
+        }
+        for (int k = 0; k < 3; ++k) out[3 * i + k] = static_cast<char>(rgb[k]);
     }
     return out;
 }

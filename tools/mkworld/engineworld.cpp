@@ -4,19 +4,22 @@
 #include <array>
 
 #include "engine/oa/iff/texwriters.h"
+#include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
 namespace {
 
-// Every colour moved towards (r, g, b) by `share` / 256, matched back.
+// Every colour moved towards (r, g, b) by `share` / 256, matched back; the
+// world's colours stay among the world's.
 std::array<uint8_t, 256> Blend(const uint8_t* pal, int r, int g, int b, int share) {
     std::array<uint8_t, 256> row{};
     for (int c = 0; c < 256; ++c) {
         const uint8_t* p = pal + 3 * c;
+        const bool world = kWorldColours.Has(c);
         row[c] = NearestColour(pal, p[0] + (r - p[0]) * share / 256, p[1] + (g - p[1]) * share / 256,
-                               p[2] + (b - p[2]) * share / 256);
+                               p[2] + (b - p[2]) * share / 256, world ? kWorldColours : ColourRange{});
     }
     return row;
 }

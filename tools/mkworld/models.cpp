@@ -28,7 +28,7 @@ public:
     Painter() : pal_(WorldPalette8()) {}
 
     // A flat colour: filter rows 0..3 are tints, so flat faces use 4 and up.
-    uint8_t Flat(Rgb c) const { return std::max<uint8_t>(NearestColour(pal_.data(), c.r, c.g, c.b), 4); }
+    uint8_t Flat(Rgb c) const { return NearestColour(pal_.data(), c.r, c.g, c.b, kWorldFlatColours); }
 
     // A texture of two colours in blotches (camouflage) or fine grain: never
     // texel 0, which the lit fills leave transparent.
@@ -46,9 +46,9 @@ public:
                 const bool spot = cells[static_cast<size_t>((y / blotch) * (w / blotch + 1) + x / blotch)] != 0;
                 const Rgb c = spot ? spots : base;
                 const int grain = static_cast<int>(next() % 17) - 8;
-                const uint8_t v = NearestColour(pal_.data(), std::clamp(c.r + grain, 0, 255),
-                                                std::clamp(c.g + grain, 0, 255), std::clamp(c.b + grain, 0, 255));
-                t[static_cast<size_t>(y) * w + x] = std::max<uint8_t>(v, 1);
+                t[static_cast<size_t>(y) * w + x] =
+                    NearestColour(pal_.data(), std::clamp(c.r + grain, 0, 255), std::clamp(c.g + grain, 0, 255),
+                                  std::clamp(c.b + grain, 0, 255), kWorldColours);
             }
         return t;
     }
@@ -339,7 +339,9 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
                 const uint8_t* a = pal + 3 * bg;
                 const uint8_t* s = pal + 3 * g;
                 auto mix = [w](int back, int front) { return (back * (256 - w) + front * w) / 256; };
-                table.U8(NearestColour(pal, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2])));
+                const bool world = kWorldColours.Has(bg);
+                table.U8(NearestColour(pal, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2]),
+                                       world ? kWorldColours : ColourRange{}));
             }
             mdf.Add(tableName(g), table);
         }

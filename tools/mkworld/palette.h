@@ -5,7 +5,8 @@
 //   0..15     greys, black to white
 //   16..191   eleven ramps of sixteen shades, one per ground hue
 //   192..207  the cockpit panel's colours (night vision keeps them in daylight)
-//   208..223  a last ground ramp
+//   208..223  a last ramp, which the world does not draw in: the fade leaves
+//             these entries (night vision's needle colour is 208)
 //   224..235  sky blues, horizon to zenith, and 236..239 the clouds' shades,
 //             shadowed underside to lit top (a mission's sky palette replaces
 //             them; the dusk fade darkens them with the sky)
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/oa/iff/texwriters.h"
 
 namespace mkworld {
 
@@ -29,6 +32,14 @@ constexpr uint8_t kPalSlot243 = 243;
 constexpr uint8_t kPalShadeGreen = 244;  // the dark green text shade
 constexpr uint8_t kPalDarkRed = 245;
 constexpr int kGroundFirst = 16;
+// What the world (terrain, models, effects) draws in: the greys and the
+// ground ramps, the entries the dusk fade darkens and night vision turns
+// green. Never 0 (transparent in textures and bitmaps), nor the panel's, the
+// sky's or the cockpit's entries; nor white, the screen's fixed white, which
+// night vision keeps white for the boxes' texts.
+constexpr ColourRange kWorldColours{1, 191, kPalWhite};
+// Flat faces: filter rows 0..3 are tints, so flat colours are 4 and up.
+constexpr ColourRange kWorldFlatColours{4, 191, kPalWhite};
 constexpr int kGroundRamps = 13;
 // The cockpit panel's colours: the attitude indicator's sky (also the
 // needles) and ground at the ends, the panel's greys between.

@@ -6,6 +6,7 @@
 
 #include "engine/oa/iff/texwriters.h"
 #include "tools/mkworld/models.h"
+#include "tools/mkworld/palette.h"
 
 namespace mkworld {
 
@@ -54,8 +55,8 @@ class Painter {
 public:
     explicit Painter(const uint8_t* palette) : palette_(palette) {}
     uint8_t Colour(Rgb c) const {
-        const uint8_t i = NearestColour(palette_, static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b));
-        return i ? i : 1;
+        return NearestColour(palette_, static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b),
+                             kWorldColours);
     }
 
     // shade(x, y) gives 0 for a transparent pixel, else a ramp position 0..1

@@ -121,7 +121,7 @@ std::vector<ProfileSection> IniSections() {
 
 bool WriteTerrain(const Tree& tree, std::string* error) {
     const std::vector<uint8_t> palette = WorldPalette8();
-    const std::vector<uint8_t> yuv = BuildYuvToIndexTable(palette.data());
+    const std::vector<uint8_t> yuv = BuildYuvToIndexTable(palette.data(), kWorldColours);
     MdfWriter mdf;
     AddYuvTableChunk(mdf, yuv);
     for (DemoGround g : kDemoGrounds) {
@@ -130,7 +130,8 @@ bool WriteTerrain(const Tree& tree, std::string* error) {
     }
     std::vector<std::array<uint8_t, 256>> haze;
     for (int i = 0; i < kHazeTables; ++i)
-        haze.push_back(MakeHazeTable(palette.data(), kHazeR, kHazeG, kHazeB, i * kFullestHaze / (kHazeTables - 1)));
+        haze.push_back(MakeHazeTable(palette.data(), kHazeR, kHazeG, kHazeB, i * kFullestHaze / (kHazeTables - 1),
+                                     kWorldColours));
     AddHazeTables(mdf, kHazeChunkBase, haze);
     mdf.Add(kDitherChunk, DitherChunk(MakeDitherTables()));
     mdf.Add("VFXFILTR", FilterTablesChunk(palette.data()));

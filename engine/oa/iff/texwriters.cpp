@@ -86,10 +86,12 @@ std::string NumberedName(const char* base, int i) {
 
 }  // namespace
 
-uint8_t NearestColour(const uint8_t* palette, int r, int g, int b) {
-    int best = 0;
+uint8_t NearestColour(const uint8_t* palette, int r, int g, int b, ColourRange range) {
+    const int first = std::clamp(range.first, 0, 255), last = std::clamp(range.last, first, 255);
+    int best = first;
     long bestD = -1;
-    for (int i = 0; i < 256; ++i) {
+    for (int i = first; i <= last; ++i) {
+        if (i == range.except && first < last) continue;
         const long dr = palette[3 * i] - r, dg = palette[3 * i + 1] - g, db = palette[3 * i + 2] - b;
         const long d = dr * dr + dg * dg + db * db;
         if (bestD < 0 || d < bestD) {
@@ -116,14 +118,14 @@ void YuvToRgb(int y, int u, int v, int* r, int* g, int* b) {
     *b = Clamp255(bb);
 }
 
-std::vector<uint8_t> BuildYuvToIndexTable(const uint8_t* palette) {
+std::vector<uint8_t> BuildYuvToIndexTable(const uint8_t* palette, ColourRange range) {
     std::vector<uint8_t> table(65536);
     for (int yi = 0; yi < 64; ++yi)
         for (int ui = 0; ui < 64; ++ui)
             for (int vi = 0; vi < 16; ++vi) {
                 int r, g, b;
                 YuvToRgb(yi * 4 + 2, ui * 4 + 2, vi * 16 + 8, &r, &g, &b);
-                table[yi * 1024 + ui * 16 + vi] = NearestColour(palette, r, g, b);
+                table[yi * 1024 + ui * 16 + vi] = NearestColour(palette, r, g, b, range);
             }
     return table;
 }
@@ -226,12 +228,14 @@ void AddTextureChunks(MdfWriter& mdf, const char* key, const uint8_t* rgb256, co
 
 void AddYuvTableChunk(MdfWriter& mdf, const std::vector<uint8_t>& table) { mdf.Add("YUV2IDX_", table); }
 
-std::array<uint8_t, 256> MakeHazeTable(const uint8_t* palette, int hazeR, int hazeG, int hazeB, int level) {
+std::array<uint8_t, 256> MakeHazeTable(const uint8_t* palette, int hazeR, int hazeG, int hazeB, int level,
+                                       ColourRange range) {
     std::array<uint8_t, 256> t{};
     for (int i = 0; i < 256; ++i) {
         const int r = palette[3 * i], g = palette[3 * i + 1], b = palette[3 * i + 2];
+        const bool inside = range.Has(i);
         t[i] = NearestColour(palette, r + ((hazeR - r) * level) / 256, g + ((hazeG - g) * level) / 256,
-                             b + ((hazeB - b) * level) / 256);
+                             b + ((hazeB - b) * level) / 256, inside ? range : ColourRange{});
     }
     return t;
 }

@@ -11,15 +11,24 @@
 
 constexpr int kTextureEdge = 256;
 
+// The palette entries a search may answer with: first..last inclusive, less
+// `except` when it lies among them.
+struct ColourRange {
+    int first = 0;
+    int last = 255;
+    int except = -1;
+    bool Has(int i) const { return i >= first && i <= last && i != except; }
+};
+
 // Nearest palette entry by squared RGB distance (the first on ties).
-uint8_t NearestColour(const uint8_t* palette, int r, int g, int b);
+uint8_t NearestColour(const uint8_t* palette, int r, int g, int b, ColourRange range = {});
 
 // The colour space of compressed textures.
 void RgbToYuv(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v);
 void YuvToRgb(int y, int u, int v, int* r, int* g, int* b);
 // The 64 KB table the decoder maps (Y, U, V) through: each cell the palette
 // entry nearest its centre colour.
-std::vector<uint8_t> BuildYuvToIndexTable(const uint8_t* palette);
+std::vector<uint8_t> BuildYuvToIndexTable(const uint8_t* palette, ColourRange range = {});
 
 // The image box-filtered to (256 >> k) square (k = 0..7), still RGB.
 std::vector<uint8_t> DownscaleRgb(const uint8_t* rgb256, int k);
@@ -51,8 +60,10 @@ void AddTextureChunks(MdfWriter& mdf, const char* key, const uint8_t* rgb256, co
 void AddYuvTableChunk(MdfWriter& mdf, const std::vector<uint8_t>& table);
 
 // A haze table: every palette colour moved `level` / 256 of the way towards
-// the haze colour, matched back to the palette.
-std::array<uint8_t, 256> MakeHazeTable(const uint8_t* palette, int hazeR, int hazeG, int hazeB, int level);
+// the haze colour, matched back to the palette; the colours of `range` only
+// among the entries of `range`.
+std::array<uint8_t, 256> MakeHazeTable(const uint8_t* palette, int hazeR, int hazeG, int hazeB, int level,
+                                       ColourRange range = {});
 // Table i as the chunk named by `base` (8 characters) with its 7th and 8th
 // characters set to i in two decimal digits.
 void AddHazeTables(MdfWriter& mdf, const char* base, const std::vector<std::array<uint8_t, 256>>& tables);

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # Finds a text written in a bitmap font in a rectangle of a dumped 8-bit
 # frame: a place where every pixel of the text's glyphs has one colour of the
-# display greens (240, 246..255) (with "any" after the rectangle: any one
-# colour, as a box's text on the grey palette) and most other pixels of the
-# text's box do not. Prints the first such place's x and y, or "none".
-# Usage: findtext.py FRAME.bmp FONT.fnt TEXT X0 Y0 X1 Y1 [any]
+# display greens (240, 246..255) and most other pixels of the text's box do
+# not; with COLOUR given, pixels of that palette entry instead, and with "any",
+# any one colour (as a box's text on the grey palette). Prints the first such
+# place's x and y, or "none".
+# Usage: findtext.py FRAME.bmp FONT.fnt TEXT X0 Y0 X1 Y1 [COLOUR|any]
 import struct
 import sys
 
@@ -47,6 +48,8 @@ if not ink:
 
 
 def green(c):
+    if len(sys.argv) > 8 and not any_colour:
+        return c == int(sys.argv[8])
     return c == 240 or c >= 246
 
 

@@ -147,6 +147,29 @@ TEST_F(Appear, TheModelFollowsItsOwnerAndLeavesItsWreck) {
     EXPECT_TRUE(RendPub_IsObjectPinned(VFXOA::references));
 }
 
+TEST_F(Appear, AStationaryModelStandsWhereItsBuildPlacedIt) {
+    // Loaded at the record's place, below the ground the build then puts it
+    // on; the per-frame update does not move a stationary object's model.
+    owner.kind = KIND_SGOB;
+    AppearanceSlot* s = Make("TANK", "SGOB");
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->renderObject, nullptr);
+    owner.position = FixVector{5300, 6400, 2500};
+    owner.orientation.heading = 90 * kDegree;
+    appear_Update(s);
+    EXPECT_EQ(RendPub_GetObjectPosition(s->renderObject).z, 700);
+    appear_Place(s, owner.orientation, owner.position);
+    const FixVector at = RendPub_GetObjectPosition(s->renderObject);
+    EXPECT_EQ(at.x, 5300);
+    EXPECT_EQ(at.y, 6400);
+    EXPECT_EQ(at.z, 2500);
+    EXPECT_NE(RendPub_GetObjectMatrix(s->renderObject).row[0].x, kFixOne) << "turned to the heading";
+    // No model: nothing to place.
+    AppearanceSlot* none = Make("NOMD", "SGOB");
+    appear_Place(none, owner.orientation, owner.position);
+    EXPECT_EQ(none->renderObject, nullptr);
+}
+
 TEST_F(Appear, AQuietRemovalLeavesNoWreck) {
     AppearanceSlot* s = Make("TANK", "MGOB");
     owner.quietRemoval = 1;

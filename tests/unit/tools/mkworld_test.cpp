@@ -529,6 +529,26 @@ TEST_F(World, WorldPaletteHoldsTheSearchedColours) {
     EXPECT_GT(sky[zenith + 2], sky[zenith]);
 }
 
+// Night vision replaces entries 0..223 with these: the picture stays well
+// below the helmet symbology's full green, the needles' entry keeps their
+// daylight colour and white stays white for the boxes.
+TEST_F(World, NightVisionPalettesLeaveTheCockpitReadable) {
+    const std::vector<uint8_t> world = mkworld::WorldPalette8();
+    auto lum = [](const uint8_t* c) { return (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000; };
+    const uint8_t fullGreen[3] = {0, 255, 0};
+    for (const char* name : {"palette/for_pnvs.pal", "palette/des_pnvs.pal"}) {
+        std::ifstream in(name, std::ios::binary);
+        const std::vector<uint8_t> pal{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(pal.size(), 768u) << name;
+        for (int i = 0; i < 224; ++i) {
+            if (i == mkworld::kPalWhite || i == 208) continue;
+            EXPECT_LE(lum(&pal[3 * i]), lum(fullGreen) - 40) << name << " entry " << i;
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(pal[3 * 208 + k] >> 2, world[3 * mkworld::kPalCockpitSky + k] >> 2) << name;
+        EXPECT_GE(lum(&pal[3 * mkworld::kPalWhite]), 200) << name;
+    }
+}
+
 TEST_F(World, SkyPalettesGiveTheSixteenSkyColours) {
     for (int sky = 1; sky <= mkworld::kSkyPalettes; ++sky) {
         const std::string name = "sky" + std::to_string(sky) + ".pal";
@@ -773,7 +793,7 @@ TEST_F(World, EngineResourcesReadThroughTheEngineReaders) {
     cache->Init(ini.c_str(), mdf.get());
     EXPECT_EQ(cache->Compressed, 1);
     const std::vector<uint8_t> palette = mkworld::WorldPalette8();
-    const std::vector<uint8_t> yuv = BuildYuvToIndexTable(palette.data());
+    const std::vector<uint8_t> yuv = BuildYuvToIndexTable(palette.data(), mkworld::kWorldColours);
     int32_t frame = 1;
     for (DemoGround g : kDemoGrounds) {
         const std::string key = mkworld::GroundTextureKey(g);
@@ -789,6 +809,11 @@ TEST_F(World, EngineResourcesReadThroughTheEngineReaders) {
             for (int r = 0; r < slot->edge; ++r)
                 ASSERT_EQ(std::memcmp(slot->texels + r * 256, &want.expected[k][r * slot->edge], slot->edge), 0)
                     << key << " class " << k << " row " << r;
+            // Only the world's entries: those the dusk darkens and night
+            // vision turns green.
+            for (int r = 0; r < slot->edge; ++r)
+                for (int c = 0; c < slot->edge; ++c)
+                    ASSERT_TRUE(mkworld::kWorldColours.Has(slot->texels[r * 256 + c])) << key << " class " << k;
         }
     }
     cache->ReleaseAll();

@@ -1,0 +1,108 @@
+#!/bin/bash
+# The SAM site is drawn: headless runs of CAMP003 (at 320x240 and 640x480)
+# and CAMP001 that step the object view (Shift+F1) through the units, a
+# frame saved in each. Every run is made twice, the second time with the SAM
+# site's appearance entry naming no model. The frame captioned with the SAM
+# site shows the model in the middle of the picture, on the ground below the
+# horizon: there, unlike the run without it, enough pixels clearly not the
+# ground's colour.
+# Usage: sam_site.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" samsite
+
+# Shift+F1 every 20 frames from frame 30; the frames saved every 20 fall
+# between the taps.
+{
+    for i in $(seq 0 9); do
+        printf 'frame %d key down LShift\n+0 key tap F1\n+0 key up LShift\n' $((30 + 20 * i))
+    done
+    echo "frame 221 quit"
+} > "$work/cycle.kin"
+
+cp -r "$work/demo" "$work/nomodel"
+appr=$(find "$work/nomodel" -iname appr.iff | head -1)
+# The SAM site's entry names "NONE" (the wreck's name takes up the freed
+# bytes, so the entry keeps its length).
+python3 - "$appr" << 'P' || fail "the SAM site's entry was not found in appr.iff"
+import sys
+path = sys.argv[1]
+b = open(path, "rb").read()
+old = b"SAMLNCH0\0WRKVEHC0\0"
+assert b.count(old) == 1
+open(path, "wb").write(b.replace(old, b"NONE\0WRKVEHC0XXXX\0"))
+P
+
+size() {  # size TREE W H
+    sed -i "s/^XResVideoMode=.*/XResVideoMode=$2/; s/^YResVideoMode=.*/YResVideoMode=$3/" "$1/bin/zq.ini"
+}
+run() {  # run NAME TREE MISSION: frames into $work/NAME
+    mkdir -p "$work/$1"
+    KN_INPUT="$work/cycle.kin" KN_FRAMES="$work/$1" KN_FRAME_EVERY=20 timeout 120 "$bin/kn" --tree "$2" \
+        --mission "$3" --variant radar > "$work/$1.out" 2>&1
+    local rc=$?
+    [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(tail -3 "$work/$1.out")"
+}
+for mission in CAMP003 CAMP001; do
+    run "$mission-320" "$work/demo" "$mission"
+    run "$mission-320-none" "$work/nomodel" "$mission"
+done
+size "$work/demo" 640 480
+size "$work/nomodel" 640 480
+run CAMP003-640 "$work/demo" CAMP003
+run CAMP003-640-none "$work/nomodel" CAMP003
+
+python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import glob, os, struct, subprocess, sys
+work, tools = sys.argv[1], sys.argv[2]
+def frame(path):
+    b = open(path, "rb").read()
+    off = struct.unpack("<I", b[10:14])[0]
+    w, h = struct.unpack("<ii", b[18:26])
+    pal = [tuple(b[54 + 4 * i: 57 + 4 * i]) for i in range(256)]
+    stride = (w + 3) & ~3
+    rows = [b[off + (h - 1 - y) * stride: off + (h - 1 - y) * stride + w] for y in range(h)]
+    return w, h, rows, pal
+bad = []
+for run, font in (("CAMP003-320", "tinyfont"), ("CAMP001-320", "tinyfont"), ("CAMP003-640", "std8")):
+    names = sorted(os.path.basename(p) for p in glob.glob("%s/%s/*.bmp" % (work, run)))
+    # The SAM site's view: the one whose caption (white, below the middle)
+    # names it.
+    view = None
+    for name in names:
+        w, h, _, _ = frame("%s/%s/%s" % (work, run, name))
+        found = subprocess.run(["python3", tools + "/findtext.py", "%s/%s/%s" % (work, run, name),
+                                "%s/demo/data/fonts/%s.fnt" % (work, font), "SAM SITE", str(w // 4), str(h * 4 // 5),
+                                str(w * 3 // 4), str(h - 1), "15"], capture_output=True, text=True, timeout=60).stdout.strip()
+        if found != "none":
+            view = name
+            break
+    if not view:
+        bad.append("%s: no frame of the object views is the SAM site's" % run)
+        continue
+    w, h, a, la = frame("%s/%s/%s" % (work, run, view))
+    _, _, b, lb = frame("%s/%s-none/%s" % (work, run, view))
+    # Where the model stands the picture differs clearly from the ground
+    # that the run without it shows there.
+    def far(p, q):
+        return sum((u - v) ** 2 for u, v in zip(p, q)) > 48 ** 2
+    diff = [(x, y) for y in range(int(h * 0.2), h) for x in range(int(w * 0.3), int(w * 0.7))
+            if far(la[a[y][x]], lb[b[y][x]])]
+    print("%s %s: %d pixels of the SAM site in the middle" % (run, view, len(diff)))
+    if len(diff) < w * h // 150:
+        bad.append("%s %s: only %d pixels show the SAM site in the middle of its view" % (run, view, len(diff)))
+        continue
+    cx = sum(x for x, _ in diff) / len(diff)
+    cy = sum(y for _, y in diff) / len(diff)
+    # Seen from a little above it: on the ground below the horizon.
+    if not (w * 0.4 < cx < w * 0.6 and h * 0.5 < cy < h * 0.9):
+        bad.append("%s %s: the SAM site's pixels centre on (%.0f, %.0f), not the middle of %dx%d"
+                   % (run, view, cx, cy, w, h))
+for m in bad: print("FAIL:", m)
+sys.exit(1 if bad else 0)
+P
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "sam_site: all passed"
