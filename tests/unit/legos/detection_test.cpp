@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <cstring>
 #include <vector>
 
 #include "god/camera.h"
@@ -26,6 +28,8 @@
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/objects.h"
+#include "sound/sound.h"
+#include "sound/speech.h"
 #include "tests/support/demotree.h"
 
 namespace {
@@ -177,6 +181,76 @@ TEST_F(DetectionTest, TheSiteLocksThePlayerAfterItsLockTime) {
     EXPECT_EQ(gobjdtct_IsLocked(sam_), 1);
     EXPECT_EQ(gobjdtct_Sees(sam_, player_), 1);
     EXPECT_EQ(Object_GetDetectState(sam_), 2);
+}
+
+// The radar warning speaks each new emitter once, when it enters the list,
+// and never in the first 25 s of the mission (scaled by the time
+// compression): a tracking site heard at 26 s, not at 24 s, nor at 26 s
+// with time running twice as fast.
+TEST_F(DetectionTest, TheRadarWarningAnnouncesANewEmitterOnceAfterTheQuietTime) {
+    int32_t dx = 0, dy = 0;
+    ASSERT_TRUE(FindPoint(false, &dx, &dy, 5000, 300));
+    Place(player_, sam_, dx, dy, 300, 0);
+    int frames = 0;
+    while (TargetOf(sam_) != player_ && frames < 200) Frame(), ++frames;
+    ASSERT_EQ(TargetOf(sam_), player_);
+    ASSERT_GE(Object_GetDetectState(sam_), 1);
+    char name[8];
+    ASSERT_NE(plyrdtct_ThreatCode(sam_), -1);
+    std::snprintf(name, sizeof name, "rwr%d", static_cast<int>(plyrdtct_ThreatCode(sam_)));
+    PlayerDetection* det = PlayerSlotOf(player_)->detection;
+    ASSERT_NE(det, nullptr);
+    ASSERT_EQ(det->rwrFitted, 1);
+    const int32_t savedChannels = NumberChannels, savedSpeech = SpeechOn, savedBetty = BettySpeechOn;
+    NumberChannels = 16;
+    SpeechOn = BettySpeechOn = 1;
+    const auto clear = [] {
+        for (SoundRequest& r : RequestQueue) r = SoundRequest{};
+        SpeechResetSlots();
+    };
+    const auto spoken = [] {
+        std::vector<std::string> names;
+        for (const SoundRequest& r : RequestQueue)
+            if (r.effect && std::strncmp(r.effect->name, "rwr", 3) == 0) names.emplace_back(r.effect->name);
+        return names;
+    };
+    const struct {
+        int32_t seconds;
+        int32_t compression;
+        bool heard;
+    } cases[] = {{24, 1, false}, {26, 1, true}, {26, 2, false}, {51, 2, true}};
+    const int32_t distance = VecDistance2D(player_->position, sam_->position);
+    const Angle bearing = AngleBearingTo(player_->orientation, player_->position, sam_->position);
+    for (const auto& c : cases) {
+        clear();
+        RwrCount = 0;
+        sam_->trackListIndex = -1;
+        sam_->zeroValue = 0;
+        GameTime = c.seconds * kOne;
+        TimeCompression = c.compression;
+        plyrdtct_RwrStep(det, sam_, distance, bearing, 1);
+        ASSERT_EQ(RwrCount, 1) << "the site is listed";
+        const std::vector<std::string> first = spoken();
+        if (c.heard) {
+            ASSERT_EQ(first.size(), 2u) << c.seconds << " s at " << c.compression << "x";
+            EXPECT_EQ(first[0].compare(0, std::strlen(name), name), 0) << first[0];
+            EXPECT_NE(first[1].find("clk"), std::string::npos) << first[1];
+        } else {
+            EXPECT_TRUE(first.empty()) << c.seconds << " s at " << c.compression << "x: " << first.front();
+        }
+        // Listed, it is refreshed, not announced again.
+        clear();
+        for (int i = 0; i < 3; ++i) plyrdtct_RwrStep(det, sam_, distance, bearing, 1);
+        EXPECT_TRUE(spoken().empty());
+        EXPECT_EQ(RwrCount, 1);
+    }
+    clear();
+    RwrCount = 0;
+    sam_->trackListIndex = -1;
+    TimeCompression = 1;
+    NumberChannels = savedChannels;
+    SpeechOn = savedSpeech;
+    BettySpeechOn = savedBetty;
 }
 
 // Behind a ridge the site does not see the player; in the open at the same
