@@ -3,7 +3,8 @@
 # error.iff (53), the build's own settings file missing (50), less free memory
 # than MemNeeded (0, also with a budget too small to read the message file
 # through, and with a little less than the demo needs), too few file handles
-# (100), no catalog (50). Each exits with code 1, names what it stopped on and
+# (100), no catalog settings or no catalog (50, naming the missing file), a
+# settings file that cannot be read (50, with the reason). Each exits with code 1, names what it stopped on and
 # leaves exactly the kestrin.err it should: the stops without a format log
 # nothing. Malformed KN_* switches are refused before the start-up.
 # Usage: startup_fatal.sh <bin-dir> <source-dir>
@@ -85,6 +86,33 @@ for prog in flight tutor; do
     rm catalog.ini
     out=$("$bin/$prog" NULL 2>&1); rc=$?
     check "$prog without catalog.ini" "$rc" "$out" " - catalog.ini." -
+
+    # The catalog that catalog.ini names is the file the stop names.
+    fresh
+    catalog=$(tr -d '\r' < catalog.ini | sed -n 's/^CatalogName=//p' | head -1)
+    dir=$(dirname "$(echo "$catalog" | tr '\\' /)")
+    find "$dir" -maxdepth 1 -iname "$(basename "$(echo "$catalog" | tr '\\' /)")" -delete
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog without $catalog" "$rc" "$out" " - $catalog." -
+
+    # A settings file that is there but cannot be read stops the run with
+    # its name and the reason, instead of flying on built-in defaults.
+    fresh
+    rm "$own" && mkdir "$own"
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog with a folder for $own" "$rc" "$out" " - $own (a folder)." -
+    if [ "$(id -u)" != 0 ]; then
+        fresh
+        chmod 000 "$own"
+        out=$("$bin/$prog" NULL 2>&1); rc=$?
+        check "$prog with $own unreadable" "$rc" "$out" " - $own (Permission denied)." "$own (Permission denied)\nError Number:  50"
+    elif command -v setpriv > /dev/null; then
+        # root reads any file: the run is made as nobody in a tree it may use.
+        fresh
+        chmod -R a+rwX "$work/run" && chmod a+x "$work" && chmod 000 "$own"
+        out=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$bin/$prog" NULL 2>&1); rc=$?
+        check "$prog with $own unreadable" "$rc" "$out" " - $own (Permission denied)." "$own (Permission denied)\nError Number:  50"
+    fi
 
     # A damaged cockpit colour table names itself (not the message file).
     fresh
