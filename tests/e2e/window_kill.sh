@@ -3,7 +3,8 @@
 # The window's X connection killed under the program (xkill, xdotool
 # windowkill: the server drops the client): the run ends through the quit
 # path as when the window is closed, with exit code 4 and the result written
-# back to CNTRL.DAT, not with Xlib's exit 1. Skipped (with a line saying why)
+# back to CNTRL.DAT, not with Xlib's exit 1. A sound device that cannot be
+# opened is told in one line. Skipped (with a line saying why)
 # where the programs were built without SDL2 or Xvfb or xdotool is missing.
 # Usage: window_kill.sh <bin-dir> <source-dir>
 set -u
@@ -35,7 +36,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$src/tests/e2e/tools/xvfb.sh"
 start_xvfb
 
-export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
+# A sound device that cannot be opened: the run says so in one line of its
+# own, without the sound library's lines, and flies on.
+export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=alsa AUDIODEV=kn_no_such_device KN_TRACE=$work/trace
 unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
 timeout 240 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
 kn=$!
@@ -62,6 +65,9 @@ else
     grep -qF "host: the connection to the display was lost; the run ends" "$work/kn.out" ||
         fail "no line saying why the run ended: $(grep host: "$work/kn.out")"
     grep -qxF "Result flag: 1" "$work/kn.out" || fail "no result after the X connection was killed: $(tail -5 "$work/kn.out")"
+    [ "$(grep -c "no sound device can be opened" "$work/kn.out")" = 1 ] ||
+        fail "not one line saying there is no sound: $(grep -i sound "$work/kn.out")"
+    grep -q "ALSA lib" "$work/kn.out" && fail "the sound library's own lines were shown: $(grep "ALSA lib" "$work/kn.out")"
     [ "$(stat -c %s "$work/demo/bin/CNTRL.DAT")" = 3972 ] || fail "CNTRL.DAT is not 3972 bytes"
 fi
 
