@@ -148,17 +148,23 @@ for prog in flight tutor; do
         fail "$prog in the whole tree: $(cat kestrin.err)"
 done
 
-# A model whose appearance file is missing: the engine's stop names the file,
-# and kn shows the error log that says so.
-fresh
-rm ../data/appearnc/BNKRBLD0.iff
+# Files the engine reads missing: its stop names the file, and kn shows the
+# error log that says so (after exit code 1 too).
 printf 'frame 50 quit\n' > "$work/quit.kin"
-out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
-[ "$rc" = 255 ] || fail "without an appearance file: exit code $rc, expected 255: $out"
-case "$out" in
-    *'Appearance BNKRBLD0: the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read'*) ;;
-    *) fail "without an appearance file: the file is not named: $out" ;;
-esac
+while IFS='|' read -r file code said; do
+    fresh
+    rm "$file"
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = "$code" ] || fail "without $file: exit code $rc, expected $code: $out"
+    case "$out" in
+        *"kn: the program's error log, "*"$said"*) ;;
+        *) fail "without $file: kn does not show the log naming the file: $out" ;;
+    esac
+done <<'T'
+../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read
+world.iff|1|World file world.iff
+vfxshade.shd|1|Shade file vfxshade.shd
+T
 
 # Switches the run cannot honour stop it before the start-up, naming the
 # switch; nothing of the tree is touched.
