@@ -5,6 +5,7 @@
 #include "god/cntrl.h"
 #include "god/mission.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -164,6 +165,16 @@ void ProbeMemory() {
 
 void ReadBuildSettings() {
     if (!FileExists(kBuildSettingsFile)) FatalError(50, kBuildSettingsFile, nullptr);
+    // One that is there but cannot be read would pass for an empty file: the
+    // run would fly on built-in defaults with every setting of the player's lost.
+    if (host::IsDirectory(kBuildSettingsFile)) {
+        FatalError(50, (std::string(kBuildSettingsFile) + " (a folder)").c_str(), nullptr);
+    } else if (FILE* f = host::OpenFile(kBuildSettingsFile, "r")) {
+        std::fclose(f);
+    } else {
+        const std::string detail = std::string(kBuildSettingsFile) + " (" + std::strerror(errno) + ")";
+        FatalError(50, detail.c_str(), "%s", detail.c_str());
+    }
     SetLanguage(GetPrivateProfileInt("Init", "Language", 0, kBuildSettingsFile));
     const int32_t memNeeded = GetPrivateProfileInt("Init", "MemNeeded", 4300000, kBuildSettingsFile);
     const int32_t renderMemory = GetPrivateProfileInt("Init", "RenderMemory", 750000, kBuildSettingsFile);
@@ -173,7 +184,13 @@ void ReadBuildSettings() {
         static_cast<int32_t>(renderMemory + (static_cast<int64_t>(free) - memNeeded) * 60 / 100);
     DebugPrintf(7, -1, -1, "Appearance Heap Size:  %d", AppearanceHeapSize);
     if (GrowFileHandles(30) < 30) FatalError(100, nullptr, "%s", "FILES=30");
-    if (!CatalogInit("Catalog.ini")) FatalError(50, "catalog.ini", nullptr);
+    if (!CatalogInit("Catalog.ini")) {
+        // The message names the catalog that cannot be opened, or the
+        // settings file when it names none.
+        char name[128];
+        GetPrivateProfileString("FileCatalog", "CatalogName", "", name, sizeof name, "Catalog.ini");
+        FatalError(50, name[0] ? name : "catalog.ini", nullptr);
+    }
 }
 
 void ReadDataPaths(const char* iniFile) {

@@ -256,6 +256,11 @@ void MouseSetPosition(int32_t x, int32_t y) {
     // A position set by the program is not a move of the mouse: no event.
     g_mouse.x = std::clamp(x, g_mouse.minX, g_mouse.maxX);
     g_mouse.y = std::clamp(y, g_mouse.minY, g_mouse.maxY);
+#ifdef KN_HAVE_SDL
+    // The window's pointer goes along: a click without a move answers what
+    // the drawn pointer stands on (a box that puts it on its first button).
+    if (CurrentBackend() == Backend::Sdl) sdl::WarpPointer(g_mouse.x, g_mouse.y);
+#endif
 }
 
 void MouseRead(int32_t* x, int32_t* y, uint16_t* buttons) {

@@ -52,7 +52,10 @@
 // line that does not come true while the program runs on without waiting
 // ends the run too, with a message naming it: after a minute of clock time
 // with nothing delivered when a later frame-keyed line is already overdue,
-// else after ten minutes. Both exit with status 10 (host::kExitScriptStuck);
+// else after ten minutes. A script that has run out (an empty one from the start)
+// while the program runs on ends the run ten minutes of clock time after its
+// last line, as nothing can steer or end it any more. All three exit with
+// status 10 (host::kExitScriptStuck);
 // a script that cannot be read or parsed exits with status 9.
 #include <sys/stat.h>
 
@@ -82,11 +85,23 @@ struct Player {
     uint64_t quietSince = 0;   // last frame or delivery
     uint64_t deliveredAt = 0;  // last delivery, or the start of the script
     bool playing = false;
+    bool quitSent = false;     // the script's "quit" was delivered
 } g_player;
 
 constexpr uint64_t kQuietWait = 250'000'000;
 constexpr uint64_t kStuckOverdue = 60'000'000'000;
 constexpr uint64_t kStuckLongest = 600'000'000'000;
+
+// A word of the script as an error message quotes it: a runaway line (a
+// binary file, a megabyte without a space) is cut, not printed back whole.
+std::string Quoted(const std::string& word) {
+    constexpr size_t kShown = 40;
+    if (word.size() <= kShown) return "\"" + word + "\"";
+    size_t cut = kShown;
+    // Not inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + word.substr(0, cut) + "...\" (" + std::to_string(word.size()) + " bytes)";
+}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -155,7 +170,10 @@ void Deliver(const ScriptEvent& e) {
         case ScriptEvent::Kind::JoyAxis: JoystickSetAxis(e.a, e.b); break;
         case ScriptEvent::Kind::JoyButtonDown: JoystickSetButton(e.a, true); break;
         case ScriptEvent::Kind::JoyButtonUp: JoystickSetButton(e.a, false); break;
-        case ScriptEvent::Kind::Quit: RequestQuit(); break;
+        case ScriptEvent::Kind::Quit:
+            RequestQuit();
+            g_player.quitSent = true;
+            break;
     }
 }
 
@@ -196,14 +214,14 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
             i = 2;
         } else if (when.size() > 1 && when[0] == '+') {
             if (!ParseInt(when.substr(1), n, 10) || n < 0 || lastFrame + static_cast<uint64_t>(n) > UINT32_MAX)
-                return fail("\"" + w[0] + "\" is not a frame offset such as +12");
+                return fail(Quoted(w[0]) + " is not a frame offset such as +12");
             e.frame = lastFrame + static_cast<uint32_t>(n);
             i = 1;
         } else {
-            return fail("a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not \"" + w[0] + "\"");
+            return fail("a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not " + Quoted(w[0]));
         }
         if (e.when == ScriptEvent::When::Frame) lastFrame = e.frame;
-        if (i >= w.size()) return fail("no event after \"" + w[0] + "\"");
+        if (i >= w.size()) return fail("no event after " + Quoted(w[0]));
 
         std::string what = Lower(w[i]);
         std::vector<std::string> args(w.begin() + static_cast<long>(i) + 1, w.end());
@@ -211,7 +229,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
             if (args.size() != 2) return fail("use \"key down|up|tap KEY\"");
             std::string action = Lower(args[0]);
             uint16_t key = 0;
-            if (!ParseKey(args[1], key)) return fail("unknown key \"" + args[1] + "\"");
+            if (!ParseKey(args[1], key)) return fail("unknown key " + Quoted(args[1]));
             e.key = key;
             if (action == "down") {
                 e.kind = ScriptEvent::Kind::KeyDown;
@@ -225,13 +243,13 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
                 e.when = ScriptEvent::When::Frame;
                 e.frame = 0;
             } else {
-                return fail("\"" + args[0] + "\" is not down, up or tap");
+                return fail(Quoted(args[0]) + " is not down, up or tap");
             }
         } else if (what == "bytes") {
             if (args.empty()) return fail("\"bytes\" needs at least one byte");
             e.kind = ScriptEvent::Kind::Bytes;
             for (const std::string& b : args) {
-                if (!ParseInt(b, n, 16) || n < 0 || n > 255) return fail("\"" + b + "\" is not a byte in hex");
+                if (!ParseInt(b, n, 16) || n < 0 || n > 255) return fail(Quoted(b) + " is not a byte in hex");
                 e.bytes.push_back(static_cast<uint8_t>(n));
             }
         } else if (what == "mouse") {
@@ -250,7 +268,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
                     return fail("use \"mouse " + action + " left|right|middle\"");
                 e.kind = action == "down" ? ScriptEvent::Kind::MouseDown : ScriptEvent::Kind::MouseUp;
             } else {
-                return fail("\"" + args[0] + "\" is not move, down or up");
+                return fail(Quoted(args[0]) + " is not move, down or up");
             }
         } else if (what == "joy") {
             int64_t index = 0;
@@ -264,7 +282,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
                     e.b = kAxisAbsent;
                 } else {
                     if (!ParseInt(args[2], n, 10) || n < -32768 || n > 32767)
-                        return fail("an axis value is -32768..32767 or off, not \"" + args[2] + "\"");
+                        return fail("an axis value is -32768..32767 or off, not " + Quoted(args[2]));
                     e.b = static_cast<int32_t>(n);
                 }
             } else if (action == "button") {
@@ -281,7 +299,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
             if (!args.empty()) return fail("\"quit\" takes nothing after it");
             e.kind = ScriptEvent::Kind::Quit;
         } else {
-            return fail("unknown event \"" + w[i] + "\" (key, bytes, mouse, joy or quit)");
+            return fail("unknown event " + Quoted(w[i]) + " (key, bytes, mouse, joy or quit)");
         }
         out.push_back(std::move(e));
     }
@@ -369,6 +387,27 @@ void CheckStuck(uint64_t now) {
     Abort(message.c_str(), kExitScriptStuck);
 }
 
+// Ends the run when the script has nothing left and the program, which
+// nothing can steer any more, has not ended by itself (a mission that is not
+// won, lost or quit flies on for ever).
+void CheckRanOut(uint64_t now) {
+    if (g_player.next < g_player.events.size()) return;
+    const uint64_t since = now - g_player.deliveredAt;
+    if (since < kStuckLongest) return;
+    std::string message = "scripted input: ";
+    if (g_player.events.empty())
+        message += "the script holds no events";
+    else if (g_player.quitSent)
+        message += "the script's \"quit\" on line " + std::to_string(g_player.events.back().line) + " was delivered";
+    else
+        message += "the script ran out after line " + std::to_string(g_player.events.back().line) +
+                   " without \"quit\"";
+    message += ", and the program has run on for " + std::to_string(since / 1'000'000'000) +
+               " s of clock time without ending";
+    if (!g_player.quitSent) message += " (end a script with \"quit\")";
+    Abort(message.c_str(), kExitScriptStuck);
+}
+
 }  // namespace
 
 std::string ScriptStallNote() {
@@ -417,6 +456,7 @@ void ScriptPumpHook() {
         clock::NoteActivity();
     }
     CheckStuck(now);
+    CheckRanOut(now);
 }
 
 }  // namespace host::input

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -184,6 +185,19 @@ void ClearMemory(size_t bytes) {
 
 #ifdef KN_HAVE_SDL
 bool UseWindow() { return CurrentBackend() == Backend::Sdl; }
+
+// Names the switch that asked for the window and the display it was to open on.
+std::string WindowRefusal(const std::string& why) {
+    const char* host = std::getenv("KN_HOST");
+    std::string text = host && *host ? std::string("KN_HOST=") + host
+                                     : std::string("KN_HOST is unset, so with a display named the run opens a window");
+    std::string where;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) where += (where.empty() ? "" : " or ") + std::string(name) + "=" + v;
+    text += ": the window cannot be opened on " + (where.empty() ? std::string("this display") : where);
+    if (!why.empty()) text += ": " + why;
+    return text + " (KN_HOST=headless runs without one)";
+}
 void WindowRedraw();
 #endif
 
@@ -195,10 +209,11 @@ void Show() {
         return;
     }
     if (!g.windowOpen && !g.windowFailed) {
-        g.windowOpen = sdl::VideoOpen();
+        std::string why;
+        g.windowOpen = sdl::VideoOpen(&why);
         g.windowFailed = !g.windowOpen;
         // Unseen, a windowed run would go on on the real clock until killed.
-        if (g.windowFailed) Abort("KN_HOST=sdl: the window cannot be opened on this display (KN_HOST=headless runs without one)");
+        if (g.windowFailed) Abort(WindowRefusal(why).c_str());
     }
     if (g.windowOpen) {
         sdl::VideoShow(ShownPage(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);

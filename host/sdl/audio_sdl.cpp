@@ -1,6 +1,11 @@
 // The sound card through SDL2. The device thread only mixes; the events it
 // produces wait in the mixer until the main thread's pump delivers them.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "host/mixer.h"
 
@@ -9,6 +14,40 @@ namespace host::audio::detail {
 namespace {
 
 SDL_AudioDeviceID g_device = 0;
+bool g_toldNoSound = false;
+
+// The sound libraries under SDL print their own lines for every device they
+// try (eight of them without a sound card); they are held back while the
+// device opens, and a failure is told in one line of ours.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+bool NoSound(const char* why) {
+    if (!g_toldNoSound) {
+        std::fprintf(stderr, "host: no sound device can be opened (%s); the run goes on without sound\n", why);
+        g_toldNoSound = true;
+    }
+    return false;
+}
 
 void Callback(void*, Uint8* stream, int len) {
     std::lock_guard<std::mutex> hold(Lock());
@@ -19,7 +58,12 @@ void Callback(void*, Uint8* stream, int len) {
 
 bool SdlOpen() {
     if (g_device) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    bool ready;
+    {
+        QuietStderr quiet;
+        ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!ready) return NoSound(SDL_GetError());
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(kMixRate);
     want.format = AUDIO_S16SYS;
@@ -28,10 +72,14 @@ bool SdlOpen() {
     want.callback = Callback;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the card wants.
-    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        QuietStderr quiet;
+        g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (!g_device) {
+        const std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return NoSound(why.c_str());
     }
     SDL_PauseAudioDevice(g_device, 0);
     return true;

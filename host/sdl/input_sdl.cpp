@@ -180,6 +180,17 @@ void SetMouseMapping(const video::PictureArea& picture, int modeWidth, int modeH
     g_modeHeight = modeHeight;
 }
 
+void WarpPointer(int32_t x, int32_t y) {
+    SDL_Window* window = SDL_GetMouseFocus();
+    if (!window || g_modeWidth <= 0 || g_modeHeight <= 0) return;
+    // The middle of the mode's pixel, in the window's coordinates.
+    auto place = [](int32_t at, int origin, int extent, int mode) {
+        return origin + static_cast<int>((static_cast<int64_t>(at) + 4) * extent / (static_cast<int64_t>(mode) * 8));
+    };
+    SDL_WarpMouseInWindow(window, place(x, g_picture.x, g_picture.w, g_modeWidth),
+                          place(y, g_picture.y, g_picture.h, g_modeHeight));
+}
+
 void StartInput() {
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return;
     // Without a joystick subsystem the game port simply stays empty.

@@ -19,5 +19,10 @@ uint16_t ScancodeToSet1(int sdlScancode);
 // window's size or the mode changes): window positions of the pointer become
 // the mode's pixels through it.
 void SetMouseMapping(const video::PictureArea& picture, int modeWidth, int modeHeight);
+// Brings the window's pointer to a position the program set (driver units,
+// the mode's pixels x 8), so that a click lands where the drawn pointer
+// stands. Only while the pointer is over the window: elsewhere it is the
+// desktop's.
+void WarpPointer(int32_t x, int32_t y);
 
 }  // namespace host::sdl

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -41,6 +43,9 @@ bool g_shownValid = false;
 // is never drawn again and the run ends through the close path.
 volatile bool g_lost = false;
 bool g_lostReported = false;
+// The connection to the display went with it (the X server ended it: a
+// kill of the client, the server gone).
+volatile bool g_connectionLost = false;
 
 #ifdef KN_HAVE_X11
 ::Window g_xWindow = 0;
@@ -52,12 +57,24 @@ int OnXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// A broken connection: Xlib's default would print its own line and end the
+// process with exit(1), with no result written. Every later Xlib call on the
+// display returns at once, so the run can end through the close path.
+int OnXIOError(Display*) {
+    g_lost = true;
+    g_connectionLost = true;
+    return 0;
+}
+void OnXIOExit(Display*, void*) {}
+
 void WatchXWindow() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     g_xWindow = info.info.x11.window;
     XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+    XSetIOErrorExitHandler(info.info.x11.display, OnXIOExit, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -76,7 +93,8 @@ bool WindowLost() {
     if (!g_lost) return false;
     if (!g_lostReported) {
         g_lostReported = true;
-        std::fprintf(stderr, "host: the window was destroyed; the run ends\n");
+        std::fprintf(stderr, "host: %s; the run ends\n",
+                     g_connectionLost ? "the connection to the display was lost" : "the window was destroyed");
         RequestQuit();
     }
     return true;
@@ -144,14 +162,32 @@ void OnEvent(const void* e) {
 
 }  // namespace
 
-bool VideoOpen() {
+// SDL drivers that show nothing: SDL falls back to them when no X server or
+// Wayland compositor answers (a stale DISPLAY), and the run would fly unseen.
+bool ShowsNothing(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool VideoOpen(std::string* why) {
     if (g_window) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (ShowsNothing(driver) && !(asked && *asked)) {
+        *why = std::string("no X server or Wayland compositor answers there (SDL could only use its \"") + driver +
+               "\" driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     // Hidden until its first picture: setting up the renderer can take a
     // second or two (a software GL), which would otherwise show as black.
     g_window = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!g_window) {
+        *why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -160,6 +196,7 @@ bool VideoOpen() {
     g_renderer = SDL_CreateRenderer(g_window, -1, 0);
     if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
     if (!g_renderer) {
+        *why = SDL_GetError();
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

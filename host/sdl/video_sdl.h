@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/video.h"
 
 namespace host::sdl {
 
-// Opens the window (and SDL's video) on first use; false when it cannot.
-bool VideoOpen();
+// Opens the window (and SDL's video) on first use; false with the reason
+// when it cannot.
+bool VideoOpen(std::string* why);
 // Shows a width x height page through the DAC, scaled to keep 4:3 with the
 // border colour around it; null pixels or blank show black.
 void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* dac, bool blank,

@@ -12,7 +12,9 @@
 #     screen and accept it;
 #   - a script that cannot go on ends the run with its own exit status and a
 #     message that names the line: a "wait" that never comes true, a frame
-#     line behind a box nobody answers, a script that cannot be parsed;
+#     line behind a box nobody answers, a script that runs out without
+#     "quit" (an empty one too), a script that cannot be parsed (a runaway
+#     line is named, not printed back);
 #   - kn refuses a mission that is not in the tree and lists those that are.
 # Usage: dialogs.sh <bin-dir> <source-dir>
 set -u
@@ -171,6 +173,32 @@ run boxed
 grep -qF "line 2, is keyed to frame 100, and no frame is shown while the program waits" "$work/boxed.out" ||
     fail "boxed: no message naming the waiting line: $(grep host: "$work/boxed.out")"
 grep -qF "no scripted input left" "$work/boxed.out" && fail "boxed: said no input was left while a line waited"
+
+# A script that runs out without "quit", and an empty one: nothing can steer
+# or end the flight any more, so the run ends ten minutes of clock time after
+# the last line instead of spinning for ever.
+: > "$work/empty.kin"
+printf 'frame 5 key tap E\n' > "$work/noquit.kin"
+while IFS='|' read -r name said; do
+    KN_INPUT="$work/$name.kin" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/$name.out" 2>&1
+    rc=$?
+    [ "$rc" = 10 ] || fail "$name: kn exited with $rc, not 10: $(tail -3 "$work/$name.out")"
+    grep -qF "scripted input: $said, and the program has run on for 600 s of clock time without ending" \
+        "$work/$name.out" || fail "$name: no message saying the script ran out: $(grep host: "$work/$name.out")"
+    grep -qF "kn: flight exited with code 10 (the scripted run could not go on" "$work/$name.out" ||
+        fail "$name: kn did not say what happened: $(grep kn: "$work/$name.out")"
+done <<'T'
+empty|the script holds no events
+noquit|the script ran out after line 1 without "quit"
+T
+
+# A runaway line (ten megabytes without a space) is named, not printed back.
+head -c 10000000 /dev/zero | tr '\0' 'x' > "$work/long.kin"
+run long
+[ "$rc" = 9 ] || fail "long line: kn exited with $rc, not 9"
+grep -qF 'long.kin:1: a line starts with "frame N", "+N", "wait" or "idle", not "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." (10000000 bytes)' \
+    "$work/long.out" || fail "long line: $(head -c 300 "$work/long.out")"
+[ "$(wc -c < "$work/long.out")" -lt 4000 ] || fail "long line: $(wc -c < "$work/long.out") bytes of output"
 
 printf 'frame 5 key sideways Esc\n' > "$work/bad.kin"
 run bad

@@ -1,7 +1,7 @@
 #!/bin/bash
 # kn, the launcher stand-in: the CNTRL.DAT it leaves, how it starts the
 # program, the result it prints, its exit codes and its errors (a mission the
-# program cannot fly among them).
+# program cannot fly among them, a tree another run flies in).
 # Usage: kn.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
@@ -61,6 +61,10 @@ cat > "$home/bin/flight" <<'EOF'
 } > started.txt
 f=$(ls | grep -ix 'cntrl.dat' | head -n 1)   # the program reads it in any letter case
 cp "$f" received.dat
+if [ -n "${FAKE_HOLD-}" ]; then   # flies until told to land
+    touch "$FAKE_HOLD.up"
+    for _ in $(seq 600); do [ -e "$FAKE_HOLD.go" ] && break; sleep 0.1; done
+fi
 [ "${FAKE_SIGNAL-}" = 1 ] && kill -TERM $$
 if [ "${FAKE_WRITE-1}" = 1 ]; then
     put() { printf "$2" | dd of="$f" bs=1 seek=$(($1)) conv=notrunc status=none; }
@@ -158,6 +162,41 @@ FAKE_WRITE=0 FAKE_EXIT=0 run nowrite "$kn" --tree "$work/t"
 expect_rc nowrite 0
 expect_line nowrite out "No result: the program did not write CNTRL.DAT back."
 grep -q "^End kind" nowrite.out && fail "a result printed for a block nobody wrote"
+
+# ---------------------------------------------------------------- one run per tree
+# A second run in a tree where one flies is refused before it touches
+# CNTRL.DAT; the program keeps the tree while it runs, even without its kn.
+# hold <name>: starts a run that flies until $work/<name>.go appears.
+hold() {
+    FAKE_HOLD="$work/$1" FAKE_EXIT=3 "$kn" --tree "$work/t" > "$1.out" 2> "$1.err" &
+    held=$!
+    for _ in $(seq 100); do [ -e "$work/$1.up" ] && break; sleep 0.1; done
+    [ -e "$work/$1.up" ] || fail "$1: the program did not start"
+    cp "$work/t/bin/CNTRL.DAT" "$1.dat"
+}
+# refused <name> <held run's name> <kn's arguments...>
+refused() {
+    run "$1" "$kn" --tree "$work/t" "${@:3}"
+    expect_rc "$1" 2
+    expect_line "$1" err "kn: another run is flying in the tree $work/t; wait until it ends, or fly in a tree of your own (--tree DIR)"
+    grep -q "flight NULL" "$1.out" && fail "$1: the program was started"
+    cmp -s "$work/t/bin/CNTRL.DAT" "$2.dat" || fail "$1: the running flight's CNTRL.DAT was changed"
+}
+hold first
+refused second first --mission camp2
+refused second_tutor first --tutor
+touch "$work/first.go"
+wait "$held"
+[ $? = 3 ] || fail "the first run did not end with its own code: $(cat first.out first.err)"
+expect_text first out "Score: 300"
+hold orphan
+kill -KILL "$held"
+wait "$held" 2> /dev/null
+refused after_kn orphan
+touch "$work/orphan.go"
+for _ in $(seq 100); do flock -n "$work/t/bin" true && break; sleep 0.1; done
+run free "$kn" --tree "$work/t"
+expect_rc free 3
 
 # ---------------------------------------------------------------- tutor and the default tree
 maketree "$home/demo"

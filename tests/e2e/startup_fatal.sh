@@ -3,7 +3,8 @@
 # error.iff (53), the build's own settings file missing (50), less free memory
 # than MemNeeded (0, also with a budget too small to read the message file
 # through, and with a little less than the demo needs), too few file handles
-# (100), no catalog (50). Each exits with code 1, names what it stopped on and
+# (100), no catalog settings or no catalog (50, naming the missing file), a
+# settings file that cannot be read (50, with the reason). Each exits with code 1, names what it stopped on and
 # leaves exactly the kestrin.err it should: the stops without a format log
 # nothing. Malformed KN_* switches are refused before the start-up.
 # Usage: startup_fatal.sh <bin-dir> <source-dir>
@@ -86,6 +87,33 @@ for prog in flight tutor; do
     out=$("$bin/$prog" NULL 2>&1); rc=$?
     check "$prog without catalog.ini" "$rc" "$out" " - catalog.ini." -
 
+    # The catalog that catalog.ini names is the file the stop names.
+    fresh
+    catalog=$(tr -d '\r' < catalog.ini | sed -n 's/^CatalogName=//p' | head -1)
+    dir=$(dirname "$(echo "$catalog" | tr '\\' /)")
+    find "$dir" -maxdepth 1 -iname "$(basename "$(echo "$catalog" | tr '\\' /)")" -delete
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog without $catalog" "$rc" "$out" " - $catalog." -
+
+    # A settings file that is there but cannot be read stops the run with
+    # its name and the reason, instead of flying on built-in defaults.
+    fresh
+    rm "$own" && mkdir "$own"
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog with a folder for $own" "$rc" "$out" " - $own (a folder)." -
+    if [ "$(id -u)" != 0 ]; then
+        fresh
+        chmod 000 "$own"
+        out=$("$bin/$prog" NULL 2>&1); rc=$?
+        check "$prog with $own unreadable" "$rc" "$out" " - $own (Permission denied)." "$own (Permission denied)\nError Number:  50"
+    elif command -v setpriv > /dev/null; then
+        # root reads any file: the run is made as nobody in a tree it may use.
+        fresh
+        chmod -R a+rwX "$work/run" && chmod a+x "$work" && chmod 000 "$own"
+        out=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$bin/$prog" NULL 2>&1); rc=$?
+        check "$prog with $own unreadable" "$rc" "$out" " - $own (Permission denied)." "$own (Permission denied)\nError Number:  50"
+    fi
+
     # A damaged cockpit colour table names itself (not the message file).
     fresh
     head -c 100 ../data/art/GCLUT.LUT > gclut.cut && mv gclut.cut ../data/art/GCLUT.LUT
@@ -119,6 +147,24 @@ for prog in flight tutor; do
     [ ! -e kestrin.err ] || ! grep -q "Error Number:  \(0\|100\)$" kestrin.err ||
         fail "$prog in the whole tree: $(cat kestrin.err)"
 done
+
+# Files the engine reads missing: its stop names the file, and kn shows the
+# error log that says so (after exit code 1 too).
+printf 'frame 50 quit\n' > "$work/quit.kin"
+while IFS='|' read -r file code said; do
+    fresh
+    rm "$file"
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = "$code" ] || fail "without $file: exit code $rc, expected $code: $out"
+    case "$out" in
+        *"kn: the program's error log, "*"$said"*) ;;
+        *) fail "without $file: kn does not show the log naming the file: $out" ;;
+    esac
+done <<'T'
+../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read
+world.iff|1|World file world.iff
+vfxshade.shd|1|Shade file vfxshade.shd
+T
 
 # Switches the run cannot honour stop it before the start-up, naming the
 # switch; nothing of the tree is touched.

@@ -513,8 +513,8 @@ const char* ExitCodeMeaning(int code) {
     case host::kExitHostAbort: return "the host could not go on; its message is above";
     case host::kExitScriptUnusable: return "the input script cannot be used; the message above says why";
     case host::kExitScriptStuck:
-        return "the scripted run could not go on: it waited for input the script never gave; the message above says "
-               "where";
+        return "the scripted run could not go on: it waited for input the script never gave, or the script ran out "
+               "while it flew on; the message above says where";
     default: return "";
     }
 }

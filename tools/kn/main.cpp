@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -326,6 +327,21 @@ int main(int argc, char** argv) {
     const std::string mission = kn::MissionFileRead(options);
     if (!mission.empty() && !MissionInTree(bin, options, mission, &error)) return Fail(error);
 
+    // One run per tree: runs side by side would share CNTRL.DAT (one would
+    // report the other's result) and the program's scratch files. The lock
+    // is on the bin folder itself and is handed to the program, so it lasts
+    // while either runs; the system drops it when both are gone.
+    const int treeLock = open(bin.c_str(), O_RDONLY | O_DIRECTORY);
+    if (treeLock < 0) return Fail("cannot open " + bin + ": " + std::strerror(errno));
+    if (flock(treeLock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Fail("another run is flying in the tree " + tree +
+                        "; wait until it ends, or fly in a tree of your own (--tree DIR)");
+        // A file system without locks still flies; only the guard is lost.
+        std::fprintf(stderr, "kn: cannot lock %s (%s); another run in this tree would not be refused\n",
+                     kn::Printable(bin).c_str(), std::strerror(errno));
+    }
+
     std::string control;
     if (!ResolveControlFile(bin, &control))
         return Fail(bin + " holds two control files whose names differ only in letter case");
@@ -364,7 +380,8 @@ int main(int argc, char** argv) {
         const char* meaning = kn::ExitCodeMeaning(code);
         std::printf("kn: %s exited with code %d%s%s%s\n", kn::ProgramName(options), code, *meaning ? " (" : "",
                     meaning, *meaning ? ")" : "");
-        if (!*meaning) ReportErrorLog(bin, writtenAt);
+        // A stop on an error leaves its reason in the log.
+        if (!*meaning || code == 1) ReportErrorLog(bin, writtenAt);
     } else if (WIFSIGNALED(status)) {
         code = 128 + WTERMSIG(status);
         std::printf("kn: %s was stopped by signal %d (%s)\n", kn::ProgramName(options), WTERMSIG(status),

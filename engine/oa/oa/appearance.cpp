@@ -78,12 +78,15 @@ bool OpenAppearanceFile(IFFFile& file, MDF* mdf, const char* id) {
         FILE* stream = mdf->SeekChunk(id, 0);
         if (stream && file.Attach(stream, mdf->ChunkSize(id), BaseFile::READ)) return true;
     }
+    return file.Open(AppearanceFilePath(id).c_str(), BaseFile::READ, 0) != 0;
+}
+
+std::string AppearanceFilePath(const char* id) {
     std::string path = RendPub_AppearancePath();
     // The name is blank-padded; the file is named without the blanks.
     std::string base(id);
     base.erase(base.find_last_not_of(' ') + 1);
-    path += "\\" + base + ".iff";
-    return file.Open(path.c_str(), BaseFile::READ, 0) != 0;
+    return path + "\\" + base + ".iff";
 }
 
 int Appearance::Load(MDF* mdf) {

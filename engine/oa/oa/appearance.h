@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/math/vecmath.h"
 #include "engine/oa/oa/model.h"
@@ -103,6 +104,8 @@ private:
 // Opens the form of appearance `id`: its chunk in the appearance MDF when
 // there is one, else <appearance path>\<id>.iff. False when neither opens.
 bool OpenAppearanceFile(IFFFile& file, MDF* mdf, const char* id);
+// The file an appearance is read from when the MDF holds no chunk of it.
+std::string AppearanceFilePath(const char* id);
 
 // The appearance a form holds (SPLY or MPLY) with its header read; the reader
 // stands at the FORM. Null for another form or a header that fails.

@@ -70,7 +70,12 @@ VFX_OA::VFX_OA(const char* id) {
     for (int i = 0; i < 8 && id && id[i]; ++i)
         name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[i])));
     IFFFile file;
-    if (!OpenAppearanceFile(file, RendPub_AppearanceMDF(), name)) Fail("iff.open(appspec) != NULL", __LINE__);
+    if (!OpenAppearanceFile(file, RendPub_AppearanceMDF(), name)) {
+        // The assertion names no file: the line before it does.
+        std::fprintf(EngineErrorStream(), "\nAppearance %s: the appearance MDF has no chunk of it and %s cannot be read\n",
+                     name, AppearanceFilePath(name).c_str());
+        Fail("iff.open(appspec) != NULL", __LINE__);
+    }
     file.FirstChunk();
     appearance = CreateAppearance(file, name);
     file.Close();

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -82,9 +83,17 @@ TEST_F(StartupTest, BuildSettingsStops) {
     EXPECT_FATAL(ReadBuildSettings(), 50, "File not found - zq.ini");
     dir.write("zq.ini", "[Init]\r\nMemNeeded=5000000\r\n");
     EXPECT_FATAL((Machine(4999999), MemoryAvailable(), ReadBuildSettings()), 0, "5000000");
+    // The stop names the file that failed: the catalog catalog.ini names,
+    // or catalog.ini when it names none.
     std::remove("cat.dat");
     dir.write("zq.ini", "[Init]\r\n");
+    EXPECT_FATAL((Machine(16000000), MemoryAvailable(), ReadBuildSettings()), 50, "File not found - cat.dat\\.");
+    dir.write("catalog.ini", "[FileCatalog]\r\n");
     EXPECT_FATAL((Machine(16000000), MemoryAvailable(), ReadBuildSettings()), 50, "File not found - catalog.ini");
+    // A settings file that cannot be read is not taken for an empty one.
+    std::remove("zq.ini");
+    std::filesystem::create_directory(dir / "zq.ini");
+    EXPECT_FATAL(ReadBuildSettings(), 50, "File not found - zq.ini \\(a folder\\)");
 }
 
 // The end of the start-up stops a run that would fly with a hook the frames

@@ -155,6 +155,27 @@ TEST_F(HostInput, BadScriptLinesNameTheirLine) {
     }
 }
 
+// A word quoted in an error is cut: a runaway line is not printed back whole,
+// and the cut does not split a UTF-8 character.
+TEST_F(HostInput, ARunawayWordIsCutInTheMessage) {
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {std::string(10'000'000, 'x'), "x.kin:1: a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not \"" +
+                                          std::string(40, 'x') + "...\" (10000000 bytes)"},
+        {"wait key down " + std::string(39, 'k') + "\xc3\xa9zzz", "x.kin:1: unknown key \"" + std::string(39, 'k') +
+                                                                   "...\" (44 bytes)"},
+        {"wait key down " + std::string(40, 'k'), "x.kin:1: unknown key \"" + std::string(40, 'k') + "\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptEvent> ev;
+        std::string error;
+        EXPECT_FALSE(host::input::ParseScript(c.text, "x.kin", ev, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST_F(HostInput, FrameEventsWaitForTheirFrame) {
     Play("frame 2 key down A\n+1 key up A\n");
     host::clock::Pump();
@@ -242,6 +263,37 @@ TEST_F(HostInput, AWaitThatNeverComesTrueEndsTheRun) {
                 }
             },
             ::testing::ExitedWithCode(host::kExitScriptStuck), c.message);
+    }
+}
+
+// A script with nothing left to deliver and no quit cannot steer or end the
+// flight: the run ends ten minutes of clock time after its last line. A run
+// that ends by itself before then is left alone.
+TEST_F(HostInput, AScriptThatRunsOutEndsTheRunTenMinutesLater) {
+    struct Case {
+        const char* script;
+        uint64_t lastLineSeconds;   // when the last line is delivered
+        const char* message;
+    } cases[] = {
+        {"", 0, "the script holds no events, and the program has run on for 600 s .*end a script with \"quit\""},
+        {"frame 2 key tap A\n\nframe 100 key tap B\n", 5,
+         "the script ran out after line 3 without \"quit\", and the program has run on for 600 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto fly = [&](uint64_t seconds) {
+            host::clock::UseVirtual(true);
+            host::clock::SetWaitLimitNanos(UINT64_MAX);
+            host::input::Reset();
+            Play(c.script);
+            for (uint64_t frame = 0;; ++frame) {
+                host::input::OnFramePresented();
+                while (host::clock::NowNanos() < (frame + 1) * 50'000'000) host::clock::Idle();
+                if (host::clock::NowNanos() >= seconds * 1'000'000'000ull) std::_Exit(0);
+            }
+        };
+        EXPECT_EXIT(fly(c.lastLineSeconds + 599), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(fly(c.lastLineSeconds + 601), ::testing::ExitedWithCode(host::kExitScriptStuck), c.message);
     }
 }
 
