@@ -6,7 +6,8 @@
 # that another overlaps, or that something runs through, does not read.
 # - the weapons page: every missile's "L" over its "R" (the pilot counts his
 #   eight Hellfires: CAMP001's inside, CAMP002's outside), the rocket pods'
-#   "RC" and round count (CAMP002 with rockets inside and Stingers);
+#   "RC" and round count, clear of the stub wings' line (CAMP002 with
+#   rockets inside and Stingers);
 # - the systems page: each system's line with its state, the state column
 #   straight (CAMP001's nine lines and CAMP002's eight);
 # - the TSD (CAMP001's right MFD): its title and the waypoint box's number,
@@ -88,10 +89,18 @@ def check(run, left, right, lines):
             units = weapons(m, what, 1 if run.startswith("CAMP002") else 0)
             if units != 8: bad.append("%s: %d Hellfires read on the weapons page, expected 8" % (what, units))
             if run.startswith("CAMP002"):
+                # The stub wings' line, where nothing else stands.
+                line = f.at(m.x + m.s * 31, m.y + m.s * 30)
                 for x in (25, 45):
-                    rc, count = m.read(x - 3, 29, 2), m.read(x - 3, 34, 2)
+                    rc, count = m.read(x - 3, 32, 2), m.read(x - 3, 37, 2)
                     if (rc, count) != ("RC", "19"):
                         bad.append("%s: the rocket pod at %d reads '%s' '%s'" % (what, x, rc, count))
+                    # No pixel of the line in the rows of "RC".
+                    crossed = sum(1 for yy in range(m.s * 32, m.s * 37) for xx in range(m.s * (x - 3), m.s * (x + 5))
+                                  if f.at(m.x + xx, m.y + yy) == line)
+                    if crossed:
+                        bad.append("%s: the wing line runs through the rocket pod's \"RC\" at %d (%d pixels)" %
+                                   (what, x, crossed))
         elif title == "TAD" and m.read(4, 2, 4) == "TADS" and "TADS" not in shown:
             shown.add("TADS")
             # The sight's picture fills the MFD to its right edge: down the
