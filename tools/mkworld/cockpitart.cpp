@@ -118,8 +118,17 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     // The heading tape: 0.4 pixels a degree, a tick every 10 degrees, longer
     // ones every 30 and the longest at the cardinal points; its origin is
     // heading 0, and it runs 270 degrees either way.
+    // Each tick and the line stand on a black edge a pixel wide, so the tape
+    // reads over the TADS page's daylight picture, whose sky is as light as
+    // the display green.
     Canvas tape(240, 10, scale);
     const int zero = 120;
+    tape.Box(0, 6, 239, 8, kFace);
+    for (int d = -270; d <= 270; d += 10) {
+        const int x = zero + d * 4 / 10;
+        const int h = d % 90 == 0 ? 6 : d % 30 == 0 ? 4 : 2;
+        tape.Box(std::max(x - 1, 0), 0, std::min(x + 1, 239), h, kFace);
+    }
     for (int d = -270; d <= 270; d += 10) {
         const int x = zero + d * 4 / 10;
         const int h = d % 90 == 0 ? 6 : d % 30 == 0 ? 4 : 2;
