@@ -12,7 +12,8 @@
 #   straight (CAMP001's nine lines and CAMP002's eight);
 # - the TSD (CAMP001's right MFD): its title and the waypoint box's number,
 #   distance and time to go;
-# - the TADS page: the sight's picture reaches the MFD's right edge.
+# - the TADS page: the sight's picture reaches the MFD's right edge;
+# - the one-display panel (CAMP002): its six engine bars' names.
 # Usage: mfd_text.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfdtext
@@ -131,9 +132,22 @@ def check(run, left, right, lines):
     want = {"WPN", "SYS", "TADS"} | ({"TSD"} if right else set())
     if shown != want: bad.append("%s: pages read %s, expected %s" % (run, sorted(shown), sorted(want)))
 
+def bar_labels(run):
+    # The one-display panel names its six engine bars (at x 240, 250, ...,
+    # their slots from row 212) in the panel's marking colour (198): the
+    # torques, the temperatures and the gas generators' speeds.
+    f = Frame(sorted(glob.glob("%s/%s/frame*.bmp" % (work, run)))[-1])
+    k = 2 if f.w == 640 else 1
+    for i, label in enumerate(["Q1", "Q2", "T1", "T2", "N1", "N2"]):
+        x = 240 + 10 * i
+        found = any(read(f, fonts[f.w], px, py, 2, 198) == label
+                    for py in range(k * 200, k * 212) for px in range(k * (x - 6), k * (x + 6)))
+        if not found: bad.append("%s: the engine bar at %d has no label %s" % (run, x, label))
+
 for s in ("320x240", "640x480"):
     check("CAMP001-" + s, (16, 167), (232, 167), 9)
     check("CAMP002-" + s, (16, 167), None, 8)
+    bar_labels("CAMP002-" + s)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P

@@ -303,10 +303,14 @@ void DrawPanel(Canvas& c, const CockpitFile& f) {
         c.Box(kUpfrontX, kUpfrontY, kUpfrontX + kUpfrontWidth - 1, kPanelTop - 1, kFace);
     }
     // The first variant's bar gauges stand in dark slots, 100 % at the
-    // line 17 pixels up.
+    // line 17 pixels up, each named above its slot as on the engine page:
+    // the torques, the turbine temperatures and the gas generators' speeds,
+    // left and right (the basic model has no engine page to read them on).
+    static const char* const kBarLabels[6] = {"Q1", "Q2", "T1", "T2", "N1", "N2"};
     for (const CockpitBar& b : f.bars) {
         c.Box(b.x - 1, kBarTop, b.x + 2, b.y, kFace);
         c.Box(b.x - 2, b.y - 17, b.x + 3, b.y - 17, kMarks);
+        if (b.index < 6) c.CentredText(b.x + 1, kBarTop - 7, kBarLabels[b.index], kMarks);
     }
     for (const CockpitLight& l : f.lights) c.Box(l.x, l.y, l.x + kLightWidth - 1, l.y + kLightHeight - 1, kLampOff);
     for (const CockpitDial& d : f.dials) DrawDial(c, d.x, d.y);
