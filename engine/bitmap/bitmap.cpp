@@ -334,21 +334,54 @@ void JWBitmap::DrawFrontToBack(RenderCamera* cam) {
     render_times.bitmaps += host::clock::NowNanos() - start;
 }
 
+namespace {
+
+// A 4 x 4 ordered dither, 0..15.
+constexpr int32_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// The dither's offset at a pixel in 16.16 texels, (2n + 1) / 32 - 1/2:
+// -15/32 .. +15/32, averaging 0.
+int32_t DitherOffset(int32_t n) { return (2 * n + 1) * 2048 - 32768; }
+
+}  // namespace
+
 template <typename Put>
 void JWBitmap::Walk(RenderCamera* cam, Put put) const {
     if (x0 > x1 || y0 > y1 || !cam->pixels) return;
     const BitmapFrame& f = type->frames[frame];
     if (!f.pixels) return;
-    // The source column of every screen column, kept inside the frame: the
-    // last column or row of the rectangle can land on the frame's far edge.
-    std::vector<int32_t> columns(static_cast<size_t>(x1 - x0 + 1));
-    for (size_t i = 0; i < columns.size(); ++i)
-        columns[i] = static_cast<int32_t>(std::min<int64_t>((u + static_cast<int64_t>(i) * du) >> 16, f.width - 1));
+    // Along an axis where a frame pixel covers more than one screen pixel,
+    // each screen pixel takes the frame pixel under a point moved by an
+    // ordered dither of up to half a frame pixel: close up the frame pixels
+    // blend into their neighbours over a few screen pixels instead of showing
+    // as squares of one colour. Where the frame is drawn at its size or
+    // smaller, every screen pixel takes the frame pixel under it.
+    const bool ditherX = du < 65536, ditherY = dv < 65536;
+    const size_t width = static_cast<size_t>(x1 - x0 + 1);
+    // The source column of every screen column, for each of the dither's
+    // four rows, kept inside the frame: the last column or row of the
+    // rectangle can land on the frame's far edge, and the dither can move a
+    // point off either edge.
+    auto inside = [](int64_t texel, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(texel, 0, size - 1)); };
+    std::vector<int32_t> columns(width * 4);
+    for (int32_t k = 0; k < 4; ++k)
+        for (size_t i = 0; i < width; ++i) {
+            const int64_t at = u + static_cast<int64_t>(i) * du;
+            const int32_t x = x0 + static_cast<int32_t>(i);
+            columns[static_cast<size_t>(k) * width + i] =
+                inside(ditherX ? (at + DitherOffset(kBayer[k][x & 3])) >> 16 : at >> 16, f.width);
+        }
     for (int32_t y = y0; y <= y1; ++y) {
-        const int64_t row = std::min<int64_t>((v + static_cast<int64_t>(y - y0) * dv) >> 16, f.height - 1);
-        const uint8_t* src = f.pixels + row * f.width;
+        const int64_t at = v + static_cast<int64_t>(y - y0) * dv;
+        // The source row for each of the dither's four columns.
+        const uint8_t* src[4];
+        for (int32_t k = 0; k < 4; ++k) {
+            const int64_t row = ditherY ? (at + DitherOffset(kBayer[(k + 2) & 3][(y + 1) & 3])) >> 16 : at >> 16;
+            src[k] = f.pixels + static_cast<size_t>(inside(row, f.height)) * static_cast<size_t>(f.width);
+        }
+        const int32_t* cols = columns.data() + static_cast<size_t>(y & 3) * width;
         uint8_t* dst = cam->pixels + static_cast<int64_t>(y) * cam->row_pitch + x0;
-        for (size_t i = 0; i < columns.size(); ++i) put(src[columns[i]], dst[i]);
+        for (size_t i = 0; i < width; ++i) put(src[(x0 + static_cast<int32_t>(i)) & 3][cols[i]], dst[i]);
     }
 }
 

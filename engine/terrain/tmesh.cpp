@@ -307,16 +307,24 @@ void TMesh::MatchEdge(int32_t edge, TMesh* coarse) {
                            "DetailLevel() < mesh->DetailLevel() && edge_state[edge] != STITCHED && "
                            "mesh->edge_state[(edge+2)&3] == FREE",
                            __LINE__, __FILE__);
-    if (coarse->DetailLevel() - DetailLevel() > 1) return;
     edge_state[edge] = MATCHED;
     transform_pass = 0;
     const int32_t facing = (edge + 2) & 3;
     const int32_t nc = coarse->quads_per_side;
-    for (int32_t j = 0; j <= nc; ++j) {
-        const int32_t zj = EdgeVertex(coarse, facing, j).z;
-        EdgeVertex(this, edge, 2 * j).z = zj;
-        if (j < nc) EdgeVertex(this, edge, 2 * j + 1).z = (zj + EdgeVertex(coarse, facing, j + 1).z + 7) >> 1;
-    }
+    // Fine edge vertices per coarse quad side: 2, or 4 and 8 for a mesh two
+    // or three levels finer, whose edge would otherwise stay its own and
+    // leave the ground open between the two.
+    const int32_t ratio = nc > 0 ? quads_per_side / nc : 0;
+    if (ratio < 2) return;
+    for (int32_t j = 0; j <= nc; ++j) EdgeVertex(this, edge, ratio * j).z = EdgeVertex(coarse, facing, j).z;
+    // The vertices between, halving each span: each takes (a + b + 7) >> 1
+    // of the two it lies halfway between.
+    for (int32_t j = 0; j < nc; ++j)
+        for (int32_t span = ratio; span > 1; span >>= 1)
+            for (int32_t k = span >> 1; k < ratio; k += span)
+                EdgeVertex(this, edge, ratio * j + k).z = (EdgeVertex(this, edge, ratio * j + k - (span >> 1)).z +
+                                                          EdgeVertex(this, edge, ratio * j + k + (span >> 1)).z + 7) >>
+                                                         1;
 }
 
 void TMesh::Morph(int32_t d) {

@@ -1,7 +1,8 @@
 // Terrain meshes: the drawable surface of one block at one detail level, a
 // grid of 1 x 1 to 8 x 8 quads built from a mesh chunk, kept crack-free
 // against its four neighbours (shared vertices at equal levels, heights forced
-// from a neighbour one level coarser) and morphed between its fine and its
+// from a coarser neighbour, whose drawing takes in the finer edge's vertices)
+// and morphed between its fine and its
 // coarse shape. Records come from a fixed pool of 64.
 //
 // Mesh chunk of level dl (little-endian), V = (n + 1)^2, n = 8 >> dl:

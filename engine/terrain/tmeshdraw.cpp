@@ -25,6 +25,7 @@
 #include "engine/render/rprim.h"
 #include "engine/render/spans.h"
 #include "engine/render/texcache.h"
+#include "engine/terrain/tblock.h"
 #include "engine/terrain/tcommon.h"
 #include "engine/terrain/tmap.h"
 #include "engine/terrain/tmesh.h"
@@ -300,7 +301,7 @@ void ClipAndEmit(TexturedPolygon* p, bool withinScreen) {
         const double depth = TMesh::PerspectiveDepth();
         if (Against(range, zmin, depth) != Slab::kOutside) {
             TexturedPolygon& q = frame.near_part;
-            q.count = p->count > 3 ? 4 : 3;
+            q.count = p->count;
             for (int32_t i = 0; i < q.count; ++i) {
                 q.v[i] = p->v[i];
                 q.v[i][kPiSw] = 1.0;
@@ -313,7 +314,41 @@ void ClipAndEmit(TexturedPolygon* p, bool withinScreen) {
     frame.depth_box.zmin = 1.0;
 }
 
-void DrawQuad(const TMeshQuad& q) {
+// A corner of a polygon a quad is drawn as: a vertex and its texture
+// coordinates, and its off-screen sides.
+struct Corner {
+    const TMeshVertex* v;
+    const int32_t* uv;
+    uint32_t sides;
+};
+
+// The polygon through the corners, clipped and emitted unless all of them lie
+// beyond one side of the screen.
+void EmitCorners(const Corner* c, int32_t n) {
+    constexpr uint32_t kOff = 0xF;
+    uint32_t all = ~uint32_t{0};
+    for (int32_t i = 0; i < n; ++i) all &= c[i].sides;
+    if (all & kOff) return;
+    TexturedPolygon& p = frame.main;
+    p.count = n;
+    for (int32_t i = 0; i < n; ++i) SetVertex(p.v[i], c[i].v, c[i].uv);
+    ClipAndEmit(&p, all & kWithinScreen);
+}
+
+// The vertices a finer neighbour has along one side of a quad (a side on the
+// mesh's edge), in the order from the side's first corner to its second.
+struct SideVertices {
+    int32_t count = 0;
+    const TMeshVertex* v[7] = {};
+    const uint8_t* sides[7] = {};
+};
+
+// sideVertices[k] (or null): the finer neighbour's vertices along the quad's
+// side from corner k to corner k + 1. They become corners of the polygons
+// drawn, so both meshes draw that edge through the same screen points: a
+// side drawn straight past them would leave slivers open to the sky wherever
+// the two edges round to different pixel rows.
+void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
     const TMeshVertex* a = q.v[0];
     const TMeshVertex* b = q.v[1];
     const TMeshVertex* d = q.v[2];
@@ -328,30 +363,96 @@ void DrawQuad(const TMeshQuad& q) {
         const int64_t threshold = (((zmin << 11) / frame.far_clip) << (frame.detail_level + 3)) + 1024;
         split = skew > threshold;
     }
-    const uint32_t sa = *q.sides[0], sb = *q.sides[1], sd = *q.sides[2], se = *q.sides[3];
-    constexpr uint32_t kOff = 0xF;
-    TexturedPolygon& p = frame.main;
-    if (split) {
-        ++frame.splits;
-        if (const uint32_t all = sa & sb & sd; !(all & kOff)) {
-            p.count = 3;
-            SetVertex(p.v[0], a, q.uv[0]);
-            SetVertex(p.v[1], b, q.uv[1]);
-            SetVertex(p.v[2], d, q.uv[2]);
-            ClipAndEmit(&p, all & kWithinScreen);
+    if (split) ++frame.splits;
+    Corner corner[4];
+    for (int32_t k = 0; k < 4; ++k) corner[k] = Corner{q.v[k], q.uv[k], *q.sides[k]};
+    // The whole ring: each corner followed by the vertices along its side.
+    // Texture coordinates along a side are the corners' in equal steps: the
+    // corners' differ by a multiple of 256, so the steps are exact.
+    Corner ring[4 + 4 * 7];
+    int32_t ring_uv[4 * 7][2];
+    int32_t count = 0, extra = 0, first_of[5];
+    for (int32_t k = 0; k < 4; ++k) {
+        first_of[k] = count;
+        ring[count++] = corner[k];
+        const SideVertices* side = sideVertices ? &sideVertices[k] : nullptr;
+        if (!side || side->count == 0) continue;
+        const int32_t* u0 = q.uv[k];
+        const int32_t* u1 = q.uv[(k + 1) & 3];
+        const int32_t parts = side->count + 1;
+        for (int32_t i = 0; i < side->count; ++i, ++extra) {
+            int32_t* uv = ring_uv[extra];
+            uv[0] = static_cast<int32_t>(u0[0] + (int64_t{u1[0]} - u0[0]) * (i + 1) / parts);
+            uv[1] = static_cast<int32_t>(u0[1] + (int64_t{u1[1]} - u0[1]) * (i + 1) / parts);
+            ring[count++] = Corner{side->v[i], uv, *side->sides[i]};
         }
-        if (const uint32_t all = sa & sd & se; !(all & kOff)) {
-            p.count = 3;
-            SetVertex(p.v[0], a, q.uv[0]);
-            SetVertex(p.v[1], d, q.uv[2]);
-            SetVertex(p.v[2], e, q.uv[3]);
-            ClipAndEmit(&p, all & kWithinScreen);
-        }
-    } else if (const uint32_t all = sa & sb & sd & se; !(all & kOff)) {
-        p.count = 4;
-        for (int k = 0; k < 4; ++k) SetVertex(p.v[k], q.v[k], q.uv[k]);
-        ClipAndEmit(&p, all & kWithinScreen);
     }
+    first_of[4] = count;
+    // The ring from corner k0 to corner k1 (inclusive, with the vertices of
+    // the sides between), closed back to k0.
+    Corner poly[4 + 4 * 7];
+    auto stretch = [&](int32_t k0, int32_t k1) {
+        const int32_t n = first_of[k1] - first_of[k0] + 1;
+        std::copy(ring + first_of[k0], ring + first_of[k1] + 1, poly);
+        return n;
+    };
+    // Up to six corners make one polygon (within what the clipper takes in
+    // after the depth cut); more make a fan of triangles from the first
+    // corner, which follows the ring's every side.
+    auto emit = [&](const Corner* c, int32_t n) {
+        if (n <= 6) {
+            EmitCorners(c, n);
+            return;
+        }
+        for (int32_t i = 1; i + 1 < n; ++i) {
+            const Corner t[3] = {c[0], c[i], c[i + 1]};
+            EmitCorners(t, 3);
+        }
+    };
+    if (!split) {
+        emit(ring, count);
+        return;
+    }
+    // Two triangles (a, b, d) and (a, d, e), each with its sides' vertices.
+    emit(poly, stretch(0, 2));
+    int32_t n = 0;
+    poly[n++] = ring[0];
+    for (int32_t i = first_of[2]; i < count; ++i) poly[n++] = ring[i];
+    emit(poly, n);
+}
+
+// The vertex that every mesh meeting at a corner of `mesh`'s block draws
+// there: the corner of the coarsest of the (up to four) meshes, of the lowest
+// row and then column among equals. The meshes hold the point in records of
+// their own, and an edge stitched to a neighbour takes that neighbour's, so
+// blocks morphed to different steps, or matched to different neighbours,
+// would each draw the corner at another height and leave a sliver open
+// along the edges there. dr and dc (+-1) say which corner: towards row + 1
+// or row - 1, column + 1 or column - 1. The chosen mesh is transformed for
+// this pass when it was not yet.
+const TMeshVertex* SharedCorner(TMesh* mesh, int32_t dr, int32_t dc, RenderCamera* camera, const TMesh** owner) {
+    TMesh* best = mesh;
+    int32_t best_row = 0, best_column = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t row = (i & 1) ? dr : 0, column = (i & 2) ? dc : 0;
+        TBlock* b = TMap::BlockAt(mesh->column + column, mesh->row + row);
+        TMesh* m = b ? b->tmesh : nullptr;
+        if (!m || m == best) continue;
+        const bool coarser = m->DetailLevel() > best->DetailLevel();
+        const bool before = row < best_row || (row == best_row && column < best_column);
+        if (coarser || (m->DetailLevel() == best->DetailLevel() && before)) {
+            best = m;
+            best_row = row;
+            best_column = column;
+        }
+    }
+    if (best->transform_pass != draw_pass) best->Transform(camera);
+    const int32_t last = best->quads_per_side;
+    // The corner in the chosen mesh's own rows and columns.
+    const int32_t r = (dr > 0) == (best_row == 0) ? last : 0;
+    const int32_t c = (dc > 0) == (best_column == 0) ? last : 0;
+    *owner = best;
+    return &best->Vertex(r, c);
 }
 
 }  // namespace
@@ -405,7 +506,76 @@ void TMesh::Draw(RenderCamera* camera) {
     frame.detail_level = detail_level;
     frame.transition = transition;
     std::fill(std::begin(frame.held), std::end(frame.held), nullptr);
-    for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quads[i]);
+    // A finer neighbour that matched its edge to this mesh has vertices
+    // along each of this mesh's quad sides there.
+    TMesh* finer[4] = {};
+    for (int32_t e = 0; e < 4; ++e) {
+        TMesh* n = Neighbour(e);
+        if (!n || n->edge_state[(e + 2) & 3] != MATCHED || n->quads_per_side <= quads_per_side) continue;
+        if (n->transform_pass != draw_pass) n->Transform(camera);
+        finer[e] = n;
+    }
+    const int32_t n = quads_per_side;
+    // The four corner quads, each with the block corner's vertex replaced by
+    // the one every mesh at that corner draws.
+    TMeshQuad corner_quads[4];
+    int32_t corner_index[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        // Corner k of the quad in the mesh's corner k: (0, 0), (n, 0),
+        // (n, n), (0, n) in vertex rows and columns.
+        const bool top = k == 1 || k == 2, right = k >= 2;
+        corner_index[k] = (top ? n - 1 : 0) * n + (right ? n - 1 : 0);
+        corner_quads[k] = quads[corner_index[k]];
+        const TMesh* owner = nullptr;
+        const TMeshVertex* v = SharedCorner(this, top ? 1 : -1, right ? 1 : -1, camera, &owner);
+        corner_quads[k].v[k] = const_cast<TMeshVertex*>(v);
+        corner_quads[k].sides[k] = owner->SidesOf(v);
+    }
+    auto quad = [&](int32_t i) -> const TMeshQuad& {
+        for (int32_t k = 0; k < 4; ++k)
+            if (corner_index[k] == i) {
+                // A 1 x 1 mesh's one quad has all four corners.
+                for (int32_t j = 0; j < 4; ++j)
+                    if (corner_index[j] == i && j != k) {
+                        corner_quads[k].v[j] = corner_quads[j].v[j];
+                        corner_quads[k].sides[j] = corner_quads[j].sides[j];
+                    }
+                return corner_quads[k];
+            }
+        return quads[i];
+    };
+    if (!finer[0] && !finer[1] && !finer[2] && !finer[3]) {
+        for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quad(i), nullptr);
+        return;
+    }
+    // The quad sides in corner order lie on column c (edge 3), row r + 1
+    // (edge 0), column c + 1 (edge 1) and row r (edge 2); the finer mesh
+    // holds their points on its facing edge, `ratio` vertex steps to a side.
+    constexpr int32_t kSideEdge[4] = {3, 0, 1, 2};
+    for (int32_t r = 0, i = 0; r < n; ++r)
+        for (int32_t c = 0; c < n; ++c, ++i) {
+            SideVertices sides[4];
+            const bool on_edge[4] = {c == 0, r == n - 1, c == n - 1, r == 0};
+            for (int32_t k = 0; k < 4; ++k) {
+                TMesh* f = finer[kSideEdge[k]];
+                if (!on_edge[k] || !f) continue;
+                const int32_t ratio = f->quads_per_side / n;
+                const int32_t last = f->quads_per_side;
+                // Along columns for the sides on columns, along rows else;
+                // sides 2 and 3 run backwards.
+                const int32_t at = (k == 0 || k == 2) ? r : c;
+                for (int32_t t = 1; t < ratio && sides[k].count < 7; ++t) {
+                    const int32_t along = k < 2 ? at * ratio + t : (at + 1) * ratio - t;
+                    const TMeshVertex* v = k == 0   ? &f->Vertex(along, last)
+                                           : k == 1 ? &f->Vertex(0, along)
+                                           : k == 2 ? &f->Vertex(along, 0)
+                                                    : &f->Vertex(last, along);
+                    sides[k].v[sides[k].count] = v;
+                    sides[k].sides[sides[k].count++] = f->SidesOf(v);
+                }
+            }
+            DrawQuad(quad(i), sides);
+        }
 }
 
 void TMesh::EndFrame() {

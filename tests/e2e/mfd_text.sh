@@ -6,12 +6,14 @@
 # that another overlaps, or that something runs through, does not read.
 # - the weapons page: every missile's "L" over its "R" (the pilot counts his
 #   eight Hellfires: CAMP001's inside, CAMP002's outside), the rocket pods'
-#   "RC" and round count (CAMP002 with rockets inside and Stingers);
+#   "RC" and round count, clear of the stub wings' line (CAMP002 with
+#   rockets inside and Stingers);
 # - the systems page: each system's line with its state, the state column
 #   straight (CAMP001's nine lines and CAMP002's eight);
 # - the TSD (CAMP001's right MFD): its title and the waypoint box's number,
 #   distance and time to go;
-# - the TADS page: the sight's picture reaches the MFD's right edge.
+# - the TADS page: the sight's picture reaches the MFD's right edge;
+# - the one-display panel (CAMP002): its six engine bars' names.
 # Usage: mfd_text.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfdtext
@@ -88,10 +90,18 @@ def check(run, left, right, lines):
             units = weapons(m, what, 1 if run.startswith("CAMP002") else 0)
             if units != 8: bad.append("%s: %d Hellfires read on the weapons page, expected 8" % (what, units))
             if run.startswith("CAMP002"):
+                # The stub wings' line, where nothing else stands.
+                line = f.at(m.x + m.s * 31, m.y + m.s * 30)
                 for x in (25, 45):
-                    rc, count = m.read(x - 3, 29, 2), m.read(x - 3, 34, 2)
+                    rc, count = m.read(x - 3, 32, 2), m.read(x - 3, 37, 2)
                     if (rc, count) != ("RC", "19"):
                         bad.append("%s: the rocket pod at %d reads '%s' '%s'" % (what, x, rc, count))
+                    # No pixel of the line in the rows of "RC".
+                    crossed = sum(1 for yy in range(m.s * 32, m.s * 37) for xx in range(m.s * (x - 3), m.s * (x + 5))
+                                  if f.at(m.x + xx, m.y + yy) == line)
+                    if crossed:
+                        bad.append("%s: the wing line runs through the rocket pod's \"RC\" at %d (%d pixels)" %
+                                   (what, x, crossed))
         elif title == "TAD" and m.read(4, 2, 4) == "TADS" and "TADS" not in shown:
             shown.add("TADS")
             # The sight's picture fills the MFD to its right edge: down the
@@ -122,9 +132,22 @@ def check(run, left, right, lines):
     want = {"WPN", "SYS", "TADS"} | ({"TSD"} if right else set())
     if shown != want: bad.append("%s: pages read %s, expected %s" % (run, sorted(shown), sorted(want)))
 
+def bar_labels(run):
+    # The one-display panel names its six engine bars (at x 240, 250, ...,
+    # their slots from row 212) in the panel's marking colour (198): the
+    # torques, the temperatures and the gas generators' speeds.
+    f = Frame(sorted(glob.glob("%s/%s/frame*.bmp" % (work, run)))[-1])
+    k = 2 if f.w == 640 else 1
+    for i, label in enumerate(["Q1", "Q2", "T1", "T2", "N1", "N2"]):
+        x = 240 + 10 * i
+        found = any(read(f, fonts[f.w], px, py, 2, 198) == label
+                    for py in range(k * 200, k * 212) for px in range(k * (x - 6), k * (x + 6)))
+        if not found: bad.append("%s: the engine bar at %d has no label %s" % (run, x, label))
+
 for s in ("320x240", "640x480"):
     check("CAMP001-" + s, (16, 167), (232, 167), 9)
     check("CAMP002-" + s, (16, 167), None, 8)
+    bar_labels("CAMP002-" + s)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P

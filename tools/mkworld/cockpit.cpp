@@ -239,12 +239,14 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
         c.missileUnits[i] = {x + 8 * (unit % 2), 30 + 11 * (unit / 2)};
     }
     // Rocket pods by station (1, 2) and side: "RC" and the count over the
-    // pod; the type-8 racks of station 3 (the wingtips) low at either side,
-    // their units stacked two pixels apart. Station 0 (the gun) has none.
+    // pod, "RC" in the rows just below the stub wings' line (row 30) so the
+    // line does not run through it; the type-8 racks of station 3 (the
+    // wingtips) low at either side, their units stacked two pixels apart.
+    // Station 0 (the gun) has none.
     for (int i = 0; i < 8; ++i) {
         const int side = i / 4, station = i % 4;
         c.pods[i] = station == 3 ? CockpitXY{side == 0 ? 4 : 67, 52}
-                                 : CockpitXY{side == 0 ? 40 - 15 * station : 30 + 15 * station, 34};
+                                 : CockpitXY{side == 0 ? 40 - 15 * station : 30 + 15 * station, 37};
     }
     for (int i = 0; i < 6; ++i) {
         const int side = i / 3, station = i % 3 + 1;

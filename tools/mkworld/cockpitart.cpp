@@ -118,8 +118,17 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     // The heading tape: 0.4 pixels a degree, a tick every 10 degrees, longer
     // ones every 30 and the longest at the cardinal points; its origin is
     // heading 0, and it runs 270 degrees either way.
+    // Each tick and the line stand on a black edge a pixel wide, so the tape
+    // reads over the TADS page's daylight picture, whose sky is as light as
+    // the display green.
     Canvas tape(240, 10, scale);
     const int zero = 120;
+    tape.Box(0, 6, 239, 8, kFace);
+    for (int d = -270; d <= 270; d += 10) {
+        const int x = zero + d * 4 / 10;
+        const int h = d % 90 == 0 ? 6 : d % 30 == 0 ? 4 : 2;
+        tape.Box(std::max(x - 1, 0), 0, std::min(x + 1, 239), h, kFace);
+    }
     for (int d = -270; d <= 270; d += 10) {
         const int x = zero + d * 4 / 10;
         const int h = d % 90 == 0 ? 6 : d % 30 == 0 ? 4 : 2;
@@ -294,10 +303,14 @@ void DrawPanel(Canvas& c, const CockpitFile& f) {
         c.Box(kUpfrontX, kUpfrontY, kUpfrontX + kUpfrontWidth - 1, kPanelTop - 1, kFace);
     }
     // The first variant's bar gauges stand in dark slots, 100 % at the
-    // line 17 pixels up.
+    // line 17 pixels up, each named above its slot as on the engine page:
+    // the torques, the turbine temperatures and the gas generators' speeds,
+    // left and right (the basic model has no engine page to read them on).
+    static const char* const kBarLabels[6] = {"Q1", "Q2", "T1", "T2", "N1", "N2"};
     for (const CockpitBar& b : f.bars) {
         c.Box(b.x - 1, kBarTop, b.x + 2, b.y, kFace);
         c.Box(b.x - 2, b.y - 17, b.x + 3, b.y - 17, kMarks);
+        if (b.index < 6) c.CentredText(b.x + 1, kBarTop - 7, kBarLabels[b.index], kMarks);
     }
     for (const CockpitLight& l : f.lights) c.Box(l.x, l.y, l.x + kLightWidth - 1, l.y + kLightHeight - 1, kLampOff);
     for (const CockpitDial& d : f.dials) DrawDial(c, d.x, d.y);

@@ -154,9 +154,23 @@ std::vector<BitmapFrameImage> SmokePuff(int size, int frames, int seed, int ligh
                 const double d = std::hypot(dx, dy) / c / edge;
                 if (d >= 1) continue;
                 const double body = (1 - d * d) * (0.85 + 0.3 * Smooth(rx * 2, ry * 2, seed + 7));
-                // A grain of a grey up or down from pixel to pixel.
+                // A grain of a grey up or down from pixel to pixel, on a body
+                // that stays a grey below the lightest so the grain is never
+                // cut off into a flat patch.
                 const double grain = 2 * Noise(x, y, seed + k) - 1;
-                const int grey = std::clamp(static_cast<int>(1.5 + body * (lightest - 1) + grain), 1, lightest);
+                int grey = std::clamp(static_cast<int>(1.5 + std::min(body, 1.0) * (lightest - 2) + grain), 1, lightest);
+                // No pixel the grey of the one left of it or above it: close
+                // up, where a pixel covers a square of the screen, two alike
+                // would join into a larger square.
+                const uint8_t left = x ? f.pixels[static_cast<size_t>(y * size + x - 1)] : 0;
+                const uint8_t up = y ? f.pixels[static_cast<size_t>((y - 1) * size + x)] : 0;
+                for (const int step : {0, 1, -1, 2, -2}) {
+                    const int g = grey + step;
+                    if (g >= 1 && g <= lightest && g != left && g != up) {
+                        grey = g;
+                        break;
+                    }
+                }
                 f.pixels[static_cast<size_t>(y * size + x)] = static_cast<uint8_t>(grey);
             }
         out.push_back(std::move(f));

@@ -373,8 +373,22 @@ TEST_F(Terrain, FinerMeshTakesTheCoarserNeighboursEdge) {
             EXPECT_EQ(fine->Vertex(2 * j + 1, 8).z, (zj + coarse->Vertex(j + 1, 0).z + 7) >> 1) << j;
         }
     }
-    // Two levels apart: nothing is matched.
-    EXPECT_EQ(fine->edge_state[0], FREE);
+    // Two levels apart, the edge is matched too (left as it was, it cracked):
+    // every fourth fine vertex stands at a coarse height, and each one
+    // between at (a + b + 7) >> 1 of the two it lies halfway between.
+    TMesh* far = MeshOf(0, 1);
+    ASSERT_EQ(far->DetailLevel(), 2);
+    EXPECT_EQ(fine->edge_state[0], MATCHED);
+    EXPECT_EQ(far->edge_state[2], FREE);
+    for (int32_t j = 0; j <= 2; ++j) {
+        EXPECT_EQ(fine->Vertex(8, 4 * j).z, far->Vertex(0, j).z) << j;
+        if (j == 2) break;
+        const int32_t a = far->Vertex(0, j).z, b = far->Vertex(0, j + 1).z;
+        const int32_t mid = (a + b + 7) >> 1;
+        EXPECT_EQ(fine->Vertex(8, 4 * j + 2).z, mid) << j;
+        EXPECT_EQ(fine->Vertex(8, 4 * j + 1).z, (a + mid + 7) >> 1) << j;
+        EXPECT_EQ(fine->Vertex(8, 4 * j + 3).z, (mid + b + 7) >> 1) << j;
+    }
     // Morphing the coarse mesh re-matches the fine edge.
     coarse->Morph(8);
     for (int32_t j = 0; j <= 4; ++j) EXPECT_EQ(fine->Vertex(2 * j, 8).z, coarse->Vertex(j, 0).z) << j;

@@ -1,0 +1,98 @@
+#!/bin/bash
+# The ground is closed: no sky shows through it where terrain blocks of
+# different detail meet. CAMP001 flown headless at 320x240 and 640x480: engines
+# started, lifted off, the autopilot flying the route, first in the mission's
+# cockpit view (the helmet symbology, no panel), then in the chase view (F8).
+# In every dumped frame of the flight, no pixel below the horizon is sky (a
+# colour of the tree's sky images) between ground pixels above and below it:
+# the seams between detail levels showed as rows of such dots and short
+# dashes. The tree's haze is one table, the nearest: the farther tables
+# shade distant ground towards the sky's own colours, which would pass for
+# sky here.
+# Usage: terrain_seams.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" seams
+
+cat > "$work/fly.kin" << 'K'
+frame 5 key tap E
+frame 260 key down LCtrl
++1 key tap 6
++1 key up LCtrl
+frame 380 key down LShift
++1 key tap A
++1 key up LShift
+frame 700 key tap F8
+frame 1000 quit
+K
+sed -i "s/^NumHazeTables=.*/NumHazeTables=1/" "$work/demo/bin/DEMO.ini"
+grep -q "^NumHazeTables=1$" "$work/demo/bin/DEMO.ini" || fail "no [Haze] NumHazeTables in DEMO.ini"
+for s in 320x240 640x480; do
+    sed -i "s/^XResVideoMode=.*/XResVideoMode=${s%x*}/; s/^YResVideoMode=.*/YResVideoMode=${s#*x}/" \
+        "$work/demo/bin/zq.ini"
+    mkdir -p "$work/$s"
+    KN_INPUT="$work/fly.kin" KN_FRAMES="$work/$s" KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/demo" \
+        --mission CAMP001 > "$work/$s.out" 2>&1
+    rc=$?
+    [ "$rc" = 4 ] || fail "$s exited with $rc: $(tail -3 "$work/$s.out")"
+done
+[ "$failures" = 0 ] || exit 1
+
+timeout 300 python3 - "$work" << 'P' || failures=$((failures + 1))
+import glob, struct, sys
+work = sys.argv[1]
+
+def rows_of(path):
+    b = open(path, "rb").read()
+    off = struct.unpack("<I", b[10:14])[0]
+    w, h = struct.unpack("<ii", b[18:26])
+    stride = (w + 3) & ~3
+    return [b[off + (abs(h) - 1 - y if h > 0 else y) * stride:][:w] for y in range(abs(h))], w, abs(h)
+
+sky = set()
+for f in glob.glob(work + "/demo/bin/sky*.raw"):
+    sky |= set(open(f, "rb").read())
+if not sky:
+    print("FAIL: no sky image in the tree")
+    sys.exit(1)
+
+bad = []
+for s in ("320x240", "640x480"):
+    frames = sorted(glob.glob("%s/%s/frame*.bmp" % (work, s)))
+    # The flight: the cockpit view from frame 450, the chase view from 750.
+    flown = [f for f in frames if int(f[-10:-4]) >= 450 and not 700 <= int(f[-10:-4]) < 750]
+    if len(flown) < 40:
+        bad.append("%s: only %d frames of the flight dumped" % (s, len(flown)))
+        continue
+    worst, total, ground = (0, ""), 0, 0
+    for path in flown:
+        rows, w, h = rows_of(path)
+        holes = []
+        for x in range(w):
+            col = [rows[y][x] in sky for y in range(h)]
+            # Ground: neither sky nor the helmet symbology (240..243) drawn
+            # over the world.
+            earth = [not col[y] and not 240 <= rows[y][x] <= 243 for y in range(h)]
+            # The ground starts below the column's last run of three pixels
+            # that are not ground; the horizon's own ragged row or two is
+            # left out.
+            g = 0
+            for y in range(h - 2):
+                if not (earth[y] or earth[y + 1] or earth[y + 2]):
+                    g = y + 3
+            ground += h - g
+            holes += [(x, y) for y in range(g + 3, h - 1) if col[y] and earth[y - 1] and earth[y + 1]]
+        total += len(holes)
+        if len(holes) > worst[0]:
+            worst = (len(holes), "%s: %d sky pixels in the ground, e.g. %s" % (path[-15:], len(holes), holes[:6]))
+    print("%s: %d frames, %d sky pixels between ground pixels in all" % (s, len(flown), total))
+    if ground < len(flown) * w * h // 5:
+        bad.append("%s: the frames show too little ground to judge" % s)
+    if total:
+        bad.append("%s %s" % (s, worst[1]))
+for b in bad:
+    print("FAIL: " + b)
+sys.exit(1 if bad else 0)
+P
+
+[ "$failures" = 0 ] || exit 1
+echo "terrain_seams: ok"
