@@ -449,7 +449,7 @@ void RunMapScreen() {
     }
 
     std::memcpy(WorldPalette, savedPalette, sizeof savedPalette);
-    PaletteSet(0, 256, WorldPalette);
+    ScreenUploadWorldPalette();
     MFD_BuildColourLUT();
     SetSymbologyColour(SymbologyColour);
     ClearKeyBuffer();
@@ -486,17 +486,19 @@ void UpdatePaletteFade(int32_t force) {
     uint8_t faded[768];
     RebuildFadedPalette(faded);
     RendPub_SetHazeDistance(PaletteFade.level1 * 20000 + 400000);
+    // The current palette stays uncorrected: the brightness keys, night
+    // vision and the map's return correct it once more when they upload it.
     std::memcpy(WorldPalette, faded, sizeof faded);
-    PaletteGamma(WorldPalette, Graphics.gamma);
+    PaletteGamma(faded, Graphics.gamma);
     if (!NightVisionOn) {
-        PaletteSet(0, 256, WorldPalette);
+        PaletteSet(0, 256, faded);
         MFD_BuildColourLUT();
     } else {
         // Night vision shows only the hardware entries 224..239, which take
         // the faded colours of 192..207.
         uint8_t hardware[768] = {};
         for (int32_t i = 0; i < 16; ++i) {
-            std::memcpy(hardware + (224 + i) * 3, WorldPalette + (192 + i) * 3, 3);
+            std::memcpy(hardware + (224 + i) * 3, faded + (192 + i) * 3, 3);
             PaletteSet(224 + i, 1, hardware);
         }
     }

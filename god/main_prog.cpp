@@ -192,7 +192,11 @@ int main(int argc, char** argv) {
     PaneWipe(Graphics.pane, 0);
     SetSymbologyColour(15);
     PresentFrame();
-    PaletteSet(0, 256, WorldPalette);
+    // The first frame already shows the mission's light at the saved
+    // brightness: the palette built for the fade levels the mission starts
+    // at, not the bare world palette that would stay up until the first
+    // fade step.
+    UpdatePaletteFade(1);
     MFD_BuildColourLUT();
     SetSymbologyColour(SymbologyColour);
     AllocCallback = nullptr;

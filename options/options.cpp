@@ -379,10 +379,12 @@ void MapFileAction(int32_t n) {
     const bool keys = fileMode == 0 || fileMode == 1;
     std::snprintf(name, sizeof name, keys ? "keymap%02d.kmp" : "joymap%02d.jmp", n);
     const char* key = keys ? "LoadKeyMap" : "LoadJoyMap";
+    // The settings name a map only once its file loaded or saved: a missing
+    // or unwritable file keeps the map the next start loads.
     if (fileMode == 0 || fileMode == 2) {
-        WriteOptionInt("Init", key, n, 1);
         const bool loaded = keys ? LoadKeyTableFile(name) : LoadJoystickMapFile(name);
         if (loaded) {
+            WriteOptionInt("Init", key, n, 1);
             const int32_t id = keys ? 101 : 103;
             Box(id, PopupMessageText(id), 2);
             if (keys) SaveKeyTableFile("temp.kmp");
@@ -394,9 +396,9 @@ void MapFileAction(int32_t n) {
             Box(5, PopupMessageText(108), 2);
             return;
         }
-        WriteOptionInt("Init", key, n, 1);
         const bool saved = keys ? SaveKeyTableFile(name) : SaveJoystickMapFile(name);
         const int32_t id = keys ? 100 : 102;
+        if (saved) WriteOptionInt("Init", key, n, 1);
         if (saved) Box(id, PopupMessageText(id), 2);
         else Box(8, PopupMessageText(205), 2);
     }

@@ -16,7 +16,9 @@
 #include "input/kbdlib.h"
 #include "input/keytable.h"
 #include "input/mouse.h"
+#include "legos/wcontrol/heliwcon.h"
 #include "navmap/popup.h"
+#include "objects/player.h"
 #include "render/frame.h"
 #include "platform/alloc.h"
 #include "platform/profile.h"
@@ -65,6 +67,15 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 OptionsPage& Page(int32_t n) { return OptionsPages[n]; }
 
 void BusyCursor(bool busy) { SetMouseCursor(busy ? kBusyCursor : 0); }
+
+// The player's weapon control follows the co-pilot choice at once: with
+// involvement 0 ("CO-PILOT FIRES") the crew answers a missile with the
+// jammers and decoys, with 1 ("I FIRE") the player does.
+void SetCoPilotInvolvement(MissionSettings& s, int32_t involvement) {
+    s.CPGInvolvement = static_cast<int16_t>(involvement);
+    if (PlayerSlots[0].slotIndex == -1) return;
+    if (HeliWeaponControl* w = PlayerSlots[0].weapons) w->jammerAutoOff = involvement == 0 ? 1 : 0;
+}
 
 // ---------------------------------------------------------------- settings as the program keeps them
 // The graphics-detail values the sliders show, page 6 items 0..7.
@@ -414,7 +425,7 @@ void ReadOptionsPage(int32_t n) {
         case 5:
             BusyCursor(true);
             s.EnemyQuality = static_cast<int16_t>(Clamp(ReadOwn("GAMEPLAY", "EnemyQuality"), 0, 4));
-            s.CPGInvolvement = static_cast<int16_t>(Clamp(ReadOwn("GAMEPLAY", "CPGInvolvement"), 0, 1));
+            SetCoPilotInvolvement(s, Clamp(ReadOwn("GAMEPLAY", "CPGInvolvement"), 0, 1));
             s.TutorialDelay = static_cast<int16_t>(Clamp(ReadOwn("GAMEPLAY", "TutorialDelay"), 0, 9));
             TextSpeechOn = s.TextSpeechOn = ReadOwn("SOUND", "TextSpeechOn");
             break;
@@ -621,8 +632,8 @@ void ApplyOnePage(int32_t n) {
         case 5:
             BusyCursor(true);
             s.EnemyQuality = static_cast<int16_t>(4 - Clamp(p.value[0] / 2, -0x7FFF, 4));
-            if (p.value[12] == 1) s.CPGInvolvement = 0;
-            if (p.value[13] == 1) s.CPGInvolvement = 1;
+            if (p.value[12] == 1) SetCoPilotInvolvement(s, 0);
+            if (p.value[13] == 1) SetCoPilotInvolvement(s, 1);
             s.TutorialDelay = static_cast<int16_t>(p.value[14]);
             TextSpeechOn = s.TextSpeechOn = p.value[15];
             WriteOptionInt("GAMEPLAY", "EnemyQuality", s.EnemyQuality, 0);

@@ -9,6 +9,8 @@
 #include "god/mission.h"
 #include "graphics/video.h"
 #include "input/keytable.h"
+#include "legos/wcontrol/heliwcon.h"
+#include "objects/player.h"
 #include "options/optpages.h"
 #include "platform/profile.h"
 #include "sound/sound.h"
@@ -272,6 +274,43 @@ TEST_F(OptionsPagesTest, GraphicsDefaultsComeFromDefaultsIni) {
     }
     EXPECT_EQ(Graphics.gamma, 4);
     EXPECT_EQ(OptionsPages[6].value[0], 4);
+}
+
+// The co-pilot choice reaches the player's weapon control in flight, both when
+// the page is applied and when it is read back (a CANCEL): "CO-PILOT FIRES"
+// (item 12, involvement 0) sets the flag that lets the crew answer a missile,
+// "I FIRE" (item 13, involvement 1) clears it.
+TEST_F(OptionsPagesTest, CoPilotChoiceSetsTheWeaponControlFlag) {
+    const PlayerSlot savedSlot = PlayerSlots[0];
+    HeliWeaponControl weapons{};
+    PlayerSlots[0].slotIndex = 0;
+    PlayerSlots[0].weapons = &weapons;
+    struct Case {
+        int32_t item;  // 12 or 13
+        int32_t involvement, flag;
+    };
+    for (const Case c : {Case{13, 1, 0}, Case{12, 0, 1}, Case{13, 1, 0}}) {
+        weapons.jammerAutoOff = 1 - c.flag;
+        OptionsPage& p = OptionsPages[5];
+        p.value[12] = c.item == 12;
+        p.value[13] = c.item == 13;
+        ApplyOptionsPage(5);
+        EXPECT_EQ(Settings.CPGInvolvement, c.involvement) << "item " << c.item;
+        EXPECT_EQ(Key(Own(), "GAMEPLAY", "CPGInvolvement"), c.involvement) << "item " << c.item;
+        EXPECT_EQ(weapons.jammerAutoOff, c.flag) << "apply, item " << c.item;
+        weapons.jammerAutoOff = 1 - c.flag;
+        ReadOptionsPage(5);
+        EXPECT_EQ(weapons.jammerAutoOff, c.flag) << "read, item " << c.item;
+    }
+    // Without a player (the screen before a flight) only the setting changes.
+    PlayerSlots[0].slotIndex = -1;
+    weapons.jammerAutoOff = 7;
+    OptionsPages[5].value[12] = 1;
+    OptionsPages[5].value[13] = 0;
+    ApplyOptionsPage(5);
+    EXPECT_EQ(Settings.CPGInvolvement, 0);
+    EXPECT_EQ(weapons.jammerAutoOff, 7);
+    PlayerSlots[0] = savedSlot;
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "tests/support/demotree.h"
 #include "tests/support/tempdir.h"
 #include "tools/mkworld/components.h"
+#include "tools/mkworld/input.h"
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/terrain.h"
@@ -353,6 +354,58 @@ TEST_F(World, InputFileFillsTheKeyTable) {
         const std::string french = LangTextVariant(name.c_str(), 1);
         EXPECT_EQ(std::string(FlightKeyTable[i].name), french.substr(0, std::min<size_t>(french.find('~'), 38)));
     }
+}
+
+// The map files the options screen's map page offers load with the
+// program's own readers; no key serves two commands, every command of the
+// standard layout keeps a key, and the compact map needs no keypad key.
+TEST_F(World, KeyAndJoystickMapsLoadAndStayUsable) {
+    const InputFileContents standard = DefaultInputContents();
+    auto keypad = [](uint16_t code) {
+        const uint8_t scan = code & 0x7F;
+        return (code & 0xE000) != 0xE000 && (scan == 0x37 || (scan >= 0x47 && scan <= 0x53));
+    };
+    for (int n = 0; n < mkworld::kDemoMapCount; ++n) {
+        SCOPED_TRACE(n);
+        char name[16];
+        std::snprintf(name, sizeof name, "keymap%02d.kmp", n);
+        KeyTableEntry table[kKeyCommandCount]{};
+        ASSERT_TRUE(LoadKeyMap(name, table));
+        std::snprintf(name, sizeof name, "joymap%02d.jmp", n);
+        int32_t joy[kKeyCommandCount]{};
+        ASSERT_TRUE(LoadJoyMap(name, joy));
+        std::set<uint16_t> keys;
+        std::set<int32_t> buttons;
+        int keypadKeys = 0;
+        for (int c = 0; c < kKeyCommandCount; ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(std::string(table[c].name), standard.commandName[c]);
+            EXPECT_EQ(table[c].code == kNoKey, standard.keyCode[c] == kNoKey);
+            if (table[c].code != kNoKey) {
+                EXPECT_TRUE(keys.insert(table[c].code).second) << std::hex << table[c].code;
+            }
+            keypadKeys += keypad(table[c].code);
+            if (joy[c] != -1) {
+                EXPECT_TRUE(joy[c] >= 0 && joy[c] < 14);
+                EXPECT_TRUE(buttons.insert(joy[c]).second) << "button " << joy[c];
+            }
+        }
+        if (n == 2) {
+            EXPECT_EQ(keypadKeys, 0);
+        }
+        const mkworld::DemoInputMap expected = mkworld::DemoMap(n);
+        for (int c = 0; c < kKeyCommandCount; ++c) {
+            EXPECT_EQ(table[c].code, expected.keyCode[c]) << c;
+            EXPECT_EQ(joy[c], expected.joystickMap[c]) << c;
+        }
+    }
+    // The named layouts: the left-handed pedals on , and . and the chaff on ;
+    // the compact looks on Shift + the grey arrows.
+    EXPECT_EQ(mkworld::DemoMap(1).keyCode[19], 0x33);
+    EXPECT_EQ(mkworld::DemoMap(1).keyCode[20], 0x34);
+    EXPECT_EQ(mkworld::DemoMap(1).keyCode[49], 0x27);
+    EXPECT_EQ(mkworld::DemoMap(2).keyCode[27], 0xF64B);
+    EXPECT_EQ(mkworld::DemoMap(0).keyCode[19], standard.keyCode[19]);
 }
 
 TEST(MkworldTree, DosPathsStayInsideTheTree) {
