@@ -573,22 +573,29 @@ const std::string& AmbushFlowSource() {
 
 namespace {
 
-// CAMP003's target area, east of CAMP001's, across the line: the SAM site
+// CAMP003's target area, across the line north of the ridge: the SAM site
 // and the fuel dump 700 m apart, the tanks round the dump.
-constexpr int32_t kNightSamX = 10500, kNightSamY = 13800;
-constexpr int32_t kNightDumpX = 11200, kNightDumpY = 14200;
+constexpr int32_t kNightSamX = 8025, kNightSamY = 15425;
+constexpr int32_t kNightDumpX = 8525, kNightDumpY = 14900;
 constexpr int32_t kNightTanks = 3;
-// The attack position, the route's third waypoint, lies on this side of the
-// line 3.5 km south-west of the SAM site: there a helicopter hovering at
-// 100 ft is below what the site's radar sees (10 m plus 10 m a kilometre),
-// while the fire-control radar and its Hellfires reach the site and the dump.
-// The leg into it passes the site 70 degrees to the right, so the site's
-// radar, which sees a helicopter lower while it flies towards the site, does
-// not find it on the way in either; the player stops, turns right onto the
-// site, and the wingman's place on the right then lies behind the line of
-// fire. The run-in point starts that leg 1.8 km back.
+// The attack leg runs east along the ridge's north slope, between its crest
+// and the line, with the SAM site abeam on the left: a kilometre either side
+// of the attack position (the route's third waypoint) a helicopter hovering
+// at 100 ft is below what the site's radar sees, while the fire-control
+// radar and its Hellfires reach the site and the dump. The site's radar
+// sees a helicopter lower while it flies towards or away from the site, so
+// the leg keeps the site more than 45 degrees off the nose and the tail
+// wherever the site is in range, and the turns at its ends (the run-in
+// point and the egress point) lie beyond the site's 6 km. The player stops,
+// turns left onto the site, and the wingman's place on the right then lies
+// behind the line of fire.
 constexpr int32_t kNightAttackX = 8025, kNightAttackY = 11325;
-constexpr int32_t kNightRunInX = 8786, kNightRunInY = 9694;
+constexpr int32_t kNightRunInX = 3500, kNightRunInY = 10950;
+constexpr int32_t kNightEgressX = 12025, kNightEgressY = 10500;
+// Home from the egress point comes in from the north-east: the last waypoint
+// lies 150 m beyond the pad along that leg, so the autopilot's hover, which
+// it comes to short of it, is over the pad.
+constexpr int32_t kNightHomeX = kPadX - 111, kNightHomeY = kPadY - 101;
 // Dusk falls: from a fading light (darkness 10 of 31) one step darker every
 // 20 s to 24, under a grey overcast (greying 8, also light turbulence).
 constexpr uint8_t kDuskDarkness = 10, kNightDarkness = 24;
@@ -629,7 +636,8 @@ MissionDesc NightMission() {
     }
     m.imsnName = "NIGHT";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, kNightRunInX, kNightRunInY, "IP"),
-              Waypoint(0, kNightAttackX, kNightAttackY, "TARGET"), Waypoint(0, kPadX, kHomeY, "HOME")};
+              Waypoint(0, kNightAttackX, kNightAttackY, "TARGET"),
+              Waypoint(0, kNightEgressX, kNightEgressY, "EGRESS"), Waypoint(0, kNightHomeX, kNightHomeY, "HOME")};
     m.briefings = {
         "<H1>Operation Nightfall</H1>"
         "<P><B>Unit:</B> @</P>"
