@@ -642,20 +642,22 @@ MissionDesc NightMission() {
         "<H1>Operation Nightfall</H1>"
         "<P><B>Unit:</B> @</P>"
         "<H2>Mission</H2><P>Kestrel flight, radar-equipped: at dusk, under a low overcast, destroy the SAM site "
-        "and the fuel dump beside it across the line to the north-east.</P>"
+        "and the fuel dump beside it across the line to the north.</P>"
         "<H2>Enemy</H2><P>Three tanks guard the dump. The SAM site covers six kilometres; its ring is on the "
         "map. It is dark by the time you are there: use the radar and the night vision.</P>"
-        "<H2>Route</H2><P>Waypoint 2 is the run-in point, waypoint 3 the attack position on our side of the "
-        "line, 3.5 km from the SAM site: hover there low, turn onto the site and fire. Return to the pad.</P>",
+        "<H2>Route</H2><P>Waypoint 2 is the run-in point; the leg east from it follows the ridge's north slope "
+        "on our side of the line with the SAM site on your left. Waypoint 3 is the attack position, 4 km south "
+        "of the site: hover low there, or anywhere within a kilometre of it, turn onto the site and fire. "
+        "Waypoint 4, the egress point, takes you home out of the site's reach. Return to the pad.</P>",
         Cp437("<H1>Opération Crépuscule</H1>"
               "<P><B>Unité :</B> @</P>"
               "<H2>Mission</H2><P>Patrouille Kestrel, avec radar : au crépuscule, sous un plafond bas, "
-              "détruisez le site SAM et le dépôt de carburant au nord-est.</P>"
+              "détruisez le site SAM et le dépôt de carburant au nord.</P>"
               "<H2>Ennemi</H2><P>Trois chars gardent le dépôt. Le site SAM couvre six kilomètres.</P>"),
         Cp437("<H1>Unternehmen Dämmerung</H1>"
               "<P><B>Einheit:</B> @</P>"
               "<H2>Auftrag</H2><P>Kestrel-Rotte mit Radar: Zerstören Sie in der Dämmerung unter tiefer "
-              "Wolkendecke die FLA-Stellung und das Treibstofflager im Nordosten.</P>"
+              "Wolkendecke die FLA-Stellung und das Treibstofflager im Norden.</P>"
               "<H2>Feind</H2><P>Drei Panzer bewachen das Lager. Die FLA-Stellung deckt sechs Kilometer.</P>"),
     };
     return m;
