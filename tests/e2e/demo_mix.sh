@@ -122,8 +122,10 @@ awk '$1 >= 17 && $1 < 20.5 { lo += 10 ^ ($2 / 10); nl++ } $1 >= 24.5 { hi += 10 
     fail "the engine at 90 % collective only $(cat "$work/lever.db") dB louder than at 30 %"
 
 # ---------------------------------------------------------------- the warning ends
-# CAMP003 as the README flies it: at the attack position the radar's
-# Hellfires destroy the SAM site (the last goes at 250 s); home on the
+# CAMP003 as the README flies it, stopped a kilometre before the attack
+# position and turned onto the site, then climbed into its radar (collective
+# 90 %), which tracks the helicopter from about 229 s; the radar's Hellfires
+# destroy the SAM site (about 267 s; the last goes at 282 s); home on the
 # autopilot; nothing tracks the helicopter any more.
 camp3="$work/camp3.kin"
 {
@@ -131,25 +133,28 @@ camp3="$work/camp3.kin"
     echo "frame 1400 key down LCtrl"
     echo "+1 key tap R"
     echo "+1 key up LCtrl"
-    echo "frame 3500 key down LCtrl"
+    echo "frame 4300 key down LCtrl"
     echo "+1 key tap A"
     echo "+1 key up LCtrl"
     echo "+1 key down Down"
     echo "+100 key up Down"
     echo "+1 key tap H"
-    echo "frame 3700 key down X"
-    echo "frame 3740 key up X"
-    for f in $(seq 3850 100 5000); do echo "frame $f key tap Enter"; echo "+50 key tap Tab"; done
-    echo "frame 5100 key down LShift"
+    echo "+20 key down Z"
+    echo "+62 key up Z"
+    echo "frame 4500 key down LCtrl"
+    echo "+1 key tap 9"
+    echo "+1 key up LCtrl"
+    for i in 0 1 2 3 4; do echo "frame $((4600 + 260 * i)) key tap Enter"; echo "+240 key tap Tab"; done
+    echo "frame 6300 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
-    echo "frame 6900 quit"
+    echo "frame 7800 quit"
 } > "$camp3"
 solo effects3 0 127 0 CAMP003 "$camp3" --variant radar
-loudest=$(python3 "$bands" quiet "$work/effects3.wav" 290 340) || fail "the CAMP003 mix cannot be measured"
+loudest=$(python3 "$bands" quiet "$work/effects3.wav" 325 385) || fail "the CAMP003 mix cannot be measured"
 awk -v l="$loudest" 'BEGIN { exit !(l < -60) }' ||
     fail "CAMP003: the effects still sound on the way home (loudest 0.1 s: $loudest dB)"
-loud=$(python3 "$bands" quiet "$work/effects3.wav" 150 200)
+loud=$(python3 "$bands" quiet "$work/effects3.wav" 232 262)
 awk -v l="$loud" 'BEGIN { exit !(l > -40) }' || fail "CAMP003: no warning while the SAM site tracks ($loud dB)"
 
 # ---------------------------------------------------------------- turbines wind down

@@ -12,8 +12,8 @@
 # both gunships down from a hover over the pad; a won mission, down at home,
 # asks whether to end it and ends without explosions at the player; CAMP003
 # falls dark, and is won from a hover at its attack position with the
-# radar's Hellfires, stopped early, on the waypoint or late, the wingman
-# keeping clear; landed outside a zone the question names the side of the
+# radar's Hellfires, stopped a kilometre early, on the waypoint or a
+# kilometre late, the wingman keeping clear; landed outside a zone the question names the side of the
 # line he is on, and a quit there reads as a quit; the SAM site's radar is
 # announced when it finds the player.
 # Usage: missions.sh <bin-dir> <source-dir>
@@ -389,18 +389,20 @@ late=$(light "$work/dusk/frame002400.bmp" 2>/dev/null || echo 0)
 
 # ---------------------------------------------------------------- CAMP003 won
 # The README's steps: the radar takes the acquisition (Ctrl+R); the autopilot
-# to the attack position (the route's third waypoint, 3.5 km south-west of
-# the SAM site, which the leg into it passes on the right; the autopilot
-# reaches it about script frame 3330 and turns for home); stopped near it
-# (autopilot off, the cyclic back until the speed is gone, hover hold), the
-# right pedal turns the nose until the site is ahead: the longer the later
-# the stop, as the autopilot's turn for home has begun. Then a radar Hellfire
-# at what the radar holds, and after its hit Tab and the next, five times.
-# Stopped early, on the waypoint or late, the site and the dump are
-# destroyed, the SAM site finds nobody low at that range, and the wingman,
-# closing up to his place on the right, keeps clear of the hovering leader.
-# The wingman's distance is checked from just before the earliest stop on.
-# From the stop on the waypoint the autopilot takes the helicopter home,
+# to the attack position (the route's third waypoint, 4 km south of the SAM
+# site, on a leg running east with the site on the left; the autopilot
+# reaches it about script frame 4640 and turns a little south towards the
+# egress point); stopped near it (autopilot off, the cyclic back until the
+# speed is gone, hover hold), the left pedal turns the nose until the site
+# is ahead: the longer the later the stop, as the autopilot has begun its
+# turn. Then a radar Hellfire at what the radar holds, and after its hit
+# (about 10 s) Tab and the next, five times. Stopped 1.1 km before the
+# waypoint, on it or 1.15 km after it, the site and the dump are destroyed,
+# the SAM site finds nobody low at that range (nothing in the warning
+# receiver's list, trace field 19), and the wingman, closing up to his place
+# on the right, keeps clear of the hovering leader. The wingman's distance is
+# checked from just before the earliest stop on. From the stop on the
+# waypoint the autopilot takes the helicopter home by the egress point,
 # where it lands.
 night_attack() {   # night_attack <stop frame> <frames of right pedal>
     sed -n '1,/key tap M/p' "$victory"
@@ -413,50 +415,50 @@ night_attack() {   # night_attack <stop frame> <frames of right pedal>
     echo "+1 key down Down"
     echo "+100 key up Down"
     echo "+1 key tap H"
-    echo "+20 key down X"
-    echo "+$2 key up X"
-    for i in 0 1 2 3 4; do echo "frame $(($1 + 300 + 200 * i)) key tap Enter"; echo "+180 key tap Tab"; done
+    echo "+20 key down Z"
+    echo "+$2 key up Z"
+    for i in 0 1 2 3 4; do echo "frame $(($1 + 300 + 260 * i)) key tap Enter"; echo "+240 key tap Tab"; done
 }
 night="$work/night.kin"
 {
-    night_attack 3300 72
-    echo "frame 4875 key down LShift"
+    night_attack 4650 70
+    echo "frame 6300 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
-    sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 8450/'
+    sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 11400/'
     echo "wait key tap Y"
-    echo "frame 14000 quit"
+    echo "frame 17000 quit"
 } > "$night"
 run night CAMP003 "$night" --variant radar
 expect_rc night 3
-{ night_attack 3150 65; echo "frame 4550 quit"; } > "$work/early.kin"
-{ night_attack 3370 95; echo "frame 4770 quit"; } > "$work/late.kin"
+{ night_attack 4300 62; echo "frame 6000 quit"; } > "$work/early.kin"
+{ night_attack 5100 85; echo "frame 6800 quit"; } > "$work/late.kin"
 # Stopped just after the waypoint and left hovering where the autopilot's
 # turn had brought the nose, the wingman comes up to his place beside the
 # leader without flying into him (trace field 35: metres between them).
 {
     sed -n '1,/key tap M/p' "$victory"
-    echo "frame 3450 key down LCtrl"
+    echo "frame 4800 key down LCtrl"
     echo "+1 key tap A"
     echo "+1 key up LCtrl"
     echo "+1 key down Down"
     echo "+100 key up Down"
     echo "+1 key tap H"
-    echo "frame 4650 quit"
+    echo "frame 6000 quit"
 } > "$work/idle3.kin"
 # The autopilot switched on for home while the wingman holds his place on the
 # right: the turn swings the nose through him and the leader flies off past
 # him. Before it, hovering, the leader has him steady within 3 m of 50 m.
 {
-    night_attack 3300 72
-    echo "frame 4900 key down LShift"
+    night_attack 4650 70
+    echo "frame 6250 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
-    echo "frame 5060 quit"
+    echo "frame 6410 quit"
 } > "$work/turn.kin"
 run turn CAMP003 "$work/turn.kin" --variant radar
 expect_rc turn 4
-awk '$1 >= 4400 && $1 < 4900 && ($35 < 47 || $35 > 53) { print; exit 1 }' "$work/turn.trace" > "$work/turn.swing" ||
+awk '$1 >= 5750 && $1 < 6250 && ($35 < 47 || $35 > 53) { print; exit 1 }' "$work/turn.trace" > "$work/turn.swing" ||
     fail "turn: the wingman swings about his place beside the hovering leader: $(cat "$work/turn.swing")"
 run early CAMP003 "$work/early.kin" --variant radar
 run late CAMP003 "$work/late.kin" --variant radar
@@ -465,7 +467,7 @@ expect_rc early 4
 expect_rc late 4
 expect_rc idle3 4
 for r in night early late idle3 turn; do
-    closest=$(awk '$1 >= 3100 && $35 > 0 && (m == "" || $35 < m) { m = $35 } END { print m }' "$work/$r.trace")
+    closest=$(awk '$1 >= 4200 && $35 > 0 && (m == "" || $35 < m) { m = $35 } END { print m }' "$work/$r.trace")
     echo "$r: the wingman came within $closest m"
     awk -v c="${closest:-0}" 'BEGIN { exit !(c >= 20) }' || fail "$r: the wingman came within $closest m of the player"
 done
@@ -479,33 +481,44 @@ for r in night early late; do
     [ "$(kills "$d" 1)" = 0 ] || fail "$r: the wingman was lost"
     tail -1 "$work/$r.trace" | awk '{ exit !($13 != 3) }' || fail "$r: the helicopter was lost: $(tail -1 "$work/$r.trace")"
     score_adds_up "$r" "$camp003_worth"
+    awk '$19 > 0 { print; exit 1 }' "$work/$r.trace" > "$work/$r.found" ||
+        fail "$r: the SAM site's radar found the helicopter: $(cat "$work/$r.found")"
+done
+# Where early and late hovered (trace at the first Hellfire): a kilometre
+# and more from the attack position, world (24025, 27325) km.
+for r in early late; do
+    apart=$(awk '$25 > 0 { printf "%.0f", sqrt(($3 / 128 - 24025) ^ 2 + ($4 / 128 - 27325) ^ 2); exit }' "$work/$r.trace")
+    echo "$r: hovered ${apart:-?} m from the attack position"
+    [ "${apart:-0}" -ge 1000 ] || fail "$r: hovered ${apart:-no} m from the attack position, not a kilometre"
 done
 
 # ---------------------------------------------------------------- the landing question's territory
 # CAMP003 without the attack: stopped short of the attack position (on our
-# side, 300 m short of the line) and let down there; or first flown on
-# 1.5 km north-north-west, about 1 km into enemy ground, and let down there.
+# side, 500 m short of the line) and let down there; or first turned north
+# and flown on 1.5 km, about 1 km into enemy ground, and let down there.
 # Seven seconds after the touchdown the question comes up, titled with the
 # side of the line the helicopter is on (read from the dumped picture of the
 # box); N answers it and the flight is quit. A quit reads as a quit, also
 # over enemy ground, where the end kind comes from the capture draw.
 landing_at() {   # landing_at <fly on: 0 or 1>
     sed -n '1,/key tap M/p' "$victory"
-    echo "frame 3300 key down LCtrl"
+    echo "frame 4300 key down LCtrl"
     echo "+1 key tap A"
     echo "+1 key up LCtrl"
     echo "+1 key down Down"
     echo "+100 key up Down"
     echo "+1 key tap H"
     if [ "$1" = 1 ]; then
-        echo "frame 3500 key tap H"
+        echo "+20 key down Z"
+        echo "+85 key up Z"
+        echo "frame 4600 key tap H"
         echo "+1 key down Up"
         echo "+60 key up Up"
-        echo "frame 4000 key down Down"
+        echo "frame 5100 key down Down"
         echo "+60 key up Down"
-        echo "frame 4200 key tap H"
+        echo "frame 5300 key tap H"
     fi
-    echo "frame 4300 key tap H"   # hover hold off, collective 47 %
+    echo "frame 5400 key tap H"   # hover hold off, collective 47 %
     echo "+1 key down LCtrl"
     echo "+1 key tap 5"
     echo "+1 key up LCtrl"
@@ -513,7 +526,7 @@ landing_at() {   # landing_at <fly on: 0 or 1>
     for i in 1 2 3 4 5 6; do echo "+1 key tap Minus"; done
     echo "+1 key up LShift"
     echo "wait key tap N"
-    echo "frame 5400 quit"
+    echo "frame 6600 quit"
 }
 tiny="$work/demo/data/fonts/tinyfont.fnt"
 for side in friendly enemy; do
@@ -523,7 +536,7 @@ for side in friendly enemy; do
     expect_rc "$side" 4
     t="$work/$side.trace"
     awk '$13 == 3 { print "crashed at frame " $1; exit 1 }' "$t" || fail "$side: the landing crashed"
-    awk '$13 == 1 && $1 > 3300 { n = 1 } END { exit !n }' "$t" || fail "$side: never came down"
+    awk '$13 == 1 && $1 > 4300 { n = 1 } END { exit !n }' "$t" || fail "$side: never came down"
     box=$(find "$work/$side.frames" -name 'frame*_*.bmp' | sort | head -1)
     if [ -z "$box" ]; then
         fail "$side: no picture of the landing question"
@@ -550,10 +563,10 @@ grep -qE "^End kind: [23] " "$work/enemy.out" || fail "enemy: $(grep 'End kind' 
 # none in the 2 s before.
 {
     sed -n '1,/+1 key tap H/p' "$work/friendly.kin"
-    echo "frame 3500 key down LCtrl"
+    echo "frame 4500 key down LCtrl"
     echo "+1 key tap 9"
     echo "+1 key up LCtrl"
-    echo "frame 4000 quit"
+    echo "frame 5000 quit"
 } > "$work/climb.kin"
 zq="$work/demo/bin/zq.ini"
 cp "$zq" "$work/zq.saved"

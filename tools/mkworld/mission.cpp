@@ -573,22 +573,29 @@ const std::string& AmbushFlowSource() {
 
 namespace {
 
-// CAMP003's target area, east of CAMP001's, across the line: the SAM site
+// CAMP003's target area, across the line north of the ridge: the SAM site
 // and the fuel dump 700 m apart, the tanks round the dump.
-constexpr int32_t kNightSamX = 10500, kNightSamY = 13800;
-constexpr int32_t kNightDumpX = 11200, kNightDumpY = 14200;
+constexpr int32_t kNightSamX = 8025, kNightSamY = 15425;
+constexpr int32_t kNightDumpX = 8525, kNightDumpY = 14900;
 constexpr int32_t kNightTanks = 3;
-// The attack position, the route's third waypoint, lies on this side of the
-// line 3.5 km south-west of the SAM site: there a helicopter hovering at
-// 100 ft is below what the site's radar sees (10 m plus 10 m a kilometre),
-// while the fire-control radar and its Hellfires reach the site and the dump.
-// The leg into it passes the site 70 degrees to the right, so the site's
-// radar, which sees a helicopter lower while it flies towards the site, does
-// not find it on the way in either; the player stops, turns right onto the
-// site, and the wingman's place on the right then lies behind the line of
-// fire. The run-in point starts that leg 1.8 km back.
+// The attack leg runs east along the ridge's north slope, between its crest
+// and the line, with the SAM site abeam on the left: a kilometre either side
+// of the attack position (the route's third waypoint) a helicopter hovering
+// at 100 ft is below what the site's radar sees, while the fire-control
+// radar and its Hellfires reach the site and the dump. The site's radar
+// sees a helicopter lower while it flies towards or away from the site, so
+// the leg keeps the site more than 45 degrees off the nose and the tail
+// wherever the site is in range, and the turns at its ends (the run-in
+// point and the egress point) lie beyond the site's 6 km. The player stops,
+// turns left onto the site, and the wingman's place on the right then lies
+// behind the line of fire.
 constexpr int32_t kNightAttackX = 8025, kNightAttackY = 11325;
-constexpr int32_t kNightRunInX = 8786, kNightRunInY = 9694;
+constexpr int32_t kNightRunInX = 3500, kNightRunInY = 10950;
+constexpr int32_t kNightEgressX = 12025, kNightEgressY = 10500;
+// Home from the egress point comes in from the north-east: the last waypoint
+// lies 150 m beyond the pad along that leg, so the autopilot's hover, which
+// it comes to short of it, is over the pad.
+constexpr int32_t kNightHomeX = kPadX - 111, kNightHomeY = kPadY - 101;
 // Dusk falls: from a fading light (darkness 10 of 31) one step darker every
 // 20 s to 24, under a grey overcast (greying 8, also light turbulence).
 constexpr uint8_t kDuskDarkness = 10, kNightDarkness = 24;
@@ -629,25 +636,28 @@ MissionDesc NightMission() {
     }
     m.imsnName = "NIGHT";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, kNightRunInX, kNightRunInY, "IP"),
-              Waypoint(0, kNightAttackX, kNightAttackY, "TARGET"), Waypoint(0, kPadX, kHomeY, "HOME")};
+              Waypoint(0, kNightAttackX, kNightAttackY, "TARGET"),
+              Waypoint(0, kNightEgressX, kNightEgressY, "EGRESS"), Waypoint(0, kNightHomeX, kNightHomeY, "HOME")};
     m.briefings = {
         "<H1>Operation Nightfall</H1>"
         "<P><B>Unit:</B> @</P>"
         "<H2>Mission</H2><P>Kestrel flight, radar-equipped: at dusk, under a low overcast, destroy the SAM site "
-        "and the fuel dump beside it across the line to the north-east.</P>"
+        "and the fuel dump beside it across the line to the north.</P>"
         "<H2>Enemy</H2><P>Three tanks guard the dump. The SAM site covers six kilometres; its ring is on the "
         "map. It is dark by the time you are there: use the radar and the night vision.</P>"
-        "<H2>Route</H2><P>Waypoint 2 is the run-in point, waypoint 3 the attack position on our side of the "
-        "line, 3.5 km from the SAM site: hover there low, turn onto the site and fire. Return to the pad.</P>",
+        "<H2>Route</H2><P>Waypoint 2 is the run-in point; the leg east from it follows the ridge's north slope "
+        "on our side of the line with the SAM site on your left. Waypoint 3 is the attack position, 4 km south "
+        "of the site: hover low there, or anywhere within a kilometre of it, turn onto the site and fire. "
+        "Waypoint 4, the egress point, takes you home out of the site's reach. Return to the pad.</P>",
         Cp437("<H1>Opération Crépuscule</H1>"
               "<P><B>Unité :</B> @</P>"
               "<H2>Mission</H2><P>Patrouille Kestrel, avec radar : au crépuscule, sous un plafond bas, "
-              "détruisez le site SAM et le dépôt de carburant au nord-est.</P>"
+              "détruisez le site SAM et le dépôt de carburant au nord.</P>"
               "<H2>Ennemi</H2><P>Trois chars gardent le dépôt. Le site SAM couvre six kilomètres.</P>"),
         Cp437("<H1>Unternehmen Dämmerung</H1>"
               "<P><B>Einheit:</B> @</P>"
               "<H2>Auftrag</H2><P>Kestrel-Rotte mit Radar: Zerstören Sie in der Dämmerung unter tiefer "
-              "Wolkendecke die FLA-Stellung und das Treibstofflager im Nordosten.</P>"
+              "Wolkendecke die FLA-Stellung und das Treibstofflager im Norden.</P>"
               "<H2>Feind</H2><P>Drei Panzer bewachen das Lager. Die FLA-Stellung deckt sechs Kilometer.</P>"),
     };
     return m;
