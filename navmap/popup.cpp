@@ -71,7 +71,18 @@ void* g_dialogFont = nullptr;
 
 int32_t ScreenWidth() { return Graphics.window ? Graphics.window->maxX + 1 : 320; }
 int32_t ScreenHeight() { return Graphics.window ? Graphics.window->maxY + 1 : 240; }
-const uint8_t* PaletteNow() { return CurrentPalette ? CurrentPalette : WorkPalette; }
+// The colours on the display: the box is drawn over what is shown, and with
+// night vision on the shown palette is not the flight's work palette (its
+// white would be matched to an entry that night vision shows dark). Before
+// anything is shown (a black display) the palette made current is the one
+// the box will be seen in.
+const uint8_t* PaletteNow() {
+    static uint8_t shown[768];
+    PaletteGet(0, 256, shown);
+    for (uint8_t c : shown)
+        if (c) return shown;
+    return CurrentPalette ? CurrentPalette : WorkPalette;
+}
 
 bool LoadArtFile(const char* path) {
     void* block = nullptr;
@@ -104,7 +115,7 @@ void PrepareArt() {
     ShapeRemapInPlace(&g_artTable, 0);
     ShapeRemapInPlace(&g_artTable, 1);
     SetShapeRemap(ShadeRampTable);
-    std::memcpy(g_artPalette, WorkPalette, sizeof g_artPalette);
+    std::memcpy(g_artPalette, PaletteNow(), sizeof g_artPalette);
     g_artWidth = ScreenWidth();
 }
 
@@ -227,7 +238,7 @@ void PopupDraw(const char* title, const char* text, const char* prompt, int32_t 
     if (!font || !Graphics.pane) return;
     if (!g_art) {
         PopupLoadArt();
-    } else if (!g_cdFlag && (std::memcmp(g_artPalette, WorkPalette, sizeof g_artPalette) != 0 || g_artWidth != ScreenWidth())) {
+    } else if (!g_cdFlag && (std::memcmp(g_artPalette, PaletteNow(), sizeof g_artPalette) != 0 || g_artWidth != ScreenWidth())) {
         char path[64];
         std::snprintf(path, sizeof path, "..\\data\\art\\popup%d.shp", ScreenWidth());
         if (LoadArtFile(path)) PrepareArt();
