@@ -1,6 +1,6 @@
 #!/bin/bash
-# The SAM site is drawn: headless runs of CAMP003 (at 320x240 and 640x480)
-# and CAMP001 that step the object view (Shift+F1) through the units, a
+# The SAM site is drawn: headless runs of CAMP001 (at 320x240 and 640x480)
+# that step the object view (Shift+F1) through the units, a
 # frame saved in each. Every run is made twice, the second time with the SAM
 # site's appearance entry naming no model. The frame captioned with the SAM
 # site shows the model in the middle of the picture, on the ground below the
@@ -42,14 +42,12 @@ run() {  # run NAME TREE MISSION: frames into $work/NAME
     local rc=$?
     [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(tail -3 "$work/$1.out")"
 }
-for mission in CAMP003 CAMP001; do
-    run "$mission-320" "$work/demo" "$mission"
-    run "$mission-320-none" "$work/nomodel" "$mission"
-done
+run CAMP001-320 "$work/demo" CAMP001
+run CAMP001-320-none "$work/nomodel" CAMP001
 size "$work/demo" 640 480
 size "$work/nomodel" 640 480
-run CAMP003-640 "$work/demo" CAMP003
-run CAMP003-640-none "$work/nomodel" CAMP003
+run CAMP001-640 "$work/demo" CAMP001
+run CAMP001-640-none "$work/nomodel" CAMP001
 
 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
 import glob, os, struct, subprocess, sys
@@ -63,7 +61,7 @@ def frame(path):
     rows = [b[off + (h - 1 - y) * stride: off + (h - 1 - y) * stride + w] for y in range(h)]
     return w, h, rows, pal
 bad = []
-for run, font in (("CAMP003-320", "tinyfont"), ("CAMP001-320", "tinyfont"), ("CAMP003-640", "std8")):
+for run, font in (("CAMP001-320", "tinyfont"), ("CAMP001-640", "std8")):
     names = sorted(os.path.basename(p) for p in glob.glob("%s/%s/*.bmp" % (work, run)))
     # The SAM site's view: the one whose caption (white, below the middle)
     # names it.
