@@ -108,9 +108,9 @@ landing() {
 frame 5    key tap E
 frame 40   key tap F1
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +0         key down Minus
-+22        key up Minus
++44        key up Minus
 $2
 frame 700  quit
 K

@@ -15,9 +15,9 @@ run() {
     cat > "$work/$1.kin" << EOF
 frame 5    key tap E
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +0         key down Minus
-+22        key up Minus
++44        key up Minus
 wait       key tap $1
 frame 3000 quit
 EOF

@@ -64,7 +64,7 @@ frame 30   key down Space
 +2         mouse up right
 +5         key tap Esc
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +10        key down Up
 +15        key up Up
 +5         key down Right

@@ -31,7 +31,7 @@ completed() {
 cat > "$work/1.kin" << 'KIN'
 frame 200  key tap E
 frame 600  key down Equals
-+40        key up Equals
++80        key up Equals
 +25        key tap H
 frame 2400 quit
 KIN
@@ -73,7 +73,7 @@ PY
 cat > "$work/2.kin" << 'KIN'
 frame 200  key tap E
 frame 600  key down Equals
-+40        key up Equals
++80        key up Equals
 +25        key tap H
 frame 800  key down Up
 +40        key up Up
@@ -112,7 +112,7 @@ grep -qE "^Enemy losses: [12] of group 8 " "$work/3.out" || fail "lesson 3: no t
 cat > "$work/4.kin" << 'KIN'
 frame 500  key tap E
 frame 900  key down Equals
-+40        key up Equals
++80        key up Equals
 +25        key tap H
 frame 1200 key down LShift
 +0         key tap A

@@ -79,8 +79,11 @@ constexpr double kTorquePerCollective = 1.1;  // Fixed: torque percent is 110 x 
 constexpr double kSpeedScale = 80.0 * kUnitsPerMetre;  // Fixed: one model unit is 80 m/s
 constexpr float kAirspeedFactor = 155.0f;   // knots per model unit
 // Ground effect: up to 15 m (about one rotor diameter).
-constexpr float kGroundNear = 1.08f;        // thrust factor at the ground: 45 % collective still settles onto the pad
-constexpr float kGroundSlope = 0.08f / 960.0f;  // falls to 1.0 at half the height
+// No extra thrust over the ground at rest: the least press of "-" from half
+// collective (48.75 %) still settles onto the pad. A descent is cushioned,
+// by the sink's own term, more the faster and the lower it comes.
+constexpr float kGroundNear = 1.0f;
+constexpr float kGroundSlope = 0.0f;
 constexpr float kGroundCurve = 0.0f;        // nothing more above half the height
 constexpr int32_t kGroundHeight = 15 * kUnitsPerMetre;
 // Fuel flow, kg/s.
@@ -121,7 +124,10 @@ constexpr double kAutopilotClimb = 1280.0;
 constexpr double kAutopilotLookahead = 3.0;  // seconds of the ground ahead
 constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
 // Touchdown energy weights: vertical, lateral, forward.
-constexpr double kTouchdownVertical = 0.022;  // a 3.5 m/s sink is the hardest good landing
+// A 6 m/s sink is the hardest good landing: the gear and the seats of an
+// attack helicopter take it, and it covers the sink from half collective
+// less a 300 ms press of "-" with a full load, still drifting forward.
+constexpr double kTouchdownVertical = 0.013;
 constexpr double kTouchdownLateral = 0.02;  // 4 m/s of drift on a level touchdown
 constexpr double kTouchdownForward = 0.005;  // a run-on landing at 15 knots after a flared autorotation
 constexpr float kGroundStiffness = 2.0f;

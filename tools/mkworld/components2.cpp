@@ -25,7 +25,7 @@ namespace {
 // helicopter's reference weight (helitype records 0 and 1): the power that
 // holds it in a hover, which is where an AI helicopter's power starts.
 constexpr Fixed kGravity = 0x4EAD2F1;
-constexpr double kAttackTonnes = 7.0;
+constexpr double kAttackTonnes = 15.0;  // as kAttack in types.cpp
 constexpr double kAttackFuelKg = 1100;
 Fixed HoverPower() { return FixMul(kGravity, Fix(kAttackTonnes)); }
 
