@@ -19,7 +19,7 @@ frame 260  key down Equals
 +0         key down Minus
 +44        key up Minus
 wait       key tap $1
-frame 3000 quit
+frame 3400 quit
 EOF
     rm -f "$work/$1.trace"
     KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/$1.out" 2>&1
