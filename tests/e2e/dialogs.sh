@@ -112,7 +112,7 @@ frame 260  key down Equals
 +0         key down Minus
 +44        key up Minus
 $2
-frame 700  quit
+frame 1000 quit
 K
     run "$1"
 }
