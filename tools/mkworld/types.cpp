@@ -52,7 +52,7 @@ constexpr int32_t kCollectiveKeySteps = 80;
 constexpr Helicopter kAttack = {15.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
 constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     kAttack,                                                 // 0 the player's and the wingman's
-    kAttack,                                                 // 1 the enemy gunship
+    {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 1 the enemy gunship (never weighed)
     {8.0, 1300, 10, 75, 9, 18, 28, 55, 1, 1, 2, 0.62, -3.0},  // 2 heavy gunship
     {5.0, 800, 12, 70, 11, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 3 light scout
     {4.0, 600, 12, 65, 10, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 4 observation
