@@ -1,7 +1,7 @@
 #!/bin/bash
 # The player's gross weight (the state trace's last field, tonnes in the demo
 # data) and the options screen's WeightEffects, on CAMP001 flown headless: on
-# the pad the helicopter weighs more than its type's 15 t and 1.1 t of fuel
+# the pad the helicopter weighs more than its type's 12 t and 0.8 t of fuel
 # (the stores); the weight falls as the fuel burns and drops further with a
 # burst of the gun; with WeightEffects the same lift-off at 60 % climbs less
 # and the hover hold needs more collective than without it.
@@ -31,7 +31,7 @@ for weight in 0 1; do
         > "$work/we$weight.out" 2>&1
     [ -s "$work/we$weight.trace" ] || { fail "no trace (WeightEffects=$weight): $(cat "$work/we$weight.out")"; continue; }
     # Trace fields: 1 frame, 5 z, 11 collective, 13 ground state, 37 weight.
-    bad=$(awk 'NR == 1 && $37 <= 16.1 + 0.01 { print "weighs " $37 " t on the pad, no more than the type and its fuel" }
+    bad=$(awk 'NR == 1 && $37 <= 12.8 + 0.01 { print "weighs " $37 " t on the pad, no more than the type and its fuel" }
                NR > 1 && $37 > w { print "heavier at frame " $1 ": " $37 " after " w }
                { w = $37 }
                $1 == 1 { first = $37 } $1 == 500 { hold = $37 } $1 == 570 { burst = $37 } $1 == 630 { after = $37 }

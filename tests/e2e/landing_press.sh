@@ -81,11 +81,14 @@ done
 
 # ---------------------------------------------------------------- from the autopilot's hover over the pad
 # The route ends at home, where the autopilot hovers 100 ft over the pad
-# (from about 330 s); autopilot off, Ctrl+5, "-".
-for case in "1|GroundEffect TranslationalLift" \
-            "6|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
+# (from about 330 s, 345 s with every switch on); autopilot off at once, as
+# the enemy gunship follows the helicopter home, Ctrl+5, "-".
+for case in "1|6620|GroundEffect TranslationalLift" \
+            "6|6900|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
     n=${case%%|*}
-    combo=${case#*|}
+    rest=${case#*|}
+    at=${rest%%|*}
+    combo=${rest#*|}
     name="pad$n-${combo// /-}"
     fly "$name" "$combo" "frame 10 key tap E
 frame 400 key down LCtrl
@@ -94,14 +97,14 @@ frame 400 key down LCtrl
 frame 700 key down LShift
 +1 key tap A
 +1 key up LShift
-frame 6900 key down LCtrl
+frame $at key down LCtrl
 +1 key tap A
 +1 key tap 5
 +1 key up LCtrl
 +1 key down Minus
 +$n key up Minus
 frame 9000 quit"
-    bad=$(judge "$name" "$n" 6800)
+    bad=$(judge "$name" "$n" $((at - 100)))
     [ -z "$bad" ] || fail "the README's landing from the autopilot's hover over the pad, \"-\" held $n frames ($combo): $bad"
 done
 

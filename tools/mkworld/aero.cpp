@@ -35,9 +35,11 @@ constexpr float kCyclicForce = 0.5f;        // per unit cyclic
 constexpr float kRollArm = 1.2f;            // stick right rolls right
 // Stick forward (a forward cyclic force) pitches the nose down. Small: with
 // RealisticCollective the helicopter follows its nose, and full stick held at
-// hover collective lowers it about 6 degrees (1.6 without), a sink of about
-// 7 m/s at 130 knots after 10 s rather than a dive into the ground within 5.
-constexpr float kPitchArm = 0.2f;
+// hover collective lowers it about 8 degrees (2.5 without), a sink of about
+// 7 m/s at 140 knots after 10 s rather than a dive into the ground within 5.
+// Not smaller: with every switch on, the loaded helicopter's heavier hover
+// must still lower its nose for the stick.
+constexpr float kPitchArm = 0.3f;
 constexpr float kPedalYaw = -0.8f;          // per unit pedal (negative: the raw pedal input is negated, so right pedal yaws right); also the tail-rotor failure moment
 constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 // Drag and lift of the airframe.

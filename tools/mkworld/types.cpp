@@ -45,11 +45,12 @@ struct Helicopter {
 constexpr int32_t kCollectiveKeySteps = 80;
 // The attack helicopter's reference weight is what the flight model's thrust
 // is balanced for. With WeightEffects the fuel and the stores come on top of
-// it (about 2 t full), so it is set heavy enough that a full load costs about
-// a tenth of the hover margin (hover near 56 % instead of 50 %) and the
+// it (about 1.6 t full), so it is set heavy enough that a full load costs about
+// a tenth of the hover margin (hover near 57 % instead of 50 %) and the
 // landing from half collective still holds; firing and burning lighten it.
-// 15 keeps the derived maximum power within 16.16.
-constexpr Helicopter kAttack = {15.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
+// 12 keeps the derived maximum power, and the torque's 110 % of it, within
+// 16.16; 800 kg of fuel last about an hour.
+constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
 constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     kAttack,                                                 // 0 the player's and the wingman's
     {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 1 the enemy gunship (never weighed)

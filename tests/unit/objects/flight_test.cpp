@@ -307,7 +307,8 @@ const Mode kModes[] = {
 class FlightModesTest : public FlightTest {
 protected:
     // Airborne at `metres` over the ground, level, still, rotor at speed,
-    // collective at the hover.
+    // collective at the hover (with WeightEffects the loaded helicopter's:
+    // half collective times its gross weight over the reference weight).
     void StartHover(double metres) {
         Gmst.engineRunning = 1;
         m_->groundState = 0;
@@ -318,8 +319,10 @@ protected:
         for (PlayerSystem& system : PlayerSlots[0].damage->systems) system.damage = 0;
         m_->rotorRpm = 100 * kOne;
         m_->rotorEngaged = 1;
-        m_->collective = m_->prevCollective = 0.5f;
-        collective_ = kOne / 2;
+        const double hover =
+            Settings.WeightEffects ? 0.5 * m_->grossWeight / static_cast<double>(m_->typeRecord->referenceWeight) : 0.5;
+        m_->collective = m_->prevCollective = static_cast<float>(hover);
+        collective_ = hover_ = static_cast<Fixed>(hover * kOne);
         stick_ = roll_ = pedal_ = 0;
     }
     // Extremes over a stretch of flight, in metres per second and degrees:
@@ -343,6 +346,7 @@ protected:
         }
         return t;
     }
+    Fixed hover_ = kOne / 2;  // the collective StartHover hovers at
     // Metres per second of one model unit of speed.
     double ModelSpeed() const { return gAeroTable.Fix(AERO_SPEED_SCALE) / 65536.0 / 128.0; }
 };
@@ -384,7 +388,7 @@ TEST_F(FlightModesTest, EveryManoeuvreInEveryMode) {
         // the tilted rotor loses.
         StartHover(200);
         stick_ = kOne / 2;
-        collective_ = kOne * 6 / 10;
+        collective_ = hover_ + kOne / 10;
         t = FlyTracked(8);
         EXPECT_GT(t.u.hi, 15.0) << "forward";
         EXPECT_LT(t.u.hi, 100.0) << "forward";
@@ -484,6 +488,8 @@ TEST_F(FlightModesTest, WeightEffectsAsksMoreCollectiveOfALoadedHelicopter) {
         Fly(10);
         const double held = m_->collective;
         StartHover(30);
+        m_->collective = m_->prevCollective = 0.5f;
+        collective_ = kOne / 2;
         Fly(3);
         return std::pair<double, double>{held, m_->velocity.z / 65536.0 / 128.0};
     };
@@ -496,7 +502,7 @@ TEST_F(FlightModesTest, WeightEffectsAsksMoreCollectiveOfALoadedHelicopter) {
     HeliWeaponControl* w = PlayerSlots[0].weapons;
     ASSERT_NE(w, nullptr);
     for (WeaponStation& st : w->stations) st.primaryAmmo = st.mirrorAmmo = 0;
-    m_->fuel = 0;
+    m_->fuel = 20 * kOne;  // the last 20 kg: the engines run on
     plyrmcon_WeighPlayer();
     const auto [empty, emptyClimb] = hold(1);
     EXPECT_NEAR(empty, 0.5, 0.01);
