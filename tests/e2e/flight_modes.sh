@@ -51,7 +51,7 @@ frame 500 key down LCtrl
 +1 key up LCtrl
 +1 key down Minus
 +2 key up Minus
-frame 1000 quit"
+frame 1300 quit"
 for combo in "" RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects \
              WeightEffects Wind Turbulence "RealisticCollective GroundEffect" "RealisticCollective TranslationalLift" \
              "RealisticCollective FullDynamics" \

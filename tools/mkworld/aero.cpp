@@ -74,7 +74,7 @@ constexpr float kYawDamping = -1.5f;        // per rad/s of yaw rate
 constexpr float kGyroRoll = 0.02f;          // gyroscopic cross-coupling
 constexpr float kGyroPitch = 0.02f;
 constexpr float kGyroYaw = 0.01f;
-constexpr float kMastTiltRad = 0.087f;      // 5 degrees forward: the fuselage is level at the cruise
+constexpr float kMastTiltRad = 0.078f;      // 4.5 degrees forward: the fuselage is level at the cruise, loaded or not
 constexpr float kWeight = 0.16f;            // weight term: ~10 m/s climb at full collective
 // Engines, speed and instruments.
 constexpr double kTorquePerCollective = 1.1;  // Fixed: torque percent is 110 x collective at full rotor speed
