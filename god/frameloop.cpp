@@ -326,8 +326,7 @@ void MissionStep(int32_t mode) {
     ActivateObjects();
     UpdateStrikeTimers();
     plyrdtct_CompactLists();
-    // The player's gross weight belongs to the weapon component; it is
-    // weighed once that component exists.
+    plyrmcon_WeighPlayer();
 
     if (PlaybackFlag) RecorderFetchFrame();
     if (!PlaybackFlag) {

@@ -228,6 +228,7 @@ void LoadMissionObjects() {
     // The pilot does not see his own helicopter from the cockpit.
     if (player && PlayerSlots[0].appearance && PlayerSlots[0].appearance->renderObject)
         RendPub_SetObjectVisible(PlayerSlots[0].appearance->renderObject, 0);
+    plyrmcon_WeighPlayer();
 
     // A player who starts over enemy ground hears no crossing call: that side
     // is already the announced one, and the first look waits 10 seconds.

@@ -3,7 +3,7 @@
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
-//   ch cp cr tx ty tz shown apart agl step
+//   ch cp cr tx ty tz shown apart agl step weight
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -39,6 +39,9 @@
 //               (what the autopilot holds: 39 per foot of its height)
 //   step        tutor: the lesson's current step, counted from 0 (the step
 //               count once its last step is done); -1 in flight
+//   weight      the player's gross weight (its type's reference weight with
+//               the fuel and the stores aboard; tonnes in the demo data),
+//               four decimals
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -148,7 +151,7 @@ void TraceFrame() {
     char line[520];
     std::snprintf(line, sizeof line,
                   "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
-                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d",
+                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
@@ -158,6 +161,6 @@ void TraceFrame() {
                   Degrees(View.angles.heading, false), Degrees(View.angles.pitch, true), Degrees(View.angles.roll, true),
                   aim.x, aim.y, aim.z, static_cast<unsigned long long>(host::video::FramesShown()),
                   WingmanApart(slot ? &o : nullptr), m ? m->heightAboveGround : 0,
-                  kTutorBuild ? TutorialStatus.stepIndex : -1);
+                  kTutorBuild ? TutorialStatus.stepIndex : -1, m ? m->grossWeight / 65536.0 : 0.0);
     host::TraceWrite(line);
 }

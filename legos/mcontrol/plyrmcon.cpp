@@ -4,8 +4,10 @@
 // sub-step.
 #include "legos/mcontrol/plyrmcon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "engine/rendpub.h"
@@ -19,6 +21,7 @@
 #include "legos/damage/damg.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/objects.h"
+#include "objects/player.h"
 #include "platform/ferror.h"
 #include "platform/fixmath.h"
 #include "platform/iffpc.h"
@@ -798,6 +801,26 @@ void Load(IffChunk* record, PlayerMovement* s, LegoKey key, int32_t type, int32_
 void UpdateLink(void* slot) { plyrmcon_Update(static_cast<PlayerMovement*>(slot)); }
 
 }  // namespace
+
+Fixed plyrmcon_GrossWeight(const HelicopterType* type, Fixed fuel, const HeliWeaponControl* weapons) {
+    double weight = ((type ? static_cast<double>(type->referenceWeight) * 1000.0 : 0.0) + fuel) / 1000.0;
+    if (weapons) {
+        const int count = std::clamp<int>(weapons->stationCount, 0, static_cast<int>(std::size(weapons->stations)));
+        for (int i = 0; i < count; ++i) {
+            const WeaponStation& st = weapons->stations[i];
+            if (st.weaponType >= kWeaponTypeCount) continue;
+            const double rounds = static_cast<double>(std::max(st.primaryAmmo, 0)) + std::max(st.mirrorAmmo, 0);
+            weight += rounds * aTypeWeapon[st.weaponType].unitWeight;
+        }
+    }
+    return static_cast<Fixed>(std::clamp(weight, -2147483648.0, 2147483647.0));
+}
+
+void plyrmcon_WeighPlayer() {
+    const PlayerSlot& p = PlayerSlots[0];
+    if (p.slotIndex == -1 || !p.movement) return;
+    p.movement->grossWeight = plyrmcon_GrossWeight(p.movement->typeRecord, p.movement->fuel, p.weapons);
+}
 
 Angle AngleOfRadians(float radians) {
     const double degrees = static_cast<double>(radians) * 57.2957795;

@@ -97,6 +97,7 @@ struct PlayerMovement {
 
 struct WorldObject;
 struct IffChunk;
+struct HeliWeaponControl;
 
 // Empties the slot and reads the aero table (ZU64AERO.DAT).
 void plyrmcon_Init();
@@ -105,6 +106,15 @@ PlayerMovement* plyrmcon_Create(IffChunk* record, int32_t recordNumber, const ch
                                 WorldObject* owner);
 void plyrmcon_Update(PlayerMovement* slot);
 void plyrmcon_Free(PlayerMovement* slot);
+// The gross weight (16.16, in the type's reference-weight units) of a
+// helicopter of that type with this fuel and these stores: the reference
+// weight plus a thousandth of the fuel, plus each station's rounds times
+// its weapon type's unit weight. Counts below zero carry nothing; the sum
+// saturates instead of wrapping.
+Fixed plyrmcon_GrossWeight(const HelicopterType* type, Fixed fuel, const HeliWeaponControl* weapons);
+// Weighs the player: the slot's gross weight from its fuel and its weapon
+// control's stations (nothing without a player).
+void plyrmcon_WeighPlayer();
 
 // The pitch and roll of something with that heading resting on the terrain
 // at (x, y); the heading of the result is 0.

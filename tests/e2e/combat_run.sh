@@ -25,7 +25,7 @@ run() {
 cat > "$work/north.kin" << 'EOF'
 frame 5    key tap E
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +44        key down Up
 frame 2000 quit
 EOF

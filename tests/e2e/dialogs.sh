@@ -110,11 +110,11 @@ landing() {
 frame 5    key tap E
 frame 40   key tap F1
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +0         key down Minus
-+22        key up Minus
++44        key up Minus
 $2
-frame 700  quit
+frame 1000 quit
 K
     run "$1"
 }

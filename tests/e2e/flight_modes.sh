@@ -41,7 +41,7 @@ hover='frame 560 key down LCtrl
 
 # ---------------------------------------------------------------- the README's landing after a drift
 # Lift off at 60 %, a short push of the stick forward, then the README's
-# landing: Ctrl+5 and a short press (0.1 s) of "-", 45 %. It ends down on the
+# landing: Ctrl+5 and a short press (0.1 s) of "-", 47.5 %. It ends down on the
 # pad in every combination, never crashed and never left hovering.
 landing="$start
 frame 400 key down Up
@@ -51,14 +51,14 @@ frame 500 key down LCtrl
 +1 key up LCtrl
 +1 key down Minus
 +2 key up Minus
-frame 1000 quit"
+frame 1300 quit"
 for combo in "" RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects \
              WeightEffects Wind Turbulence "RealisticCollective GroundEffect" "RealisticCollective TranslationalLift" \
              "RealisticCollective FullDynamics" \
              "RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
     name="land-${combo// /-}"
     fly "$name" "$combo" "$landing"
-    bad=$(awk '$1 == 520 && $11 != 0.450 { print "collective " $11 ", not 0.450"; exit }
+    bad=$(awk '$1 == 520 && $11 != 0.475 { print "collective " $11 ", not 0.475"; exit }
                $1 > 500 && $13 == 3 { print "crashed at frame " $1 " (climb " $10 ", speed " $9 ")"; down = 1; exit }
                $1 > 500 && $13 == 0 { up = 1 } up && $13 == 1 { down = 1 }
                END { if (!down) print "never down on the pad (ground state " $13 ", z " $5 ")" }' "$work/$name.trace")

@@ -21,7 +21,7 @@ run() {
 cat > "$work/fly.kin" << 'EOF'
 frame 5    key tap E
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +20        key tap P
 wait       key tap Enter
 +60        key down LAlt

@@ -15,11 +15,11 @@ run() {
     cat > "$work/$1.kin" << EOF
 frame 5    key tap E
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +0         key down Minus
-+22        key up Minus
++44        key up Minus
 wait       key tap $1
-frame 3000 quit
+frame 3400 quit
 EOF
     rm -f "$work/$1.trace"
     KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/$1.out" 2>&1

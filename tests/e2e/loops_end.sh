@@ -151,9 +151,9 @@ close question --mission short.rcd
 cat > "$work/offer.kin" <<'K'
 frame 5    key tap E
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +0         key down Minus
-+22        key up Minus
++44        key up Minus
 wait       quit
 K
 close offer

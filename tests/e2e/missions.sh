@@ -104,7 +104,7 @@ victory="$work/victory.kin"
     echo "+1 key tap 5"
     echo "+1 key up LCtrl"
     echo "+1 key down LShift"
-    for i in 1 2 3 4 5 6; do echo "+1 key tap Minus"; done
+    for i in $(seq 12); do echo "+1 key tap Minus"; done
     echo "+1 key up LShift"
     echo "wait key tap Y"     # the end offered on the pad
     echo "frame 14000 quit"   # only if the mission did not end
@@ -329,7 +329,7 @@ ambush="$work/ambush.kin"
     echo "+1 key tap 5"
     echo "+1 key up LCtrl"
     echo "+1 key down LShift"
-    for i in 1 2 3 4 5 6; do echo "+1 key tap Minus"; done
+    for i in $(seq 12); do echo "+1 key tap Minus"; done
     echo "+1 key up LShift"
     echo "wait key tap Y"
     echo "frame 6000 quit"   # only if the mission did not end

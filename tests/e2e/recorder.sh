@@ -64,7 +64,7 @@ frame 30   key down Space
 +2         mouse up right
 +5         key tap Esc
 frame 260  key down Equals
-+40        key up Equals
++80        key up Equals
 +10        key down Up
 +15        key up Up
 +5         key down Right
@@ -322,8 +322,24 @@ prefix() {
         fail "$1: the good part played differently"
 }
 
+# Cut about two thirds in, inside a record (a cut on a record's boundary
+# would leave a whole, shorter recording).
 size=$(stat -c %s "$work/lastmisn.rcd")
-head -c $((size * 2 / 3 + 5)) "$work/lastmisn.rcd" > "$rcd"
+cut=$(python3 - "$work/lastmisn.rcd" $((size * 2 / 3 + 5)) <<'P'
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+cut = int(sys.argv[2])
+p = 61 + 3972 + 4 + 44 + 32 + 12 + 409 + 96 + 8 + 3 + 20 + 12 + 4
+while p + 4 <= len(b) and p < cut:
+    w = struct.unpack_from("<i", b, p)[0]
+    if w == -666: p += 4 + 1344
+    elif w == -777: p += 8
+    elif w >= 0x27100000: p += 47 + struct.unpack_from("<i", b, p + 43)[0]
+    else: p += 11
+print(cut + 1 if p == cut else cut)
+P
+)
+head -c "$cut" "$work/lastmisn.rcd" > "$rcd"
 flight cut lastmisn.rcd
 prefix cut "$(good_frames "$rcd")"
 

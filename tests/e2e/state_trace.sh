@@ -17,7 +17,7 @@ trace="$work/trace1.txt"
 [ -s "$trace" ] || { echo "FAIL: no trace written"; exit 1; }
 lines=$(wc -l < "$trace")
 [ "$lines" -ge 50 ] || fail "only $lines trace lines for 100 frames"
-awk 'NF != 37 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
+awk 'NF != 38 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
 grep -qiE 'nan|inf' "$trace" && fail "a trace value is not finite"
 awk 'NR > 1 && $1 != prev + 1 { print "frame " $1 " after " prev; bad = 1 } { prev = $1 } END { exit bad }' "$trace" ||
     fail "frame numbers do not count up"

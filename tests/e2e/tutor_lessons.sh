@@ -58,8 +58,8 @@ completed() {
 cat > "$work/1.kin" << 'KIN'
 frame 200  key tap E
 frame 780  key down Equals
-+30        key up Equals
-frame 875  key tap H
++60        key up Equals
+frame 905  key tap H
 frame 2400 quit
 KIN
 rm -rf "$work/frames1"
@@ -128,7 +128,7 @@ PY
 cat > "$work/2.kin" << 'KIN'
 frame 200  key tap E
 frame 600  key down Equals
-+40        key up Equals
++80        key up Equals
 +25        key tap H
 frame 800  key down Up
 +40        key up Up
@@ -207,7 +207,7 @@ grep -qE "^Enemy losses: [12] of group 8 " "$work/3early.out" || fail "lesson 3 
 cat > "$work/4.kin" << 'KIN'
 frame 500  key tap E
 frame 900  key down Equals
-+40        key up Equals
++80        key up Equals
 +25        key tap H
 frame 1200 key down LShift
 +0         key tap A

@@ -4,7 +4,7 @@
 # and pointer events (xdotool), as a desktop delivers them:
 #   - a press of "=" and of "-" of a tenth of a second moves the collective a
 #     few percent, and it stays there after the release; "=" held for a
-#     second moves it about half its range;
+#     second moves it about a quarter of its range (1.25 % a frame);
 #   - No to the quit question (Alt+Q) brings the colours back;
 #   - closing the version box (Alt+V) brings the colours back;
 #   - the pause, quit and version boxes in the cockpit view show the pointer
@@ -103,8 +103,8 @@ awk -v a="$c0" -v b="$c1" 'BEGIN { exit !(b - a > 0.01 && b - a < 0.09) }' ||
 [ "$c1" = "$c1b" ] || fail "the collective went on after the release of =: $c1, then $c1b"
 awk -v a="$c1" -v b="$c2" 'BEGIN { exit !(a - b > 0.01 && a - b < 0.09) }' ||
     fail "a press of - moved the collective from $c1 to $c2 (a few percent wanted)"
-awk -v a="$c2" -v b="$c3" 'BEGIN { exit !(b - a > 0.3 && b - a < 0.7) }' ||
-    fail "= held for a second moved the collective from $c2 to $c3 (about half the range wanted)"
+awk -v a="$c2" -v b="$c3" 'BEGIN { exit !(b - a > 0.15 && b - a < 0.35) }' ||
+    fail "= held for a second moved the collective from $c2 to $c3 (about a quarter of the range wanted)"
 
 # ---------------------------------------------------------------- No to the quit question
 [ "$(coloured)" -gt 0 ] || fail "the flight is grey before the quit question"

@@ -35,9 +35,11 @@ constexpr float kCyclicForce = 0.5f;        // per unit cyclic
 constexpr float kRollArm = 1.2f;            // stick right rolls right
 // Stick forward (a forward cyclic force) pitches the nose down. Small: with
 // RealisticCollective the helicopter follows its nose, and full stick held at
-// hover collective lowers it about 6 degrees (1.6 without), a sink of about
-// 7 m/s at 130 knots after 10 s rather than a dive into the ground within 5.
-constexpr float kPitchArm = 0.2f;
+// hover collective lowers it about 8 degrees (2.5 without), a sink of about
+// 7 m/s at 140 knots after 10 s rather than a dive into the ground within 5.
+// Not smaller: with every switch on, the loaded helicopter's heavier hover
+// must still lower its nose for the stick.
+constexpr float kPitchArm = 0.3f;
 constexpr float kPedalYaw = -0.8f;          // per unit pedal (negative: the raw pedal input is negated, so right pedal yaws right); also the tail-rotor failure moment
 constexpr float kTailSideForce = 0.1f;      // per unit pedal in forward flight
 // Drag and lift of the airframe.
@@ -72,15 +74,18 @@ constexpr float kYawDamping = -1.5f;        // per rad/s of yaw rate
 constexpr float kGyroRoll = 0.02f;          // gyroscopic cross-coupling
 constexpr float kGyroPitch = 0.02f;
 constexpr float kGyroYaw = 0.01f;
-constexpr float kMastTiltRad = 0.087f;      // 5 degrees forward: the fuselage is level at the cruise
+constexpr float kMastTiltRad = 0.078f;      // 4.5 degrees forward: the fuselage is level at the cruise, loaded or not
 constexpr float kWeight = 0.16f;            // weight term: ~10 m/s climb at full collective
 // Engines, speed and instruments.
 constexpr double kTorquePerCollective = 1.1;  // Fixed: torque percent is 110 x collective at full rotor speed
 constexpr double kSpeedScale = 80.0 * kUnitsPerMetre;  // Fixed: one model unit is 80 m/s
 constexpr float kAirspeedFactor = 155.0f;   // knots per model unit
 // Ground effect: up to 15 m (about one rotor diameter).
-constexpr float kGroundNear = 1.08f;        // thrust factor at the ground: 45 % collective still settles onto the pad
-constexpr float kGroundSlope = 0.08f / 960.0f;  // falls to 1.0 at half the height
+// No extra thrust over the ground at rest: the least press of "-" from half
+// collective (48.75 %) still settles onto the pad. A descent is cushioned,
+// by the sink's own term, more the faster and the lower it comes.
+constexpr float kGroundNear = 1.0f;
+constexpr float kGroundSlope = 0.0f;
 constexpr float kGroundCurve = 0.0f;        // nothing more above half the height
 constexpr int32_t kGroundHeight = 15 * kUnitsPerMetre;
 // Fuel flow, kg/s.
@@ -121,7 +126,10 @@ constexpr double kAutopilotClimb = 1280.0;
 constexpr double kAutopilotLookahead = 3.0;  // seconds of the ground ahead
 constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
 // Touchdown energy weights: vertical, lateral, forward.
-constexpr double kTouchdownVertical = 0.022;  // a 3.5 m/s sink is the hardest good landing
+// A 6 m/s sink is the hardest good landing: the gear and the seats of an
+// attack helicopter take it, and it covers the sink from half collective
+// less a 300 ms press of "-" with a full load, still drifting forward.
+constexpr double kTouchdownVertical = 0.013;
 constexpr double kTouchdownLateral = 0.02;  // 4 m/s of drift on a level touchdown
 constexpr double kTouchdownForward = 0.005;  // a run-on landing at 15 knots after a flared autorotation
 constexpr float kGroundStiffness = 2.0f;

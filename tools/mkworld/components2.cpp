@@ -22,12 +22,15 @@ namespace mkworld {
 namespace {
 
 // The mission's default gravity (9.83 m/s^2 in world units) and the attack
-// helicopter's reference weight (helitype records 0 and 1): the power that
+// helicopter's reference weight (helitype record 0; the enemy gunship,
+// record 1, keeps the lighter 7 t, never weighed): the power that
 // holds it in a hover, which is where an AI helicopter's power starts.
 constexpr Fixed kGravity = 0x4EAD2F1;
-constexpr double kAttackTonnes = 7.0;
-constexpr double kAttackFuelKg = 1100;
-Fixed HoverPower() { return FixMul(kGravity, Fix(kAttackTonnes)); }
+constexpr double kAttackTonnes = 12.0;  // as kAttack in types.cpp
+constexpr double kAttackFuelKg = 800;
+constexpr double kGunshipTonnes = 7.0;  // helitype record 1
+constexpr double kGunshipFuelKg = 1100;
+Fixed HoverPower(double tonnes = kAttackTonnes) { return FixMul(kGravity, Fix(tonnes)); }
 
 constexpr FixVector kAtRest = {0, 0, 0};
 
@@ -145,7 +148,7 @@ std::vector<Keyed<HeliMovementFile>> HeliMovements() {
         // from the type, so both start as the type has them.
         {kPlayerMovement, {0, kAtRest, kAtRest, Fix(kAttackFuelKg), 80, 60}},
         {kWingmanMovement, {HoverPower(), kAtRest, kAtRest, Fix(kAttackFuelKg), 80, 60}},
-        {kGunshipMovement, {HoverPower(), kAtRest, kAtRest, Fix(kAttackFuelKg), 95, 85}},
+        {kGunshipMovement, {HoverPower(kGunshipTonnes), kAtRest, kAtRest, Fix(kGunshipFuelKg), 95, 85}},
     };
 }
 

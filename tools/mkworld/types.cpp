@@ -39,13 +39,21 @@ struct Helicopter {
     double maxPitch, maxRoll, maxYaw, pitchStep, rollStep, yawStep;
     double hoverFraction, restPitch;   // rest pitch negative: nose up
 };
-// The collective keys' steps over the range: held, a key sweeps it in two
-// seconds (20 frames a second); a press of a tenth of a second moves it 5 %.
-constexpr int32_t kCollectiveKeySteps = 40;
-constexpr Helicopter kAttack = {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
+// The collective keys' steps over the range: held, a key sweeps it in four
+// seconds (20 frames a second); a press of 50 to 300 ms moves it 1.25 to
+// 7.5 %, which from half collective lands the helicopter whatever the press.
+constexpr int32_t kCollectiveKeySteps = 80;
+// The attack helicopter's reference weight is what the flight model's thrust
+// is balanced for. With WeightEffects the fuel and the stores come on top of
+// it (about 1.6 t full), so it is set heavy enough that a full load costs about
+// a tenth of the hover margin (hover near 57 % instead of 50 %) and the
+// landing from half collective still holds; firing and burning lighten it.
+// 12 keeps the derived maximum power, and the torque's 110 % of it, within
+// 16.16; 800 kg of fuel last about an hour.
+constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
 constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     kAttack,                                                 // 0 the player's and the wingman's
-    kAttack,                                                 // 1 the enemy gunship
+    {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 1 the enemy gunship (never weighed)
     {8.0, 1300, 10, 75, 9, 18, 28, 55, 1, 1, 2, 0.62, -3.0},  // 2 heavy gunship
     {5.0, 800, 12, 70, 11, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 3 light scout
     {4.0, 600, 12, 65, 10, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 4 observation
@@ -56,7 +64,7 @@ constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     {5.5, 900, 12, 70, 11, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 9 second side's scout
     {12.0, 2000, 8, 72, 8, 15, 25, 45, 1, 1, 1, 0.66, -2.0},  // 10 second side's transport
     {6.5, 1000, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 11 export attack
-    {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 12 trainer
+    kAttack,                                                 // 12 trainer
 };
 
 // Target classes: 0 air, 2 ground point target, 3 a tank's main gun target,
@@ -167,7 +175,7 @@ std::vector<WeaponTypeFile> WeaponTypes() {
         t.targetClass = w.targetClass;
         t.weaponKind = w.kind;
         t.lockRequired = w.lock;
-        t.unitWeight = Fix(w.weightKg);
+        t.unitWeight = Fix(w.weightKg / 1000.0);  // tonnes, as the reference weight
         t.maxRange = Metres(w.maxRangeM);
         t.minRange = Metres(w.minRangeM);
         for (int32_t& a : t.aspectHit) a = w.aspectHit;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "god/flow.h"
 #include "god/frameloop.h"
@@ -21,6 +22,7 @@
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/aerotable.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "legos/wcontrol/heliwcon.h"
 #include "objects/player.h"
 #include "tests/support/demotree.h"
 #include "tests/support/fatal_capture.h"
@@ -139,6 +141,69 @@ TEST_F(FlightTest, HoverHoldKeepsTheHeight) {
     EXPECT_LE(hi - z, 256) << "rose";
 }
 
+// The gross weight: the type's reference weight, a thousandth of the fuel,
+// and every station's rounds at its weapon type's unit weight.
+TEST(GrossWeight, CountsFuelAndEveryStationsRounds) {
+    const WeaponType saved[3] = {aTypeWeapon[0], aTypeWeapon[5], aTypeWeapon[6]};
+    aTypeWeapon[0].unitWeight = 0;
+    aTypeWeapon[5].unitWeight = 400;    // a rocket
+    aTypeWeapon[6].unitWeight = 3000;   // a missile
+    HelicopterType type{};
+    type.referenceWeight = 15 * kOne;
+    struct Case {
+        const char* name;
+        Fixed fuel;
+        int16_t stations;
+        int32_t rockets[2], missiles[2];
+        uint8_t missileType;
+        Fixed want;
+    } const cases[] = {
+        {"empty tanks, no stores", 0, 3, {0, 0}, {0, 0}, 6, 15 * kOne},
+        {"full tanks", 1100 * kOne, 3, {0, 0}, {0, 0}, 6, 15 * kOne + 1100 * kOne / 1000},
+        {"fuel and stores", 1000 * kOne, 3, {19, 19}, {4, 3}, 6, 16 * kOne + 38 * 400 + 7 * 3000},
+        {"a station past the count weighs nothing", 0, 2, {19, 19}, {4, 4}, 6, 15 * kOne + 38 * 400},
+        {"a count beyond the stations stops at them", 0, 99, {1, 0}, {0, 1}, 6, 15 * kOne + 400 + 3000},
+        {"a negative count carries nothing", 0, 3, {-5, 2}, {0, 0}, 6, 15 * kOne + 2 * 400},
+        {"a weapon type beyond the table weighs nothing", 0, 3, {1, 1}, {8, 8}, 200, 15 * kOne + 2 * 400},
+        {"a load past the range saturates", 0, 3, {0x7FFFFFFF, 0x7FFFFFFF}, {0, 0}, 6, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        HeliWeaponControl w{};
+        w.stationCount = c.stations;
+        w.stations[0] = {0, 1200, 1200, {}};  // a gun whose rounds weigh nothing here
+        w.stations[1] = {5, c.rockets[0], c.rockets[1], {}};
+        w.stations[2] = {c.missileType, c.missiles[0], c.missiles[1], {}};
+        EXPECT_EQ(plyrmcon_GrossWeight(&type, c.fuel, &w), c.want) << c.name;
+    }
+    EXPECT_EQ(plyrmcon_GrossWeight(&type, 500 * kOne, nullptr), 15 * kOne + kOne / 2) << "no weapon control";
+    aTypeWeapon[0] = saved[0];
+    aTypeWeapon[5] = saved[1];
+    aTypeWeapon[6] = saved[2];
+}
+
+// The mission's load weighs the player, and each weighing follows the fuel
+// burnt and the rounds fired.
+TEST_F(FlightTest, TheLoadWeighsThePlayerAndFuelAndFiringLightenIt) {
+    HeliWeaponControl* w = PlayerSlots[0].weapons;
+    ASSERT_NE(w, nullptr);
+    const Fixed loaded = m_->grossWeight;
+    EXPECT_GT(loaded, m_->typeRecord->referenceWeight + m_->fuel / 1000) << "the stores weigh nothing";
+    plyrmcon_WeighPlayer();
+    EXPECT_EQ(m_->grossWeight, loaded) << "the load weighed differently from the mission step";
+    m_->fuel -= 100 * kOne;
+    plyrmcon_WeighPlayer();
+    EXPECT_NEAR(m_->grossWeight, loaded - kOne / 10, 2);
+    const Fixed fuelled = m_->grossWeight;
+    for (int i = 1; i < w->stationCount; ++i) {
+        WeaponStation& st = w->stations[i];
+        if (st.primaryAmmo <= 0) continue;
+        --st.primaryAmmo;
+        plyrmcon_WeighPlayer();
+        EXPECT_EQ(m_->grossWeight, fuelled - aTypeWeapon[st.weaponType].unitWeight) << "station " << i;
+        ++st.primaryAmmo;
+    }
+}
+
 TEST_F(FlightTest, StickForwardPitchesDownAndSpeedsUpStickBackSlows) {
     SpinUp();
     Hover(50);
@@ -242,7 +307,8 @@ const Mode kModes[] = {
 class FlightModesTest : public FlightTest {
 protected:
     // Airborne at `metres` over the ground, level, still, rotor at speed,
-    // collective at the hover.
+    // collective at the hover (with WeightEffects the loaded helicopter's:
+    // half collective times its gross weight over the reference weight).
     void StartHover(double metres) {
         Gmst.engineRunning = 1;
         m_->groundState = 0;
@@ -253,8 +319,10 @@ protected:
         for (PlayerSystem& system : PlayerSlots[0].damage->systems) system.damage = 0;
         m_->rotorRpm = 100 * kOne;
         m_->rotorEngaged = 1;
-        m_->collective = m_->prevCollective = 0.5f;
-        collective_ = kOne / 2;
+        const double hover =
+            Settings.WeightEffects ? 0.5 * m_->grossWeight / static_cast<double>(m_->typeRecord->referenceWeight) : 0.5;
+        m_->collective = m_->prevCollective = static_cast<float>(hover);
+        collective_ = hover_ = static_cast<Fixed>(hover * kOne);
         stick_ = roll_ = pedal_ = 0;
     }
     // Extremes over a stretch of flight, in metres per second and degrees:
@@ -278,6 +346,7 @@ protected:
         }
         return t;
     }
+    Fixed hover_ = kOne / 2;  // the collective StartHover hovers at
     // Metres per second of one model unit of speed.
     double ModelSpeed() const { return gAeroTable.Fix(AERO_SPEED_SCALE) / 65536.0 / 128.0; }
 };
@@ -319,7 +388,7 @@ TEST_F(FlightModesTest, EveryManoeuvreInEveryMode) {
         // the tilted rotor loses.
         StartHover(200);
         stick_ = kOne / 2;
-        collective_ = kOne * 6 / 10;
+        collective_ = hover_ + kOne / 10;
         t = FlyTracked(8);
         EXPECT_GT(t.u.hi, 15.0) << "forward";
         EXPECT_LT(t.u.hi, 100.0) << "forward";
@@ -402,6 +471,44 @@ TEST_F(FlightModesTest, EveryManoeuvreInEveryMode) {
 // Random stirring of every control in every combination of the switches,
 // high over the ground: the flight state never leaves the numbers (which
 // would end the flight as a crash) and nothing runs away.
+// WeightEffects: the hover hold needs more collective for the loaded
+// helicopter, in proportion to its gross weight over the reference weight,
+// and less once the fuel and the stores are gone; half collective, a hover
+// without it, sinks with it.
+TEST_F(FlightModesTest, WeightEffectsAsksMoreCollectiveOfALoadedHelicopter) {
+    const double loaded = static_cast<double>(m_->grossWeight) / m_->typeRecord->referenceWeight;
+    ASSERT_GT(loaded, 1.05);
+    // The collective the hold settles at, and the climb at half collective.
+    auto hold = [this](int weight) {
+        ApplyMode(kModes[0]);
+        Settings.WeightEffects = weight;
+        StartHover(30);
+        m_->holdAltitude = AboveGround() / 39;
+        m_->hoverHold = 1;
+        Fly(10);
+        const double held = m_->collective;
+        StartHover(30);
+        m_->collective = m_->prevCollective = 0.5f;
+        collective_ = kOne / 2;
+        Fly(3);
+        return std::pair<double, double>{held, m_->velocity.z / 65536.0 / 128.0};
+    };
+    const auto [off, offClimb] = hold(0);
+    EXPECT_NEAR(off, 0.5, 0.01);
+    EXPECT_NEAR(offClimb, 0.0, 0.1);
+    const auto [on, onClimb] = hold(1);
+    EXPECT_NEAR(on, 0.5 * loaded, 0.01);
+    EXPECT_LT(onClimb, -0.5) << "a loaded helicopter hovers at half collective";
+    HeliWeaponControl* w = PlayerSlots[0].weapons;
+    ASSERT_NE(w, nullptr);
+    for (WeaponStation& st : w->stations) st.primaryAmmo = st.mirrorAmmo = 0;
+    m_->fuel = 20 * kOne;  // the last 20 kg: the engines run on
+    plyrmcon_WeighPlayer();
+    const auto [empty, emptyClimb] = hold(1);
+    EXPECT_NEAR(empty, 0.5, 0.01);
+    EXPECT_NEAR(emptyClimb, 0.0, 0.1);
+}
+
 TEST_F(FlightModesTest, RandomStirringInEveryCombinationStaysFinite) {
     uint32_t seed = 12345;
     const auto draw = [&seed](int32_t n) {

@@ -97,12 +97,13 @@ TEST_F(Components, MovementEntriesReadInTheModulesOrder) {
 // the type's reference weight. A power in the wrong unit would drop it.
 TEST_F(Components, AiHelicoptersStartAtTheirTypesHoverPower) {
     constexpr Fixed kGravity = 0x4EAD2F1;
-    const HelicopterTypeFile attack = mkworld::HelicopterTypes()[0];
-    const Fixed hover = FixMul(kGravity, attack.referenceWeight);
     for (const auto& k : mkworld::HeliMovements()) {
         if (std::strcmp(k.key, mkworld::kPlayerMovement) == 0) continue;
-        EXPECT_EQ(k.data.power, hover) << k.key;
-        EXPECT_EQ(k.data.fuel, attack.fuelCapacity) << k.key;
+        // The wingman flies the player's type (record 0), the enemy gunship record 1.
+        const HelicopterTypeFile type =
+            mkworld::HelicopterTypes()[std::strcmp(k.key, mkworld::kGunshipMovement) == 0 ? 1 : 0];
+        EXPECT_EQ(k.data.power, FixMul(kGravity, type.referenceWeight)) << k.key;
+        EXPECT_EQ(k.data.fuel, type.fuelCapacity) << k.key;
     }
     for (const auto& k : mkworld::JetMovements()) {
         EXPECT_GT(k.data.velocity.y, mkworld::HelicopterTypes()[0].speedLimits.y) << k.key;

@@ -1,0 +1,115 @@
+#!/bin/bash
+# Sanitizer build: not run (the flight model it flies is the one flight_modes.sh flies there).
+# The README's landing for every press of "-" a keyboard gives: Ctrl+5, then
+# "-" held 1 to 6 frames (50 to 300 ms; each frame lowers the collective
+# 1.25 %). After a drift (lift off at 60 %, a short push of the stick) each
+# press length is flown in three combinations of the options screen's
+# flight-model switches, so that the shortest presses meet GroundEffect and
+# TranslationalLift (which could hold the helicopter up) and the longest meet
+# WeightEffects with the full load and RealisticCollective with FullDynamics
+# and Turbulence (which sink fastest). From the autopilot's hover over
+# CAMP001's pad at the route's end, the shortest press with GroundEffect and
+# the longest with every switch on. Each flight ends down on the pad: never
+# crashed and never left hovering.
+# Usage: landing_press.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" press
+
+ini="$work/demo/bin/zq.ini"
+cp "$ini" "$work/zq.ini.orig"
+# fly NAME "SWITCH ..." KIN: CAMP001 flown with only these switches on; the
+# trace in $work/NAME.trace. A flight that lands on the pad ends at the
+# landing zone's box (the script has no answer for it).
+fly() {
+    cp "$work/zq.ini.orig" "$ini"
+    local s
+    for s in $2; do
+        grep -q "^$s=" "$ini" || fail "$1: no switch $s in zq.ini"
+        sed -i "s/^$s=.*/$s=1/" "$ini"
+    done
+    printf '%s\n' "$3" > "$work/$1.kin"
+    rm -f "$work/$1.trace"
+    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission CAMP001 \
+        > "$work/$1.out" 2>&1
+    [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
+}
+# judge NAME FRAMES AFTER: from the first traced frame past AFTER with the
+# collective the press leaves (0.5 - FRAMES x 0.0125) the helicopter was in
+# the air (it is still on its way down from 50 %) and then
+# came down on the pad (trace fields: 5 z, 10 climb, 11 collective, 13 ground
+# state 0 airborne, 1 down, 3 crashed).
+judge() {
+    awk -v want="$(awk -v n="$2" 'BEGIN { printf "%.4f", 0.5 - n * 0.0125 }')" -v after="$3" '
+        !start && $1 > after && ($11 - want) ^ 2 < 1e-6 { start = $1; if ($13 != 0) { print "not in the air at the press (ground state " $13 ")"; bad = 1; exit } }
+        start && $13 == 3 { printf "crashed at frame %d (sink %.2f m/s)\n", $1, -c / 128; bad = 1; exit }
+        start && $13 == 1 { down = 1; exit }
+        { c = $10 }
+        END { if (bad) exit
+              if (!start) print "the collective never read " want
+              else if (!down) print "never down on the pad (z " $5 ", climb " $10 ", collective " $11 ")" }' "$work/$1.trace"
+}
+
+# ---------------------------------------------------------------- after a drift
+drift_combos=(
+    "|GroundEffect TranslationalLift|RealisticCollective FullDynamics GroundEffect Turbulence"
+    "RealisticCollective|GroundEffect WeightEffects|FullDynamics FullyAerobatic Wind"
+    "AltitudeEffects WeightEffects|RealisticCollective FullDynamics Turbulence|GroundEffect Wind"
+    "WeightEffects|RealisticCollective TranslationalLift|FullDynamics GroundEffect AltitudeEffects"
+    "RealisticCollective WeightEffects|TranslationalLift Turbulence|RealisticCollective GroundEffect TranslationalLift"
+    "WeightEffects|RealisticCollective FullDynamics Turbulence WeightEffects|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"
+)
+for n in 1 2 3 4 5 6; do
+    IFS='|' read -r -a combos <<< "${drift_combos[$((n - 1))]}|"
+    for combo in "${combos[@]}"; do
+        name="drift$n-${combo// /-}"
+        fly "$name" "$combo" "frame 5 key tap E
+frame 260 key down LCtrl
++1 key tap 6
++1 key up LCtrl
+frame 400 key down Up
++3 key up Up
+frame 500 key down LCtrl
++1 key tap 5
++1 key up LCtrl
++1 key down Minus
++$n key up Minus
+frame 2500 quit"
+        bad=$(judge "$name" "$n" 400)
+        [ -z "$bad" ] || fail "the README's landing after a drift, \"-\" held $n frames (${combo:-default}): $bad"
+    done
+done
+
+# ---------------------------------------------------------------- from the autopilot's hover over the pad
+# The route ends at home, where the autopilot hovers 100 ft over the pad
+# (from about 330 s, 345 s with every switch on); autopilot off at once, as
+# the enemy gunship follows the helicopter home, Ctrl+5, "-".
+for case in "1|6620|GroundEffect TranslationalLift" \
+            "6|6900|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
+    n=${case%%|*}
+    rest=${case#*|}
+    at=${rest%%|*}
+    combo=${rest#*|}
+    name="pad$n-${combo// /-}"
+    fly "$name" "$combo" "frame 10 key tap E
+frame 400 key down LCtrl
++1 key tap 9
++1 key up LCtrl
+frame 700 key down LShift
++1 key tap A
++1 key up LShift
+frame $at key down LCtrl
++1 key tap A
++1 key tap 5
++1 key up LCtrl
++1 key down Minus
++$n key up Minus
+frame 9000 quit"
+    bad=$(judge "$name" "$n" $((at - 100)))
+    [ -z "$bad" ] || fail "the README's landing from the autopilot's hover over the pad, \"-\" held $n frames ($combo): $bad"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "landing presses: all passed"
