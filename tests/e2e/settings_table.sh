@@ -31,6 +31,20 @@ frame 380 key up Space
 frame 420 quit
 K
 
+# Up a few metres and down again: the ground cushions the last of the descent.
+cat > "$work/drop.kin" << 'K'
+frame 5 key tap E
+frame 260 key down LCtrl
++0 key tap 7
++0 key up LCtrl
+frame 300 key down LCtrl
++0 key tap 5
++0 key up LCtrl
++1 key down Minus
++4 key up Minus
+frame 460 quit
+K
+
 # run <name> <script> <mission>: the frames, the trace and the mix of one flight
 run() {
     mkdir -p "$work/$1.f"
@@ -61,7 +75,7 @@ rows=(
     "SOUND NumberChannels 6 hover CAMP001 mix"
     "GAMEPLAY EnemyQuality 4 hover CAMP001 trace"
     "DYNAMICS RealisticCollective 1 hover CAMP001 trace"
-    "DYNAMICS GroundEffect 1 hover CAMP001 trace"
+    "DYNAMICS GroundEffect 1 drop CAMP001 trace"
     "DYNAMICS TranslationalLift 1 hover CAMP001 trace"
     "DYNAMICS FullDynamics 1 hover CAMP001 trace"
     "DYNAMICS AltitudeEffects 1 hover CAMP001 trace"

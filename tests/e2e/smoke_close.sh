@@ -82,9 +82,11 @@ for s, limit, least in (("320x240", 8, 4000), ("640x480", 12, 16000)):
         area = sum(map(sum, sprites))
         largest_area = max(largest_area, area)
         mine, back = squares(fire, w, h, sprites), squares(bare, w, h)
-        # A square counts where the background under it is not one colour:
-        # thin smoke over an even sky may well come out even.
-        largest = max((mine[y][x] for y in range(h) for x in range(w) if mine[y][x] > back[y][x]), default=0)
+        # A square counts where the background under it is not one colour
+        # and not the sky's (entries 224..239): thin smoke over the sky, even
+        # or clouded, may well come out even.
+        largest = max((mine[y][x] for y in range(h) for x in range(w)
+                       if mine[y][x] > back[y][x] and not 224 <= bare[y][x] <= 239), default=0)
         print("%s %s: %d sprite pixels, the largest square of one colour %d" % (s, name, area, largest))
         if largest > limit:
             bad.append("%s %s: the smoke holds a square of one colour %d pixels wide (at most %d)" %

@@ -172,8 +172,8 @@ tail -1 "$work/2e.trace" | awk '{ exit !($12 >= 90) }' ||
 # ask (counted from 0): TUT01 12, TUT02 6, TUT03 6, TUT04 12.
 cat > "$work/1early.kin" << 'KIN'
 frame 200  key tap E
-frame 745  key down Equals
-+30        key up Equals
+frame 714  key down Equals
++60        key up Equals
 frame 838  key tap H
 frame 2400 quit
 KIN
