@@ -214,6 +214,35 @@ TEST(MixerResampling, APureToneHasNoImages) {
     }
 }
 
+// A steady level stays steady: whatever point between two source frames an
+// output frame falls on, the kernel passes a constant at exactly its level,
+// so no ripple at the phase rate rides on a held note (each phase's taps sum
+// to exactly one).
+TEST(MixerResampling, ASteadyLevelStaysSteadyAtEveryRate) {
+    for (const uint32_t rate : {91u, 455u, 8000u, 9100u, 11025u, 16000u, 30000u}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        std::vector<uint8_t> held;
+        for (uint32_t i = 0; i < rate; ++i) {
+            const auto v = static_cast<uint16_t>(12000);
+            held.push_back(static_cast<uint8_t>(v & 0xFF));
+            held.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        detail::Mixer m;
+        Play(m, 0, held, 64, 0, rate);
+        const size_t from = 2000 + (detail::Resampler::kLag + detail::Resampler::kRampFrames + 64) * kMixRate / rate;
+        const std::vector<int16_t> out = Mix(m, from + 8192);
+        for (int c = 0; c < 2; ++c) {
+            int lo = 32767, hi = -32768;
+            for (size_t i = 2 * from + static_cast<size_t>(c); i < out.size(); i += 2) {
+                lo = std::min<int>(lo, out[i]);
+                hi = std::max<int>(hi, out[i]);
+            }
+            EXPECT_GT(lo, 0) << "channel " << c;
+            EXPECT_EQ(hi, lo) << "channel " << c << " ripples from " << lo << " to " << hi;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- clicks
 
 // The largest step between two output frames of the left channel.
