@@ -8,33 +8,8 @@
 # where the programs were built without SDL2 or Xvfb or xdotool is missing.
 # Usage: window_box.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-skip() { echo "window box: skipped: $*"; exit 77; }
-command -v Xvfb > /dev/null || skip "no Xvfb"
-command -v xdotool > /dev/null || skip "no xdotool"
-ldd "$bin/flight" 2> /dev/null | grep -q libSDL2 || skip "flight was built without SDL2"
-
-work=$(mktemp -d /tmp/kn-e2e-window-box-XXXXXX)
-xpid=
-kn=
-cleanup() {
-    if [ -n "$kn" ]; then
-        for p in $(pgrep -P "$kn"); do kill -9 "$p" 2> /dev/null; done
-        kill "$kn" 2> /dev/null
-    fi
-    [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
-
-. "$src/tests/e2e/tools/xvfb.sh"
-start_xvfb
+. "$(dirname "$0")/tools/window.sh"
+window_test "window box" "$1" "$2" xdotool
 
 export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
 unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM

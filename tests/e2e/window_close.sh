@@ -7,28 +7,8 @@
 # without SDL2 or the X server or its Python binding is missing.
 # Usage: window_close.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-skip() { echo "window close: skipped: $*"; exit 77; }
-command -v Xvfb > /dev/null || skip "no Xvfb"
-/usr/bin/python3 -c "import Xlib" 2> /dev/null || skip "no python3-xlib"
-ldd "$bin/flight" 2> /dev/null | grep -q libSDL2 || skip "flight was built without SDL2"
-
-work=$(mktemp -d /tmp/kn-e2e-window-XXXXXX)
-xpid=
-cleanup() {
-    [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
-
-. "$src/tests/e2e/tools/xvfb.sh"
-start_xvfb
+. "$(dirname "$0")/tools/window.sh"
+window_test "window close" "$1" "$2" xlib
 
 export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy
 unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM

@@ -18,35 +18,8 @@
 # or Xvfb, xdotool or the X Python binding is missing.
 # Usage: window_input.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-skip() { echo "window input: skipped: $*"; exit 77; }
-command -v Xvfb > /dev/null || skip "no Xvfb"
-command -v xdotool > /dev/null || skip "no xdotool"
-/usr/bin/python3 -c "import Xlib" 2> /dev/null || skip "no python3-xlib"
-ldd "$bin/flight" 2> /dev/null | grep -q libSDL2 || skip "flight was built without SDL2"
-
-work=$(mktemp -d /tmp/kn-e2e-window-input-XXXXXX)
-xpid=
-kn=
-cleanup() {
-    # The program first (kn waits for it), then kn.
-    if [ -n "$kn" ]; then
-        for p in $(pgrep -P "$kn"); do kill -9 "$p" 2> /dev/null; done
-        kill "$kn" 2> /dev/null
-    fi
-    [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
-
-. "$src/tests/e2e/tools/xvfb.sh"
-start_xvfb
+. "$(dirname "$0")/tools/window.sh"
+window_test "window input" "$1" "$2" xdotool xlib
 
 export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
 unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM

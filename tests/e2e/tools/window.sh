@@ -1,0 +1,42 @@
+# Sourced by the window tests: window_test NAME BIN-DIR SRC-DIR [xdotool] [xlib]
+# skips the test (exit 77, with a line saying why) where the programs were
+# built without SDL2 or Xvfb or a named tool is missing; then sets bin, src,
+# a work folder with the demo tree, fail() and failures, a clean-up that ends
+# the run started as $kn (the program first, then kn) and the X server, and
+# starts a private X server (display, xpid).
+window_test() {
+    name=$1
+    bin=$(cd "$2" && pwd)
+    src=$(cd "$3" && pwd)
+    shift 3
+    skip() { echo "$name: skipped: $*"; exit 77; }
+    command -v Xvfb > /dev/null || skip "no Xvfb"
+    local need
+    for need in "$@"; do
+        case $need in
+            xdotool) command -v xdotool > /dev/null || skip "no xdotool" ;;
+            xlib) /usr/bin/python3 -c "import Xlib" 2> /dev/null || skip "no python3-xlib" ;;
+        esac
+    done
+    ldd "$bin/flight" 2> /dev/null | grep -q libSDL2 || skip "flight was built without SDL2"
+
+    work=$(mktemp -d "/tmp/kn-e2e-${name// /-}-XXXXXX")
+    xpid=
+    kn=
+    trap window_cleanup EXIT
+    failures=0
+    "$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+    . "$src/tests/e2e/tools/xvfb.sh"
+    start_xvfb
+}
+
+window_cleanup() {
+    if [ -n "$kn" ]; then
+        for p in $(pgrep -P "$kn"); do kill -9 "$p" 2> /dev/null; done
+        kill "$kn" 2> /dev/null
+    fi
+    [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
+    rm -rf "$work"
+}
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
