@@ -109,6 +109,15 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds * 20 + 0.5); ++i) Frame();
     }
     WorldObject* TargetOf(const WorldObject* o) { return Object_GetTarget(o, 1, -1); }
+    // The player 300 m up in the open 5 km from the site, until its radar has
+    // taken him on (at most 10 s).
+    void TakenOnBySite() {
+        int32_t dx = 0, dy = 0;
+        ASSERT_TRUE(FindPoint(false, &dx, &dy, 5000, 300));
+        Place(player_, sam_, dx, dy, 300, 0);
+        for (int frames = 0; TargetOf(sam_) != player_ && frames < 200; ++frames) Frame();
+        ASSERT_EQ(TargetOf(sam_), player_);
+    }
 
     // A point about `metres` from the site whose line of sight at `above`
     // metres over the ground the terrain blocks (masked) or leaves open;
@@ -160,12 +169,8 @@ TEST_F(DetectionTest, TheAiUnitsDetectThePlayerAndEachOther) {
 // The lock builds with each tracking step and comes only once the lock time
 // has passed; the player hears the tracking and then the lock tone.
 TEST_F(DetectionTest, TheSiteLocksThePlayerAfterItsLockTime) {
-    int32_t dx = 0, dy = 0;
-    ASSERT_TRUE(FindPoint(false, &dx, &dy, 5000, 300));
-    Place(player_, sam_, dx, dy, 300, 0);
-    int frames = 0;
-    while (TargetOf(sam_) != player_ && frames < 200) Frame(), ++frames;
-    ASSERT_EQ(TargetOf(sam_), player_);
+    TakenOnBySite();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(samDetection_->locked, 0);
     const Fixed acquired = GameTime;
     Fixed lastLockTime = samDetection_->lockTime;
@@ -188,12 +193,8 @@ TEST_F(DetectionTest, TheSiteLocksThePlayerAfterItsLockTime) {
 // compression): a tracking site heard at 26 s, not at 24 s, nor at 26 s
 // with time running twice as fast.
 TEST_F(DetectionTest, TheRadarWarningAnnouncesANewEmitterOnceAfterTheQuietTime) {
-    int32_t dx = 0, dy = 0;
-    ASSERT_TRUE(FindPoint(false, &dx, &dy, 5000, 300));
-    Place(player_, sam_, dx, dy, 300, 0);
-    int frames = 0;
-    while (TargetOf(sam_) != player_ && frames < 200) Frame(), ++frames;
-    ASSERT_EQ(TargetOf(sam_), player_);
+    TakenOnBySite();
+    if (HasFatalFailure()) return;
     ASSERT_GE(Object_GetDetectState(sam_), 1);
     char name[8];
     ASSERT_NE(plyrdtct_ThreatCode(sam_), -1);
