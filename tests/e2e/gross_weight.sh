@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (the weighing runs under the sanitizers in the unit tests and in every
+# flight script).
 # The player's gross weight (the state trace's last field, tonnes in the demo
 # data) and the options screen's WeightEffects, on CAMP001 flown headless: on
 # the pad the helicopter weighs more than its type's 12 t and 0.8 t of fuel

@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (night vision and the boxes run under the sanitizers in helmet.sh and
+# dialogs.sh).
 # What a pilot sees at dusk and with night vision, from headless runs of
 # CAMP003 in the cockpit view with the panel, at 320x240 and 640x480: the
 # engines started, night vision (N) on, then the quit question (Alt+Q)

@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (the placing of stationary models runs under the sanitizers in the unit
+# tests and in every mission script).
 # The SAM site is drawn: headless runs of CAMP001 (at 320x240 and 640x480)
 # that step the object view (Shift+F1) through the units, a
 # frame saved in each. Every run is made twice, the second time with the SAM

@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (the palette and key-map code it reaches runs under the sanitizers in
+# dusk_light.sh, navmap.sh and options_screen.sh).
 # Settings a player changes, each seen where the player sees it, headless on
 # the demo tree:
 # - brightness (GammaCorrection): the first frame of CAMP001 at 8 is brighter

@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (the settings it flips act in code that options_screen.sh, views.sh and the
+# flight scripts run under the sanitizers).
 # Each setting the options screen writes changes something a player sees or
 # hears: one row per key, flipped from the demo tree's default in zq.ini, and
 # the same scripted flight compared with the flight at the defaults on the one

@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (it checks the demo art of the TADS page, whose drawing mfd_pages.sh runs
+# under the sanitizers).
 # The TADS page's heading tape reads over the day sensor's picture: CAMP001
 # headless at 320x240 and 640x480, the panel up (F1), the left MFD stepped to
 # the TADS page and its sensor button clicked over to DTV, whose sky is about
