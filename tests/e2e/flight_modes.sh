@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (the flight model in every mode runs under the sanitizers in the flight
+# unit tests).
 # The flight-model switches of the options screen ([DYNAMICS] and [GAMEPLAY]
 # Wind and Turbulence) flown by hand: one table of switch combinations and
 # manoeuvres, each flown headless on CAMP001 with a scripted keyboard and

@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (every page it shows is drawn under the sanitizers by the MFD unit tests
+# and by mfd_text.sh).
 # The cockpit's two MFDs in flight on the demo mission, headless at 320x240:
 # in the cockpit view the left MFD shows the weapons page and the right one
 # the TSD; the page keys step them (left to ASE, right to the engine page);

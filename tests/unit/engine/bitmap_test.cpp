@@ -65,6 +65,9 @@ void EndAndDestroy(JWBitmap* b) {
 class BitmapTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Bitmaps an earlier test's world left behind (its sprites) are not
+        // this test's.
+        ClearBitmaps();
         error_reporter = ErrorReporter();
         render_system.logging = 0;
         ended = 0;
@@ -75,6 +78,12 @@ protected:
         mdf.Add("SIXTEEN_", BitmapTypeChunk(kTenFps, {Numbered(16, 16, 8, 8)}, "COPYMAP0"));
     }
     void TearDown() override {
+        ClearBitmaps();
+        if (camera_) RendPub_DestroyCamera(camera_);
+        RendPub_FreeMDF();
+    }
+
+    static void ClearBitmaps() {
         while (bitmap_objects) delete bitmap_objects->object;
         while (bitmap_types) {
             JWBitmapType* t = bitmap_types->type;
@@ -82,8 +91,6 @@ protected:
             t->references = 1;
             t->Unload();
         }
-        if (camera_) RendPub_DestroyCamera(camera_);
-        RendPub_FreeMDF();
     }
 
     void Start() {
