@@ -69,8 +69,8 @@ def weapons(m, what, station):
     units = 0
     for side in (0, 1):
         for u in range(4):
-            x = (17 - 16 * station if side == 0 else 42 + 16 * station) + 8 * (u % 2)
-            y = 30 + 11 * (u // 2)
+            x = (17 - 16 * station if side == 0 else 41 + 16 * station) + 8 * (u % 2)
+            y = 34 + 11 * (u // 2)
             top, bottom = m.read(x - 1, y - 2, 1), m.read(x - 1, y + 3, 1)
             if (top, bottom) == ("L", "R"):
                 units += 1
