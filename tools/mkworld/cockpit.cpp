@@ -231,9 +231,9 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     // Missile units: a 2 x 2 rack per side for stations 1 (inner) and 2
     // (outer), side A left of the fuselage, side B right. A unit's letters
     // (L over R, rows y - 2 to y + 7) stand at its position and its missile
-    // in the columns x + 4 to x + 6: eight pixels a unit and eleven a row
-    // keep every letter and every missile apart, so the pilot can count them,
-    // and side B's outer missiles end at the MFD's last column. The upper
+    // right of them: eight pixels a unit and eleven a row keep every letter
+    // and every missile apart, so the pilot can count them, and side B's
+    // outer missiles end at the MFD's last column. The upper
     // row hangs from the stub wings' line (row 30) by the missiles' tips,
     // its letters a row clear of the line.
     for (int i = 0; i < 16; ++i) {

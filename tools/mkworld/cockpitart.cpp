@@ -142,15 +142,17 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     Canvas sym(200, 24, scale);
     auto cell = [](int i) { return 7 + 15 * i; };  // centres of 15-pixel cells
     // Weapon units, each beside or below the letters the page writes at its
-    // position: a missile (10, 11: laser and radar guided) standing in the
-    // three columns right of its letters, a blank column either side of it
-    // (a selected station's letters are a solid block of green, which would
-    // run into it: at 320x240 the letters' cells take four columns from
-    // x - 1, at 640x480 six pixels from 2x - 2, so the missile starts a unit
-    // further right at 320x240), and a row shorter than its unit's letters,
-    // so the missile below stays apart; a rocket pod (12) under its name and
-    // count, a rack unit (13) a two-pixel bar; +5 the selected ones, filled
-    // and bright.
+    // position: a missile (10, 11: laser and radar guided) right of its
+    // letters with a blank column either side of it (a selected station's
+    // letters are a solid block of green, which would run into it), and a
+    // row shorter than its unit's letters, so the missile below stays apart.
+    // At 640x480, where the letters' cells take six pixels from 2x - 2, the
+    // missile is three units wide from x + 3, hollow, with a dim core when
+    // radar guided, filled bright when selected; at 320x240, where they take
+    // the four columns from x - 1 and the next unit's begin at x + 7, only
+    // two columns are left for it (x + 4, x + 5): dim, bright when selected.
+    // A rocket pod (12) under its name and count, a rack unit (13) a
+    // two-pixel bar; +5 the selected ones, filled and bright.
     auto unit = [&](int i, int kind, bool selected) {
         const int x = cell(i), y = 7;
         const uint8_t c = selected ? g : dim;
@@ -163,11 +165,15 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
             sym.Line(x - 2, y, x + 2, y, c);
             return sym.ShapeAt(x - 2, y, x + 2, y, 2, 0);
         }
-        const int m = x + (scale == 1 ? 4 : 3);
-        sym.Frame(m, y - 2, m + 2, y + 6, g);
-        sym.Line(m + 1, y - 3, m + 1, y - 3, g);
-        if (selected || kind == 1) sym.Line(m + 1, y - 1, m + 1, y + 5, selected ? g : dim);
-        return sym.ShapeAt(x, y - 3, m + 2, y + 6, 0, 3);
+        if (scale == 1) {
+            sym.Box(x + 4, y - 2, x + 5, y + 6, c);
+            sym.Line(x + 4, y - 3, x + 5, y - 3, g);
+            return sym.ShapeAt(x, y - 3, x + 5, y + 6, 0, 3);
+        }
+        sym.Frame(x + 3, y - 2, x + 5, y + 6, g);
+        sym.Line(x + 4, y - 3, x + 4, y - 3, g);
+        if (selected || kind == 1) sym.Line(x + 4, y - 1, x + 4, y + 5, selected ? g : dim);
+        return sym.ShapeAt(x, y - 3, x + 5, y + 6, 0, 3);
     };
     for (int k = 0; k < 4; ++k) {
         shapes[10 + k] = unit(k, k, false);
