@@ -59,7 +59,10 @@ constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     {4.0, 600, 12, 65, 10, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 4 observation
     {11.0, 1800, 8, 75, 8, 15, 25, 45, 1, 1, 1, 0.65, -2.0},  // 5 utility transport
     {12.0, 2000, 8, 70, 7, 15, 25, 45, 1, 1, 1, 0.66, -2.0},  // 6 assault transport
-    {22.0, 3000, 6, 80, 7, 12, 20, 35, 1, 1, 1, 0.7, -1.0},   // 7 heavy lift
+    // 16 t is the heaviest a type hovering at 70 % may be: gravity times the
+    // weight over the hover fraction, and the torque's 110 % of that, must
+    // stay within 16.16.
+    {16.0, 3000, 6, 80, 7, 12, 20, 35, 1, 1, 1, 0.7, -1.0},   // 7 heavy lift
     {9.0, 1500, 9, 78, 9, 18, 28, 55, 1, 1, 2, 0.6, -3.0},    // 8 second side's gunship
     {5.5, 900, 12, 70, 11, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 9 second side's scout
     {12.0, 2000, 8, 72, 8, 15, 25, 45, 1, 1, 1, 0.66, -2.0},  // 10 second side's transport
