@@ -626,6 +626,47 @@ TEST_F(FlightModesTest, EngineInstrumentsFollowTheCollective) {
     EXPECT_GT(m_->engineTemp[0], hoverTemp);
 }
 
+// Fuel burns while the engines run, more at a higher collective; with the
+// engines off (on the pad for the landing-zone service, or autorotating)
+// nothing burns, though a leak still drains the tank.
+TEST_F(FlightModesTest, FuelBurnsOnlyWhileTheEnginesRun) {
+    ApplyMode(kModes[0]);
+    struct Case {
+        const char* what;
+        bool airborne, engines, leak;
+        Fixed collective;
+        double lo, hi;  // kg burnt in 10 s
+    };
+    const Case cases[] = {
+        {"on the pad, engines off", false, false, false, 0, 0.0, 0.0},
+        {"on the pad, engines off, leaking", false, false, true, 0, 1.9, 2.1},
+        {"on the pad, engines running", false, true, false, 0, 0.5, 1.5},
+        {"hovering", true, true, false, kOne / 2, 1.5, 2.5},
+        {"climbing at full collective", true, true, false, kOne, 2.5, 3.5},
+        {"autorotating, engines off", true, false, false, kOne / 4, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.airborne) {
+            StartHover(300);
+        } else {
+            plyrmcon_Reset(m_);
+            m_->groundState = 1;
+            m_->rotorRpm = 100 * kOne;
+            m_->rotorEngaged = 1;
+        }
+        Gmst.engineRunning = c.engines;
+        PlayerSlots[0].damage->fuelLeak = c.leak;
+        collective_ = c.collective;
+        m_->fuel = 500 * kOne;
+        Fly(10);
+        const double burnt = (500 * kOne - m_->fuel) / 65536.0;
+        EXPECT_GE(burnt, c.lo);
+        EXPECT_LE(burnt, c.hi);
+    }
+    PlayerSlots[0].damage->fuelLeak = 0;
+}
+
 // Touchdowns graded by relative attitude and impact energy. The test's
 // energy weights are 1.0, so E is the sum of the squared speeds in world
 // units per second.
