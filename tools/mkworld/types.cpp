@@ -49,8 +49,12 @@ constexpr int32_t kCollectiveKeySteps = 80;
 // a tenth of the hover margin (hover near 57 % instead of 50 %) and the
 // landing from half collective still holds; firing and burning lighten it.
 // 12 keeps the derived maximum power, and the torque's 110 % of it, within
-// 16.16; 800 kg of fuel last about an hour.
-constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
+// 16.16; 800 kg of fuel last about an hour. The cyclic keys move the stick a
+// quarter of its travel for each frame held (5 of 20 degrees, 7.5 of 30): a
+// press of 100 ms already moves the helicopter, as a finer step would not
+// (the stick springs back at the release and the model lets a speed below
+// 0.8 m/s die away), and held, the stick is full within 0.2 s.
+constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 5, 7.5, 2, 0.6, -3.0};
 constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     kAttack,                                                 // 0 the player's and the wingman's
     {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 1 the enemy gunship (never weighed)
