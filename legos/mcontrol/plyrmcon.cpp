@@ -633,9 +633,11 @@ void EngineInstruments(PlayerMovement* s, Fixed collectiveRise) {
 void FuelStep(PlayerMovement* s, const WorldObject* o) {
     const int32_t e1 = SystemPercent(s, 1);
     const int32_t e2 = SystemPercent(s, 2);
-    if (e1 < 100 || e2 < 100) {
-        float flow = F(AERO_FUEL_BASE) - F(AERO_FUEL_PER_HEIGHT) * static_cast<float>(o->position.z);
-        if (Gmst.engineRunning) flow += F(AERO_FUEL_PER_COLLECTIVE) * s->collective;
+    // Engines that are switched off burn nothing: on the pad for the
+    // landing-zone service, or in autorotation. A leak still drains the tank.
+    if (Gmst.engineRunning && (e1 < 100 || e2 < 100)) {
+        const float flow = F(AERO_FUEL_BASE) - F(AERO_FUEL_PER_HEIGHT) * static_cast<float>(o->position.z) +
+                           F(AERO_FUEL_PER_COLLECTIVE) * s->collective;
         Fixed used = FixMul(Fx(flow), PlyrDT);
         if (e1 >= 100 || e2 >= 100) used = FixMul(used, kOne * 8 / 10);
         s->fuel -= used;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "god/command.h"
 #include "god/flow.h"
 #include "god/frameloop.h"
 #include "god/missload.h"
@@ -19,6 +20,7 @@
 #include "god/startup.h"
 #include "god/typetabs.h"
 #include "input/joystick.h"
+#include "input/keytable.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/aerotable.h"
 #include "legos/mcontrol/plyrmcon.h"
@@ -624,6 +626,87 @@ TEST_F(FlightModesTest, EngineInstrumentsFollowTheCollective) {
     EXPECT_LE(fastestTurbine, 102) << "the turbine reads its speed, not the collective's rise times the power";
     EXPECT_GT(m_->engineTorque[0], 100) << "full collective is over-torque";
     EXPECT_GT(m_->engineTemp[0], hoverTemp);
+}
+
+// The cyclic keys as a keyboard gives them: the stick command (command 0,
+// the Up arrow) dispatched for each frame the key is held, then released.
+// A press of 100 to 200 ms from a still hover leaves the helicopter moving
+// forward, more the longer the press; the stick is back in the centre three
+// frames after the release.
+TEST_F(FlightModesTest, ShortCyclicTapsMoveTheHelicopterInProportion) {
+    for (const Mode& mode : {kModes[0], kModes[1]}) {
+        SCOPED_TRACE(mode.name);
+        ApplyMode(mode);
+        double previous = 0.0;
+        for (int frames : {2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames of Up");
+            StartHover(60);
+            Fly(1);
+            if (mode.realistic && frames == 2) continue;  // there a tap this short only tips the nose
+            const double pitch = Deg(o_->orientation.pitch);
+            double nose = 0.0;
+            for (int i = 0; i < frames + 2 * 20 && !HasFatalFailure(); ++i) {
+                m_->collectiveInput = FixMul(collective_, maxCollective_);
+                if (i < frames) {
+                    InputRecord r{};
+                    r.command[r.count++] = 0;
+                    DispatchCommands(r);
+                }
+                plyrmcon_Update(m_);
+                GameTime += FrameTime;
+                nose = std::max(nose, Deg(o_->orientation.pitch) - pitch);
+                if (i == frames + 2) {
+                    EXPECT_EQ(m_->lonCyclic, 0.0f) << "the stick springs back to the centre";
+                }
+            }
+            const double speed = m_->bodyVelocity[0] * ModelSpeed();
+            EXPECT_GT(nose, 0.05) << "the nose dips";
+            EXPECT_GT(speed, mode.realistic ? 0.5 : 1.0) << "metres per second forward";
+            EXPECT_GT(speed, 1.5 * previous) << "a longer press gives more speed";
+            previous = speed;
+        }
+    }
+}
+
+// Fuel burns while the engines run, more at a higher collective; with the
+// engines off (on the pad for the landing-zone service, or autorotating)
+// nothing burns, though a leak still drains the tank.
+TEST_F(FlightModesTest, FuelBurnsOnlyWhileTheEnginesRun) {
+    ApplyMode(kModes[0]);
+    struct Case {
+        const char* what;
+        bool airborne, engines, leak;
+        Fixed collective;
+        double lo, hi;  // kg burnt in 10 s
+    };
+    const Case cases[] = {
+        {"on the pad, engines off", false, false, false, 0, 0.0, 0.0},
+        {"on the pad, engines off, leaking", false, false, true, 0, 1.9, 2.1},
+        {"on the pad, engines running", false, true, false, 0, 0.5, 1.5},
+        {"hovering", true, true, false, kOne / 2, 1.5, 2.5},
+        {"climbing at full collective", true, true, false, kOne, 2.5, 3.5},
+        {"autorotating, engines off", true, false, false, kOne / 4, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.airborne) {
+            StartHover(300);
+        } else {
+            plyrmcon_Reset(m_);
+            m_->groundState = 1;
+            m_->rotorRpm = 100 * kOne;
+            m_->rotorEngaged = 1;
+        }
+        Gmst.engineRunning = c.engines;
+        PlayerSlots[0].damage->fuelLeak = c.leak;
+        collective_ = c.collective;
+        m_->fuel = 500 * kOne;
+        Fly(10);
+        const double burnt = (500 * kOne - m_->fuel) / 65536.0;
+        EXPECT_GE(burnt, c.lo);
+        EXPECT_LE(burnt, c.hi);
+    }
+    PlayerSlots[0].damage->fuelLeak = 0;
 }
 
 // Touchdowns graded by relative attitude and impact energy. The test's
