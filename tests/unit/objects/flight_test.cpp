@@ -802,6 +802,45 @@ TEST_F(AutopilotTest, ReachesAndHoldsItsSpeedAndHeight) {
     }
 }
 
+// Switched on 3 m over the ground while sinking, below its floor (16 ft over
+// the half height), the autopilot stops the fall and climbs to the floor and
+// on to its height at the pace of a climb, never lifted in one frame, in
+// every combination of the flight-model switches.
+TEST_F(AutopilotTest, SwitchedOnLowItClimbsToItsFloorWithoutAJump) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        ApplyMode(mode);
+        o_->position = pad_;
+        o_->orientation = padAttitude_;
+        StartHover(3);
+        collective_ = hover_ / 2;
+        const int32_t start = AboveGround();
+        for (int i = 0; i < 20 && AboveGround() > start - 26; ++i) Frame();
+        ASSERT_LE(AboveGround(), start - 26) << "sinking when the autopilot comes on";
+        ASSERT_EQ(m_->groundState, 0);
+        Route({{0, 300000, 0}});
+        const int32_t floor = Object_GetHalfHeight(o_) + 384;
+        ASSERT_LT(AboveGround(), floor - 128);
+        m_->autopilotOn = 1;
+        int32_t highest = 0, lowest = AboveGround();
+        double reached = -1;
+        for (int i = 0; i < 20 * 20 && reached < 0; ++i) {
+            const int32_t z = o_->position.z;
+            AutoFly(0.05);
+            highest = std::max(highest, o_->position.z - z);
+            lowest = std::min(lowest, AboveGround());
+            if (AboveGround() >= floor) reached = (i + 1) / 20.0;
+            ASSERT_EQ(m_->groundState, 0) << "frame " << i;
+        }
+        EXPECT_GT(reached, 0.2) << "at the floor too soon: a jump";
+        EXPECT_LT(reached, 10.0) << "the floor not reached in 20 s (" << AboveGround() / 128.0 << " m)";
+        // 0.6 m a frame is 12 m/s, beyond the type's climb.
+        EXPECT_LE(highest, 77) << "rose " << highest / 128.0 << " m in one frame";
+        EXPECT_GT(lowest, 128) << "sank to " << lowest / 128.0 << " m";
+        m_->autopilotOn = 0;
+    }
+}
+
 TEST_F(AutopilotTest, TurnsWithBankAndPedalUpToThirtyDegrees) {
     SpinUp();
     Hover(40);
