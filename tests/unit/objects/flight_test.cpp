@@ -850,8 +850,8 @@ TEST_F(AutopilotTest, ReachesAndHoldsItsSpeedAndHeight) {
         }
         EXPECT_GE(knots.lo, 105);
         EXPECT_LE(knots.hi, 115);
-        EXPECT_GE(feet.lo, 70);
-        EXPECT_LE(feet.hi, 130);
+        EXPECT_GE(feet.lo, 85);
+        EXPECT_LE(feet.hi, 110);
         EXPECT_EQ(m_->autopilotOn, 1);
         m_->autopilotOn = 0;
     }
