@@ -673,9 +673,13 @@ void PostStep(PlayerMovement* s, WorldObject* o) {
     const int32_t g = GetGroundHeight(o->position.x, o->position.y);
     s->heightAboveGround = o->position.z - g;
     if (s->autopilotOn && e1 < 100 && e2 < 100 && e3 < 50 && s->fuel > 0) {
+        // The autopilot's floor: a fall through it stops there. Below it
+        // already (switched on near the ground) the fall stops where the
+        // helicopter is and the autopilot's collective lifts it to the
+        // floor; it is not moved up in one step.
         if (s->heightAboveGround < hh + 384) {
             if (s->groundState == 1) s->heightAboveGround = -s->groundClearance;
-            else if (s->heightAboveGround < old) s->heightAboveGround = hh + 384;
+            else if (s->heightAboveGround < old) s->heightAboveGround = std::min(hh + 384, old);
             o->position.z = g + s->heightAboveGround;
         }
     } else if (s->heightAboveGround <= -s->groundClearance || s->groundState == 1) {
