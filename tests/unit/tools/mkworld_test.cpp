@@ -271,9 +271,11 @@ TEST_F(World, EveryFatalNumberHasItsMessageInEachLanguage) {
         {54, 0, "dig.ini", "sound driver named in dig\\.ini.* - dig\\.ini\\.\n"},
         {54, 1, "dig.ini", "pilote son"},
         {54, 2, "dig.ini", "Soundtreiber"},
-        {99, 0, nullptr, "internal error"},
-        {100, 1, nullptr, "erreur interne"},
-        {906, 2, nullptr, "internen Fehlers"},
+        {99, 0, nullptr, "Kestrin had to stop\\. The file kestrin\\.err in the Kestrin folder says why\\.\n"},
+        {100, 1, nullptr, "kestrin\\.err du dossier de Kestrin en donne la raison"},
+        {906, 2, nullptr, "kestrin\\.err im Kestrin-Verzeichnis nennt den Grund"},
+        {302, 0, "World file world.iff: no such file or directory",
+         "says why - World file world\\.iff: no such file or directory\\.\n"},
     };
     for (const Stop& s : stops) {
         SCOPED_TRACE(std::to_string(s.number) + " in language " + std::to_string(s.language));
