@@ -25,6 +25,7 @@
 #include "legos/detect/nplydtct.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/helimcon.h"
+#include "legos/mcontrol/mislmcon.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/objects.h"
@@ -331,6 +332,37 @@ TEST_F(DetectionTest, TrackingSwitchesTheTargetsJammerOn) {
     gobjdtct_Acquire(samDetection_, player_);
     Run(0.6);
     EXPECT_EQ(w->radarJammerOn, 1);
+}
+
+// The realistic warning receiver: a radar that tracks the player from aside
+// or behind (not ahead of his nose) does not switch his radar jammer on for
+// him; without the setting, or with the site ahead, it does.
+TEST_F(DetectionTest, TheRealisticReceiverLeavesTheJammerOffForARadarAside) {
+    struct Case {
+        int32_t realistic;
+        Angle heading;   // the player's; 0 faces the site to his north
+        int32_t aspect;
+        int32_t jammerOn;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1},             // ahead
+        {1, 0x80000000u, 1, 0},   // behind
+        {1, 0x40000000u, 3, 0},   // on his left
+        {0, 0x80000000u, 1, 1},
+        {0, 0x40000000u, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "RealisticRWR " << c.realistic << " heading " << c.heading);
+        Settings.RealisticRWR = c.realistic;
+        Place(player_, sam_, 0, -4000, 300, c.heading);
+        ASSERT_EQ(mislmcon_Aspect(player_, sam_->position.x, sam_->position.y, sam_->position.z), c.aspect);
+        HeliWeaponControl* w = HeliWeaponsOf(player_);
+        w->radarJammerStrength = 10;
+        w->radarJammerOn = 0;
+        gobjdtct_Acquire(samDetection_, player_);
+        Run(0.6);   // the same track as in the rows with the jammer on
+        EXPECT_EQ(w->radarJammerOn, c.jammerOn);
+    }
 }
 
 // With the hold flag set nothing over its own side's ground is taken on.
