@@ -353,6 +353,34 @@ protected:
     double ModelSpeed() const { return gAeroTable.Fix(AERO_SPEED_SCALE) / 65536.0 / 128.0; }
 };
 
+// FullyAerobatic lifts the attitude limits: with the realistic collective the
+// stick held over and the pedal held with it roll the helicopter to the 60
+// degree limit and no further, and with the switch on over onto its back.
+TEST_F(FlightModesTest, FullyAerobaticLiftsTheRollLimit) {
+    int realisticModes = 0;
+    for (const Mode& mode : kModes) {
+        if (!mode.realistic) continue;
+        ++realisticModes;
+        SCOPED_TRACE(mode.name);
+        for (int aerobatic : {0, 1}) {
+            ApplyMode(mode);
+            Settings.FullyAerobatic = aerobatic;
+            StartHover(300);
+            roll_ = kOne;
+            pedal_ = kOne;
+            const Track t = FlyTracked(15);
+            const double most = std::max(-t.roll.lo, t.roll.hi);
+            if (aerobatic) {
+                EXPECT_GT(most, 90.0) << "with FullyAerobatic";
+            } else {
+                EXPECT_GT(most, 55.0) << "without FullyAerobatic: up to the limit";
+                EXPECT_LE(most, 62.0) << "without FullyAerobatic";
+            }
+        }
+    }
+    EXPECT_GE(realisticModes, 2);
+}
+
 // Each manoeuvre in each combination of switches: the signs of the motion
 // the controls ask for, speeds a helicopter can fly, attitude within the
 // limits, and the motion dying away once the controls are centred.
