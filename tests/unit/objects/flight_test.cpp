@@ -1081,6 +1081,47 @@ TEST_F(AutopilotTest, TurnsWithBankAndPedalUpToThirtyDegrees) {
     }
 }
 
+// With RealisticCollective the rotor at full collective climbs only about
+// 4 m/s at the autopilot's 110 knots, less than the ridges of CAMP001's
+// route ask for (their slopes rise 0.10-0.12 along it, 6 m/s at that
+// speed): at its collective's stop the autopilot gives up speed for climb
+// and crosses both ridges (at the line, and on the way home) well clear of
+// its 16 ft floor, so a pilot can take over anywhere, and it takes its
+// cruise back beyond them. Flown from the pad along the mission's own route
+// for the first 200 s, past both crossings.
+TEST_F(AutopilotTest, TradesSpeedForClimbOverTheRidges) {
+    const Mode realisticInTurbulence{"realistic in turbulence", 1, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (const Mode& mode : {kModes[1], kModes[3], kModes[4], realisticInTurbulence}) {
+        SCOPED_TRACE(mode.name);
+        HoverOverThePad(mode, 30);
+        plyrmcon_NavigationReset(m_);
+        m_->waypointTimer = 0;
+        ASSERT_GT(PlayerNav.last, 1) << "the mission's route";
+        m_->autopilotOn = 1;
+        bool cruising = false;
+        int32_t lowest = 0x7FFFFFFF;
+        int slowest = 1000;
+        bool recovered = false;  // back to 100 knots after slowing below 95
+        for (int i = 0; i < 20 * 200 && !HasFatalFailure(); ++i) {
+            AutoFly(0.05);
+            ASSERT_EQ(m_->groundState, 0) << "frame " << i;
+            if (!cruising) {
+                cruising = m_->heightAboveGround >= 90 * 39 && m_->indicatedAirspeed >= 105;
+                continue;
+            }
+            lowest = std::min(lowest, m_->heightAboveGround);
+            slowest = std::min(slowest, m_->indicatedAirspeed);
+            if (slowest < 95 && m_->indicatedAirspeed >= 100) recovered = true;
+        }
+        ASSERT_TRUE(cruising);
+        EXPECT_GE(lowest, 40 * 39) << "down to " << lowest / 39 << " ft over the ground";
+        EXPECT_LT(slowest, 95) << "it never gave up speed";
+        EXPECT_GE(slowest, 55);
+        EXPECT_TRUE(recovered) << "the cruise speed not taken back";
+        m_->autopilotOn = 0;
+    }
+}
+
 TEST_F(AutopilotTest, SlowsOnTheApproachAndHandsOverToTheHover) {
     SpinUp();
     Hover(40);
