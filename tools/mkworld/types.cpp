@@ -50,7 +50,7 @@ constexpr int32_t kCollectiveKeySteps = 80;
 // landing from half collective still holds; firing and burning lighten it.
 // 12 keeps the derived maximum power, and the torque's 110 % of it, within
 // 16.16; 800 kg of fuel last about an hour.
-constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
+constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -4.5};
 constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     kAttack,                                                 // 0 the player's and the wingman's
     {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 1 the enemy gunship (never weighed)
