@@ -115,14 +115,14 @@ done
 
 # CAMP003's wind blows from the west at 8 m/s. Hover hold (H), pressed while
 # the helicopter climbs and drifts with the wind, stops it and keeps the spot:
-# 32 to 45 s into the run it moves less than 1.5 m.
+# 57.5 to 70 s into the run (trace frames) it moves less than 1.5 m.
 held="$start
 frame 560 key tap H
-frame 1460 quit"
+frame 1500 quit"
 for combo in "Wind" "RealisticCollective Wind"; do
     name="hold-${combo// /-}"
     fly "$name" "$combo" "$held" CAMP003
-    moved=$(awk '$1 == 1200 { x = $3; y = $4 } $1 == 1450 { printf "%.1f", sqrt(($3 - x) ^ 2 + ($4 - y) ^ 2) / 128 }' \
+    moved=$(awk '$1 == 1150 { x = $3; y = $4 } $1 == 1400 { printf "%.1f", sqrt(($3 - x) ^ 2 + ($4 - y) ^ 2) / 128 }' \
             "$work/$name.trace")
     awk -v m="${moved:-99}" 'BEGIN { exit !(m < 1.5) }' ||
         fail "hover hold in CAMP003's wind ($combo) moved ${moved:-nothing} m in 12.5 s"
