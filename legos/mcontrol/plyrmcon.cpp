@@ -172,6 +172,56 @@ void Centre(Fixed* input, Fixed previous, Angle maximum, Angle step) {
     else *input = 0;
 }
 
+// The hover hold keeps a spot over the ground, not only a still airframe: a
+// hold on the ground speed alone stands in a steady wind only once the
+// helicopter drifts fast enough downwind for the speed term to balance the
+// wind's push (metres a second in the missions' winds). So the hold meets the
+// wind's push on the airframe with the cyclic that cancels it, learns what
+// that leaves, and once the helicopter has come to a stop (engaged at speed,
+// the hold first brakes; the autopilot's hover at the route's end too) takes
+// that spot and asks for a ground speed back towards it whenever it is off
+// it, at most kHoldReturn. (du, dv) become the body ground speeds less the
+// speeds asked for.
+constexpr float kHoldStopped = 0.5f;     // m/s over the ground: the spot is taken
+constexpr float kHoldReturnTime = 4.0f;  // seconds to close a small offset
+constexpr float kHoldReturn = 4.0f;      // m/s, the fastest way back
+constexpr float kHoldLearnRate = 0.5f;   // cyclic per second per model unit of speed error
+constexpr float kHoldLearnLimit = 1.0f;  // the whole cyclic travel
+
+void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* dv) {
+    const float scale = Fl(A.Fix(AERO_SPEED_SCALE));  // world units per second of one model unit
+    if (!(scale > 0.0f)) return;
+    if (s->holdPointSet == 0) {  // just engaged
+        s->holdWindLon = s->holdWindLat = 0.0f;
+        s->holdStillTime = 0.0f;
+        s->holdPointSet = 1;
+    }
+    if (s->holdPointSet == 1) {
+        // Stopped: slow for a whole second, not just passing through zero.
+        s->holdStillTime = std::hypot(*du, *dv) * scale < kHoldStopped * 128.0f ? s->holdStillTime + PlyrDt : 0.0f;
+        if (s->holdStillTime >= 1.0f) {
+            s->holdPointX = o->position.x;
+            s->holdPointY = o->position.y;
+            s->holdPointSet = 2;
+        }
+    }
+    if (s->holdPointSet == 2) {
+        // The offset from the spot along the body's forward and right axes.
+        const float ex = static_cast<float>(static_cast<double>(o->position.x) - s->holdPointX);
+        const float ey = static_cast<float>(static_cast<double>(o->position.y) - s->holdPointY);
+        const float* m = s->attitude;
+        const float ahead = ex * m[1] + ey * m[0];
+        const float right = ex * m[4] + ey * m[3];
+        const float most = kHoldReturn * 128.0f / scale;
+        *du += Clamp(ahead / (kHoldReturnTime * scale), -most, most);
+        *dv += Clamp(right / (kHoldReturnTime * scale), -most, most);
+    }
+    if (s->groundState != 0) return;  // nothing to learn standing on the gear
+    const float learn = kHoldLearnRate * PlyrDt;
+    s->holdWindLon = Clamp(s->holdWindLon + learn * *du, -kHoldLearnLimit, kHoldLearnLimit);
+    s->holdWindLat = Clamp(s->holdWindLat - learn * *dv, -kHoldLearnLimit, kHoldLearnLimit);
+}
+
 void ControlStep(PlayerMovement* s, WorldObject* o) {
     const float beta = Beta(s);
     if (s->airVelocity[0] > 0.01f)
@@ -223,12 +273,33 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
         c = hoverCollective -
             static_cast<float>(s->heightAboveGround - 39 * s->holdAltitude) * F(AERO_HOLD_HEIGHT_GAIN);
         if (Settings.RealisticCollective) c -= Fl(s->velocity.z) * F(AERO_HOLD_CLIMB_GAIN);
-        lon = F(AERO_HOLD_SPEED_GAIN) * u - 2.0f * s->pitchAngle;
-        if (u > 0.0f) lon += 10.0f * u;
+        float du = u, dv = v;
+        HoldGroundSpeed(s, o, &du, &dv);
+        lon = F(AERO_HOLD_SPEED_GAIN) * du - 2.0f * s->pitchAngle;
+        if (du > 0.0f) lon += 10.0f * du;
         if (Settings.FullDynamics) lon += 2.0f * F(AERO_MAST_TILT);
-        lat = -2.0f * s->rollAngle - F(AERO_HOLD_SPEED_GAIN) * v;
+        lat = -2.0f * s->rollAngle - F(AERO_HOLD_SPEED_GAIN) * dv;
+        // The wind's push on the airframe (the last sub-step's drag and side
+        // forces) is met at once with the cyclic force that cancels it; what
+        // that leaves (the tilt of the airframe, the rotor's own forces) is
+        // learned.
+        lon += s->holdWindLon;
+        lat += s->holdWindLat;
+        const float authority = F(AERO_CYCLIC_FORCE) * Fl(s->rotorRpm) / 100.0f;
+        if (authority > 0.01f) {
+            // Without RealisticCollective the longitudinal cyclic force is
+            // four times as strong against the pitch, as it is when it holds
+            // off a wind from behind.
+            const float lonShare = Settings.RealisticCollective ? 1.0f : 0.25f;
+            lon += lonShare * Clamp(s->dragForce / authority, -1.0f, 1.0f);
+            lat -= Clamp((s->sideForce + s->tailSideForce) / authority, -1.0f, 1.0f);
+        }
         c = std::max(c, 0.25f);
         s->lonTrim = s->latTrim = 0.0f;
+    } else if (!s->autopilotOn || VecDistance2D(o->position, FixVector{s->holdPointX, s->holdPointY, 0}) > 2 * 25600) {
+        // The autopilot's hover comes and goes at its 200 m ring round the
+        // last waypoint; its spot stays while the helicopter is near it.
+        s->holdPointSet = 0;
     }
     const float ua = s->airVelocity[0];
     if (ua > 0.0f && (s->yawDamper || s->autopilotOn) && ua > F(AERO_COORDINATION_SPEED))
@@ -995,6 +1066,7 @@ void plyrmcon_Reset(PlayerMovement* s) {
     s->pitchAngle = s->rollAngle = 0.0f;
     s->prevLonInput = s->prevLatInput = s->prevPedalInput = 0;
     s->vortexRing = s->hoverHold = s->trimSwitch = s->autopilotHover = s->resetRequest = 0;
+    s->holdPointSet = 0;
     s->overstress = 0;
     s->flightPathAngle = s->sideslipAngle = 0;
     s->radarAltitude = s->baroAltitude = s->indicatedAirspeed = 0;

@@ -92,6 +92,13 @@ struct PlayerMovement {
     int32_t lastTouchdownEnergy;
     // Set by the developer's command; nothing in the model reads it.
     int32_t developerFlag;
+    // The spot over the ground the hover hold keeps (world x, y); the hold's
+    // state: 0 off, 1 engaged and stopping, 2 keeping the spot; and the
+    // cyclic the hold has learned a steady wind to ask for.
+    int32_t holdPointX, holdPointY;
+    int32_t holdPointSet;
+    float holdStillTime;  // seconds slow enough to count as stopped
+    float holdWindLon, holdWindLat;
     LegoLink link;
 };
 

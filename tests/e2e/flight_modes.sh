@@ -13,8 +13,8 @@ source "$(dirname "$0")/tools/headless.sh" "$1" modes
 
 ini="$work/demo/bin/zq.ini"
 cp "$ini" "$work/zq.ini.orig"
-# fly NAME "SWITCH ..." KIN: the mission flown with only these switches on;
-# the trace in $work/NAME.trace.
+# fly NAME "SWITCH ..." KIN [MISSION]: the mission (CAMP001 unless named)
+# flown with only these switches on; the trace in $work/NAME.trace.
 fly() {
     cp "$work/zq.ini.orig" "$ini"
     local s
@@ -24,7 +24,7 @@ fly() {
     done
     printf '%s\n' "$3" > "$work/$1.kin"
     rm -f "$work/$1.trace"
-    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission CAMP001 \
+    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission "${4:-CAMP001}" \
         > "$work/$1.out" 2>&1
     [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
 }
@@ -111,6 +111,21 @@ for combo in "" "Wind" "RealisticCollective" "RealisticCollective Wind" "Realist
     *) awk -v e="${east:-1}" 'BEGIN { exit !(e * e < 0.01) }' ||
            fail "a hover without wind (${combo:-default}) drifted ${east:-nothing} m/s east" ;;
     esac
+done
+
+# CAMP003's wind blows from the west at 8 m/s. Hover hold (H), pressed while
+# the helicopter climbs and drifts with the wind, stops it and keeps the spot:
+# 57.5 to 70 s into the run (trace frames) it moves less than 1.5 m.
+held="$start
+frame 560 key tap H
+frame 1500 quit"
+for combo in "Wind" "RealisticCollective Wind"; do
+    name="hold-${combo// /-}"
+    fly "$name" "$combo" "$held" CAMP003
+    moved=$(awk '$1 == 1150 { x = $3; y = $4 } $1 == 1400 { printf "%.1f", sqrt(($3 - x) ^ 2 + ($4 - y) ^ 2) / 128 }' \
+            "$work/$name.trace")
+    awk -v m="${moved:-99}" 'BEGIN { exit !(m < 1.5) }' ||
+        fail "hover hold in CAMP003's wind ($combo) moved ${moved:-nothing} m in 12.5 s"
 done
 
 # ---------------------------------------------------------------- autorotation

@@ -112,7 +112,10 @@ constexpr float kTableStep = 0.1f;
 // Hover hold and autopilot.
 constexpr float kHoldHeightGain = 1e-4f;    // collective per world unit of height error
 constexpr float kHoldClimbGain = 1e-4f;     // collective per world unit/s of climb
-constexpr float kHoldSpeedGain = 0.5f;      // cyclic per model unit of drift
+// Cyclic per model unit of drift: the hold stops a drift within a few
+// seconds, and with the spot it keeps (the flight model's hold point) stands
+// within a few metres of it in the missions' winds.
+constexpr float kHoldSpeedGain = 2.0f;
 constexpr float kHoldRelease = 0.04f;       // u^2: 20 % of top speed
 constexpr float kCoordinationSpeed = 0.3f;  // model units
 constexpr double kAutopilotPitch = 24.0;    // Fixed gains

@@ -54,7 +54,10 @@ constexpr int32_t kCollectiveKeySteps = 80;
 // press of 100 ms already moves the helicopter, as a finer step would not
 // (the stick springs back at the release and the model lets a speed below
 // 0.8 m/s die away), and held, the stick is full within 0.2 s.
-constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 5, 7.5, 2, 0.6, -3.0};
+// On its gear it rests nose up by the flight model's mast tilt (4.5 degrees):
+// with FullDynamics the rotor then stands level on the pad and lifts straight
+// up, where a forward tilt left a hands-off hover creeping forward.
+constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 5, 7.5, 2, 0.6, -4.5};
 constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     kAttack,                                                 // 0 the player's and the wingman's
     {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 1 the enemy gunship (never weighed)

@@ -539,6 +539,79 @@ TEST_F(FlightModesTest, WeightEffectsAsksMoreCollectiveOfALoadedHelicopter) {
     EXPECT_NEAR(emptyClimb, 0.0, 0.1);
 }
 
+// The hover hold keeps its spot over the ground in a steady wind, at the
+// missions' wind speeds (CAMP001 4 m/s, CAMP003 8 m/s) from across, ahead
+// and behind: engaged in a still hover it stands on the spot; engaged while
+// drifting with the wind it stops within a few metres and stays there.
+TEST_F(FlightModesTest, HoverHoldKeepsItsSpotInASteadyWind) {
+    struct Case {
+        const char* name;
+        Mode mode;
+    };
+    const Case modes[] = {{"default", kModes[0]}, {"RealisticCollective", kModes[1]}, {"both", kModes[3]},
+                          {"all on", kModes[4]}};
+    const double winds[][2] = {{1, 0}, {0, 1}, {0, -1}, {-0.6, 0.8}};  // unit vectors; the nose points along +y
+    for (const Case& c : modes) {
+        for (double metres : {4.0, 8.0}) {
+            for (const auto& d : winds) {
+                SCOPED_TRACE(std::string(c.name) + " " + std::to_string(metres) + " m/s wind along (" +
+                             std::to_string(d[0]) + ", " + std::to_string(d[1]) + ")");
+                ApplyMode(c.mode);
+                Settings.Wind = 1;
+                Environment.wind = {static_cast<Fixed>(d[0] * metres * 128 * kOne),
+                                    static_cast<Fixed>(d[1] * metres * 128 * kOne), 0};
+                o_->orientation.heading = 0;
+                m_->fuel = m_->typeRecord->fuelCapacity;
+                StartHover(40);
+                m_->holdAltitude = AboveGround() / 39;
+                m_->hoverHold = 1;
+                const FixVector spot = o_->position;
+                Fly(40);
+                EXPECT_EQ(m_->hoverHold, 1);
+                EXPECT_LT(VecDistance2D(o_->position, spot), 3 * 128) << "engaged still";
+                EXPECT_LT(Speed(), 0.3 * 128) << "engaged still";
+
+                StartHover(40);
+                Fly(15);  // hands off, carried along by the wind
+                m_->holdAltitude = AboveGround() / 39;
+                m_->hoverHold = 1;
+                Fly(45);
+                const FixVector stopped = o_->position;
+                Fly(30);
+                EXPECT_EQ(m_->hoverHold, 1);
+                EXPECT_LT(VecDistance2D(o_->position, stopped), 2 * 128) << "engaged drifting";
+                EXPECT_LT(Speed(), 0.3 * 128) << "engaged drifting";
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// With the rotor's mast tilted forward (FullDynamics) the helicopter rests
+// on its gear nose up by the tilt, so the rotor lifts straight up: a
+// hands-off hover at the hover collective after a lift-off stays where it
+// is, with RealisticCollective too, where a forward drift would grow.
+TEST_F(FlightModesTest, AHandsOffHoverAfterTheLiftOffStaysPut) {
+    for (const Mode& mode : {kModes[2], kModes[3]}) {
+        SCOPED_TRACE(mode.name);
+        ApplyMode(mode);
+        o_->orientation.heading = 0;
+        m_->groundState = 1;
+        plyrmcon_Reset(m_);
+        collective_ = 0;
+        SpinUp();
+        collective_ = kOne * 6 / 10;
+        Fly(8);
+        ASSERT_EQ(m_->groundState, 0);
+        collective_ = kOne / 2;
+        Fly(10);
+        const FixVector settled = o_->position;
+        Fly(30);
+        EXPECT_LT(VecDistance2D(o_->position, settled), 3 * 128) << "crept away";
+        EXPECT_LT(Speed(), 0.1 * 128) << "still moving";
+    }
+}
+
 TEST_F(FlightModesTest, RandomStirringInEveryCombinationStaysFinite) {
     uint32_t seed = 12345;
     const auto draw = [&seed](int32_t n) {
@@ -930,6 +1003,10 @@ TEST_F(AutopilotTest, FollowsTheRouteAndHoversAtItsEnd) {
         EXPECT_LT(DistanceTo(1), 25600 + 6400);
         EXPECT_LT(Speed(), 128 * 2.0) << "not settled in the hover";
         EXPECT_EQ(m_->groundState, 0);
+        // The hover keeps the spot where it stopped, in the wind too.
+        const FixVector spot = o_->position;
+        AutoFly(30);
+        EXPECT_LT(VecDistance2D(o_->position, spot), 3 * 128) << "the hover drifted";
         m_->autopilotOn = 0;
     }
 }
@@ -1191,3 +1268,4 @@ TEST_F(AutopilotTest, ThePraiseComesOnceForACompletedMission) {
 }
 
 }  // namespace
+
