@@ -8,6 +8,8 @@
 #   at the same brightness; in CAMP003's dusk the first frame already shows
 #   the mission's starting light, and the Brighter key during the fade gives
 #   the palette a run started one step brighter shows (corrected once);
+# - detailed helicopters: from the chase view the player's helicopter shows
+#   its stores only with the switch on;
 # - key maps: the options screen loads the demo's left-handed map, whose
 #   pedal keys then turn the helicopter, and names it in both settings files;
 #   a map number without a file changes neither file.
@@ -119,6 +121,21 @@ for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P
 
+
+# ---------------------------------------------------------------- detailed helicopters
+# F8: the chase view, behind the player's helicopter.
+fresh
+set_key zq.ini DetailedHelicopters 1
+expect_rc det1 "$(run det1 $'frame 10 key tap F8\nframe 40 quit\n')"
+set_key zq.ini DetailedHelicopters 0
+expect_rc det0 "$(run det0 $'frame 10 key tap F8\nframe 40 quit\n')"
+a="$work/det1.f/frame000035.bmp"
+b="$work/det0.f/frame000035.bmp"
+if [ -f "$a" ] && [ -f "$b" ]; then
+    cmp -s "$a" "$b" && fail "detailed helicopters: the chase view is the same with the switch on and off"
+else
+    fail "detailed helicopters: frame 35 missing"
+fi
 
 # ---------------------------------------------------------------- key maps
 # Esc opens the options screen; KEYS (top page), LOAD KEY MAP (row 5) and
