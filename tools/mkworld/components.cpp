@@ -43,6 +43,17 @@ std::vector<AppearChild> AttackHelicopterNodes() {
     };
 }
 
+// The gunship's pods hang under its stub wing where its rockets leave
+// (1.4 m out); an emptied pod looks as a full one, so they stay. Only the
+// player's and the wingman's nodes are mirrored by the loadout, so both
+// sides are listed.
+std::vector<AppearChild> GunshipNodes() {
+    return {
+        {"RKT_L", kModelRocketPod, {-180, 140, 82}},
+        {"RKT_R", kModelRocketPod, {180, 140, 82}},
+    };
+}
+
 LegoFileEntry Damage(const Damg& d) {
     LegoFileEntry e{d.key, {}};
     e.fields.Long(d.radius).Long(d.halfExtents[0]).Long(d.halfExtents[1]).Long(d.halfExtents[2]).Long(d.originHeight)
@@ -85,7 +96,8 @@ std::vector<Appear> Appearances() {
         {"VOVE", kModelPlayerHeli, kModelWreckHeli, 20, 30, 1, AttackHelicopterNodes()},
         // the same with the mast radar, for the loadouts that choose it
         {"KSTN", kModelRadarHeli, kModelWreckHeli, 20, 30, 1, AttackHelicopterNodes()},
-        {"EHL1", kModelEnemyHeli, kModelWreckHeli, 20, 30, 1},   // the enemy gunship
+        // the enemy gunship, its rocket pods where its rockets leave
+        {"EHL1", kModelEnemyHeli, kModelWreckHeli, 20, 30, 1, GunshipNodes()},
         {"SU25", kModelJet, kModelWreckJet, 25, 30, 1},          // the enemy ground-attack jet
         {"TANK", kModelTank, kModelWreckTank, 20, 60, 1},        // tanks burn longer
         // the SAM site: a 15 m blast as its missiles cook off

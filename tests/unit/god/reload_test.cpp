@@ -9,6 +9,7 @@
 #include "god/camera.h"
 #include "god/cntrl.h"
 #include "god/missload.h"
+#include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "engine/rendpub.h"
@@ -130,6 +131,41 @@ TEST_F(Reload, PlayerCarriesTheStoresOfItsLoadout) {
         ASSERT_EQ(st.primaryAmmo + st.mirrorAmmo, before - 1);
         EXPECT_EQ(count("HELL_IN") + count("HELL_OUT"), c.hellIn + c.hellOut - 1);
     }
+}
+
+// DetailedHelicopters shows or hides the player's stores; the gun, the
+// sight and the rotors stay, and the gunship's rocket pods are drawn
+// whatever the switch says.
+TEST_F(Reload, DetailedHelicoptersHidesOnlyThePlayersStores) {
+    const int32_t saved = Settings.DetailedHelicopters;
+    ReloadPlayerWeapons();
+    AppearanceSlot* player = PlayerSlots[0].appearance;
+    WorldObject* gunship = FindObjectById(mkworld::kGunshipId);
+    ASSERT_NE(gunship, nullptr);
+    AppearanceSlot* enemy = Object_GetAppearance(gunship);
+    ASSERT_TRUE(player && enemy);
+    int pods = 0;
+    for (const ChildNode* n = enemy->children; n; n = n->next) pods += std::strncmp(n->name, "RKT_", 4) == 0;
+    EXPECT_EQ(pods, 2);
+    for (int32_t detailed : {1, 0}) {
+        SCOPED_TRACE(detailed);
+        Settings.DetailedHelicopters = detailed;
+        appear_Update(player);
+        appear_Update(enemy);
+        int stores = 0;
+        for (const ChildNode* n = player->children; n; n = n->next) {
+            ASSERT_NE(n->renderObject, nullptr) << n->name;
+            const bool always = std::strcmp(n->name, "CANNON") == 0 || std::strcmp(n->name, "TADS") == 0;
+            stores += !always;
+            EXPECT_EQ(RendPub_GetObjectVisible(n->renderObject) != 0, always || detailed != 0) << n->name;
+        }
+        EXPECT_GT(stores, 0);
+        for (const ChildNode* n = enemy->children; n; n = n->next) {
+            ASSERT_NE(n->renderObject, nullptr) << n->name;
+            EXPECT_NE(RendPub_GetObjectVisible(n->renderObject), 0) << n->name;
+        }
+    }
+    Settings.DetailedHelicopters = saved;
 }
 
 // The rebuilt helicopter is hidden from the cockpit and shown from outside.
