@@ -95,7 +95,7 @@ TEST_F(Reload, PlayerCarriesTheStoresOfItsLoadout) {
         {24, 8, 8, 0, 0, 0},  // PHHY
     };
     PlayerSlot& p = PlayerSlots[0];
-    auto count = [&p](const char* name) {
+    auto count = [&](const char* name) {
         int n = 0;
         for (const ChildNode* c = p.appearance->children; c; c = c->next) n += std::strcmp(c->name, name) == 0;
         return n;
