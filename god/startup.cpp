@@ -356,7 +356,14 @@ void AssertFrameHooks() {
 void RenderErrorCallback(int32_t level, const char* format, va_list args) {
     char message[512];
     std::vsnprintf(message, sizeof message, format ? format : "", args);
-    FatalError(301 + level, nullptr, "%s  %s", "Render System", message);
+    // The report's kind says what went wrong (a file missing or refused, memory
+    // short), as the engine's own report would print it; the screen shows it
+    // too, so a missing world file is not passed off as an internal error.
+    if (level >= 0 && level <= 8) {
+        const size_t used = std::strlen(message);
+        std::snprintf(message + used, sizeof message - used, ": %s", ErrorKindText(level));
+    }
+    FatalError(301 + level, message, "%s  %s", "Render System", message);
 }
 
 void InstallCDRequestor() { CDRequestor = CDRequestorPrompt; }

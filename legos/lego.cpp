@@ -72,7 +72,11 @@ LegoKey LegoKeyOf(const char* name) {
     return key;
 }
 
-LegoKey LegoReadKey(IffChunk* record) { return LegoKeyOf(iffReadString(record)); }
+LegoKey LegoReadKey(IffChunk* record) {
+    LegoKey key = LegoKeyOf(iffReadString(record));
+    if (record && record->file) std::snprintf(key.source, sizeof key.source, "%s", record->file);
+    return key;
+}
 
 LegoRoute LegoReadRoute(IffChunk* record, const char* kindTag) {
     LegoRoute r{};
@@ -116,6 +120,11 @@ IffChunk* LegoOpenEntry(LegoEntry* entry, const IffForm* preloaded, const char* 
     }
     entry->cursor = iffFindChunk(key.text, iffOpenForm(entry->form), entry->form);
     if (!entry->cursor.data) {
+        // A key a mission names but the data file lacks: the mission is what
+        // is damaged (the data file serves every other mission).
+        if (key.source[0] && std::strcmp(key.source, entry->path) != 0)
+            FatalError(101, key.source, "%s, %s, %d: no entry %s in %s", key.text, kindTag ? kindTag : "", record,
+                       key.text, entry->path);
         FatalError(101, entry->path, "%s, %s, %d", key.text, kindTag ? kindTag : "", record);
     }
     return &entry->cursor;

@@ -78,6 +78,10 @@ void LegoReleaseSlot(Slot* slot) {
 // NULs, the fifth byte is always NUL so the key prints as a string.
 struct LegoKey {
     char text[5];
+    // The file the key was read from (a mission's record), empty for a key
+    // the program names itself: a key missing from the data file is that
+    // file's fault.
+    char source[64];
 };
 
 LegoKey LegoKeyOf(const char* name);

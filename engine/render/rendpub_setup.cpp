@@ -1,6 +1,7 @@
 // The public interface's set-up family: error routing lives with the
 // reporter; here the resource files, the render system, the object side and
 // the world file, the log, the memory figures and the frame number.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,19 @@ uint8_t* primitive_scratch = nullptr;
 
 // A missing key is told apart from an empty one by a default no value has.
 constexpr char kMissing[] = "\x01";
+
+// The report kind for a file the set-up could not open: the player is told
+// whether it is missing or refused.
+int32_t OpenFailureKind(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return 4;
+    case EMFILE:
+    case ENFILE: return 6;
+    default: return 1;
+    }
+}
 
 MDF* OpenMDF(const char* fileName, const char* what) {
     MDF* m = new (std::nothrow) MDF(fileName);
@@ -119,13 +133,15 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
     // The world file carries the light and the view, and its PALT asks for the
     // shade tables: without it every later draw would read tables that were
     // never set, so its absence stops the set-up here.
-    if (!file.Open(worldFile, BaseFile::READ, 0)) EngineSetupError(1, "World file %s", worldFile);
+    errno = 0;
+    if (!file.Open(worldFile, BaseFile::READ, 0)) EngineSetupError(OpenFailureKind(errno), "World file %s", worldFile);
     if (!file.FindForm("WRLD", 0)) EngineSetupError(-1, "World file %s has no FORM WRLD\n", worldFile);
     if (file.FindChunk("PALT", 0)) {
         char shadeName[kNameSize];
         GetPrivateProfileString("RendPub", "VFXShade", "vfxshade.shd", shadeName, sizeof shadeName, iniFile);
         BaseFile shade;
-        if (!shade.Open(shadeName, BaseFile::READ, 0)) EngineSetupError(1, "Shade file %s", shadeName);
+        errno = 0;
+        if (!shade.Open(shadeName, BaseFile::READ, 0)) EngineSetupError(OpenFailureKind(errno), "Shade file %s", shadeName);
         shade_tables.Load(shade);
         shade.Close();
     }

@@ -72,20 +72,25 @@ done
 # wingman flies on the right) at hover collective (Ctrl+5) it banks the
 # helicopter, which slides sideways; held forward it lowers the nose and the
 # helicopter speeds up, following its nose down. Either way it stays in the
-# air for the 10 s the stick is held (from about 45 m up).
+# air for the 10 s the stick is held (from about 80 m up: held forward it
+# sinks about 60 m in those 10 s).
 for held in "RealisticCollective|Left" "RealisticCollective FullDynamics|Left" \
             "RealisticCollective|Up" "RealisticCollective FullDynamics|Up"; do
     combo=${held%%|*}
     key=${held#*|}
     name="held-$key-${combo// /-}"
     fly "$name" "$combo" "$start
-$hover
-frame 570 key down $key
-frame 771 quit"
-    bad=$(awk -v key="$key" '$1 >= 570 && $1 <= 770 && $13 != 0 { print "down at frame " $1 " (ground state " $13 ", climb " $10 ")"; exit }
-               $1 >= 570 { if ($7 > pitch) pitch = $7; if (-$8 > bank) bank = -$8 }
-               $1 == 770 { if (key == "Up" && (pitch < 3 || $9 < 10 * 128)) print "the nose went " pitch " degrees down, speed " $9 / 128 " m/s"
-                           if (key == "Left" && bank < 5) print "banked " bank " degrees left" }' "$work/$name.trace")
+frame 760 key down LCtrl
++1 key tap 5
++1 key up LCtrl
+frame 770 key down $key
+frame 971 quit"
+    # (The trace counts the mission's passes, a few behind the frames shown.)
+    bad=$(awk -v key="$key" '$1 >= 770 && $13 != 0 { print "down at frame " $1 " (ground state " $13 ", climb " $10 ")"; down = 1; exit }
+               $1 >= 770 { if ($7 > pitch) pitch = $7; if (-$8 > bank) bank = -$8; speed = $9 }
+               END { if (down) exit
+                     if (key == "Up" && (pitch < 3 || speed < 10 * 128)) print "the nose went " pitch " degrees down, speed " speed / 128 " m/s"
+                     if (key == "Left" && bank < 5) print "banked " bank " degrees left" }' "$work/$name.trace")
     [ -z "$bad" ] || fail "the stick held $key at hover collective ($combo): $bad"
 done
 
@@ -123,19 +128,24 @@ frame 260 key down LCtrl
 frame 510 key down LCtrl
 +1 key tap 5
 +1 key up LCtrl
-frame 530 key down Up
-frame 555 key up Up
-frame 630 key tap E
+frame 530 key down Up'
+# The stick's release (a little sooner with RealisticCollective: faster, its
+# glide would sink slower than the 5 m/s checked below), the engines' stop
+# and the flare.
+stop='frame 630 key tap E
 frame 631 key down LCtrl
 frame 632 key tap 3
 frame 633 key up LCtrl'
-for flare in "|frame 790 key down Down
+for flare in "|555|frame 790 key down Down
 frame 810 key up Down
-frame 815 key down LCtrl" "RealisticCollective|frame 868 key down LCtrl"; do
+frame 815 key down LCtrl" "RealisticCollective|547|frame 868 key down LCtrl"; do
     combo=${flare%%|*}
+    rest=${flare#*|}
     name="autorotation-${combo:-default}"
     fly "$name" "$combo" "$glide
-${flare#*|}
+frame ${rest%%|*} key up Up
+$stop
+${rest#*|}
 +1 key tap 5
 +1 key up LCtrl
 frame 1100 quit"

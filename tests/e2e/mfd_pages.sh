@@ -7,7 +7,8 @@
 # the left MFD's previous-page key brings up the TADS page, whose picture is
 # the sight camera's view of the world and changes when the sight zooms in.
 # Each page is told by its own words (title, fuel line, sensor name) found in
-# its MFD in the tiny font. That run flies the radar variant; the basic model,
+# its MFD in the tiny font; the engine page's two staggered rows of values
+# and its fuel line stand apart. That run flies the radar variant; the basic model,
 # which has no fire-control radar, pages each MFD through the system, TADS and
 # weapons pages only (the right MFD leaves its TSD for the system page).
 # Usage: mfd_pages.sh <bin-dir> <source-dir>
@@ -102,6 +103,27 @@ if [ "$failures" -eq 0 ]; then
             [ "$(python3 "$(dirname "$0")/tools/findtext.py" "$(f $n)" "$font" $t $right $top \
                 $((right + 71)) $((top + 20)))" != none ] || fail "the engine page in frame $n has no label $t"
         done
+        # Below the bars' foot (the lowest row drawn across in the dim
+        # green) the two staggered rows of values and the fuel line: three
+        # bands of text five rows high, each with a blank row above it, so
+        # no value touches a bar's foot or a value of the other row.
+        bands=$(python3 - "$(f $n)" $right $top << 'P'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+off, (w, h) = struct.unpack("<I", d[10:14])[0], struct.unpack("<ii", d[18:26])
+x0, y0 = int(sys.argv[2]), int(sys.argv[3])
+def at(x, y): return d[off + (h - 1 - y) * ((w + 3) & ~3) + x]
+foot = max((y for y in range(36, 72) if sum(at(x0 + x, y0 + y) == 249 for x in range(72)) >= 40), default=None)
+if foot is None:
+    print("no foot line")
+    sys.exit()
+ink = "".join("#" if any(at(x0 + x, y0 + y) for x in range(72)) else "." for y in range(foot + 1, 72))
+print(" ".join(str(len(b)) for b in ink.split(".") if b), "from a" + (" blank" if ink[0] == "." else "n inked"),
+      "row under the foot")
+P
+)
+        [ "$bands" = "5 5 5 from a blank row under the foot" ] ||
+            fail "frame $n: under the engine bars' foot the values and the fuel line stand in bands of $bands"
     done
     # For the first seconds the pointer stands at the first MFD's top-left
     # corner (three pixels in), beside the page title, which still reads.

@@ -7,13 +7,15 @@
 # - the weapons page: every missile's "L" over its "R" (the pilot counts his
 #   eight Hellfires: CAMP001's inside, CAMP002's outside), the rocket pods'
 #   "RC" and round count, clear of the stub wings' line (CAMP002 with
-#   rockets inside and Stingers);
+#   rockets inside and Stingers); no letter touches a missile or the wing
+#   line (the selected station's letters are a solid green block);
 # - the systems page: each system's line with its state, the state column
 #   straight (CAMP001's nine lines and CAMP002's eight);
 # - the TSD (CAMP001's right MFD): its title and the waypoint box's number,
 #   distance and time to go;
 # - the TADS page: the sight's picture reaches the MFD's right edge;
-# - the one-display panel (CAMP002): its six engine bars' names.
+# - the one-display panel (CAMP002): its six engine bars' names and the
+#   names of its readouts.
 # Usage: mfd_text.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfdtext
@@ -69,14 +71,29 @@ def weapons(m, what, station):
     units = 0
     for side in (0, 1):
         for u in range(4):
-            x = (17 - 16 * station if side == 0 else 42 + 16 * station) + 8 * (u % 2)
-            y = 30 + 11 * (u // 2)
+            x = (17 - 16 * station if side == 0 else 41 + 16 * station) + 8 * (u % 2)
+            y = 34 + 11 * (u // 2)
             top, bottom = m.read(x - 1, y - 2, 1), m.read(x - 1, y + 3, 1)
             if (top, bottom) == ("L", "R"):
                 units += 1
             else:
                 bad.append("%s: a missile at (%d, %d) reads '%s' over '%s'" % (what, x, y, top, bottom))
+            # The letters' pixels (green, or the green block of a selected
+            # station) touch no pixel of a missile or of the stub wings'
+            # line (the brighter and the dim display green), not even at a
+            # corner: where they touch, letters and missile run together.
+            s = m.s
+            touching = 0
+            for yy in range(m.y + s * (y - 2), m.y + s * (y + 8)):
+                for xx in range(m.x + s * (x - 1), m.x + s * (x + 3)):
+                    if m.f.at(xx, yy) != 240: continue
+                    if any(m.f.at(xx + dx, yy + dy) in (246, 249) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                        touching += 1
+            if touching:
+                bad.append("%s: the letters of the missile at (%d, %d) touch a missile or the wing line (%d pixels)" %
+                           (what, x, y, touching))
     return units
+
 
 def check(run, left, right, lines):
     shown = set()
@@ -143,6 +160,17 @@ def bar_labels(run):
         found = any(read(f, fonts[f.w], px, py, 2, 198) == label
                     for py in range(k * 200, k * 212) for px in range(k * (x - 6), k * (x + 6)))
         if not found: bad.append("%s: the engine bar at %d has no label %s" % (run, x, label))
+    # Its readouts, each named beside its window in the same colour: the
+    # left column's names left of the instrument stack (x 101), the right
+    # column's right of it (x 218), the airspeed's after its window, the
+    # altitude's before.
+    for label, x0, x1, y in [("CH", 90, 101, 176), ("FL", 90, 101, 184), ("Q1", 90, 101, 194),
+                             ("T1", 90, 101, 201), ("N1", 90, 101, 208), ("NR", 218, 230, 176),
+                             ("Q2", 218, 230, 194), ("T2", 218, 230, 201), ("N2", 218, 230, 208),
+                             ("KT", 128, 140, 199), ("KFT", 178, 194, 199)]:
+        found = any(read(f, fonts[f.w], px, py, len(label), 198) == label
+                    for py in range(k * (y - 2), k * (y + 3)) for px in range(k * x0, k * x1))
+        if not found: bad.append("%s: no readout label %s at x %d..%d, y %d" % (run, label, x0, x1, y))
 
 for s in ("320x240", "640x480"):
     check("CAMP001-" + s, (16, 167), (232, 167), 9)

@@ -522,11 +522,13 @@ landing_at() {   # landing_at <fly on: 0 or 1>
     if [ "$1" = 1 ]; then
         echo "+20 key down Z"
         echo "+85 key up Z"
+        # The pushes keep to the track and timing this flight was laid out
+        # with: the SAM site that engages it on the way misses.
         echo "frame 4600 key tap H"
-        echo "+1 key down Up"
-        echo "+60 key up Up"
-        echo "frame 5100 key down Down"
-        echo "+60 key up Down"
+        echo "+9 key down Up"
+        echo "+52 key up Up"
+        echo "frame 5108 key down Down"
+        echo "+52 key up Down"
         echo "frame 5300 key tap H"
     fi
     echo "frame 5400 key tap H"   # hover hold off, collective 47 %

@@ -4,7 +4,9 @@
 # than MemNeeded (0, also with a budget too small to read the message file
 # through, and with a little less than the demo needs), too few file handles
 # (100), no catalog settings or no catalog (50, naming the missing file), a
-# settings file that cannot be read (50, with the reason). Each exits with code 1, names what it stopped on and
+# settings file that cannot be read (50, with the reason), the world and shade
+# files missing or refused (302 and 305, with the reason), a mission naming a
+# component entry the data file lacks (101, blaming the mission). Each exits with code 1, names what it stopped on and
 # leaves exactly the kestrin.err it should: the stops without a format log
 # nothing. Malformed KN_* switches are refused before the start-up.
 # Usage: startup_fatal.sh <bin-dir> <source-dir>
@@ -162,9 +164,51 @@ while IFS='|' read -r file code said; do
     esac
 done <<'T'
 ../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read
-world.iff|1|World file world.iff
-vfxshade.shd|1|Shade file vfxshade.shd
+world.iff|1|World file world.iff: no such file or directory
+vfxshade.shd|1|Shade file vfxshade.shd: no such file or directory
 T
+# The screen says what the log says, not that something inside went wrong.
+case "$out" in
+    *" - Shade file vfxshade.shd: no such file or directory."*) ;;
+    *) fail "without vfxshade.shd: the screen does not name the file and the reason: $out" ;;
+esac
+
+# A mission naming a component entry the data file lacks is the damaged file:
+# the screen names the mission, the log the entry and the file without it.
+fresh
+mission=$(find ../data/iff -maxdepth 1 -iname camp001.iff)
+python3 -c 'import sys; p = sys.argv[1]; d = open(p, "rb").read(); open(p, "wb").write(d.replace(b"TDMG", b"QDMG", 1))' "$mission"
+out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" --mission CAMP001 2>&1); rc=$?
+[ "$rc" = 1 ] || fail "CAMP001 with a damaged key: exit code $rc, expected 1: $out"
+shopt -s nocasematch
+case "$out" in
+    *" - ..\\data\\iff\\camp001.iff."*"no entry QDMG in ..\\data\\iff\\damg.iff"*) ;;
+    *) fail "CAMP001 with a damaged key: the stop does not blame the mission: $out" ;;
+esac
+shopt -u nocasematch
+
+# A tree the player may not write still flies (its resource files open for
+# reading); a world file the player may not read is named with the reason.
+# root reads any file: the run is made as nobody.
+as_player=()
+if [ "$(id -u)" = 0 ]; then
+    command -v setpriv > /dev/null && as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+if [ "$(id -u)" != 0 ] || [ ${#as_player[@]} -gt 0 ]; then
+    fresh
+    chmod -R a+rX,a-w "$work/run" && chmod a+rwx "$work/run/bin" && chmod a+x "$work"
+    chmod 000 world.iff
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "${as_player[@]}" "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = 1 ] || fail "world.iff unreadable in a read-only tree: exit code $rc, expected 1: $out"
+    case "$out" in
+        *"Render System  World file world.iff: permission denied"*"Error Number:  305"*) ;;
+        *) fail "world.iff unreadable in a read-only tree: the stop does not name it and the reason: $out" ;;
+    esac
+    chmod 644 world.iff
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "${as_player[@]}" "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = 4 ] || fail "a read-only tree: exit code $rc, expected 4 (quit): $out"
+    chmod -R u+w "$work/run"
+fi
 
 # Switches the run cannot honour stop it before the start-up, naming the
 # switch; nothing of the tree is touched.

@@ -131,9 +131,9 @@ frame 600  key down Equals
 +80        key up Equals
 +25        key tap H
 frame 800  key down Up
-+40        key up Up
++32        key up Up
 frame 1480 key down Down
-+40        key up Down
++32        key up Down
 frame 1560 key tap H
 frame 1720 key down Minus
 +2         key up Minus

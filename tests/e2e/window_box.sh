@@ -1,6 +1,8 @@
 #!/bin/bash
 # Sanitizer build: not run (it has no SDL2; the normal build runs the window).
-# A box that puts the drawn pointer on a button brings the window's pointer
+# A key let go while a box is up does not act after the box has closed (= held
+# for the collective, Alt+Q, = let go under the question, N: the collective
+# stays). A box that puts the drawn pointer on a button brings the window's pointer
 # along: the quit question (Alt+Q) opens with the pointer on YES, and a click
 # without a move, with the window's pointer left in a corner before the box,
 # answers YES: the run ends as quitting does (exit code 4, the result written
@@ -24,6 +26,39 @@ for _ in $(seq 120); do
 done
 [ -n "$window" ] || { echo "FAIL: no window named Kestrin appeared: $(cat "$work/kn.out")"; exit 1; }
 for _ in $(seq 120); do [ "$(cat "$work/trace" 2> /dev/null | wc -l)" -ge 20 ] && break; sleep 0.5; done
+
+lines() { wc -l < "$work/trace"; }
+# Holds a key (or a combination) down for ms milliseconds, as a hand does.
+press() { xdotool keydown "$1"; sleep "0.$2"; xdotool keyup "$1"; }
+
+# A key let go inside a box does not act once the box is closed: = held
+# (collective up), Alt+Q, = let go under the question, N. The collective
+# (field 11 of the trace; the flight model takes the input a pass later)
+# stops at what it was when the question came up. The engines first, since
+# the collective moves only with the rotor up.
+xdotool mousemove --window "$window" 3 3
+press e 150
+for _ in $(seq 80); do
+    awk 'END { exit !($12 >= 95) }' "$work/trace" && break
+    sleep 0.25
+done
+xdotool keydown equal
+sleep 0.5
+press alt+q 100
+sleep 1
+asked=$(lines)
+xdotool keyup equal
+sleep 0.5
+[ "$(lines)" = "$asked" ] || fail "the flight went on while the quit question was up"
+press n 150
+for _ in $(seq 40); do [ "$(lines)" -ge $((asked + 25)) ] && break; sleep 0.25; done
+# Line asked + 1 is the pass the question came up in; the one after shows
+# what that pass's keys did; from there on nothing may move the collective.
+after=$(awk -v from=$((asked + 2)) 'NR >= from && NR <= from + 20 { print $11 }' "$work/trace" | sort -u)
+rose=$(awk -v at=$((asked + 2)) 'NR == at { print ($11 > 0) }' "$work/trace")
+[ "$rose" = 1 ] || fail "= held before the question did not move the collective: $(sed -n "$((asked - 2)),$((asked + 4))p" "$work/trace" | cut -d' ' -f1,11,12)"
+[ "$(echo "$after" | wc -l)" = 1 ] ||
+    fail "= let go under the question still moved the collective after it: $(echo $after)"
 
 # No window manager: the keyboard follows the pointer, which stays in the
 # window's top left corner, far from the box's buttons.

@@ -230,22 +230,26 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     for (int i = 0; i < 12; ++i) c.weapons[i] = weapons[i];
     // Missile units: a 2 x 2 rack per side for stations 1 (inner) and 2
     // (outer), side A left of the fuselage, side B right. A unit's letters
-    // (L over R) stand at its position and its missile in the three columns
+    // (L over R, rows y - 2 to y + 7) stand at its position and its missile
     // right of them: eight pixels a unit and eleven a row keep every letter
-    // and every missile apart, so the pilot can count them.
+    // and every missile apart, so the pilot can count them, and side B's
+    // outer missiles end at the MFD's last column. The upper
+    // row hangs from the stub wings' line (row 30) by the missiles' tips,
+    // its letters a row clear of the line.
     for (int i = 0; i < 16; ++i) {
         const int side = (i / 4) % 2, station = i / 8, unit = i % 4;
-        const int32_t x = side == 0 ? 17 - 16 * station : 42 + 16 * station;
-        c.missileUnits[i] = {x + 8 * (unit % 2), 30 + 11 * (unit / 2)};
+        const int32_t x = side == 0 ? 17 - 16 * station : 41 + 16 * station;
+        c.missileUnits[i] = {x + 8 * (unit % 2), 34 + 11 * (unit / 2)};
     }
     // Rocket pods by station (1, 2) and side: "RC" and the count over the
     // pod, "RC" in the rows just below the stub wings' line (row 30) so the
     // line does not run through it; the type-8 racks of station 3 (the
-    // wingtips) low at either side, their units stacked two pixels apart.
+    // wingtips) low at either side, below the outer missiles' letters, their
+    // units stacked two pixels apart.
     // Station 0 (the gun) has none.
     for (int i = 0; i < 8; ++i) {
         const int side = i / 4, station = i % 4;
-        c.pods[i] = station == 3 ? CockpitXY{side == 0 ? 4 : 67, 52}
+        c.pods[i] = station == 3 ? CockpitXY{side == 0 ? 4 : 67, 55}
                                  : CockpitXY{side == 0 ? 40 - 15 * station : 30 + 15 * station, 37};
     }
     for (int i = 0; i < 6; ++i) {
@@ -260,11 +264,13 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     const int32_t sys[11] = {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, two ? 5 : 6};
     for (int i = 0; i < 11; ++i) c.sys[i] = sys[i];
     // Engine page: seven bars 10 pixels apart, their readouts below on two
-    // staggered rows.
+    // staggered rows: the five-row digits with a blank row under the bars'
+    // foot, between the two rows and above the fuel line (row 67), so no
+    // value runs into its neighbour.
     c.engineBackground[0] = kEngineShape;
     for (int i = 0; i < 7; ++i) {
         c.engineBars[i] = {kEngineBarX + kEngineBarStep * i, kEngineBarY};
-        c.engineTexts[i] = {1 + 10 * i, i % 2 == 0 ? 56 : 61};
+        c.engineTexts[i] = {1 + 10 * i, i % 2 == 0 ? kEngineBarY + 2 : kEngineBarY + 8};
     }
     c.engineBarDivisor = 3;
     return c;

@@ -40,6 +40,8 @@ constexpr int kDotShape = 5;
 // panel: the first variant's file holds the symbol, the second's the panel).
 constexpr int kAdiOverlayShape = 86, kRwrScopeShape = 47, kRwrLockShape = 80, kRwrTrackShape = 79;
 constexpr int kRwrScopeRadius = 14;
+// The instrument stack's frame, between the MFD bezels.
+constexpr int kStackLeft = 101, kStackRight = 218;
 
 // A font file image as the drawing primitives take it.
 std::string FontImage(const FontDesc& font) { return FontFileBytes(font) + std::string(kFontTail, '\0'); }
@@ -140,10 +142,17 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     Canvas sym(200, 24, scale);
     auto cell = [](int i) { return 7 + 15 * i; };  // centres of 15-pixel cells
     // Weapon units, each beside or below the letters the page writes at its
-    // position: a missile (10, 11: laser and radar guided) standing in the
-    // three columns right of its letters, a rocket pod (12) under its name
-    // and count, a rack unit (13) a two-pixel bar; +5 the selected ones,
-    // filled and bright.
+    // position: a missile (10, 11: laser and radar guided) right of its
+    // letters with a blank column either side of it (a selected station's
+    // letters are a solid block of green, which would run into it), and a
+    // row shorter than its unit's letters, so the missile below stays apart.
+    // At 640x480, where the letters' cells take six pixels from 2x - 2, the
+    // missile is three units wide from x + 3, hollow, with a dim core when
+    // radar guided, filled bright when selected; at 320x240, where they take
+    // the four columns from x - 1 and the next unit's begin at x + 7, only
+    // two columns are left for it (x + 4, x + 5): dim, bright when selected.
+    // A rocket pod (12) under its name and count, a rack unit (13) a
+    // two-pixel bar; +5 the selected ones, filled and bright.
     auto unit = [&](int i, int kind, bool selected) {
         const int x = cell(i), y = 7;
         const uint8_t c = selected ? g : dim;
@@ -156,10 +165,15 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
             sym.Line(x - 2, y, x + 2, y, c);
             return sym.ShapeAt(x - 2, y, x + 2, y, 2, 0);
         }
-        sym.Frame(x + 3, y - 2, x + 5, y + 7, g);
+        if (scale == 1) {
+            sym.Box(x + 4, y - 2, x + 5, y + 6, c);
+            sym.Line(x + 4, y - 3, x + 5, y - 3, g);
+            return sym.ShapeAt(x, y - 3, x + 5, y + 6, 0, 3);
+        }
+        sym.Frame(x + 3, y - 2, x + 5, y + 6, g);
         sym.Line(x + 4, y - 3, x + 4, y - 3, g);
-        if (selected || kind == 1) sym.Line(x + 4, y - 1, x + 4, y + 6, selected ? g : dim);
-        return sym.ShapeAt(x, y - 3, x + 5, y + 7, 0, 3);
+        if (selected || kind == 1) sym.Line(x + 4, y - 1, x + 4, y + 5, selected ? g : dim);
+        return sym.ShapeAt(x, y - 3, x + 5, y + 6, 0, 3);
     };
     for (int k = 0; k < 4; ++k) {
         shapes[10 + k] = unit(k, k, false);
@@ -264,7 +278,7 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     // over each bar its value's name: the torques, the gas generators' and
     // the rotor's speeds, the turbine temperatures, left and right.
     Canvas eng(72, 72, scale);
-    eng.Line(1, 21, 70, 21, dim);
+    eng.Line(1, kEngineBarY - 33, 70, kEngineBarY - 33, dim);
     eng.Line(1, kEngineBarY, 70, kEngineBarY, dim);
     static const char* const kEngineLabels[7] = {"Q1", "Q2", "N1", "NR", "N2", "T1", "T2"};
     for (int i = 0; i < 7; ++i) eng.CentredText(kEngineBarX + kEngineBarStep * i, 13, kEngineLabels[i], g);
@@ -294,8 +308,8 @@ void DrawPanel(Canvas& c, const CockpitFile& f) {
     c.Box(0, kPanelTop, 319, kPanelTop, kPanelEdge);
     c.Box(0, 236, 319, 239, kPanelDark);
     // The instrument stack.
-    c.Box(101, kPanelTop + 1, 218, 238, kPanelDark);
-    c.Frame(101, kPanelTop + 1, 218, 238, kPanelEdge);
+    c.Box(kStackLeft, kPanelTop + 1, kStackRight, 238, kPanelDark);
+    c.Frame(kStackLeft, kPanelTop + 1, kStackRight, 238, kPanelEdge);
     DrawMfdBezel(c, kLeftMfdX, kMfdY);
     if (f.variant != 0) {
         DrawMfdBezel(c, kRightMfdX, kMfdY);
@@ -314,10 +328,28 @@ void DrawPanel(Canvas& c, const CockpitFile& f) {
     }
     for (const CockpitLight& l : f.lights) c.Box(l.x, l.y, l.x + kLightWidth - 1, l.y + kLightHeight - 1, kLampOff);
     for (const CockpitDial& d : f.dials) DrawDial(c, d.x, d.y);
-    // Readout windows: two digits, three for the airspeed.
+    // Readout windows: two digits, three for the airspeed and the rotor's
+    // speed (100 per cent), within the stack. Each is named
+    // beside it, outside the stack for the side columns: the altitude in
+    // thousands of feet left of its window, the airspeed in knots right of
+    // its window; the chaff and flare counts, the torques, turbine
+    // temperatures and gas generators' speeds as on the engine page and the
+    // bars, the rotor's speed in per cent.
+    static const char* const kReadoutLabels[11] = {"KFT", "KT", "CH", "FL", "Q1", "Q2",
+                                                   "T1",  "T2", "N1", "N2", "NR"};
     for (const CockpitText& t : f.texts) {
-        const int width = t.index == 1 ? 12 : 8;
-        c.Box(t.x - 1, t.y - 1, t.x + width, t.y + 5, kFace);
+        const int width = t.index == 1 || t.index == 10 ? 12 : 8;
+        c.Box(t.x - 1, t.y - 1, std::min(t.x + width, kStackRight - 1), t.y + 5, kFace);
+        if (t.index > 10) continue;
+        const char* label = kReadoutLabels[t.index];
+        if (t.x == kLeftReadoutX)
+            c.CentredText(kStackLeft - 4, t.y, label, kMarks);
+        else if (t.x == kRightReadoutX)
+            c.CentredText(kStackRight + 6, t.y, label, kMarks);
+        else if (t.index == 0)
+            c.CentredText(t.x - 8, t.y, label, kMarks);
+        else
+            c.CentredText(t.x + width + 6, t.y, label, kMarks);
     }
     // The attitude indicator's case; the instrument itself is drawn live.
     c.Box(kAdiX - 2, kAdiY - 2, kAdiX + kAdiSize + 1, kAdiY + kAdiSize + 1, kBezel);

@@ -14,7 +14,7 @@ constexpr int32_t kUpperDialY = 186;
 constexpr int32_t kLowerDialY = 226;
 constexpr int32_t kAirspeedDialX = 122, kRadarDialX = 198;
 extern const int32_t kLowerDialX[4];
-constexpr int32_t kLeftReadoutX = 103, kRightReadoutX = 210;
+constexpr int32_t kLeftReadoutX = 103, kRightReadoutX = 207;
 constexpr int32_t kLightX = 113, kLightStep = 11, kLightY = 167;
 constexpr int32_t kLightWidth = 8, kLightHeight = 4;
 // MFDs: 72 x 72 pixels at either side of the panel.
@@ -29,7 +29,7 @@ constexpr int32_t kWeaponsShape = 97, kMasterArmShape = 98;  // 99: disarmed
 constexpr int32_t kGunFiringShape = 100, kEngineShape = 101, kDamageMarkShape = 102;
 constexpr int32_t kMfdShapeCount = 103;
 // The engine page's seven bars: the first one's x, their pitch, their foot.
-constexpr int32_t kEngineBarX = 6, kEngineBarStep = 10, kEngineBarY = 54;
+constexpr int32_t kEngineBarX = 6, kEngineBarStep = 10, kEngineBarY = 53;
 // The TADS page's field of regard about its second symbol: azimuth -11..18,
 // elevation -2..14 tenths of the picture's scale.
 constexpr int32_t kTadsFieldX = 50, kTadsFieldY = 44;

@@ -1,7 +1,9 @@
 // error.iff in bin: the message shown for each fatal number the programs
 // raise below 100, and entry 99 for every number from 100 on. The screen shows
 // the message, then " - " and the detail (a file name, where there is one),
-// then ".", so the texts end without a full stop.
+// then ".", so the texts end without a full stop. Entry 99 covers stops as
+// different as a missing world file and a failed check, so it only says where
+// the reason is written.
 #include <string>
 #include <vector>
 
@@ -59,10 +61,9 @@ const Message kMessages[] = {
      "Der in dig.ini genannte Soundtreiber lässt sich nicht starten. Prüfen Sie die Einstellungen der Soundkarte "
      "oder löschen Sie dig.ini, um ohne Ton zu spielen"},
     {kErrorFileCatchAll,
-     "Kestrin had to stop because of an internal error. The file kestrin.err in the Kestrin folder describes it",
-     "Kestrin a dû s'arrêter à cause d'une erreur interne. Le fichier kestrin.err du dossier de Kestrin la décrit",
-     "Kestrin musste wegen eines internen Fehlers anhalten. Die Datei kestrin.err im Kestrin-Verzeichnis "
-     "beschreibt ihn"},
+     "Kestrin had to stop. The file kestrin.err in the Kestrin folder says why",
+     "Kestrin a dû s'arrêter. Le fichier kestrin.err du dossier de Kestrin en donne la raison",
+     "Kestrin musste anhalten. Die Datei kestrin.err im Kestrin-Verzeichnis nennt den Grund"},
     {kErrorFileLastEntry, "End of messages", "Fin des messages", "Ende der Meldungen"},
 };
 

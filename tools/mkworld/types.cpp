@@ -49,8 +49,12 @@ constexpr int32_t kCollectiveKeySteps = 80;
 // a tenth of the hover margin (hover near 57 % instead of 50 %) and the
 // landing from half collective still holds; firing and burning lighten it.
 // 12 keeps the derived maximum power, and the torque's 110 % of it, within
-// 16.16; 800 kg of fuel last about an hour.
-constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0};
+// 16.16; 800 kg of fuel last about an hour. The cyclic keys move the stick a
+// quarter of its travel for each frame held (5 of 20 degrees, 7.5 of 30): a
+// press of 100 ms already moves the helicopter, as a finer step would not
+// (the stick springs back at the release and the model lets a speed below
+// 0.8 m/s die away), and held, the stick is full within 0.2 s.
+constexpr Helicopter kAttack = {12.0, 800, 10, 80, 10, 20, 30, 60, 5, 7.5, 2, 0.6, -3.0};
 constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     kAttack,                                                 // 0 the player's and the wingman's
     {7.0, 1100, 10, 80, 10, 20, 30, 60, 1, 1, 2, 0.6, -3.0},  // 1 the enemy gunship (never weighed)
@@ -59,7 +63,10 @@ constexpr Helicopter kHelicopters[kHelicopterTypes] = {
     {4.0, 600, 12, 65, 10, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 4 observation
     {11.0, 1800, 8, 75, 8, 15, 25, 45, 1, 1, 1, 0.65, -2.0},  // 5 utility transport
     {12.0, 2000, 8, 70, 7, 15, 25, 45, 1, 1, 1, 0.66, -2.0},  // 6 assault transport
-    {22.0, 3000, 6, 80, 7, 12, 20, 35, 1, 1, 1, 0.7, -1.0},   // 7 heavy lift
+    // 16 t is the heaviest a type hovering at 70 % may be: gravity times the
+    // weight over the hover fraction, and the torque's 110 % of that, must
+    // stay within 16.16.
+    {16.0, 3000, 6, 80, 7, 12, 20, 35, 1, 1, 1, 0.7, -1.0},   // 7 heavy lift
     {9.0, 1500, 9, 78, 9, 18, 28, 55, 1, 1, 2, 0.6, -3.0},    // 8 second side's gunship
     {5.5, 900, 12, 70, 11, 22, 35, 70, 1, 1, 2, 0.55, -2.0},  // 9 second side's scout
     {12.0, 2000, 8, 72, 8, 15, 25, 45, 1, 1, 1, 0.66, -2.0},  // 10 second side's transport

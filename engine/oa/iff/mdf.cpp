@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -400,7 +401,13 @@ void MDF::OpenByName(const char* fileName, const char* mode) {
     const char* n = fileName ? fileName : "";
     SetLastOpenedFile(n);
     CloseOwnStream();
+    errno = 0;
     file = host::OpenFile(n, mode);
+    // A data tree the player may not write (a read-only install or disc)
+    // still reads: the game only reads its resource files, and a write to a
+    // file opened this way fails as a write error.
+    if (!file && std::strcmp(mode, "r+b") == 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        file = host::OpenFile(n, "rb");
     if (!file) ChkFileError(2);
     opened_by_name = 1;
     SetOwnName(n);

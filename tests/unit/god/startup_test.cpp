@@ -124,6 +124,23 @@ TEST_F(StartupTest, EngineErrorsBecomeFatal301PlusTheirLevel) {
                  "Render System  Allocating sky \\(409600 bytes\\)");
 }
 
+// The report's kind is said in the log and on the screen, which names the
+// file: a missing world file is not an unexplained stop.
+TEST_F(StartupTest, EngineErrorsSayTheirKindAndShowTheReport) {
+    struct Case {
+        int32_t level;
+        int number;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, 302, "Render System  World file world\\.iff: no such file or directory\n"},
+        {1, 302, " - World file world\\.iff: no such file or directory\\.\n"},
+        {4, 305, "Render System  World file world\\.iff: permission denied\n"},
+        {-1, 300, "Render System  World file world\\.iff\n"},
+    };
+    for (const Case& k : cases) EXPECT_FATAL(RaiseEngineError(k.level, "World file %s", "world.iff"), k.number, k.shown);
+}
+
 TEST_F(StartupTest, StepsPrintDotsUntilTheScreenIsUp) {
     ::testing::internal::CaptureStdout();
     LogInitStep("Bitmaps");

@@ -414,4 +414,20 @@ TEST_F(ComponentFiles, RadioKeysLineUpAndThePlayersMustExist) {
     EXPECT_FATAL(plyrrdio_Create(&c, 7, "PLYR", &owner), 101, "MISS, PLYR, 7");
 }
 
+// A key the mission names that the component file lacks: the stop names the
+// mission (what is damaged) on the screen, and the log says which file lacks
+// the entry. A key the program names itself still blames the data file.
+TEST_F(ComponentFiles, AMissingEntryAMissionNamesBlamesTheMission) {
+    LegoFileEntry e{"TDMG", {}};
+    e.fields.Long(700).Long(300).Long(500).Long(200).Long(150).Long(60).Long(40).Byte(2).Byte(1);
+    Write("damg", {e});
+    damg_Init();
+    WorldObject owner{};
+    IffChunk c = Record("QDMG");
+    EXPECT_FATAL(damg_Create(&c, 3, "MGOB", nullptr, &owner), 101, " - mission\\.iff\\.\n");
+    c = Record("QDMG");
+    EXPECT_FATAL(damg_Create(&c, 3, "MGOB", nullptr, &owner), 101, "QDMG, MGOB, 3: no entry QDMG in iff\\\\damg\\.iff");
+    EXPECT_FATAL(damg_Load(nullptr, &aDamage[0], LegoKeyOf("QDMG"), "MGOB", 3), 101, " - iff\\\\damg\\.iff\\.\n");
+}
+
 }  // namespace

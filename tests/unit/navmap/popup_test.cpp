@@ -13,6 +13,8 @@
 #include "host/input.h"
 #include "host/quit.h"
 #include "input/kbdlib.h"
+#include "input/keyboard.h"
+#include "input/keytable.h"
 #include "input/mouse.h"
 #include "navmap/popup.h"
 #include "platform/iffwrite.h"
@@ -105,6 +107,70 @@ TEST_F(PopupTest, KeysAnswerTheBox) {
     EXPECT_EQ(ButtonTable[0].x0 + ButtonTable[1].x1, 319);
     EXPECT_EQ(ButtonTable[0].hotKey, 0x15);
     EXPECT_EQ(std::string(ButtonTable[1].label, size_t(ButtonTable[1].labelLength)), "  &No  ");
+}
+
+// The flight's key handler stays in while a box is up: a flight key let go,
+// pressed or held under the box, or the key that answers it, gives the flight
+// no command once the box is closed.
+TEST_F(PopupTest, KeysUnderABoxDoNotActAfterIt) {
+    KeyTableEntry table[kKeyCommandCount];
+    for (KeyTableEntry& e : table) e = KeyTableEntry{kNoKey, 0, 1, {}};
+    table[4].code = 0x0D;    // = collective up, acts every frame while held
+    table[56].code = 0x31;   // N night vision, once per press
+    KeyTableEntry* savedKeys = nullptr;
+    GetKeyTables(&savedKeys, nullptr, nullptr);
+    SetKeyTables(table, nullptr, nullptr);
+    host::dos::SetVector(9, KeyboardISR, 0);
+    auto deliver = [] {
+        while (host::input::ScriptEventsLeft()) host::clock::Idle();
+        host::clock::Pump();
+    };
+    auto commands = [] {
+        const InputRecord r = GetInputCommands();
+        std::string s;
+        for (int32_t i = 0; i < r.count; ++i) s += std::to_string(r.command[i]) + " ";
+        return s;
+    };
+    struct Case {
+        const char* before;   // keys before the box opens
+        const char* inBox;    // under the box, ending with its answer
+        const char* after;    // keys after it closed
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {"idle key down Equals\n", "wait key up Equals\nwait key down N\n", "idle key up N\n", 1},
+        {"", "wait key down Equals\nwait key up Equals\nwait key tap Esc\n", "", -1},
+        {"idle key down Equals\n", "wait key tap Y\n", "", 0},
+        {"", "wait key down N\n", "idle key up N\n", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.before) + k.inBox + k.after);
+        ClearKeyBuffer();
+        if (*k.before) {
+            Script(k.before);
+            deliver();
+            EXPECT_EQ(commands(), "4 ") << "held before the box, = acts";
+        }
+        Script(k.inBox);
+        EXPECT_EQ(YesNo(), k.answer);
+        EXPECT_EQ(commands(), "");
+        if (*k.after) {
+            Script(k.after);
+            deliver();
+        }
+        EXPECT_EQ(commands(), "");
+        EXPECT_EQ(table[4].pressed, 0);
+        // The flight's next frames see nothing either.
+        EXPECT_EQ(commands(), "");
+    }
+    // A key still held after the box acts again with its next typematic make.
+    Script("idle key down Equals\n");
+    deliver();
+    EXPECT_EQ(commands(), "4 ");
+    Script("idle key up Equals\n");
+    deliver();
+    ClearKeyBuffer();
+    SetKeyTables(savedKeys, nullptr, nullptr);
 }
 
 TEST_F(PopupTest, AClickOnAButtonChoosesItAndAClosedWindowIsEsc) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "god/command.h"
 #include "god/flow.h"
 #include "god/frameloop.h"
 #include "god/missload.h"
@@ -19,6 +20,7 @@
 #include "god/startup.h"
 #include "god/typetabs.h"
 #include "input/joystick.h"
+#include "input/keytable.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/aerotable.h"
 #include "legos/mcontrol/plyrmcon.h"
@@ -582,22 +584,77 @@ TEST_F(FlightModesTest, AWreckIsHitOnceAndStaysAtRest) {
     EXPECT_EQ(AboveGround(), rest);
 }
 
+// Without the realistic collective the vertical speed is set straight from
+// the vertical force: 0.8 of it climbing, 1.6 sinking. A tenth of the
+// collective over the hover climbs, a tenth under it sinks twice as fast,
+// both at once and steadily (the climb the model reports, metres per
+// second).
+TEST_F(FlightModesTest, TheDefaultModelSinksTwiceAsFastAsItClimbs) {
+    ApplyMode(kModes[0]);
+    double rate[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        StartHover(100);
+        Fly(1);
+        collective_ = hover_ + (k == 0 ? kOne / 10 : -kOne / 10);
+        Fly(0.5);
+        for (int i = 0; i < 40; ++i) {
+            Frame();
+            rate[k] += m_->velocity.z / 65536.0 / 128.0 / 40;
+        }
+    }
+    EXPECT_GT(rate[0], 1.0) << "climb " << rate[0] << " m/s";
+    EXPECT_LT(rate[1], -2.0) << "sink " << rate[1] << " m/s";
+    EXPECT_NEAR(-rate[1] / rate[0], 2.0, 0.1) << "climb " << rate[0] << " m/s, sink " << rate[1] << " m/s";
+}
+
 // Without the realistic collective the helicopter follows the ground at up
-// to its climb speed; a fall faster than that is not counted twice: each
-// frame the height changes by the climb rate the model reports (plus what
-// the ground did), never by more.
+// to its type's climb speed. Falling over flat ground it loses height at the
+// vertical speed it reports (once, not twice); carried over rising ground
+// (slid north up the ridge's south slope a little more each frame, the
+// collective at the hover) it keeps its height over the ground while the
+// ground rises slower than the climb speed, and loses height by the excess
+// when the ground rises faster.
 TEST_F(FlightModesTest, TerrainFollowingCountsTheClimbOnce) {
     ApplyMode(kModes[0]);
     StartHover(60);
-    collective_ = 0;
-    for (int i = 0; i < 40 && m_->groundState == 0; ++i) {
-        const int32_t z = o_->position.z;
-        const int32_t g = GetGroundHeight(o_->position.x, o_->position.y);
-        Frame();
-        const int32_t ground = GetGroundHeight(o_->position.x, o_->position.y) - g;
-        if (m_->groundState != 0) break;
-        const int32_t expected = (FixMul(m_->velocity.z, MovementStep) >> 16);
-        EXPECT_LE(std::abs(o_->position.z - z - expected), std::abs(ground) + 1) << i;
+    collective_ = hover_ - kOne / 10;
+    Fly(0.5);
+    const int32_t z = o_->position.z;
+    Fly(2);
+    ASSERT_EQ(m_->groundState, 0);
+    const double fell = (z - o_->position.z) / 128.0, reported = -m_->velocity.z / 65536.0 / 128.0 * 2.0;
+    EXPECT_GT(reported, 2.0);
+    EXPECT_NEAR(fell, reported, 0.05 * reported) << "fell " << fell << " m in 2 s";
+
+    // The limit: the type's climb speed, in metres per second.
+    const double limit = m_->typeRecord->speedLimits.z / 65536.0 / 128.0;
+    ASSERT_GT(limit, 1.0);
+    for (const double pace : {0.5, 2.0}) {
+        SCOPED_TRACE(pace);
+        o_->position = FixVector{22000 * 128, 25800 * 128, 0};
+        StartHover(30);
+        Fly(1);
+        double rise = 0, lost = 0;
+        int frames = 0;
+        for (int i = 0; i < 200 && frames < 20; ++i) {
+            // 2 cm north at a time until this frame's ground rise is the pace.
+            const int32_t g0 = GetGroundHeight(o_->position.x, o_->position.y);
+            const int32_t h0 = AboveGround();
+            int32_t step = 0;
+            while (step < 6400 &&
+                   GetGroundHeight(o_->position.x, o_->position.y + step) - g0 < pace * limit * 128 / 20)
+                step += 3;
+            o_->position.y += step;
+            Frame();
+            rise += (GetGroundHeight(o_->position.x, o_->position.y) - g0) / 128.0;
+            lost += (h0 - AboveGround()) / 128.0;
+            ++frames;
+        }
+        ASSERT_EQ(frames, 20);
+        ASSERT_EQ(m_->groundState, 0);
+        EXPECT_NEAR(rise, pace * limit, 0.15 * pace * limit) << "the fixture's ground rise";
+        const double expected = std::max(rise - limit, 0.0);
+        EXPECT_NEAR(lost, expected, 0.1 * limit) << "lost " << lost << " m over ground rising " << rise << " m in 1 s";
     }
 }
 
@@ -624,6 +681,87 @@ TEST_F(FlightModesTest, EngineInstrumentsFollowTheCollective) {
     EXPECT_LE(fastestTurbine, 102) << "the turbine reads its speed, not the collective's rise times the power";
     EXPECT_GT(m_->engineTorque[0], 100) << "full collective is over-torque";
     EXPECT_GT(m_->engineTemp[0], hoverTemp);
+}
+
+// The cyclic keys as a keyboard gives them: the stick command (command 0,
+// the Up arrow) dispatched for each frame the key is held, then released.
+// A press of 100 to 200 ms from a still hover leaves the helicopter moving
+// forward, more the longer the press; the stick is back in the centre three
+// frames after the release.
+TEST_F(FlightModesTest, ShortCyclicTapsMoveTheHelicopterInProportion) {
+    for (const Mode& mode : {kModes[0], kModes[1]}) {
+        SCOPED_TRACE(mode.name);
+        ApplyMode(mode);
+        double previous = 0.0;
+        for (int frames : {2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames of Up");
+            StartHover(60);
+            Fly(1);
+            if (mode.realistic && frames == 2) continue;  // there a tap this short only tips the nose
+            const double pitch = Deg(o_->orientation.pitch);
+            double nose = 0.0;
+            for (int i = 0; i < frames + 2 * 20 && !HasFatalFailure(); ++i) {
+                m_->collectiveInput = FixMul(collective_, maxCollective_);
+                if (i < frames) {
+                    InputRecord r{};
+                    r.command[r.count++] = 0;
+                    DispatchCommands(r);
+                }
+                plyrmcon_Update(m_);
+                GameTime += FrameTime;
+                nose = std::max(nose, Deg(o_->orientation.pitch) - pitch);
+                if (i == frames + 2) {
+                    EXPECT_EQ(m_->lonCyclic, 0.0f) << "the stick springs back to the centre";
+                }
+            }
+            const double speed = m_->bodyVelocity[0] * ModelSpeed();
+            EXPECT_GT(nose, 0.05) << "the nose dips";
+            EXPECT_GT(speed, mode.realistic ? 0.5 : 1.0) << "metres per second forward";
+            EXPECT_GT(speed, 1.5 * previous) << "a longer press gives more speed";
+            previous = speed;
+        }
+    }
+}
+
+// Fuel burns while the engines run, more at a higher collective; with the
+// engines off (on the pad for the landing-zone service, or autorotating)
+// nothing burns, though a leak still drains the tank.
+TEST_F(FlightModesTest, FuelBurnsOnlyWhileTheEnginesRun) {
+    ApplyMode(kModes[0]);
+    struct Case {
+        const char* what;
+        bool airborne, engines, leak;
+        Fixed collective;
+        double lo, hi;  // kg burnt in 10 s
+    };
+    const Case cases[] = {
+        {"on the pad, engines off", false, false, false, 0, 0.0, 0.0},
+        {"on the pad, engines off, leaking", false, false, true, 0, 1.9, 2.1},
+        {"on the pad, engines running", false, true, false, 0, 0.5, 1.5},
+        {"hovering", true, true, false, kOne / 2, 1.5, 2.5},
+        {"climbing at full collective", true, true, false, kOne, 2.5, 3.5},
+        {"autorotating, engines off", true, false, false, kOne / 4, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.airborne) {
+            StartHover(300);
+        } else {
+            plyrmcon_Reset(m_);
+            m_->groundState = 1;
+            m_->rotorRpm = 100 * kOne;
+            m_->rotorEngaged = 1;
+        }
+        Gmst.engineRunning = c.engines;
+        PlayerSlots[0].damage->fuelLeak = c.leak;
+        collective_ = c.collective;
+        m_->fuel = 500 * kOne;
+        Fly(10);
+        const double burnt = (500 * kOne - m_->fuel) / 65536.0;
+        EXPECT_GE(burnt, c.lo);
+        EXPECT_LE(burnt, c.hi);
+    }
+    PlayerSlots[0].damage->fuelLeak = 0;
 }
 
 // Touchdowns graded by relative attitude and impact energy. The test's
@@ -795,36 +933,123 @@ TEST_F(AutopilotTest, ReachesAndHoldsItsSpeedAndHeight) {
         }
         EXPECT_GE(knots.lo, 105);
         EXPECT_LE(knots.hi, 115);
-        EXPECT_GE(feet.lo, 70);
-        EXPECT_LE(feet.hi, 130);
+        EXPECT_GE(feet.lo, 85);
+        EXPECT_LE(feet.hi, 110);
         EXPECT_EQ(m_->autopilotOn, 1);
         m_->autopilotOn = 0;
     }
 }
 
-TEST_F(AutopilotTest, TurnsWithBankAndPedalUpToThirtyDegrees) {
-    SpinUp();
-    Hover(40);
-    m_->autopilotOn = 1;
-    m_->airVelocity[0] = 0.5f;
-    o_->orientation.roll = 0;
-    o_->orientation.pitch = 0;
+// Switched on 3 m over the ground while sinking, below its floor (16 ft over
+// the half height), the autopilot stops the fall and climbs to the floor and
+// on to its height at the pace of a climb, never lifted in one frame, in
+// every combination of the flight-model switches.
+TEST_F(AutopilotTest, SwitchedOnLowItClimbsToItsFloorWithoutAJump) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        ApplyMode(mode);
+        o_->position = pad_;
+        o_->orientation = padAttitude_;
+        StartHover(3);
+        collective_ = hover_ / 2;
+        const int32_t start = AboveGround();
+        for (int i = 0; i < 20 && AboveGround() > start - 26; ++i) Frame();
+        ASSERT_LE(AboveGround(), start - 26) << "sinking when the autopilot comes on";
+        ASSERT_EQ(m_->groundState, 0);
+        Route({{0, 300000, 0}});
+        const int32_t floor = Object_GetHalfHeight(o_) + 384;
+        ASSERT_LT(AboveGround(), floor - 128);
+        m_->autopilotOn = 1;
+        int32_t highest = 0, lowest = AboveGround();
+        double reached = -1;
+        for (int i = 0; i < 20 * 20 && reached < 0; ++i) {
+            const int32_t z = o_->position.z;
+            AutoFly(0.05);
+            highest = std::max(highest, o_->position.z - z);
+            lowest = std::min(lowest, AboveGround());
+            if (AboveGround() >= floor) reached = (i + 1) / 20.0;
+            ASSERT_EQ(m_->groundState, 0) << "frame " << i;
+        }
+        EXPECT_GT(reached, 0.2) << "at the floor too soon: a jump";
+        EXPECT_LT(reached, 10.0) << "the floor not reached in 20 s (" << AboveGround() / 128.0 << " m)";
+        // 0.6 m a frame is 12 m/s, beyond the type's climb.
+        EXPECT_LE(highest, 77) << "rose " << highest / 128.0 << " m in one frame";
+        EXPECT_GT(lowest, 128) << "sank to " << lowest / 128.0 << " m";
+        m_->autopilotOn = 0;
+    }
+}
+
+// How fast the autopilot takes its 100 ft, without the realistic collective:
+// it asks for a tenth of its height error over its height gain (500 world
+// units a unit of collective in the demo data) in collective, the error
+// counted twice below the height, and the vertical speed follows the
+// collective at once (0.8 of the force climbing, 1.6 sinking). From a 10 m
+// hover it passes 90 ft after about 3 s (the last 20 ft at a climb that
+// dies away with the error); from a 60 m hover it is down to 110 ft after
+// about 2.6 s. Half the gain or half the sink gets there within 2.1 s, twice
+// either not before 4 s.
+TEST_F(AutopilotTest, ClimbsAndLetsDownToItsHeightInTime) {
+    const int32_t half = Object_GetHalfHeight(o_);
     struct Case {
-        double bearing;   // degrees right of the nose; negative: left
-        Fixed pedal;      // fraction of the type's maximum
-        int32_t bank;     // whole degrees
+        double metres;         // the hover it starts from
+        double feet;           // the height it passes
+        double lo, hi;         // seconds
     };
-    const Case cases[] = {{60, kOne, 45}, {31, kOne, 45}, {15, kOne / 2, 22}, {-90, -kOne, -45}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bearing);
-        const double r = (static_cast<double>(o_->orientation.heading) / kDegree + c.bearing) * M_PI / 180.0;
-        m_->destination = FixVector{o_->position.x + static_cast<int32_t>(100000 * std::sin(r)),
-                                    o_->position.y + static_cast<int32_t>(100000 * std::cos(r)), o_->position.z};
-        o_->atFinalWaypoint = 0;
-        plyrmcon_AutopilotStep(m_);
-        EXPECT_NEAR(m_->pedalInput, FixMul(c.pedal, maxYaw_), std::abs(maxYaw_ / 30) + 2);
-        const int32_t unit = 128 >> JoyConfig.sensitivityShift;
-        EXPECT_NEAR(m_->latCyclicInput, FixMul(c.bank * kOne / unit, maxRoll_), std::abs(maxRoll_ / 100) + 2);
+    for (const Case& c : {Case{10, 90, 2.5, 3.6}, Case{60, 110, 2.3, 3.1}}) {
+        SCOPED_TRACE(c.metres);
+        HoverOverThePad(kModes[0], c.metres);
+        Route({{128 * 40000, 0, 0}});
+        m_->autopilotOn = 1;
+        const bool up = c.metres * 128 < 39 * c.feet;
+        double passed = -1;
+        for (int i = 0; i < 20 * 20 && passed < 0; ++i) {
+            AutoFly(0.05);
+            const double feet = (m_->heightAboveGround - half) / 39.0;
+            if (up ? feet >= c.feet : feet <= c.feet) passed = (i + 1) / 20.0;
+        }
+        EXPECT_GE(passed, c.lo);
+        EXPECT_LE(passed, c.hi);
+        m_->autopilotOn = 0;
+    }
+}
+
+// Cruising, the autopilot turns onto a waypoint off the nose with bank and
+// pedal that grow with the bearing up to 30 degrees and stay the same beyond:
+// in every combination of the collective and the dynamics the helicopter
+// rolls towards the waypoint (as far for 90 degrees as for 60 or -90, about
+// half as far for 15 as for 30, never past 45), its roll command easing off as the roll
+// builds, and it comes round onto the waypoint within 15 s.
+TEST_F(AutopilotTest, TurnsWithBankAndPedalUpToThirtyDegrees) {
+    for (int m = 0; m < 4; ++m) {
+        const Mode& mode = kModes[m];
+        SCOPED_TRACE(mode.name);
+        double peak[5] = {0, 0, 0, 0, 0};
+        const double bearings[5] = {90, 60, 30, 15, -90};
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(bearings[k]);
+            HoverOverThePad(mode, 30);
+            Route({{128 * 40000, 0, 0}});
+            m_->autopilotOn = 1;
+            AutoFly(40);
+            const double start = Deg(o_->orientation.heading);
+            const double r = (start + bearings[k]) * M_PI / 180.0;
+            Route({{static_cast<int32_t>(640000 * std::sin(r)), static_cast<int32_t>(640000 * std::cos(r)), 0}});
+            for (int i = 0; i < 20 * 15; ++i) {
+                AutoFly(0.05);
+                const double roll = Deg(o_->orientation.roll);
+                if (std::fabs(roll) > std::fabs(peak[k])) peak[k] = roll;
+            }
+            const double off = Deg(AngleBearingTo(o_->orientation, o_->position, m_->waypoints[0]));
+            EXPECT_NEAR(off, 0.0, 3.0) << "the waypoint off the nose after 15 s";
+            EXPECT_GT(peak[k] * bearings[k], 0.0) << "rolled the wrong way: " << peak[k];
+            EXPECT_LE(std::fabs(peak[k]), 45.0);
+            EXPECT_EQ(m_->groundState, 0);
+            m_->autopilotOn = 0;
+        }
+        EXPECT_GT(peak[0], 5.0);
+        EXPECT_NEAR(peak[1] / peak[0], 1.0, 0.1) << peak[1] << " for 60 degrees, " << peak[0] << " for 90";
+        EXPECT_NEAR(-peak[4] / peak[0], 1.0, 0.1) << peak[4] << " for -90 degrees, " << peak[0] << " for 90";
+        EXPECT_NEAR(peak[3] / peak[2], 0.5, 0.12) << peak[3] << " for 15 degrees, " << peak[2] << " for 30";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,9 +271,11 @@ TEST_F(World, EveryFatalNumberHasItsMessageInEachLanguage) {
         {54, 0, "dig.ini", "sound driver named in dig\\.ini.* - dig\\.ini\\.\n"},
         {54, 1, "dig.ini", "pilote son"},
         {54, 2, "dig.ini", "Soundtreiber"},
-        {99, 0, nullptr, "internal error"},
-        {100, 1, nullptr, "erreur interne"},
-        {906, 2, nullptr, "internen Fehlers"},
+        {99, 0, nullptr, "Kestrin had to stop\\. The file kestrin\\.err in the Kestrin folder says why\\.\n"},
+        {100, 1, nullptr, "kestrin\\.err du dossier de Kestrin en donne la raison"},
+        {906, 2, nullptr, "kestrin\\.err im Kestrin-Verzeichnis nennt den Grund"},
+        {302, 0, "World file world.iff: no such file or directory",
+         "says why - World file world\\.iff: no such file or directory\\.\n"},
     };
     for (const Stop& s : stops) {
         SCOPED_TRACE(std::to_string(s.number) + " in language " + std::to_string(s.language));
@@ -686,6 +689,30 @@ TEST_F(World, TypeTablesLoad) {
     }
     // The tank drives at 10 m/s (1280 world units).
     EXPECT_EQ(aTypeGroundObjectMobile[1].maxSpeed, 1280 << 16);
+}
+
+// Every helicopter type's derived figures are what the arithmetic says, not a
+// 16.16 value that overflowed: the hover power (gravity x weight), the
+// maximum power over it and the torque's 110 % of that all stay below 32768,
+// and the collective keys' step and the drags follow from them.
+TEST_F(World, EveryHelicopterTypesDerivedFiguresFit) {
+    LoadTypeTables();
+    const double g = kSetupGravity / 65536.0;
+    for (int n = 0; n < kHelicopterTypeCount; ++n) {
+        SCOPED_TRACE("helicopter type " + std::to_string(n));
+        const HelicopterType& h = aTypeHelicopter[n];
+        const double weight = h.referenceWeight / 65536.0, fraction = h.hoverFraction / 65536.0;
+        ASSERT_GT(fraction, 0.0);
+        const double hover = g * weight, maximum = hover / fraction;
+        EXPECT_LT(1.1 * maximum, 32767.0);
+        EXPECT_NEAR(h.hoverPower / 65536.0, hover, 0.01);
+        EXPECT_NEAR(h.maxPower / 65536.0, maximum, 0.01);
+        EXPECT_NEAR(h.powerStep / 65536.0, maximum / 20.0, 0.01);
+        EXPECT_GT(h.collectiveStep, 0);
+        EXPECT_LT(h.collectiveStep, h.maxPower / 10);
+        const double a = maximum / weight;
+        EXPECT_NEAR(h.verticalDrag / 65536.0, std::fabs((a - g) / (h.speedLimits.z / 65536.0)), 0.01);
+    }
 }
 
 // The component entries found by key through the lego frame, field by field
