@@ -33,10 +33,16 @@ if ! ls "$bin"/fuzz_* > /dev/null 2>&1; then
 fi
 mkdir -p "$work/findings" || exit 1
 
-# The demo tree, the source of most seeds.
+# The demo tree, the source of most seeds: the copy the end-to-end tests'
+# setup wrote (test.sh runs them first) when the same mkworld wrote it, else
+# written here.
+shared="$top/build-clang/e2e-setup"
 if [ ! -d "$work/demo/data" ]; then
   rm -rf "$work/demo"
-  if ! ASAN_OPTIONS=detect_leaks=0 "$bin/mkworld" "$work/demo" > "$work/mkworld.log" 2>&1; then
+  if [ -f "$shared/written" ] && [ "$shared/written" -nt "$bin/mkworld" ] && [ "$bin" -ef "$top/build-clang/bin" ] &&
+     cp -a "$shared/demo" "$work/demo" 2> /dev/null; then
+    :
+  elif ! (rm -rf "$work/demo" && ASAN_OPTIONS=detect_leaks=0 "$bin/mkworld" "$work/demo" > "$work/mkworld.log" 2>&1); then
     echo "fuzz: the demo tree could not be written:"
     cat "$work/mkworld.log"
     exit 1

@@ -141,6 +141,7 @@ void plyrmcon_AutopilotStep(PlayerMovement* s) {
         err = s->heightAboveGround - 39 * s->autopilotAltitude;
         climb = s->velocity.z;
     }
+    const int32_t shortFeet = err < 0 ? -err / 39 : 0;
     if (err <= 0) err = 2 * err;
     else err = std::max(err - 128, 0);
     err = std::min(err, 32767);
@@ -157,18 +158,39 @@ void plyrmcon_AutopilotStep(PlayerMovement* s) {
         A = -SafeDiv(w, 10 * kOne);
     }
     const float factor = F(AERO_AIRSPEED_FACTOR);
-    Fixed E2 = 2 * (speedNow + (factor != 0.0f ? Fx(static_cast<float>(target) / factor) : 0));
-    if (c < 20 || ua > 0.12f || near) {
-        if (realistic) A += E2;
-        if (!(realistic && Settings.FullDynamics)) E2 *= 4;
+    const bool holdsSpeed = c < 20 || ua > 0.12f || near;
+    // The speed hold's share of the collective and of the pitch for a speed
+    // target. With both RealisticCollective and FullDynamics it holds the
+    // speed mostly with the collective; at the collective's stop (`stop`) only
+    // the nose can slow it, at the gain of the other modes.
+    auto speedHold = [&](int32_t knots, bool stop, Fixed& collective, int32_t& pitch) {
+        Fixed E2 = 2 * (speedNow + (factor != 0.0f ? Fx(static_cast<float>(knots) / factor) : 0));
+        collective = realistic ? E2 : 0;
+        if (stop || !(realistic && Settings.FullDynamics)) E2 *= 4;
         if (Settings.FullDynamics && near) E2 *= 2;
         if (s->heightAboveGround < band && band != 0) E2 = FixMul(E2, s->heightAboveGround * kOne / band);
-        pitchCorr += FixMul(E2, gAeroTable.Fix(AERO_AUTOPILOT_PITCH)) >> 16;
+        pitch = FixMul(E2, gAeroTable.Fix(AERO_AUTOPILOT_PITCH)) >> 16;
+    };
+    Fixed speedCollective = 0;
+    int32_t speedPitch = 0;
+    if (holdsSpeed) speedHold(target, false, speedCollective, speedPitch);
+    // With the realistic collective the rotor's thrust is shared between
+    // speed and climb: at full collective and still below its height (ground
+    // rising ahead faster than it can climb at this speed) the autopilot
+    // trades speed for climb, a knot off its target for every foot it is
+    // short, down to half the target, as a pilot would. At its height, or
+    // with collective to spare, the cruise speed comes back.
+    const Fixed spare = !Settings.TranslationalLift ? kOne / 10 : 0;
+    if (realistic && holdsSpeed && !near && shortFeet > 0 && A + speedCollective + spare >= kOne) {
+        const int32_t slower = std::max(target - 2 * shortFeet, target / 2);
+        speedHold(slower, true, speedCollective, speedPitch);
     }
+    A += speedCollective;
+    pitchCorr += speedPitch;
     if (s->heightAboveGround < half + 1280 && ua < 0.01f) pitchCorr = 0;
     else pitchCorr = std::clamp(pitchCorr, -120, 120);
     s->lonCyclicInput = FixMul(pitchCorr * kOne / unit, static_cast<Fixed>(t->maxPitch)) - static_cast<Fixed>(o->orientation.pitch);
-    if (!Settings.TranslationalLift && realistic) A += kOne / 10;
+    if (realistic) A += spare;
     A = std::clamp(A, -kOne, kOne);
     s->autopilotCollective = FixMul(A, maxCollective);
 }

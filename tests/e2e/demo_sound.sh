@@ -16,7 +16,8 @@ command -v python3 > /dev/null || { echo "demo sound: skipped: no python3"; exit
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+. "$(dirname "$0")/tools/demo.sh"
+demo_tree "$work/demo"
 # 20 passes a second: 10 s cold on the pad, E, 22 s of the rotor spinning up.
 printf 'frame 200 key tap E\nframe 640 quit\n' > "$work/start.kin"
 KN_INPUT="$work/start.kin" KN_AUDIO="$work/mix.wav" "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1

@@ -16,7 +16,8 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+. "$(dirname "$0")/tools/demo.sh"
+demo_tree "$work/demo"
 
 display=
 for n in $(seq 240 290); do

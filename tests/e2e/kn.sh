@@ -7,6 +7,7 @@ set -u
 bin=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/kn-e2e-kn-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+tools=$(cd "$(dirname "$0")/tools" && pwd)
 cd "$work"
 
 failures=0
@@ -220,7 +221,8 @@ expect_rc lower 3
 # kn with the build's own flight ends as the program does when started by
 # hand with the same control block, and leaves the same CNTRL.DAT.
 if [ -x "$bin/mkworld" ]; then
-    "$bin/mkworld" "$work/real" > mkworld.out 2>&1 || fail "mkworld: $(cat mkworld.out)"
+    . "$tools/demo.sh"
+    demo_tree "$work/real"
 else
     maketree "$work/real"
 fi

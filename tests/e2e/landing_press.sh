@@ -81,16 +81,18 @@ done
 
 # ---------------------------------------------------------------- from the autopilot's hover over the pad
 # The route ends at home, where the autopilot hovers 100 ft over the pad
-# (from about 330 s, 345 s with every switch on); autopilot off at once, as
+# (from about 330 s, 350 s with every switch on); autopilot off at once, as
 # the enemy gunship follows the helicopter home, Ctrl+5, "-".
 for case in "1|6620|GroundEffect TranslationalLift" \
-            "6|6900|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
+            "6|7000|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
     n=${case%%|*}
     rest=${case#*|}
     at=${rest%%|*}
     combo=${rest#*|}
     name="pad$n-${combo// /-}"
-    fly "$name" "$combo" "frame 10 key tap E
+    # Invulnerable: the enemy gunship that follows the helicopter home shoots
+    # it down in the descent some runs; the landing is what is judged here.
+    fly "$name" "$combo Invulnerability" "frame 10 key tap E
 frame 400 key down LCtrl
 +1 key tap 9
 +1 key up LCtrl

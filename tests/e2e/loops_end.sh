@@ -27,7 +27,8 @@ unset KN_INPUT KN_FREEMEM DISPLAY WAYLAND_DISPLAY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+. "$(dirname "$0")/tools/demo.sh"
+demo_tree "$work/demo"
 cntrl="$work/demo/bin/CNTRL.DAT"
 
 # ---------------------------------------------------------------- playback

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Sanitizer build: not run (every other script and the unit tests run mkworld there).
+# Sanitizer build: not run (the e2e.setup test writes the tree the other scripts fly there, and the unit tests run mkworld's parts).
 # mkworld writes the demo tree; flight and tutor, started the launcher's way
 # in <tree>/bin, accept it.
 # Usage: mkworld.sh <bin-dir> <source-dir>

@@ -4,11 +4,18 @@
 # Each setting the options screen writes changes something a player sees or
 # hears: one row per key, flipped from the demo tree's default in zq.ini, and
 # the same scripted flight compared with the flight at the defaults on the one
-# output the row names (the saved frames, the state trace or the audio mix).
-# A setting that does nothing fails its row.
-# The scripts: "ground" starts the engines on the pad and turns to the chase
-# view; "hover" lifts off at 70 % collective, flies forward and fires the gun
-# (its hits raise dust and sparks).
+# output the row names (the saved frames, the state trace, the audio mix or
+# kn's report). A setting that does nothing fails its row. A row on a lesson
+# (TUTnn) flips the key in tut.ini and flies it with the tutor.
+# The scripts: "ground" starts the engines on the pad, shows the panel,
+# switches the radar jammer on (its lamp: with "CO-PILOT FIRES", the default,
+# the crew switches it off after 2 s; with "I FIRE" it stays on) and turns to
+# the chase view; "hover" lifts off at 70 % collective, flies forward and fires the gun
+# (its hits raise dust and sparks); "drop" climbs a few metres and settles
+# back; "crash" climbs at 90 % and drops at 10 % (a crash that ends the
+# mission); "zone" orders the wingman's weapons free (his radio answers), hops
+# off the pad and back, and answers the landing zone's offer with Continue
+# (the co-pilot calls the take-off); "idle" waits in the first lesson.
 # Usage: settings_table.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" settings-table
@@ -17,6 +24,8 @@ tree="$work/demo/bin"
 
 cat > "$work/ground.kin" << 'K'
 frame 5 key tap E
+frame 10 key tap F1
+frame 40 key tap J
 frame 150 key tap F8
 frame 200 quit
 K
@@ -47,17 +56,48 @@ frame 300 key down LCtrl
 frame 460 quit
 K
 
-# run <name> <script> <mission>: the frames, the trace and the mix of one flight
+cat > "$work/crash.kin" << 'K'
+frame 5 key tap E
+frame 260 key down LCtrl
++0 key tap 9
++0 key up LCtrl
+frame 330 key down LCtrl
++0 key tap 1
++0 key up LCtrl
+frame 460 quit
+K
+
+cat > "$work/zone.kin" << 'K'
+frame 5 key tap E
+frame 60 key down LAlt
++0 key tap 3
++0 key up LAlt
+frame 260 key down Equals
++80 key up Equals
++0 key down Minus
++44 key up Minus
+wait key tap C
+frame 800 quit
+K
+
+printf 'frame 300 quit\n' > "$work/idle.kin"
+
+# run <name> <script> <mission>: the frames, the trace, the mix and the report
+# of one flight (a lesson with the tutor); the player quits, or the mission
+# ends first
 run() {
     mkdir -p "$work/$1.f"
+    local program=(--variant radar)
+    case $3 in TUT*) program=(--tutor) ;; esac
     KN_INPUT="$work/$2.kin" KN_FRAMES="$work/$1.f" KN_FRAME_EVERY=25 KN_TRACE="$work/$1.trace" \
-        KN_AUDIO="$work/$1.wav" timeout 120 "$bin/kn" --tree "$work/demo" --mission "$3" --variant radar \
+        KN_AUDIO="$work/$1.wav" timeout 120 "$bin/kn" --tree "$work/demo" --mission "$3" "${program[@]}" \
         > "$work/$1.out" 2>&1
     local rc=$?
-    [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(tail -3 "$work/$1.out")"
+    [ "$rc" = 4 ] || [ "$rc" = 3 ] || fail "$1: kn exited with $rc: $(tail -3 "$work/$1.out")"
     cat "$work/$1.f"/*.bmp 2> /dev/null | md5sum | cut -d' ' -f1 > "$work/$1.frames.md5"
     md5sum < "$work/$1.trace" | cut -d' ' -f1 > "$work/$1.trace.md5"
     md5sum < "$work/$1.wav" | cut -d' ' -f1 > "$work/$1.mix.md5"
+    md5sum < "$work/$1.out" | cut -d' ' -f1 > "$work/$1.report.md5"
 }
 
 # section key value script mission output
@@ -84,6 +124,13 @@ rows=(
     "DYNAMICS AltitudeEffects 1 hover CAMP001 trace"
     "GAMEPLAY Wind 1 hover CAMP001 trace"
     "GAMEPLAY Turbulence 1 hover CAMP003 trace"
+    "GRAPHICS MeshDetail 15 ground CAMP001 frames"
+    "SOUND CPGSpeechOn 0 zone CAMP001 mix"
+    "SOUND RadioSpeechOn 0 zone CAMP001 mix"
+    "SOUND TextSpeechOn 0 idle TUT01 frames"
+    "GAMEPLAY CPGInvolvement 1 ground CAMP001 frames"
+    "CHEATS Landings 1 hover CAMP001 trace"
+    "CHEATS Invulnerability 1 crash CAMP001 report"
 )
 
 declare -A baseline
@@ -98,10 +145,12 @@ for row in "${rows[@]}"; do
     fi
     rm -rf "$work/demo"
     cp -r "$work/clean" "$work/demo"
-    grep -q "^$key=" "$tree/zq.ini" || { fail "$section $key: not in zq.ini"; continue; }
-    [ "$(grep -m1 "^$key=" "$tree/zq.ini" | cut -d= -f2 | tr -d '\r')" != "$value" ] ||
+    ini=zq.ini
+    case $mission in TUT*) ini=tut.ini ;; esac
+    grep -q "^$key=" "$tree/$ini" || { fail "$section $key: not in $ini"; continue; }
+    [ "$(grep -m1 "^$key=" "$tree/$ini" | cut -d= -f2 | tr -d '\r')" != "$value" ] ||
         { fail "$section $key: $value is already the default"; continue; }
-    sed -i "s/^$key=.*/$key=$value/" "$tree/zq.ini"
+    sed -i "s/^$key=.*/$key=$value/" "$tree/$ini"
     [ "$key" = XResVideoMode ] && sed -i "s/^YResVideoMode=.*/YResVideoMode=480/" "$tree/zq.ini"
     name="$key-$value"
     run "$name" "$script" "$mission"

@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 export KN_HOST=headless
 unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
 
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+. "$(dirname "$0")/tools/demo.sh"
+demo_tree "$work/demo"
 mkdir "$work/frames"
 printf 'frame 1 quit\n' > "$work/quit.kin"
 KN_INPUT="$work/quit.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1

@@ -20,7 +20,8 @@ unset KN_FREEMEM KN_INPUT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+. "$(dirname "$0")/tools/demo.sh"
+demo_tree "$work/demo"
 
 # A fresh copy of the tree's bin folder for each case.
 fresh() {

@@ -38,12 +38,22 @@ constexpr int kHazeR = 192, kHazeG = 224, kHazeB = 252;
 // one each.
 constexpr int kBuffers[4] = {2, 2, 2, 2};
 
-// The terrain's detail table [LOD0]: the four mesh levels end at the depths
-// where the texture level steps down too, the last at the far clip; each
-// starts to morph towards the next at three quarters of its end. The keys have
-// no default, so the values are the demo's own.
+// The terrain's detail tables [LOD0] to [LOD3], one for each band of the
+// MeshDetail setting (the engine picks LOD(detail x 4 / 15), so MeshDetail 0,
+// the finest, reads [LOD3]). In the finest the four mesh levels end at the
+// depths where the texture level steps down too, the last at the far clip;
+// each coarser table halves the depths of the first three levels, so the
+// coarse meshes come nearer the camera. Each level starts to morph towards the
+// next at three quarters of its end. The keys have no default, so the values
+// are the demo's own.
 constexpr int kMeshLevels = 4;
+constexpr int kDetailTables = 4;
 constexpr int32_t kLevelEnd[kMeshLevels] = {50000, 100000, 200000, 400000};
+
+int32_t LevelEnd(int table, int level) {
+    if (level == kMeshLevels - 1) return kLevelEnd[level];
+    return kLevelEnd[level] >> (kDetailTables - 1 - table);
+}
 
 std::string Number(int32_t n) { return std::to_string(n); }
 
@@ -96,12 +106,15 @@ std::vector<ProfileSection> IniSections() {
     file.push_back({"TerrainSystem",
                     {{"Dither", "0"}, {"MaxPolys", "400"}, {"PerspectiveDepth", "50000"}, {"CacheUpdate_ms", "500"}}});
     file.push_back({"HField", {{"Scale", "0"}, {"LOSFudge", "0"}}});
-    ProfileSection lod{"LOD0", {{"NumLODs", Number(kMeshLevels)}, {"NumTransitionsLog2", "4"}}};
-    for (int i = 0; i < kMeshLevels; ++i) {
-        lod.entries.push_back({"MorphDepth" + TwoDigits(i), Number(kLevelEnd[i] - kLevelEnd[i] / 4)});
-        lod.entries.push_back({"EndDepth" + TwoDigits(i), Number(kLevelEnd[i])});
+    for (int t = 0; t < kDetailTables; ++t) {
+        ProfileSection lod{"LOD" + Number(t), {{"NumLODs", Number(kMeshLevels)}, {"NumTransitionsLog2", "4"}}};
+        for (int i = 0; i < kMeshLevels; ++i) {
+            const int32_t end = LevelEnd(t, i);
+            lod.entries.push_back({"MorphDepth" + TwoDigits(i), Number(end - end / 4)});
+            lod.entries.push_back({"EndDepth" + TwoDigits(i), Number(end)});
+        }
+        file.push_back(lod);
     }
-    file.push_back(lod);
     ProfileSection cts{"CTS", {}};
     const char* const buffers[4] = {"Num256Buffers", "Num128Buffers", "Num64Buffers", "Num32Buffers"};
     for (int k = 0; k < 4; ++k) cts.entries.push_back({buffers[k], Number(kBuffers[k])});

@@ -12,4 +12,5 @@ unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/demo.sh"
+demo_tree "$work/demo"

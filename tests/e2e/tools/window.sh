@@ -25,7 +25,8 @@ window_test() {
     kn=
     trap window_cleanup EXIT
     failures=0
-    "$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
+    . "$src/tests/e2e/tools/demo.sh"
+    demo_tree "$work/demo"
     . "$src/tests/e2e/tools/xvfb.sh"
     start_xvfb
 }

@@ -25,6 +25,7 @@
 #include "legos/detect/nplydtct.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/helimcon.h"
+#include "legos/mcontrol/mislmcon.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/objects.h"
@@ -333,6 +334,37 @@ TEST_F(DetectionTest, TrackingSwitchesTheTargetsJammerOn) {
     EXPECT_EQ(w->radarJammerOn, 1);
 }
 
+// The realistic warning receiver: a radar that tracks the player from aside
+// or behind (not ahead of his nose) does not switch his radar jammer on for
+// him; without the setting, or with the site ahead, it does.
+TEST_F(DetectionTest, TheRealisticReceiverLeavesTheJammerOffForARadarAside) {
+    struct Case {
+        int32_t realistic;
+        Angle heading;   // the player's; 0 faces the site to his north
+        int32_t aspect;
+        int32_t jammerOn;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1},             // ahead
+        {1, 0x80000000u, 1, 0},   // behind
+        {1, 0x40000000u, 3, 0},   // on his left
+        {0, 0x80000000u, 1, 1},
+        {0, 0x40000000u, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "RealisticRWR " << c.realistic << " heading " << c.heading);
+        Settings.RealisticRWR = c.realistic;
+        Place(player_, sam_, 0, -4000, 300, c.heading);
+        ASSERT_EQ(mislmcon_Aspect(player_, sam_->position.x, sam_->position.y, sam_->position.z), c.aspect);
+        HeliWeaponControl* w = HeliWeaponsOf(player_);
+        w->radarJammerStrength = 10;
+        w->radarJammerOn = 0;
+        gobjdtct_Acquire(samDetection_, player_);
+        Run(0.6);   // the same track as in the rows with the jammer on
+        EXPECT_EQ(w->radarJammerOn, c.jammerOn);
+    }
+}
+
 // With the hold flag set nothing over its own side's ground is taken on.
 TEST_F(DetectionTest, TheHoldFlagSparesUnitsOverTheirOwnGround) {
     Place(player_, sam_, 0, -3000, 300, 0);
@@ -596,6 +628,56 @@ TEST(TadsCycling, TheSightTakesTargetsWithinThirtyDegrees) {
         EXPECT_EQ(d.tadsSelected != nullptr, c.taken) << c.view << " view, co-pilot's pick, " << c.bearingDegrees;
     }
     CPGCount = 0;
+    Settings = savedSettings;
+    View = savedView;
+}
+
+// The co-pilot's list in priority order: by distance alone, or with the
+// realistic TADS by the distance over the sight's range plus the bearing over
+// its half field, so a far unit on the nose goes before a near one off to the
+// side, and the sight's own pick takes it (the demo's sight: 10 km, 30
+// degrees): 4 km ahead scores 0.4 against 0.1 + 25/30 for 1 km at 25
+// degrees, 9.5 km ahead 0.95.
+TEST(TadsCycling, TheRealisticSightPutsUnitsOnTheNoseFirst) {
+    const MissionSettings savedSettings = Settings;
+    const ViewState savedView = View;
+    const PlayerDetection savedDetection = aPlayerDetection;
+    View.view = kCockpitView;
+    struct Case {
+        int32_t realistic;
+        int32_t farMetres;   // the far unit's distance, straight ahead
+        int first;           // 0 the near unit (1 km, 25 degrees right), 1 the far one
+    };
+    const Case cases[] = {{0, 4000, 0}, {1, 4000, 1}, {1, 9500, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "TADS_FOVRealistic " << c.realistic << ", far unit at " << c.farMetres);
+        Settings.TADS_FOVRealistic = c.realistic;
+        PlayerDetection& d = aPlayerDetection;
+        d = PlayerDetection{};
+        d.tadsRange = 10000 * kMetre;
+        d.tadsHalfField = DetectDegrees(30);
+        WorldObject units[2]{};
+        const int32_t metres[2] = {1000, c.farMetres};
+        const int32_t degrees[2] = {25, 0};
+        CPGCount = 2;
+        for (int i = 0; i < 2; ++i) {
+            units[i].kind = KIND_MGOB;
+            units[i].contactListIndex = i;
+            d.cpg[i].object = &units[i];
+            d.cpg[i].alg = SIDE_ENEMY;
+            d.cpg[i].marker = 60 << 16;
+            d.cpg[i].dist = metres[i] * kMetre;
+            d.cpg[i].bearing = DetectDegrees(degrees[i]);
+        }
+        plyrdtct_CPGListResort();
+        ASSERT_EQ(CPGCount, 2);
+        EXPECT_EQ(d.cpg[0].object, &units[c.first]);
+        d.tadsSelected = nullptr;
+        plyrdtct_TadsSelectRefresh(&d);
+        EXPECT_EQ(d.tadsSelected, &units[c.first]);
+        CPGCount = 0;
+    }
+    aPlayerDetection = savedDetection;
     Settings = savedSettings;
     View = savedView;
 }

@@ -353,6 +353,34 @@ protected:
     double ModelSpeed() const { return gAeroTable.Fix(AERO_SPEED_SCALE) / 65536.0 / 128.0; }
 };
 
+// FullyAerobatic lifts the attitude limits: with the realistic collective the
+// stick held over and the pedal held with it roll the helicopter to the 60
+// degree limit and no further, and with the switch on over onto its back.
+TEST_F(FlightModesTest, FullyAerobaticLiftsTheRollLimit) {
+    int realisticModes = 0;
+    for (const Mode& mode : kModes) {
+        if (!mode.realistic) continue;
+        ++realisticModes;
+        SCOPED_TRACE(mode.name);
+        for (int aerobatic : {0, 1}) {
+            ApplyMode(mode);
+            Settings.FullyAerobatic = aerobatic;
+            StartHover(300);
+            roll_ = kOne;
+            pedal_ = kOne;
+            const Track t = FlyTracked(15);
+            const double most = std::max(-t.roll.lo, t.roll.hi);
+            if (aerobatic) {
+                EXPECT_GT(most, 90.0) << "with FullyAerobatic";
+            } else {
+                EXPECT_GT(most, 55.0) << "without FullyAerobatic: up to the limit";
+                EXPECT_LE(most, 62.0) << "without FullyAerobatic";
+            }
+        }
+    }
+    EXPECT_GE(realisticModes, 2);
+}
+
 // Each manoeuvre in each combination of switches: the signs of the motion
 // the controls ask for, speeds a helicopter can fly, attitude within the
 // limits, and the motion dying away once the controls are centred.
@@ -1050,6 +1078,47 @@ TEST_F(AutopilotTest, TurnsWithBankAndPedalUpToThirtyDegrees) {
         EXPECT_NEAR(peak[1] / peak[0], 1.0, 0.1) << peak[1] << " for 60 degrees, " << peak[0] << " for 90";
         EXPECT_NEAR(-peak[4] / peak[0], 1.0, 0.1) << peak[4] << " for -90 degrees, " << peak[0] << " for 90";
         EXPECT_NEAR(peak[3] / peak[2], 0.5, 0.12) << peak[3] << " for 15 degrees, " << peak[2] << " for 30";
+    }
+}
+
+// With RealisticCollective the rotor at full collective climbs only about
+// 4 m/s at the autopilot's 110 knots, less than the ridges of CAMP001's
+// route ask for (their slopes rise 0.10-0.12 along it, 6 m/s at that
+// speed): at its collective's stop the autopilot gives up speed for climb
+// and crosses both ridges (at the line, and on the way home) well clear of
+// its 16 ft floor, so a pilot can take over anywhere, and it takes its
+// cruise back beyond them. Flown from the pad along the mission's own route
+// for the first 200 s, past both crossings.
+TEST_F(AutopilotTest, TradesSpeedForClimbOverTheRidges) {
+    const Mode realisticInTurbulence{"realistic in turbulence", 1, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (const Mode& mode : {kModes[1], kModes[3], kModes[4], realisticInTurbulence}) {
+        SCOPED_TRACE(mode.name);
+        HoverOverThePad(mode, 30);
+        plyrmcon_NavigationReset(m_);
+        m_->waypointTimer = 0;
+        ASSERT_GT(PlayerNav.last, 1) << "the mission's route";
+        m_->autopilotOn = 1;
+        bool cruising = false;
+        int32_t lowest = 0x7FFFFFFF;
+        int slowest = 1000;
+        bool recovered = false;  // back to 100 knots after slowing below 95
+        for (int i = 0; i < 20 * 200 && !HasFatalFailure(); ++i) {
+            AutoFly(0.05);
+            ASSERT_EQ(m_->groundState, 0) << "frame " << i;
+            if (!cruising) {
+                cruising = m_->heightAboveGround >= 90 * 39 && m_->indicatedAirspeed >= 105;
+                continue;
+            }
+            lowest = std::min(lowest, m_->heightAboveGround);
+            slowest = std::min(slowest, m_->indicatedAirspeed);
+            if (slowest < 95 && m_->indicatedAirspeed >= 100) recovered = true;
+        }
+        ASSERT_TRUE(cruising);
+        EXPECT_GE(lowest, 40 * 39) << "down to " << lowest / 39 << " ft over the ground";
+        EXPECT_LT(slowest, 95) << "it never gave up speed";
+        EXPECT_GE(slowest, 55);
+        EXPECT_TRUE(recovered) << "the cruise speed not taken back";
+        m_->autopilotOn = 0;
     }
 }
 

@@ -844,29 +844,54 @@ TEST_F(World, EngineSettingsHoldTheEnginesDefaults) {
     EXPECT_TRUE(fs::is_directory(posix)) << appearance;
 }
 
-// The terrain's detail table has no defaults: the terrain needs [LOD0] with
-// a MorphDepth and an EndDepth for each level, and the levels must follow
-// each other out to the far clip.
-TEST_F(World, TerrainDetailTableCoversEveryMeshLevel) {
-    const int32_t levels = GetPrivateProfileInt("LOD0", "NumLODs", -1, "DEMO.ini");
-    ASSERT_GE(levels, 1);
-    ASSERT_LE(levels, 4);   // the mesh levels a terrain block holds
-    EXPECT_EQ(GetPrivateProfileInt("LOD1", "NumLODs", -1, "DEMO.ini"), -1);
-    int32_t previousEnd = 0;
-    for (int32_t i = 0; i < levels; ++i) {
-        char morphKey[24], endKey[24];
-        std::snprintf(morphKey, sizeof morphKey, "MorphDepth%02d", i);
-        std::snprintf(endKey, sizeof endKey, "EndDepth%02d", i);
-        const int32_t morph = GetPrivateProfileInt("LOD0", morphKey, -1, "DEMO.ini");
-        const int32_t end = GetPrivateProfileInt("LOD0", endKey, -1, "DEMO.ini");
-        SCOPED_TRACE(i);
-        ASSERT_NE(morph, -1);
-        ASSERT_NE(end, -1);
-        EXPECT_GE(morph, previousEnd);
-        EXPECT_LT(morph, end);
-        previousEnd = end;
+// The terrain's detail tables have no defaults: the terrain needs [LOD0]
+// with a MorphDepth and an EndDepth for each level, the levels must follow
+// each other out to the far clip, and so in every further table the MeshDetail
+// setting picks. Each table keeps its meshes finer than the one before (its
+// levels end no nearer, one of them farther), so every band of the setting
+// draws the ground differently.
+TEST_F(World, TerrainDetailTablesCoverEveryMeshLevel) {
+    int32_t tables = 0;
+    std::vector<int32_t> previousEnds;
+    for (;; ++tables) {
+        char section[8];
+        std::snprintf(section, sizeof section, "LOD%d", tables);
+        const int32_t levels = GetPrivateProfileInt(section, "NumLODs", -1, "DEMO.ini");
+        if (levels == -1) break;
+        SCOPED_TRACE(section);
+        ASSERT_GE(levels, 1);
+        ASSERT_LE(levels, 4);   // the mesh levels a terrain block holds
+        std::vector<int32_t> ends;
+        int32_t previousEnd = 0;
+        for (int32_t i = 0; i < levels; ++i) {
+            char morphKey[24], endKey[24];
+            std::snprintf(morphKey, sizeof morphKey, "MorphDepth%02d", i);
+            std::snprintf(endKey, sizeof endKey, "EndDepth%02d", i);
+            const int32_t morph = GetPrivateProfileInt(section, morphKey, -1, "DEMO.ini");
+            const int32_t end = GetPrivateProfileInt(section, endKey, -1, "DEMO.ini");
+            SCOPED_TRACE(i);
+            ASSERT_NE(morph, -1);
+            ASSERT_NE(end, -1);
+            EXPECT_GE(morph, previousEnd);
+            EXPECT_LT(morph, end);
+            previousEnd = end;
+            ends.push_back(end);
+        }
+        EXPECT_GE(previousEnd, GetPrivateProfileInt("GRAPHICS", "FarClip", 0, "zq.ini"));
+        if (!previousEnds.empty()) {
+            ASSERT_EQ(ends.size(), previousEnds.size());
+            bool farther = false;
+            for (size_t i = 0; i < ends.size(); ++i) {
+                EXPECT_GE(ends[i], previousEnds[i]) << i;
+                farther = farther || ends[i] > previousEnds[i];
+            }
+            EXPECT_TRUE(farther);
+        }
+        previousEnds = ends;
     }
-    EXPECT_GE(previousEnd, GetPrivateProfileInt("GRAPHICS", "FarClip", 0, "zq.ini"));
+    // MeshDetail 0 to 15 falls in four bands (the engine's level is
+    // detail x tables / 15), one table each.
+    EXPECT_EQ(tables, 4);
 }
 
 // The engine's resource file, found through the engine .ini the way the
