@@ -501,7 +501,7 @@ double Peak(int n) {
     case 17: case 22: case 24: case 26: return 0.5;
     case 32: return 0.6;
     case 35: return 0.18;
-    case 30: case 31: return 0.08;
+    case 30: case 31: return 0.055;
     case 38: return 0.08;
     case 29: return 0.11;
     case 27: case 28: return 0.038;

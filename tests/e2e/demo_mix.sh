@@ -126,7 +126,9 @@ awk '$1 >= 17 && $1 < 20.5 { lo += 10 ^ ($2 / 10); nl++ } $1 >= 24.5 { hi += 10 
 # position and turned onto the site, then climbed into its radar (collective
 # 90 %), which tracks the helicopter from about 229 s; the radar's Hellfires
 # destroy the SAM site (about 267 s; the last goes at 282 s); home on the
-# autopilot; nothing tracks the helicopter any more.
+# autopilot; nothing tracks the helicopter any more. The left pedal held 55
+# passes turns the nose onto the site whether the climb begins 2.5 s either
+# side of its pass, or the pedal is held 50 to 58 passes.
 camp3="$work/camp3.kin"
 {
     cat "$route"
@@ -140,7 +142,7 @@ camp3="$work/camp3.kin"
     echo "+100 key up Down"
     echo "+1 key tap H"
     echo "+20 key down Z"
-    echo "+62 key up Z"
+    echo "+55 key up Z"
     echo "frame 4500 key down LCtrl"
     echo "+1 key tap 9"
     echo "+1 key up LCtrl"

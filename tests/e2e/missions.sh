@@ -300,9 +300,13 @@ tail -1 "$work/idle.trace" | awk '{ exit !($2 <= 600 && $13 == 3) }' ||
 # the TADS view. A short left turn brings the first gunship (north-west)
 # under the sight: K, Tab, Enter, three Stingers. A right turn faces the
 # second (north-east), and every 3 s K, Tab, Enter and a burst of the gun
-# as it closes in. Back to the cockpit, hover hold off, collective 47 %:
-# down on the pad, where Y to the question ends the mission with both
-# gunships down.
+# as it closes in. A left turn back past the first's bearing (north-west:
+# a gunship the Stingers missed, or that its flares saved, comes in from
+# there) and the same again. Back to the cockpit, hover hold off,
+# collective 47 %: down on the pad, where Y to the question ends the
+# mission with both gunships down. Which gunship falls to what depends on
+# the mission's random sequence; the two turns win it with the right turn
+# held 60 to 70 passes and the turn back begun 3 s either side of its pass.
 ambush="$work/ambush.kin"
 {
     echo "frame 10 key tap E"
@@ -318,11 +322,18 @@ ambush="$work/ambush.kin"
     echo "+30 key up Z"
     for f in 500 640 780; do echo "frame $f key tap K"; echo "+2 key tap Tab"; echo "+2 key tap Enter"; done
     echo "frame 800 key down X"
-    echo "+85 key up X"
-    for f in $(seq 920 60 2400); do
-        echo "frame $f key tap K"; echo "+2 key tap Tab"; echo "+2 key tap Enter"
-        echo "+2 key down Space"; echo "+20 key up Space"
-    done
+    echo "+65 key up X"
+    fight() {   # every 3 s from frame $1 to $2: K, Tab, Enter, a burst
+        local f
+        for f in $(seq "$1" 60 "$2"); do
+            echo "frame $f key tap K"; echo "+2 key tap Tab"; echo "+2 key tap Enter"
+            echo "+2 key down Space"; echo "+20 key up Space"
+        done
+    }
+    fight 920 1340
+    echo "frame 1400 key down Z"
+    echo "+120 key up Z"
+    fight 1520 2400
     echo "frame 2500 key tap F1"
     echo "frame 2510 key tap H"
     echo "+1 key down LCtrl"

@@ -8,6 +8,10 @@
 #   at the same brightness; in CAMP003's dusk the first frame already shows
 #   the mission's starting light, and the Brighter key during the fade gives
 #   the palette a run started one step brighter shows (corrected once);
+# - detailed helicopters: from the chase view (640 x 480) the player's
+#   helicopter on its pad shows its stores only with the switch on, every
+#   pixel the switch changes on the helicopter; a Hellfire fired from the pad
+#   (lock-on after launch) leaves its rail empty;
 # - key maps: the options screen loads the demo's left-handed map, whose
 #   pedal keys then turn the helicopter, and names it in both settings files;
 #   a map number without a file changes neither file.
@@ -119,6 +123,73 @@ for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P
 
+
+# ---------------------------------------------------------------- detailed helicopters
+# F8: the chase view, behind the player's helicopter; M arms, and with the
+# Hellfires' lock-on after launch (MissileMode 1) Enter fires one without a
+# target. The frames compared come 2.5 s after the launch, the missile gone.
+fresh
+set_key zq.ini XResVideoMode 640
+set_key zq.ini YResVideoMode 480
+chase=$'frame 10 key tap F8\nframe 20 key tap M\nframe 30 key tap Enter\nframe 90 quit\n'
+set_key zq.ini DetailedHelicopters 1
+expect_rc det1 "$(run det1 "$chase")"
+set_key zq.ini MissileMode 1
+expect_rc fired "$(run fired "$chase")"
+set_key zq.ini MissileMode 0
+set_key zq.ini DetailedHelicopters 0
+expect_rc det0 "$(run det0 "$chase")"
+awk '$25 > 0 { n = 1 } END { exit !n }' "$work/fired.trace" || fail "detailed helicopters: no Hellfire left the pad"
+awk '$25 > 0 { n = 1 } END { exit n }' "$work/det1.trace" || fail "detailed helicopters: a missile left without lock-on after launch"
+
+python3 - "$work" << 'P' || failures=$((failures + 1))
+import struct, sys
+work = sys.argv[1]
+
+def pixels(run, shown):
+    # An 8-bit BMP's rows, top row first.
+    b = open("%s/%s.f/frame%06d.bmp" % (work, run, shown), "rb").read()
+    off = struct.unpack_from("<I", b, 10)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    stride = (w + 3) & ~3
+    return w, abs(h), [b[off + (abs(h) - 1 - y) * stride:off + (abs(h) - 1 - y) * stride + w] for y in range(abs(h))]
+
+def changed(a, b, box=None):
+    w, h = len(a[0]), len(a)
+    x0, y0, x1, y1 = box or (0, 0, w, h)
+    return [(x, y) for y in range(y0, y1) for x in range(x0, x1) if a[y][x] != b[y][x]]
+
+# The last pass's picture (field 34 of the trace), the same in all three runs.
+try:
+    shown = int(open("%s/det1.trace" % work).read().split("\n")[-2].split()[33])
+    w, h, on = pixels("det1", shown)
+    _, _, off = pixels("det0", shown)
+    _, _, fired = pixels("fired", shown)
+except (OSError, IndexError, ValueError, struct.error) as e:
+    print("FAIL: detailed helicopters: frames missing: %s" % e)
+    sys.exit(1)
+bad = []
+if (w, h) != (640, 480):
+    bad.append("the chase view is %d x %d, not 640 x 480" % (w, h))
+# The helicopter stands in the middle of the view, below the horizon.
+heli = (w // 2 - 60, h // 2 + 10, w // 2 + 60, h // 2 + 80)
+stores = changed(on, off)
+inside = changed(on, off, heli)
+print("detailed helicopters: %d pixels of stores, %d of them on the helicopter" % (len(stores), len(inside)))
+if len(inside) < 20:
+    bad.append("the stores show in %d pixels of the helicopter with the switch on" % len(inside))
+if len(stores) != len(inside):
+    bad.append("the switch changed %d pixels off the helicopter" % (len(stores) - len(inside)))
+# A fired Hellfire's rail: fewer store pixels than with every store aboard,
+# but the rest of the rack and the other stores still there.
+left = changed(fired, off, heli)
+gone = changed(fired, on, heli)
+print("detailed helicopters: %d pixels of stores after a Hellfire, %d changed" % (len(left), len(gone)))
+if not gone or len(left) >= len(inside) or len(left) < len(inside) // 2:
+    bad.append("after a Hellfire the stores show in %d pixels (%d changed), %d before" % (len(left), len(gone), len(inside)))
+for b in bad: print("FAIL: detailed helicopters: " + b)
+sys.exit(1 if bad else 0)
+P
 
 # ---------------------------------------------------------------- key maps
 # Esc opens the options screen; KEYS (top page), LOAD KEY MAP (row 5) and

@@ -106,6 +106,7 @@ rows=(
     "GRAPHICS XResVideoMode 640 ground CAMP001 frames"
     "GRAPHICS FarClip 100000 ground CAMP001 frames"
     "GRAPHICS Perspective 0 ground CAMP001 frames"
+    "GRAPHICS DetailedHelicopters 0 ground CAMP001 frames"
     "GRAPHICS Dither 1 ground CAMP001 frames"
     "GRAPHICS Shadows 0 ground CAMP001 frames"
     "GRAPHICS DrawSky 0 ground CAMP001 frames"

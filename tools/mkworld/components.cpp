@@ -16,13 +16,42 @@ namespace {
 
 constexpr int32_t kNoLoadValue = 0;
 constexpr int32_t kDepthBias = 0;
-constexpr int32_t kNoChildren = 0;
-
 LegoFileEntry Appearance(const Appear& a) {
     LegoFileEntry e{a.key, {}};
     e.fields.String(a.model).String(a.wreck).Long(kNoLoadValue).Long(a.explosionSize).Long(a.smokeSeconds)
-        .Byte(static_cast<uint8_t>(a.destructionType)).Long(kDepthBias).Long(kNoChildren);
+        .Byte(static_cast<uint8_t>(a.destructionType)).Long(kDepthBias).Long(static_cast<int32_t>(a.children.size()));
+    for (const AppearChild& c : a.children)
+        e.fields.String(c.name).String(c.model).Vector(c.offset).Degrees(c.heading).Degrees(c.pitch).Degrees(c.roll);
     return e;
+}
+
+// The attack helicopter's nodes. The gun comes first and the sight second:
+// the player's aim turns the first node with the gun and a second "TADS"
+// with the sight. The loadout keeps the stores its code names: a rack of
+// eight Hellfires (four a side) or a mirrored rocket pod on each pylon, and
+// mirrored Stinger tubes on the wingtips. Each store sits below the stub
+// wing of the helicopter models (z 118 at its underside, y 65..175).
+std::vector<AppearChild> AttackHelicopterNodes() {
+    return {
+        {"CANNON", kModelCannon, {0, 480, 40}},
+        {"TADS", kModelSight, {0, 700, 70}},
+        {"HELL_IN", kModelHellfire, {170, 130, 80}},
+        {"HELL_OUT", kModelHellfire, {265, 130, 80}},
+        {"RKT_IN", kModelRocketPod, {170, 140, 82}},
+        {"RKT_OUT", kModelRocketPod, {265, 140, 82}},
+        {"STINGER", kModelStingers, {345, 120, 130}},
+    };
+}
+
+// The gunship's pods hang under its stub wing where its rockets leave
+// (1.4 m out); an emptied pod looks as a full one, so they stay. Only the
+// player's and the wingman's nodes are mirrored by the loadout, so both
+// sides are listed.
+std::vector<AppearChild> GunshipNodes() {
+    return {
+        {"RKT_L", kModelRocketPod, {-180, 140, 82}},
+        {"RKT_R", kModelRocketPod, {180, 140, 82}},
+    };
 }
 
 LegoFileEntry Damage(const Damg& d) {
@@ -64,10 +93,11 @@ std::vector<Appear> Appearances() {
     // the ground; destruction type 1: explosion and smoke, no flying parts.
     return {
         // the player's and the wingman's helicopter
-        {"VOVE", kModelPlayerHeli, kModelWreckHeli, 20, 30, 1},
+        {"VOVE", kModelPlayerHeli, kModelWreckHeli, 20, 30, 1, AttackHelicopterNodes()},
         // the same with the mast radar, for the loadouts that choose it
-        {"KSTN", kModelRadarHeli, kModelWreckHeli, 20, 30, 1},
-        {"EHL1", kModelEnemyHeli, kModelWreckHeli, 20, 30, 1},   // the enemy gunship
+        {"KSTN", kModelRadarHeli, kModelWreckHeli, 20, 30, 1, AttackHelicopterNodes()},
+        // the enemy gunship, its rocket pods where its rockets leave
+        {"EHL1", kModelEnemyHeli, kModelWreckHeli, 20, 30, 1, GunshipNodes()},
         {"SU25", kModelJet, kModelWreckJet, 25, 30, 1},          // the enemy ground-attack jet
         {"TANK", kModelTank, kModelWreckTank, 20, 60, 1},        // tanks burn longer
         // the SAM site: a 15 m blast as its missiles cook off

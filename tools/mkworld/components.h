@@ -15,6 +15,15 @@
 
 namespace mkworld {
 
+// A child model attached to an appearance's main model: offset in the
+// owner's body frame (world units), angles in 16.16 degrees.
+struct AppearChild {
+    const char* name;
+    const char* model;
+    FixVector offset;
+    Fixed heading = 0, pitch = 0, roll = 0;
+};
+
 struct Appear {
     const char* key;
     const char* model;       // appearance ID (tools/mkworld/models.h)
@@ -22,6 +31,7 @@ struct Appear {
     int32_t explosionSize;   // blast radius = this x 64 world units
     int32_t smokeSeconds;
     int8_t destructionType;
+    std::vector<AppearChild> children = {};
 };
 
 struct Damg {

@@ -78,7 +78,9 @@ ModelBuilder Helicopter(const Painter& p, const Scheme& s, bool radar, bool guns
         b.Frustum({0, 420, 290}, 70, 190, 50, 18, 50, Flat(p.Flat(kGlass)), Flat(p.Flat(kGlass)));
         b.PrismY(0, 200, -1150, -260, 45, 4, Flat(p.Flat(s.base)));
         b.Face({{0, -1150, 200}, {0, -1000, 200}, {0, -980, 430}, {0, -1150, 450}}, Flat(p.Flat(s.base), true));
-        b.Box({0, 120, 130}, 280, 55, 12, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)), true);
+        // The stub wings carry the stores (child models): inner and outer
+        // pylons below them, the Stingers on the tips.
+        b.Box({0, 120, 130}, 330, 55, 12, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)), true);
         for (int side : {-1, 1})
             b.Box({side * (width + 30), 40, 270}, 45, 150, 45, body, body, true);
         b.Box({0, 80, 345}, 25, 25, 45, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)));
@@ -206,6 +208,42 @@ ModelBuilder Missile(const Painter& p, bool rocket) {
     return b;
 }
 
+// Child models of the helicopters, each about its attachment point.
+ModelBuilder Cannon(const Painter& p) {
+    ModelBuilder b;
+    const uint8_t steel = p.Flat(kGreyDark);
+    b.Box({0, 0, 0}, 22, 30, 18, Flat(steel), Flat(steel));
+    b.PrismY(0, 0, 30, 260, 6, 4, Flat(p.Flat(kBlack)));
+    return b;
+}
+
+ModelBuilder Sight(const Painter& p) {
+    ModelBuilder b;
+    b.Frustum({0, 0, 0}, 34, 34, 34, 10, 10, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)));
+    b.Face({{-20, 35, -18}, {20, 35, -18}, {20, 35, 18}, {-20, 35, 18}}, Flat(p.Flat(kGlass), true));
+    return b;
+}
+
+ModelBuilder Hellfire(const Painter& p) {
+    ModelBuilder b;
+    b.PrismY(0, 0, -90, 70, 8, 4, Flat(p.Flat(kOliveDark)), 100, true);
+    b.Face({{0, -90, -18}, {0, -60, -8}, {0, -60, 8}, {0, -90, 18}}, Flat(p.Flat(kGreyDark), true));
+    return b;
+}
+
+ModelBuilder RocketPod(const Painter& p) {
+    ModelBuilder b;
+    b.PrismY(0, 0, -100, 100, 26, 6, Flat(p.Flat(kOlive)));
+    b.Face({{-14, 101, -14}, {14, 101, -14}, {14, 101, 14}, {-14, 101, 14}}, Flat(p.Flat(kBlack), true));
+    return b;
+}
+
+ModelBuilder Stingers(const Painter& p) {
+    ModelBuilder b;
+    for (int side : {-1, 1}) b.PrismY(side * 9, 0, -70, 70, 7, 4, Flat(p.Flat(kWhite)), 85, true);
+    return b;
+}
+
 ModelBuilder Flare(const Painter& p) {
     ModelBuilder b;
     b.Disc(b.Vertex(0, 0, 0), 48, p.Flat(kYellow));
@@ -289,6 +327,11 @@ std::vector<DemoModel> DemoModels() {
     out.push_back({kModelSam, "SAM launcher", false, Sam(p).SplyFile()});
     out.push_back({kModelBunker, "ammunition bunker", true, Multi(Bunker(p, 0), Bunker(p, 1), kBunkerDetailDepth)});
     out.push_back({kModelTower, "radio tower", false, Tower(p).SplyFile()});
+    out.push_back({kModelCannon, "chin gun", false, Cannon(p).SplyFile()});
+    out.push_back({kModelSight, "nose sight", false, Sight(p).SplyFile()});
+    out.push_back({kModelHellfire, "Hellfire on its rail", false, Hellfire(p).SplyFile()});
+    out.push_back({kModelRocketPod, "rocket pod", false, RocketPod(p).SplyFile()});
+    out.push_back({kModelStingers, "Stinger tubes", false, Stingers(p).SplyFile()});
     out.push_back({kModelMissile, "missile", false, Missile(p, false).SplyFile()});
     out.push_back({kModelRocket, "rocket", false, Missile(p, true).SplyFile()});
     out.push_back({kModelFlare, "flare", false, Flare(p).SplyFile()});

@@ -30,6 +30,13 @@ constexpr const char* kModelFlak = "FLAKGUN0";          // the anti-aircraft gun
 constexpr const char* kModelSam = "SAMLNCH0";           // the SAM launcher
 constexpr const char* kModelBunker = "BNKRBLD0";        // the ammunition bunker
 constexpr const char* kModelTower = "TOWERRD0";         // the radio tower
+// The helicopters' child models: the chin gun, the nose sight and the stores
+// on the pylons (appr.iff's child records).
+constexpr const char* kModelCannon = "CANNON_0";
+constexpr const char* kModelSight = "TADSBAL0";
+constexpr const char* kModelHellfire = "HELLFIR0";      // one missile of a four-rail rack
+constexpr const char* kModelRocketPod = "RKTPOD_0";
+constexpr const char* kModelStingers = "STNGRPD0";      // the two tubes on a wingtip
 constexpr const char* kModelMissile = "MISSILE0";
 constexpr const char* kModelRocket = "ROCKET_0";
 constexpr const char* kModelFlare = "FLARE__0";

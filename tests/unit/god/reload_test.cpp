@@ -9,6 +9,7 @@
 #include "god/camera.h"
 #include "god/cntrl.h"
 #include "god/missload.h"
+#include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "engine/rendpub.h"
@@ -76,6 +77,95 @@ TEST_F(Reload, PlayerGetsTheStationsAndModelOfItsLoadout) {
         EXPECT_EQ(p.appearance->link.owner, p.object);
     }
     EXPECT_STRCASENE(ModelOf("VOVE"), ModelOf("KSTN"));
+}
+
+// The helicopter carries the stores of its loadout as child models: the gun
+// and the sight always, a rack of eight Hellfires or a pair of rocket pods
+// per pylon pair, two Stinger tubes; each Hellfire fired leaves its rail.
+TEST_F(Reload, PlayerCarriesTheStoresOfItsLoadout) {
+    struct Case {
+        int32_t loadout;
+        int hellIn, hellOut, rktIn, rktOut, stingers;
+    };
+    const Case cases[] = {
+        {0, 8, 0, 0, 0, 0},   // PHXY
+        {3, 0, 0, 2, 2, 0},   // PFFY
+        {8, 0, 0, 2, 2, 2},   // PFFS
+        {7, 8, 0, 0, 2, 2},   // PFHS: the Hellfires go inboard, the rockets outboard
+        {24, 8, 8, 0, 0, 0},  // PHHY
+    };
+    PlayerSlot& p = PlayerSlots[0];
+    auto count = [&](const char* name) {
+        int n = 0;
+        for (const ChildNode* c = p.appearance->children; c; c = c->next) n += std::strcmp(c->name, name) == 0;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loadout);
+        gControlBlock.playerLoadout = c.loadout;
+        ReloadPlayerWeapons();
+        ASSERT_NE(p.appearance, nullptr);
+        ASSERT_NE(p.appearance->children, nullptr);
+        EXPECT_STREQ(p.appearance->children->name, "CANNON");
+        EXPECT_EQ(count("TADS"), 1);
+        EXPECT_EQ(count("HELL_IN"), c.hellIn);
+        EXPECT_EQ(count("HELL_OUT"), c.hellOut);
+        EXPECT_EQ(count("RKT_IN"), c.rktIn);
+        EXPECT_EQ(count("RKT_OUT"), c.rktOut);
+        EXPECT_EQ(count("STINGER"), c.stingers);
+        for (const ChildNode* n = p.appearance->children; n; n = n->next) EXPECT_NE(n->renderObject, nullptr) << n->name;
+        if (c.hellIn == 0) continue;
+        // Fire one Hellfire at the gunship from the pylons that hold them
+        // (PFHS arms them outboard, though they are drawn inboard).
+        WorldObject* gunship = FindObjectById(mkworld::kGunshipId);
+        ASSERT_NE(gunship, nullptr);
+        int32_t station = 1;
+        while (station < 3 && p.weapons->stations[station].weaponType != kLaserHellfire &&
+               p.weapons->stations[station].weaponType != kRadarHellfire)
+            ++station;
+        ASSERT_LT(station, 3);
+        p.weapons->currentStation = static_cast<int16_t>(station);
+        const WeaponStation& st = p.weapons->stations[station];
+        const int32_t before = st.primaryAmmo + st.mirrorAmmo;
+        heliwcon_FireStation(p.weapons, gunship);
+        ASSERT_EQ(st.primaryAmmo + st.mirrorAmmo, before - 1);
+        EXPECT_EQ(count("HELL_IN") + count("HELL_OUT"), c.hellIn + c.hellOut - 1);
+    }
+}
+
+// DetailedHelicopters shows or hides the player's stores; the gun, the
+// sight and the rotors stay, and the gunship's rocket pods are drawn
+// whatever the switch says.
+TEST_F(Reload, DetailedHelicoptersHidesOnlyThePlayersStores) {
+    const int32_t saved = Settings.DetailedHelicopters;
+    ReloadPlayerWeapons();
+    AppearanceSlot* player = PlayerSlots[0].appearance;
+    WorldObject* gunship = FindObjectById(mkworld::kGunshipId);
+    ASSERT_NE(gunship, nullptr);
+    AppearanceSlot* enemy = Object_GetAppearance(gunship);
+    ASSERT_TRUE(player && enemy);
+    int pods = 0;
+    for (const ChildNode* n = enemy->children; n; n = n->next) pods += std::strncmp(n->name, "RKT_", 4) == 0;
+    EXPECT_EQ(pods, 2);
+    for (int32_t detailed : {1, 0}) {
+        SCOPED_TRACE(detailed);
+        Settings.DetailedHelicopters = detailed;
+        appear_Update(player);
+        appear_Update(enemy);
+        int stores = 0;
+        for (const ChildNode* n = player->children; n; n = n->next) {
+            ASSERT_NE(n->renderObject, nullptr) << n->name;
+            const bool always = std::strcmp(n->name, "CANNON") == 0 || std::strcmp(n->name, "TADS") == 0;
+            stores += !always;
+            EXPECT_EQ(RendPub_GetObjectVisible(n->renderObject) != 0, always || detailed != 0) << n->name;
+        }
+        EXPECT_GT(stores, 0);
+        for (const ChildNode* n = enemy->children; n; n = n->next) {
+            ASSERT_NE(n->renderObject, nullptr) << n->name;
+            EXPECT_NE(RendPub_GetObjectVisible(n->renderObject), 0) << n->name;
+        }
+    }
+    Settings.DetailedHelicopters = saved;
 }
 
 // The rebuilt helicopter is hidden from the cockpit and shown from outside.

@@ -733,7 +733,17 @@ TEST_F(World, ComponentEntriesReadThroughTheFrame) {
         EXPECT_EQ(iffReadLong(c), a.smokeSeconds) << a.key;
         EXPECT_EQ(static_cast<int8_t>(iffReadByte(c)), a.destructionType) << a.key;
         iffReadLong(c);
-        EXPECT_EQ(iffReadLong(c), 0) << a.key;   // no child nodes
+        // The child records, each naming one of the theatre's models.
+        ASSERT_EQ(iffReadLong(c), static_cast<int32_t>(a.children.size())) << a.key;
+        for (const mkworld::AppearChild& child : a.children) {
+            EXPECT_STREQ(iffReadString(c), child.name) << a.key;
+            EXPECT_STREQ(iffReadString(c), child.model) << a.key;
+            EXPECT_EQ(models.count(child.model), 1u) << a.key << " " << child.name;
+            const FixVector offset = iffReadVector(c);
+            EXPECT_EQ(offset.x, child.offset.x) << a.key << " " << child.name;
+            EXPECT_EQ(offset.z, child.offset.z) << a.key << " " << child.name;
+            iffReadAngles(c);
+        }
         LegoCloseEntry(&e);
     }
     for (const mkworld::Damg& d : mkworld::Damages()) {
