@@ -44,6 +44,8 @@ InputFileContents SampleContents() {
 class KeyTableTest : public ::testing::Test {
 protected:
     TempDir dir;
+    // Tests here plug a joystick in; later tests in the same process find none.
+    JoystickConfig savedJoy_ = JoyConfig;
     void SetUp() override {
         host::clock::UseVirtual(true);
         host::input::Reset();
@@ -53,9 +55,10 @@ protected:
         std::string error;
         ASSERT_TRUE(InputInitFromData(data.data(), data.size(), 0, 0, 0, &error)) << error;
         host::dos::SetVector(9, nullptr, 0);
-    InstallKeyboardISR();
+        InstallKeyboardISR();
     }
     void TearDown() override {
+        JoyConfig = savedJoy_;
         RemoveKeyboardISR();
         InputSetJoystickReader(nullptr);
         host::input::Reset();

@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/input.h"
 #include "host/quit.h"
+#include "input/joystick.h"
 #include "input/kbdlib.h"
 #include "input/keyboard.h"
 #include "input/keytable.h"
@@ -43,7 +44,9 @@ protected:
     Canvas screen{320, 240};
     std::vector<uint8_t> font = TestFontImage(6, 4);
     GraphicsState saved = Graphics;
+    JoystickConfig savedJoy_ = JoyConfig;
     void SetUp() override {
+        JoyConfig = JoystickConfig{};  // the box and the flight read the keys only
         dir.write("data/iff/popup.iff", PopupFile());
         dir.mkdir("bin");
         ASSERT_EQ(chdir((dir / "bin").c_str()), 0);
@@ -72,6 +75,7 @@ protected:
         host::input::Reset();
         host::ClearQuitRequest();
         Graphics = saved;
+        JoyConfig = savedJoy_;
     }
     static void Script(const std::string& text) {
         std::vector<host::input::ScriptEvent> events;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/random.h"
 #include "god/command.h"
 #include "god/flow.h"
 #include "god/frameloop.h"
@@ -55,6 +56,12 @@ protected:
         TimeCompression = 1;
         FrameTime = MovementStep = kOne / 20;
         Gmst.engineRunning = 1;
+        // Each flight the same wherever the test runs in a shuffled
+        // one-process run: the autopilot's gains follow the joystick's
+        // sensitivity, and the rotor's vortex ring and settling draw from
+        // the game's random sequence.
+        JoyConfig = JoystickConfig{};
+        GameSeed(1);
     }
 
     // One frame of the flight model with the pilot's controls.
