@@ -14,6 +14,7 @@
 # Usage: landing_press.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" press
+source "$(dirname "$0")/tools/landing.sh"
 
 ini="$work/demo/bin/zq.ini"
 cp "$ini" "$work/zq.ini.orig"
@@ -33,21 +34,8 @@ fly() {
         > "$work/$1.out" 2>&1
     [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
 }
-# judge NAME FRAMES AFTER: from the first traced frame past AFTER with the
-# collective the press leaves (0.5 - FRAMES x 0.0125) the helicopter was in
-# the air (it is still on its way down from 50 %) and then
-# came down on the pad (trace fields: 5 z, 10 climb, 11 collective, 13 ground
-# state 0 airborne, 1 down, 3 crashed).
-judge() {
-    awk -v want="$(awk -v n="$2" 'BEGIN { printf "%.4f", 0.5 - n * 0.0125 }')" -v after="$3" '
-        !start && $1 > after && ($11 - want) ^ 2 < 1e-6 { start = $1; if ($13 != 0) { print "not in the air at the press (ground state " $13 ")"; bad = 1; exit } }
-        start && $13 == 3 { printf "crashed at frame %d (sink %.2f m/s)\n", $1, -c / 128; bad = 1; exit }
-        start && $13 == 1 { down = 1; exit }
-        { c = $10 }
-        END { if (bad) exit
-              if (!start) print "the collective never read " want
-              else if (!down) print "never down on the pad (z " $5 ", climb " $10 ", collective " $11 ")" }' "$work/$1.trace"
-}
+# judge NAME FRAMES AFTER: the landing of flight NAME (tools/landing.sh).
+judge() { landing_judge "$work/$1.trace" "$2" "$3"; }
 
 # ---------------------------------------------------------------- after a drift
 drift_combos=(
@@ -62,18 +50,7 @@ for n in 1 2 3 4 5 6; do
     IFS='|' read -r -a combos <<< "${drift_combos[$((n - 1))]}|"
     for combo in "${combos[@]}"; do
         name="drift$n-${combo// /-}"
-        fly "$name" "$combo" "frame 5 key tap E
-frame 260 key down LCtrl
-+1 key tap 6
-+1 key up LCtrl
-frame 400 key down Up
-+3 key up Up
-frame 500 key down LCtrl
-+1 key tap 5
-+1 key up LCtrl
-+1 key down Minus
-+$n key up Minus
-frame 2500 quit"
+        fly "$name" "$combo" "$(landing_input drift "$n")"
         bad=$(judge "$name" "$n" 400)
         [ -z "$bad" ] || fail "the README's landing after a drift, \"-\" held $n frames (${combo:-default}): $bad"
     done
@@ -92,20 +69,7 @@ for case in "1|6620|GroundEffect TranslationalLift" \
     name="pad$n-${combo// /-}"
     # Invulnerable: the enemy gunship that follows the helicopter home shoots
     # it down in the descent some runs; the landing is what is judged here.
-    fly "$name" "$combo Invulnerability" "frame 10 key tap E
-frame 400 key down LCtrl
-+1 key tap 9
-+1 key up LCtrl
-frame 700 key down LShift
-+1 key tap A
-+1 key up LShift
-frame $at key down LCtrl
-+1 key tap A
-+1 key tap 5
-+1 key up LCtrl
-+1 key down Minus
-+$n key up Minus
-frame 9000 quit"
+    fly "$name" "$combo Invulnerability" "$(landing_input pad "$n" "$at")"
     bad=$(judge "$name" "$n" $((at - 100)))
     [ -z "$bad" ] || fail "the README's landing from the autopilot's hover over the pad, \"-\" held $n frames ($combo): $bad"
 done

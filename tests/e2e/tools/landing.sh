@@ -1,0 +1,35 @@
+# Sourced by landing_press.sh and scripts/landing_sweep.sh: the README's
+# landing flown on CAMP001 and judged from the state trace.
+
+# landing_input drift|pad N [PAD_FRAME]: the key script of one landing with
+# "-" held N frames (each frame lowers the collective 1.25 %). drift: lift off
+# at 60 %, a short push of the stick, Ctrl+5 and the press. pad: the autopilot
+# flies the route home and hovers over the pad; at PAD_FRAME the autopilot is
+# switched off (Ctrl+A), Ctrl+5 and the press.
+landing_input() {
+    if [ "$1" = drift ]; then
+        printf '%s\n' "frame 5 key tap E" "frame 260 key down LCtrl" "+1 key tap 6" "+1 key up LCtrl" \
+            "frame 400 key down Up" "+3 key up Up" "frame 500 key down LCtrl" "+1 key tap 5" "+1 key up LCtrl" \
+            "+1 key down Minus" "+$2 key up Minus" "frame 2500 quit"
+    else
+        printf '%s\n' "frame 10 key tap E" "frame 400 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
+            "frame 700 key down LShift" "+1 key tap A" "+1 key up LShift" "frame $3 key down LCtrl" \
+            "+1 key tap A" "+1 key tap 5" "+1 key up LCtrl" "+1 key down Minus" "+$2 key up Minus" "frame 9000 quit"
+    fi
+}
+
+# landing_judge TRACE N AFTER: prints what went wrong, nothing for a good
+# landing. From the first traced pass past AFTER with the collective the
+# press leaves (0.5 - N x 0.0125) the helicopter was in the air (still on its
+# way down from 50 %) and then came down (trace fields: 5 z, 10 climb, 11
+# collective, 13 ground state 0 airborne, 1 down, 3 crashed).
+landing_judge() {
+    awk -v want="$(awk -v n="$2" 'BEGIN { printf "%.4f", 0.5 - n * 0.0125 }')" -v after="$3" '
+        !start && $1 > after && ($11 - want) ^ 2 < 1e-6 { start = $1; if ($13 != 0) { print "not in the air at the press (ground state " $13 ")"; bad = 1; exit } }
+        start && $13 == 3 { printf "crashed at pass %d (sink %.2f m/s)\n", $1, -c / 128; bad = 1; exit }
+        start && $13 == 1 { down = 1; exit }
+        { c = $10 }
+        END { if (bad) exit
+              if (!start) print "the collective never read " want
+              else if (!down) print "never down (z " $5 ", climb " $10 ", collective " $11 ")" }' "$1"
+}
