@@ -4,7 +4,7 @@
 # sample of them in CI) for all 512 combinations of the nine switches, with
 # "-" held 1 to 6 frames (50 to 300 ms), after a drift and from the
 # autopilot's hover over CAMP001's pad. Each flight must end down, never
-# crashed and never left hovering. Slow (about 35 hours of one core): run it
+# crashed and never left hovering. Slow (about two hours of one core): run it
 # on demand, not in CI.
 #
 # Usage: bash scripts/landing_sweep.sh [BIN-DIR]   (default build/bin)

@@ -5,7 +5,8 @@
 # "-" held N frames (each frame lowers the collective 1.25 %). drift: lift off
 # at 60 %, a short push of the stick, Ctrl+5 and the press. pad: the autopilot
 # flies the route home and hovers over the pad; at PAD_FRAME the autopilot is
-# switched off (Ctrl+A), Ctrl+5 and the press.
+# switched off (Ctrl+A), Ctrl+5 and the press, and 250 s for the let-down (a
+# landing ends the run at the landing zone's box).
 landing_input() {
     if [ "$1" = drift ]; then
         printf '%s\n' "frame 5 key tap E" "frame 260 key down LCtrl" "+1 key tap 6" "+1 key up LCtrl" \
@@ -14,7 +15,8 @@ landing_input() {
     else
         printf '%s\n' "frame 10 key tap E" "frame 400 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
             "frame 700 key down LShift" "+1 key tap A" "+1 key up LShift" "frame $3 key down LCtrl" \
-            "+1 key tap A" "+1 key tap 5" "+1 key up LCtrl" "+1 key down Minus" "+$2 key up Minus" "frame 9000 quit"
+            "+1 key tap A" "+1 key tap 5" "+1 key up LCtrl" "+1 key down Minus" "+$2 key up Minus" \
+            "frame $(($3 + 5000)) quit"
     fi
 }
 
