@@ -12,7 +12,7 @@
 # "drift pad" or either; KN_SWEEP_PRESSES frames of "-" (default "1 2 3 4 5
 # 6"); KN_SWEEP_COMBOS combination numbers 0..511 (bit i = switch i below;
 # default all); KN_SWEEP_PAD_FRAME the frame the autopilot is switched off
-# over the pad (default 7000: every combination hovers there by then; the pad's
+# over the pad (default 8000: every combination hovers there by then; the pad's
 # flights are invulnerable, as the enemy gunship follows the helicopter home).
 # Prints each failed flight and a count; exits 1 when any failed.
 set -u
@@ -22,7 +22,7 @@ jobs=${KN_SWEEP_JOBS:-2}
 starts=${KN_SWEEP_STARTS:-drift pad}
 presses=${KN_SWEEP_PRESSES:-1 2 3 4 5 6}
 combos=${KN_SWEEP_COMBOS:-$(seq 0 511)}
-pad_frame=${KN_SWEEP_PAD_FRAME:-7000}
+pad_frame=${KN_SWEEP_PAD_FRAME:-8000}
 switches=(RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects
           WeightEffects Wind Turbulence)
 
