@@ -110,7 +110,10 @@ void Append(AppearanceSlot* slot, ChildNode* node) {
 
 void FreeNode(ChildNode* node) {
     RendPub_DestroyObject(node->renderObject);
-    FreeNamed(node, node->name);
+    // The allocation log names the block after it is gone: keep the name apart.
+    char label[9];
+    CopyName(label, node->name);
+    FreeNamed(node, label);
 }
 
 void ReleaseSlot(AppearanceSlot* slot) {
