@@ -177,8 +177,8 @@ void plyrmcon_AutopilotStep(PlayerMovement* s) {
     // With the realistic collective the rotor's thrust is shared between
     // speed and climb: at full collective and still below its height (ground
     // rising ahead faster than it can climb at this speed) the autopilot
-    // trades speed for climb, a knot off its target for every foot it is
-    // short, down to half the target, as a pilot would. At its height, or
+    // trades speed for climb, two knots off its target for every foot it
+    // is short, down to half the target, as a pilot would. At its height, or
     // with collective to spare, the cruise speed comes back.
     const Fixed spare = !Settings.TranslationalLift ? kOne / 10 : 0;
     if (realistic && holdsSpeed && !near && shortFeet > 0 && A + speedCollective + spare >= kOne) {
