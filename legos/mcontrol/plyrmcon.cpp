@@ -178,15 +178,16 @@ void Centre(Fixed* input, Fixed previous, Angle maximum, Angle step) {
 // wind's push (metres a second in the missions' winds). So the hold meets the
 // wind's push on the airframe with the cyclic that cancels it, learns what
 // that leaves, and once the helicopter has come to a stop (engaged at speed,
-// the hold first brakes; the autopilot's hover at the route's end too) takes
-// that spot and asks for a ground speed back towards it whenever it is off
-// it, at most kHoldReturn. (du, dv) become the body ground speeds less the
-// speeds asked for.
-constexpr float kHoldStopped = 0.5f;     // m/s over the ground: the spot is taken
-constexpr float kHoldReturnTime = 4.0f;  // seconds to close a small offset
-constexpr float kHoldReturn = 4.0f;      // m/s, the fastest way back
-constexpr float kHoldLearnRate = 0.5f;   // cyclic per second per model unit of speed error
-constexpr float kHoldLearnLimit = 1.0f;  // the whole cyclic travel
+// the hold first brakes) takes that spot and asks for a ground speed back
+// towards it whenever it is off it, at most kHoldReturn. The autopilot's
+// hover at the route's end keeps the last waypoint instead. (du, dv) become
+// the body ground speeds less the speeds asked for.
+constexpr float kHoldStopped = 0.5f;       // m/s over the ground: the spot is taken
+constexpr float kHoldReturnTime = 4.0f;    // seconds to close a small offset
+constexpr float kHoldReturn = 4.0f;        // m/s, the fastest way back
+constexpr float kAutopilotReturn = 10.0f;  // m/s: the autopilot reaches its ring at 20 knots
+constexpr float kHoldLearnRate = 0.5f;     // cyclic per second per model unit of speed error
+constexpr float kHoldLearnLimit = 1.0f;    // the whole cyclic travel
 
 void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* dv) {
     const float scale = Fl(A.Fix(AERO_SPEED_SCALE));  // world units per second of one model unit
@@ -195,6 +196,15 @@ void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* 
         s->holdWindLon = s->holdWindLat = 0.0f;
         s->holdStillTime = 0.0f;
         s->holdPointSet = 1;
+    }
+    const bool autopilot = s->autopilotOn && s->autopilotHover;
+    if (autopilot) {
+        // The autopilot hovers at the route's last waypoint: it keeps that
+        // spot, flying to it from its 200 m ring, not the one where it comes
+        // to a stop.
+        s->holdPointX = s->destination.x;
+        s->holdPointY = s->destination.y;
+        s->holdPointSet = 2;
     }
     if (s->holdPointSet == 1) {
         // Stopped: slow for a whole second, not just passing through zero.
@@ -212,7 +222,7 @@ void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* 
         const float* m = s->attitude;
         const float ahead = ex * m[1] + ey * m[0];
         const float right = ex * m[4] + ey * m[3];
-        const float most = kHoldReturn * 128.0f / scale;
+        const float most = (autopilot ? kAutopilotReturn : kHoldReturn) * 128.0f / scale;
         *du += Clamp(ahead / (kHoldReturnTime * scale), -most, most);
         *dv += Clamp(right / (kHoldReturnTime * scale), -most, most);
     }

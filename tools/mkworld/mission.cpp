@@ -68,10 +68,7 @@ constexpr int32_t kFlakScore = 100;
 // The landing zone: 200 m square around the pad.
 constexpr int32_t kPadX = 6000, kPadY = 5000;
 constexpr int32_t kPadHalf = 100;
-// The routes end just south of the pad: the autopilot comes to its hover
-// short of the last waypoint, so coming home from the north it stops over
-// the pad.
-constexpr int32_t kHomeY = kPadY - 120;
+// The routes end on the pad: the autopilot's hover keeps the last waypoint.
 constexpr Fixed kRearmSeconds = 60 << 16;
 constexpr Fixed kRefuelSeconds = 45 << 16;
 constexpr int32_t kServicesAtPad = 3;
@@ -436,7 +433,7 @@ MissionDesc DemoMission() {
     for (int i = 0; i < 5; ++i) m.artilleryValues[i] = artillery[i];
     m.imsnName = "STRIKE";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, 5500, 10500, "LINE"),
-              Waypoint(0, 6500, 12400, "TARGET"), Waypoint(0, kPadX, kHomeY, "HOME")};
+              Waypoint(0, 6500, 12400, "TARGET"), Waypoint(0, kPadX, kPadY, "HOME")};
     // The briefings are set in the map's markup; '@' stands for the player's unit.
     m.briefings = {
         "<H1>Operation Strike</H1>"
@@ -542,7 +539,7 @@ MissionDesc AmbushMission() {
     m.objects.push_back(jet);
     m.imsnName = "AMBUSH";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, kPadX, kPadY + 3000, "NORTH"),
-              Waypoint(0, kPadX, kHomeY, "HOME")};
+              Waypoint(0, kPadX, kPadY, "HOME")};
     m.briefings = {
         "<H1>Ambush</H1>"
         "<P><B>Unit:</B> @</P>"
@@ -592,10 +589,6 @@ constexpr int32_t kNightTanks = 3;
 constexpr int32_t kNightAttackX = 8025, kNightAttackY = 11325;
 constexpr int32_t kNightRunInX = 3500, kNightRunInY = 10950;
 constexpr int32_t kNightEgressX = 12025, kNightEgressY = 10500;
-// Home from the egress point comes in from the north-east: the last waypoint
-// lies 150 m beyond the pad along that leg, so the autopilot's hover, which
-// it comes to short of it, is over the pad.
-constexpr int32_t kNightHomeX = kPadX - 111, kNightHomeY = kPadY - 101;
 // Dusk falls: from a fading light (darkness 10 of 31) one step darker every
 // 20 s to 24, under a grey overcast (greying 8, also light turbulence).
 constexpr uint8_t kDuskDarkness = 10, kNightDarkness = 24;
@@ -637,7 +630,7 @@ MissionDesc NightMission() {
     m.imsnName = "NIGHT";
     m.imsn = {Waypoint(0, kPadX, kPadY, "PAD"), Waypoint(0, kNightRunInX, kNightRunInY, "IP"),
               Waypoint(0, kNightAttackX, kNightAttackY, "TARGET"),
-              Waypoint(0, kNightEgressX, kNightEgressY, "EGRESS"), Waypoint(0, kNightHomeX, kNightHomeY, "HOME")};
+              Waypoint(0, kNightEgressX, kNightEgressY, "EGRESS"), Waypoint(0, kPadX, kPadY, "HOME")};
     m.briefings = {
         "<H1>Operation Nightfall</H1>"
         "<P><B>Unit:</B> @</P>"

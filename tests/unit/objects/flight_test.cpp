@@ -1005,15 +1005,19 @@ TEST_F(AutopilotTest, FollowsTheRouteAndHoversAtItsEnd) {
         EXPECT_EQ(o_->atFinalWaypoint, 1);
         for (int i = 0; i < 20 * 240 && !m_->autopilotHover; ++i) AutoFly(0.05);
         EXPECT_EQ(m_->autopilotHover, 1);
-        AutoFly(30);
+        // From its 200 m ring it flies on to the last waypoint and hovers
+        // over it, in the wind too.
+        AutoFly(45);
         EXPECT_EQ(PlayerNav.current, 1) << "the last waypoint is never passed";
-        EXPECT_LT(DistanceTo(1), 25600 + 6400);
-        EXPECT_LT(Speed(), 128 * 2.0) << "not settled in the hover";
+        EXPECT_LT(DistanceTo(1), 3 * 128);
+        EXPECT_LT(Speed(), 128 * 0.5) << "not settled in the hover";
         EXPECT_EQ(m_->groundState, 0);
-        // The hover keeps the spot where it stopped, in the wind too.
-        const FixVector spot = o_->position;
-        AutoFly(30);
-        EXPECT_LT(VecDistance2D(o_->position, spot), 3 * 128) << "the hover drifted";
+        int32_t farthest = 0;
+        for (int i = 0; i < 30 * 20; ++i) {
+            AutoFly(0.05);
+            farthest = std::max(farthest, DistanceTo(1));
+        }
+        EXPECT_LT(farthest, 3 * 128) << "the hover drifted off the waypoint";
         m_->autopilotOn = 0;
     }
 }
