@@ -495,7 +495,12 @@ void AeroStep(PlayerMovement* s, WorldObject* o) {
     s->yawAeroMoment += vs * F(AERO_WEATHERVANE) * va;
     if (Settings.RealisticCollective) {
         if (ua > 0.0f) {
-            s->verticalAeroForce = V2 * F(AERO_LIFT_ALPHA) * alpha;
+            // The lift of the angle of attack comes from the air in the
+            // plane that angle lies in: a wind from the side adds nothing.
+            // (Scaled by the whole V^2, a hover with the air from the side
+            // met a force of most of the weight, up or down with the sign
+            // of a vertical speed of centimetres a second.)
+            s->verticalAeroForce = (U2 + wa * wa) * F(AERO_LIFT_ALPHA) * alpha;
         } else {
             s->verticalAeroForce = wa * wa * F(AERO_LIFT_DESCENT);
             if (wa < 0.0f) s->verticalAeroForce = -s->verticalAeroForce;

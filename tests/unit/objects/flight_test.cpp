@@ -549,7 +549,8 @@ TEST_F(FlightModesTest, WeightEffectsAsksMoreCollectiveOfALoadedHelicopter) {
 // The hover hold keeps its spot over the ground in a steady wind, at the
 // missions' wind speeds (CAMP001 4 m/s, CAMP003 8 m/s) from across, ahead
 // and behind: engaged in a still hover it stands on the spot; engaged while
-// drifting with the wind it stops within a few metres and stays there.
+// drifting with the wind it stops within a few metres and stays there. Its
+// height holds too: a wind from the side once sank it 9 m in a 30 s hold.
 TEST_F(FlightModesTest, HoverHoldKeepsItsSpotInASteadyWind) {
     struct Case {
         const char* name;
@@ -573,7 +574,17 @@ TEST_F(FlightModesTest, HoverHoldKeepsItsSpotInASteadyWind) {
                 m_->holdAltitude = AboveGround() / 39;
                 m_->hoverHold = 1;
                 const FixVector spot = o_->position;
-                Fly(40);
+                const int32_t held = AboveGround();
+                int32_t low = held, high = held;
+                for (int i = 0; i < 40 * 20; ++i) {
+                    Frame();
+                    low = std::min(low, AboveGround());
+                    high = std::max(high, AboveGround());
+                }
+                // A crosswind lends the rotor no lift: the height stays, at
+                // most a few metres off while the hold leans into the wind.
+                EXPECT_GT(low, held - 3 * 128) << "sank in the hold";
+                EXPECT_LT(high, held + 6 * 128) << "rose in the hold";
                 EXPECT_EQ(m_->hoverHold, 1);
                 EXPECT_LT(VecDistance2D(o_->position, spot), 3 * 128) << "engaged still";
                 EXPECT_LT(Speed(), 0.3 * 128) << "engaged still";
