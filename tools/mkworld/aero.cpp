@@ -102,9 +102,15 @@ constexpr float kStoresRack = 0.01f;        // each Hellfire launcher
 constexpr float kStoresMissile = 0.002f;    // each Hellfire
 constexpr float kStoresRocketPod = 0.015f;  // each rocket pod
 constexpr float kStoresStinger = 0.001f;    // each Stinger
-// Translational lift over forward air speed (model units, step 0.1): peaks
-// near 20 knots as the rotor leaves its own downwash.
-constexpr float kLiftTable[] = {0.0f, 0.06f, 0.12f, 0.15f, 0.14f, 0.12f, 0.10f, 0.09f, 0.08f, 0.08f, 0.08f};
+// Translational lift over forward air speed (model units, step 0.05, 4 m/s):
+// next to nothing in the first few metres a second, where the rotor still
+// sits in its own downwash (a hover in CAMP001's 4 m/s wind gains under 1 %
+// of its weight, so half collective less the least press of "-" still lets
+// it down), then it grows quickly through 15-25 knots, peaks near 45 knots
+// and falls back to a steady share at the cruise.
+constexpr float kLiftTable[] = {0.0f,  0.005f, 0.04f, 0.09f,  0.12f, 0.135f, 0.15f, 0.145f, 0.14f, 0.13f, 0.12f,
+                                0.11f, 0.10f,  0.095f, 0.09f, 0.085f, 0.08f, 0.08f,  0.08f,  0.08f, 0.08f, 0.08f};
+constexpr float kLiftStep = 0.05f;
 // Rotor inflow over forward air speed (model units, step 0.1): in a
 // descent faster than this the rotor speeds up on its own (autorotation).
 constexpr float kInflowTable[] = {0.06f, 0.05f, 0.035f, 0.025f, 0.02f, 0.02f, 0.02f, 0.02f, 0.02f, 0.02f, 0.02f};
@@ -195,7 +201,7 @@ AeroTable DemoAeroTable() {
     constexpr int kLiftCount = sizeof kLiftTable / sizeof kLiftTable[0];
     constexpr int kInflowCount = sizeof kInflowTable / sizeof kInflowTable[0];
     static_assert(kLiftCount <= kAeroTableMaxValues && kInflowCount <= kAeroTableMaxValues);
-    t.SetTable(AERO_LIFT_TABLE, 0.0f, kTableStep, kLiftTable, kLiftCount);
+    t.SetTable(AERO_LIFT_TABLE, 0.0f, kLiftStep, kLiftTable, kLiftCount);
     t.SetTable(AERO_INFLOW_TABLE, 0.0f, kTableStep, kInflowTable, kInflowCount);
     t.SetFloat(AERO_HOLD_HEIGHT_GAIN, kHoldHeightGain);
     t.SetFloat(AERO_HOLD_CLIMB_GAIN, kHoldClimbGain);
