@@ -4,8 +4,8 @@
 # sample of them in CI) for all 512 combinations of the nine switches, with
 # "-" held 1 to 6 frames (50 to 300 ms), after a drift and from the
 # autopilot's hover over CAMP001's pad. Each flight must end down, never
-# crashed and never left hovering. Slow (about two hours of one core): run it
-# on demand, not in CI.
+# crashed and never left hovering, and from the hover on the pad's landing
+# zone. Slow (about two hours of one core): run it on demand, not in CI.
 #
 # Usage: bash scripts/landing_sweep.sh [BIN-DIR]   (default build/bin)
 # Environment: KN_SWEEP_JOBS flights at once (default 2); KN_SWEEP_STARTS
@@ -60,6 +60,7 @@ worker() {
             bad="no trace: $(tail -2 "$tree/out")"
         else
             bad=$(landing_judge "$tree/trace" "$n" "$after")
+            [ -n "$bad" ] || [ "$start" = drift ] || bad=$(landing_on_pad "$tree/trace" "$after")
         fi
         name="$start, \"-\" held $n frames, combination $mask (${on# }): "
         if [ -n "$bad" ]; then echo "FAIL: $name$bad"; else echo "ok: $name"; fi

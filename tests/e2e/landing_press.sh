@@ -9,8 +9,10 @@
 # WeightEffects with the full load and RealisticCollective with FullDynamics
 # and Turbulence (which sink fastest). From the autopilot's hover over
 # CAMP001's pad at the route's end, the shortest press with GroundEffect and
-# the longest with every switch on. Each flight ends down on the pad: never
-# crashed and never left hovering.
+# TranslationalLift, and with RealisticCollective, FullDynamics,
+# TranslationalLift and Wind (where the wind's lift once held the rotor up),
+# and the longest with every switch on. Each flight ends down: never crashed
+# and never left hovering, and from the hover on the pad's landing zone.
 # Usage: landing_press.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" press
@@ -57,11 +59,12 @@ for n in 1 2 3 4 5 6; do
 done
 
 # ---------------------------------------------------------------- from the autopilot's hover over the pad
-# The route ends at home, where the autopilot hovers 100 ft over the pad
-# (from about 330 s, 350 s with every switch on); autopilot off at once, as
-# the enemy gunship follows the helicopter home, Ctrl+5, "-".
-for case in "1|6620|GroundEffect TranslationalLift" \
-            "6|7000|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
+# The route ends on the pad, where the autopilot hovers 100 ft up (from
+# about 345 s, 370 s with RealisticCollective and Wind); autopilot off at
+# once, as the enemy gunship follows the helicopter home, Ctrl+5, "-".
+for case in "1|7000|GroundEffect TranslationalLift" \
+            "1|7500|RealisticCollective FullDynamics TranslationalLift Wind" \
+            "6|7500|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
     n=${case%%|*}
     rest=${case#*|}
     at=${rest%%|*}
@@ -71,6 +74,7 @@ for case in "1|6620|GroundEffect TranslationalLift" \
     # it down in the descent some runs; the landing is what is judged here.
     fly "$name" "$combo Invulnerability" "$(landing_input pad "$n" "$at")"
     bad=$(judge "$name" "$n" $((at - 100)))
+    [ -n "$bad" ] || bad=$(landing_on_pad "$work/$name.trace" $((at - 100)))
     [ -z "$bad" ] || fail "the README's landing from the autopilot's hover over the pad, \"-\" held $n frames ($combo): $bad"
 done
 

@@ -83,9 +83,18 @@ done
 # view comes up; every 4 s Tab steps the sight to the next target it sees and
 # a Hellfire goes at it, from when the targets come into sight over the ridge
 # (about 2.5 km out); then back to the cockpit view. The route ends at home,
-# where the autopilot hovers (from about 330 s); autopilot off, collective
-# 47 % lets the helicopter down onto the pad, where the player's program asks
-# whether to end the mission (Alt+E's question), and Y ends it.
+# the pad, where the autopilot comes to its hover (about 340 s) and the enemy
+# gunship follows: autopilot off, collective 40 % (Ctrl+4) brings the
+# helicopter down onto the pad in about 6 s, before the gunship's guns find
+# it, and the player's program asks whether to end the mission (Alt+E's
+# question); Y ends it.
+# home_landing FRAME: that let-down, from FRAME.
+home_landing() {
+    echo "frame $1 key down LCtrl"
+    echo "+1 key tap A"
+    echo "+1 key tap 4"
+    echo "+1 key up LCtrl"
+}
 victory="$work/victory.kin"
 {
     echo "frame 10 key tap E"
@@ -99,13 +108,7 @@ victory="$work/victory.kin"
     echo "frame 2300 key tap F3"
     for f in $(seq 2380 80 3800); do echo "frame $f key tap Tab"; echo "+2 key tap Enter"; done
     echo "frame 3900 key tap F1"
-    echo "frame 6700 key down LCtrl"
-    echo "+1 key tap A"
-    echo "+1 key tap 5"
-    echo "+1 key up LCtrl"
-    echo "+1 key down LShift"
-    for i in $(seq 12); do echo "+1 key tap Minus"; done
-    echo "+1 key up LShift"
+    home_landing 6800
     echo "wait key tap Y"     # the end offered on the pad
     echo "frame 14000 quit"   # only if the mission did not end
 } > "$victory"
@@ -436,7 +439,7 @@ night="$work/night.kin"
     echo "frame 6300 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
-    sed -n '/frame 6700 key down LCtrl/,/key up LShift/p' "$victory" | sed '1s/frame 6700/frame 11400/'
+    home_landing 11400
     echo "wait key tap Y"
     echo "frame 17000 quit"
 } > "$night"

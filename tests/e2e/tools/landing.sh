@@ -35,3 +35,15 @@ landing_judge() {
               if (!start) print "the collective never read " want
               else if (!down) print "never down (z " $5 ", climb " $10 ", collective " $11 ")" }' "$1"
 }
+
+# landing_on_pad TRACE AFTER: prints how far off the landing zone (the 200 m
+# square round the pad, where the flight starts) the first touchdown past
+# AFTER is, nothing when it is inside (trace fields 3 x, 4 y, 13 ground).
+landing_on_pad() {
+    awk -v after="$2" '
+        NR == 1 { x0 = $3; y0 = $4 }
+        $1 > after && $13 == 1 { dx = ($3 - x0) / 128; dy = ($4 - y0) / 128
+            if (dx > 100 || dx < -100 || dy > 100 || dy < -100)
+                printf "down off the landing zone, %.0f m east and %.0f m north of the pad\n", dx, dy
+            exit }' "$1"
+}

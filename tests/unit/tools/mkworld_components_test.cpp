@@ -561,7 +561,7 @@ TEST(AeroTableRead, RefusesWhatTheModelCannotUse) {
     // A NaN past a table's count, in the words the model never reads, is no fault.
     {
         AeroTable t{};
-        EXPECT_TRUE(AeroTableRead(with(AERO_LIFT_TABLE + kAeroTableWords - 1, floatBits(std::nanf(""))), &t, nullptr));
+        EXPECT_TRUE(AeroTableRead(with(AERO_INFLOW_TABLE + kAeroTableWords - 1, floatBits(std::nanf(""))), &t, nullptr));
     }
     AeroTable t{};
     EXPECT_TRUE(AeroTableRead(good, &t, nullptr));
