@@ -308,7 +308,8 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
         s->lonTrim = s->latTrim = 0.0f;
     } else if (!s->autopilotOn || VecDistance2D(o->position, FixVector{s->holdPointX, s->holdPointY, 0}) > 2 * 25600) {
         // The autopilot's hover comes and goes at its 200 m ring round the
-        // last waypoint; its spot stays while the helicopter is near it.
+        // last waypoint; what the hold has learned of the wind stays while
+        // the helicopter is near it.
         s->holdPointSet = 0;
     }
     const float ua = s->airVelocity[0];

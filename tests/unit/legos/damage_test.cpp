@@ -363,6 +363,14 @@ protected:
         ASSERT_TRUE(LegoDataFileImage(entries, &image, &error)) << error;
         dir_.write("iff/" + name + ".iff", image);
     }
+    // damg.iff with the one entry TDMG (radius 700, half extents 300 500
+    // 200, origin 150, 60 hit points, damage 40, class 2/1), opened.
+    void WriteTdmgAndInit() {
+        LegoFileEntry e{"TDMG", {}};
+        e.fields.Long(700).Long(300).Long(500).Long(200).Long(150).Long(60).Long(40).Byte(2).Byte(1);
+        Write("damg", {e});
+        damg_Init();
+    }
     // A mission record holding just the key string.
     IffChunk Record(const std::string& key) {
         IffData d;
@@ -377,10 +385,7 @@ protected:
 };
 
 TEST_F(ComponentFiles, DamageEntryFillsTheSlot) {
-    LegoFileEntry e{"TDMG", {}};
-    e.fields.Long(700).Long(300).Long(500).Long(200).Long(150).Long(60).Long(40).Byte(2).Byte(1);
-    Write("damg", {e});
-    damg_Init();
+    WriteTdmgAndInit();
     WorldObject owner{};
     IffChunk c = Record("TDMGXX");
     DamageSlot* d = damg_Create(&c, 3, "MGOB", nullptr, &owner);
@@ -418,10 +423,7 @@ TEST_F(ComponentFiles, RadioKeysLineUpAndThePlayersMustExist) {
 // mission (what is damaged) on the screen, and the log says which file lacks
 // the entry. A key the program names itself still blames the data file.
 TEST_F(ComponentFiles, AMissingEntryAMissionNamesBlamesTheMission) {
-    LegoFileEntry e{"TDMG", {}};
-    e.fields.Long(700).Long(300).Long(500).Long(200).Long(150).Long(60).Long(40).Byte(2).Byte(1);
-    Write("damg", {e});
-    damg_Init();
+    WriteTdmgAndInit();
     WorldObject owner{};
     IffChunk c = Record("QDMG");
     EXPECT_FATAL(damg_Create(&c, 3, "MGOB", nullptr, &owner), 101, " - mission\\.iff\\.\n");
