@@ -42,6 +42,7 @@ else
 fi
 
 status=0
+rm -f "$top/build/Testing/Temporary/LastTestsFailed.log" "$sandir/Testing/Temporary/LastTestsFailed.log"
 step "tests (normal build)"
 (cd "$top/build" && ctest --output-on-failure -j "$jobs") || status=1
 took
@@ -54,6 +55,17 @@ if [ $have_clang -eq 1 ]; then
   step "fuzz targets, ${KN_FUZZ_SECONDS:-3} s each"
   KN_FUZZ_JOBS=${KN_FUZZ_JOBS:-$jobs} bash "$top/scripts/fuzz.sh" "${KN_FUZZ_SECONDS:-3}" || status=1
   took
+fi
+# A failure early on scrolls far up behind the later stages: say again, last,
+# which tests failed in each build.
+if [ $status -ne 0 ]; then
+  for dir in "$top/build" "$sandir"; do
+    failed="$dir/Testing/Temporary/LastTestsFailed.log"
+    if [ -s "$failed" ]; then
+      echo "== failed in $(basename "$dir"):"
+      sed 's/^/   /' "$failed"
+    fi
+  done
 fi
 echo "== all done in $((SECONDS - started)) s, status $status"
 exit $status
