@@ -93,8 +93,14 @@ TEST(ProfileRead, KeptCopyFollowsTheFile) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 1);
     EXPECT_EQ(reads(), first + 1) << "read once, then taken from the kept copy";
     dir.write("kept.ini", "[A]\nK=2\n");
+    // Stamped an hour ahead, the rewrite stays unsettled however long this
+    // test waits for a core on a loaded machine; stamped back, it settles.
+    const std::filesystem::path keptPath = std::filesystem::path(dir.path()) / "kept.ini";
+    const auto stamped = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(keptPath, stamped + std::chrono::hours(1));
     EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 2);
     EXPECT_EQ(reads(), first + 2);
+    std::filesystem::last_write_time(keptPath, stamped - std::chrono::hours(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "KEPT.INI"), 2);
     EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "kept.ini"), 2);
