@@ -3,7 +3,7 @@
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
-//   ch cp cr tx ty tz shown apart agl step weight
+//   ch cp cr tx ty tz shown apart agl step weight said picture
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -42,6 +42,11 @@
 //   weight      the player's gross weight (its type's reference weight with
 //               the fuel and the stores aboard; tonnes in the demo data),
 //               four decimals
+//   said        tutor: the text the lesson shows: 0 none, 1 the step's
+//               instruction, 2 its completion, 3 its first reminder, 4 a
+//               further reminder, 5 the closing words; -1 in flight
+//   picture     tutor: 1 while a full-screen picture is shown, else 0; -1
+//               in flight
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -151,7 +156,7 @@ void TraceFrame() {
     char line[520];
     std::snprintf(line, sizeof line,
                   "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
-                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f",
+                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
@@ -161,6 +166,7 @@ void TraceFrame() {
                   Degrees(View.angles.heading, false), Degrees(View.angles.pitch, true), Degrees(View.angles.roll, true),
                   aim.x, aim.y, aim.z, static_cast<unsigned long long>(host::video::FramesShown()),
                   WingmanApart(slot ? &o : nullptr), m ? m->heightAboveGround : 0,
-                  kTutorBuild ? TutorialStatus.stepIndex : -1, m ? m->grossWeight / 65536.0 : 0.0);
+                  kTutorBuild ? TutorialStatus.stepIndex : -1, m ? m->grossWeight / 65536.0 : 0.0,
+                  kTutorBuild ? TutorialSaid() : -1, kTutorBuild ? (TutorialPictureShown() ? 1 : 0) : -1);
     host::TraceWrite(line);
 }

@@ -27,6 +27,7 @@
 #include "input/keyboard.h"
 #include "input/keytable.h"
 #include "legos/cockpit/plyrcpit.h"
+#include "legos/damage/damg.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "legos/wcontrol/heliwcon.h"
@@ -60,11 +61,16 @@ constexpr const char* kStepNames[kTutorialStepTypes] = {
     "TUT_POSITION",    "TUT_POSITION_BOUNDS", "TUT_VELOCITY",  "TUT_VELOCITY_BOUNDS", "TUT_TUNNEL",
     "TUT_TUNNEL_BOUNDS", "TUT_FOR",       "TUT_TARGET",        "TUT_KILL",           "TUT_RWR_DETECT",
     "TUT_RWR_LAUNCH",  "TUT_HIT",         "TUT_INPUT_DISABLE", "TUT_INPUT_ENABLE",   "TUT_INPUT_FORCE",
-    "TUT_WAIT_ESC",    "TUT_MFD_SELECT",  "TUT_NOE",           "TUT_NOT_PAINTED",    "TUT_WAYPOINT_DIR"};
+    "TUT_WAIT_ESC",    "TUT_MFD_SELECT",  "TUT_NOE",           "TUT_NOT_PAINTED",    "TUT_WAYPOINT_DIR",
+    "TUT_AREA"};
 
 constexpr int32_t kSpeechLifetime = 30;
 constexpr int32_t kRegionHorizontal = 64000, kRegionVertical = 640;
 constexpr int32_t kVelocityHorizontal = 330, kVelocityVertical = 660;
+// A velocity target of 0 on an axis asks the student to be still along it:
+// within half a metre per second, not the 2.6 m/s (5.2 m/s up and down) a
+// speed is judged to.
+constexpr int32_t kVelocityStill = 64;
 constexpr Fixed kHoldXY = 8 << 16, kHoldZ = 2 << 16;
 constexpr Fixed kEndShowTime = 5 << 16;
 constexpr uint16_t kSkipKey = 0x3846;   // Alt + Scroll Lock
@@ -192,7 +198,9 @@ void BoundsNag(TutorialStep& step, int32_t dx, int32_t dy, int32_t dz, int32_t h
     }
 }
 
-// Inside the region for the hold time: met.
+// Inside the region for the hold time, and never less than two seconds: a
+// hold time of 0 (no step has set one yet) would take a moment passing
+// through for being there.
 bool Hold(bool inside, Fixed frameTime) {
     TutorialState& s = TutorialStatus;
     if (!inside) {
@@ -200,7 +208,7 @@ bool Hold(bool inside, Fixed frameTime) {
         return false;
     }
     s.holdTimer += frameTime;
-    if (s.holdTimer < s.holdTime) return false;
+    if (s.holdTimer < (s.holdTime > kHoldZ ? s.holdTime : kHoldZ)) return false;
     s.holdTimer = 0;
     return true;
 }
@@ -214,7 +222,11 @@ bool PositionRegion(const TutorialStep& step, const TutorialWorldView& w, Fixed 
     d[0] = tx - w.position.x;
     d[1] = ty - w.position.y;
     d[2] = tz - h;
-    const bool inside = Abs(d[0]) < kRegionHorizontal && Abs(d[1]) < kRegionHorizontal && Abs(d[2]) < kRegionVertical;
+    // A height of 0 above the ground asks for a landing: only the gear on
+    // the ground meets it, not a hover a few metres up.
+    const bool height = step.z == 0 ? w.onGround : Abs(d[2]) < kRegionVertical;
+    if (step.z == 0 && !w.onGround && d[2] >= -kRegionVertical) d[2] = -kRegionVertical - 1;
+    const bool inside = Abs(d[0]) < kRegionHorizontal && Abs(d[1]) < kRegionHorizontal && height;
     return Hold(inside, frameTime);
 }
 
@@ -227,8 +239,24 @@ bool VelocityRegion(const TutorialStep& step, const TutorialWorldView& w, Fixed 
     d[0] = tx - vx;
     d[1] = ty - vy;
     d[2] = tz - vz;
-    const bool inside = Abs(d[0]) < kVelocityHorizontal && Abs(d[1]) < kVelocityHorizontal && Abs(d[2]) < kVelocityVertical;
+    const auto within = [](int32_t target, int32_t difference, int32_t limit) {
+        return Abs(difference) < (target == 0 ? kVelocityStill : limit);
+    };
+    const bool inside = within(step.x, d[0], kVelocityHorizontal) && within(step.y, d[1], kVelocityHorizontal) &&
+                        within(step.z, d[2], kVelocityVertical);
     return Hold(inside, frameTime);
+}
+
+// The group's units were destroyed, every one (a group that has lost none
+// may be one whose units are still to come).
+bool GroupGone(const TutorialWorldView& w, int32_t group) { return w.standing[group] == 0 && w.groupKills[group] > 0; }
+
+// Within the radius of the centre, on the map, for two seconds.
+bool AreaHeld(const TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialStatus.holdTime = kHoldZ;
+    const int64_t dx = static_cast<int64_t>(step.x) - w.position.x, dy = static_cast<int64_t>(step.y) - w.position.y;
+    const int64_t r = step.z < 0 ? 0 : step.z;
+    return Hold(w.player && dx * dx + dy * dy <= r * r, frameTime);
 }
 
 // Within five degrees for two seconds.
@@ -248,6 +276,14 @@ bool CommandStateOn(int32_t command, const TutorialWorldView& w) {
     case 151: return w.player && !w.autopilotOn;
     default: return false;
     }
+}
+
+// The command's key was pressed at most kTutorialEarlyKey before the step
+// began (or since).
+bool PressedJustBefore(int32_t command) {
+    const TutorialState& s = TutorialStatus;
+    if (command < 0 || command >= kTutorialCommandSlots || s.pressedAt[command] == 0) return false;
+    return s.clock - (s.pressedAt[command] - 1) <= s.stepTimer + kTutorialEarlyKey;
 }
 
 // ---------------------------------------------------------------- pictures
@@ -338,7 +374,11 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         if (s.stepTimer >= (step.x & 0xFFFF) << 16) Complete(true);
         break;
     case TUT_INPUT:
-        if (step.y == 1 || (step.z == kTutorialInputState && CommandStateOn(step.x, w))) CompleteWithMessage(step);
+        if (step.y == 1 || PressedJustBefore(step.x) || (step.z == kTutorialInputState && CommandStateOn(step.x, w))) {
+            CompleteWithMessage(step);
+            // One press does one step.
+            if (step.x >= 0 && step.x < kTutorialCommandSlots) s.pressedAt[step.x] = 0;
+        }
         else CommonNag(step);
         break;
     case TUT_POSITION:
@@ -365,15 +405,29 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         break;
     case TUT_TARGET:
         if (w.targetGroup != -1 && w.targetGroup == step.x) CompleteWithMessage(step);
+        // Nothing of the group is left to pick (a burst fired early took
+        // it): the step has nothing to wait for and the lesson goes on.
+        else if (step.x >= 0 && step.x < 32 && GroupGone(w, step.x)) Complete(false);
         else CommonNag(step);
         break;
     case TUT_KILL: {
         const int32_t group = step.x >= 0 && step.x < 32 ? step.x : 0;
-        const int32_t kills = w.groupKills[group] & 0xFF;
-        if (s.killStart == -1) s.killStart = kills;
-        if (((kills - s.killStart) & 0xFF) >= step.y) {
+        bool met;
+        if (step.z == kTutorialKillGun) {
+            met = w.gunKills[group] >= step.y;
+        } else {
+            const int32_t kills = w.groupKills[group] & 0xFF;
+            if (s.killStart == -1) s.killStart = kills;
+            met = ((kills - s.killStart) & 0xFF) >= step.y;
+        }
+        if (met) {
             CompleteWithMessage(step);
             s.killStart = -1;
+        } else if (GroupGone(w, group)) {
+            // Nothing is left to destroy: the step can never be met, and the
+            // lesson ends there, not completed.
+            s.killStart = -1;
+            MissionEndFlag = 1;
         } else {
             CommonNag(step);
         }
@@ -434,6 +488,10 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         else CommonNag(step);
         break;
     }
+    case TUT_AREA:
+        if (AreaHeld(step, w, frameTime)) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
     default:
         // An unknown step waits for nothing.
         Complete(false);
@@ -498,10 +556,13 @@ void EndPhase(Fixed frameTime) {
         TutorialSpeak(Tutorial.endName);
         TutorialShowText(Tutorial.endText);
         s.started = 1;
+        // Every step is done: the lesson is completed, whatever ends the
+        // mission while the closing words are up (a landing's "end
+        // mission" among them).
+        gControlBlock.counters.K[kLessonDoneGroup] = 1;
     }
     if (s.shownText && s.textTimer >= kEndShowTime) {
         s.shownText = nullptr;
-        gControlBlock.counters.K[kLessonDoneGroup] = 1;
         MissionEndFlag = 1;
     }
 }
@@ -587,6 +648,8 @@ void TutorialReset() {
     s.holdTimer = 0;
     s.killStart = -1;
     s.inputFlag = 1;
+    s.clock = 0;
+    for (Fixed& t : s.pressedAt) t = 0;
     for (int g = 0; g < 4; ++g)
         gControlBlock.counters.K[g] = gControlBlock.counters.S[g] = gControlBlock.counters.M[g] = 0;
 }
@@ -657,7 +720,15 @@ void SpeakKeyName(uint16_t key) {
 TutorialWorldView TutorialLook() {
     TutorialWorldView w{};
     w.targetGroup = -1;
-    for (int g = 0; g < 32; ++g) w.groupKills[g] = gControlBlock.counters.K[g];
+    for (int g = 0; g < 32; ++g) {
+        w.groupKills[g] = gControlBlock.counters.K[g];
+        w.gunKills[g] = PlayerGunKills[g];
+    }
+    for (const WorldObject& u : ObjectList) {
+        const int32_t g = u.group & 0xFF;
+        const bool going = u.deletionTime != kNoTime && u.deletionTime <= GameTime;
+        if (u.kind != 0 && !going && g < 32) ++w.standing[g];
+    }
     const WorldObject* o = &ObjectList[0];
     const PlayerSlot* p = PlayerSlotOf(o);
     if (InStep() && Current().type == TUT_NOT_PAINTED) {
@@ -690,6 +761,7 @@ TutorialWorldView TutorialLook() {
     if (p->movement) {
         w.hoverHold = p->movement->hoverHold != 0;
         w.autopilotOn = p->movement->autopilotOn != 0;
+        w.onGround = p->movement->groundState == 1;
     }
     return w;
 }
@@ -704,6 +776,7 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
     }
     s.textTimer += frameTime;
     s.stepTimer += frameTime;
+    s.clock += frameTime;
     if (s.started) MessageDoneRule();
     else StartStep(Current());
 
@@ -770,21 +843,26 @@ void DrawTutorialOverlay() {
 }
 
 void TutorialCommandDispatched(int32_t command) {
+    if (command >= 0 && command < kTutorialCommandSlots) TutorialStatus.pressedAt[command] = TutorialStatus.clock + 1;
     if (InStep() && Current().type == TUT_INPUT && Current().x == command) Current().y = 1;
 }
 
 void TutorialStickTest(const JoystickState& js) {
     if (!InStep() || Current().type != TUT_INPUT) return;
+    // Only a stick that is there, and an axis it has, is the student's
+    // action: the state of one that is not reads as rest or as nothing.
+    const bool stick = JoyConfig.kind >= 1;
+    const bool throttle = stick && JoyConfig.throttleAxis == 1, rudder = stick && JoyConfig.rudderAxis == 1;
     bool passed = false;
     switch (Current().x) {
-    case 0: passed = js.y > 20; break;
-    case 1: passed = js.y < -20; break;
-    case 2: passed = js.x < -20; break;
-    case 3: passed = js.x > 20; break;
-    case 4: passed = js.throttle > 100; break;
-    case 6: passed = js.throttle < 20; break;
-    case 19: passed = js.rudder < -20; break;
-    case 20: passed = js.rudder > 20; break;
+    case 0: passed = stick && js.y > 20; break;
+    case 1: passed = stick && js.y < -20; break;
+    case 2: passed = stick && js.x < -20; break;
+    case 3: passed = stick && js.x > 20; break;
+    case 4: passed = throttle && js.throttle > 100; break;
+    case 6: passed = throttle && js.throttle < 20; break;
+    case 19: passed = rudder && js.rudder < -20; break;
+    case 20: passed = rudder && js.rudder > 20; break;
     default: break;
     }
     if (passed) Current().y = 1;
@@ -793,6 +871,18 @@ void TutorialStickTest(const JoystickState& js) {
 int32_t TutorialInputOn() { return TutorialStatus.inputFlag; }
 
 bool TutorialPictureShown() { return TutorialStatus.picture != nullptr; }
+
+int32_t TutorialSaid() {
+    const TutorialState& s = TutorialStatus;
+    if (!s.shownText || !s.shownText[0]) return 0;
+    if (!InStep()) return s.shownText == Tutorial.endText ? 5 : 0;
+    const TutorialStep& st = Current();
+    if (s.shownText == st.messageText) return 1;
+    if (s.shownText == st.completionText) return 2;
+    if (s.shownText == st.nag1Text) return 3;
+    if (s.shownText == st.nag2Text) return 4;
+    return 0;
+}
 
 bool TutorialPicturePalette(uint8_t* palette) {
     if (!TutorialStatus.picture) return false;

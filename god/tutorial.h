@@ -46,8 +46,21 @@ enum TutorialStepType : uint8_t {
     TUT_NOE = 22,
     TUT_NOT_PAINTED = 23,
     TUT_WAYPOINT_DIR = 24,
-    kTutorialStepTypes = 25
+    TUT_AREA = 25,
+    kTutorialStepTypes = 26
 };
+
+// TUT_AREA: x, y the centre (world units), z the radius (world units); met
+// when the player has stayed within the radius of the centre, on the map,
+// for two seconds. A waypoint counts as reached within the radius the
+// navigation takes for reached.
+constexpr int32_t kTutorialWaypointReached = 25600;
+
+// TUT_KILL's z: 0 counts any kill of the group since the step began;
+// kTutorialKillGun counts only the kills the player's gun made in the group
+// since the lesson began, so a burst fired a moment before the step asks for
+// it still counts.
+constexpr int32_t kTutorialKillGun = 1;
 
 // TUT_INPUT's z: 0 waits for the command's key alone; kTutorialInputState
 // also takes the state the command switches on (the engines running, the
@@ -55,6 +68,11 @@ enum TutorialStepType : uint8_t {
 // met, so a student who pressed the key a moment before the step asked for
 // it is not asked again, where a second press would switch it off.
 constexpr int32_t kTutorialInputState = 1;
+
+// A key step also counts its command's key pressed this long before the step
+// began: a student a moment ahead of the words is not asked again.
+constexpr Fixed kTutorialEarlyKey = 1 << 16;
+constexpr int32_t kTutorialCommandSlots = 256;
 
 // The step's name on the debug screen; "?" for an unknown type.
 const char* TutorialStepName(int32_t type);
@@ -104,6 +122,11 @@ struct TutorialState {
     int32_t firstPicture;
     uint8_t pictureStoredPalette[768];
     uint8_t worldPalette[768];   // the palette before the first picture
+    // The lesson's own clock and, per command, when it was last dispatched
+    // on that clock plus one unit (0: never): a key step counts a press made
+    // a moment before it began.
+    Fixed clock;
+    Fixed pressedAt[kTutorialCommandSlots];
 };
 
 extern TutorialScript Tutorial;
@@ -128,6 +151,9 @@ struct TutorialWorldView {
     bool hoverHold;
     bool autopilotOn;
     bool masterArm;
+    bool onGround;               // the player's gear on the ground
+    int32_t gunKills[32];        // kills of the player's gun per group
+    int32_t standing[32];        // units of each group not destroyed
 };
 
 // Reads a TUTR chunk from the cursor into the script.
@@ -167,5 +193,8 @@ void TutorialStickTest(const JoystickState& stick);
 int32_t TutorialInputOn();
 // A full-screen picture is shown (no world is drawn).
 bool TutorialPictureShown();
+// Which text the lesson shows: 0 none, 1 the step's instruction, 2 its
+// completion, 3 its first reminder, 4 a further reminder, 5 the closing words.
+int32_t TutorialSaid();
 // RestorePalette's hook: the shown picture's palette; false without one.
 bool TutorialPicturePalette(uint8_t* palette);

@@ -119,6 +119,8 @@ int32_t ResolvePendingHit(DamageSlot* d, WorldObject* owner) {
             damg_CountKill(owner, 0);
         } else {
             damg_CountKill(owner, PlayersSide(burst->shooter) ? 1 : 0);
+            const int32_t group = owner->group & 0xFF;
+            if (burst->shooter && burst->shooter->kind == KIND_PLAYER && group < kGroupCount) PlayerGunKills[group] += 1;
             d->killer = burst->shooter;
             DetectionNotesKill(burst->shooter, owner);
         }
@@ -186,7 +188,12 @@ void ResolveHitBy(DamageSlot* d, WorldObject* owner, int32_t pendingAmount) {
 
 }  // namespace
 
-void damg_Init() { LegoClearPool(aDamage); }
+int32_t PlayerGunKills[32];
+
+void damg_Init() {
+    LegoClearPool(aDamage);
+    for (int32_t& k : PlayerGunKills) k = 0;
+}
 
 DamageSlot* damg_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,
                         WorldObject* owner) {

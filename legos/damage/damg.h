@@ -104,6 +104,10 @@ int32_t damg_ArmourClass(const WorldObject* o);
 // value (scaled by the settings) to the mission score and, for an enemy, to
 // the enemy kills of its unit class.
 void damg_CountKill(const WorldObject* victim, int32_t scored);
+// The kills the player's gun (its bursts, not its missiles or rockets) made
+// in each of the 32 groups since the mission began: the tutor's gun lesson
+// asks for a kill with the gun.
+extern int32_t PlayerGunKills[32];
 // The wingman's time since its last "hit" remark.
 extern Fixed WingmanRemarkTimer;
 

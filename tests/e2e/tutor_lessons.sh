@@ -54,6 +54,97 @@ completed() {
     grep -q "End kind: [01] " "$work/$1.out" || fail "lesson $1 did not end alive: $(tail -5 "$work/$1.out")"
 }
 
+# The lesson's state per frame in the trace: field 2 the game time, 37 the
+# step (from 0), 39 the words shown (0 none, 1 the instruction, 2 its
+# completion, 3 and 4 reminders, 5 the closing words), 40 a full-screen
+# picture (1) or the world (0).
+
+# ended NAME: the lesson ran to an end of its own (exit 3) and kn says it was
+# not completed.
+ended() {
+    [ "$rc" = 3 ] || { fail "lesson $1 exited with $rc: $(tail -5 "$work/$1.out")"; return; }
+    [ "$(sed -n '/exited with code/{n;p;q}' "$work/$1.out")" = "Lesson not completed: it ended before its last step" ] ||
+        fail "lesson $1: kn does not say it was not completed: $(tail -7 "$work/$1.out")"
+}
+
+# quit NAME: the student quit (the script's end) with the lesson not done.
+quit() {
+    [ "$rc" = 4 ] && grep -qx "You quit the lesson" "$work/$1.out" ||
+        fail "lesson $1 ended: $rc, $(sed -n '/exited with code/{n;p;q}' "$work/$1.out")"
+    grep -q "of group 16$" "$work/$1.out" && fail "lesson $1 was done: $(tail -3 "$work/$1.out")"
+}
+
+# reminded NAME SECONDS: the step the run ended in, which the student never
+# did, told him again what it waits for within SECONDS of its start.
+reminded() {
+    awk -v most="$2" '{ step[NR] = $37; t[NR] = $2; said[NR] = $39 }
+        END {
+            last = step[NR]; start = -1
+            for (i = NR; i >= 1 && step[i] == last; --i) start = t[i]
+            for (i = 1; i <= NR; ++i)
+                if (step[i] == last && (said[i] == 3 || said[i] == 4)) { at = t[i] - start; break }
+            if (at == "" || at > most) {
+                printf "step %d began at %.1f s; its first reminder %s\n", last, start, at == "" ? "never came" : "came " at " s in"
+                exit 1
+            }
+        }' "$work/$1.trace" || fail "lesson $1: the step it stayed in did not remind within $2 s"
+}
+
+# never_stuck NAME WORLD: the lesson never sits still: no words are up for at
+# most 65 s at a time (the longest wait before a reminder), and, where the
+# lesson draws the world (WORLD 1), a full-screen picture never stays more
+# than 5 s without words.
+never_stuck() {
+    awk -v world="$2" '
+        NR == 1 || $39 != 0 || $37 != step { quiet = $2 }
+        NR == 1 || $39 != 0 || $40 == 0 { still = $2 }
+        { step = $37 }
+        $2 - quiet > 65 && !q { printf "no words from %.1f s to %.1f s in step %d\n", quiet, $2, $37; q = 1; bad = 1 }
+        world && $2 - still > 5 && !p { printf "a picture without words from %.1f s in step %d\n", still, $37; p = 1; bad = 1 }
+        END { exit bad }' "$work/$1.trace" || fail "lesson $1 sat still"
+}
+
+# judged NAME LESSON: each confirmation the lesson gives is true when it
+# first shows (x, y from the start on the pad, metres; the range's trucks
+# stand 1.5 km north of it, the route's first waypoint 600 m east and 800 m
+# north): lesson 1's "Steady." and its closing words with the helicopter
+# neither climbing nor sinking faster than half a metre a second, the closing
+# words in the air; lesson 2's "You are over the range." within 250 m of the
+# trucks, its closing words with the gear on the ground within 500 m of them;
+# lesson 4's "Waypoint reached." within the 200 m at which the helmet moves
+# on to the next waypoint.
+judged() {
+    awk -v lesson="$2" '
+        function far(x, y) { return sqrt((($3 - x0) / 128 - x) ^ 2 + (($4 - y0) / 128 - y) ^ 2) }
+        function bad(what) { printf "%s, at %.1f s\n", what, $2; failed = 1 }
+        NR == 1 && NF < 40 { print "the trace does not say what the lesson shows"; failed = 1; exit }
+        NR == 1 { x0 = $3; y0 = $4 }
+        { first = $39 != said || $37 != step; said = $39; step = $37 }
+        !first { next }
+        lesson == 1 && ((said == 2 && step == 11) || said == 5) && ($10 > 64 || $10 < -64) {
+            bad("lesson 1 says \"" (said == 5 ? "Lesson one complete" : "Steady") "\" climbing at " $10 / 128 " m/s") }
+        lesson == 1 && said == 5 && $13 != 0 { bad("lesson 1 ends on the ground") }
+        lesson == 2 && said == 2 && step == 9 && far(0, 1500) > 250 {
+            bad("lesson 2 says \"You are over the range.\" " int(far(0, 1500)) " m from it") }
+        lesson == 2 && said == 5 && ($13 != 1 || far(0, 1500) > 500) {
+            bad("lesson 2 ends " int(far(0, 1500)) " m from the range with the gear " ($13 == 1 ? "down" : "in the air")) }
+        lesson == 4 && said == 2 && step == 14 && far(600, 800) > 200 {
+            bad("lesson 4 says \"Waypoint reached.\" " int(far(600, 800)) " m from it") }
+        END { exit failed }' "$work/$1.trace" || fail "lesson $1 told the student what was not so"
+}
+
+# student NAME LESSON END [SECONDS]: the script on stdin flown in lesson
+# LESSON; END is completed, ended (not completed) or quit; SECONDS, when
+# given, the most the step it stayed in may wait before it reminds him.
+student() {
+    cat > "$work/$1.kin"
+    lesson "$1" "$2"
+    "$3" "$1"
+    [ -n "${4:-}" ] && reminded "$1" "$4"
+    never_stuck "$1" "$([ "$2" = 1 ] && echo 0 || echo 1)"
+    judged "$1" "$2"
+}
+
 # ---------------------------------------------------------------- TUT01: engines, collective, hover hold
 cat > "$work/1.kin" << 'KIN'
 frame 200  key tap E
@@ -66,6 +157,8 @@ rm -rf "$work/frames1"
 mkdir "$work/frames1"
 KN_FRAMES="$work/frames1" KN_FRAME_EVERY=20 lesson 1
 completed 1
+judged 1 1
+never_stuck 1 0
 # The lesson draws no world: its last frames hold the closing words alone,
 # not over the words before them. A text shows as the pixels that differ
 # from the picture (each pixel's most common value over the frames of the
@@ -114,9 +207,9 @@ def height(name):
 ground = air = None
 for name in sorted(os.listdir(d)):
     s = state.get(int(name[5:11]))
-    if s and s[1] == 11 and s[0] < 3 and ground is None:
+    if s and s[1] == 9 and s[0] < 3 and ground is None:
         ground = name
-    if s and s[1] == 13 and s[0] > 18:
+    if s and s[1] == 12 and s[0] > 18:
         air = name
 read_ground = height(ground) if ground else None
 read_air = height(air) if air else None
@@ -130,23 +223,25 @@ frame 200  key tap E
 frame 600  key down Equals
 +80        key up Equals
 +25        key tap H
-frame 800  key down Up
+frame 1000 key down Up
 +32        key up Up
-frame 1480 key down Down
+frame 1720 key down Down
 +32        key up Down
-frame 1560 key tap H
-frame 1720 key down Minus
+frame 1800 key tap H
+frame 2000 key down Minus
 +2         key up Minus
-frame 2800 quit
+frame 3100 quit
 KIN
 lesson 2
 completed 2
+judged 2 2
+never_stuck 2 1
 [ "$(north 2)" -ge 1000 ] || fail "lesson 2 was completed $(north 2) m north of the pad, short of the range"
 
 # A student who lands 400 m north of the pad, short of the range, has not
 # done the lesson.
-sed -e 's/^frame 1480 key down Down/frame 1000 key down Down/' -e 's/^frame 1560 key tap H/frame 1080 key tap H/' \
-    -e 's/^frame 1720 key down Minus/frame 1240 key down Minus/' -e 's/^frame 2800 quit/frame 2300 quit/' \
+sed -e 's/^frame 1720 key down Down/frame 1200 key down Down/' -e 's/^frame 1800 key tap H/frame 1280 key tap H/' \
+    -e 's/^frame 2000 key down Minus/frame 1440 key down Minus/' -e 's/^frame 3100 quit/frame 2500 quit/' \
     "$work/2.kin" > "$work/2short.kin"
 lesson 2short 2
 [ "$(north 2short)" -lt 450 ] || fail "the short flight went $(north 2short) m north"
@@ -154,9 +249,10 @@ lesson 2short 2
     fail "lesson 2 flown $(north 2short) m north ended: $rc, $(sed -n '/exited with code/{n;p;q}' "$work/2short.out")"
 grep -q "of group 16$" "$work/2short.out" && fail "lesson 2 flown $(north 2short) m north was done"
 
-# A student who presses E before the lesson asks for it: the keys are not
-# taken yet, so the lesson's "press E" starts the engines and it runs to its
-# end with them running (trace field 12: the rotor, percent).
+# A student who presses E during the opening words, before the lesson asks
+# for it: the engines start, the engines step sees them running and does not
+# ask again (a second E would stop them), and the lesson runs to its end with
+# them running (trace field 12: the rotor, percent).
 { echo "frame 40   key tap E"; cat "$work/2.kin"; } > "$work/2e.kin"
 lesson 2e 2
 completed 2e
@@ -169,7 +265,7 @@ tail -1 "$work/2e.trace" | awk '{ exit !($12 >= 90) }' ||
 # lesson 3 while the sight locks on, the autopilot in lesson 4 as the hover
 # hold is confirmed. The step sees the hold, the arm or the autopilot on and
 # moves on, without a second press that would switch it off. The steps that
-# ask (counted from 0): TUT01 12, TUT02 6, TUT03 6, TUT04 12.
+# ask (counted from 0): TUT01 10, TUT02 4, TUT03 7, TUT04 12.
 cat > "$work/1early.kin" << 'KIN'
 frame 200  key tap E
 frame 714  key down Equals
@@ -178,12 +274,12 @@ frame 838  key tap H
 frame 2400 quit
 KIN
 lesson 1early 1
-early 1early 838 12 "H"
+early 1early 838 10 "H"
 completed 1early
 sed -e 's/^frame 600  key down Equals/frame 470  key down Equals/' -e 's/^+40        key up Equals/+30        key up Equals/' \
     -e 's/^+25        key tap H/frame 545  key tap H/' "$work/2.kin" > "$work/2early.kin"
 lesson 2early 2
-early 2early 545 6 "H"
+early 2early 545 4 "H"
 completed 2early
 
 
@@ -196,10 +292,11 @@ frame 1800 quit
 KIN
 lesson 3
 completed 3
+never_stuck 3 1
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3.out" || fail "lesson 3: no truck destroyed: $(tail -5 "$work/3.out")"
 sed 's/^frame 500  key tap M/frame 318  key tap M/' "$work/3.kin" > "$work/3early.kin"
 lesson 3early 3
-early 3early 318 6 "M"
+early 3early 318 7 "M"
 completed 3early
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3early.out" || fail "lesson 3 armed early: no truck destroyed"
 
@@ -219,10 +316,153 @@ frame 3200 quit
 KIN
 lesson 4
 completed 4
+judged 4 4
+never_stuck 4 1
 sed 's/^frame 1200 key down LShift/frame 1040 key down LShift/' "$work/4.kin" > "$work/4early.kin"
 lesson 4early 4
 early 4early 1040 12 "Shift+A"
 completed 4early
+
+# ---------------------------------------------------------------- students who slip
+# One row per student: the lesson, how it must end, and, for a student left
+# waiting, within how many seconds the step he stays in must tell him again
+# what it waits for. Every row is also checked never to sit still (no words
+# for more than 65 s, no picture without words for more than 5 s where the
+# lesson draws the world) and never to confirm what is not so (judged).
+
+# Lesson 1, eager: E, the collective and H each a moment before they are
+# asked for.
+student 1eager 1 completed << 'KIN'
+frame 100  key tap E
+frame 714  key down Equals
++60        key up Equals
+frame 835  key tap H
+frame 2400 quit
+KIN
+# Lesson 1, sloppy: lets her sink at 2 m/s while asked to keep still and
+# stops 12 m up: "Steady." only once she is still, and the height step then
+# asks him to climb.
+student 1sink 1 quit 11 << 'KIN'
+frame 200  key tap E
+frame 780  key down Equals
++60        key up Equals
+frame 905  key tap H
+frame 985  key down Minus
++4         key up Minus
+frame 1060 key down Equals
++4         key up Equals
+frame 2000 quit
+KIN
+
+# Lesson 2, eager: every key a moment early, Up let go half a second before
+# "Push the cyclic forward" shows (the press counts; the picture before it
+# goes with its words).
+student 2eager 2 completed << 'KIN'
+frame 95   key tap E
+frame 460  key down Equals
++80        key up Equals
++25        key tap H
+frame 730  key down Up
+frame 759  key up Up
+frame 1625 key down Down
++32        key up Down
+frame 1705 key tap H
+frame 1870 key down Minus
++2         key up Minus
+frame 3000 quit
+KIN
+# Lesson 2, sloppy: flies on past the range and lands 900 m beyond it: not
+# landed on the range, and told so within 21 s.
+student 2past 2 quit 21 << 'KIN'
+frame 200  key tap E
+frame 600  key down Equals
++80        key up Equals
++25        key tap H
+frame 1000 key down Up
++32        key up Up
+frame 2200 key down Down
++32        key up Down
+frame 2280 key tap H
+frame 2480 key down Minus
++2         key up Minus
+frame 3800 quit
+KIN
+# Lesson 2, sloppy: stops over the range and never presses '-': without a
+# joystick nothing lowers the collective for him, and the step reminds him.
+student 2nominus 2 quit 16 << 'KIN'
+frame 200  key tap E
+frame 600  key down Equals
++80        key up Equals
++25        key tap H
+frame 1000 key down Up
++32        key up Up
+frame 1720 key down Down
++32        key up Down
+frame 1800 key tap H
+frame 2500 quit
+KIN
+# Lesson 2, presses nothing: the engines step reminds him.
+student 2nothing 2 quit 13 << 'KIN'
+frame 600  quit
+KIN
+
+# Lesson 3, eager: Tab and M a moment early, the gun half a second before
+# it is asked for.
+student 3eager 3 completed << 'KIN'
+frame 235  key tap Tab
+frame 318  key tap M
+frame 495  key down Space
++200       key up Space
+frame 1800 quit
+KIN
+# Lesson 3, sloppy: arms and fires a long burst while told "Destroy one of
+# them with the gun", which takes both trucks: the lesson sees the gun's kill
+# and goes on to its end, where it used to ask for a truck for ever.
+student 3burst 3 completed << 'KIN'
+frame 150  key tap M
+frame 170  key down Space
+frame 260  key up Space
+frame 300  key tap Tab
+frame 1800 quit
+KIN
+# Lesson 3, sloppy: a Hellfire destroys a truck: that is no kill with the
+# gun, and the lesson keeps asking for one.
+student 3missile 3 quit 21 << 'KIN'
+frame 300  key tap Tab
+frame 500  key tap M
+frame 700  key tap Enter
+frame 1800 quit
+KIN
+
+# Lesson 4, eager: E, the collective, H and Shift+A, Ctrl+A a moment early.
+student 4eager 4 completed << 'KIN'
+frame 300  key tap E
+frame 575  key down Equals
++80        key up Equals
++25        key tap H
+frame 1210 key down LShift
++0         key tap A
++0         key up LShift
+frame 1615 key down LCtrl
++0         key tap A
++0         key up LCtrl
+frame 2400 quit
+KIN
+# Lesson 4, sloppy: switches the autopilot off as soon as it is on: the
+# turn never comes, and the step tells him within 21 s.
+student 4apoff 4 quit 21 << 'KIN'
+frame 500  key tap E
+frame 900  key down Equals
++80        key up Equals
++25        key tap H
+frame 1200 key down LShift
++0         key tap A
++0         key up LShift
+frame 1205 key down LCtrl
++0         key tap A
++0         key up LCtrl
+frame 2400 quit
+KIN
 
 # ---------------------------------------------------------------- a student who skips every step
 # Alt+Scroll Lock marks the step done: a lesson whose steps were all skipped

@@ -491,7 +491,9 @@ std::string DefaultTree(const std::string& programDirectory) {
     return (slash == 0 ? std::string() : programDirectory.substr(0, slash)) + "/demo";
 }
 
-const char* EndKindName(int32_t kind) {
+const char* EndKindName(int32_t kind, bool tutor) {
+    if (tutor && kind == 1) return "ended away from the pad";
+    if (tutor && kind == 2) return "ended away from the pad, over enemy ground";
     switch (kind) {
     case 0: return "alive";
     case 1: return "rescued in friendly territory";
@@ -554,7 +556,7 @@ std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outco
     return line;
 }
 
-std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts) {
+std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts, bool tutor) {
     std::string enemy, own, other;
     for (int g = 0; g < kScoreGroup; ++g) {
         const int32_t k = block.counters.K[g];
@@ -569,7 +571,8 @@ std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts)
     out += "Enemy losses: " + (enemy.empty() ? std::string("none") : enemy) + "\n";
     out += "Own losses: " + (own.empty() ? std::string("none") : own) + "\n";
     if (!other.empty()) out += "Other counts: " + other + "\n";
-    std::snprintf(line, sizeof line, "End kind: %d (%s)\n", static_cast<int>(block.endKind), EndKindName(block.endKind));
+    std::snprintf(line, sizeof line, "End kind: %d (%s)\n", static_cast<int>(block.endKind),
+                  EndKindName(block.endKind, tutor));
     out += line;
     std::snprintf(line, sizeof line, "Result flag: %d\n", static_cast<int>(block.resultFlag));
     out += line;

@@ -139,14 +139,15 @@ std::string PathFromHere(const std::string& value, const std::string& startFolde
 std::string Upper(const std::string& s);
 
 // Words for the result.
-const char* EndKindName(int32_t kind);
+// A lesson may end anywhere: its kinds 1 and 2 say where, not a rescue.
+const char* EndKindName(int32_t kind, bool tutor = false);
 const char* ExitCodeMeaning(int code);
 // The report's first line: how the run ended, in a player's words, from the
 // program's exit code, the end kind written back and the flow's outcome.
 std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outcome);
 // The score, the enemy's losses apart from the player's side's (with the
 // units' names when facts has them), then the end kind and result flag.
-std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts);
+std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts, bool tutor = false);
 std::string Usage();
 // Text from outside (a mission name typed, a program's log) as a terminal
 // should show it: control bytes and bytes that are no part of UTF-8 as \xNN,

@@ -415,6 +415,6 @@ int main(int argc, char** argv) {
     const bool known = ReadFacts(bin, options, &facts);
     const kn::Outcome outcome = known ? kn::FlowOutcome(facts, result) : kn::Outcome::Unknown;
     std::printf("%s\n", kn::PlainResult(options.tutor, exited ? code : -1, result.endKind, outcome).c_str());
-    std::fputs(kn::DescribeResult(result, known ? &facts : nullptr).c_str(), stdout);
+    std::fputs(kn::DescribeResult(result, known ? &facts : nullptr, options.tutor).c_str(), stdout);
     return code;
 }

@@ -56,6 +56,8 @@ constexpr int32_t kRouteReadoutsLeft = 204, kRouteReadoutsTop = 81, kRouteReadou
 constexpr int32_t kHeightReadoutLeft = 200, kHeightReadoutTop = 62, kHeightReadoutRight = 232,
                   kHeightReadoutBottom = 76;
 constexpr int32_t kMetre = kUnitsPerMetre;
+// The range: within 250 m of the middle of its trucks.
+constexpr int32_t kRangeRadius = 250 * kMetre;
 
 // How a key's word is said: the short names letter by letter.
 std::string KeySaid(const std::string& word) {
@@ -288,19 +290,18 @@ void Nags(TutorialStepDesc& s, int32_t first, TutorialText nag1, int32_t again, 
 }
 
 // The start-up the first two lessons and the fourth share: engines, rotor,
-// collective, hover hold at about twenty metres. E toggles the engines, so
-// the key step stands for "the engines run" only while no E before it can
-// count: the lessons keep the keys off from their start (KeysOffUntilStartUp)
-// and give them back as the engines are asked for.
+// collective, hover hold at about twenty metres. The engines step takes the
+// engines running as done, so an E pressed while the words before it are up
+// counts and is not asked for again; the keys are on from those words
+// (lesson 4 keeps them off before, KeysOffUntilStartUp).
 void StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {}) {
-    l.Add(TUT_INPUT_ENABLE);
     TutorialStepDesc& engines = l.Add(TUT_INPUT, kEngines, 0, kTutorialInputState);
     l.Say(engines, T("First start the engines: press $", "D'abord, démarrez les moteurs : $",
                      "Zuerst die Triebwerke anlassen: $"));
     engines.completion = T("Engines starting.", "Les moteurs démarrent.", "Die Triebwerke laufen an.");
     Nags(engines, 12, T("The engines are still off. Press $", "Les moteurs sont toujours arrêtés. $",
                         "Die Triebwerke sind noch aus. $"),
-         24, T("Press $ to start the engines.", "Pour démarrer les moteurs, $", "Zum Anlassen $"));
+         24, T("To start the engines, press $", "Pour démarrer les moteurs, $", "Zum Anlassen $"));
     l.Say(l.Add(TUT_TIMED, 12), T("Wait while the rotor comes up to speed.",
                                   "Attendez que le rotor atteigne sa vitesse.",
                                   "Warten Sie, bis der Rotor auf Drehzahl ist."));
@@ -314,30 +315,32 @@ void StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {}) {
                                                       "Levez le pas collectif pour décoller : $",
                                                       "Zum Abheben Kollektiv erhoehen: $"));
     TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
-    l.Say(hold, T("At about twenty metres press $ for the hover hold.",
+    l.Say(hold, T("At about twenty metres, switch on the hover hold: press $",
                   "Vers vingt mètres, tenue de vol stationnaire : $",
                   "Bei etwa zwanzig Metern Schwebeflug halten: $"));
     hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
     Nags(hold, 20, T("Now press $", "Maintenant, $", "Jetzt $"), 40,
-         T("Press $ to hold the hover.", "Pour tenir le stationnaire, $", "Schwebeflug halten: $"));
+         T("To hold the hover, press $", "Pour tenir le stationnaire, $", "Schwebeflug halten: $"));
 }
 
-// A lesson that starts the engines itself takes no key until it asks for them.
+// A lesson that starts with a tour of the cockpit takes no key until the
+// words before the engines step (KeysBack).
 void KeysOffUntilStartUp(Lesson& l) { l.Add(TUT_INPUT_DISABLE); }
+void KeysBack(Lesson& l) { l.Add(TUT_INPUT_ENABLE); }
 
 // Twenty metres above the ground (within five), held for eight seconds.
 void HoverHeight(Lesson& l) {
     TutorialStepDesc& h = l.Add(TUT_POSITION_BOUNDS, -1, -1, 20 * kMetre);
     l.Say(h, T("Hold the hover at twenty metres.", "Tenez le stationnaire à vingt mètres.",
                "Halten Sie den Schwebeflug in zwanzig Metern."));
-    h.completion = T("Steady at twenty metres.", "Stable à vingt mètres.", "Stabil in zwanzig Metern.");
+    h.completion = T("You are hovering at twenty metres.", "Vous êtes en stationnaire à vingt mètres.",
+                     "Sie schweben in zwanzig Metern.");
     Nags(h, 10, T("Climb a little higher.", "Montez un peu.", "Etwas hoeher."), 10,
          T("Too high: lower the collective a little.", "Trop haut : baissez un peu le pas collectif.",
            "Zu hoch: Kollektiv etwas senken."));
 }
 
 TutorialScriptDesc Lesson1(Lesson& l) {
-    KeysOffUntilStartUp(l);
     l.Picture(1);
     l.Message(T("Lesson one: start the engines, lift off and hover.", "Leçon un : démarrage, décollage, stationnaire.",
                 "Lektion eins: Anlassen, Abheben und Schweben."));
@@ -356,51 +359,79 @@ TutorialScriptDesc Lesson1(Lesson& l) {
                         "Votre hauteur sol s'affiche ici, en pieds : vingt mètres, environ soixante.",
                         "Hier steht Ihre Hoehe ueber Grund in Fuss: zwanzig Meter zeigen etwa sechzig."));
     });
-    HoverHeight(l);
+    // Still first, then the height: a student who sank onto the pad is still
+    // but not hovering, and the height step tells him so.
     TutorialStepDesc& still = l.Add(TUT_VELOCITY, 0, 0, 0);
     l.Say(still, T("Keep still over the pad.", "Restez immobile au-dessus de la plate-forme.",
                    "Bleiben Sie ruhig ueber dem Platz."));
-    still.completion = T("You are hovering.", "Vous êtes en vol stationnaire.", "Sie schweben.");
+    still.completion = T("Steady.", "Stable.", "Stabil.");
+    Nags(still, 15, T("Keep still: leave the collective alone and let the hover hold settle.",
+                      "Restez immobile : laissez le pas collectif et la tenue de stationnaire agir.",
+                      "Ruhig bleiben: Kollektiv in Ruhe lassen, der Schwebeflug haelt Sie."),
+         20, T("Still means no climbing, no sinking and no drifting. Is the hover hold on?",
+               "Immobile : ni montée, ni descente, ni dérive. La tenue de stationnaire est-elle en marche ?",
+               "Ruhig heisst: kein Steigen, kein Sinken, kein Driften. Ist der Schwebeflug an?"));
+    HoverHeight(l);
     return l.Script(T("Lesson one complete. Well flown.", "Leçon un terminée. Bien volé.",
                       "Lektion eins beendet. Gut geflogen."));
 }
 
 TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
-    KeysOffUntilStartUp(l);
     l.Message(T("Lesson two: fly north to the range and land there.", "Leçon deux : volez au nord et posez-vous.",
                 "Lektion zwei: nach Norden fliegen und dort landen."));
     StartUp(l);
+    // The picture goes with the words that explain it, not with the wait
+    // for the key.
     l.Picture(1);
+    l.Message(T("To fly forward you push the cyclic: the nose goes down and she moves ahead.",
+                "Pour avancer, poussez le cyclique : le nez s'abaisse et l'appareil avance.",
+                "Zum Vorwaertsfliegen den Steuerknueppel nach vorn: die Nase senkt sich."));
+    l.NoPicture();
     TutorialStepDesc& forward = l.Add(TUT_INPUT, kCyclicForward);
     l.Say(forward, T("Push the cyclic forward: hold $", "Poussez le cyclique : $", "Steuerknueppel nach vorn: $"));
-    l.NoPicture();
-    TutorialStepDesc& go = l.Add(TUT_POSITION, -1, range.y, -1);
-    l.Say(go, T("Fly north to the range.", "Volez vers le nord jusqu'au champ de tir.",
-                "Fliegen Sie nach Norden zum Schiessplatz."));
+    Nags(forward, 10, T("Push the cyclic forward: hold $", "Poussez le cyclique : $", "Steuerknueppel nach vorn: $"),
+         15, T("To fly forward, hold $", "Pour avancer, $", "Zum Vorwaertsfliegen $"));
+    // Over the range: within 250 m of the middle of its two trucks, on the
+    // map, not merely as far north.
+    TutorialStepDesc& go = l.Add(TUT_AREA, range.x, range.y, kRangeRadius);
+    l.Say(go, T("Fly north to the range, over the two trucks.", "Volez au nord jusqu'au champ de tir, au-dessus des camions.",
+                "Fliegen Sie nach Norden zum Schiessplatz, ueber die Lastwagen."));
     go.completion = T("You are over the range.", "Vous survolez le champ de tir.", "Sie sind ueber dem Schiessplatz.");
-    Nags(go, 40, T("Keep flying north.", "Continuez vers le nord.", "Weiter nach Norden."), 80,
-         T("The range is north of the pad.", "Le champ de tir est au nord.", "Der Schiessplatz liegt im Norden."));
-    TutorialStepDesc& slow = l.Add(TUT_INPUT, kCyclicBack);
+    Nags(go, 40, T("The range is where the two trucks stand, 1.5 km north of the pad.",
+                   "Le champ de tir est là où sont les deux camions, à 1,5 km au nord.",
+                   "Der Schiessplatz ist bei den zwei Lastwagen, 1,5 km noerdlich."),
+         40, T("Fly over the two trucks on the range.", "Survolez les deux camions.",
+               "Fliegen Sie ueber die zwei Lastwagen."));
+    // Slowing down is judged by the stop below: a student who already
+    // pulled back is not asked to pull back again.
+    TutorialStepDesc& slow = l.Add(TUT_MESSAGE, kCyclicBack);
     l.Say(slow, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
                   "Abbremsen: Steuerknüppel zurück, $"));
-    Nags(slow, 15, T("Pull the cyclic back: $", "Tirez le cyclique : $", "Knüppel zurück: $"), 30,
-         T("Slow down with $", "Ralentissez avec $", "Bremsen Sie mit $"));
     TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
-    l.Say(hold, T("Press $ to hold the hover and stop.", "Tenue de stationnaire pour vous arrêter : $",
+    l.Say(hold, T("To hold the hover and stop, press $", "Tenue de stationnaire pour vous arrêter : $",
                   "Schwebeflug halten und anhalten: $"));
     Nags(hold, 15, T("Press $", "$", "$"), 30, T("The hover hold stops you: $", "$", "$"));
     TutorialStepDesc& stop = l.Add(TUT_VELOCITY, 0, 0, -1);
     l.Say(stop, T("Wait until you stop.", "Attendez l'arrêt.", "Warten Sie, bis Sie stehen."));
     stop.completion = T("Stopped.", "Arrêté.", "Angehalten.");
+    Nags(stop, 20, T("The hover hold stops you: if it is off, switch it on again.",
+                     "La tenue de stationnaire vous arrête : remettez-la si elle est coupée.",
+                     "Der Schwebeflug haelt Sie an: ist er aus, schalten Sie ihn wieder ein."),
+         20, T("Wait until she stands still over the ground.", "Attendez l'immobilité.",
+               "Warten Sie, bis er still steht."));
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
-    l.Say(land, T("Lower the collective a little: press $ once.", "Baissez un peu le pas collectif : $",
-                  "Kollektiv etwas senken: einmal $"));
-    Nags(land, 15, T("Press $ once.", "$", "$"), 30, T("Lower the collective to land: $", "$", "$"));
-    TutorialStepDesc& down = l.Add(TUT_POSITION, -1, -1, 0);
+    l.Say(land, T("Lower the collective a little, one press: $", "Baissez un peu le pas collectif, une fois : $",
+                  "Kollektiv etwas senken, einmal: $"));
+    Nags(land, 15, T("Press once: $", "Une fois : $", "Einmal: $"), 30, T("Lower the collective to land: $", "$", "$"));
+    // Landed means the gear on the range's ground: a hover a few metres up,
+    // or a landing far from the range, is not.
+    TutorialStepDesc& down = l.Add(TUT_POSITION_BOUNDS, range.x, range.y, 0);
     l.Say(down, T("Let her settle onto the ground.", "Laissez-le se poser.", "Lassen Sie ihn aufsetzen."));
     down.completion = T("Landed.", "Posé.", "Gelandet.");
-    Nags(down, 30, T("Lower the collective to land.", "Baissez le pas collectif.", "Kollektiv senken."), 60,
-         T("Bring her down.", "Descendez.", "Gehen Sie herunter."));
+    Nags(down, 20, T("Land on the range, beside the two trucks.", "Posez-vous sur le champ de tir, près des camions.",
+                     "Landen Sie auf dem Schiessplatz, bei den Lastwagen."),
+         20, T("Lower the collective and set her down on the range.", "Baissez le pas collectif et posez-vous.",
+               "Kollektiv senken und auf dem Schiessplatz aufsetzen."));
     return l.Script(T("Lesson two complete.", "Leçon deux terminée.", "Lektion zwei beendet."));
 }
 
@@ -410,11 +441,13 @@ TutorialScriptDesc Lesson3(Lesson& l) {
     l.Message(T("Destroy one of them with the gun.", "Détruisez-en un au canon.",
                 "Zerstören Sie einen mit der Kanone."));
     l.Picture(1);
+    l.Message(T("The sight holds the target you pick.", "Le viseur garde la cible choisie.",
+                "Das Visier haelt das gewaehlte Ziel."));
+    l.NoPicture();
     TutorialStepDesc& pick = l.Add(TUT_INPUT, kNextTarget);
     l.Say(pick, T("Pick a target: press $", "Choisissez une cible : $", "Ziel waehlen: $"));
-    Nags(pick, 15, T("Press $", "$", "$"), 30, T("Press $ to pick a target.", "Pour choisir une cible, $",
+    Nags(pick, 15, T("Press $", "$", "$"), 30, T("To pick a target, press $", "Pour choisir une cible, $",
                                                  "Zum Zielwaehlen $"));
-    l.NoPicture();
     TutorialStepDesc& target = l.Add(TUT_TARGET, kRangeGroup);
     l.Say(target, T("The sight follows the truck.", "Le viseur suit le camion.", "Das Visier folgt dem Lastwagen."));
     target.completion = T("Target locked.", "Cible acquise.", "Ziel erfasst.");
@@ -424,7 +457,9 @@ TutorialScriptDesc Lesson3(Lesson& l) {
     l.Say(arm, T("Arm the weapons: press $", "Armez : $", "Waffen scharf: $"));
     Nags(arm, 15, T("Press $", "$", "$"), 30, T("The weapons are safe. Press $", "Armes en sécurité. $",
                                                 "Die Waffen sind gesichert. $"));
-    TutorialStepDesc& fire = l.Add(TUT_KILL, kRangeGroup, 1);
+    // A truck the gun destroyed since the lesson began: a burst fired before
+    // this step counts, a missile's kill does not.
+    TutorialStepDesc& fire = l.Add(TUT_KILL, kRangeGroup, 1, kTutorialKillGun);
     l.Say(fire, T("Fire the gun at the truck until it burns.", "Tirez au canon jusqu'à sa destruction.",
                   "Feuern Sie mit der Kanone, bis er brennt."));
     fire.completion = T("Target destroyed.", "Cible détruite.", "Ziel zerstoert.");
@@ -442,6 +477,7 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     l.Add(TUT_MFD_SELECT, kTsdPage, 1);
     l.Message(T("The right display shows the map with the route.", "L'écran droit montre la carte.",
                 "Die rechte Anzeige zeigt die Karte mit der Route."));
+    KeysBack(l);
     // The helmet's route readouts (waypoint, time and distance to go) at
     // the right of the view: the frame is above the screen's middle, so the
     // text goes below, clear of the helmet symbology.
@@ -454,28 +490,73 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     TutorialStepDesc& on = l.Add(TUT_INPUT, kAutopilotOn, 0, kTutorialInputState);
     l.Say(on, T("Engage the autopilot: press $", "Pilote automatique : $", "Autopilot ein: $"));
     on.completion = T("Autopilot on.", "Pilote automatique en marche.", "Autopilot ein.");
-    Nags(on, 15, T("Press $", "$", "$"), 30, T("Press $ for the autopilot.", "$", "$"));
+    Nags(on, 15, T("Press $", "$", "$"), 30, T("For the autopilot, press $", "$", "$"));
     TutorialStepDesc& turn = l.Add(TUT_WAYPOINT_DIR, 0);
     l.Say(turn, T("It turns toward the first waypoint.", "Il vire vers le premier point.",
                    "Er dreht zum ersten Wegpunkt."));
     turn.completion = T("On course.", "En route.", "Auf Kurs.");
-    TutorialStepDesc& reach = l.Add(TUT_POSITION, waypoint.x, waypoint.y, -1);
+    Nags(turn, 20, T("The autopilot turns you only while it is on: engage it again if it is off.",
+                     "Le pilote automatique ne vire que s'il est en marche : réenclenchez-le.",
+                     "Der Autopilot dreht nur, wenn er an ist: schalten Sie ihn wieder ein."),
+         30, T("Engage the autopilot and let it turn you toward the first waypoint.",
+               "Enclenchez le pilote automatique, il vire vers le premier point.",
+               "Autopilot ein, er dreht zum ersten Wegpunkt."));
+    // Reached where the navigation takes it as reached, as the helmet shows.
+    TutorialStepDesc& reach = l.Add(TUT_AREA, waypoint.x, waypoint.y, kTutorialWaypointReached);
     l.Say(reach, T("Let it fly you to the waypoint.", "Laissez-le voler jusqu'au point.",
                    "Lassen Sie sich zum Wegpunkt fliegen."));
     reach.completion = T("Waypoint reached.", "Point atteint.", "Wegpunkt erreicht.");
+    Nags(reach, 60, T("Keep the autopilot on: it flies you to the waypoint. Engage it again if it is off.",
+                      "Gardez le pilote automatique : il vous mène au point. Réenclenchez-le s'il est coupé.",
+                      "Lassen Sie den Autopilot an: er fliegt Sie zum Wegpunkt. Ist er aus, wieder ein."),
+         60, T("Your helmet shows the distance to the waypoint: let the autopilot fly it.",
+               "Le casque indique la distance au point : laissez faire le pilote automatique.",
+               "Der Helm zeigt die Entfernung zum Wegpunkt: lassen Sie den Autopilot fliegen."));
     TutorialStepDesc& off = l.Add(TUT_INPUT, kAutopilotOff, 0, kTutorialInputState);
     l.Say(off, T("Take the controls: press $", "Reprenez les commandes : $", "Uebernehmen Sie: $"));
-    Nags(off, 15, T("Press $", "$", "$"), 30, T("Press $ to switch the autopilot off.", "$", "$"));
+    Nags(off, 15, T("Press $", "$", "$"), 30, T("To switch the autopilot off, press $", "$", "$"));
     return l.Script(T("Lesson four complete.", "Leçon quatre terminée.", "Lektion vier beendet."));
 }
 
 // ---------------------------------------------------------------- writing
 
+// What a lesson must not do to a student: wait for him without telling him
+// again what it waits for, or lose the words after a key's name (the key
+// name takes the place of the "$" and of all that follows it). Empty when
+// the script is sound.
+std::string LessonFault(const TutorialScriptDesc& script) {
+    for (size_t i = 0; i < script.steps.size(); ++i) {
+        const TutorialStepDesc& s = script.steps[i];
+        const std::string at = "step " + std::to_string(i) + " (type " + std::to_string(s.type) + ")";
+        for (const TutorialText* t : {&s.message, &s.nag1, &s.nag2})
+            for (const std::string* text : {&t->en, &t->fr, &t->de}) {
+                const size_t mark = text->find('$');
+                if (mark != std::string::npos && mark + 1 != text->size())
+                    return at + ": words after the key's name are lost: \"" + *text + "\"";
+            }
+        bool waits = false, repeats = true;
+        switch (s.type) {
+        case TUT_INPUT: case TUT_POSITION: case TUT_POSITION_BOUNDS: case TUT_VELOCITY: case TUT_VELOCITY_BOUNDS:
+        case TUT_TUNNEL: case TUT_TUNNEL_BOUNDS: case TUT_FOR: case TUT_TARGET: case TUT_KILL: case TUT_RWR_DETECT:
+        case TUT_RWR_LAUNCH: case TUT_WAYPOINT_DIR: case TUT_AREA: waits = true; break;
+        case TUT_NOE: waits = true; repeats = false; break;
+        default: break;
+        }
+        if (waits && (s.nag1Time <= 0 || s.nag1.en.empty() || (repeats && (s.nag2Time <= 0 || s.nag2.en.empty()))))
+            return at + ": waits for the student without reminding him";
+    }
+    return {};
+}
+
 bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScriptDesc& script,
                  const std::vector<Canvas>& pictures, std::string* error) {
-    m.tutr = BuildTutorialChunk(script);
     char file[16];
     std::snprintf(file, sizeof file, "TUT%02d.IFF", number);
+    if (const std::string fault = LessonFault(script); !fault.empty()) {
+        *error = std::string(file) + ": " + fault;
+        return false;
+    }
+    m.tutr = BuildTutorialChunk(script);
     const std::vector<uint8_t> image = BuildMissionImage(m);
     if (!tree.Write(DataFile(DataDir::Campaign, file), std::string(image.begin(), image.end()), error)) return false;
     const std::string dir = DataFile(DataDir::Tutorial, std::to_string(number)) + "\\";

@@ -48,6 +48,7 @@ protected:
         world_ = TutorialWorldView{};
         world_.targetGroup = -1;
         world_.player = true;
+        for (int32_t& n : world_.standing) n = 2;   // every group has units left
         for (int i = 0; i < kKeyNameCount; ++i) std::snprintf(KeyNames[i], sizeof KeyNames[i], "NONE");
     }
 
@@ -142,6 +143,32 @@ const ConditionCase kConditions[] = {
      [](TutorialWorldView& w) { w.velocity = {100 << 16, 1800 << 16, 50 << 16}; }, 8 * kFps + 2, true},
     {"velocity too slow", TUT_VELOCITY_BOUNDS, -1, 2000, -1,
      [](TutorialWorldView& w) { w.velocity = {0, 1600 << 16, 0}; }, 10 * kFps, false},
+    // A height of 0 asks for a landing: the gear on the ground, not a hover
+    // a few metres up (4.6 m here).
+    {"landed", TUT_POSITION, -1, -1, 0,
+     [](TutorialWorldView& w) { w.position = {1000, 2000, 4800}; w.groundHeight = 4800; w.onGround = true; },
+     8 * kFps + 2, true},
+    {"hovering 4.6 m up is not landed", TUT_POSITION, -1, -1, 0,
+     [](TutorialWorldView& w) { w.position = {1000, 2000, 5389}; w.groundHeight = 4800; }, 12 * kFps, false},
+    // Still means still: a velocity target of 0 is judged to half a metre
+    // per second.
+    {"still", TUT_VELOCITY, 0, 0, 0, [](TutorialWorldView& w) { w.velocity = {20 << 16, -30 << 16, 40 << 16}; },
+     8 * kFps + 2, true},
+    {"sinking 4 m/s is not still", TUT_VELOCITY, 0, 0, 0,
+     [](TutorialWorldView& w) { w.velocity = {0, 0, -512 << 16}; }, 12 * kFps, false},
+    {"climbing 0.7 m/s is not still", TUT_VELOCITY, 0, 0, 0,
+     [](TutorialWorldView& w) { w.velocity = {0, 0, 90 << 16}; }, 12 * kFps, false},
+    {"drifting 1 m/s is not stopped", TUT_VELOCITY, 0, 0, -1,
+     [](TutorialWorldView& w) { w.velocity = {128 << 16, 0, -300 << 16}; }, 12 * kFps, false},
+    {"stopped, climb any", TUT_VELOCITY, 0, 0, -1,
+     [](TutorialWorldView& w) { w.velocity = {10 << 16, 10 << 16, -300 << 16}; }, 2 * kFps + 2, true},
+    // An area: within its radius (200 m) on the map for 2 s.
+    {"inside the area", TUT_AREA, 500000, 700000, kTutorialWaypointReached,
+     [](TutorialWorldView& w) { w.position = {515000, 720000, 90000}; }, 2 * kFps + 2, true},
+    {"in the corner of its square, not in the area", TUT_AREA, 500000, 700000, kTutorialWaypointReached,
+     [](TutorialWorldView& w) { w.position = {520000, 720000, 0}; }, 10 * kFps, false},
+    {"364 m short of the waypoint", TUT_AREA, 500000, 700000, kTutorialWaypointReached,
+     [](TutorialWorldView& w) { w.position = {500000, 700000 - 364 * 128, 0}; }, 10 * kFps, false},
     {"heading 359 is not met by 1", TUT_FOR, 359, 0, 0, [](TutorialWorldView& w) { w.headingDegrees = 1; },
      5 * kFps, false},
     {"heading within 5 for 2 s", TUT_FOR, 90, 0, 0, [](TutorialWorldView& w) { w.headingDegrees = 95; }, 2 * kFps + 2,
@@ -149,6 +176,17 @@ const ConditionCase kConditions[] = {
     {"target of the group", TUT_TARGET, 8, 0, 0, [](TutorialWorldView& w) { w.targetGroup = 8; }, 2, true},
     {"target of another group", TUT_TARGET, 8, 0, 0, [](TutorialWorldView& w) { w.targetGroup = 4; }, 20, false},
     {"no target", TUT_TARGET, 0, 0, 0, nullptr, 20, false},
+    {"nothing of the group left to pick", TUT_TARGET, 8, 0, 0,
+     [](TutorialWorldView& w) { w.standing[8] = 0; w.groupKills[8] = 2; }, 2, true},
+    {"a group with none yet", TUT_TARGET, 8, 0, 0, [](TutorialWorldView& w) { w.standing[8] = 0; }, 5 * kFps, false},
+    // A kill with the gun: any kill of the group since the lesson began
+    // counts only when the gun made it.
+    {"a gun kill before the step", TUT_KILL, 8, 1, kTutorialKillGun,
+     [](TutorialWorldView& w) { w.gunKills[8] = 1; w.groupKills[8] = 1; }, 2, true},
+    {"a missile's kill is not the gun's", TUT_KILL, 8, 1, kTutorialKillGun,
+     [](TutorialWorldView& w) { w.groupKills[8] = 1; }, 5 * kFps, false},
+    {"a gun kill in another group", TUT_KILL, 8, 1, kTutorialKillGun, [](TutorialWorldView& w) { w.gunKills[7] = 1; },
+     5 * kFps, false},
     {"no radar warning", TUT_RWR_DETECT, 0, 0, 0, nullptr, 20, false},
     {"a radar warning", TUT_RWR_DETECT, 0, 0, 0, [](TutorialWorldView& w) { w.rwrTracks = 1; }, 2, true},
     {"a track without a launch", TUT_RWR_LAUNCH, 0, 0, 0, [](TutorialWorldView& w) { w.rwrTracks = 2; }, 20, false},
@@ -240,6 +278,31 @@ TEST_F(TutorialEngine, AKillStepCountsFromTheKillsAtItsStart) {
     EXPECT_EQ(TutorialStatus.killStart, -1);
 }
 
+// A kill step with nothing of its group left standing can never be met: the
+// lesson ends there, not completed, instead of waiting for ever.
+TEST_F(TutorialEngine, AKillStepWithNothingLeftEndsTheLessonNotCompleted) {
+    struct {
+        const char* name;
+        int32_t z, gunKills, groupKills;
+        bool completed;
+    } const cases[] = {
+        {"both destroyed by missiles", kTutorialKillGun, 0, 2, false},
+        {"both destroyed, one by the gun", kTutorialKillGun, 1, 2, true},
+        {"any kill, both before the step", 0, 0, 2, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Add(TUT_KILL, 8, 1, c.z);
+        world_.groupKills[8] = c.groupKills;
+        world_.gunKills[8] = c.gunKills;
+        world_.standing[8] = 0;
+        std::snprintf(Tutorial.endText, sizeof Tutorial.endText, "%s", "Well done.");
+        Frames(8 * kFps);
+        EXPECT_EQ(MissionEndFlag, 1) << c.name << ": the lesson waits with nothing left to destroy";
+        EXPECT_EQ(gControlBlock.counters.K[16], c.completed ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(TutorialEngine, RemindersComeAtNag1ThenEveryNag2AndNag1Zero) {
     TutorialStep& s = Add(TUT_TARGET, 8);
     s.nag1Time = 4;
@@ -310,6 +373,9 @@ TEST_F(TutorialEngine, TheEndMessageShowsFiveSecondsThenTheMissionEnds) {
     UntilAdvance(10);
     Frames(1);
     EXPECT_STREQ(TutorialStatus.shownText, "Well done.");
+    // Done from the moment the closing words start: a mission ended under
+    // them (a landing's "end mission") still counts the lesson completed.
+    EXPECT_EQ(gControlBlock.counters.K[16], 1);
     Frames(4 * kFps);
     EXPECT_EQ(MissionEndFlag, 0);
     Frames(25);
@@ -340,6 +406,34 @@ TEST_F(TutorialEngine, SwitchingInputOffAndPressingCommands) {
     ClearKeyBuffer();
 }
 
+// A key pressed a moment (up to a second) before its step begins counts;
+// one pressed longer before does not, and one press does one step.
+TEST_F(TutorialEngine, AKeyPressedAMomentBeforeItsStepCounts) {
+    struct {
+        const char* name;
+        int framesBefore;   // the press, in frames before the key step begins
+        bool counted;
+    } const cases[] = {
+        {"0.25 s before", kFps / 4, true},
+        {"0.75 s before", kFps * 3 / 4, true},
+        {"1.5 s before", kFps * 3 / 2, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Add(TUT_TIMED, 3);
+        Add(TUT_INPUT, 44);
+        Add(TUT_INPUT, 44);
+        Frames(3 * kFps - c.framesBefore);
+        TutorialCommandDispatched(44);
+        EXPECT_EQ(UntilAdvance(3 * kFps) > 0, true) << c.name << ": the timed step";
+        EXPECT_EQ(TutorialStatus.stepIndex, 1) << c.name;
+        Frames(kFps);
+        EXPECT_EQ(TutorialStatus.stepIndex, c.counted ? 2 : 1) << c.name;
+        Frames(3 * kFps);
+        EXPECT_EQ(TutorialStatus.stepIndex, c.counted ? 2 : 1) << c.name << ": one press did two steps";
+    }
+}
+
 TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
     struct {
         int32_t test;
@@ -351,6 +445,9 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
         {4, {0, 0, 120, 0, 0}, true},   {6, {0, 0, 10, 0, 0}, true},   {6, {0, 0, 50, 0, 0}, false},
         {19, {0, 0, 0, -30, 0}, true},  {20, {0, 0, 0, 30, 0}, true},  {5, {99, 99, 99, 99, 0}, false},
     };
+    const JoystickConfig saved = JoyConfig;
+    JoyConfig.kind = 1;
+    JoyConfig.throttleAxis = JoyConfig.rudderAxis = 1;
     for (const auto& c : cases) {
         Tutorial = TutorialScript{};
         TutorialReset();
@@ -358,6 +455,25 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
         TutorialStickTest(c.stick);
         EXPECT_EQ(Tutorial.steps[0].y == 1, c.met) << "test " << c.test;
     }
+    // A stick or an axis that is not there reads as rest (0): that is no
+    // action of the student's, "throttle below 20" among them.
+    struct {
+        uint8_t kind;
+        int32_t throttleAxis, rudderAxis, test;
+    } const absent[] = {
+        {0, 0, 0, 6}, {0, 1, 1, 6}, {1, 0, 1, 6}, {1, 1, 0, 19}, {0, 1, 1, 1},
+    };
+    for (const auto& a : absent) {
+        JoyConfig.kind = a.kind;
+        JoyConfig.throttleAxis = a.throttleAxis;
+        JoyConfig.rudderAxis = a.rudderAxis;
+        Tutorial = TutorialScript{};
+        TutorialReset();
+        Add(TUT_INPUT, a.test);
+        TutorialStickTest(JoystickState{0, -30, 0, -30, 0});
+        EXPECT_EQ(Tutorial.steps[0].y, 0) << "test " << a.test << " with stick kind " << int{a.kind};
+    }
+    JoyConfig = saved;
 }
 
 TEST_F(TutorialEngine, KeyPlaceholdersNameTheKeyInEachLanguage) {

@@ -206,6 +206,13 @@ TEST(KnResult, InWords) {
               "End kind: 1 (rescued in friendly territory)\n"
               "Result flag: 1\n");
 
+    // After a lesson the same kind says where it ended: a lesson may end
+    // anywhere, and nobody was rescued.
+    EXPECT_NE(kn::DescribeResult(b, &facts, true).find("End kind: 1 (ended away from the pad)\n"), std::string::npos);
+    b.endKind = 2;
+    EXPECT_NE(kn::DescribeResult(b, &facts, true).find("End kind: 2 (ended away from the pad, over enemy ground)\n"),
+              std::string::npos);
+
     ControlBlock none{};
     none.endKind = 6;
     EXPECT_EQ(kn::DescribeResult(none, &facts),
