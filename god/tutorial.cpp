@@ -280,11 +280,12 @@ bool CommandStateOn(int32_t command, const TutorialWorldView& w) {
 
 // The command's key was pressed at most kTutorialEarlyKey before the step
 // began (or since).
-bool PressedJustBefore(int32_t command) {
+bool JustBefore(const Fixed (&at)[kTutorialCommandSlots], int32_t command) {
     const TutorialState& s = TutorialStatus;
-    if (command < 0 || command >= kTutorialCommandSlots || s.pressedAt[command] == 0) return false;
-    return s.clock - (s.pressedAt[command] - 1) <= s.stepTimer + kTutorialEarlyKey;
+    if (command < 0 || command >= kTutorialCommandSlots || at[command] == 0) return false;
+    return s.clock - (at[command] - 1) <= s.stepTimer + kTutorialEarlyKey;
 }
+bool PressedJustBefore(int32_t command) { return JustBefore(TutorialStatus.pressedAt, command); }
 
 // ---------------------------------------------------------------- pictures
 void FreePicture() {
@@ -374,10 +375,17 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         if (s.stepTimer >= (step.x & 0xFFFF) << 16) Complete(true);
         break;
     case TUT_INPUT:
+        // A key pressed a moment before the step while the keys were held
+        // did nothing then: with the keys back it acts now.
+        if (s.inputFlag && step.y != 1 && !(step.z == kTutorialInputState && CommandStateOn(step.x, w)) &&
+            JustBefore(s.heldAt, step.x)) {
+            PressKeyCommand(step.x & 0xFF);
+            step.y = 1;
+        }
         if (step.y == 1 || PressedJustBefore(step.x) || (step.z == kTutorialInputState && CommandStateOn(step.x, w))) {
             CompleteWithMessage(step);
             // One press does one step.
-            if (step.x >= 0 && step.x < kTutorialCommandSlots) s.pressedAt[step.x] = 0;
+            if (step.x >= 0 && step.x < kTutorialCommandSlots) s.pressedAt[step.x] = s.heldAt[step.x] = 0;
         }
         else CommonNag(step);
         break;
@@ -650,6 +658,7 @@ void TutorialReset() {
     s.inputFlag = 1;
     s.clock = 0;
     for (Fixed& t : s.pressedAt) t = 0;
+    for (Fixed& t : s.heldAt) t = 0;
     for (int g = 0; g < 4; ++g)
         gControlBlock.counters.K[g] = gControlBlock.counters.S[g] = gControlBlock.counters.M[g] = 0;
 }
@@ -672,6 +681,7 @@ void LoadTutorial(const char* argument) {
     // While the tutorial holds the input, the keyboard passes only a few
     // keys and the stick is not read.
     KeyboardSetTutorRules(&TutorialStatus.inputFlag);
+    KeyboardSetTutorHeldKeyHook(TutorialCommandHeld);
     InputSetJoystickReader([](JoystickState* state) {
         if (TutorialStatus.inputFlag) ReadJoystick(state);
     });
@@ -840,6 +850,10 @@ void DrawTutorialOverlay() {
         PaneLine(Graphics.pane, right, bottom, left, bottom, 0, 242);
         PaneLine(Graphics.pane, left, bottom, left, top, 0, 242);
     }
+}
+
+void TutorialCommandHeld(int32_t command) {
+    if (command >= 0 && command < kTutorialCommandSlots) TutorialStatus.heldAt[command] = TutorialStatus.clock + 1;
 }
 
 void TutorialCommandDispatched(int32_t command) {

@@ -127,6 +127,9 @@ struct TutorialState {
     // a moment before it began.
     Fixed clock;
     Fixed pressedAt[kTutorialCommandSlots];
+    // The same for keys pressed while the tutorial held the keys: the
+    // command did not act, and the key step that counts it presses it.
+    Fixed heldAt[kTutorialCommandSlots];
 };
 
 extern TutorialScript Tutorial;
@@ -188,6 +191,8 @@ void TutorialShowText(const char* text);
 // waiting TUT_INPUT step of that command; the stick tests complete one that
 // waits for stick motion.
 void TutorialCommandDispatched(int32_t command);
+// A key of the command was pressed while the tutorial held the keys.
+void TutorialCommandHeld(int32_t command);
 void TutorialStickTest(const JoystickState& stick);
 // 0 while the tutorial holds the simulation; always 1 outside tutor.
 int32_t TutorialInputOn();

@@ -38,6 +38,7 @@ KeyCode g_beforePrefix = 0;
 PMIntVector g_oldVector;
 bool g_installed = false;
 const int32_t* g_tutorRunning = nullptr;
+void (*g_tutorHeldKey)(int32_t command) = nullptr;
 ModalKeyWaitFn g_modalWait = nullptr;
 
 // The command entries that stay live while the tutorial freezes the simulation.
@@ -87,6 +88,9 @@ void MarkKeyTable(KeyCode code) {
                     table[i].ready = 0;
                 }
             }
+            if (g_tutorHeldKey && !(code & 0x80))
+                for (int i = 0; i < kKeyCommandCount; ++i)
+                    if (table[i].code != kNoKey && table[i].code == code) g_tutorHeldKey(i);
             return;
         }
     }
@@ -248,4 +252,5 @@ void KeyboardGetNumber(char* dest, int32_t n) {
 }
 
 void KeyboardSetTutorRules(const int32_t* simulationRunning) { g_tutorRunning = simulationRunning; }
+void KeyboardSetTutorHeldKeyHook(void (*hook)(int32_t command)) { g_tutorHeldKey = hook; }
 void KeyboardSetModalKeyWait(ModalKeyWaitFn fn) { g_modalWait = fn; }

@@ -29,6 +29,10 @@ void KeyboardGetNumber(char* dest, int32_t n);
 // The tutorial's rules: with a flag given, the handler honours the tutorial's
 // simulation-running flag and key-table entry 36 (tutor); nullptr: flight.
 void KeyboardSetTutorRules(const int32_t* simulationRunning);
+// Told the command of each key pressed while the tutorial holds the keys
+// (they do nothing then), so that a lesson can act on one pressed a moment
+// before it gives the keys back. nullptr: nobody is told.
+void KeyboardSetTutorHeldKeyHook(void (*hook)(int32_t command));
 
 // The modal key wait the line-entry routines show their text with (title id,
 // text, prompt id) -> the key code that ended the wait. Until the start-up

@@ -1,16 +1,21 @@
 #!/bin/bash
-# The tutor's four lessons, each flown by a scripted student from a headless
+# The tutor's four lessons, each flown by scripted students from a headless
 # run of kn --tutor: a student who follows the instructions completes the
 # lesson (the mission ends, exit code 3, alive, with the lesson's group 16
 # counter that the lesson's FLOW takes for success set in CNTRL.DAT, and kn
 # says "Lesson completed"); lesson 1, which draws no world, shows the height
 # on the helmet while the student climbs, and its last frames show its
-# closing words alone; lesson 2 is done only over the range, 1.5 km north,
-# not 400 m short of it; a student who presses a key that switches something
-# on (the hover hold, the master arm, the autopilot) a moment before the
-# lesson asks for it is not asked again; a student who skips every step with
-# Alt+Scroll Lock completes the lesson; a student who presses E before
-# lesson 2 asks for it still ends it with the engines running; a student who
+# closing words alone; lesson 2 is done only by landing on the range, 1.5 km
+# north, not 400 m short of it nor 900 m past it; a table of students who
+# slip (each key a moment early, sinking while told to keep still, flying
+# past, never pressing '-', pressing nothing, a long burst that takes both
+# trucks, a Hellfire instead of the gun, the autopilot switched off at once)
+# ends as each must: completed, or reminded within a few seconds of what the
+# step waits for; no run sits still without words, and no lesson confirms
+# what is not so (landed in the air, over the range or at the waypoint far
+# from it, still while sinking); a student who skips every step with
+# Alt+Scroll Lock completes the lesson; a student who presses E during
+# lesson 2's opening words ends it with the engines running; a student who
 # does nothing hears the reminders again and again (the first lesson has no
 # sound but speech); kn refuses a lesson without --tutor.
 # Usage: tutor_lessons.sh <bin-dir> <source-dir>
@@ -121,10 +126,10 @@ judged() {
         NR == 1 { x0 = $3; y0 = $4 }
         { first = $39 != said || $37 != step; said = $39; step = $37 }
         !first { next }
-        lesson == 1 && ((said == 2 && step == 11) || said == 5) && ($10 > 64 || $10 < -64) {
+        lesson == 1 && ((said == 2 && step == 13) || said == 5) && ($10 > 64 || $10 < -64) {
             bad("lesson 1 says \"" (said == 5 ? "Lesson one complete" : "Steady") "\" climbing at " $10 / 128 " m/s") }
         lesson == 1 && said == 5 && $13 != 0 { bad("lesson 1 ends on the ground") }
-        lesson == 2 && said == 2 && step == 9 && far(0, 1500) > 250 {
+        lesson == 2 && said == 2 && step == 11 && far(0, 1500) > 250 {
             bad("lesson 2 says \"You are over the range.\" " int(far(0, 1500)) " m from it") }
         lesson == 2 && said == 5 && ($13 != 1 || far(0, 1500) > 500) {
             bad("lesson 2 ends " int(far(0, 1500)) " m from the range with the gear " ($13 == 1 ? "down" : "in the air")) }
@@ -207,9 +212,9 @@ def height(name):
 ground = air = None
 for name in sorted(os.listdir(d)):
     s = state.get(int(name[5:11]))
-    if s and s[1] == 9 and s[0] < 3 and ground is None:
+    if s and s[1] == 11 and s[0] < 3 and ground is None:
         ground = name
-    if s and s[1] == 12 and s[0] > 18:
+    if s and s[1] == 14 and s[0] > 18:
         air = name
 read_ground = height(ground) if ground else None
 read_air = height(air) if air else None
@@ -249,10 +254,9 @@ lesson 2short 2
     fail "lesson 2 flown $(north 2short) m north ended: $rc, $(sed -n '/exited with code/{n;p;q}' "$work/2short.out")"
 grep -q "of group 16$" "$work/2short.out" && fail "lesson 2 flown $(north 2short) m north was done"
 
-# A student who presses E during the opening words, before the lesson asks
-# for it: the engines start, the engines step sees them running and does not
-# ask again (a second E would stop them), and the lesson runs to its end with
-# them running (trace field 12: the rotor, percent).
+# A student who presses E long before the lesson asks for it: the keys are
+# not taken yet, so the lesson's "press E" starts the engines and it runs to
+# its end with them running (trace field 12: the rotor, percent).
 { echo "frame 40   key tap E"; cat "$work/2.kin"; } > "$work/2e.kin"
 lesson 2e 2
 completed 2e
@@ -265,21 +269,21 @@ tail -1 "$work/2e.trace" | awk '{ exit !($12 >= 90) }' ||
 # lesson 3 while the sight locks on, the autopilot in lesson 4 as the hover
 # hold is confirmed. The step sees the hold, the arm or the autopilot on and
 # moves on, without a second press that would switch it off. The steps that
-# ask (counted from 0): TUT01 10, TUT02 4, TUT03 7, TUT04 12.
+# ask (counted from 0): TUT01 12, TUT02 6, TUT03 7, TUT04 12.
 cat > "$work/1early.kin" << 'KIN'
 frame 200  key tap E
-frame 714  key down Equals
-+60        key up Equals
+frame 745  key down Equals
++90        key up Equals
 frame 838  key tap H
 frame 2400 quit
 KIN
 lesson 1early 1
-early 1early 838 10 "H"
+early 1early 838 12 "H"
 completed 1early
-sed -e 's/^frame 600  key down Equals/frame 470  key down Equals/' -e 's/^+40        key up Equals/+30        key up Equals/' \
+sed -e 's/^frame 600  key down Equals/frame 476  key down Equals/' -e 's/^+40        key up Equals/+30        key up Equals/' \
     -e 's/^+25        key tap H/frame 545  key tap H/' "$work/2.kin" > "$work/2early.kin"
 lesson 2early 2
-early 2early 545 4 "H"
+early 2early 545 6 "H"
 completed 2early
 
 

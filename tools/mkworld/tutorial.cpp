@@ -290,11 +290,13 @@ void Nags(TutorialStepDesc& s, int32_t first, TutorialText nag1, int32_t again, 
 }
 
 // The start-up the first two lessons and the fourth share: engines, rotor,
-// collective, hover hold at about twenty metres. The engines step takes the
-// engines running as done, so an E pressed while the words before it are up
-// counts and is not asked for again; the keys are on from those words
-// (lesson 4 keeps them off before, KeysOffUntilStartUp).
+// collective, hover hold at about twenty metres. E toggles the engines, so
+// the key step stands for "the engines run" only while no E long before it
+// can count: the lessons keep the keys off from their start
+// (KeysOffUntilStartUp) and give them back as the engines are asked for; an
+// E pressed a moment before that acts then.
 void StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {}) {
+    l.Add(TUT_INPUT_ENABLE);
     TutorialStepDesc& engines = l.Add(TUT_INPUT, kEngines, 0, kTutorialInputState);
     l.Say(engines, T("First start the engines: press $", "D'abord, démarrez les moteurs : $",
                      "Zuerst die Triebwerke anlassen: $"));
@@ -323,10 +325,8 @@ void StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {}) {
          T("To hold the hover, press $", "Pour tenir le stationnaire, $", "Schwebeflug halten: $"));
 }
 
-// A lesson that starts with a tour of the cockpit takes no key until the
-// words before the engines step (KeysBack).
+// A lesson that starts the engines itself takes no key until it asks for them.
 void KeysOffUntilStartUp(Lesson& l) { l.Add(TUT_INPUT_DISABLE); }
-void KeysBack(Lesson& l) { l.Add(TUT_INPUT_ENABLE); }
 
 // Twenty metres above the ground (within five), held for eight seconds.
 void HoverHeight(Lesson& l) {
@@ -341,6 +341,7 @@ void HoverHeight(Lesson& l) {
 }
 
 TutorialScriptDesc Lesson1(Lesson& l) {
+    KeysOffUntilStartUp(l);
     l.Picture(1);
     l.Message(T("Lesson one: start the engines, lift off and hover.", "Leçon un : démarrage, décollage, stationnaire.",
                 "Lektion eins: Anlassen, Abheben und Schweben."));
@@ -377,6 +378,7 @@ TutorialScriptDesc Lesson1(Lesson& l) {
 }
 
 TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
+    KeysOffUntilStartUp(l);
     l.Message(T("Lesson two: fly north to the range and land there.", "Leçon deux : volez au nord et posez-vous.",
                 "Lektion zwei: nach Norden fliegen und dort landen."));
     StartUp(l);
@@ -477,7 +479,6 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     l.Add(TUT_MFD_SELECT, kTsdPage, 1);
     l.Message(T("The right display shows the map with the route.", "L'écran droit montre la carte.",
                 "Die rechte Anzeige zeigt die Karte mit der Route."));
-    KeysBack(l);
     // The helmet's route readouts (waypoint, time and distance to go) at
     // the right of the view: the frame is above the screen's middle, so the
     // text goes below, clear of the helmet symbology.

@@ -434,6 +434,29 @@ TEST_F(TutorialEngine, AKeyPressedAMomentBeforeItsStepCounts) {
     }
 }
 
+// A key pressed while the lesson held the keys did nothing: pressed a moment
+// before the step that asks for it, the step presses its command once the
+// keys are back; pressed long before, it is not taken.
+TEST_F(TutorialEngine, AKeyHeldBackAMomentBeforeItsStepActsThen) {
+    for (const bool moment : {true, false}) {
+        SetUp();
+        ClearKeyBuffer();
+        Add(TUT_INPUT_DISABLE);
+        Add(TUT_TIMED, 3);
+        Add(TUT_INPUT_ENABLE);
+        Add(TUT_INPUT, 28);
+        Frames(moment ? 3 * kFps - kFps / 2 : kFps);
+        TutorialCommandHeld(28);
+        Frames(3 * kFps);
+        KeyTableEntry* keys = nullptr;
+        GetKeyTables(&keys, nullptr, nullptr);
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(TutorialStatus.stepIndex, moment ? 4 : 3) << (moment ? "half a second before" : "two seconds before");
+        EXPECT_EQ(keys[28].ready == 0, moment) << "the command pressed for the student";
+        ClearKeyBuffer();
+    }
+}
+
 TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
     struct {
         int32_t test;
