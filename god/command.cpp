@@ -89,6 +89,13 @@ void StepControl(Fixed* input, int32_t step, Angle maximum, Angle minimum) {
     *input = v > 0 ? (v > hi ? hi : v) : (v < lo ? lo : v);
 }
 
+// A cyclic input beyond the third of its travel that lets go of the hover
+// hold goes back to the centre.
+void CentreSpringingStick(Fixed* input, Fixed maximum) {
+    const int64_t third = static_cast<int64_t>(maximum) * 3 / 10;
+    if (*input > third || *input < -third) *input = 0;
+}
+
 // A confirmation box; true when the player confirmed (button 0).
 bool Confirm(int32_t kind, int32_t text) {
     return ModalMessageBox(kind, 0, PopupMessageText(text), 4) == 0;
@@ -215,6 +222,14 @@ void FlightAid(Player& p, int32_t command) {
     case 34:
         m->hoverHold = !m->hoverHold;
         m->holdAltitude = (p.object->position.z - GetGroundHeight(p.object->position.x, p.object->position.y)) / 39;
+        // H pressed as an arrow is let go: the stick, still springing back
+        // from beyond a third of its travel, would let go of the hold in the
+        // step it takes. The hold takes the stick back to the centre instead
+        // (an arrow still held pushes it out again and releases the hold).
+        if (m->hoverHold && p.type) {
+            CentreSpringingStick(&m->lonCyclicInput, static_cast<Fixed>(p.type->maxPitch));
+            CentreSpringingStick(&m->latCyclicInput, static_cast<Fixed>(p.type->maxRoll));
+        }
         break;
     case 35: m->wheelBrake = !m->wheelBrake; break;
     case 142: m->trimSwitch = !m->trimSwitch; break;

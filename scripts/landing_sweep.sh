@@ -2,15 +2,16 @@
 # The README's landing in every combination of the options screen's flight
 # switches: the flights of tests/e2e/landing_press.sh (which flies a covering
 # sample of them in CI) for all 512 combinations of the nine switches, with
-# "-" held 1 to 6 frames (50 to 300 ms), after a drift and from the
+# "-" held 1 to 8 frames (a keyboard's 50 to 300 ms presses: 2 to 7 frames in
+# a window, as tests/e2e/window_press.sh measures), after a drift and from the
 # autopilot's hover over CAMP001's pad. Each flight must end down, never
 # crashed and never left hovering, and from the hover on the pad's landing
-# zone. Slow (about two hours of one core): run it on demand, not in CI.
+# zone. Slow (about three hours of one core): run it on demand, not in CI.
 #
 # Usage: bash scripts/landing_sweep.sh [BIN-DIR]   (default build/bin)
 # Environment: KN_SWEEP_JOBS flights at once (default 2); KN_SWEEP_STARTS
 # "drift pad" or either; KN_SWEEP_PRESSES frames of "-" (default "1 2 3 4 5
-# 6"); KN_SWEEP_COMBOS combination numbers 0..511 (bit i = switch i below;
+# 6 7 8"); KN_SWEEP_COMBOS combination numbers 0..511 (bit i = switch i below;
 # default all); KN_SWEEP_PAD_FRAME the frame the autopilot is switched off
 # over the pad (default 8000: every combination hovers there by then; the pad's
 # flights are invulnerable, as the enemy gunship follows the helicopter home).
@@ -18,9 +19,10 @@
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$top/build/bin}" && pwd) || exit 2
+source "$top/tests/e2e/tools/landing.sh"
 jobs=${KN_SWEEP_JOBS:-2}
 starts=${KN_SWEEP_STARTS:-drift pad}
-presses=${KN_SWEEP_PRESSES:-1 2 3 4 5 6}
+presses=${KN_SWEEP_PRESSES:-$landing_presses}
 combos=${KN_SWEEP_COMBOS:-$(seq 0 511)}
 pad_frame=${KN_SWEEP_PAD_FRAME:-8000}
 switches=(RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects
@@ -31,8 +33,6 @@ trap 'rm -rf "$work"' EXIT
 export KN_HOST=headless
 unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
 "$bin/mkworld" "$work/demo" > "$work/mkworld.txt" 2>&1 || { echo "mkworld failed: $(cat "$work/mkworld.txt")"; exit 1; }
-
-source "$top/tests/e2e/tools/landing.sh"
 
 # One worker: its own copy of the tree's bin folder (the programs write
 # there), flying every JOBS-th flight of the list.

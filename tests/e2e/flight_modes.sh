@@ -13,8 +13,9 @@ source "$(dirname "$0")/tools/headless.sh" "$1" modes
 
 ini="$work/demo/bin/zq.ini"
 cp "$ini" "$work/zq.ini.orig"
-# fly NAME "SWITCH ..." KIN [MISSION]: the mission (CAMP001 unless named)
-# flown with only these switches on; the trace in $work/NAME.trace.
+# fly NAME "SWITCH ..." KIN [MISSION [ARG ...]]: the mission (CAMP001 unless
+# named, with kn's further arguments) flown with only these switches on; the
+# trace in $work/NAME.trace.
 fly() {
     cp "$work/zq.ini.orig" "$ini"
     local s
@@ -25,7 +26,7 @@ fly() {
     printf '%s\n' "$3" > "$work/$1.kin"
     rm -f "$work/$1.trace"
     KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission "${4:-CAMP001}" \
-        > "$work/$1.out" 2>&1
+        "${@:5}" > "$work/$1.out" 2>&1
     [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
 }
 
@@ -127,6 +128,56 @@ for combo in "Wind" "RealisticCollective Wind"; do
     awk -v m="${moved:-99}" 'BEGIN { exit !(m < 1.5) }' ||
         fail "hover hold in CAMP003's wind ($combo) moved ${moved:-nothing} m in 12.5 s"
 done
+
+# H pressed in the frame after an arrow is let go, the stick still springing
+# back: the hold takes (it brings the stick back to the centre) and keeps
+# the spot and the height, 45 to 63 s into the run within 3 m and 1 m.
+for case in "|Up" "RealisticCollective|Up" "RealisticCollective FullDynamics Wind|Left" "Wind|Down"; do
+    combo=${case%%|*}
+    key=${case#*|}
+    name="arrow-hold-$key-${combo// /-}"
+    fly "$name" "$combo" "$start
+$hover
+frame 700 key down $key
++6 key up $key
++1 key tap H
+frame 1300 quit"
+    bad=$(awk '$1 == 900 { x = $3; y = $4; z = $5 }
+               $1 > 900 && $1 <= 1260 { d = sqrt(($3 - x) ^ 2 + ($4 - y) ^ 2) / 128; h = ($5 - z) / 128
+                   if (d > 3 || h > 1 || h < -1 || $13 != 0) { printf "frame %d: %.1f m off the spot, %.1f m off the height, ground state %d", $1, d, h, $13; exit } }
+               END { if (!x) print "no trace at frame 900" }' "$work/$name.trace")
+    [ -z "$bad" ] || fail "H one frame after $key is let go (${combo:-default}): the hold did not take: $bad"
+done
+
+# The README's stop in CAMP003 with RealisticCollective in turbulence: the
+# autopilot off (Ctrl+A) on the leg to the attack position, which leaves the
+# lever where the autopilot had it (about 30 % at the cruise); the cyclic
+# back (Down) for 5 s, until the speed is under 20 knots; H at once. The hold
+# stops the helicopter and keeps it hovering, 80 to 250 ft up and steady, for
+# the minute after (trace field 36, height above the ground, 39 world units a
+# foot). Invulnerable: the flying is judged, not the fight.
+name="camp003-stop"
+fly "$name" "RealisticCollective Turbulence Invulnerability" "frame 10 key tap E
+frame 400 key down LCtrl
++1 key tap 9
++1 key up LCtrl
+frame 700 key down LShift
++1 key tap A
++1 key up LShift
+frame 4650 key down LCtrl
++1 key tap A
++1 key up LCtrl
++1 key down Down
++100 key up Down
++1 key tap H
+frame 6050 quit" CAMP003 --variant radar
+bad=$(awk '$1 > 4650 && $13 != 0 { printf "down at frame %d (ground state %d)", $1, $13; down = 1; exit }
+           $1 >= 5000 && $1 <= 6000 { if (!lo || $36 < lo) lo = $36; if ($36 > hi) hi = $36 }
+           END { if (down) exit
+                 if (!hi) print "no trace past frame 5000"
+                 else if (lo < 80 * 39 || hi > 250 * 39 || hi - lo > 20 * 39) printf "%.0f to %.0f ft", lo / 39, hi / 39 }' \
+      "$work/$name.trace")
+[ -z "$bad" ] || fail "the README's stop in CAMP003 (RealisticCollective Turbulence): $bad"
 
 # ---------------------------------------------------------------- autorotation
 # From about 280 ft the engines stop (E) with the collective at 30 %, at

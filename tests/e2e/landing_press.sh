@@ -1,18 +1,21 @@
 #!/bin/bash
 # Sanitizer build: not run (the flight model it flies is the one flight_modes.sh flies there).
 # The README's landing for every press of "-" a keyboard gives: Ctrl+5, then
-# "-" held 1 to 6 frames (50 to 300 ms; each frame lowers the collective
-# 1.25 %). After a drift (lift off at 60 %, a short push of the stick) each
-# press length is flown in three combinations of the options screen's
-# flight-model switches, so that the shortest presses meet GroundEffect and
+# "-" held 1 to 8 frames (a 50 to 300 ms press is 2 to 7 frames in a window,
+# window_press.sh measures it; each frame lowers the collective 1.25 %).
+# After a drift (lift off at 60 %, a short push of the stick) each press
+# length is flown in a few combinations of the options screen's flight-model
+# switches, so that the shortest presses meet GroundEffect and
 # TranslationalLift (which could hold the helicopter up) and the longest meet
-# WeightEffects with the full load and RealisticCollective with FullDynamics
-# and Turbulence (which sink fastest). From the autopilot's hover over
-# CAMP001's pad at the route's end, the shortest press with GroundEffect and
+# WeightEffects with the full load, in thin air (AltitudeEffects), with
+# Turbulence and with RealisticCollective in the wind (which sink fastest
+# and touch down drifting). From the autopilot's hover over CAMP001's pad at
+# the route's end, the shortest press with GroundEffect and
 # TranslationalLift, and with RealisticCollective, FullDynamics,
 # TranslationalLift and Wind (where the wind's lift once held the rotor up),
-# and the longest with every switch on. Each flight ends down: never crashed
-# and never left hovering, and from the hover on the pad's landing zone.
+# and the longest with every switch on and with WeightEffects in
+# Turbulence. Each flight ends down: never crashed and never left hovering,
+# and from the hover on the pad's landing zone.
 # Usage: landing_press.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" press
@@ -47,8 +50,10 @@ drift_combos=(
     "WeightEffects|RealisticCollective TranslationalLift|FullDynamics GroundEffect AltitudeEffects"
     "RealisticCollective WeightEffects|TranslationalLift Turbulence|RealisticCollective GroundEffect TranslationalLift"
     "WeightEffects|RealisticCollective FullDynamics Turbulence WeightEffects|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"
+    "WeightEffects Turbulence|RealisticCollective WeightEffects Turbulence|TranslationalLift AltitudeEffects WeightEffects Turbulence"
+    "AltitudeEffects WeightEffects|RealisticCollective FullDynamics WeightEffects Wind|RealisticCollective AltitudeEffects WeightEffects Wind|WeightEffects Turbulence"
 )
-for n in 1 2 3 4 5 6; do
+for n in $landing_presses; do
     IFS='|' read -r -a combos <<< "${drift_combos[$((n - 1))]}|"
     for combo in "${combos[@]}"; do
         name="drift$n-${combo// /-}"
@@ -64,7 +69,9 @@ done
 # once, as the enemy gunship follows the helicopter home, Ctrl+5, "-".
 for case in "1|7000|GroundEffect TranslationalLift" \
             "1|7500|RealisticCollective FullDynamics TranslationalLift Wind" \
-            "6|7500|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
+            "6|7500|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence" \
+            "8|7500|RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence" \
+            "8|7500|AltitudeEffects WeightEffects Turbulence"; do
     n=${case%%|*}
     rest=${case#*|}
     at=${rest%%|*}

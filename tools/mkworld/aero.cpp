@@ -135,10 +135,12 @@ constexpr double kAutopilotClimb = 1280.0;
 constexpr double kAutopilotLookahead = 3.0;  // seconds of the ground ahead
 constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
 // Touchdown energy weights: vertical, lateral, forward.
-// A 6 m/s sink is the hardest good landing: the gear and the seats of an
+// A 7 m/s sink is the hardest good landing: the gear and the seats of an
 // attack helicopter take it, and it covers the sink from half collective
-// less a 300 ms press of "-" with a full load, still drifting forward.
-constexpr double kTouchdownVertical = 0.013;
+// less a press of "-" as long as a keyboard makes a 300 ms press (up to 8
+// frames, 40 %; about 6 m/s with a full load and thin air, and up to 10
+// frames land) while still drifting in turbulence.
+constexpr double kTouchdownVertical = 0.011;
 constexpr double kTouchdownLateral = 0.02;  // 4 m/s of drift on a level touchdown
 constexpr double kTouchdownForward = 0.005;  // a run-on landing at 15 knots after a flared autorotation
 constexpr float kGroundStiffness = 2.0f;

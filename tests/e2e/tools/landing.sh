@@ -1,6 +1,11 @@
 # Sourced by landing_press.sh and scripts/landing_sweep.sh: the README's
 # landing flown on CAMP001 and judged from the state trace.
 
+# The presses of "-" the landing is flown with, in frames: every length a
+# keyboard gives for a press of 50 to 300 ms (a 300 ms press is 6 or 7
+# frames in a window, as window_press.sh measures), and one more.
+landing_presses="1 2 3 4 5 6 7 8"
+
 # landing_input drift|pad N [PAD_FRAME]: the key script of one landing with
 # "-" held N frames (each frame lowers the collective 1.25 %). drift: lift off
 # at 60 %, a short push of the stick, Ctrl+5 and the press. pad: the autopilot

@@ -1,0 +1,81 @@
+#!/bin/bash
+# Sanitizer build: not run (it has no SDL2; the normal build runs the window).
+# How many frames a press of "-" is in a window, as a desktop delivers it
+# (real X key events from xdotool on a private X server): from 50 % (Ctrl+5)
+# each frame the key is seen down lowers the collective 1.25 %. Presses of
+# 50 and 300 ms, the shortest and the longest ordinary ones, each a few times
+# as they fall differently against the frames. Every one must be a length
+# the README's landing is flown with (tools/landing.sh's landing_presses,
+# which landing_press.sh and scripts/landing_sweep.sh fly), and a 300 ms press
+# at least 5 frames.
+# Skipped (with a line saying why) where the programs were built without SDL2
+# or Xvfb or xdotool is missing.
+# Usage: window_press.sh <bin-dir> <source-dir>
+set -u
+. "$(dirname "$0")/tools/window.sh"
+window_test "window press" "$1" "$2" xdotool
+. "$src/tests/e2e/tools/landing.sh"
+longest=0
+for n in $landing_presses; do [ "$n" -gt "$longest" ] && longest=$n; done
+
+export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
+unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
+trace=$work/trace
+timeout 300 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
+kn=$!
+
+# The last trace line's field (1 pass, 11 collective, 12 rotor).
+field() { tail -1 "$trace" 2> /dev/null | awk -v f="$1" '{print $f}'; }
+# Waits (at most $2 seconds) until the awk condition on the last line holds.
+await() {
+    for _ in $(seq $(($2 * 5))); do
+        [ -n "$(tail -1 "$trace" 2> /dev/null | awk "$1")" ] && return 0
+        kill -0 "$kn" 2> /dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+
+window=
+for _ in $(seq 120); do
+    window=$(xdotool search --name '^Kestrin$' 2> /dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.5
+done
+[ -n "$window" ] || { echo "FAIL: no window named Kestrin appeared: $(cat "$work/kn.out")"; exit 1; }
+# No window manager: the keyboard follows the pointer.
+xdotool mousemove --window "$window" 320 240
+await '$1 >= 30' 60 || fail "the flight did not start: $(tail -3 "$work/kn.out")"
+xdotool key e
+await '$12 >= 95' 60 || fail "the rotor did not come up: $(tail -1 "$trace")"
+
+# press MS: Ctrl+5, then "-" held MS milliseconds (one xdotool run, so that
+# the release is not late); prints the frames the press lowered the lever by.
+press() {
+    xdotool key ctrl+5
+    await '$11 == 0.500' 10 || { echo "?"; return; }
+    sleep 0.5
+    xdotool keydown minus sleep "$(awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }')" keyup minus
+    sleep 1
+    awk -v c="$(field 11)" 'BEGIN { printf "%d", (0.5 - c) / 0.0125 + 0.5 }'
+}
+for ms in 50 300; do
+    seen=
+    for _ in 1 2 3 4 5 6; do
+        n=$(press "$ms")
+        seen="$seen $n"
+        case $n in
+        '' | *[!0-9]*) fail "a $ms ms press of \"-\": the collective did not read 50 % after Ctrl+5: $(tail -1 "$trace")"; break ;;
+        esac
+        [ "$n" -ge 1 ] && [ "$n" -le "$longest" ] ||
+            fail "a $ms ms press of \"-\" was $n frames: the landing is flown with 1 to $longest"
+        [ "$ms" -lt 300 ] || [ "$n" -ge 5 ] || fail "a 300 ms press of \"-\" was only $n frames"
+    done
+    echo "a $ms ms press of \"-\" in frames:$seen"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "window press: all passed"
