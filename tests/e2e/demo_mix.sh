@@ -15,7 +15,16 @@
 # - each launch of the player's gun and rockets (CAMP002, rockets, 90 %
 #   collective) stands at least 6 dB over the engine in its first 0.6 s, over
 #   the whole band and over the speech band;
-# - the engine at 90 % collective is at least 2.5 dB louder than at 30 %.
+# - the engine at 90 % collective is at least 2.5 dB louder than at 30 %;
+# - CAMP003: the radar warnings over the Hellfire tone are beeps that stand
+#   more than 10 dB out of it, not a waver of the tone;
+# - CAMP002, the gunships shooting up the helicopter on its pad: every call
+#   of the crew said over their fire stands at least 3 dB over the rest of
+#   the mix in the speech band;
+# - engines switched off on the pad: the rotor is quiet within 90 s, and
+#   while it spins up nothing is heard above the engine's band.
+# A check whose flight did not happen (the mix too short, the site never
+# tracking, the helicopter lost) fails rather than passing on silence.
 # Sanitizer build: not run (the mixer and the warning's end are reached there by the unit and mission tests)
 # Usage: demo_mix.sh <bin-dir> <source-dir>
 set -u
@@ -153,21 +162,68 @@ camp3="$work/camp3.kin"
     echo "frame 7800 quit"
 } > "$camp3"
 solo effects3 0 127 0 CAMP003 "$camp3" --variant radar
-loudest=$(python3 "$bands" quiet "$work/effects3.wav" 325 385) || fail "the CAMP003 mix cannot be measured"
-awk -v l="$loudest" 'BEGIN { exit !(l < -60) }' ||
-    fail "CAMP003: the effects still sound on the way home (loudest 0.1 s: $loudest dB)"
-loud=$(python3 "$bands" quiet "$work/effects3.wav" 232 262)
+grep -qxF "End kind: 0 (alive)" "$work/effects3.out" ||
+    fail "CAMP003: the helicopter did not come home: $(grep -E '^(End kind|Mission)' "$work/effects3.out" | tr '\n' ' ')"
+if loudest=$(python3 "$bands" quiet "$work/effects3.wav" 325 385 2>&1); then
+    awk -v l="$loudest" 'BEGIN { exit !(l < -60) }' ||
+        fail "CAMP003: the effects still sound on the way home (loudest 0.1 s: $loudest dB)"
+else
+    fail "CAMP003: the way home cannot be measured: $loudest"
+fi
+loud=$(python3 "$bands" quiet "$work/effects3.wav" 232 262 2>&1) || fail "CAMP003: $loud"
 awk -v l="$loud" 'BEGIN { exit !(l > -40) }' || fail "CAMP003: no warning while the SAM site tracks ($loud dB)"
+
+# ---------------------------------------------------------------- warnings over a tone
+# The same flight, the tones alone: from 232 s the site's radar tracks and
+# locks while a Hellfire is up. Its quiet 10 ms stretches are the Hellfire
+# tone (it must be there), its loud ones the warnings' beeps over it.
+more="NumberChannels=6" solo tones3 0 127 0 CAMP003 "$camp3" --variant radar
+if levels=$(python3 "$bands" contrast "$work/tones3.wav" 232 248 2>&1); then
+    read -r under over <<< "$levels"
+    awk -v u="$under" 'BEGIN { exit !(u > -70) }' || fail "CAMP003: no Hellfire tone under the warnings ($levels)"
+    awk -v u="$under" -v o="$over" 'BEGIN { exit !(o - u > 10) }' ||
+        fail "CAMP003: the warnings stand only $under to $over dB over the Hellfire tone"
+else
+    fail "CAMP003: the tones cannot be measured: $levels"
+fi
+
+# ---------------------------------------------------------------- the crew over a fight
+# CAMP002 with the engines running on the pad and nobody at the controls: the
+# gunships come and shoot the helicopter up (hits from about 55 s), the crew
+# calls the damage. Each call said over the fire (the rest of the mix above
+# -40 dB in the speech band) stands at least 3 dB over all that the mix plays
+# under it: the crew's words in the whole mix, against the mix less them.
+printf 'frame 10 key tap E\nframe 12100 quit\n' > "$work/pad.kin"
+solo padcrew 0 0 127 CAMP002 "$work/pad.kin"
+solo padall demo 127 127 CAMP002 "$work/pad.kin"
+python3 "$bands" heard "$work/padcrew.wav" "$work/padall.wav" 20 > "$work/pad.txt" ||
+    fail "the CAMP002 mixes cannot be measured"
+pad=$(tr '\n' ';' < "$work/pad.txt")
+awk '$4 > -40 { n++ } END { exit n < 3 }' "$work/pad.txt" || fail "CAMP002: fewer than 3 calls over the gunships' fire: $pad"
+awk '$4 > -40 && $3 < 3 { bad = 1 } END { exit bad }' "$work/pad.txt" ||
+    fail "CAMP002: the crew's calls (from, to, dB over the rest, its level) under the gunships' fire: $pad"
 
 # ---------------------------------------------------------------- turbines wind down
 # Engines on, at speed after 25 s, off at 30 s: the turbines' band
-# (2.5-7.5 kHz) falls smoothly over the next seconds.
-printf 'frame 10 key tap E\nframe 600 key tap E\nframe 700 quit\n' > "$work/off.kin"
+# (2.5-7.5 kHz) falls smoothly over the next seconds; the rotor runs down
+# for minutes, but is quiet within 90 s. While the rotor and the turbines
+# spin up (0.5 s to 2.5 s) they play at less than 60 % of their speed, so
+# nothing of theirs reaches 7.5 kHz: what does is a crackle of volume steps
+# or a mirror image.
+printf 'frame 10 key tap E\nframe 600 key tap E\nframe 2500 quit\n' > "$work/off.kin"
 solo off demo 0 0 CAMP001 "$work/off.kin"
 python3 "$bands" steps "$work/off.wav" 25 34 2500 7500 > "$work/off.txt" || fail "the engine mix cannot be measured"
 awk 'NR > 1 && p - $2 > 3 { bad = 1 } { p = $2 } NR == 1 { a = $2 }
      END { exit bad || !(a - p > 10) }' "$work/off.txt" ||
     fail "the turbines stop dead instead of winding down: $(awk '{ print $2 }' "$work/off.txt" | tr '\n' ' ')"
+if loud=$(python3 "$bands" quiet "$work/off.wav" 118 122 2>&1); then
+    awk -v l="$loud" 'BEGIN { exit !(l < -60) }' || fail "the rotor still heard 90 s after shutdown ($loud dB)"
+else
+    fail "the rotor's run-down cannot be measured: $loud"
+fi
+python3 "$bands" steps "$work/off.wav" 0.5 2.5 7500 10500 > "$work/spin.txt" || fail "the spin-up cannot be measured"
+awk '$2 > -60 { bad = 1 } END { exit bad }' "$work/spin.txt" ||
+    fail "the spin-up crackles above the engine's band: $(awk '$2 > -60' "$work/spin.txt" | tr '\n' ';')"
 
 # ---------------------------------------------------------------- no word cut off
 python3 - "$work/demo/data" > "$work/cut.txt" <<'PY' || fail "spoken messages that break off: $(tr '\n' ' ' < "$work/cut.txt")"
