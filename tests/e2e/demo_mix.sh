@@ -170,7 +170,7 @@ if loudest=$(python3 "$bands" quiet "$work/effects3.wav" 325 385 2>&1); then
 else
     fail "CAMP003: the way home cannot be measured: $loudest"
 fi
-loud=$(python3 "$bands" quiet "$work/effects3.wav" 232 262 2>&1) || fail "CAMP003: $loud"
+loud=$(python3 "$bands" quiet "$work/effects3.wav" 232 248 2>&1) || fail "CAMP003: $loud"
 awk -v l="$loud" 'BEGIN { exit !(l > -40) }' || fail "CAMP003: no warning while the SAM site tracks ($loud dB)"
 
 # ---------------------------------------------------------------- warnings over a tone
