@@ -233,8 +233,10 @@ TEST(MixerResampling, NothingJustAboveAVoicesLimit) {
                      from = 2000 + (detail::Resampler::kLag + detail::Resampler::kRampFrames) * kMixRate / c.rate;
         const std::vector<int16_t> out = Mix(m, from + n);
         for (int k = 1; k * static_cast<double>(c.rate) - c.hz < kMixRate / 2.0; ++k)
-            for (const double image : {k * static_cast<double>(c.rate) - c.hz, k * static_cast<double>(c.rate) + c.hz})
-                if (image < kMixRate / 2.0) EXPECT_LT(LevelDb(out, from, n, image), -66) << "image at " << image << " Hz";
+            for (const double image : {k * static_cast<double>(c.rate) - c.hz, k * static_cast<double>(c.rate) + c.hz}) {
+                if (image >= kMixRate / 2.0) continue;
+                EXPECT_LT(LevelDb(out, from, n, image), -66) << "image at " << image << " Hz";
+            }
     }
 }
 
