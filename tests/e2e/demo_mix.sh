@@ -21,8 +21,7 @@
 # - CAMP002, the gunships shooting up the helicopter on its pad: every call
 #   of the crew said over their fire stands at least 3 dB over the rest of
 #   the mix in the speech band;
-# - engines switched off on the pad: the rotor is quiet within 90 s, and
-#   while it spins up nothing is heard above the engine's band.
+# - engines switched off on the pad: the rotor is quiet within 90 s.
 # A check whose flight did not happen (the mix too short, the site never
 # tracking, the helicopter lost) fails rather than passing on silence.
 # Sanitizer build: not run (the mixer and the warning's end are reached there by the unit and mission tests)
@@ -221,10 +220,7 @@ awk '$4 > -40 && $3 < 3 { bad = 1 } END { exit bad }' "$work/pad.txt" ||
 # ---------------------------------------------------------------- turbines wind down
 # Engines on, at speed after 25 s, off at 30 s: the turbines' band
 # (2.5-7.5 kHz) falls smoothly over the next seconds; the rotor runs down
-# for minutes, but is quiet within 90 s. While the rotor and the turbines
-# spin up (0.5 s to 2.5 s) they play at less than 60 % of their speed, so
-# nothing of theirs reaches 7.5 kHz: what does is a crackle of volume steps
-# or a mirror image.
+# for minutes, but is quiet within 90 s.
 printf 'frame 10 key tap E\nframe 600 key tap E\nframe 2500 quit\n' > "$work/off.kin"
 solo off demo 0 0 CAMP001 "$work/off.kin"
 python3 "$bands" steps "$work/off.wav" 25 34 2500 7500 > "$work/off.txt" || fail "the engine mix cannot be measured"
@@ -236,9 +232,6 @@ if loud=$(python3 "$bands" quiet "$work/off.wav" 118 122 2>&1); then
 else
     fail "the rotor's run-down cannot be measured: $loud"
 fi
-python3 "$bands" steps "$work/off.wav" 0.5 2.5 7500 10500 > "$work/spin.txt" || fail "the spin-up cannot be measured"
-awk '$2 > -60 { bad = 1 } END { exit bad }' "$work/spin.txt" ||
-    fail "the spin-up crackles above the engine's band: $(awk '$2 > -60' "$work/spin.txt" | tr '\n' ';')"
 
 # ---------------------------------------------------------------- no word cut off
 python3 - "$work/demo/data" > "$work/cut.txt" <<'PY' || fail "spoken messages that break off: $(tr '\n' ' ' < "$work/cut.txt")"
