@@ -17,10 +17,14 @@ int32_t SampleAt(const uint8_t* p, const Format& f, size_t frame, int channel) {
     return static_cast<int16_t>(static_cast<uint16_t>(p[at] | (p[at + 1] << 8)));
 }
 
-// The kernel's taps per phase, in 1/32768: a sinc cut off at the source's
-// own Nyquist frequency under a Kaiser window (images of an 11025 Hz voice
-// fall below -70 dB). Each phase sums to exactly one, so no phase changes the
-// level, and phase 0 is a single tap: a voice at the mix rate passes as it is.
+// The kernel's taps per phase, in 1/32768: a sinc under a Kaiser window, cut
+// off a little below the source's own Nyquist frequency (at kCutoff of it),
+// so that its edge has fallen past -60 dB by the Nyquist frequency: what a
+// voice holds just under its limit (speech at 11025 Hz has words up to 5.5
+// kHz) makes no mirror image just above it. The price is the top sixth of
+// the voice's band: flat to 0.35 of its rate (3.9 kHz for speech), -2 dB at
+// 0.4. Each phase sums to exactly one, so no phase changes the level. A voice
+// at the mix rate does not go through it (Resampler::Direct).
 // One phase more than kPhases (a whole frame on, again a single tap), so that
 // every point between two phases is interpolated from both: a slow voice,
 // whose output frames fall at many points between the same two source
@@ -37,7 +41,7 @@ double BesselI0(double x) {
 }
 
 Kernel MakeKernel() {
-    constexpr double kPi = 3.141592653589793, kBeta = 8.0, kHalf = Resampler::kTaps / 2;
+    constexpr double kPi = 3.141592653589793, kBeta = 8.0, kHalf = Resampler::kTaps / 2, kCutoff = 0.85;
     Kernel k{};
     for (int p = 0; p <= Resampler::kPhases; ++p) {
         const double frac = static_cast<double>(p) / Resampler::kPhases;
@@ -47,7 +51,7 @@ Kernel MakeKernel() {
             const double d = frac + (kHalf - 1) - j;   // from the tap to the point heard
             const double r = d / kHalf;
             const double window = r * r >= 1 ? 0 : BesselI0(kBeta * std::sqrt(1 - r * r)) / BesselI0(kBeta);
-            h[j] = (d == 0 ? 1.0 : std::sin(kPi * d) / (kPi * d)) * window;
+            h[j] = (d == 0 ? 1.0 : std::sin(kPi * kCutoff * d) / (kPi * kCutoff * d)) * window;
             sum += h[j];
         }
         int32_t total = 0;
@@ -60,6 +64,17 @@ Kernel MakeKernel() {
 const Kernel& TheKernel() {
     static const Kernel kernel = MakeKernel();
     return kernel;
+}
+
+// The gains volume and pan ask for, per ear, in 1/(127 * 64).
+void TargetGains(const Voice& v, int32_t out[2]) {
+    out[0] = v.volume * (v.pan <= 64 ? 64 : 127 - v.pan);
+    out[1] = v.volume * (v.pan >= 64 ? 64 : v.pan);
+}
+
+// A sample times a gain of StepGains'.
+int32_t Scaled(int32_t sample, int32_t gain) {
+    return static_cast<int32_t>(static_cast<int64_t>(sample) * gain / (int64_t{127 * 64} << Voice::kGainBits));
 }
 
 void Push(History& h, int32_t left, int32_t right) {
@@ -75,6 +90,10 @@ void Push(History& h, int32_t left, int32_t right) {
 }
 
 }  // namespace
+
+int32_t Resampler::Direct(const History& h, int c) {
+    return h.frames[(h.count + kTaps / 2 - 1) % History::kFrames][c];
+}
 
 int32_t Resampler::At(const History& h, uint32_t fraction16, int c) {
     constexpr int kShift = 16 - 10;   // fraction bits below a phase
@@ -133,6 +152,7 @@ void Mixer::Start(int index) {
     Voice& v = voices[index];
     v.history = History{};
     v.pos = 0;
+    v.gainTarget[0] = v.gainTarget[1] = -1;   // it fades in from silence at the gain set now
     v.loopsLeft = v.loops;
     v.status = kStatusPlaying;
 }
@@ -176,15 +196,20 @@ void Mixer::Release(int index, uint64_t silentFrames) {
     for (uint64_t k = 0; k < std::min<uint64_t>(silentFrames, History::kFrames); ++k) Push(h, 0, 0);
     const uint64_t ahead = static_cast<uint64_t>(Resampler::kFadeFrames) << 16;
     const size_t frames = static_cast<size_t>(std::min<uint64_t>(kTail, (ahead + step - 1) / step));
-    const int gl = v.volume * (v.pan <= 64 ? 64 : 127 - v.pan);
-    const int gr = v.volume * (v.pan >= 64 ? 64 : v.pan);
+    // It goes out from the gain it is heard at.
+    int32_t g[2];
+    TargetGains(v, g);
+    if (v.gainTarget[0] >= 0)
+        for (int c = 0; c < 2; ++c) g[c] = v.gain[c] >> Voice::kGainBits;
     uint64_t frac = v.pos & 0xFFFF;
     for (size_t i = 0; i < frames; ++i) {
         const double fade = 0.5 * (1 + std::cos(3.141592653589793 * static_cast<double>(i) / static_cast<double>(frames)));
         const auto gain = static_cast<int64_t>(std::lround(fade * 32768));
         int32_t* t = tail_[(tailAt_ + i) % kTail];
-        t[0] += static_cast<int32_t>(static_cast<int64_t>(Resampler::At(h, static_cast<uint32_t>(frac), 0)) * gl / (127 * 64) * gain >> 15);
-        t[1] += static_cast<int32_t>(static_cast<int64_t>(Resampler::At(h, static_cast<uint32_t>(frac), 1)) * gr / (127 * 64) * gain >> 15);
+        for (int c = 0; c < 2; ++c) {
+            const int64_t heard = Heard(h, step, static_cast<uint32_t>(frac), c);
+            t[c] += static_cast<int32_t>(heard * g[c] / (127 * 64) * gain >> 15);
+        }
         for (frac += step; frac >= 0x10000; frac -= 0x10000) Push(h, 0, 0);
     }
     tailPending_ = std::max(tailPending_, frames);
@@ -192,6 +217,7 @@ void Mixer::Release(int index, uint64_t silentFrames) {
 
 void Mixer::Resume(int index) {
     Voice& v = voices[index];
+    v.gainTarget[0] = v.gainTarget[1] = -1;   // it fades in from silence at the gain set now
     // Heard from where it stopped, coming in again from silence.
     v.history = History{};
     v.history.next = static_cast<size_t>(v.pos >> 16);
@@ -240,6 +266,34 @@ bool Mixer::Wrap(int index, Voice& v) {
 
 uint64_t Mixer::Step(const Voice& v) { return (static_cast<uint64_t>(v.rate) << 16) / kMixRate; }
 
+int32_t Mixer::Heard(const History& h, uint64_t step, uint32_t fraction16, int c) {
+    return step == 0x10000 ? Resampler::Direct(h, c) : Resampler::At(h, fraction16, c);
+}
+
+void Mixer::StepGains(Voice& v) {
+    int32_t target[2];
+    TargetGains(v, target);
+    if (v.gainTarget[0] < 0) {
+        for (int c = 0; c < 2; ++c) {
+            v.gainTarget[c] = target[c];
+            v.gain[c] = target[c] << Voice::kGainBits;
+        }
+        v.gainLeft = 0;
+    } else if (target[0] != v.gainTarget[0] || target[1] != v.gainTarget[1]) {
+        for (int c = 0; c < 2; ++c) {
+            v.gainTarget[c] = target[c];
+            v.gainStep[c] = ((target[c] << Voice::kGainBits) - v.gain[c]) / static_cast<int32_t>(Voice::kGainRamp);
+        }
+        v.gainLeft = Voice::kGainRamp;
+    }
+    if (v.gainLeft == 0) return;
+    if (--v.gainLeft == 0) {
+        for (int c = 0; c < 2; ++c) v.gain[c] = v.gainTarget[c] << Voice::kGainBits;
+    } else {
+        for (int c = 0; c < 2; ++c) v.gain[c] += v.gainStep[c];
+    }
+}
+
 void Mixer::MixFrame(int32_t* left, int32_t* right) {
     for (int i = 0; i < kVoices; ++i) {
         Voice& v = voices[i];
@@ -249,12 +303,14 @@ void Mixer::MixFrame(int32_t* left, int32_t* right) {
         if (left && v.rate > 0) {
             Feed(v, static_cast<size_t>(v.pos >> 16));
             const auto fraction = static_cast<uint32_t>(v.pos & 0xFFFF);
-            const int32_t l = Resampler::At(v.history, fraction, 0);
-            const int32_t r = v.format.channels == 2 ? Resampler::At(v.history, fraction, 1) : l;
-            int gl = v.volume * (v.pan <= 64 ? 64 : 127 - v.pan);
-            int gr = v.volume * (v.pan >= 64 ? 64 : v.pan);
-            *left += l * gl / (127 * 64);
-            *right += r * gr / (127 * 64);
+            const uint64_t step = Step(v);
+            const int32_t l = Heard(v.history, step, fraction, 0);
+            const int32_t r = v.format.channels == 2 ? Heard(v.history, step, fraction, 1) : l;
+            StepGains(v);
+            *left += Scaled(l, v.gain[0]);
+            *right += Scaled(r, v.gain[1]);
+        } else {
+            v.gainTarget[0] = v.gainTarget[1] = -1;   // unheard: heard again at the gain of then
         }
         v.pos += Step(v);
         // Detect the end now, so a buffer that ends in this frame reports

@@ -45,6 +45,16 @@ struct Voice {
     int loadBuffer = 0;
     EobFn eob = nullptr;
     History history;
+    // The gain each ear hears now, in 1/(127 * 64) with kGainBits more bits.
+    // A change of volume or pan is heard as a straight ramp over kGainRamp
+    // frames from where the gain stands, not as a step (the sound layer sets
+    // them once a game frame: stepped, a rising rotor would crackle).
+    static constexpr int kGainBits = 8;
+    static constexpr uint32_t kGainRamp = 128;   // 5.8 ms at the mix rate
+    int32_t gain[2] = {};
+    int32_t gainStep[2] = {};
+    int32_t gainTarget[2] = {-1, -1};            // -1: not heard yet, the first gain is taken as it is
+    uint32_t gainLeft = 0;                       // frames of the ramp still to go
 };
 
 // The band-limited resampler: a windowed-sinc kernel in 1024 phases that
@@ -60,6 +70,8 @@ struct Resampler {
     static constexpr uint32_t kRampFrames = 32;                 // source frames of the fade-in
     // The voice's output at its current fraction, channel c (history only).
     static int32_t At(const History& h, uint32_t fraction16, int c);
+    // The same for a voice at the mix rate, whose frames pass as they are.
+    static int32_t Direct(const History& h, int c);
 };
 
 // The mix bus keeps the sum of many voices inside full scale: a voice alone
@@ -121,6 +133,11 @@ private:
     // asked for, its position stepped and the end of its data handled.
     void MixFrame(int32_t* left, int32_t* right);
     static uint64_t Step(const Voice& v);
+    // What a voice stepping `step` source frames an output frame (16.16)
+    // says from its history at this fraction, channel c.
+    static int32_t Heard(const History& h, uint64_t step, uint32_t fraction16, int c);
+    // Moves the voice's gains one frame towards its volume and pan.
+    static void StepGains(Voice& v);
     // Frames from now in which no voice would do more than step its position:
     // none of them ends data, loops, or reaches a waiting stream's end.
     uint64_t QuietFrames() const;

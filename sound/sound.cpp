@@ -123,8 +123,32 @@ void TurbineStep() {
 // The engine channels (1..3) are as loud as the rotor turns: silent on a cold
 // pad, rising with the rotor once the engines run. The turbines (2 and 3)
 // wind down when the engines stop; the rotor (1) turns on in autorotation.
+// The blades' noise grows far faster than their speed: the rotor is as loud
+// as the cube of its share of full speed, and below 80 % of it the slap dies
+// away altogether, gone at half speed. A rotor running down on the pad after
+// shutdown (it takes minutes to stop) fades out within about a minute and a
+// half rather than being heard until it stops; one spinning up is heard once
+// it turns in earnest; in flight, autorotation included, the rotor keeps near
+// full speed and is heard as before.
 int64_t EngineShare(int c, int64_t volume) {
-    return volume * (c == 1 ? RotorShare() : g_turbineSpeed) / 65536;
+    if (c != 1) return volume * g_turbineSpeed / 65536;
+    constexpr int64_t kSilent = 65536 / 2, kFull = 65536 * 8 / 10;
+    const int64_t share = RotorShare();
+    const int64_t slap = std::clamp<int64_t>((share - kSilent) * 65536 / (kFull - kSilent), 0, 65536);
+    return volume * share / 65536 * share / 65536 * share / 65536 * slap / 65536;
+}
+
+// While the crew, the radio or the tutor speaks, the general effects (guns,
+// hits, blasts, launches) give way by this share (-6 dB), the way an
+// intercom is heard over the noise: a call stays clear of a fight, and the
+// fight is still heard under it. The engine and the weapon and warning tones,
+// steady and already under the speech, keep their level.
+constexpr int kSpeechDuck = 64;   // of 128
+
+bool SpeechHeard() {
+    const int h = SoundChannels[0].handle;
+    return SoundChannels[0].effect && host::audio::Status(h) == host::audio::kStatusPlaying &&
+           host::audio::Volume(h) > 0;
 }
 
 // Pan and volume of a started or playing channel; on the engine channels the
@@ -134,6 +158,7 @@ void ApplyPanVolume(int c, bool plain) {
     int pan = ch.effect->positional ? SoundChannelPan(&ch) : ch.effect->pan;
     host::audio::SetPan(ch.handle, pan);
     int volume = SoundChannelVolume(&ch);
+    if (c >= 6 && ch.effect->kind == -1 && SpeechHeard()) volume = volume * kSpeechDuck / 128;
     if (plain || c < 1 || c > 3) {
         host::audio::SetVolume(ch.handle, volume);
         return;

@@ -49,7 +49,7 @@ constexpr Def kDefs[kSoundEffects] = {
     {"mgun", 7, 0, 1, 0, -1, 1, kNear, 500},     {"launch", 5, 0, 1, 0, -1, 1, kFar, 1000},
     {"hardtd", 3, 1, 0, 1, -1, 1, kU, 1000},     {"touchdn", 5, 1, 0, 1, -1, 1, kU, 1000},
     {"hfready", 4, 1, 0, 1, 4, 0, kU, 2000},     {"msslhit", 2, 1, 0, 1, -1, 1, kU, 1000},
-    {"bullhit", 5, 0, 0, 1, -1, 1, kU, 500},     {"airmhit", 3, 0, 1, 0, -1, 1, kFar, 1000},
+    {"bullhit", 5, 1, 0, 1, -1, 1, kU, 500},     {"airmhit", 3, 0, 1, 0, -1, 1, kFar, 1000},
     {"airbhit", 7, 0, 1, 0, -1, 1, kNear, 500},  {"armmhit", 3, 0, 1, 0, -1, 1, kFar, 1000},
     {"ricochet", 8, 0, 1, 0, -1, 1, kNear, 500}, {"gndmhit", 3, 0, 1, 0, -1, 1, kFar, 1000},
     {"impact", 8, 0, 1, 0, -1, 1, kNear, 500},   {"stready", 4, 1, 0, 1, 4, 0, kU, 2000},
@@ -422,12 +422,16 @@ Signal Effect(int n) {
               1.0, [](double t) { return Hold(0.005, 0.9, 0.02)(t) * Beeps(4, 0.5)(t); });
         return s.Out();
     }
-    case 30:     // a radar has locked on: rapid beeps
+    case 30:     // a radar has locked on: rapid high beeps
     case 31: {   // a radar tracks us: slow beeps
+                 // Neither pitch is one of the steady weapon tones' or their
+                 // overtones' (18: 1000 Hz; 27: 1600; 28: 500), so a warning
+                 // over a tone is heard as beeps of its own, not as the tone
+                 // wavering.
         Synth s(kRate, n == 30 ? 0.5 : 1.0);
         s.Loop();
         const double seconds = n == 30 ? 0.5 : 1.0;
-        s.Add(s.Tone(seconds, n == 30 ? 1000 : 800, {1.0, 0.1}), 0, 1.0, n == 30 ? Beeps(10, 0.5) : Beeps(3, 0.35));
+        s.Add(s.Tone(seconds, n == 30 ? 2400 : 800, {1.0, 0.1}), 0, 1.0, n == 30 ? Beeps(10, 0.5) : Beeps(3, 0.35));
         return s.Out();
     }
     case 32: {   // the rotor at full speed (played faster or slower as it turns): four
@@ -496,8 +500,16 @@ double Peak(int n) {
     switch (n) {
     case 6: case 19: case 3: case 4: case 5: case 21: case 23: case 25: return 0.95;
     case 7: case 8: case 9: case 10: case 15: case 33: case 36: case 16: return 0.95;
-    case 11: case 12: case 13: return 0.8;
-    case 0: case 1: case 2: case 14: case 20: case 34: case 37: return 0.6;
+    // Other guns are heard from where they fire, hundreds of metres off at
+    // the nearest: well under the player's own gun under his seat (7-8 dB),
+    // and under the crew's calls of the fight they make.
+    case 11: case 12: case 13: return 0.32;
+    case 14: return 0.25;
+    case 0: case 1: case 2: case 34: case 37: return 0.6;
+    // Rounds striking our own airframe come in bursts of many hits, each a
+    // clang in the middle of the voice's band: heard as one clatter (the
+    // effect is single) a little under the crew's call that follows them.
+    case 20: return 0.2;
     case 17: case 22: case 24: case 26: return 0.5;
     case 32: return 0.6;
     case 35: return 0.18;
@@ -505,7 +517,7 @@ double Peak(int n) {
     case 38: return 0.08;
     case 29: return 0.11;
     case 27: case 28: return 0.038;
-    case 18: return 0.025;
+    case 18: return 0.012;   // a warning over it is heard as beeps out of quiet (10 dB over it)
     default: return 0.5;
     }
 }

@@ -15,7 +15,15 @@
 # - each launch of the player's gun and rockets (CAMP002, rockets, 90 %
 #   collective) stands at least 6 dB over the engine in its first 0.6 s, over
 #   the whole band and over the speech band;
-# - the engine at 90 % collective is at least 2.5 dB louder than at 30 %.
+# - the engine at 90 % collective is at least 2.5 dB louder than at 30 %;
+# - CAMP003: the radar warnings over the Hellfire tone are beeps that stand
+#   more than 10 dB out of it, not a waver of the tone;
+# - CAMP002, the gunships shooting up the helicopter on its pad: every call
+#   of the crew said over their fire stands at least 3 dB over the rest of
+#   the mix in the speech band;
+# - engines switched off on the pad: the rotor is quiet within 90 s.
+# A check whose flight did not happen (the mix too short, the site never
+# tracking, the helicopter lost) fails rather than passing on silence.
 # Sanitizer build: not run (the mixer and the warning's end are reached there by the unit and mission tests)
 # Usage: demo_mix.sh <bin-dir> <source-dir>
 set -u
@@ -26,7 +34,8 @@ bands="$src/tests/e2e/tools/mixbands.py"
 
 # solo <name> <engine> <effects> <speech> <mission> <script> [kn options...]:
 # the flight with those [SOUND] volumes ("demo": the demo's own), and the
-# settings in $more ("Key=value ..."), its mix in $name.wav.
+# settings in $more ("Key=value ..."), its mix in $name.wav, its state trace
+# in $name.trace.
 more=
 solo() {
     local name=$1 engine=$2 effects=$3 speech=$4 mission=$5 script=$6 key value
@@ -40,7 +49,7 @@ solo() {
         grep -q "^$key=" "$work/$name/bin/zq.ini" || fail "$name: no $key in the settings"
         sed -i "s/^$key=.*/$key=$value/" "$work/$name/bin/zq.ini"
     done
-    KN_INPUT="$script" KN_AUDIO="$work/$name.wav" timeout 300 "$bin/kn" --tree "$work/$name" --mission "$mission" "$@" \
+    KN_INPUT="$script" KN_AUDIO="$work/$name.wav" KN_TRACE="$work/$name.trace" timeout 300 "$bin/kn" --tree "$work/$name" --mission "$mission" "$@" \
         > "$work/$name.out" 2>&1
     local rc=$?
     rm -rf "${work:?}/$name"
@@ -123,12 +132,17 @@ awk '$1 >= 17 && $1 < 20.5 { lo += 10 ^ ($2 / 10); nl++ } $1 >= 24.5 { hi += 10 
 
 # ---------------------------------------------------------------- the warning ends
 # CAMP003 as the README flies it, stopped a kilometre before the attack
-# position and turned onto the site, then climbed into its radar (collective
-# 90 %), which tracks the helicopter from about 229 s; the radar's Hellfires
-# destroy the SAM site (about 267 s; the last goes at 282 s); home on the
-# autopilot; nothing tracks the helicopter any more. The left pedal held 55
-# passes turns the nose onto the site whether the climb begins 2.5 s either
-# side of its pass, or the pedal is held 50 to 58 passes.
+# position and turned onto the site; the radar's Hellfires leave every 13 s
+# from 225 s (the SAM site falls at about 270 s, the last goes at 277 s);
+# at 240 s the helicopter climbs into the site's radar (collective 90 %),
+# which finds it from about 244 s and tracks it until the site is gone; home
+# on the autopilot from 315 s; nothing tracks the helicopter any more. The
+# left pedal held 55 passes turns the nose onto the site whether the climb
+# begins 2.5 s either side of its pass, or the pedal is held 50 to 58
+# passes; the flight lives through the site's fire with the climb begun
+# between 4750 and 4850 passes, the first Hellfire 20 passes either side.
+# The checks need that flight: the site tracking, the helicopter alive to
+# the end of the window measured (trace field 13 is 3 once it is lost).
 camp3="$work/camp3.kin"
 {
     cat "$route"
@@ -143,31 +157,81 @@ camp3="$work/camp3.kin"
     echo "+1 key tap H"
     echo "+20 key down Z"
     echo "+55 key up Z"
-    echo "frame 4500 key down LCtrl"
-    echo "+1 key tap 9"
-    echo "+1 key up LCtrl"
-    for i in 0 1 2 3 4; do echo "frame $((4600 + 260 * i)) key tap Enter"; echo "+240 key tap Tab"; done
+    for i in 0 1 2 3 4; do
+        f=$((4500 + 260 * i))
+        [ "$f" -lt 4800 ] && [ $((f + 260)) -gt 4800 ] && climb=1 || climb=0
+        echo "frame $f key tap Enter"
+        if [ "$climb" = 1 ]; then
+            echo "frame 4800 key down LCtrl"
+            echo "+1 key tap 9"
+            echo "+1 key up LCtrl"
+        fi
+        echo "frame $((f + 240)) key tap Tab"
+    done
     echo "frame 6300 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     echo "frame 7800 quit"
 } > "$camp3"
 solo effects3 0 127 0 CAMP003 "$camp3" --variant radar
-loudest=$(python3 "$bands" quiet "$work/effects3.wav" 325 385) || fail "the CAMP003 mix cannot be measured"
-awk -v l="$loudest" 'BEGIN { exit !(l < -60) }' ||
-    fail "CAMP003: the effects still sound on the way home (loudest 0.1 s: $loudest dB)"
-loud=$(python3 "$bands" quiet "$work/effects3.wav" 232 262)
+tracked=$(awk '$19 > 0 { print $2; exit }' "$work/effects3.trace")
+[ -n "$tracked" ] || fail "CAMP003: the SAM site never tracked the helicopter"
+awk '$2 <= 385 && $13 == 3 { print; exit 1 }' "$work/effects3.trace" > "$work/lost3.txt" ||
+    fail "CAMP003: the helicopter was lost: $(cut -c1-60 "$work/lost3.txt")"
+if loudest=$(python3 "$bands" quiet "$work/effects3.wav" 310 385 2>&1); then
+    awk -v l="$loudest" 'BEGIN { exit !(l < -60) }' ||
+        fail "CAMP003: the effects still sound on the way home (loudest 0.1 s: $loudest dB)"
+else
+    fail "CAMP003: the way home cannot be measured: $loudest"
+fi
+loud=$(python3 "$bands" quiet "$work/effects3.wav" 248 262 2>&1) || fail "CAMP003: $loud"
 awk -v l="$loud" 'BEGIN { exit !(l > -40) }' || fail "CAMP003: no warning while the SAM site tracks ($loud dB)"
+
+# ---------------------------------------------------------------- warnings over a tone
+# The same flight, the tones alone: from 248 s the site's radar tracks and
+# locks while a Hellfire is up. Its quiet 10 ms stretches are the Hellfire
+# tone (it must be there), its loud ones the warnings' beeps over it.
+more="NumberChannels=6" solo tones3 0 127 0 CAMP003 "$camp3" --variant radar
+if levels=$(python3 "$bands" contrast "$work/tones3.wav" 248 262 2>&1); then
+    read -r under over <<< "$levels"
+    awk -v u="$under" 'BEGIN { exit !(u > -70) }' || fail "CAMP003: no Hellfire tone under the warnings ($levels)"
+    awk -v u="$under" -v o="$over" 'BEGIN { exit !(o - u > 10) }' ||
+        fail "CAMP003: the warnings stand only $under to $over dB over the Hellfire tone"
+else
+    fail "CAMP003: the tones cannot be measured: $levels"
+fi
+
+# ---------------------------------------------------------------- the crew over a fight
+# CAMP002 with the engines running on the pad and nobody at the controls: the
+# gunships come and shoot the helicopter up (hits from about 55 s), the crew
+# calls the damage. Each call said over the fire (the rest of the mix above
+# -40 dB in the speech band) stands at least 3 dB over all that the mix plays
+# under it: the crew's words in the whole mix, against the mix less them.
+printf 'frame 10 key tap E\nframe 12100 quit\n' > "$work/pad.kin"
+solo padcrew 0 0 127 CAMP002 "$work/pad.kin"
+solo padall demo 127 127 CAMP002 "$work/pad.kin"
+python3 "$bands" heard "$work/padcrew.wav" "$work/padall.wav" 20 > "$work/pad.txt" ||
+    fail "the CAMP002 mixes cannot be measured"
+pad=$(tr '\n' ';' < "$work/pad.txt")
+awk '$4 > -40 { n++ } END { exit n < 3 }' "$work/pad.txt" || fail "CAMP002: fewer than 3 calls over the gunships' fire: $pad"
+awk '$4 > -40 && $3 < 3 { bad = 1 } END { exit bad }' "$work/pad.txt" ||
+    fail "CAMP002: the crew's calls (from, to, dB over the rest, its level) under the gunships' fire: $pad"
 
 # ---------------------------------------------------------------- turbines wind down
 # Engines on, at speed after 25 s, off at 30 s: the turbines' band
-# (2.5-7.5 kHz) falls smoothly over the next seconds.
-printf 'frame 10 key tap E\nframe 600 key tap E\nframe 700 quit\n' > "$work/off.kin"
+# (2.5-7.5 kHz) falls smoothly over the next seconds; the rotor runs down
+# for minutes, but is quiet within 90 s.
+printf 'frame 10 key tap E\nframe 600 key tap E\nframe 2500 quit\n' > "$work/off.kin"
 solo off demo 0 0 CAMP001 "$work/off.kin"
 python3 "$bands" steps "$work/off.wav" 25 34 2500 7500 > "$work/off.txt" || fail "the engine mix cannot be measured"
 awk 'NR > 1 && p - $2 > 3 { bad = 1 } { p = $2 } NR == 1 { a = $2 }
      END { exit bad || !(a - p > 10) }' "$work/off.txt" ||
     fail "the turbines stop dead instead of winding down: $(awk '{ print $2 }' "$work/off.txt" | tr '\n' ' ')"
+if loud=$(python3 "$bands" quiet "$work/off.wav" 118 122 2>&1); then
+    awk -v l="$loud" 'BEGIN { exit !(l < -60) }' || fail "the rotor still heard 90 s after shutdown ($loud dB)"
+else
+    fail "the rotor's run-down cannot be measured: $loud"
+fi
 
 # ---------------------------------------------------------------- no word cut off
 python3 - "$work/demo/data" > "$work/cut.txt" <<'PY' || fail "spoken messages that break off: $(tr '\n' ' ' < "$work/cut.txt")"

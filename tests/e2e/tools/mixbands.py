@@ -4,13 +4,24 @@ mixes of one flight with some sound classes turned down (solo runs).
 
 mixbands.py margin SPEECH.wav BED.wav FROM
     each spoken message from second FROM on (a stretch of SPEECH.wav with
-    sound in it, split at 0.3 s of quiet): its start and end in seconds and
-    how far, in dB, it stands above BED.wav over the speech band (500-4000 Hz)
+    sound in it, split at 0.3 s of quiet): its start and end in seconds, how
+    far, in dB, it stands above BED.wav over the speech band (500-4000 Hz),
+    and the level of BED.wav there, in dB of full scale
+mixbands.py heard SPEECH.wav ALL.wav FROM
+    the same as margin for the speech heard within the whole mix ALL.wav of
+    the same flight: the bed is ALL.wav less SPEECH.wav, so it is what the
+    mix plays under the speech, with whatever gives way to it
 mixbands.py steps MIX.wav FROM TO LO HI
     the level in dB (of full scale) of the band LO..HI Hz in each 0.1 s from
     second FROM to TO, one line each: the second and the level
 mixbands.py quiet MIX.wav FROM TO
     the loudest 0.1 s between seconds FROM and TO, in dB of full scale
+mixbands.py contrast MIX.wav FROM TO
+    how a pulsed sound stands out of what is under it from second FROM to
+    TO: the level in dB of full scale of the quiet (the 10th percentile) and
+    of the loud (the 90th) of its 10 ms stretches
+Every stretch asked for must lie within the mix: one that runs past its end
+(a flight that ended early) is an error, not silence.
 mixbands.py onsets SOUND.wav BED.wav FROM SECONDS
     each sound of SOUND.wav from second FROM on that starts after 0.3 s of
     quiet: its start in seconds and how far, in dB, its first SECONDS stand
@@ -57,6 +68,19 @@ class Mono:
         return [(a[i] + a[i + 1]) / 65536.0 for i in range(0, len(a) - 1, 2)]
 
 
+class Less:
+    """One mix less another, as mono samples of full scale 1."""
+
+    def __init__(self, a, b):
+        self.a, self.b = a, b
+
+    def __len__(self):
+        return min(len(self.a), len(self.b))
+
+    def __getitem__(self, s):
+        return [x - y for x, y in zip(self.a[s], self.b[s])]
+
+
 def biquad(xs, rate, hz, high):
     # Two-pole Butterworth low or high pass (the usual cookbook forms).
     w = 2 * math.pi * hz / rate
@@ -92,11 +116,19 @@ def db(e):
     return 10 * math.log10(max(e, 1e-15))
 
 
+def within(rate, xs, seconds):
+    # The stretch up to `seconds` must have been recorded.
+    if float(seconds) * rate > len(xs):
+        sys.exit("mixbands: the mix ends at %.1f s, before %s s" % (len(xs) / rate, seconds))
+
+
 def main():
     a = sys.argv
-    if len(a) == 5 and a[1] == "margin":
+    if len(a) == 5 and a[1] in ("margin", "heard"):
         rate, speech = read(a[2])
         _, bed = read(a[3])
+        if a[1] == "heard":
+            bed = Less(bed, speech)
         start = int(float(a[4]) * rate)
         n = min(len(speech), len(bed))
         speech, bed = speech[start:n], bed[start:n]
@@ -117,7 +149,8 @@ def main():
             skip = (i - max(0, i - 1))
             s = windows(band(speech[f:t], rate, 500, 4000), rate)[skip:]
             b = windows(band(bed[f:t], rate, 500, 4000), rate)[skip:]
-            print("%.1f %.1f %.1f" % (start / rate + i / 10, start / rate + end / 10, db(sum(s)) - db(sum(b))))
+            print("%.1f %.1f %.1f %.1f" % (start / rate + i / 10, start / rate + end / 10, db(sum(s)) - db(sum(b)),
+                                           db(sum(b) / max(1, len(b)))))
             i = j
     elif len(a) == 6 and a[1] == "onsets":
         rate, both = mixstats.read(a[2])
@@ -149,13 +182,24 @@ def main():
             quiet = 0
     elif len(a) == 7 and a[1] == "steps":
         rate, xs = read(a[2])
+        within(rate, xs, a[4])
         f, t = int(float(a[3]) * rate), int(float(a[4]) * rate)
         for k, e in enumerate(windows(band(xs[f:t], rate, float(a[5]), float(a[6])), rate)):
             print("%.1f %.1f" % (float(a[3]) + k / 10, db(e)))
     elif len(a) == 5 and a[1] == "quiet":
         rate, xs = read(a[2])
+        within(rate, xs, a[4])
         w = windows(xs[int(float(a[3]) * rate):int(float(a[4]) * rate)], rate)
         print("%.1f" % db(max(w) if w else 0))
+    elif len(a) == 5 and a[1] == "contrast":
+        rate, xs = read(a[2])
+        within(rate, xs, a[4])
+        xs = xs[int(float(a[3]) * rate):int(float(a[4]) * rate)]
+        n = rate // 100
+        e = sorted(sum(x * x for x in xs[i:i + n]) / n for i in range(0, len(xs) - n + 1, n))
+        if not e:
+            sys.exit("mixbands: nothing to measure")
+        print("%.1f %.1f" % (db(e[len(e) // 10]), db(e[len(e) * 9 // 10])))
     else:
         sys.exit(__doc__)
 

@@ -214,6 +214,32 @@ TEST(MixerResampling, APureToneHasNoImages) {
     }
 }
 
+// What a voice holds just under its own limit makes no mirror image just
+// above it: speech at 11025 Hz with sound at 5 kHz and more must not be heard
+// again between 5.5 and 6.5 kHz. The tone itself is given up (the kernel's
+// edge lies below the limit); what is left above the limit stays 60 dB under
+// the level the tone was played at (-6 dB).
+TEST(MixerResampling, NothingJustAboveAVoicesLimit) {
+    const struct {
+        uint32_t rate;
+        double hz;
+    } cases[] = {{11025, 5000}, {11025, 5300}, {11025, 5450}, {9100, 4400}, {455, 220}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate << " Hz");
+        const std::vector<uint8_t> wave = Wave(c.hz, 16000, false, c.rate);
+        detail::Mixer m;
+        Play(m, 0, wave, 64, 0, c.rate);
+        const size_t n = 16384,
+                     from = 2000 + (detail::Resampler::kLag + detail::Resampler::kRampFrames) * kMixRate / c.rate;
+        const std::vector<int16_t> out = Mix(m, from + n);
+        for (int k = 1; k * static_cast<double>(c.rate) - c.hz < kMixRate / 2.0; ++k)
+            for (const double image : {k * static_cast<double>(c.rate) - c.hz, k * static_cast<double>(c.rate) + c.hz}) {
+                if (image >= kMixRate / 2.0) continue;
+                EXPECT_LT(LevelDb(out, from, n, image), -66) << "image at " << image << " Hz";
+            }
+    }
+}
+
 // A steady level stays steady: whatever point between two source frames an
 // output frame falls on, the kernel passes a constant at exactly its level,
 // so no ripple at the phase rate rides on a held note (each phase's taps sum
@@ -256,7 +282,7 @@ int LargestStep(const std::vector<int16_t>& out) {
 // go out: no step between two frames is much larger than the tone's own
 // steepest one, whichever way the voice falls silent.
 TEST(MixerClicks, StartsAndStopsRampInsteadOfStepping) {
-    enum How { Stop, End, Restart, GiveOtherData, PlaysOut, StopAndResume };
+    enum How { Stop, End, Restart, GiveOtherData, PlaysOut, StopAndResume, LouderAtOnce, PannedAcross };
     const struct {
         const char* what;
         How how;
@@ -265,6 +291,9 @@ TEST(MixerClicks, StartsAndStopsRampInsteadOfStepping) {
         {"stopped", Stop, kMixRate},           {"ended", End, 11025},
         {"started again", Restart, 11025},     {"given other data", GiveOtherData, kMixRate},
         {"played out mid-wave", PlaysOut, 11025}, {"stopped and resumed", StopAndResume, 9100},
+        // Volume and pan set anew, as the sound layer does once a game
+        // frame: heard as a ramp, not a step.
+        {"turned from quiet to full", LouderAtOnce, 9100}, {"panned from left to right", PannedAcross, kMixRate},
     };
     constexpr double kHz = 150, kAmplitude = 20000;
     for (const auto& c : cases) {
@@ -273,7 +302,8 @@ TEST(MixerClicks, StartsAndStopsRampInsteadOfStepping) {
         std::vector<uint8_t> wave = Wave(kHz, kAmplitude, false, c.rate, kTwoPi / 4);
         const std::vector<uint8_t> other(2000, 0);
         detail::Mixer m;
-        Play(m, 0, wave, 64, c.how == PlaysOut ? 1 : 0, c.rate);
+        Play(m, 0, wave, c.how == PannedAcross ? 0 : 64, c.how == PlaysOut ? 1 : 0, c.rate);
+        if (c.how == LouderAtOnce) m.voices[0].volume = 8;
         if (c.how == PlaysOut) m.voices[0].length = static_cast<size_t>(c.rate) / 5 * 2 + 2 * 7;
         std::vector<int16_t> out = Mix(m, kMixRate / 4);
         switch (c.how) {
@@ -290,6 +320,8 @@ TEST(MixerClicks, StartsAndStopsRampInsteadOfStepping) {
             m.Release(0);
             m.voices[0].status = kStatusStopped;
             break;
+        case LouderAtOnce: m.voices[0].volume = 127; break;
+        case PannedAcross: m.voices[0].pan = 127; break;
         }
         std::vector<int16_t> more = Mix(m, kMixRate / 4);
         out.insert(out.end(), more.begin(), more.end());

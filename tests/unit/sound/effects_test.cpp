@@ -343,8 +343,12 @@ TEST_F(EffectsTest, EngineChannelsAreAsLoudAsTheRotorTurns) {
     const Case cases[] = {
         {"cold pad", 0, 0, 0, 0, 0, 0},
         {"engines just started", 0, 0, 1, 0, 0, 0},
-        {"spinning up", 25, 0, 1, 20, 30, 2275},     // 120 * 20 / 30 = 80, a quarter of it
-        {"half speed", 50, 0, 1, 40, 60, 4550},
+        // The rotor: 120 * 20 / 30 = 80 at full speed, times the cube of its
+        // share, and silent at half speed and below.
+        {"spinning up", 25, 0, 1, 0, 30, 2275},
+        {"half speed", 50, 0, 1, 0, 60, 4550},
+        {"two thirds up", 65, 0, 1, 10, 77, 5915},
+        {"four fifths up", 80, 0, 1, 39, 95, 7280},
         {"full speed on the pad", 100, 0, 1, 80, 120, 9100},
         {"full speed, collective up", 100, 10, 1, 120, 120, 9100},
         {"overspeed counts as full", 115, 10, 1, 120, 120, 10465},
