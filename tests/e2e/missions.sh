@@ -83,11 +83,12 @@ done
 # view comes up; every 4 s Tab steps the sight to the next target it sees and
 # a Hellfire goes at it, from when the targets come into sight over the ridge
 # (about 2.5 km out); then back to the cockpit view. The route ends at home,
-# the pad, where the autopilot comes to its hover (about 340 s) and the enemy
-# gunship follows: autopilot off, collective 40 % (Ctrl+4) brings the
-# helicopter down onto the pad in about 6 s, before the gunship's guns find
-# it, and the player's program asks whether to end the mission (Alt+E's
-# question); Y ends it.
+# the pad, where the autopilot comes to its hover (about 340 s); the enemy
+# gunship, which hunted the helicopter over the target area, holds its fire
+# within 5 km of the pad. Autopilot off, collective 40 % (Ctrl+4) brings the
+# helicopter down onto the pad in about 7 s, and two seconds later the
+# player's program asks whether to end the mission (Alt+E's question); Y
+# ends it.
 # home_landing FRAME: that let-down, from FRAME.
 home_landing() {
     echo "frame $1 key down LCtrl"
@@ -152,6 +153,12 @@ echo " $launches" | grep -qE ' 30:(2[0-9]{3}|[34][0-9]{3}|5000) ' ||
 # flight) while the player attacks (until the turn for home at frame 4000).
 awk '$1 <= 4000 && $26 != 0 { print "frame " $1; exit 1 }' "$t" > /dev/null ||
     fail "win: the wingman fired unordered"
+# Home unharmed: the gunship does not follow the winner onto his pad. From
+# 4 km out to the end nobody else's missile or tracer is in flight (fields
+# 21 and 22, less the player's missiles, 25, and the wingman's shots, 26).
+awk '{ dx = $3 / 128 - 22000; dy = $4 / 128 - 21000 }
+     $1 > 4000 && dx * dx + dy * dy < 4000 ^ 2 && $21 + $22 - $25 - $26 > 0 { print "frame " $1; exit 1 }' \
+    "$t" > "$work/win1.shots" || fail "win: shot at on the way home, at $(cat "$work/win1.shots")"
 cmp -s "$work/win1.trace" "$work/win2.trace" || fail "the same script traced differently"
 cmp -s "$work/win1.dat" "$work/win2.dat" || fail "the same script left different CNTRL.DAT files"
 
