@@ -28,6 +28,7 @@
 #include "objects/player.h"
 #include "objects/wingman.h"
 #include "platform/iffpc.h"
+#include "sound/sound.h"
 #include "tests/support/componentfiles.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
@@ -260,6 +261,8 @@ TEST_F(KindsTest, FallingJetPitchesDownToThirtyDegrees) {
 
 TEST_F(KindsTest, PlayerKillEndsTheMissionOrShowsTheDeathCamera) {
     Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
+    const ViewState savedView = View;
+    const int32_t savedSpeech = SpeechOn;
     MissionEndFlag = 0;
     View.DeathCam = 1;
     EXPECT_EQ(KillPlayer(&PlayerSlots[0]), 1);
@@ -269,6 +272,8 @@ TEST_F(KindsTest, PlayerKillEndsTheMissionOrShowsTheDeathCamera) {
     EXPECT_EQ(MissionEndFlag, 1);
     EXPECT_EQ(PlayerSlots[0].slotIndex, 0);
     MissionEndFlag = 0;
+    View = savedView;
+    SpeechOn = savedSpeech;
 }
 
 // With the death camera on, the kill (which comes again every frame while the
@@ -278,6 +283,7 @@ TEST_F(KindsTest, TheDeathCameraShowsTheWreckThenEndsTheMission) {
     Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
     const Fixed savedFrame = FrameTime;
     const ViewState savedView = View;
+    const int32_t savedSpeech = SpeechOn;
     MissionEndFlag = 0;
     View.DeathCam = 1;
     View.view = kCockpitView;
@@ -298,6 +304,7 @@ TEST_F(KindsTest, TheDeathCameraShowsTheWreckThenEndsTheMission) {
     MissionEndFlag = 0;
     FrameTime = savedFrame;
     View = savedView;
+    SpeechOn = savedSpeech;
 }
 
 TEST_F(KindsTest, GroundObjectsAreAlwaysDestroyed) {
