@@ -37,6 +37,7 @@ constexpr int32_t kGroundClearance = 500;       // the camera never sits lower a
 constexpr Fixed kImpactFreeze = 0x3333;         // 0.2 s to impact freezes the missile view
 constexpr Fixed kFreezeTime = 7 << 16;
 constexpr int32_t kShakeScale = 100;
+constexpr int32_t kDeathViewHeld = -666;          // a death view timer that never counts down
 constexpr int32_t kFreeCameraScale = 10;
 
 // Goal limits of the TADS sight: 60 degrees down to 30 up, 110 each side.
@@ -301,6 +302,24 @@ bool ReadCameraView(const void* camera, CameraView* out) {
 }
 
 }  // namespace
+
+void DeathViewEntry(bool followed, int32_t seconds) {
+    PNVS_FollowView(kDeathView);
+    const FixVector& e = View.deathExtents;
+    const int32_t distance = e.x > e.y ? e.x : e.y;
+    if (!followed) {
+        View.offset = FixVector{0, -8 * distance, e.z * 5 / 6};
+        View.angleOffset = FixAngles{90u * kAnglePerDegree, 10u * kAnglePerDegree, 0};
+    }
+    View.followed = &ObjectList[0];
+    if (View.view <= 7) {
+        SpeechMute();
+        View.savedSpeech = SpeechOn;
+        SpeechOn = 0;
+    }
+    View.view = kDeathView;
+    View.timer = (seconds > 0 ? seconds : kDeathViewHeld) << 16;
+}
 
 void InitCamera() {
     ScreenLayerHooks.cameraView = ReadCameraView;

@@ -62,6 +62,12 @@ void ViewCommand(int32_t command);
 // The free camera at the place the last view left it.
 void FreeCameraEntry();
 
+// The death view on the wreck the death position, angles and extents
+// describe. A camera already following the dead object stays where it is;
+// otherwise it stands behind and above the wreck, turned to its side.
+// `seconds` is how long it shows, 0 for as long as nothing else ends it.
+void DeathViewEntry(bool followed, int32_t seconds);
+
 // How an entry measures the followed object: the view commands take the
 // largest half-extent, the automatic switches the larger horizontal one.
 enum class ViewSize { Largest, Horizontal };

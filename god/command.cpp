@@ -96,9 +96,10 @@ void CentreSpringingStick(Fixed* input, Fixed maximum) {
     if (*input > third || *input < -third) *input = 0;
 }
 
-// A confirmation box; true when the player confirmed (button 0).
+// A confirmation box titled with what it asks (popup.iff's title `kind`: 1
+// QUIT, 2 END MISSION); true when the player confirmed (button 0).
 bool Confirm(int32_t kind, int32_t text) {
-    return ModalMessageBox(kind, 0, PopupMessageText(text), 4) == 0;
+    return ModalMessageBox(kind, 0, PopupMessageText(text), 4, kind) == 0;
 }
 
 // The version box's text: the data's own text with its "%s" marks filled in

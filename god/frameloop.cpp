@@ -556,7 +556,7 @@ int32_t ObjectLineOfSight(WorldObject* viewer, WorldObject* target) {
 
 // ---------------------------------------------------------------- modal boxes
 
-int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, int32_t buttons) {
+int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, int32_t buttons, int32_t title) {
     const Fixed savedGame = GameTime, savedPrevious = PreviousGameTime, savedFrame = FrameTime;
     const int32_t savedMode = SystemModeWord;
     SoundPauseAll();
@@ -568,8 +568,8 @@ int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, i
     ClearKeyBuffer();
     if (mode != -1) SystemModeWord = mode;
     Dialog_Prepare();
-    // No title; the button set is the prompt of popup.iff.
-    const int32_t answer = Dialog_Run(-1, text, 1, -1, 0x808080, 0xFFFFFF, defaultButton, buttons);
+    // The title (-1 none) and the button set are popup.iff's.
+    const int32_t answer = Dialog_Run(title, text, 1, -1, 0x808080, 0xFFFFFF, defaultButton, buttons);
     Dialog_Restore();
     SystemModeWord = savedMode;
     PopupRestoreMouse(limits);

@@ -95,7 +95,7 @@ int32_t GetGroundHeight(int32_t x, int32_t y);
 int32_t ObjectLineOfSight(WorldObject* viewer, WorldObject* target);
 
 // ---------------------------------------------------------------- modal boxes
-int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, int32_t buttons);
+int32_t ModalMessageBox(int32_t mode, int32_t defaultButton, const char* text, int32_t buttons, int32_t title = -1);
 int32_t ModalKeyMessage(int32_t title, const char* text, int32_t prompt);
 
 // Back to the state of a fresh mission (tests).

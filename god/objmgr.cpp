@@ -51,7 +51,6 @@ int32_t UpdateCount;
 namespace {
 
 constexpr Fixed k300 = 300 << 16;
-constexpr Angle kDegree = 11930464u;
 
 void ResetRecord(WorldObject* o) {
     std::memset(o, 0, sizeof *o);
@@ -115,21 +114,7 @@ void StartKillView(const Wreck& w) {
     View.deathAngles = followed ? View.angles : w.orientation;
     View.deathExtents = w.extents;
     if (!View.DeathCam && !(followed && w.kind != KIND_MISSILE)) return;
-    PNVS_FollowView(kDeathView);
-    int32_t distance = w.extents.x > w.extents.y ? w.extents.x : w.extents.y;
-    View.timer = 15 << 16;
-    if (!followed) {
-        View.offset = FixVector{0, -8 * distance, w.extents.z * 5 / 6};
-        View.angleOffset = FixAngles{90u * kDegree, 10u * kDegree, 0};
-    }
-    View.followed = &ObjectList[0];
-    if (View.view <= 7) {
-        SpeechMute();
-        View.savedSpeech = SpeechOn;
-        SpeechOn = 0;
-    }
-    View.view = kDeathView;
-    View.timer = 5 << 16;
+    DeathViewEntry(followed, 5);
 }
 
 void CommitRecord(WorldObject* rec, int32_t target) {

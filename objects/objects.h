@@ -120,6 +120,11 @@ struct PlayerSlot {
     PlayerDetection* detection;
     WorldObject* object;
     int32_t slotIndex;  // -1 free
+    // The death sequence (the death camera's view of the wreck) runs once
+    // the player is killed with the death camera on; the mission ends when
+    // its time is up.
+    int32_t dying;
+    Fixed deathTimer;
 };
 
 // Wingman and AI helicopters; the wingman's movement uses the helicopter record.

@@ -5,6 +5,7 @@
 #include "god/cntrl.h"
 #include "god/camera.h"
 #include "god/frameloop.h"
+#include "god/objacc.h"
 #include "god/sprite.h"
 #include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"
@@ -19,6 +20,8 @@
 PlayerSlot PlayerSlots[kPlayerSlots];
 
 namespace {
+// How long the death camera shows the wreck before the mission ends.
+constexpr Fixed kDeathSequence = 5 << 16;
 // Every slot starts free.
 [[maybe_unused]] const bool g_slotsFree = (ClearPlayer(), true);
 constexpr const char* kTag = "PLYR";
@@ -83,6 +86,10 @@ void CreatePlayer(IffChunk* c) {
 
 void UpdatePlayer(KindSlot* k) {
     PlayerSlot* s = reinterpret_cast<PlayerSlot*>(k);
+    if (s->dying) {
+        s->deathTimer -= FrameTime;
+        if (s->deathTimer <= 0) MissionEndFlag = 1;
+    }
     if (s->object && s->object->state == STATE_ACTIVE) {
         if (s->movement) plyrmcon_Update(s->movement);
         if (s->detection) plyrdtct_Update(s->detection);
@@ -96,12 +103,21 @@ void UpdatePlayer(KindSlot* k) {
 
 int KillPlayer(PlayerSlot* slot) {
     const WorldObject* o = slot ? slot->object : nullptr;
-    if (View.DeathCam && o) {
-        SpawnBitmap(4, o->position.x, o->position.y, o->position.z, 16 << 16, 1, 1);
-        SpawnBitmap(7, o->position.x, o->position.y, o->position.z, 32 << 16, 1000, 1);
-    } else {
+    if (!View.DeathCam || !o) {
         MissionEndFlag = 1;
+        return 1;
     }
+    // The wreck stays in the world, so the kill comes again every frame
+    // until the mission ends: the sequence starts once.
+    if (slot->dying) return 1;
+    SpawnBitmap(4, o->position.x, o->position.y, o->position.z, 16 << 16, 1, 1);
+    SpawnBitmap(7, o->position.x, o->position.y, o->position.z, 32 << 16, 1000, 1);
+    View.deathPosition = o->position;
+    View.deathAngles = FixAngles{o->orientation.heading, 0, 0};
+    View.deathExtents = Object_GetExtents(o);
+    DeathViewEntry(false, 0);
+    slot->dying = 1;
+    slot->deathTimer = kDeathSequence;
     return 1;
 }
 

@@ -78,11 +78,19 @@ void SetCoPilotInvolvement(MissionSettings& s, int32_t involvement) {
 }
 
 // ---------------------------------------------------------------- settings as the program keeps them
+// The TERRAIN slider runs from LOW (0) to HIGH (9); MeshDetail runs the other
+// way, 0 the finest ground and 13 the coarsest the slider reaches, so the
+// slider's top is the finest.
+constexpr int32_t kTerrainSliderTop = 9;
+// The finest MeshDetail of the capped missions.
+constexpr int32_t kCappedMeshDetail = 2;
+
 // The graphics-detail values the sliders show, page 6 items 0..7.
 void GraphicsDetailItems(int32_t out[8]) {
     const MissionSettings& s = Settings;
     out[0] = (s.FarClip - 50000) / 50000;
-    out[1] = static_cast<int32_t>((static_cast<float>(s.MeshDetail) + 0.5f) / 1.5f);
+    out[1] = Clamp(kTerrainSliderTop - static_cast<int32_t>((static_cast<float>(s.MeshDetail) + 0.5f) / 1.5f), 0,
+                   kTerrainSliderTop);
     out[2] = s.MaxBitmaps / 15;
     out[3] = s.Perspective;
     out[4] = s.DetailedHelicopters;
@@ -97,7 +105,8 @@ void SmallMachineLimits() {
     if (Settings.MaxBitmaps > 75) Settings.MaxBitmaps = 75;
 }
 
-// Historic missions of the high numbers keep the terrain coarser.
+// Historic missions of the high numbers keep the terrain coarser: never
+// finer than kCappedMeshDetail.
 bool MeshDetailCapped() {
     const uint16_t word = ControlMissionTypeWord();
     return (word >> 12) == 2 && (word & 0xFFF) >= 100;
@@ -645,8 +654,8 @@ void ApplyOnePage(int32_t n) {
             BusyCursor(true);
             s.FarClip = (p.value[0] + 1) * 50000;
             if (SmallMachine && s.FarClip > 400000) s.FarClip = 400000;
-            s.MeshDetail = static_cast<int32_t>(static_cast<float>(p.value[1]) * 1.5f);
-            if (MeshDetailCapped() && s.MeshDetail > 11) s.MeshDetail = 11;
+            s.MeshDetail = static_cast<int32_t>(static_cast<float>(kTerrainSliderTop - p.value[1]) * 1.5f);
+            if (MeshDetailCapped() && s.MeshDetail < kCappedMeshDetail) s.MeshDetail = kCappedMeshDetail;
             s.MaxBitmaps = p.value[2] * 15;
             if (SmallMachine && s.MaxBitmaps > 75) s.MaxBitmaps = 75;
             s.Perspective = p.value[3];

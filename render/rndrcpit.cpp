@@ -35,6 +35,9 @@ namespace {
 
 constexpr int kPathDirect = 0, kPathPlanar = 1, kPathOther = 2;
 constexpr uint8_t kNoView = 0xFF;
+// A bar gauge rises a pixel (at 320x240) for every 6 % of its reading, red
+// above 100 %; its face ends at 132 %, 22 pixels over its foot.
+constexpr int32_t kBarFullScale = 132;
 
 PlayerCockpit* Cockpit() { return PlayerCockpitOf(&ObjectList[0]); }
 
@@ -182,7 +185,9 @@ void DrawBars(const PlayerCockpit* c) {
     const int32_t green = Graphics.FixedColours[kFixedGreen], red = Graphics.FixedColours[kFixedRed];
     for (const BarGauge& b : c->bars) {
         if (b.x == 0) continue;
-        const int32_t h = b.value / 6;
+        // A reading off the gauge's face (a wrecked engine's, a negative
+        // one) stays on it: the bar never runs out of its housing.
+        const int32_t h = (b.value < 0 ? 0 : b.value > kBarFullScale ? kBarFullScale : b.value) / 6;
         const int columns = r.hiRes ? 5 : 2, scale = r.hiRes ? 2 : 1;
         for (int k = 0; k < columns; ++k) {
             const int32_t x = scale * b.x + k;

@@ -83,11 +83,12 @@ done
 # view comes up; every 4 s Tab steps the sight to the next target it sees and
 # a Hellfire goes at it, from when the targets come into sight over the ridge
 # (about 2.5 km out); then back to the cockpit view. The route ends at home,
-# the pad, where the autopilot comes to its hover (about 340 s) and the enemy
-# gunship follows: autopilot off, collective 40 % (Ctrl+4) brings the
-# helicopter down onto the pad in about 6 s, before the gunship's guns find
-# it, and the player's program asks whether to end the mission (Alt+E's
-# question); Y ends it.
+# the pad, where the autopilot comes to its hover (about 340 s); the enemy
+# gunship, which hunted the helicopter over the target area, holds its fire
+# within 5 km of the pad. Autopilot off, collective 40 % (Ctrl+4) brings the
+# helicopter down onto the pad in about 7 s, and two seconds later the
+# player's program asks whether to end the mission (Alt+E's question); Y
+# ends it.
 # home_landing FRAME: that let-down, from FRAME.
 home_landing() {
     echo "frame $1 key down LCtrl"
@@ -112,7 +113,8 @@ victory="$work/victory.kin"
     echo "wait key tap Y"     # the end offered on the pad
     echo "frame 14000 quit"   # only if the mission did not end
 } > "$victory"
-KN_AUDIO="$work/win1.wav" run win1 CAMP001 "$victory"
+mkdir -p "$work/win1.frames"
+KN_AUDIO="$work/win1.wav" KN_FRAMES="$work/win1.frames" KN_FRAME_EVERY=100000 run win1 CAMP001 "$victory"
 run win2 CAMP001 "$victory"
 expect_rc win1 3
 grep -qxF "kn: flight exited with code 3 (the mission ended)" "$work/win1.out" || fail "win: $(cat "$work/win1.out")"
@@ -151,8 +153,27 @@ echo " $launches" | grep -qE ' 30:(2[0-9]{3}|[34][0-9]{3}|5000) ' ||
 # flight) while the player attacks (until the turn for home at frame 4000).
 awk '$1 <= 4000 && $26 != 0 { print "frame " $1; exit 1 }' "$t" > /dev/null ||
     fail "win: the wingman fired unordered"
+# Home unharmed: the gunship does not follow the winner onto his pad. From
+# 4 km out to the end nobody else's missile or tracer is in flight (fields
+# 21 and 22, less the player's missiles, 25, and the wingman's shots, 26).
+awk '{ dx = $3 / 128 - 22000; dy = $4 / 128 - 21000 }
+     $1 > 4000 && dx * dx + dy * dy < 4000 ^ 2 && $21 + $22 - $25 - $26 > 0 { print "frame " $1; exit 1 }' \
+    "$t" > "$work/win1.shots" || fail "win: shot at on the way home, at $(cat "$work/win1.shots")"
 cmp -s "$work/win1.trace" "$work/win2.trace" || fail "the same script traced differently"
 cmp -s "$work/win1.dat" "$work/win2.dat" || fail "the same script left different CNTRL.DAT files"
+
+# The question on the pad says what it asks: the box is titled END MISSION
+# (read from the dumped picture of the box), not the quit's title.
+tiny="$work/demo/data/fonts/tinyfont.fnt"
+box=$(find "$work/win1.frames" -name 'frame*_*.bmp' | sort | head -1)
+if [ -z "$box" ]; then
+    fail "win: no picture of the end question"
+elif command -v python3 > /dev/null; then
+    [ "$(python3 "$src/tests/e2e/tools/findtext.py" "$box" "$tiny" "END MISSION" 40 60 280 180 any)" != none ] ||
+        fail "win: the end question is not titled END MISSION"
+    [ "$(python3 "$src/tests/e2e/tools/findtext.py" "$box" "$tiny" "QUIT" 40 60 280 180 any)" = none ] ||
+        fail "win: the end question is titled QUIT"
+fi
 
 # ---------------------------------------------------------------- CAMP001 hand-off
 # The same flight with the TADS view up; over the target area (the sight on a
@@ -296,6 +317,21 @@ grep -qF "|Complete: 0" "$work/idle.mono" && grep -qF "|SuccessRank: F+" "$work/
     fail "idle: the flow's result on the debug screen: $(grep -E 'Complete|SuccessRank' "$work/idle.mono")"
 tail -1 "$work/idle.trace" | awk '{ exit !($2 <= 600 && $13 == 3) }' ||
     fail "idle: not shot down within 10 minutes: $(tail -1 "$work/idle.trace")"
+
+# The same with the death camera on ([CAMERAS] DeathCam): the death view
+# (trace field 15, view 10) shows the wreck, and the mission then ends by
+# itself, about 5 s after the kill, shot down as before.
+sed -i 's/^DeathCam=0/DeathCam=1/' "$zq"
+run deathcam CAMP002 "$work/idle.kin"
+sed -i 's/^DeathCam=1/DeathCam=0/' "$zq"
+expect_rc deathcam 3
+grep -q "^End kind: 4 .*shot down" "$work/deathcam.out" || fail "deathcam: $(grep 'End kind' "$work/deathcam.out")"
+plain_line=$(sed -n '/exited with code/{n;p;q}' "$work/deathcam.out")
+[ "$plain_line" = "Mission failed: shot down" ] || fail "deathcam: kn says '$plain_line'"
+awk '$15 == 10 && !from { from = $1 } END { if (!from) { print "never shown"; exit 1 }
+                                            print $1 - from; exit !($1 - from >= 80 && $1 - from <= 140) }' \
+    "$work/deathcam.trace" > "$work/deathcam.view" ||
+    fail "deathcam: the death view before the end (frames): $(cat "$work/deathcam.view")"
 
 # ---------------------------------------------------------------- CAMP002 won
 # With Stingers on the wingtips (loadout 9): engines, lift-off, hover hold
@@ -544,7 +580,6 @@ landing_at() {   # landing_at <fly on: 0 or 1>
     echo "wait key tap N"
     echo "frame 6600 quit"
 }
-tiny="$work/demo/data/fonts/tinyfont.fnt"
 for side in friendly enemy; do
     landing_at "$([ "$side" = enemy ] && echo 1 || echo 0)" > "$work/$side.kin"
     mkdir -p "$work/$side.frames"
@@ -625,6 +660,35 @@ grep -qE "^Enemy losses: (.*, )?1 of group 6 \(Ammunition bunker\)" "$work/win1.
 grep -qxF "Own losses: none" "$work/win1.out" || fail "win1: kn's own losses: $(grep losses "$work/win1.out")"
 grep -qE "^Enemy losses: (.*, )?2 of group 7 \(" "$work/ambush.out" ||
     fail "ambush: kn's losses: $(grep losses "$work/ambush.out")"
+
+# ---------------------------------------------------------------- the options screen's DETAIL
+# Esc in flight, VIDEO, DETAIL HIGH (or LOW), ACCEPT, back to the flight. The
+# demo's terrain tables draw the finest ground at MeshDetail 0 and coarser
+# ground the higher it is: HIGH must write the finest band (0 to 3, the
+# finest table), LOW the coarsest (12 and up), the TERRAIN slider with them.
+detail_choice() {   # detail_choice <row of the choice on the VIDEO page>
+    printf 'frame 5 key down Esc\n+1 key up Esc\n'
+    for xy in "320 128" "200 $((104 + 10 * $1))" "220 410"; do
+        printf 'wait mouse move %s\nwait mouse down left\nwait mouse up left\n' "$xy"
+    done
+    printf 'wait mouse move 220 410\nwait mouse down left\nframe 100 mouse up left\nframe 120 quit\n'
+}
+cp "$work/demo/bin/zq.ini" "$work/zq.detail"
+cp "$work/demo/bin/tut.ini" "$work/tut.detail"
+for choice in high:9 low:7; do
+    name=${choice%%:*}
+    detail_choice "${choice#*:}" > "$work/detail_$name.kin"
+    run "detail_$name" CAMP001 "$work/detail_$name.kin"
+    expect_rc "detail_$name" 4
+    grep -m1 '^MeshDetail=' "$work/demo/bin/zq.ini" | tr -d '\r' | cut -d= -f2 > "$work/detail_$name.mesh"
+done
+high=$(cat "$work/detail_high.mesh")
+low=$(cat "$work/detail_low.mesh")
+echo "detail: HIGH wrote MeshDetail $high, LOW $low"
+[ -n "$high" ] && [ "$high" -le 3 ] || fail "detail: HIGH wrote MeshDetail '$high', not the finest ground (0 to 3)"
+[ -n "$low" ] && [ "$low" -ge 12 ] || fail "detail: LOW wrote MeshDetail '$low', not the coarsest ground (12 and up)"
+cp "$work/zq.detail" "$work/demo/bin/zq.ini"
+cp "$work/tut.detail" "$work/demo/bin/tut.ini"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

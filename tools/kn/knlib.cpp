@@ -529,7 +529,9 @@ std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outco
     if (exitCode == kExitMissionEnded || exitCode == kExitPlayerQuit) {
         switch (endKind) {
         case 3:
-            if (exitCode == kExitPlayerQuit) break;
+            // Objectives met before the capture stay met: the line below
+            // says both.
+            if (exitCode == kExitPlayerQuit || (outcome == Outcome::Complete && !tutor)) break;
             return what + " failed: captured";
         case 4: return what + " failed: shot down";
         case 5:
@@ -553,6 +555,7 @@ std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outco
     if (tutor) return line;
     if (endKind == 1) line += "; you came down outside a landing zone and were picked up";
     if (endKind == 2) line += "; you came down in enemy territory and were rescued";
+    if (endKind == 3) line += "; you came down in enemy territory and were captured";
     return line;
 }
 

@@ -16,12 +16,15 @@ constexpr int32_t kEndMissionCommand = 87;   // the key command of Alt+E
 
 // Variables outlive a run and are shared by every program of the mission:
 // B an objective has stood in the world, S the start is kept in P and Q (x,
-// y), G the ground height under the player, Z the end has been offered; X and Y
-// carry a point within one run of the tanks' program.
+// y), G the ground height under the player, Z the end has been offered, T the
+// game second (plus one) the player came down at home, 0 while he is not, D
+// the game second (plus one) within a run; X and Y carry a point within one run
+// of the tanks' program.
 //
 // Once every objective has fallen and the player is back on the ground
-// within HOME_RADIUS of where it started, the player's program presses the
-// end-mission command for him, once: the box asks whether to end it there
+// within HOME_RADIUS of where it started, and has stayed down there SETTLE
+// seconds (the touchdown is heard before the box stops the sound), the
+// player's program presses the end-mission command for him, once: the box asks whether to end it there
 // (the white-out would sound explosions at his own helicopter, as if he were
 // shot); `objectives` are the mission IDs.
 std::string PlayerProgram(const std::vector<int32_t>& objectives) {
@@ -53,14 +56,28 @@ label SEEN
     loadpos z
     subvar G
     cmp LANDED_HEIGHT
-    bge DONE              # all down; still in the air
+    bge AIRB              # all down; still in the air
     loadvar P
     storepos x
     loadvar Q
     storepos y
     distance
     cmp HOME_RADIUS
-    bge DONE              # landed, but not at home
+    bge AIRB              # landed, but not at home
+    time
+    add 1
+    storevar D            # the game second, plus one
+    loadvar T
+    cmp 0
+    bne DOWN
+    loadvar D
+    storevar T            # the first second down at home
+    stop
+label DOWN
+    loadvar D
+    subvar T
+    cmp SETTLE
+    blt DONE              # the skids still settling
     load 1
     storevar Z
     load END_MISSION
@@ -68,14 +85,36 @@ label SEEN
     stop
 label STND
     storevar B            # acc is 1: an objective stands
+    stop
+label AIRB
+    load 0
+    storevar T            # not down at home (again)
 label DONE
     end
 )";
     return p;
 }
 
+// The gunship hunts the player within GUNSHIP_RANGE of itself, but not over
+// our side of the line: within GUNSHIP_LEASH of the pad the player started
+// from (P, Q, kept by the player's program) it holds its fire and turns back
+// to its route, so a player who goes home is not chased onto his pad.
 constexpr const char* kGunshipProgram = R"(
 program GUNSHIP
+    loadvar S
+    cmp 0
+    beq HUNT              # the pad is not known yet
+    loadvar P
+    storepos x
+    loadvar Q
+    storepos y
+    distance
+    cmp GUNSHIP_LEASH
+    bge HUNT
+    holdfire              # over our side: no shot, back to the route
+    gotowaypoint 0
+    stop
+label HUNT
     isalive PLAYER_ID
     cmp 1
     bne PTRL
@@ -170,9 +209,9 @@ std::string Define(const char* name, int32_t value) {
 // 2 m) over the ground; below 2 m it is down, not still settling onto the pad.
 std::string Defines() {
     return Define("PLAYER_ID", kPlayerMissionId) + Define("BUNKER", kBunkerId) +
-           Define("HOME_RADIUS", 300 * kMetre) + Define("LANDED_HEIGHT", 2 * kMetre) +
+           Define("HOME_RADIUS", 300 * kMetre) + Define("LANDED_HEIGHT", 2 * kMetre) + Define("SETTLE", 2) +
            Define("END_MISSION", kEndMissionCommand) +
-           Define("GUNSHIP_RANGE", 3000 * kMetre) + Define("ARMOUR", kFirstFriendlyTankId) +
+           Define("GUNSHIP_RANGE", 3000 * kMetre) + Define("GUNSHIP_LEASH", 5000 * kMetre) + Define("ARMOUR", kFirstFriendlyTankId) +
            Define("ARMOUR2", kFirstFriendlyTankId + 1) + Define("TANK_SIGHT", 6000 * kMetre) +
            Define("TANK_LEASH", 2600 * kMetre) + Define("TANK_HOME", 300 * kMetre);
 }

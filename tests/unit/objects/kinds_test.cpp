@@ -28,6 +28,7 @@
 #include "objects/player.h"
 #include "objects/wingman.h"
 #include "platform/iffpc.h"
+#include "sound/sound.h"
 #include "tests/support/componentfiles.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
@@ -260,6 +261,8 @@ TEST_F(KindsTest, FallingJetPitchesDownToThirtyDegrees) {
 
 TEST_F(KindsTest, PlayerKillEndsTheMissionOrShowsTheDeathCamera) {
     Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
+    const ViewState savedView = View;
+    const int32_t savedSpeech = SpeechOn;
     MissionEndFlag = 0;
     View.DeathCam = 1;
     EXPECT_EQ(KillPlayer(&PlayerSlots[0]), 1);
@@ -269,6 +272,39 @@ TEST_F(KindsTest, PlayerKillEndsTheMissionOrShowsTheDeathCamera) {
     EXPECT_EQ(MissionEndFlag, 1);
     EXPECT_EQ(PlayerSlots[0].slotIndex, 0);
     MissionEndFlag = 0;
+    View = savedView;
+    SpeechOn = savedSpeech;
+}
+
+// With the death camera on, the kill (which comes again every frame while the
+// wreck stays) shows the wreck from outside once, and the mission ends when
+// the sequence's 5 s are over.
+TEST_F(KindsTest, TheDeathCameraShowsTheWreckThenEndsTheMission) {
+    Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
+    const Fixed savedFrame = FrameTime;
+    const ViewState savedView = View;
+    const int32_t savedSpeech = SpeechOn;
+    MissionEndFlag = 0;
+    View.DeathCam = 1;
+    View.view = kCockpitView;
+    FrameTime = kFixOne / 16;
+    PlayerSlot* slot = &PlayerSlots[0];
+    EXPECT_EQ(KillPlayer(slot), 1);
+    EXPECT_EQ(View.view, kDeathView);
+    EXPECT_EQ(View.deathPosition.x, 500000);
+    EXPECT_NE(View.offset.y, 0);   // behind the wreck, not inside it
+    int frames = 0;
+    while (!MissionEndFlag && frames < 1000) {
+        EXPECT_EQ(KillPlayer(slot), 1);   // the kill again: nothing restarts
+        UpdatePlayer(&slot->head);
+        ++frames;
+    }
+    EXPECT_EQ(MissionEndFlag, 1);
+    EXPECT_EQ(frames, 80);
+    MissionEndFlag = 0;
+    FrameTime = savedFrame;
+    View = savedView;
+    SpeechOn = savedSpeech;
 }
 
 TEST_F(KindsTest, GroundObjectsAreAlwaysDestroyed) {

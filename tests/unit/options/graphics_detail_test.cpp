@@ -40,7 +40,7 @@ protected:
         MainCamera = RendPub_CreateCamera(&b);
         RenderEngineRunning = true;
         SmallMachine = 0;
-        // The mission starts on the coarsest mesh.
+        // The mission starts on the finest mesh.
         Settings.MeshDetail = 0;
         RendPub_SetTerrainDetail(15);
         std::memset(&OptionsPages[6], 0, sizeof OptionsPages[6]);
@@ -93,15 +93,16 @@ TEST_F(GraphicsDetailTest, ThePageReachesTheEngineAndTheUnitsKeepToTheGround) {
     WorldObject* tank = First(KIND_MGOB);
     WorldObject* player = First(KIND_PLAYER);
     ASSERT_TRUE(tank && player);
-    // The tank stands where the finer mesh moves the ground, askew on the
-    // coarse ground; the player flies 100 m up.
+    // The tank stands where the coarser mesh moves the ground, askew on the
+    // fine ground; the player flies 100 m up.
     ASSERT_TRUE(MoveToWhereTheMeshesDiffer(tank));
     tank->position.z = GetGroundHeight(tank->position.x, tank->position.y);
     tank->orientation.pitch = tank->orientation.roll = 0x20000000u;
     player->position.z = GetGroundHeight(player->position.x, player->position.y) + 100 * kMetre;
-    const int32_t coarse = GetGroundHeight(tank->position.x, tank->position.y);
+    const int32_t fine = GetGroundHeight(tank->position.x, tank->position.y);
 
-    Apply({5, 6, 4, 2, 0, 1, 1, 1});
+    // TERRAIN a third of the way up: MeshDetail 9, the engine's detail 6.
+    Apply({5, 3, 4, 2, 0, 1, 1, 1});
 
     EXPECT_EQ(RendPub_GetCameraFarClip(MainCamera), 300000);
     EXPECT_EQ(Settings.MeshDetail, 9);
@@ -111,9 +112,9 @@ TEST_F(GraphicsDetailTest, ThePageReachesTheEngineAndTheUnitsKeepToTheGround) {
     EXPECT_EQ(RendPub_GetSkyImage(), 1);
     EXPECT_EQ(RendPub_GetPerspectiveDepth(), 2 * 60000);
 
-    const int32_t fine = GetGroundHeight(tank->position.x, tank->position.y);
-    EXPECT_NE(fine, coarse) << "the finer mesh should move the ground under the tank";
-    EXPECT_EQ(tank->position.z, fine);
+    const int32_t coarse = GetGroundHeight(tank->position.x, tank->position.y);
+    EXPECT_NE(coarse, fine) << "the coarser mesh should move the ground under the tank";
+    EXPECT_EQ(tank->position.z, coarse);
     FixAngles ground{};
     GroundAttitude(tank->position.x, tank->position.y, tank->orientation.heading, &ground);
     EXPECT_EQ(tank->orientation.pitch, ground.pitch);

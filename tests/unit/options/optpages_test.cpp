@@ -152,7 +152,9 @@ TEST_F(OptionsPagesTest, GraphicsSlidersMapToTheSettingsAndBack) {
     struct Case {
         int32_t meshDetail, shown, appliedBack;
     };
-    const Case cases[] = {{13, 9, 13}, {5, 3, 4}, {0, 0, 0}};
+    // The slider's HIGH end (9) is the finest ground, MeshDetail 0; a
+    // setting coarser than the slider reaches shows at its LOW end.
+    const Case cases[] = {{13, 0, 13}, {5, 6, 4}, {0, 9, 0}, {15, 0, 13}};
     for (const Case& c : cases) {
         Settings.MeshDetail = c.meshDetail;
         Settings.FarClip = 400000;
@@ -175,7 +177,7 @@ TEST_F(OptionsPagesTest, GraphicsSlidersMapToTheSettingsAndBack) {
 TEST_F(OptionsPagesTest, VideoPageMarksTheMatchingGraphicsPreset) {
     // Preset 1: far clip 5, mesh 5, bitmaps 5, perspective 1, detailed helicopters 1.
     Settings.FarClip = 300000;
-    Settings.MeshDetail = 8;
+    Settings.MeshDetail = 6;
     Settings.MaxBitmaps = 75;
     Settings.Perspective = 1;
     Settings.DetailedHelicopters = 1;

@@ -237,7 +237,11 @@ TEST(KnResult, PlainLineFirst) {
         {false, 3, 2, O::Complete, "Mission accomplished; you came down in enemy territory and were rescued"},
         {false, 3, 0, O::Incomplete, "Mission failed: its objectives were not met"},
         {false, 3, 0, O::Unknown, "The mission ended"},
-        {false, 3, 3, O::Complete, "Mission failed: captured"},
+        // Captured after the objectives were met: both are told.
+        {false, 3, 3, O::Complete, "Mission accomplished; you came down in enemy territory and were captured"},
+        {false, 3, 3, O::Incomplete, "Mission failed: captured"},
+        {false, 3, 3, O::Unknown, "Mission failed: captured"},
+        {true, 3, 3, O::Complete, "Lesson failed: captured"},
         {false, 3, 4, O::Incomplete, "Mission failed: shot down"},
         {false, 3, 5, O::Incomplete, "Mission failed: crashed"},
         {false, 3, 6, O::Unknown, "Mission failed: crashed"},

@@ -63,11 +63,12 @@ struct World {
     int32_t ground = 0;                  // what groundheight gives anywhere
     int32_t destX = 0, destY = 0;
     int32_t vars[26] = {};
+    int32_t time = 0;                    // the game second
     // What the last run did.
     int endOffers = 0;   // presses of the end-mission command (Alt+E's)
     int whiteouts = 0;
     int32_t target = 0, gotoObject = 0, waypoint = -1;
-    bool hold = false, destSet = false;
+    bool hold = false, destSet = false, holdFire = false;
 
     const Unit* Usable(int32_t id) const {
         const auto it = units.find(id);
@@ -78,7 +79,7 @@ struct World {
     void Run(const mkworld::DemoProgramBank& bank, const char* name) {
         target = gotoObject = 0;
         waypoint = -1;
-        hold = destSet = false;
+        hold = destSet = holdFire = false;
         const std::vector<uint8_t>& b = bank.bytes;
         const size_t start = static_cast<size_t>(mkworld::ProgramOffset(bank, name)) + 16;
         size_t ip = start;
@@ -96,6 +97,7 @@ struct World {
             case 0x1003: vars[v] = acc; break;
             case 0x1004: acc = pos[v]; break;
             case 0x1005: pos[v] = acc; break;
+            case 0x2001: acc += v; break;
             case 0x200C: acc -= vars[v]; break;
             case 0x3001: cmp = acc - v; break;
             case 0x4001: branch = cmp == 0; break;
@@ -109,6 +111,7 @@ struct World {
             case 0x5003: pos[0] = destX; pos[1] = destY; break;
             case 0x5004: destX = pos[0], destY = pos[1], destSet = true, acc = -1; break;
             case 0x5006: hold = true; break;
+            case 0x5010: holdFire = true; break;
             case 0x500A:
                 if (const Unit* u = Usable(v)) gotoObject = v, destX = u->x, destY = u->y, acc = -1;
                 else acc = -1;
@@ -130,6 +133,7 @@ struct World {
                 acc = it == units.end() ? -1 : it->second.alive;
                 break;
             }
+            case 0x7004: acc = time; break;
             case 0x7009: acc = ground; break;
             case 0x7001:
                 if (acc == 87) ++endOffers;
@@ -176,6 +180,20 @@ TEST(DemoPrograms, PlayerOffersTheEndBackHomeOnceTheBunkerHasFallen) {
     w.Run(bank, "PLAYER");
     EXPECT_EQ(w.endOffers, 0) << "the mission waits for the touchdown";
     w.z = w.ground + 250;         // on the ground: the origin rests 250 units up
+    w.time = 100;
+    w.Run(bank, "PLAYER");
+    w.time = 101;
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.endOffers, 0) << "the box waits while the skids settle";
+    w.z = w.ground + 30 * kM;     // a bounce: the settling starts again
+    w.Run(bank, "PLAYER");
+    w.z = w.ground + 250;
+    w.time = 102;
+    w.Run(bank, "PLAYER");
+    w.time = 103;
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.endOffers, 0) << "down again only a second";
+    w.time = 104;
     w.Run(bank, "PLAYER");
     EXPECT_EQ(w.endOffers, 1);
     w.Run(bank, "PLAYER");
@@ -208,6 +226,9 @@ TEST(DemoPrograms, PlayersOfTheOtherMissionsWaitForEveryObjective) {
             w.units[id].alive = 0;
             w.Run(b.bank, "PLAYER");
         }
+        EXPECT_EQ(w.endOffers, 0) << "the skids settle first";
+        w.time += 2;
+        w.Run(b.bank, "PLAYER");
         EXPECT_EQ(w.endOffers, 1);
         EXPECT_EQ(w.whiteouts, 0);
     }
@@ -232,28 +253,37 @@ TEST(DemoPrograms, PlayerHomeWithTheBunkerStandingGoesOn) {
     EXPECT_EQ(w.endOffers, 0);
 }
 
-TEST(DemoPrograms, GunshipAttacksANearPlayerElsePatrolsItsRoute) {
+TEST(DemoPrograms, GunshipAttacksANearPlayerAwayFromHisPadElsePatrolsItsRoute) {
     const mkworld::DemoProgramBank bank = mkworld::DemoPrograms();
+    // padY: where the player's program kept the pad (y, x 0), 0 not yet.
     const struct {
         const char* what;
         int playerAlive;
-        int32_t playerX, destX;
+        int32_t playerX, destX, padY;
         int32_t target, waypoint;
+        bool holdFire;
     } cases[] = {
-        {"player near", 1, 2500 * kM, 4000 * kM, kPlayer, -1},
-        {"player near but dead", 0, 2500 * kM, 4000 * kM, 0, -1},
-        {"player far, on the way", 1, 3500 * kM, 4000 * kM, 0, -1},
-        {"route done: destination here", 1, 3500 * kM, 0, 0, 0},
-        {"route run off its end", 1, 3500 * kM, -1, 0, 0},
+        {"player near", 1, 2500 * kM, 4000 * kM, 0, kPlayer, -1, false},
+        {"player near but dead", 0, 2500 * kM, 4000 * kM, 0, 0, -1, false},
+        {"player far, on the way", 1, 3500 * kM, 4000 * kM, 0, 0, -1, false},
+        {"route done: destination here", 1, 3500 * kM, 0, 0, 0, 0, false},
+        {"route run off its end", 1, 3500 * kM, -1, 0, 0, 0, false},
+        {"player near, the pad 6 km off", 1, 2500 * kM, 4000 * kM, 6000 * kM, kPlayer, -1, false},
+        {"player near, within 5 km of his pad", 1, 2500 * kM, 4000 * kM, 4900 * kM, 0, 0, true},
     };
     for (const auto& c : cases) {
         World w;
         w.units[kPlayer] = Unit{c.playerAlive, c.playerX, 0};
         w.destX = c.destX;   // relative to self at (0, 0)
         if (c.destX == -1) w.destY = -1;
+        if (c.padY) {
+            w.vars['S' - 'A'] = 1;
+            w.vars['Q' - 'A'] = c.padY;
+        }
         w.Run(bank, "GUNSHIP");
         EXPECT_EQ(w.target, c.target) << c.what;
         EXPECT_EQ(w.waypoint, c.waypoint) << c.what;
+        EXPECT_EQ(w.holdFire, c.holdFire) << c.what;
     }
 }
 
