@@ -627,12 +627,13 @@ std::string Usage() {
 }
 
 std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
-                               const char* knInput, const std::string& binDirectory) {
+                               const char* knInput, const std::string& binDirectory, std::string* why) {
     if (knInput) return {};
     const auto set = [](const char* v) { return v && *v; };
-    const bool headless = (knHost && std::string(knHost) == "headless") ||
-                          (!(knHost && std::string(knHost) == "sdl") && !set(display) && !set(waylandDisplay));
+    const bool asked = knHost && std::string(knHost) == "headless";
+    const bool headless = asked || (!(knHost && std::string(knHost) == "sdl") && !set(display) && !set(waylandDisplay));
     if (!headless) return {};
+    if (why) *why = asked ? "KN_HOST=headless" : "no display";
     return binDirectory + "/" + kDefaultScriptName;
 }
 
