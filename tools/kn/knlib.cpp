@@ -630,10 +630,12 @@ std::string DefaultInputScript(const char* knHost, const char* display, const ch
                                const char* knInput, const std::string& binDirectory, std::string* why) {
     if (knInput) return {};
     const auto set = [](const char* v) { return v && *v; };
-    const bool asked = knHost && std::string(knHost) == "headless";
-    const bool headless = asked || (!(knHost && std::string(knHost) == "sdl") && !set(display) && !set(waylandDisplay));
+    const bool named = set(display) || set(waylandDisplay);
+    const bool headless = (knHost && std::string(knHost) == "headless") ||
+                          (!(knHost && std::string(knHost) == "sdl") && !named);
     if (!headless) return {};
-    if (why) *why = asked ? "KN_HOST=headless" : "no display";
+    // Either is true without a display; with one named, only the switch is.
+    if (why) *why = named ? "KN_HOST=headless" : "no display";
     return binDirectory + "/" + kDefaultScriptName;
 }
 

@@ -123,7 +123,8 @@ constexpr const char kDefaultScriptName[] = "demo.kin";
 // does not know) and there is no display; a KN_INPUT of the user's own, even
 // an empty one, is left alone. Empty when the run keeps its environment.
 // Arguments are the environment's values, null when unset. why, when given,
-// receives what makes the run headless ("KN_HOST=headless", "no display").
+// receives why the run is headless: "no display", or "KN_HOST=headless" when
+// a display is named.
 std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
                                const char* knInput, const std::string& binDirectory, std::string* why = nullptr);
 

@@ -392,7 +392,8 @@ TEST(KnDefaultScript, OnlyForHeadlessRunsWithoutAScript) {
     } cases[] = {
         {nullptr, nullptr, nullptr, nullptr, "no display"},     // nothing set: headless
         {"headless", ":0", nullptr, nullptr, "KN_HOST=headless"},  // asked for, though a display is named
-        {"headless", nullptr, nullptr, nullptr, "KN_HOST=headless"},
+        {"headless", nullptr, "wayland-0", nullptr, "KN_HOST=headless"},
+        {"headless", nullptr, nullptr, nullptr, "no display"},    // both true: the plainer said
         {nullptr, ":0", nullptr, nullptr, nullptr},             // a window on X
         {nullptr, nullptr, "wayland-0", nullptr, nullptr},      // a window on Wayland
         {nullptr, "", "", nullptr, "no display"},               // empty displays are none
