@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     // A switch the run cannot honour stops it before anything is set up.
     if (const std::string refused = host::SwitchError(); !refused.empty()) host::Abort(refused.c_str());
     host::CurrentBackend();
+    host::video::OpenDisplay();
     host::clock::Reset();
     host::input::Start();
     host::video::SetCloseHandler(KeepRunningOnClose);
@@ -101,9 +102,10 @@ int main(int argc, char** argv) {
     // 2. DOS state, keyboard tables, allocators, emulated CD drives. A save
     //    of an earlier run killed before its rename left its temporary file
     //    here; it is removed unless its process still runs. So are the
-    //    options screen's scratch files of a run killed while it was up.
+    //    options screen's scratch files of a run killed while it was up,
+    //    unless another run still flies in this folder: they are its own.
     host::RemoveStaleTempFiles("");
-    OptionsRemoveScratchFiles();
+    if (host::HoldRunLock()) OptionsRemoveScratchFiles();
     InstallCritErrHandler(nullptr);
     std::atexit(RestoreCritErrHandler);
     SaveTextMode(nullptr);

@@ -98,6 +98,14 @@ bool FinishReplace(Replacement* r, bool wroteAll, bool makeWritable = false);
 // Removes the temporary files that replacements of killed runs left in a
 // folder (their process gone, nobody writing them); the number removed.
 int RemoveStaleTempFiles(const char* dosDirectory);
+// One run at a time in a working folder: kn takes an exclusive lock on the
+// tree's bin folder itself and hands it to the program it starts. True when
+// this process holds that lock on the current folder, inherited from kn or
+// taken now (and then kept until the process ends, so that kn refuses to
+// start a run beside it); false while another live run holds it, whose
+// scratch files are then not this run's to clean up. A file system without
+// locks gives true, as kn flies there without its guard.
+bool HoldRunLock();
 // Drops the new contents; the target stays as it was.
 void AbandonReplace(Replacement* r);
 // The whole file at once: BeginReplace, one write, FinishReplace.

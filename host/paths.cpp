@@ -14,6 +14,8 @@
 #include <cctype>
 #include <ctime>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -490,6 +492,42 @@ int RemoveStaleTempFiles(const char* dosDirectory) {
     for (const std::string& path : stale)
         if (RemoveUnlocked(path)) ++removed;
     return removed;
+}
+
+bool HoldRunLock() {
+    static int held = -1;
+    if (held >= 0) return true;
+    struct stat here;
+    if (stat(".", &here) != 0) return true;
+    // A descriptor of this folder that came with the process (kn's): the
+    // lock is held through it when taking it there succeeds.
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        const int own = dirfd(fds);
+        while (const dirent* e = readdir(fds)) {
+            char* end = nullptr;
+            const long fd = std::strtol(e->d_name, &end, 10);
+            if (end == e->d_name || *end != '\0' || fd == own || fd < 0 || fd > INT_MAX) continue;
+            struct stat st;
+            if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != here.st_dev ||
+                st.st_ino != here.st_ino)
+                continue;
+            if (flock(static_cast<int>(fd), LOCK_EX | LOCK_NB) == 0) {
+                held = static_cast<int>(fd);
+                break;
+            }
+        }
+        closedir(fds);
+        if (held >= 0) return true;
+    }
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = fd;
+        return true;
+    }
+    const bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return !busy;
 }
 
 void AbandonReplace(Replacement* r) {

@@ -4,6 +4,7 @@
 
 #ifdef KN_HAVE_SDL
 #include "host/sdl/events.h"
+#include "host/sdl/video_sdl.h"
 #endif
 
 namespace host {
@@ -29,7 +30,7 @@ void QuitSignalHandler(int) { g_signalled = 1; }
 bool QuitRequested() {
     if (g_signalled) return true;
 #ifdef KN_HAVE_SDL
-    if (sdl::QuitRequested()) return true;
+    if (sdl::QuitRequested() || sdl::VideoLost()) return true;
 #endif
     return g_requested;
 }
@@ -48,6 +49,9 @@ void CatchQuitSignals() {
     // ignored, as a terminal program's should.
     Catch(SIGINT, true);
     Catch(SIGTERM, false);
+    // A closed terminal hangs its jobs up: the run ends as a quit, with its
+    // result written back. A run started under nohup keeps it ignored.
+    Catch(SIGHUP, true);
 }
 
 }  // namespace host

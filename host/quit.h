@@ -9,8 +9,9 @@ bool QuitRequested();
 void RequestQuit();
 // Forgets a request (tests).
 void ClearQuitRequest();
-// SIGINT and SIGTERM raise the quit request, so Ctrl-C in the terminal or a
-// kill ends the run through the program's own quit path.
+// SIGINT, SIGTERM and SIGHUP raise the quit request, so Ctrl-C in the
+// terminal, a kill or a closed terminal ends the run through the program's
+// own quit path.
 void CatchQuitSignals();
 // The handler behind it, for other owners of a signal that mean the same.
 void QuitSignalHandler(int signal);

@@ -605,4 +605,12 @@ void RequestClose() {
     std::exit(0);
 }
 
+void OpenDisplay() {
+#ifdef KN_HAVE_SDL
+    if (!UseWindow()) return;
+    std::string why;
+    if (!sdl::DisplayOpen(&why)) Abort(WindowRefusal(why).c_str());
+#endif
+}
+
 }  // namespace host::video

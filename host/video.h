@@ -150,6 +150,12 @@ void WindowToPointer(int wx, int wy, const PictureArea& picture, int modeWidth, 
 // (a black palette while the screen is blanked).
 bool WriteBmp(const std::string& path, int page);
 
+// A windowed run connects to its display at the start, before anything else
+// (the sound device) speaks: a display that is not there stops the run at
+// once, exit code 8, with a message naming KN_HOST and the display. Nothing
+// for a headless run.
+void OpenDisplay();
+
 // Called when the user closes the window; by default the run ends cleanly.
 using CloseFn = void (*)();
 void SetCloseHandler(CloseFn fn);

@@ -1,45 +1,21 @@
 // The sound card through SDL2. The device thread only mixes; the events it
 // produces wait in the mixer until the main thread's pump delivers them.
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "host/mixer.h"
+#include "host/sdl/quiet.h"
 
 namespace host::audio::detail {
 
 namespace {
 
+using sdl::QuietStderr;
+
 SDL_AudioDeviceID g_device = 0;
 bool g_toldNoSound = false;
-
-// The sound libraries under SDL print their own lines for every device they
-// try (eight of them without a sound card); they are held back while the
-// device opens, and a failure is told in one line of ours.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 bool NoSound(const char* why) {
     if (!g_toldNoSound) {

@@ -15,6 +15,7 @@
 #include "host/quit.h"
 #include "host/sdl/events.h"
 #include "host/sdl/input_sdl.h"
+#include "host/sdl/quiet.h"
 
 #ifdef KN_HAVE_X11
 #include <SDL_syswm.h>
@@ -25,6 +26,7 @@ namespace host::sdl {
 
 namespace {
 
+bool g_displayOpen = false;   // SDL's video is up on a display that shows
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
@@ -162,15 +164,29 @@ void OnEvent(const void* e) {
 
 }  // namespace
 
+void CloseDisplay() {
+    if (!g_displayOpen) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_displayOpen = false;
+}
+
 // SDL drivers that show nothing: SDL falls back to them when no X server or
 // Wayland compositor answers (a stale DISPLAY), and the run would fly unseen.
 bool ShowsNothing(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
-bool VideoOpen(std::string* why) {
-    if (g_window) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+bool DisplayOpen(std::string* why) {
+    if (g_displayOpen) return true;
+    bool ready;
+    {
+        // The display libraries SDL tries in turn print their own lines
+        // about displays that are not there (Wayland's about its runtime
+        // folder while X is asked for): the reason is told in ours.
+        QuietStderr quiet;
+        ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!ready) {
         *why = SDL_GetError();
         return false;
     }
@@ -182,13 +198,20 @@ bool VideoOpen(std::string* why) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    g_displayOpen = true;
+    return true;
+}
+
+bool VideoOpen(std::string* why) {
+    if (g_window) return true;
+    if (!DisplayOpen(why)) return false;
     // Hidden until its first picture: setting up the renderer can take a
     // second or two (a software GL), which would otherwise show as black.
     g_window = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!g_window) {
         *why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        CloseDisplay();
         return false;
     }
     // The program draws its own pointer.
@@ -199,7 +222,7 @@ bool VideoOpen(std::string* why) {
         *why = SDL_GetError();
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        CloseDisplay();
         return false;
     }
     WatchXWindow();
@@ -260,7 +283,7 @@ void VideoClose() {
     g_haveFrame = false;
     g_shownValid = false;
     SetMouseMapping(video::FitPicture(640, 480), 640, 480);
-    if (!g_lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!g_lost) CloseDisplay();
 }
 
 bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
@@ -276,6 +299,8 @@ bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
     *height = oh;
     return true;
 }
+
+bool VideoLost() { return WindowLost(); }
 
 void VideoSetWindowSize(int width, int height) {
     if (!g_window || WindowLost()) return;

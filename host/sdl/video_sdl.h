@@ -10,6 +10,11 @@
 
 namespace host::sdl {
 
+// Connects SDL's video to the display (once); false with the reason when no
+// display that shows anything answers.
+bool DisplayOpen(std::string* why);
+// Lets SDL's video go again (after the window's close).
+void CloseDisplay();
 // Opens the window (and SDL's video) on first use; false with the reason
 // when it cannot.
 bool VideoOpen(std::string* why);
@@ -24,5 +29,11 @@ bool VideoReadBack(int width, int height, uint32_t* out);
 // The window's whole output, letterbox included, as 0xRRGGBB (tests).
 bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height);
 void VideoSetWindowSize(int width, int height);
+// True once the window was destroyed or its display's connection lost (the
+// X error handlers note it during any call, the event pump's among them);
+// the first time it says so on stderr and raises the quit request. Every
+// wait that looks at the quit request sees it, a box that shows nothing new
+// while it waits as much as the frame loop.
+bool VideoLost();
 
 }  // namespace host::sdl

@@ -272,6 +272,28 @@ rel_rc=$?
 [ "$rel_rc" = 4 ] || fail "a relative KN_INPUT: exit code $rel_rc, expected 4: $(tail -3 rel.out)"
 [ -s rel.trace ] || fail "a relative KN_TRACE was not written beside rel.kin"
 
+# A closed terminal hangs up its job, kn and the program together: the run
+# ends as a quit, the result written back and reported, as after SIGTERM.
+# The job is a process group of its own (setsid), as a terminal's job is.
+echo "frame 1000000 quit" > hup.kin
+rm -f "$work/real/bin/CNTRL.DAT"
+KN_HOST=headless KN_INPUT=hup.kin KN_TRACE=hup.trace setsid "$bin/kn" --tree "$work/real" --mission CAMP001 \
+    > hup.out 2>&1 &
+hup=$!
+for _ in $(seq 600); do [ -s hup.trace ] && break; sleep 0.1; done
+kill -HUP -- "-$hup"
+for _ in $(seq 300); do kill -0 "$hup" 2> /dev/null || break; sleep 0.1; done
+if kill -0 "$hup" 2> /dev/null; then
+    fail "hangup: the run went on after SIGHUP"
+    kill -KILL -- "-$hup"
+fi
+wait "$hup"
+echo $? > hup.rc
+expect_rc hup 4
+expect_line hup out "You quit the mission"
+expect_text hup out "End kind: "
+[ "$(stat -c %s "$work/real/bin/CNTRL.DAT" 2> /dev/null)" = 3972 ] || fail "hangup: CNTRL.DAT is not whole"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

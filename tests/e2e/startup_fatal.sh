@@ -149,6 +149,32 @@ for prog in flight tutor; do
     esac
     [ ! -e kestrin.err ] || ! grep -q "Error Number:  \(0\|100\)$" kestrin.err ||
         fail "$prog in the whole tree: $(cat kestrin.err)"
+
+    # Those files belong to a run only while it flies: beside a live one (the
+    # folder's lock held, as kn holds it while its run flies) they are its
+    # options screen's and stay, so that its CANCEL
+    # still undoes the player's changes. A run kn starts holds the lock
+    # itself and clears them.
+    for how in beside kn; do
+        for f in $scratch; do printf 'in use' > "$f"; done
+        holder=
+        if [ "$how" = beside ]; then
+            (exec 9< . && flock -n 9 && exec sleep 120) & holder=$!
+            for _ in $(seq 100); do flock -n . true || break; sleep 0.1; done
+            out=$(timeout 120 "$bin/$prog" NULL 2>&1)
+        else
+            printf 'frame 5 quit\n' > "$work/quit.kin"
+            out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" $tutorflag 2>&1)
+        fi
+        for f in $scratch; do
+            if [ "$how" = beside ]; then
+                [ -e "$f" ] || fail "$prog: $f of the run flying beside it was removed at start-up"
+            else
+                [ ! -e "$f" ] || fail "$prog under kn: $f was not removed at start-up: $out"
+            fi
+        done
+        [ -n "$holder" ] && kill "$holder" && wait "$holder" 2> /dev/null
+    done
 done
 
 # Files the engine reads missing: its stop names the file, and kn shows the

@@ -633,12 +633,15 @@ std::string Usage() {
 }
 
 std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
-                               const char* knInput, const std::string& binDirectory) {
+                               const char* knInput, const std::string& binDirectory, std::string* why) {
     if (knInput) return {};
     const auto set = [](const char* v) { return v && *v; };
+    const bool named = set(display) || set(waylandDisplay);
     const bool headless = (knHost && std::string(knHost) == "headless") ||
-                          (!(knHost && std::string(knHost) == "sdl") && !set(display) && !set(waylandDisplay));
+                          (!(knHost && std::string(knHost) == "sdl") && !named);
     if (!headless) return {};
+    // Either is true without a display; with one named, only the switch is.
+    if (why) *why = named ? "KN_HOST=headless" : "no display";
     return binDirectory + "/" + kDefaultScriptName;
 }
 

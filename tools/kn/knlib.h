@@ -122,9 +122,11 @@ constexpr const char kDefaultScriptName[] = "demo.kin";
 // headless when KN_HOST says "headless", or says nothing (or something it
 // does not know) and there is no display; a KN_INPUT of the user's own, even
 // an empty one, is left alone. Empty when the run keeps its environment.
-// Arguments are the environment's values, null when unset.
+// Arguments are the environment's values, null when unset. why, when given,
+// receives why the run is headless: "no display", or "KN_HOST=headless" when
+// a display is named.
 std::string DefaultInputScript(const char* knHost, const char* display, const char* waylandDisplay,
-                               const char* knInput, const std::string& binDirectory);
+                               const char* knInput, const std::string& binDirectory, std::string* why = nullptr);
 
 // The switches that name a file or folder of the user's: kn starts the
 // program in the tree's bin folder, so a relative name given from the

@@ -158,12 +158,20 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    // The terminal's interrupt is the program's to handle; kn stays to report.
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    // The terminal's interrupt and its hangup (the terminal closed) are the
+    // program's to handle: it ends as a quit and writes its result back, and
+    // kn stays to report it.
+    struct sigaction ignore {}, oldInt {}, oldQuit {}, oldHup {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
+    sigaction(SIGHUP, &ignore, &oldHup);
+    const auto restore = [&] {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        sigaction(SIGHUP, &oldHup, nullptr);
+    };
 
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -171,13 +179,11 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
         *error = std::string("cannot start a process: ") + std::strerror(errno);
         close(pipefd[0]);
         close(pipefd[1]);
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGQUIT, &oldQuit, nullptr);
+        restore();
         return false;
     }
     if (pid == 0) {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGQUIT, &oldQuit, nullptr);
+        restore();
         int err = 0;
         if (chdir(dir.c_str()) != 0) {
             err = errno;
@@ -201,8 +207,7 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     do {
         w = waitpid(pid, status, 0);
     } while (w < 0 && errno == EINTR);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
+    restore();
 
     if (got == static_cast<ssize_t>(sizeof childErr)) {
         *error = "cannot start " + program + " in " + dir + ": " + std::strerror(childErr);
@@ -363,11 +368,13 @@ int main(int argc, char** argv) {
                 setenv(name, kn::PathFromHere(value, here).c_str(), 1);
         std::free(here);
     }
+    std::string headless;
     const std::string script = kn::DefaultInputScript(std::getenv("KN_HOST"), std::getenv("DISPLAY"),
-                                                      std::getenv("WAYLAND_DISPLAY"), std::getenv("KN_INPUT"), bin);
+                                                      std::getenv("WAYLAND_DISPLAY"), std::getenv("KN_INPUT"), bin,
+                                                      &headless);
     if (!script.empty() && access(script.c_str(), R_OK) == 0) {
         setenv("KN_INPUT", script.c_str(), 1);
-        std::printf("kn: no display and no KN_INPUT: the input comes from %s\n", script.c_str());
+        std::printf("kn: %s and no KN_INPUT: the input comes from %s\n", headless.c_str(), script.c_str());
     }
 
     int status = 0;

@@ -31,11 +31,22 @@ window_test() {
     start_xvfb
 }
 
+# Ends the run started as $kn (timeout, kn and the program under it): the
+# processes under it first, the program before kn.
+end_run() {
+    [ -n "$kn" ] || return 0
+    local p q
+    for p in $(pgrep -P "$kn"); do
+        for q in $(pgrep -P "$p"); do kill -9 "$q" 2> /dev/null; done
+        kill -9 "$p" 2> /dev/null
+    done
+    kill "$kn" 2> /dev/null
+    wait "$kn" 2> /dev/null
+    kn=
+}
+
 window_cleanup() {
-    if [ -n "$kn" ]; then
-        for p in $(pgrep -P "$kn"); do kill -9 "$p" 2> /dev/null; done
-        kill "$kn" 2> /dev/null
-    fi
+    end_run
     [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
     rm -rf "$work"
 }

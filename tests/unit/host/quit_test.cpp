@@ -12,14 +12,14 @@ class QuitSignals : public ::testing::Test {
 protected:
     void SetUp() override { host::ClearQuitRequest(); }
     void TearDown() override {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
         host::ClearQuitRequest();
     }
 };
 
-TEST_F(QuitSignals, TerminateAndInterruptRaiseTheQuitRequest) {
-    for (int sig : {SIGTERM, SIGINT}) {
+// A closed terminal's hangup too: its run ends with the result written back.
+TEST_F(QuitSignals, TerminateInterruptAndHangupRaiseTheQuitRequest) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         host::CatchQuitSignals();
         EXPECT_FALSE(host::QuitRequested());
@@ -44,6 +44,14 @@ TEST_F(QuitSignals, AnInterruptIgnoredFromTheStartStaysIgnored) {
     std::raise(SIGINT);
     EXPECT_FALSE(host::QuitRequested());
     RestoreCritErrHandler();
+}
+
+// nohup: a run that is to outlive its terminal keeps flying.
+TEST_F(QuitSignals, AHangupIgnoredFromTheStartStaysIgnored) {
+    std::signal(SIGHUP, SIG_IGN);
+    host::CatchQuitSignals();
+    std::raise(SIGHUP);
+    EXPECT_FALSE(host::QuitRequested());
 }
 
 }  // namespace

@@ -399,22 +399,27 @@ TEST(KnResult, EndKindNames) {
 TEST(KnDefaultScript, OnlyForHeadlessRunsWithoutAScript) {
     struct Case {
         const char *host, *display, *wayland, *input;
-        bool scripted;
+        const char* why;   // null: no script given
     } cases[] = {
-        {nullptr, nullptr, nullptr, nullptr, true},        // nothing set: no display, headless
-        {"headless", ":0", nullptr, nullptr, true},       // asked for, even with a display
-        {nullptr, ":0", nullptr, nullptr, false},         // a window on X
-        {nullptr, nullptr, "wayland-0", nullptr, false},  // a window on Wayland
-        {nullptr, "", "", nullptr, true},                 // empty displays are none
-        {"sdl", nullptr, nullptr, nullptr, false},        // a window asked for
-        {"other", nullptr, nullptr, nullptr, true},       // an unknown backend: chosen by the display
-        {"headless", nullptr, nullptr, "mine.kin", false},
-        {"headless", nullptr, nullptr, "", false},
+        {nullptr, nullptr, nullptr, nullptr, "no display"},     // nothing set: headless
+        {"headless", ":0", nullptr, nullptr, "KN_HOST=headless"},  // asked for, though a display is named
+        {"headless", nullptr, "wayland-0", nullptr, "KN_HOST=headless"},
+        {"headless", nullptr, nullptr, nullptr, "no display"},    // both true: the plainer said
+        {nullptr, ":0", nullptr, nullptr, nullptr},             // a window on X
+        {nullptr, nullptr, "wayland-0", nullptr, nullptr},      // a window on Wayland
+        {nullptr, "", "", nullptr, "no display"},               // empty displays are none
+        {"sdl", nullptr, nullptr, nullptr, nullptr},            // a window asked for
+        {"other", nullptr, nullptr, nullptr, "no display"},     // an unknown backend: chosen by the display
+        {"headless", nullptr, nullptr, "mine.kin", nullptr},
+        {"headless", nullptr, nullptr, "", nullptr},
     };
     for (const Case& c : cases) {
-        const std::string got = kn::DefaultInputScript(c.host, c.display, c.wayland, c.input, "/t/bin");
-        EXPECT_EQ(got, c.scripted ? "/t/bin/demo.kin" : "")
-            << (c.host ? c.host : "-") << " " << (c.display ? c.display : "-") << " " << (c.input ? c.input : "-");
+        std::string why = "unchanged";
+        const std::string got = kn::DefaultInputScript(c.host, c.display, c.wayland, c.input, "/t/bin", &why);
+        const std::string name =
+            std::string(c.host ? c.host : "-") + " " + (c.display ? c.display : "-") + " " + (c.input ? c.input : "-");
+        EXPECT_EQ(got, c.why ? "/t/bin/demo.kin" : "") << name;
+        EXPECT_EQ(why, c.why ? c.why : "unchanged") << name;
     }
 }
 
