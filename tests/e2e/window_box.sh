@@ -65,7 +65,14 @@ rose=$(awk -v at=$((asked + 2)) 'NR == at { print ($11 > 0) }' "$work/trace")
 xdotool mousemove --window "$window" 3 3
 sleep 0.5
 xdotool key alt+q
-sleep 2
+# The box is up once the flight stands still (no new trace lines for a
+# second); a busy machine can take longer than any fixed wait.
+for _ in $(seq 40); do
+    before=$(lines)
+    sleep 1
+    [ "$(lines)" = "$before" ] && break
+done
+sleep 0.5
 xdotool click 1
 for _ in $(seq 40); do kill -0 "$kn" 2> /dev/null || break; sleep 0.5; done
 if kill -0 "$kn" 2> /dev/null; then
