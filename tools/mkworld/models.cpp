@@ -359,41 +359,6 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
     // half and half in variant 0 and thinner in each later one (SMOKMAP0..3),
     // so smoke fades as it ages; the darker greys are thinner still, a fifth
     // of that for grey 1, so a puff's edge fades into what lies behind it.
-    // Over the sky the blend stays among the sky's entries: a mission's sky
-    // palette repaints them (the dusk's dark blues) and the fade darkens them
-    // with the sky, so smoke over it must come out in them too, or the light
-    // blues a clear day's blend finds among the world's colours would glow
-    // over a darkening sky. The entry is the one nearest the blend under
-    // every sky a mission may fly under, the world palette's own and each
-    // sky palette's.
-    std::vector<std::vector<uint8_t>> skies = {std::vector<uint8_t>(pal, pal + 3 * kPaletteEntries)};
-    for (int sky = 1; sky <= kSkyPalettes; ++sky) {
-        std::vector<uint8_t> p8(pal, pal + 3 * kPaletteEntries);
-        const std::vector<uint8_t> p6 = SkyPalette6(sky);
-        for (int i = 0; i < 3 * kSkyCount; ++i)
-            p8[static_cast<size_t>(3 * kSkyFirst + i)] = static_cast<uint8_t>(p6[static_cast<size_t>(i)] << 2 |
-                                                                              p6[static_cast<size_t>(i)] >> 4);
-        skies.push_back(std::move(p8));
-    }
-    auto overSky = [&](int bg, int g, int w) {
-        int best = kSkyFirst;
-        int64_t bestCost = INT64_MAX;
-        for (int e = kSkyFirst; e < kSkyFirst + kSkyCount; ++e) {
-            int64_t cost = 0;
-            for (const std::vector<uint8_t>& sky : skies)
-                for (int k = 0; k < 3; ++k) {
-                    const int want = (sky[static_cast<size_t>(3 * bg + k)] * (256 - w) +
-                                      sky[static_cast<size_t>(3 * g + k)] * w) / 256;
-                    const int d = want - sky[static_cast<size_t>(3 * e + k)];
-                    cost += d * d;
-                }
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = e;
-            }
-        }
-        return static_cast<uint8_t>(best);
-    };
     constexpr int kSmokeVariants = 4;
     constexpr int kSmokeWeight[kSmokeVariants] = {128, 96, 64, 40};   // of 256
     for (int variant = 0; variant < kSmokeVariants; ++variant) {
@@ -417,8 +382,9 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
             const int w = kSmokeWeight[variant] * (14 + 4 * (g - 1)) / 70;
             ChunkData table;
             for (int bg = 0; bg < 256; ++bg) {
-                if (bg >= kSkyFirst && bg < kSkyFirst + kSkyCount) {
-                    table.U8(overSky(bg, g, w));
+                // Over the sky, among the sky's entries (SkyBlend).
+                if (IsSkyEntry(bg)) {
+                    table.U8(SkyBlend(bg, pal + 3 * g, w));
                     continue;
                 }
                 const uint8_t* a = pal + 3 * bg;
