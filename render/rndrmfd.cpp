@@ -65,13 +65,6 @@ void Fuel() {
     MFDText(9, kFuelY, text, MFDPlainTable());
 }
 
-// The rows, in MFD units, of a line of MFD text.
-int32_t MFDTextRows() {
-    const void* font = CockpitRender.fonts[CockpitRender.hiRes ? 3 : 0];
-    if (!font) return 0;
-    const int32_t s = MFDScale();
-    return (FontHeight(font) + s - 1) / s;
-}
 
 void Countf(int32_t x, int32_t y, const char* format, int32_t v) {
     char text[24];
@@ -113,6 +106,13 @@ void DrawPage(PlayerCockpit* c, uint8_t page) {
 Pane* MFDPane() { return &g_pane; }
 
 int32_t MFDScale() { return CockpitRender.hiRes ? 2 : 1; }
+
+int32_t MFDTextRows() {
+    const void* font = CockpitRender.fonts[CockpitRender.hiRes ? 3 : 0];
+    if (!font) return 0;
+    const int32_t s = MFDScale();
+    return (FontHeight(font) + s - 1) / s;
+}
 
 int32_t MFDGreen() { return Graphics.FixedColours[kFixedGreen]; }
 int32_t MFDDarkGreen() { return Graphics.FixedColours[kFixedDarkGreen]; }
