@@ -16,7 +16,9 @@
 #   them and the box's borders;
 # - the TADS page: the sight's picture reaches the MFD's right edge;
 # - the one-display panel (CAMP002): its six engine bars' names and the
-#   names of its readouts.
+#   names of its readouts;
+# - either panel's needle dials named on their faces, and the radar-warning
+#   scope's name.
 # Usage: mfd_text.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfdtext
@@ -188,10 +190,25 @@ def bar_labels(run):
                     for py in range(k * (y - 2), k * (y + 3)) for px in range(k * x0, k * x1))
         if not found: bad.append("%s: no readout label %s at x %d..%d, y %d" % (run, label, x0, x1, y))
 
+def dial_labels(run, scope):
+    # Each needle dial is named on its face under the hub (the clock's name
+    # is left out: its needle sweeps across it); the one-display panel's
+    # radar-warning scope at its top left.
+    f = Frame(sorted(glob.glob("%s/%s/frame*.bmp" % (work, run)))[-1])
+    k = 2 if f.w == 640 else 1
+    labels = [("KT", 122, 188), ("RA", 198, 188), ("FT", 120, 228), ("VS", 146, 228), ("HD", 172, 228)]
+    if scope: labels.append(("RWR", 246, 172))
+    for label, x, y in labels:
+        found = any(read(f, fonts[f.w], px, py, len(label), 198) == label
+                    for py in range(k * (y - 2), k * (y + 3)) for px in range(k * (x - 10), k * (x + 4)))
+        if not found: bad.append("%s: no dial label %s about (%d, %d)" % (run, label, x, y))
+
 for s in ("320x240", "640x480"):
     check("CAMP001-" + s, (16, 167), (232, 167), 9)
     check("CAMP002-" + s, (16, 167), None, 8)
     bar_labels("CAMP002-" + s)
+    dial_labels("CAMP001-" + s, False)
+    dial_labels("CAMP002-" + s, True)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P
