@@ -1,5 +1,6 @@
 #include "render/rndrmfd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,9 @@ bool g_plainBuilt = false;
 constexpr int32_t kSystems = 9;
 constexpr int32_t kRadarSystem = 7;
 constexpr int32_t kAseCentre = 37;
+// The status pages' bottom line (fuel, counts), and the rule under a title.
+constexpr int32_t kFuelY = 67;
+constexpr int32_t kTitleRuleY = 8;
 // 2.205 pounds a kilogram, 16.16.
 constexpr Fixed kPoundsPerKilogram = 0x2347A;
 
@@ -58,8 +62,9 @@ void Fuel() {
     const int32_t pounds = m ? FixRound(FixMul(m->fuel, kPoundsPerKilogram)) : 0;
     char text[32];
     std::snprintf(text, sizeof text, "FUEL: %04d LBS", pounds);
-    MFDText(9, 67, text, MFDPlainTable());
+    MFDText(9, kFuelY, text, MFDPlainTable());
 }
+
 
 void Countf(int32_t x, int32_t y, const char* format, int32_t v) {
     char text[24];
@@ -101,6 +106,13 @@ void DrawPage(PlayerCockpit* c, uint8_t page) {
 Pane* MFDPane() { return &g_pane; }
 
 int32_t MFDScale() { return CockpitRender.hiRes ? 2 : 1; }
+
+int32_t MFDTextRows() {
+    const void* font = CockpitRender.fonts[CockpitRender.hiRes ? 3 : 0];
+    if (!font) return 0;
+    const int32_t s = MFDScale();
+    return (FontHeight(font) + s - 1) / s;
+}
 
 int32_t MFDGreen() { return Graphics.FixedColours[kFixedGreen]; }
 int32_t MFDDarkGreen() { return Graphics.FixedColours[kFixedDarkGreen]; }
@@ -266,9 +278,14 @@ void RenderMFDs(PlayerCockpit* c) {
 }
 
 void DrawSysPage(const PlayerCockpit* c) {
-    MFDLine(2, 8, 70, 8, MFDDarkGreen());
+    MFDLine(2, kTitleRuleY, 70, kTitleRuleY, MFDDarkGreen());
     const int32_t listX = c->sys[7], spacing = c->sys[10];  // the layout's 8th and 11th values
-    int32_t y = 9;
+    // The list starts at row 9, unless its spacing is too wide for the lines
+    // to end a blank row above the fuel line from there: then it starts
+    // higher, its first line still clear of the rule under the title.
+    const int32_t shown = c->CockpitVariant == 0 ? kSystems - 1 : kSystems;
+    const int32_t fits = kFuelY - 2 - (MFDTextRows() - 1) - shown * spacing;
+    int32_t y = std::max(std::min(9, fits), kTitleRuleY + 2 - spacing);
     static const char* const kStates[3] = {"OK", "MARG", "INOP"};
     for (int32_t i = 0; i < kSystems; ++i) {
         if (i == kRadarSystem && c->CockpitVariant == 0) continue;

@@ -44,6 +44,8 @@ void SetMFDPane(int32_t x, int32_t y, int32_t w, int32_t h);
 void ShrinkMFDPane(int32_t dx, int32_t dy);
 // 2 at 640x480, else 1.
 int32_t MFDScale();
+// The rows, in MFD units, that a line of MFD text covers.
+int32_t MFDTextRows();
 
 void MFDText(int32_t x, int32_t y, const char* text, const uint8_t* table);
 void MFDLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour);

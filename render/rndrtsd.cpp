@@ -1,5 +1,6 @@
 #include "render/rndrtsd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -118,24 +119,35 @@ void DrawFireZones(const PlayerCockpit* c) {
     }
 }
 
+// The data boxes stand on the MFD's last row (71), their texts from two rows
+// under the top. Their top is row 60 where the waypoint box's two lines fit
+// below it with a blank row between them and above the bottom; a taller
+// font raises both boxes' tops to make that room.
+int32_t DataBoxTop() {
+    const int32_t rows = MFDTextRows();
+    return std::min<int32_t>(60, 71 - 1 - (2 * rows + 3));
+}
+
 void WaypointBox(const PlayerCockpit* c) {
-    const int32_t box[5][2] = {{0, 60}, {31, 60}, {31, 71}, {0, 71}, {0, 60}};
+    const int32_t top = DataBoxTop(), second = top + 3 + MFDTextRows();
+    const int32_t box[5][2] = {{0, top}, {31, top}, {31, 71}, {0, 71}, {0, top}};
     Box(box, MFDDarkGreen());
-    Label(2, 62, "W%02d", c->symbolTexts[9].value);
+    Label(2, top + 2, "W%02d", c->symbolTexts[9].value);
     const int32_t tenths = c->symbolTexts[10].value;
-    Label(16, 62, "%02d.%1d", tenths / 10, tenths % 10);
+    Label(16, top + 2, "%02d.%1d", tenths / 10, tenths % 10);
     const int32_t seconds = c->symbolTexts[11].value < 0 ? 0 : c->symbolTexts[11].value;
     if (seconds / 60 > 99)
-        Label(12, 67, "%02d:%02d", 99, 59);
+        Label(12, second, "%02d:%02d", 99, 59);
     else
-        Label(12, 67, "%02d:%02d", seconds / 60, seconds % 60);
+        Label(12, second, "%02d:%02d", seconds / 60, seconds % 60);
 }
 
 void TargetBox(const PlayerCockpit* c) {
-    const int32_t box[5][2] = {{71, 60}, {41, 60}, {41, 71}, {71, 71}, {71, 60}};
+    const int32_t top = DataBoxTop();
+    const int32_t box[5][2] = {{71, top}, {41, top}, {41, 71}, {71, 71}, {71, top}};
     Box(box, MFDDarkGreen());
     const int32_t tenths = c->symbolTexts[5].value;
-    Label(50, 62, "%02d.%01d", tenths / 10, tenths % 10);
+    Label(50, top + 2, "%02d.%01d", tenths / 10, tenths % 10);
 }
 
 void Sweep(int32_t x, int32_t y, int32_t length, bool planView) {

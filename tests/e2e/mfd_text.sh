@@ -10,12 +10,15 @@
 #   rockets inside and Stingers); no letter touches a missile or the wing
 #   line (the selected station's letters are a solid green block);
 # - the systems page: each system's line with its state, the state column
-#   straight (CAMP001's nine lines and CAMP002's eight);
+#   straight (CAMP001's nine lines and CAMP002's eight), six rows apart;
 # - the TSD (CAMP001's right MFD): its title and the waypoint box's number,
-#   distance and time to go;
+#   distance and time to go, a blank row between the two lines and between
+#   them and the box's borders;
 # - the TADS page: the sight's picture reaches the MFD's right edge;
 # - the one-display panel (CAMP002): its six engine bars' names and the
-#   names of its readouts.
+#   names of its readouts;
+# - either panel's needle dials named on their faces, and the radar-warning
+#   scope's name.
 # Usage: mfd_text.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfdtext
@@ -132,20 +135,35 @@ def check(run, left, right, lines):
                            (what, short, len(rows)))
         elif title == "SYS" and "SYS" not in shown:
             shown.add("SYS")
-            spacing = 5 if lines == 9 else 6
+            # Six apart, a blank row between the lines; the nine lines start
+            # higher, so that the last ends a blank row above the fuel line
+            # (the small font covers 5 rows, the large one 4 units).
+            spacing = 6
+            start = 9 if lines == 8 else (7 if m.s == 1 else 8)
             names = [n for n in systems if lines == 9 or n != "RADAR"]
             for k, name in enumerate(names):
                 text = "%-8s %6s" % (name, "OK")
-                got = m.read(4, 9 + spacing * (k + 1), len(text))
+                got = m.read(4, start + spacing * (k + 1), len(text))
                 if got != text: bad.append("%s: system line %d reads '%s', expected '%s'" % (what, k, got, text))
         if right and "TSD" not in shown:
             r = Mfd(f, *right)
             if r.read(4, 2, 3) == "TSD":
                 shown.add("TSD")
-                got = [r.read(2, 62, 3), r.read(16, 62, 4), r.read(12, 67, 5)]
+                # The box's top is raised for the two lines to stand clear
+                # of each other and of its borders.
+                top = 57 if r.s == 1 else 59
+                got = [r.read(2, top + 2, 3), r.read(16, top + 2, 4), r.read(12, top + 3 + (5 if r.s == 1 else 4), 5)]
                 if not (re.fullmatch(r"W\d\d", got[0]) and re.fullmatch(r"\d\d\.\d", got[1]) and
                         re.fullmatch(r"\d\d:\d\d", got[2])):
                     bad.append("%s: the TSD's waypoint box reads %s" % (what, got))
+                # Its texts stand clear of its borders and of each other: the
+                # screen rows under its top, between the two lines and above
+                # its bottom hold no text pixel.
+                rows = 5 if r.s == 1 else 4
+                for y in (top + 1, top + 2 + rows, 70):
+                    ink = sum(1 for yy in range(r.y + r.s * y, r.y + r.s * (y + 1))
+                              for xx in range(r.x + r.s, r.x + r.s * 31) if f.at(xx, yy) == 240)
+                    if ink: bad.append("%s: the TSD's waypoint box has text in its row %d (%d pixels)" % (what, y, ink))
     want = {"WPN", "SYS", "TADS"} | ({"TSD"} if right else set())
     if shown != want: bad.append("%s: pages read %s, expected %s" % (run, sorted(shown), sorted(want)))
 
@@ -172,10 +190,25 @@ def bar_labels(run):
                     for py in range(k * (y - 2), k * (y + 3)) for px in range(k * x0, k * x1))
         if not found: bad.append("%s: no readout label %s at x %d..%d, y %d" % (run, label, x0, x1, y))
 
+def dial_labels(run, scope):
+    # Each needle dial is named on its face under the hub (the clock's name
+    # is left out: its needle sweeps across it); the one-display panel's
+    # radar-warning scope at its top left.
+    f = Frame(sorted(glob.glob("%s/%s/frame*.bmp" % (work, run)))[-1])
+    k = 2 if f.w == 640 else 1
+    labels = [("KT", 122, 188), ("RA", 198, 188), ("FT", 120, 228), ("VS", 146, 228), ("HD", 172, 228)]
+    if scope: labels.append(("RWR", 246, 172))
+    for label, x, y in labels:
+        found = any(read(f, fonts[f.w], px, py, len(label), 198) == label
+                    for py in range(k * (y - 2), k * (y + 3)) for px in range(k * (x - 10), k * (x + 4)))
+        if not found: bad.append("%s: no dial label %s about (%d, %d)" % (run, label, x, y))
+
 for s in ("320x240", "640x480"):
     check("CAMP001-" + s, (16, 167), (232, 167), 9)
     check("CAMP002-" + s, (16, 167), None, 8)
     bar_labels("CAMP002-" + s)
+    dial_labels("CAMP001-" + s, False)
+    dial_labels("CAMP002-" + s, True)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P

@@ -258,10 +258,10 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     }
     c.damageMarkShape = kDamageMarkShape;
     // SYS page: the list's x (8th value) and its line spacing (11th). The
-    // first variant's eight lines stand six apart, a blank row between them;
-    // the second's nine (the radar among them) fit above the fuel line only
-    // five apart, each line in its own rows of the five-row small font.
-    const int32_t sys[11] = {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, two ? 5 : 6};
+    // lines stand six apart, a blank row between them in the five-row small
+    // font; the second variant's nine (the radar among them) start higher to
+    // end above the fuel line.
+    const int32_t sys[11] = {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 6};
     for (int i = 0; i < 11; ++i) c.sys[i] = sys[i];
     // Engine page: seven bars 10 pixels apart, their readouts below on two
     // staggered rows: the five-row digits with a blank row under the bars'

@@ -327,7 +327,16 @@ void DrawPanel(Canvas& c, const CockpitFile& f) {
         if (b.index < 6) c.CentredText(b.x + 1, kBarTop - 7, kBarLabels[b.index], kMarks);
     }
     for (const CockpitLight& l : f.lights) c.Box(l.x, l.y, l.x + kLightWidth - 1, l.y + kLightHeight - 1, kLampOff);
-    for (const CockpitDial& d : f.dials) DrawDial(c, d.x, d.y);
+    // Each dial named on its face below the hub, clear of the ticks: the
+    // airspeed in knots, the radar altitude, the altimeter in feet, the
+    // vertical speed, the heading and the clock.
+    static const char* const kDialLabels[7] = {"FT", "VS", "KT", "", "HD", "CL", "RA"};
+    for (const CockpitDial& d : f.dials) {
+        DrawDial(c, d.x, d.y);
+        if (d.index < 7) c.CentredText(d.x, d.y + 2, kDialLabels[d.index], kMarks);
+    }
+    // The radar-warning scope (first variant) named at its top left.
+    if (f.variant == 0) c.CentredText(kRwrScopeX - kRwrScopeRadius - 8, kRwrScopeY - kRwrScopeRadius, "RWR", kMarks);
     // Readout windows: two digits, three for the airspeed and the rotor's
     // speed (100 per cent), within the stack. Each is named
     // beside it, outside the stack for the side columns: the altitude in

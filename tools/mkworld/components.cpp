@@ -30,16 +30,17 @@ LegoFileEntry Appearance(const Appear& a) {
 // with the sight. The loadout keeps the stores its code names: a rack of
 // eight Hellfires (four a side) or a mirrored rocket pod on each pylon, and
 // mirrored Stinger tubes on the wingtips. Each store sits below the stub
-// wing of the helicopter models (z 118 at its underside, y 65..175).
+// wing of the helicopter models (z 118 above the skids at its underside,
+// y 65..175), lowered with the models by their origin's height.
 std::vector<AppearChild> AttackHelicopterNodes() {
     return {
-        {"CANNON", kModelCannon, {0, 480, 40}},
-        {"TADS", kModelSight, {0, 700, 70}},
-        {"HELL_IN", kModelHellfire, {170, 130, 80}},
-        {"HELL_OUT", kModelHellfire, {265, 130, 80}},
-        {"RKT_IN", kModelRocketPod, {170, 140, 82}},
-        {"RKT_OUT", kModelRocketPod, {265, 140, 82}},
-        {"STINGER", kModelStingers, {345, 120, 130}},
+        {"CANNON", kModelCannon, {0, 480, 40 - kHelicopterOriginHeight}},
+        {"TADS", kModelSight, {0, 700, 70 - kHelicopterOriginHeight}},
+        {"HELL_IN", kModelHellfire, {170, 130, 80 - kHelicopterOriginHeight}},
+        {"HELL_OUT", kModelHellfire, {265, 130, 80 - kHelicopterOriginHeight}},
+        {"RKT_IN", kModelRocketPod, {170, 140, 82 - kHelicopterOriginHeight}},
+        {"RKT_OUT", kModelRocketPod, {265, 140, 82 - kHelicopterOriginHeight}},
+        {"STINGER", kModelStingers, {345, 120, 130 - kHelicopterOriginHeight}},
     };
 }
 
@@ -49,8 +50,8 @@ std::vector<AppearChild> AttackHelicopterNodes() {
 // sides are listed.
 std::vector<AppearChild> GunshipNodes() {
     return {
-        {"RKT_L", kModelRocketPod, {-180, 140, 82}},
-        {"RKT_R", kModelRocketPod, {180, 140, 82}},
+        {"RKT_L", kModelRocketPod, {-180, 140, 82 - kHelicopterOriginHeight}},
+        {"RKT_R", kModelRocketPod, {180, 140, 82 - kHelicopterOriginHeight}},
     };
 }
 
@@ -100,6 +101,7 @@ std::vector<Appear> Appearances() {
         {"EHL1", kModelEnemyHeli, kModelWreckHeli, 20, 30, 1, GunshipNodes()},
         {"SU25", kModelJet, kModelWreckJet, 25, 30, 1},          // the enemy ground-attack jet
         {"TANK", kModelTank, kModelWreckTank, 20, 60, 1},        // tanks burn longer
+        {"TRCK", kModelTruck, kModelWreckVehicle, 20, 45, 1},    // the lessons' range trucks
         // the SAM site: a 15 m blast as its missiles cook off
         {"SAMS", kModelSam, kModelWreckVehicle, 30, 60, 1},
         // the anti-aircraft gun: its ammunition burns
@@ -115,7 +117,7 @@ std::vector<Damg> Damages() {
     return {
         // Helicopter: rotor disc radius 7.8 m; 7.8 x 14 x 3.9 m box, origin 2 m up.
         // Class 1 can be hit by helicopter guns.
-        {"HDMG", 1000, {500, 900, 250}, 250, 100, 0, 1, 0},
+        {"HDMG", 1000, {500, 900, kHelicopterOriginHeight}, kHelicopterOriginHeight, 100, 0, 1, 0},
         // Tank: 4.7 m radius, 3.9 x 7 x 2.3 m box on the ground, subtype 1 armour.
         {"TDMG", 600, {250, 450, 150}, 0, 60, 0, 1, 1},
         // SAM site: launcher vehicle and radar, 5.5 m radius, 6.3 x 6.3 x 3.1 m

@@ -15,6 +15,7 @@
 #include "platform/fixmath.h"
 #include "tools/mkworld/components.h"
 #include "tools/mkworld/demokeys.h"
+#include "tools/mkworld/models.h"
 #include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
 
@@ -283,8 +284,8 @@ std::vector<Keyed<PlayerDamageFile>> PlayerDamages() {
     d.radius = 1000;
     d.halfExtents[0] = 500;
     d.halfExtents[1] = 900;
-    d.halfExtents[2] = 250;
-    d.originHeight = 250;
+    d.halfExtents[2] = kHelicopterOriginHeight;
+    d.originHeight = kHelicopterOriginHeight;
     // {type, maximum, damage at the start, chance of being hit /128, direction}
     const PlayerSystemFile systems[kPlayerSystems] = {
         {0, 100, 0, 40, kFront},  // 0 airframe and crew: destroyed, the helicopter is down

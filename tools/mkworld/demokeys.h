@@ -9,6 +9,7 @@ namespace mkworld {
 constexpr const char* kHelicopterLook = "VOVE";   // the player's and the wingman's helicopter
 constexpr const char* kGunshipLook = "EHL1";      // the enemy gunship
 constexpr const char* kTankLook = "TANK";
+constexpr const char* kTruckLook = "TRCK";      // the lessons' range trucks
 constexpr const char* kSamSiteLook = "SAMS";
 constexpr const char* kBunkerLook = "BNKR";       // the ammunition bunker, an inanimate target
 constexpr const char* kFlakLook = "ZSU4";         // the self-propelled anti-aircraft gun

@@ -12,10 +12,16 @@ namespace mkworld {
 namespace {
 
 // Every colour moved towards (r, g, b) by `share` / 256, matched back; the
-// world's colours stay among the world's.
+// world's colours stay among the world's and the sky's among the sky's (a
+// two-sided face's tints lie over the sky, as the rotor's blades do).
 std::array<uint8_t, 256> Blend(const uint8_t* pal, int r, int g, int b, int share) {
     std::array<uint8_t, 256> row{};
+    const uint8_t front[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
     for (int c = 0; c < 256; ++c) {
+        if (IsSkyEntry(c)) {
+            row[c] = SkyBlend(c, front, share);
+            continue;
+        }
         const uint8_t* p = pal + 3 * c;
         const bool world = kWorldColours.Has(c);
         row[c] = NearestColour(pal, p[0] + (r - p[0]) * share / 256, p[1] + (g - p[1]) * share / 256,

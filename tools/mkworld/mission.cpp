@@ -482,7 +482,7 @@ MissionDesc LessonMission() {
         o.type = kRangeTargetType;
         o.position = At(kPadX - 150 + 300 * i, kPadY + 1500);
         o.damage = kTankDamage;
-        o.appearance = kTankLook;
+        o.appearance = kTruckLook;
         o.tail = Tail(SIDE_ENEMY, i == 0 ? "Target 1" : "Target 2", kRangeGroup, kFirstRangeId + i, kRangeScore);
         m.objects.push_back(o);
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/oa/iff/texwriters.h"
@@ -97,6 +98,8 @@ ModelBuilder Helicopter(const Painter& p, const Scheme& s, bool radar, bool guns
         b.Face({{-1000, 30, 400}, {1000, 30, 400}, {1000, -30, 400}, {-1000, -30, 400}}, Flat(p.Flat(kBlack), true));
         if (radar) b.Box({0, 80, 430}, 70, 70, 28, Flat(p.Flat(kGrey)), Flat(p.Flat(kGrey)), true);
     }
+    // Drawn from the skids up; the origin is the middle of the damage box.
+    b.Shift(0, 0, -kHelicopterOriginHeight);
     return b;
 }
 
@@ -379,6 +382,11 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
             const int w = kSmokeWeight[variant] * (14 + 4 * (g - 1)) / 70;
             ChunkData table;
             for (int bg = 0; bg < 256; ++bg) {
+                // Over the sky, among the sky's entries (SkyBlend).
+                if (IsSkyEntry(bg)) {
+                    table.U8(SkyBlend(bg, pal + 3 * g, w));
+                    continue;
+                }
                 const uint8_t* a = pal + 3 * bg;
                 const uint8_t* s = pal + 3 * g;
                 auto mix = [w](int back, int front) { return (back * (256 - w) + front * w) / 256; };

@@ -20,6 +20,10 @@ struct DemoModel {
 };
 
 // The models' IDs, for the appearance entries that will name them.
+// A helicopter's position is the middle of its damage box, this far above
+// its gear (world units): its models and their child nodes are drawn about
+// that point, so that a landed one stands on the ground, on its shadow.
+constexpr int32_t kHelicopterOriginHeight = 250;
 constexpr const char* kModelPlayerHeli = "AHBASIC0";    // the player's and wingman's helicopter
 constexpr const char* kModelRadarHeli = "AHRADAR0";     // the same with the mast radar
 constexpr const char* kModelEnemyHeli = "EHGUNSH0";     // the enemy gunship

@@ -1,7 +1,9 @@
 // The world palette <GMST palette name>.pal in the Palette directory and the
 // sky palettes sky%d.pal in bin, where the screen layer opens them.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "engine/render/demotex.h"
 #include "graphics/fontwrite.h"
@@ -121,6 +123,38 @@ std::vector<uint8_t> SkyPalette6(int sky) {
     std::vector<uint8_t> pal = WorldPalette6();
     SkyInto(pal, 0, kSkies[std::clamp(sky, 1, kSkyPalettes)]);
     return pal;
+}
+
+uint8_t SkyBlend(int bg, const uint8_t* front, int share) {
+    // The sky entries of each palette, 8-bit.
+    static const std::vector<std::vector<int>> skies = [] {
+        std::vector<std::vector<int>> out;
+        for (int sky = 0; sky <= kSkyPalettes; ++sky) {
+            const std::vector<uint8_t> p6 = sky == 0 ? WorldPalette6() : SkyPalette6(sky);
+            const size_t first = sky == 0 ? 3 * kSkyFirst : 0;
+            std::vector<int> p8(3 * kSkyCount);
+            for (size_t i = 0; i < p8.size(); ++i) p8[i] = p6[first + i] << 2 | p6[first + i] >> 4;
+            out.push_back(std::move(p8));
+        }
+        return out;
+    }();
+    const int b = bg - kSkyFirst;
+    int best = kSkyFirst;
+    int64_t bestCost = -1;
+    for (int e = 0; e < kSkyCount; ++e) {
+        int64_t cost = 0;
+        for (const std::vector<int>& sky : skies)
+            for (int k = 0; k < 3; ++k) {
+                const int back = sky[static_cast<size_t>(3 * b + k)];
+                const int d = back + (front[k] - back) * share / 256 - sky[static_cast<size_t>(3 * e + k)];
+                cost += d * d;
+            }
+        if (bestCost < 0 || cost < bestCost) {
+            bestCost = cost;
+            best = kSkyFirst + e;
+        }
+    }
+    return static_cast<uint8_t>(best);
 }
 
 }  // namespace mkworld

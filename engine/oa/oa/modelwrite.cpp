@@ -149,6 +149,10 @@ void ModelBuilder::Pyramid(const ModelPoint& base, int32_t half, int32_t height,
     Face(Outward({c[0], c[1], c[2], c[3]}, inside), look);
 }
 
+void ModelBuilder::Shift(int32_t dx, int32_t dy, int32_t dz) {
+    for (ModelPoint& p : vertices_) p = ModelPoint{p.x + dx, p.y + dy, p.z + dz};
+}
+
 uint32_t ModelBuilder::Radius() const {
     double r = 0;
     for (const ModelPoint& p : vertices_) r = std::max(r, std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z));

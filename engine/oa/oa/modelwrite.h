@@ -70,6 +70,9 @@ public:
     // A four-sided pyramid on a square base (cones of rockets and spires).
     void Pyramid(const ModelPoint& baseCentre, int32_t half, int32_t height, const FaceLook& look);
 
+    // Moves every vertex by (dx, dy, dz): puts the model's origin elsewhere.
+    void Shift(int32_t dx, int32_t dy, int32_t dz);
+
     // The radius of the sphere about the origin that holds every vertex.
     uint32_t Radius() const;
     size_t VertexCount() const { return vertices_.size(); }

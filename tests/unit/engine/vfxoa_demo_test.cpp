@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/bitmap/bitmap.h"
+#include "engine/bitmap/pixmap.h"
 #include "engine/oa/oa/vfxoa.h"
 #include "engine/render/camera.h"
 #include "engine/render/colour.h"
@@ -182,6 +184,42 @@ TEST_F(DemoObjectsTest, ADemoExplosionAnimatesOverTheTerrainAndEndsThroughItsCal
     for (const std::vector<uint8_t>& f : shown) EXPECT_GT(Differing(terrain, f), 30);
     EXPECT_GT(Differing(shown.front(), shown[shown.size() / 2]), 30) << "the frames change";
     EXPECT_EQ(Differing(terrain, Render()), 0) << "the ended explosion is gone";
+}
+
+// What a blend lays over the sky must darken with it: a mission's sky palette
+// repaints the sky's entries (the dusk's) and the fade darkens them with the
+// sky, while the panel's entries keep their light. So the tints two-sided
+// faces are drawn with (the rotor's blades, the missiles' fins) and every
+// smoke table give a sky entry over the sky, and never a panel or cockpit
+// colour over what the world draws.
+TEST_F(DemoObjectsTest, BlendsOverTheSkyStayAmongTheSkysEntries) {
+    auto sky = [](int c) { return mkworld::IsSkyEntry(c); };
+    auto shown = [&](int c) { return sky(c) || mkworld::kWorldColours.Has(c); };
+    auto check = [&](const uint8_t* table, const std::string& what) {
+        for (int c = 1; c < 256; ++c) {
+            if (!shown(c)) continue;
+            if (sky(c)) EXPECT_TRUE(sky(table[c])) << what << " over sky entry " << c << " gives " << int(table[c]);
+            else EXPECT_TRUE(shown(table[c])) << what << " over world entry " << c << " gives " << int(table[c]);
+        }
+    };
+    for (int row = 0; row < 4; ++row) check(filter_tables.Row(row), "tint row " + std::to_string(row));
+    RendPub_InitBitmaps((std::string(mkworld::kEngineName) + ".ini").c_str(), 0);
+    JWBitmap* b = RendPub_CreateSuperBitmap("SMOKE_02", x, y + 3000, RendPub_GetTerrainHeight(x, y + 3000) + 200,
+                                            16 << 16, 1, nullptr);
+    ASSERT_NE(b, nullptr);
+    int tables = 0;
+    for (int variant = 0; variant < 4; ++variant) {
+        ASSERT_EQ(RendPub_SetBitmapMapping(b, variant), variant);
+        const PixelMapping* m = static_cast<JWSuperBitmap*>(b)->mapping;
+        ASSERT_NE(m, nullptr);
+        for (int g = 0; g < 256; ++g) {
+            if (m->kinds[g] != 2 || !m->tables[g]) continue;
+            ++tables;
+            check(m->tables[g], "smoke variant " + std::to_string(variant) + " grey " + std::to_string(g));
+        }
+    }
+    EXPECT_EQ(tables, 4 * 15);
+    RendPub_DestroyBitmap(b);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the status pages, the threat symbols' dotted rings, the ASE contact list,
 // the TSD's scaling, route, boxes and contacts, the FCR page and the TADS
 // sight.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,8 +33,13 @@
 
 namespace {
 
-// Line i of the SYS list starts at y = 9 + (i + 1) x spacing.
-int32_t SysRow(const PlayerCockpit& c, int i) { return 9 + (i + 1) * c.sys[10]; }
+// Line i of the SYS list starts at y = start + (i + 1) x spacing: the start
+// is row 9, or higher where the list would otherwise not end a blank row
+// above the fuel line (row 67) in the five-row font.
+int32_t SysRow(const PlayerCockpit& c, int i) {
+    const int32_t shown = c.CockpitVariant == 0 ? 8 : 9;
+    return std::min(9, 67 - 2 - 4 - shown * c.sys[10]) + (i + 1) * c.sys[10];
+}
 
 TEST_F(MfdTest, SysPageListsTheRadarOnlyInTheSecondVariant) {
     Show(kMfdSys, 1);
@@ -44,6 +50,27 @@ TEST_F(MfdTest, SysPageListsTheRadarOnlyInTheSecondVariant) {
     EXPECT_EQ(Ink(0, SysRow(c_, 8), 71, SysRow(c_, 8) + 3), 0);
     // The second MFD is not drawn in the first variant.
     EXPECT_EQ(At(c_.mfds[1].x + 4, c_.mfds[1].y + 2), 0);
+}
+
+// Each line of the SYS list stands in rows of its own, a blank row between
+// it and the next and between the last and the fuel line, in either variant.
+TEST_F(MfdTest, SysPageLinesKeepABlankRowBetweenThem) {
+    for (int32_t variant : {0, 1}) {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(kMfdSys, variant);
+        std::vector<int32_t> inked;
+        for (int32_t y = 9; y < 72; ++y)
+            if (Ink(2, y, 70, y) > 0) inked.push_back(y);
+        // Runs of inked rows: the list's lines, then the fuel line.
+        std::vector<std::pair<int32_t, int32_t>> runs;
+        for (int32_t y : inked)
+            if (!runs.empty() && runs.back().second == y - 1) runs.back().second = y;
+            else runs.push_back({y, y});
+        EXPECT_EQ(runs.size(), variant == 0 ? 9u : 10u) << "variant " << variant;
+        for (const auto& r : runs) EXPECT_LE(r.second - r.first, 4) << "variant " << variant << " rows " << r.first;
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back().first, 67) << "variant " << variant;
+    }
 }
 
 TEST_F(MfdTest, SysPageShowsAStateChangeOnItsSystemsLineOnly) {

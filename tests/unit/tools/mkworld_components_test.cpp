@@ -462,7 +462,7 @@ TEST_F(Components, EveryDemoKeyIsInItsFile) {
         {mkworld::kTankWeapons, "wdat"},           {mkworld::kSamSiteWeapons, "wdat"},
         {mkworld::kTankDamage, "damg"},            {mkworld::kSamSiteDamage, "damg"},
         {mkworld::kBunkerDamage, "damg"},          {mkworld::kGroundRadio, "rdio"},
-        {mkworld::kFlakDamage, "damg"},
+        {mkworld::kFlakDamage, "damg"},            {mkworld::kTruckLook, "appr"},
         {mkworld::kTankDetection, "gobjdtct"},     {mkworld::kSamSiteDetection, "gobjdtct"},
     };
     for (const auto& k : keys) {

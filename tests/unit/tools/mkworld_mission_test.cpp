@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -20,7 +21,9 @@
 #include "platform/iffpc.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/demotree.h"
+#include "tools/mkworld/components.h"
 #include "tools/mkworld/mission.h"
+#include "tools/mkworld/models.h"
 #include "tools/mkworld/units.h"
 #include "tools/mkworld/world.h"
 
@@ -226,6 +229,23 @@ TEST(LessonPlaces, TheRangeIsWhereItsTrucksStand) {
     error.clear();
     EXPECT_FALSE(mkworld::PlayerStart(noPlayer, &pad, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The range's targets are trucks to the eye too: their appearance shows the
+// truck's model, not the tank's.
+TEST(LessonPlaces, TheRangeTrucksLookLikeTrucks) {
+    const MissionDesc m = mkworld::LessonMission();
+    int trucks = 0;
+    for (const ObjectDesc& o : m.objects) {
+        if (mkworld::GroupOfWord(o.tail.group) != mkworld::kRangeGroup) continue;
+        ++trucks;
+        const std::vector<mkworld::Appear> looks = mkworld::Appearances();
+        const auto look = std::find_if(looks.begin(), looks.end(),
+                                       [&](const mkworld::Appear& a) { return o.appearance == a.key; });
+        ASSERT_NE(look, looks.end()) << o.appearance;
+        EXPECT_STREQ(look->model, mkworld::kModelTruck) << o.appearance;
+    }
+    EXPECT_EQ(trucks, 2);
 }
 
 }  // namespace
