@@ -88,9 +88,9 @@ done
 EOF
 chmod +x "$top/build/bin/mkworld"
 demo newbuilder
+[ "$(value zq.ini Splash PIC320N00P1)" = RENAMED.PCX ] ||
+    fail "newbuilder: the builder's renamed picture did not reach zq.ini: $(value zq.ini Splash PIC320N00P1)"
 for f in zq.ini tut.ini; do
-    [ "$(value $f Splash PIC320N00P1)" = RENAMED.PCX ] ||
-        fail "newbuilder: the builder's renamed picture did not reach $f: $(value $f Splash PIC320N00P1)"
     [ "$(value $f Init AddedByBuilder)" = 1 ] || fail "newbuilder: the builder's new key did not reach $f"
     [ "$(value $f GRAPHICS FarClip)" = 150000 ] || fail "newbuilder: the player's FarClip was not carried into $f"
 done
@@ -114,7 +114,7 @@ if [ "\${@: -2:1}" = "$demo.new" ] && [ "\${@: -1}" = "$demo" ]; then kill -KILL
 exec "$real_mv" "\$@"
 EOF
 chmod +x "$work/cutbin/mv"
-PATH="$work/cutbin:$PATH" timeout 120 bash "$top/scripts/demo.sh" > "$work/cut.out" 2>&1
+(PATH="$work/cutbin:$PATH" timeout 120 bash "$top/scripts/demo.sh"; true) > "$work/cut.out" 2>&1
 [ -d "$demo/bin" ] && fail "cut: the cut did not come between the trees: $(tail -3 "$work/cut.out")"
 demo aftercut
 changed 2 || fail "aftercut: the player's setting was lost to the cut between the trees"

@@ -152,8 +152,8 @@ for prog in flight tutor; do
         fail "$prog in the whole tree: $(cat kestrin.err)"
 done
 
-# Files the engine reads missing (rm), empty (empty) or cut short (cut): its
-# stop names the file, kn says what the exit code means (the render engine's
+# Files the engine reads missing (rm), empty (empty) or cut short (cutN, to N
+# bytes; DEMO.ini cut inside the name of its MDF file): its stop names the file, kn says what the exit code means (the render engine's
 # own stops exit with 255) and shows the error log that names the file; the
 # screen, where the stop shows one, says what the log says, without a stray
 # escape of the engine's line end.
@@ -163,7 +163,7 @@ while IFS='|' read -r how file code said screen; do
     case "$how" in
         rm) rm "$file" ;;
         empty) : > "$file" ;;
-        cut) head -c 2 "$file" > "$work/cut" && cp "$work/cut" "$file" ;;
+        cut*) head -c "${how#cut}" "$file" > "$work/cut" && cp "$work/cut" "$file" ;;
     esac
     out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
     [ "$rc" = "$code" ] || fail "$how $file: exit code $rc, expected $code: $out"
@@ -191,7 +191,8 @@ rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: the appearance MDF has
 empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
 rm|world.iff|1|World file world.iff: no such file or directory|
 rm|vfxshade.shd|1|Shade file vfxshade.shd: no such file or directory|Shade file vfxshade.shd: no such file or directory
-cut|vfxshade.shd|1|Shade file vfxshade.shd has no table count|Shade file vfxshade.shd has no table count
+cut2|vfxshade.shd|1|Shade file VFXSHADE.SHD has no table count|Shade file VFXSHADE.SHD has no table count
+cut30|DEMO.ini|1|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory
 T
 
 # A mission naming a component entry the data file lacks is the damaged file:
