@@ -374,7 +374,9 @@ TEST(ProfileWriteDeathTest, APairCutAtAnyMomentIsWholeAfterTheNextStart) {
             },
             testing::ExitedWithCode(0), "");
         EXPECT_TRUE(dir.exists("settings.jnl"));
-        if (cut == 2) EXPECT_NE(dir.read("zq.ini"), newZq);   // the files disagree until the next start
+        if (cut == 2) {
+            EXPECT_NE(dir.read("zq.ini"), newZq);   // the files disagree until the next start
+        }
         EXPECT_EQ(ProfileFinishPairWrite(), 1);
         EXPECT_EQ(dir.read("zq.ini"), newZq);
         EXPECT_EQ(dir.read("tut.ini"), newTut);
