@@ -353,10 +353,8 @@ TEST_F(HostInput, AByteOrderMarkIsSkippedAndShownWhereItDoesNotBelong) {
 // runs out; one at the bound is read.
 TEST_F(HostInput, AScriptFileLargerThanTheBoundIsRefused) {
     TempDir dir;
-    const std::string line = "# a comment line of a long script, padded out to sixty-four bytes\n";
-    std::string text;
-    while (text.size() + line.size() <= host::input::kMaxScriptBytes) text += line;
-    text += std::string(host::input::kMaxScriptBytes - text.size() - 10, '#') + "\nwait quit";
+    std::string text = "wait quit\n";
+    text += "#" + std::string(host::input::kMaxScriptBytes - text.size() - 1, 'x');   // one long comment
     ASSERT_EQ(text.size(), host::input::kMaxScriptBytes);
     dir.write("atbound.kin", text);
     dir.write("over.kin", text + "\n");
