@@ -335,6 +335,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
 }
 
 bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error) {
+    out.clear();   // a refused script plays nothing
     if (path.empty()) {
         error = "KN_INPUT is set but names no file";
         return false;
