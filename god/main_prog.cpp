@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     host::input::Start();
     host::video::SetCloseHandler(KeepRunningOnClose);
     host::CatchQuitSignals();
+    // The options screen's last change to the two settings files, if a cut
+    // left it half written, is finished before either is read.
+    ProfileFinishPairWrite();
 
     // 1. Only the launcher may start a mission; a developer machine with the
     //    debug switch may be started by hand.

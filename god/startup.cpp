@@ -356,6 +356,9 @@ void AssertFrameHooks() {
 void RenderErrorCallback(int32_t level, const char* format, va_list args) {
     char message[512];
     std::vsnprintf(message, sizeof message, format ? format : "", args);
+    // The engine's texts end their own line; the stop adds its own end.
+    for (size_t n = std::strlen(message); n > 0 && (message[n - 1] == '\n' || message[n - 1] == '\r'); --n)
+        message[n - 1] = '\0';
     // The report's kind says what went wrong (a file missing or refused, memory
     // short), as the engine's own report would print it; the screen shows it
     // too, so a missing world file is not passed off as an internal error.

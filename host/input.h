@@ -108,6 +108,8 @@ struct ScriptEvent {
 // "<source>:<line>: <what is wrong>"; never throws.
 bool ParseScript(const std::string& text, const std::string& source, std::vector<ScriptEvent>& out,
                  std::string& error);
+// The most a script file may hold: a larger one is refused, not read.
+constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error);
 // Plays events in order: frame-keyed ones from the first pump after that many
 // frames were presented, "wait" ones when the program waits for input, "idle"

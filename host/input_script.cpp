@@ -56,11 +56,16 @@
 // while the program runs on ends the run ten minutes of clock time after its
 // last line, as nothing can steer or end it any more. All three exit with
 // status 10 (host::kExitScriptStuck);
-// a script that cannot be read or parsed exits with status 9.
+// a script that cannot be read or parsed exits with status 9, and so does one
+// larger than kMaxScriptBytes (4 MB: far more than a flight of hours needs,
+// and a bound on what a script may take of memory; /dev/zero is refused, not
+// read until the memory runs out). A UTF-8 byte-order mark at the start of
+// the file, as some editors write it, is skipped.
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -92,15 +97,37 @@ constexpr uint64_t kQuietWait = 250'000'000;
 constexpr uint64_t kStuckOverdue = 60'000'000'000;
 constexpr uint64_t kStuckLongest = 600'000'000'000;
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// A word as the message shows it: control bytes and the byte-order mark,
+// which a terminal shows as nothing, are written as \xNN.
+std::string Visible(const std::string& word) {
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (word.compare(i, 3, kByteOrderMark) == 0) {
+            out += "\\xEF\\xBB\\xBF";
+            i += 2;
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // A word of the script as an error message quotes it: a runaway line (a
 // binary file, a megabyte without a space) is cut, not printed back whole.
 std::string Quoted(const std::string& word) {
     constexpr size_t kShown = 40;
-    if (word.size() <= kShown) return "\"" + word + "\"";
+    if (word.size() <= kShown) return "\"" + Visible(word) + "\"";
     size_t cut = kShown;
     // Not inside a UTF-8 sequence.
     while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
-    return "\"" + word.substr(0, cut) + "...\" (" + std::to_string(word.size()) + " bytes)";
+    return "\"" + Visible(word.substr(0, cut)) + "...\" (" + std::to_string(word.size()) + " bytes)";
 }
 
 std::string Lower(std::string s) {
@@ -182,7 +209,7 @@ void Deliver(const ScriptEvent& e) {
 bool ParseScript(const std::string& text, const std::string& source, std::vector<ScriptEvent>& out,
                  std::string& error) {
     out.clear();
-    std::istringstream in(text);
+    std::istringstream in(text.compare(0, 3, kByteOrderMark) == 0 ? text.substr(3) : text);
     std::string raw;
     int line = 0;
     uint32_t lastFrame = 0;
@@ -308,6 +335,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
 }
 
 bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error) {
+    out.clear();   // a refused script plays nothing
     if (path.empty()) {
         error = "KN_INPUT is set but names no file";
         return false;
@@ -324,13 +352,21 @@ bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std:
         error = path + ": cannot be read";
         return false;
     }
-    std::ostringstream text;
-    text << f.rdbuf();
+    // Read up to one byte past the bound: a larger file (or an endless one,
+    // a device) is refused without being read whole.
+    std::string text;
+    char chunk[65536];
+    while (text.size() <= kMaxScriptBytes && f.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, static_cast<size_t>(f.gcount()));
     if (f.bad()) {
         error = path + ": cannot be read";
         return false;
     }
-    return ParseScript(text.str(), path, out, error);
+    if (text.size() > kMaxScriptBytes) {
+        error = path + ": larger than " + std::to_string(kMaxScriptBytes) + " bytes, the most a script may be";
+        return false;
+    }
+    return ParseScript(text, path, out, error);
 }
 
 void PlayScript(std::vector<ScriptEvent> events) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/host.h"
 #include "input/keyboard.h"
@@ -315,6 +316,35 @@ void LoadNumberedMaps(int32_t keyMap, int32_t joyMap) {
     LoadJoyMap(name, FlightJoystickMap);
 }
 
+// The start-up's maps, as the settings file chooses them. One that is
+// missing or damaged leaves the standard keys (or buttons) and says so in
+// the error log: a player whose keys do nothing learns why.
+void LoadChosenMaps(const char* settingsFile) {
+    struct Chosen {
+        const char* key;
+        const char* pattern;
+        const char* what;
+        const char* fallback;
+        bool (*load)(const char*);
+    } const chosen[] = {
+        {"LoadKeyMap", "keymap%02d.kmp", "Key map", "the standard keys are used",
+         [](const char* n) { return LoadKeyMap(n, FlightKeyTable); }},
+        {"LoadJoyMap", "joymap%02d.jmp", "Joystick map", "the standard joystick buttons are used",
+         [](const char* n) { return LoadJoyMap(n, FlightJoystickMap); }},
+    };
+    for (const Chosen& c : chosen) {
+        char named[16];
+        GetPrivateProfileString("Init", c.key, "", named, sizeof named, settingsFile);
+        const int32_t n = GetPrivateProfileInt("Init", c.key, 0, settingsFile);
+        char name[32];
+        std::snprintf(name, sizeof name, c.pattern, static_cast<int>(n));
+        if (c.load(name)) continue;
+        const std::string why = named[0] ? std::string(", chosen by ") + c.key + "=" + named + " in " + settingsFile + ","
+                                         : std::string(", the default (") + settingsFile + " has no " + c.key + "),";
+        ErrorLogFileNote(c.what, name, why.c_str(), c.fallback);
+    }
+}
+
 }  // namespace
 
 bool InputInitFromData(const uint8_t* data, size_t size, int32_t language, int32_t keyMap, int32_t joyMap,
@@ -354,8 +384,7 @@ void InputInit(const char* name, const char* settingsFile, bool skipFirstRun) {
     // comes before they are read.
     if (!skipFirstRun && !host::FileExists("onetime.dat") && g_optionsScreen) g_optionsScreen(1);
     LoadJoystickCalibration();
-    LoadNumberedMaps(GetPrivateProfileInt("Init", "LoadKeyMap", 0, settingsFile),
-                     GetPrivateProfileInt("Init", "LoadJoyMap", 0, settingsFile));
+    LoadChosenMaps(settingsFile);
     // The frame's commands read the port first.
     InputSetJoystickReader(ReadJoystick);
 }

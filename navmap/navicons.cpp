@@ -17,6 +17,7 @@
 #include "navmap/shades.h"
 #include "navmap/text.h"
 #include "objects/objects.h"
+#include "platform/ferror.h"
 #include "platform/utils.h"
 
 NavMapIcon NavMapIcons[kNavIcons];
@@ -189,7 +190,10 @@ int32_t FontText_Initialize() {
     NavMap_FontFree();
     const std::string path = std::string(PathFont) + "\\sys08.fnt";
     g_font = FontLoad(path.c_str());
-    if (!g_font) return 0;
+    if (!g_font) {
+        ErrorLogFileNote("Map: font", path.c_str(), "", "the map does not open");
+        return 0;
+    }
     Font_RemapBuildPlain(g_remap, g_font, CurrentPalette ? CurrentPalette : WorkPalette);
     g_remap[FontBackground(g_font) & 0xFF] = 255;
     return 1;

@@ -229,6 +229,7 @@ int32_t NMButtonsLoad(NavMapScreen* nm, const char* name) {
     std::memcpy(nm->pButtons, kButtons, sizeof kButtons);
     nm->pSHPAddr = ShapeTableLoad(NavMap_DataFile(PathWart, name, ".SHP"));
     if (!nm->pSHPAddr) {
+        ErrorLogFileNote("Map: buttons", NavMap_DataFile(PathWart, name, ".SHP"), "", "the map does not open");
         FreeNamed(nm->pButtons, "navmap buttons");
         nm->pButtons = nullptr;
         return 0;

@@ -363,7 +363,10 @@ int32_t NMClassifyPointer(NavMapScene* s, NavMapScreen* nm) {
 
 int32_t NMBGLoad(NavMapScreen* nm, const char* name) {
     nm->background = ShapeTableLoad(NavMap_DataFile(PathWart, name, ".SHP"));
-    if (!nm->background) return 0;
+    if (!nm->background) {
+        ErrorLogFileNote("Map: picture", NavMap_DataFile(PathWart, name, ".SHP"), "", "the map does not open");
+        return 0;
+    }
     ShapeInfoGet(&nm->BGShp, nm->background, 0);
     if (!nm->BGShp.colours) AssertFailed(0, kWnavmap, 566, "%s", "pnm->BGShp.pPal!=NULL");
     for (int32_t i = 0; i < nm->BGShp.colourCount; ++i) {

@@ -183,6 +183,8 @@ bool LoadArtAndFonts() {
     char path[128];
     std::snprintf(path, sizeof path, "%smenu.shp", MissionDirs.flyart);
     g.background = ShapeTableLoad(path);
+    if (!g.background)
+        ErrorLogFileNote("Options screen: picture", path, "", "the screen is drawn without its background");
     const char* names[3] = {"ledfntsm.fnt", "ledfntmd.fnt", "ledfntlg.fnt"};
     void** fonts[3] = {&g.small, &g.medium, &g.large};
     bool all = true;
@@ -190,6 +192,8 @@ bool LoadArtAndFonts() {
         std::snprintf(path, sizeof path, "%s%s", MissionDirs.font, names[i]);
         *fonts[i] = FontLoad(path);
         all = all && *fonts[i];
+        // The screen stays shut without it: the log says why.
+        if (!*fonts[i]) ErrorLogFileNote("Options screen: font", path, "", "the screen does not open");
     }
     if (!all) return false;
     g.smallLine = FontHeight(g.small) - 6;

@@ -269,12 +269,18 @@ struct Gathered {
     std::vector<GatheredSetting> own, other;
 } g_gathered;
 
-int32_t WriteGathered(const std::vector<GatheredSetting>& settings, const char* file) {
-    if (settings.empty()) return 1;
+std::vector<ProfileSetting> SettingList(const std::vector<GatheredSetting>& settings) {
     std::vector<ProfileSetting> list;
     for (const GatheredSetting& s : settings) list.push_back({s.section.c_str(), s.key.c_str(), s.value.c_str()});
-    const int32_t count = static_cast<int32_t>(list.size());
-    return WritePrivateProfileStrings(list.data(), count, file) == count ? 1 : 0;
+    return list;
+}
+
+// The other build's file and the own one are rewritten as a pair: a cut
+// between the two never leaves one with the change and the other without.
+int32_t WriteGathered(const std::vector<GatheredSetting>& other, const std::vector<GatheredSetting>& own) {
+    const std::vector<ProfileSetting> a = SettingList(other), b = SettingList(own);
+    return WritePrivateProfileStringsPair(a.data(), static_cast<int32_t>(a.size()), OtherSettingsFile(), b.data(),
+                                          static_cast<int32_t>(b.size()), OwnSettingsFile());
 }
 
 class GatherSettings {
@@ -283,8 +289,7 @@ public:
     ~GatherSettings() {
         const Gathered done = std::move(g_gathered);
         g_gathered = Gathered{};
-        WriteGathered(done.other, OtherSettingsFile());
-        WriteGathered(done.own, OwnSettingsFile());
+        WriteGathered(done.other, done.own);
     }
     GatherSettings(const GatherSettings&) = delete;
     GatherSettings& operator=(const GatherSettings&) = delete;
@@ -299,7 +304,7 @@ int32_t WriteOptionInt(const char* section, const char* key, int32_t value, int3
         g_gathered.own.push_back({section, key, text});
         return 1;
     }
-    if (both) WritePrivateProfileString(section, key, text, OtherSettingsFile());
+    if (both) return WriteGathered({{section, key, text}}, {{section, key, text}});
     return WritePrivateProfileString(section, key, text, OwnSettingsFile());
 }
 

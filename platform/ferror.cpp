@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -101,6 +102,9 @@ void WriteErrorLog(const char* text, int32_t number) {
     std::fclose(f);
 }
 
+FILE* g_noteStream = nullptr;
+std::vector<std::string> g_notes;
+
 void ErrorFilePath(char (&path)[kPathSize + 1]) {
     std::strncpy(path, MakePath(".\\", "error", ".iff"), kPathSize);
     path[kPathSize] = '\0';
@@ -175,6 +179,29 @@ void BuildScreenMessage(int32_t number, const char* detail) {
 }
 
 }  // namespace
+
+void ErrorLogSetStream(FILE* stream) { g_noteStream = stream; }
+
+void ErrorLogNote(const char* format, ...) {
+    char text[kLogWorkSize];
+    va_list ap;
+    va_start(ap, format);
+    FormatInto(text, sizeof text, format, ap);
+    va_end(ap);
+    for (const std::string& noted : g_notes)
+        if (noted == text) return;
+    if (g_notes.size() < 64) g_notes.emplace_back(text);
+    FILE* out = g_noteStream ? g_noteStream : host::OpenFile("kestrin.err", "a");
+    if (!out) return;
+    std::fprintf(out, "%s\n", text);
+    if (out == g_noteStream) std::fflush(out);
+    else std::fclose(out);
+}
+
+void ErrorLogFileNote(const char* what, const char* path, const char* detail, const char* consequence) {
+    ErrorLogNote("%s %s%s %s: %s", what, path, detail, FileExists(path) ? "is damaged or cannot be read" : "is missing",
+                 consequence);
+}
 
 int FatalInit() {
     if (!g_initialised) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 [[noreturn]] void FatalError(int32_t number, const char* detail, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -16,6 +17,18 @@
 // The assertion report of AssertFailed, ended through FATAL.
 [[noreturn]] void FatalAssert(int kind, const char* file, unsigned line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+
+// A line in the error log (kestrin.err) about something the run goes on
+// without (a key map, a screen kept shut by a damaged file), so that a player
+// who misses it finds why. Each text is written once a run; control bytes are
+// shown as \xNN. Written through the stream the log is open on once
+// ErrorLogSetStream gave it, else appended to the file. A later stop writes
+// the log anew with its own reason.
+void ErrorLogNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ErrorLogSetStream(FILE* stream);
+// The note of a file the run goes on without: "<what> <path><detail> is
+// missing: <consequence>", or "is damaged or cannot be read" when it is there.
+void ErrorLogFileNote(const char* what, const char* path, const char* detail, const char* consequence);
 
 // Sets the module up on the first call (registers _FatalPrinter with the exit
 // list) and checks on every call that .\error.iff exists (fatal 53 if not).

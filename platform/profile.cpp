@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -259,25 +261,36 @@ int32_t WritePrivateProfileString(const char* section, const char* key, const ch
     return WritePrivateProfileStrings(&setting, 1, fileName) == 1 ? 1 : 0;
 }
 
-int32_t WritePrivateProfileStrings(const ProfileSetting* settings, int32_t count, const char* fileName) {
-    if (!settings || count <= 0 || !fileName || !*fileName) return 0;
-    if (host::DiskFreeBytes(fileName) < kWriteReserve) return 0;
+namespace {
+
+// A settings file's rewrite made ready: its new bytes, how many settings it
+// places and whether one met its line in place (which lets a read-only file
+// be replaced); placed is 0 when there is nothing to write or the file could
+// not be read.
+struct PreparedRewrite {
+    std::string bytes;
+    int32_t placed = 0;
+    bool inPlace = false;
+};
+
+PreparedRewrite PrepareRewrite(const ProfileSetting* settings, int32_t count, const char* fileName) {
+    PreparedRewrite out;
+    if (!settings || count <= 0 || !fileName || !*fileName) return out;
+    if (host::DiskFreeBytes(fileName) < kWriteReserve) return out;
 
     FILE* in = host::OpenFile(fileName, "r");
-    if (!in && (host::FileExists(fileName) || host::IsDirectory(fileName))) return 0;  // there but unreadable
+    if (!in && (host::FileExists(fileName) || host::IsDirectory(fileName))) return out;  // there but unreadable
     SettingsText text;
     if (in) {
         const bool readOk = text.Read(in);
         std::fclose(in);
         // A read error part-way would make the copy a truncated file.
-        if (!readOk) return 0;
+        if (!readOk) return out;
     }
     // Each setting is placed as if written alone, in order: one that is not
     // met in place leaves a read-only file alone, and one that is makes the
     // file writable for those after it.
     bool writable = !in || !host::IsReadOnly(fileName);
-    bool replacedInPlace = false;
-    int32_t placed = 0;
     for (int32_t i = 0; i < count; ++i) {
         const ProfileSetting& s = settings[i];
         if (!s.section || !s.key || !s.value) continue;
@@ -288,18 +301,110 @@ int32_t WritePrivateProfileStrings(const ProfileSetting* settings, int32_t count
         if (!inPlace && !writable) continue;
         text = std::move(changed);
         writable = writable || inPlace;
-        replacedInPlace = replacedInPlace || inPlace;
-        ++placed;
+        out.inPlace = out.inPlace || inPlace;
+        ++out.placed;
     }
-    if (placed == 0) return 0;
+    if (out.placed > 0) out.bytes = text.Bytes();
+    return out;
+}
 
+bool ReplaceSettingsFile(const char* fileName, const std::string& bytes, bool inPlace) {
     host::Replacement out;
-    if (!host::BeginReplace(fileName, &out)) return 0;
-    const std::string bytes = text.Bytes();
+    if (!host::BeginReplace(fileName, &out)) return false;
     const bool wrote = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.file) == bytes.size();
-    const int32_t done = Commit(&out, wrote, fileName, replacedInPlace);
+    const int32_t done = Commit(&out, wrote, fileName, inPlace);
     host::ForgetCachedFiles();
-    return done ? placed : 0;
+    return done != 0;
+}
+
+// The journal of a pair's rewrite: "KNPAIR 1\n", then for each file a line
+// "<name> <1 when replaced in place, else 0> <length>\n" and its bytes, then
+// "END\n". Written whole (a temporary file renamed) before either file is
+// replaced, removed once both are.
+constexpr char kPairJournal[] = "settings.jnl";
+constexpr char kPairMagic[] = "KNPAIR 1\n";
+constexpr size_t kPairJournalLargest = 4u << 20;
+
+struct JournalEntry {
+    std::string name, bytes;
+    bool inPlace = false;
+};
+
+bool ParseJournal(const std::string& text, std::vector<JournalEntry>* entries) {
+    if (text.compare(0, sizeof kPairMagic - 1, kPairMagic) != 0) return false;
+    size_t at = sizeof kPairMagic - 1;
+    for (;;) {
+        const size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) return false;
+        const std::string line = text.substr(at, eol - at);
+        at = eol + 1;
+        if (line == "END") return at == text.size() && !entries->empty();
+        char name[64];
+        int inPlace = 0;
+        unsigned long length = 0;
+        char tail = 0;
+        if (line.size() >= sizeof name || std::sscanf(line.c_str(), "%63s %d %lu%c", name, &inPlace, &length, &tail) != 3 ||
+            (inPlace != 0 && inPlace != 1) || length > text.size() - at || entries->size() >= 2)
+            return false;
+        // Only a plain name in this folder: the journal never sends a write elsewhere.
+        if (std::strpbrk(name, "\\/:") || name[0] == '.') return false;
+        entries->push_back({name, text.substr(at, length), inPlace == 1});
+        at += length;
+    }
+}
+
+}  // namespace
+
+int32_t WritePrivateProfileStrings(const ProfileSetting* settings, int32_t count, const char* fileName) {
+    const PreparedRewrite r = PrepareRewrite(settings, count, fileName);
+    if (r.placed == 0) return 0;
+    return ReplaceSettingsFile(fileName, r.bytes, r.inPlace) ? r.placed : 0;
+}
+
+int32_t WritePrivateProfileStringsPair(const ProfileSetting* first, int32_t firstCount, const char* firstFile,
+                                       const ProfileSetting* second, int32_t secondCount, const char* secondFile) {
+    const PreparedRewrite a = PrepareRewrite(first, firstCount, firstFile);
+    const PreparedRewrite b = PrepareRewrite(second, secondCount, secondFile);
+    // With one file to write there is no pair to keep together.
+    if (a.placed == 0 || b.placed == 0) {
+        const bool ok = a.placed > 0 ? ReplaceSettingsFile(firstFile, a.bytes, a.inPlace)
+                                     : b.placed > 0 && ReplaceSettingsFile(secondFile, b.bytes, b.inPlace);
+        return ok ? 1 : 0;
+    }
+    std::string journal = kPairMagic;
+    for (const auto& [name, r] : {std::pair{firstFile, &a}, std::pair{secondFile, &b}}) {
+        journal += std::string(name) + " " + (r->inPlace ? "1 " : "0 ") + std::to_string(r->bytes.size()) + "\n";
+        journal += r->bytes;
+    }
+    journal += "END\n";
+    // Without its journal a cut between the two would leave them disagreeing.
+    if (!host::ReplaceWholeFile(kPairJournal, journal.data(), journal.size())) return 0;
+    const bool done = ReplaceSettingsFile(firstFile, a.bytes, a.inPlace) && ReplaceSettingsFile(secondFile, b.bytes, b.inPlace);
+    // A failed replacement leaves the journal to finish the pair next time.
+    if (done) host::RemoveFile(kPairJournal);
+    return done ? 1 : 0;
+}
+
+int32_t ProfileFinishPairWrite() {
+    if (!host::FileExists(kPairJournal)) return 0;
+    std::string text;
+    bool whole = false;
+    if (FILE* f = host::OpenFile(kPairJournal, "rb")) {
+        char chunk[4096];
+        size_t n;
+        while (text.size() <= kPairJournalLargest && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+        whole = !std::ferror(f) && text.size() <= kPairJournalLargest;
+        std::fclose(f);
+    }
+    std::vector<JournalEntry> entries;
+    // A journal that does not read whole is not one this program wrote: the
+    // files stay as they are.
+    const bool valid = whole && ParseJournal(text, &entries);
+    bool done = valid;
+    for (const JournalEntry& e : entries)
+        if (valid) done = ReplaceSettingsFile(e.name.c_str(), e.bytes, e.inPlace) && done;
+    if (done || !valid) host::RemoveFile(kPairJournal);
+    return valid && done ? 1 : -1;
 }
 
 void ReportProfileError(FILE* out, const char* section, const char* key, const char* fileName) {

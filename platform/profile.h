@@ -18,6 +18,15 @@ struct ProfileSetting {
     const char* value;
 };
 int32_t WritePrivateProfileStrings(const ProfileSetting* settings, int32_t count, const char* fileName);
+// The same settings written to two files as one change: a cut (a kill, a
+// power loss) between the two rewrites is finished by ProfileFinishPairWrite
+// at the next start, so the files never disagree. 1 when both were written.
+int32_t WritePrivateProfileStringsPair(const ProfileSetting* first, int32_t firstCount, const char* firstFile,
+                                       const ProfileSetting* second, int32_t secondCount, const char* secondFile);
+// Finishes a pair's rewrite that a cut left half done (the journal in the
+// working folder): 0 when there was none, 1 when it was finished, -1 when it
+// could not be (or was not a whole journal, which is dropped).
+int32_t ProfileFinishPairWrite();
 void ReportProfileError(FILE* out, const char* section, const char* key, const char* fileName);
 
 // 0 when the line is an entry of the key: its first keyLength characters equal

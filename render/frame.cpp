@@ -157,6 +157,7 @@ void RegisterSystems() {
 
     // Without an open error log the engine reports on standard error.
     if (g_errorStream) RendPub_SetErrorFile(g_errorStream);
+    ErrorLogSetStream(g_errorStream);
     if (!FileExists(g_configPath)) FatalError(50, g_configPath, "%s", g_configPath);
     RendPub_LoadPalette(g_palettePath);
 

@@ -19,6 +19,7 @@
 #include "engine/render/utils.h"
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
+#include "host/host.h"
 #include "platform/profile.h"
 
 namespace {
@@ -53,7 +54,13 @@ int32_t OpenFailureKind(int error) {
     }
 }
 
-MDF* OpenMDF(const char* fileName, const char* what) {
+// The file a key of the settings file names; one that cannot be opened (a
+// name a damaged settings file cut short) is reported with the key and the
+// settings file that name it.
+MDF* OpenMDF(const char* fileName, const char* what, const char* key, const char* iniFile) {
+    errno = 0;
+    if (FILE* probe = host::OpenFile(fileName, "rb")) std::fclose(probe);
+    else EngineSetupError(OpenFailureKind(errno), "MDF file %s, named by %s in %s", fileName, key, iniFile);
     MDF* m = new (std::nothrow) MDF(fileName);
     if (!m) ReportAllocFailure(what, static_cast<int32_t>(sizeof(MDF)));
     if (m) m->ReadDirectory();
@@ -75,7 +82,7 @@ int32_t RendPub_Init(const char* iniFile, int32_t heapSize) {
     BitmapSystemForget(pub_mdf);
     delete pub_mdf;
     pub_mdf = nullptr;
-    pub_mdf = OpenMDF(name, "pub_mdf");
+    pub_mdf = OpenMDF(name, "pub_mdf", "MDFFile", iniFile);
 
     static const char* const kCacheKeys[3] = {"CacheMDFFile", "CacheMDFFile2", "CacheMDFFile3"};
     MDF* last = pub_mdf;
@@ -84,7 +91,7 @@ int32_t RendPub_Init(const char* iniFile, int32_t heapSize) {
         if (!name[0]) continue;
         delete cache_mdf[i];
         cache_mdf[i] = nullptr;
-        cache_mdf[i] = OpenMDF(name, "cache MDF");
+        cache_mdf[i] = OpenMDF(name, "cache MDF", kCacheKeys[i], iniFile);
         // A cache file whose predecessor is not configured goes behind the
         // last file that is, so the chain has no hole.
         if (last && cache_mdf[i]) last->SetNext(cache_mdf[i]);
@@ -111,7 +118,7 @@ MDF* RendPub_InitObjectSystem(const char* iniFile) {
         // Cleared before the open, as the main file's pointer.
         delete appearance_mdf;
         appearance_mdf = nullptr;
-        appearance_mdf = OpenMDF(name, "appearance MDF");
+        appearance_mdf = OpenMDF(name, "appearance MDF", "AppearanceMDFFile", iniFile);
     }
     ObjectSystemInit(iniFile);
     if (!frame_arena.Init(kFrameArenaBytes)) ReportAllocFailure("frame arena", kFrameArenaBytes);

@@ -5,7 +5,8 @@
 # through, and with a little less than the demo needs), too few file handles
 # (100), no catalog settings or no catalog (50, naming the missing file), a
 # settings file that cannot be read (50, with the reason), the world and shade
-# files missing or refused (302 and 305, with the reason), a mission naming a
+# files missing or refused (302 and 305, with the reason; the render engine's
+# own stops on an appearance file missing or empty, 255), a mission naming a
 # component entry the data file lacks (101, blaming the mission). Each exits with code 1, names what it stopped on and
 # leaves exactly the kestrin.err it should: the stops without a format log
 # nothing. Malformed KN_* switches are refused before the start-up.
@@ -177,28 +178,48 @@ for prog in flight tutor; do
     done
 done
 
-# Files the engine reads missing: its stop names the file, and kn shows the
-# error log that says so (after exit code 1 too).
+# Files the engine reads missing (rm), empty (empty) or cut short (cutN, to N
+# bytes; DEMO.ini cut inside the name of its MDF file): its stop names the file, kn says what the exit code means (the render engine's
+# own stops exit with 255) and shows the error log that names the file; the
+# screen, where the stop shows one, says what the log says, without a stray
+# escape of the engine's line end.
 printf 'frame 50 quit\n' > "$work/quit.kin"
-while IFS='|' read -r file code said; do
+while IFS='|' read -r how file code said screen; do
     fresh
-    rm "$file"
+    case "$how" in
+        rm) rm "$file" ;;
+        empty) : > "$file" ;;
+        cut*) head -c "${how#cut}" "$file" > "$work/cut" && cp "$work/cut" "$file" ;;
+    esac
     out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
-    [ "$rc" = "$code" ] || fail "without $file: exit code $rc, expected $code: $out"
+    [ "$rc" = "$code" ] || fail "$how $file: exit code $rc, expected $code: $out"
+    meaning="refused to start or stopped on an error"
+    [ "$code" = 255 ] && meaning="the render engine stopped on a damaged or missing file; its error log names it"
+    case "$out" in
+        *"exited with code $code ($meaning)"*) ;;
+        *) fail "$how $file: kn does not say what exit code $code means: $out" ;;
+    esac
     case "$out" in
         *"kn: the program's error log, "*"$said"*) ;;
-        *) fail "without $file: kn does not show the log naming the file: $out" ;;
+        *) fail "$how $file: kn does not show the log naming the file: $out" ;;
+    esac
+    if [ -n "$screen" ]; then
+        case "$out" in
+            *" - $screen."*) ;;
+            *) fail "$how $file: the screen does not name the file and the reason: $out" ;;
+        esac
+    fi
+    case "$out" in
+        *'\x0A'*) fail "$how $file: a line end shown as an escape: $out" ;;
     esac
 done <<'T'
-../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read
-world.iff|1|World file world.iff: no such file or directory
-vfxshade.shd|1|Shade file vfxshade.shd: no such file or directory
+rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read|
+empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
+rm|world.iff|1|World file world.iff: no such file or directory|
+rm|vfxshade.shd|1|Shade file vfxshade.shd: no such file or directory|Shade file vfxshade.shd: no such file or directory
+cut2|vfxshade.shd|1|Shade file VFXSHADE.SHD has no table count|Shade file VFXSHADE.SHD has no table count
+cut30|DEMO.ini|1|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory
 T
-# The screen says what the log says, not that something inside went wrong.
-case "$out" in
-    *" - Shade file vfxshade.shd: no such file or directory."*) ;;
-    *) fail "without vfxshade.shd: the screen does not name the file and the reason: $out" ;;
-esac
 
 # A mission naming a component entry the data file lacks is the damaged file:
 # the screen names the mission, the log the entry and the file without it.

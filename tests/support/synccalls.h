@@ -10,5 +10,9 @@
 #include <vector>
 
 std::vector<std::string> RecordSyncCalls(const std::function<void()>& fn);
+// A cut (a kill, a power loss) at a chosen moment: the process ends at once
+// (_exit 0) right after the nth rename made while RecordSyncCalls runs; 0
+// never ends it.
+void EndAfterRename(int n);
 // The last part of a path.
 std::string PathLeaf(const std::string& path);

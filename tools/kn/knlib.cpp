@@ -517,6 +517,7 @@ const char* ExitCodeMeaning(int code) {
     case host::kExitScriptStuck:
         return "the scripted run could not go on: it waited for input the script never gave, or the script ran out "
                "while it flew on; the message above says where";
+    case 255: return "the render engine stopped on a damaged or missing file; its error log names it";
     default: return "";
     }
 }
@@ -592,7 +593,8 @@ std::string Usage() {
            "your side's, the end kind and the result flag. kn exits with the program's exit code; 2 for a bad option, a missing\n"
            "tree, mission or program. The program's codes: 3 the mission ended, 4 the\n"
            "player quit, 1 an error stopped it, 8 the host could not go on, 9 the input\n"
-           "script cannot be used, 10 a scripted run could not go on.\n"
+           "script cannot be used, 10 a scripted run could not go on, 255 the render\n"
+           "engine stopped on a damaged or missing file (its error log names it).\n"
            "\n"
            "  --tree DIR       the data tree (default: the demo tree, <kn's folder>/../demo)\n"
            "  --tutor          start the tutorial program instead of flight\n"

@@ -387,8 +387,9 @@ int main(int argc, char** argv) {
         const char* meaning = kn::ExitCodeMeaning(code);
         std::printf("kn: %s exited with code %d%s%s%s\n", kn::ProgramName(options), code, *meaning ? " (" : "",
                     meaning, *meaning ? ")" : "");
-        // A stop on an error leaves its reason in the log.
-        if (!*meaning || code == 1) ReportErrorLog(bin, writtenAt);
+        // A stop on an error (the program's or the render engine's) leaves
+        // its reason in the log.
+        if (!*meaning || code == 1 || code == 255) ReportErrorLog(bin, writtenAt);
     } else if (WIFSIGNALED(status)) {
         code = 128 + WTERMSIG(status);
         std::printf("kn: %s was stopped by signal %d (%s)\n", kn::ProgramName(options), WTERMSIG(status),

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/oa/iff/iff.h"
+#include "engine/oa/iff/mdf.h"
 #include "engine/oa/oa/appearance.h"
 #include "engine/oa/oa/modeldraw.h"
 #include "engine/render/errors.h"
@@ -79,7 +81,16 @@ VFX_OA::VFX_OA(const char* id) {
     file.FirstChunk();
     appearance = CreateAppearance(file, name);
     file.Close();
-    if (!appearance) Fail("appearance != NULL", __LINE__);
+    if (!appearance) {
+        // Named as the missing one is: the file (or the MDF chunk) is there
+        // but holds no appearance.
+        MDF* mdf = RendPub_AppearanceMDF();
+        const std::string where = mdf && mdf->ChunkSize(name) > 0 ? std::string("its chunk in ") + mdf->Name()
+                                                                    : AppearanceFilePath(name);
+        std::fprintf(EngineErrorStream(), "\nAppearance %s: %s is empty or damaged (no appearance form in it)\n", name,
+                     where.c_str());
+        Fail("appearance != NULL", __LINE__);
+    }
     flags = 0;
     last_used = -1;
     ++VFXOA::record_count;

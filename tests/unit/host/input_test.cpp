@@ -318,6 +318,58 @@ TEST_F(HostInput, KnInputScriptIsPlayedAndBadOnesStopTheRun) {
     unsetenv("KN_INPUT");
 }
 
+// Some editors begin a UTF-8 file with a byte-order mark: the script reads as
+// it would without it. Anywhere else the mark, like a control byte, is shown
+// in the message as the bytes it is, not as nothing.
+TEST_F(HostInput, AByteOrderMarkIsSkippedAndShownWhereItDoesNotBelong) {
+    const std::string bom = "\xEF\xBB\xBF";
+    std::vector<ScriptEvent> plain, marked;
+    std::string error;
+    ASSERT_TRUE(host::input::ParseScript("frame 5 key tap A\nwait quit\n", "x.kin", plain, error)) << error;
+    ASSERT_TRUE(host::input::ParseScript(bom + "frame 5 key tap A\nwait quit\n", "x.kin", marked, error)) << error;
+    ASSERT_EQ(marked.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(marked[i].frame, plain[i].frame);
+        EXPECT_EQ(marked[i].kind, plain[i].kind);
+        EXPECT_EQ(marked[i].line, plain[i].line);
+    }
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"wait quit\n" + bom + "frame 5 quit\n",
+         "x.kin:2: a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not \"\\xEF\\xBB\\xBFframe\""},
+        {bom + bom + "wait quit\n", "x.kin:1: a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not "
+                                     "\"\\xEF\\xBB\\xBFwait\""},
+        {"wait key tap A\x01\x7F\n", "x.kin:1: unknown key \"A\\x01\\x7F\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(host::input::ParseScript(c.text, "x.kin", marked, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+// A script file is bounded: one larger than the bound, or a device that never
+// ends, is refused with the bound named instead of being read until memory
+// runs out; one at the bound is read.
+TEST_F(HostInput, AScriptFileLargerThanTheBoundIsRefused) {
+    TempDir dir;
+    std::string text = "wait quit\n";
+    text += "#" + std::string(host::input::kMaxScriptBytes - text.size() - 1, 'x');   // one long comment
+    ASSERT_EQ(text.size(), host::input::kMaxScriptBytes);
+    dir.write("atbound.kin", text);
+    dir.write("over.kin", text + "\n");
+    std::vector<ScriptEvent> events;
+    std::string error;
+    EXPECT_TRUE(host::input::LoadScriptFile(dir / "atbound.kin", events, error)) << error;
+    EXPECT_EQ(events.size(), 1u);
+    const std::string bound = std::to_string(host::input::kMaxScriptBytes);
+    for (const std::string& path : {dir / "over.kin", std::string("/dev/zero")}) {
+        EXPECT_FALSE(host::input::LoadScriptFile(path, events, error)) << path;
+        EXPECT_EQ(error, path + ": larger than " + bound + " bytes, the most a script may be");
+        EXPECT_TRUE(events.empty());
+    }
+}
+
 struct MouseCall {
     uint16_t cond, buttons;
     int32_t x, y;

@@ -12,6 +12,8 @@
 namespace {
 
 bool g_recording = false;
+int g_endAfter = 0;
+int g_renames = 0;
 std::vector<std::string> g_calls;
 
 // What a descriptor names: "file LEAF SIZE" or "folder LEAF".
@@ -38,8 +40,11 @@ std::string PathLeaf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+void EndAfterRename(int n) { g_endAfter = n; }
+
 std::vector<std::string> RecordSyncCalls(const std::function<void()>& fn) {
     g_calls.clear();
+    g_renames = 0;
     g_recording = true;
     fn();
     g_recording = false;
@@ -55,5 +60,7 @@ extern "C" int fsync(int fd) {
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const auto real = Next<int (*)(const char*, const char*)>("rename");
     if (g_recording) g_calls.push_back("rename " + PathLeaf(from) + " " + PathLeaf(to));
-    return real(from, to);
+    const int r = real(from, to);
+    if (g_recording && ++g_renames == g_endAfter) _exit(0);
+    return r;
 }

@@ -336,4 +336,87 @@ std::_Exit(10 + WriteUnderSizeLimit(1024)), testing::ExitedWithCode(10), "");
     EXPECT_TRUE(NoTempFilesIn(dir.path()));
 }
 
+// The options screen writes a change to both settings files: a cut at any
+// moment of the pair's rewrite leaves, once the next start has finished what
+// was begun, either both files changed or neither.
+TEST(ProfileWriteDeathTest, APairCutAtAnyMomentIsWholeAfterTheNextStart) {
+    const std::string zq = "[GRAPHICS]\r\nFarClip=400000\r\n\r\n[SOUND]\r\nSFXOn=1\r\n";
+    const std::string tut = "[GRAPHICS]\r\nFarClip=400000\r\n";
+    const ProfileSetting both[] = {{"GRAPHICS", "FarClip", "250000"}};
+    const ProfileSetting own[] = {{"GRAPHICS", "FarClip", "250000"}, {"SOUND", "SFXOn", "0"}};
+    const auto write = [&] { return WritePrivateProfileStringsPair(both, 1, "tut.ini", own, 2, "zq.ini"); };
+    std::string newZq, newTut;
+    {
+        TempDir dir;
+        dir.write("zq.ini", zq);
+        dir.write("tut.ini", tut);
+        const std::vector<std::string> calls = RecordSyncCalls([&] { EXPECT_EQ(write(), 1); });
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& k) { return k.rfind("rename ", 0) == 0; }),
+                  3);
+        newZq = dir.read("zq.ini");
+        newTut = dir.read("tut.ini");
+        EXPECT_EQ(newZq, "[GRAPHICS]\r\nFarClip=250000\r\n\r\n[SOUND]\r\nSFXOn=0\r\n");
+        EXPECT_EQ(newTut, "[GRAPHICS]\r\nFarClip=250000\r\n");
+        EXPECT_FALSE(dir.exists("settings.jnl"));
+        EXPECT_EQ(ProfileFinishPairWrite(), 0);
+    }
+    // Cut after the journal, after the first file, after the second.
+    for (int cut = 1; cut <= 3; ++cut) {
+        SCOPED_TRACE("cut after rename " + std::to_string(cut));
+        TempDir dir;
+        dir.write("zq.ini", zq);
+        dir.write("tut.ini", tut);
+        EXPECT_EXIT(
+            {
+                EndAfterRename(cut);
+                RecordSyncCalls(write);
+                std::_Exit(1);
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_TRUE(dir.exists("settings.jnl"));
+        if (cut == 2) {
+            EXPECT_NE(dir.read("zq.ini"), newZq);   // the files disagree until the next start
+        }
+        EXPECT_EQ(ProfileFinishPairWrite(), 1);
+        EXPECT_EQ(dir.read("zq.ini"), newZq);
+        EXPECT_EQ(dir.read("tut.ini"), newTut);
+        EXPECT_FALSE(dir.exists("settings.jnl"));
+        EXPECT_TRUE(NoTempFilesIn(dir.path()));
+    }
+}
+
+// A journal that is not whole (cut short, damaged, naming a file elsewhere)
+// changes nothing and is dropped.
+TEST(ProfileWrite, AJournalThatIsNotWholeChangesNothing) {
+    const std::string good = "KNPAIR 1\ntut.ini 0 4\nA=1\nzq.ini 0 4\nB=2\nEND\n";
+    const std::string cases[] = {
+        good.substr(0, good.size() - 4),
+        good.substr(0, 20),
+        "KNPAIR 2" + good.substr(8),
+        "KNPAIR 1\ntut.ini 0 400\nA=1\nEND\n",
+        "KNPAIR 1\n../tut.ini 0 4\nA=1\nEND\n",
+        "KNPAIR 1\nsub/zq.ini 0 4\nB=2\nEND\n",
+        "KNPAIR 1\ntut.ini 2 4\nA=1\nEND\n",
+        "KNPAIR 1\nEND\n",
+        good + "x",
+        "",
+    };
+    for (const std::string& journal : cases) {
+        SCOPED_TRACE(journal);
+        TempDir dir;
+        dir.write("zq.ini", "old zq");
+        dir.write("tut.ini", "old tut");
+        dir.write("settings.jnl", journal);
+        EXPECT_EQ(ProfileFinishPairWrite(), -1);
+        EXPECT_EQ(dir.read("zq.ini"), "old zq");
+        EXPECT_EQ(dir.read("tut.ini"), "old tut");
+        EXPECT_FALSE(dir.exists("settings.jnl"));
+    }
+    TempDir dir;
+    dir.write("settings.jnl", good);
+    EXPECT_EQ(ProfileFinishPairWrite(), 1);
+    EXPECT_EQ(dir.read("tut.ini"), "A=1\n");
+    EXPECT_EQ(dir.read("zq.ini"), "B=2\n");
+}
+
 }  // namespace

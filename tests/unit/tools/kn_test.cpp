@@ -515,6 +515,8 @@ TEST(KnResult, EveryExitStatusOfTheHostIsNamed) {
     }
     EXPECT_NE(std::string(kn::ExitCodeMeaning(host::kExitScriptStuck)),
               std::string(kn::ExitCodeMeaning(host::kExitScriptUnusable)));
+    // The render engine's own stops end with exit(-1).
+    EXPECT_NE(std::string(kn::ExitCodeMeaning(255)), "");
 }
 
 // A mission name with an escape sequence in it is shown, not obeyed by the

@@ -1,0 +1,60 @@
+#!/bin/bash
+# A file the run can fly on without is named in bin/kestrin.err, so that a
+# player who misses what it gives learns why: a key or joystick map the
+# settings choose (LoadKeyMap, LoadJoyMap) that is missing or damaged leaves
+# the standard keys; a font or picture of the options screen (Esc) or the
+# map (Shift+M) that is missing or damaged keeps that screen shut. The flight
+# goes on and ends as the player quits (exit 4).
+# Usage: files_noted.sh <bin-dir> <source-dir>
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kn-e2e-noted-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export KN_HOST=headless
+unset KN_FREEMEM KN_INPUT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+. "$(dirname "$0")/tools/demo.sh"
+demo_tree "$work/demo"
+
+printf 'frame 30 quit\n' > "$work/start.kin"
+printf 'frame 30 key tap Esc\nframe 60 quit\n' > "$work/options.kin"
+printf 'frame 30 key down LShift\n+0 key tap M\n+1 key up LShift\nframe 60 quit\n' > "$work/map.kin"
+
+# script | what is done to the tree (run in bin) | the line kestrin.err holds
+while IFS='|' read -r script damage line; do
+    rm -rf "$work/run"
+    cp -r "$work/demo" "$work/run"
+    (cd "$work/run/bin" && eval "$damage")
+    out=$(KN_INPUT="$work/$script.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = 4 ] || fail "$damage: exit code $rc, expected 4 (quit): $(tail -5 <<< "$out")"
+    log="$work/run/bin/kestrin.err"
+    if [ ! -f "$log" ]; then
+        fail "$damage: no kestrin.err"
+    elif ! grep -qxF "$line" <(tr -d '\r' < "$log"); then
+        fail "$damage: kestrin.err lacks '$line': $(cat "$log")"
+    fi
+done <<'T'
+start|sed -i 's/^LoadKeyMap=.*/LoadKeyMap=5\r/' zq.ini|Key map keymap05.kmp, chosen by LoadKeyMap=5 in zq.ini, is missing: the standard keys are used
+start|head -c 100 keymap00.kmp > cut && mv cut keymap00.kmp|Key map keymap00.kmp, chosen by LoadKeyMap=0 in zq.ini, is damaged or cannot be read: the standard keys are used
+start|sed -i 's/^LoadJoyMap=.*/LoadJoyMap=7\r/' zq.ini|Joystick map joymap07.jmp, chosen by LoadJoyMap=7 in zq.ini, is missing: the standard joystick buttons are used
+options|: > ../data/fonts/ledfntmd.fnt|Options screen: font ..\data\fonts\ledfntmd.fnt is damaged or cannot be read: the screen does not open
+options|rm ../data/fonts/ledfntlg.fnt|Options screen: font ..\data\fonts\ledfntlg.fnt is missing: the screen does not open
+map|head -c 50 ../data/fonts/sys08.fnt > cut && mv cut ../data/fonts/sys08.fnt|Map: font ..\data\fonts\sys08.fnt is damaged or cannot be read: the map does not open
+map|rm ../data/wart/cmptr.SHP|Map: picture ..\data\wart\cmptr.SHP is missing: the map does not open
+map|rm ../data/wart/cmptrb0.SHP|Map: buttons ..\data\wart\cmptrb0.SHP is missing: the map does not open
+T
+
+# The whole tree notes nothing.
+rm -rf "$work/run"
+cp -r "$work/demo" "$work/run"
+KN_INPUT="$work/map.kin" timeout 120 "$bin/kn" --tree "$work/run" > /dev/null 2>&1
+[ ! -s "$work/run/bin/kestrin.err" ] || fail "the whole tree: kestrin.err holds $(cat "$work/run/bin/kestrin.err")"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "files noted: all passed"
