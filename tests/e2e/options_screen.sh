@@ -3,7 +3,8 @@
 # scripted keys and clicks: Esc opens it from the flight; the video page's
 # brightness slider changes the shown palette at once and ACCEPT writes the
 # setting to both settings files; CANCEL leaves both files byte for byte as
-# they were; a key binding through a conflict box is saved as a key map; and
+# they were; a key binding through a conflict box is saved as a key map; a
+# check box turns over with each click; and
 # without onetime.dat the first-run screen opens on the joystick page and
 # leaves joycal.dat and onetime.dat. Scratch files never stay behind.
 # Usage: options_screen.sh <bin-dir> <source-dir>
@@ -116,6 +117,33 @@ fi
 [ "$(key zq.ini LoadKeyMap)" = 3 ] || fail "(c) zq.ini LoadKeyMap is $(key zq.ini LoadKeyMap)"
 [ "$(key tut.ini LoadKeyMap)" = 3 ] || fail "(c) tut.ini LoadKeyMap is $(key tut.ini LoadKeyMap)"
 no_scratch "(c)"
+
+# ---------------------------------------------------------------- (d) the sound page's check boxes
+# Each click on a check box turns it over: WEAPON SOUNDS clicked twice stays
+# ticked, RADIO SPEECH clicked once and CO-PILOT SPEECH three times end
+# unticked, WARNING VOICE not clicked stays ticked; ACCEPT writes what the
+# boxes show to the program's own settings file. (The demo starts with all
+# four ticked.)
+for k in WeaponSFXOn RadioSpeechOn CPGSpeechOn BettySpeechOn; do
+    [ "$(key zq.ini $k)" = 1 ] || fail "(d) zq.ini $k is $(key zq.ini $k) before the clicks"
+done
+script="$(open_options)
+$(click 320 154)
+$(click 200 184)
+$(click 200 184)
+$(click 200 194)
+$(click 200 204)
+$(click 200 204)
+$(click 200 204)
+wait key down Enter
+wait key up Enter
+$(leave 220)
+"
+rc=$(run d "$script")
+[ "$rc" = 4 ] || fail "(d) kn exited with $rc: $(tail -3 "$work/d.out")"
+got="$(key zq.ini WeaponSFXOn) $(key zq.ini RadioSpeechOn) $(key zq.ini CPGSpeechOn) $(key zq.ini BettySpeechOn)"
+[ "$got" = "1 0 0 1" ] || fail "(d) zq.ini: weapon sounds, radio, co-pilot, warning voice are '$got', not '1 0 0 1'"
+no_scratch "(d)"
 
 # ---------------------------------------------------------------- (g) the first run
 rm -rf "$work/demo"

@@ -22,15 +22,16 @@
 namespace mkworld {
 namespace {
 
-// The mission's default gravity (9.83 m/s^2 in world units) and the attack
-// helicopter's reference weight (helitype record 0; the enemy gunship,
-// record 1, keeps the lighter 7 t, never weighed): the power that
-// holds it in a hover, which is where an AI helicopter's power starts.
+// The mission's default gravity (9.83 m/s^2 in world units) and the
+// reference weight of the helicopter's type: the power that holds it in a
+// hover, which is where an AI helicopter's power starts. The wingman flies
+// the attack helicopter (helitype record 0), the demo's enemy gunship the
+// second side's gunship (record 8, 9 t).
 constexpr Fixed kGravity = 0x4EAD2F1;
 constexpr double kAttackTonnes = 12.0;  // as kAttack in types.cpp
 constexpr double kAttackFuelKg = 800;
-constexpr double kGunshipTonnes = 7.0;  // helitype record 1
-constexpr double kGunshipFuelKg = 1100;
+constexpr double kGunshipTonnes = 9.0;  // helitype record 8
+constexpr double kGunshipFuelKg = 1500;
 Fixed HoverPower(double tonnes = kAttackTonnes) { return FixMul(kGravity, Fix(tonnes)); }
 
 constexpr FixVector kAtRest = {0, 0, 0};

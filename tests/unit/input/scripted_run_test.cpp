@@ -36,10 +36,18 @@ protected:
         // A handler an earlier test left installed would keep the one
         // installed below from being hooked to the cleared vector.
         RemoveKeyboardISR();
+        // The keyboard's rules as the flight starts them: an earlier test
+        // that loaded a lesson leaves the tutorial's hold on the keys (only a
+        // few keys pass while its flag is down), and a line entry cut short
+        // leaves the key table ignored.
+        KeyboardSetTutorRules(nullptr);
+        KeyboardSetModalKeyWait(nullptr);
+        KeyTableIgnore = 0;
     }
     void TearDown() override {
         if (timer_ >= 0) host::clock::RemoveTimer(timer_);
         RemoveKeyboardISR();
+        KeyboardSetTutorRules(nullptr);
         host::input::Reset();
         KeyboardReset();
         std::copy(std::begin(savedTable_), std::end(savedTable_), FlightKeyTable);

@@ -20,6 +20,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/startup.h"
+#include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/dtctcommon.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/nplydtct.h"
@@ -28,6 +29,7 @@
 #include "legos/mcontrol/mislmcon.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
+#include "objects/missile.h"
 #include "objects/objects.h"
 #include "sound/sound.h"
 #include "sound/speech.h"
@@ -42,6 +44,7 @@ class DetectionTest : public DemoTreeTest {
 protected:
     void SetUp() override {
         DemoTreeTest::SetUp();
+        gControlBlock.playerLoadout = PlayerLoadout();
         LoadDemoMission();
         TimeCompression = 1;
         FrameTime = kOne / 20;
@@ -69,6 +72,9 @@ protected:
         Place(wingman_, sam_, -20000, -19900, 300, 0);
         Place(gunship_, sam_, -20000, -12000, 300, 0);
     }
+
+    // The demo's loadout: the basic model, without the fire-control radar.
+    virtual int32_t PlayerLoadout() const { return 0; }
 
     // dx, dy metres from the reference, metres above the ground under it.
     static void Place(WorldObject* o, const WorldObject* from, int32_t dx, int32_t dy, int32_t above, Angle heading) {
@@ -253,6 +259,110 @@ TEST_F(DetectionTest, TheRadarWarningAnnouncesANewEmitterOnceAfterTheQuietTime) 
     NumberChannels = savedChannels;
     SpeechOn = savedSpeech;
     BettySpeechOn = savedBetty;
+}
+
+// A missile fired at the player shows on the radar warning receiver, as a
+// missile (its own threat code), within the player's scan rotation; one
+// fired at someone else does not.
+TEST_F(DetectionTest, TheRadarWarningListsAMissileAimedAtThePlayer) {
+    PlayerDetection* det = PlayerSlotOf(player_)->detection;
+    ASSERT_NE(det, nullptr);
+    ASSERT_EQ(det->rwrFitted, 1);
+    constexpr uint8_t kSam = 10;
+    Place(player_, sam_, 0, -3000, 300, 0);
+    Face(player_, sam_);
+    Place(wingman_, sam_, 3000, 0, 300, 0);
+    const auto launch = [&](WorldObject* target) {
+        const FixVector rail = VecAdd(sam_->position, FixVector{0, 0, 400});
+        return CreateMissile(sam_, target, sam_, rail, FixAngles{}, kSam);
+    };
+    const int32_t toPlayer = launch(player_), toWingman = launch(wingman_);
+    ASSERT_TRUE(toPlayer >= 0 && toWingman >= 0);
+    UpdateObjectManager();   // the new objects join the world
+    WorldObject* atPlayer = MissileSlots[toPlayer].object;
+    WorldObject* atWingman = MissileSlots[toWingman].object;
+    ASSERT_TRUE(atPlayer && atWingman);
+    ASSERT_EQ(Object_GetTarget(atPlayer, 1, -1), player_);
+    const auto listed = [&](const WorldObject* o) {
+        for (int32_t i = 0; i < RwrCount; ++i)
+            if (det->rwr[i].object == o) return i;
+        return -1;
+    };
+    // The receiver looks at each object once in ten frames.
+    for (int frame = 0; frame < 20 && listed(atPlayer) < 0; ++frame) {
+        GameTime += FrameTime;
+        LineOfSightCount = 0;
+        plyrdtct_Update(det);
+    }
+    const int32_t at = listed(atPlayer);
+    ASSERT_GE(at, 0) << "the missile at the player is not on the warning list";
+    EXPECT_EQ(det->rwr[at].threatCode, plyrdtct_ThreatCode(atPlayer));
+    EXPECT_NE(det->rwr[at].threatCode, plyrdtct_ThreatCode(sam_)) << "listed as a missile, not as its site";
+    EXPECT_LT(listed(atWingman), 0) << "the missile at the wingman is listed";
+}
+
+// The radar variant, with the fire-control radar on the mast.
+class RadarDetectionTest : public DetectionTest {
+protected:
+    int32_t PlayerLoadout() const override { return 10; }
+};
+
+// The fire-control radar paints a unit out to the range of the situation
+// display's scale and, whatever the scale, keeps a contact only within its
+// own range: a tank in the open at nine tenths of the reach is on the radar
+// list after a sweep, at more than the reach it is not.
+TEST_F(RadarDetectionTest, TheFireControlRadarReachesItsRange) {
+    PlayerDetection* det = PlayerSlotOf(player_)->detection;
+    ASSERT_NE(det, nullptr);
+    ASSERT_EQ(det->fcrFitted, 1);
+    ASSERT_GT(det->fcrRange, 0);
+    PlayerCockpit* cockpit = PlayerSlotOf(player_)->cockpit;
+    const int32_t savedScale = cockpit ? cockpit->tsdRange : -1;
+    const int32_t fcrMetres = det->fcrRange / kMetre;
+    const auto painted = [&](int32_t metres) {
+        // The player 300 m up, nose on the tank, at `metres` in the open.
+        bool open = false;
+        for (int32_t step = 0; step < 36 && !open; ++step) {
+            const double a = step * 3.14159265358979 / 18;
+            Place(player_, tank_, static_cast<int32_t>(metres * std::cos(a)), static_cast<int32_t>(metres * std::sin(a)),
+                  300, 0);
+            Face(player_, tank_);
+            open = ObjectLineOfSight(player_, tank_) != 0;
+        }
+        EXPECT_TRUE(open) << metres << " m";
+        plyrdtct_ResetRadarList();
+        tank_->radarListIndex = -1;
+        det->sensorMode = 1;
+        det->radarMode = 0;
+        det->sweepAngle = det->scanLimitLeft;
+        det->sweepUp = 1;
+        // A sweep across the sector and back.
+        for (int frame = 0; frame < 400; ++frame) {
+            GameTime += FrameTime;
+            LineOfSightCount = 0;
+            plyrdtct_Update(det);
+        }
+        return tank_->radarListIndex >= 0 && tank_->radarListIndex < KSNCount &&
+               apTargetsKestrin[tank_->radarListIndex].object == tank_ &&
+               apTargetsKestrin[tank_->radarListIndex].marker > 0;
+    };
+    const struct {
+        int32_t scale;    // the display's scale; -1 none chosen
+        int32_t metres;
+        bool painted;
+    } cases[] = {
+        {-1, fcrMetres * 9 / 10, true},  {-1, fcrMetres * 12 / 10, false},
+        {4, fcrMetres * 9 / 10, true},   {4, fcrMetres * 12 / 10, false},   // 50 km: the radar's own range holds
+        {0, 2250, true},                 {0, 3000, false},                   // 2.5 km
+        {1, 4500, true},                 {1, 6000, false},                   // 5 km
+    };
+    for (const auto& c : cases) {
+        if (!cockpit && c.scale != -1) continue;
+        if (cockpit) cockpit->tsdRange = c.scale;
+        EXPECT_EQ(painted(c.metres), c.painted) << "scale " << c.scale << ", " << c.metres << " m, the radar's range "
+                                                << fcrMetres << " m";
+    }
+    if (cockpit) cockpit->tsdRange = savedScale;
 }
 
 // Behind a ridge the site does not see the player; in the open at the same

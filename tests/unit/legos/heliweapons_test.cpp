@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "god/collide.h"
+#include "god/command.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objacc.h"
@@ -16,8 +17,10 @@
 #include "god/tracer.h"
 #include "god/typetabs.h"
 #include "legos/appear/appear.h"
+#include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/cmsrmcon.h"
+#include "legos/mcontrol/mgobmcon.h"
 #include "legos/mcontrol/mislmcon.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
@@ -460,6 +463,103 @@ TEST_F(HeliWeapons, FlareDecoysAnInfraRedMissileByTheRoll) {
         GameSeed(seed);
         cmsrmcon_DecoyMissiles(flare);
         EXPECT_EQ(m->target, player_) << "far flare, seed " << seed;
+    }
+}
+
+// The gun leads a moving target: aimed at a tank crossing the line of fire,
+// the barrel points ahead of it, to the side it drives to, by about the
+// angle the tank covers while a round flies to it; at a tank driving
+// straight away from the gun, the aim stays on it.
+TEST_F(HeliWeapons, GunLeadsACrossingTarget) {
+    ASSERT_TRUE(TankAt(800, false));
+    Designate(tank_);
+    PlayerSlots[0].detection->sightSlaved = 1;
+    WorldObject* const tank = tank_;
+    GroundMovement* drive = MobileSlotOf(tank)->movement;
+    ASSERT_NE(drive, nullptr);
+    const WeaponType* gun = &aTypeWeapon[weapons_->stations[0].weaponType];
+    const int32_t roundSpeed = gun->effect[9];
+    ASSERT_GT(roundSpeed, 0);
+    constexpr int32_t kSpeed = 15 * kMetre;   // 15 m/s, about 55 km/h
+    // The tank's heading for each way it drives, from the line player-tank.
+    const Angle away = AngleBearingTo(FixAngles{}, player_->position, tank->position);
+    const struct {
+        const char* what;
+        Angle heading;
+        int side;   // +1 the lead goes right, -1 left, 0 none
+    } cases[] = {
+        {"crossing to the right", away + 90 * kDegree, 1},
+        {"crossing to the left", away - 90 * kDegree, -1},
+        {"driving away", away, 0},
+    };
+    const auto aim = [&](Fixed speed) {
+        drive->velocity = FixVector{0, speed << 16, 0};
+        weapons_->burstTime = kOne;   // a held burst: no spread
+        heliwcon_AimGun(weapons_, 0);
+        return weapons_->gunAim;
+    };
+    const double expected = std::atan2(kSpeed, roundSpeed) * 180 / 3.14159265358979;
+    for (const auto& c : cases) {
+        tank->orientation = FixAngles{c.heading, 0, 0};
+        const FixAngles still = aim(0);
+        const FixAngles moving = aim(kSpeed);
+        const double lead = static_cast<double>(static_cast<int32_t>(moving.heading - still.heading)) / kDegree;
+        if (c.side == 0) {
+            EXPECT_LT(std::fabs(lead), expected / 4) << c.what;
+        } else {
+            EXPECT_GT(lead * c.side, expected / 2) << c.what << ": led " << lead << " degrees, about " << expected
+                                                   << " expected";
+            EXPECT_LT(lead * c.side, expected * 2) << c.what << ": led " << lead << " degrees";
+        }
+    }
+    drive->velocity = FixVector{};
+}
+
+// F drops a flare and takes it from the flares, C chaff from the chaff, the
+// cockpit's readouts count each down; with one store empty the other still
+// drops as long as its count says some are left.
+TEST_F(HeliWeapons, EachDispenserKeyDropsAndCountsItsOwnStore) {
+    constexpr int kChaffCommand = 49, kFlareCommand = 50;
+    const struct {
+        const char* what;
+        int command;
+        int16_t chaff, flares;
+        int8_t dropped;   // the kind dropped, -1 none
+        int16_t chaffAfter, flaresAfter;
+    } cases[] = {
+        {"F", kFlareCommand, 10, 10, 1, 10, 9},
+        {"C", kChaffCommand, 10, 10, 0, 9, 10},
+        {"F without chaff", kFlareCommand, 0, 3, 1, 0, 2},
+        {"C without flares", kChaffCommand, 3, 0, 0, 2, 0},
+        {"F without flares", kFlareCommand, 5, 0, -1, 5, 0},
+        {"C without chaff", kChaffCommand, 0, 5, -1, 0, 5},
+    };
+    PlayerCockpit* cockpit = PlayerSlots[0].cockpit;
+    ASSERT_NE(cockpit, nullptr);
+    const auto ours = [&](uint8_t kind) {
+        int n = 0;
+        for (int32_t i = 0; i < kCountermeasureSlots; ++i)
+            if (const CountermeasureMovement* m = cmsrmcon_Slot(i))
+                n += m->slotIndex != -1 && m->launcher == player_ && m->cmType == kind;
+        return n;
+    };
+    for (const auto& c : cases) {
+        const int chaffBefore = ours(0), flaresBefore = ours(1);
+        weapons_->chaffCount = c.chaff;
+        weapons_->flareCount = c.flares;
+        weapons_->dispenseCooldown = 0;
+        InputRecord r{};
+        r.command[r.count++] = static_cast<uint8_t>(c.command);
+        DispatchCommands(r);
+        Frames(1);
+        EXPECT_EQ(ours(1) > flaresBefore, c.dropped == 1) << c.what << ": flares dropped " << ours(1) - flaresBefore;
+        EXPECT_EQ(ours(0) > chaffBefore, c.dropped == 0) << c.what << ": chaff dropped " << ours(0) - chaffBefore;
+        EXPECT_EQ(weapons_->chaffCount, c.chaffAfter) << c.what;
+        EXPECT_EQ(weapons_->flareCount, c.flaresAfter) << c.what;
+        UpdateTextReadout(cockpit, 2, PlayerSlots[0].movement);
+        UpdateTextReadout(cockpit, 3, PlayerSlots[0].movement);
+        EXPECT_EQ(cockpit->texts[2].value, c.chaffAfter) << c.what << ": the chaff readout";
+        EXPECT_EQ(cockpit->texts[3].value, c.flaresAfter) << c.what << ": the flare readout";
     }
 }
 

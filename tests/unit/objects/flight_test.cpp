@@ -233,19 +233,37 @@ TEST_F(FlightTest, StickForwardPitchesDownAndSpeedsUpStickBackSlows) {
     EXPECT_LT(Speed(), cruising);
 }
 
+// The right pedal turns the nose towards what lies on the right (what the
+// call-outs name "right": a positive bearing), the left pedal towards the
+// left; let go, the turn and the other rates die away.
 TEST_F(FlightTest, PedalsTurnAndCentredControlsDamp) {
     SpinUp();
     Hover(30);
-    const Angle heading = o_->orientation.heading;
-    pedal_ = kOne;
-    Fly(2);
-    const double turned = std::fabs(Deg(o_->orientation.heading - heading));
-    EXPECT_GT(turned, 10.0);
-    pedal_ = 0;
-    Fly(4);
-    EXPECT_LT(std::fabs(m_->bodyRate[2]), 0.05f);
-    EXPECT_LT(std::fabs(m_->bodyRate[0]), 0.05f);
-    EXPECT_LT(std::fabs(m_->bodyRate[1]), 0.05f);
+    for (const Fixed pedal : {kOne, -kOne}) {
+        // A point 1 km off, 30 to 150 degrees to the side the pedal pushes.
+        FixVector side{};
+        Angle before = 0;
+        for (const FixVector d : {FixVector{128000, 0, 0}, FixVector{-128000, 0, 0}, FixVector{0, 128000, 0},
+                                  FixVector{0, -128000, 0}}) {
+            const FixVector p = {o_->position.x + d.x, o_->position.y + d.y, o_->position.z};
+            const double b = Deg(AngleBearingTo(o_->orientation, o_->position, p));
+            if ((pedal > 0 ? b : -b) > 30.0 && (pedal > 0 ? b : -b) < 150.0) {
+                side = p;
+                before = AngleBearingTo(o_->orientation, o_->position, p);
+            }
+        }
+        ASSERT_NE(before, 0u);
+        pedal_ = pedal;
+        Fly(2);
+        const double turned = Deg(before) - Deg(AngleBearingTo(o_->orientation, o_->position, side));
+        EXPECT_GT(pedal > 0 ? turned : -turned, 10.0) << (pedal > 0 ? "right" : "left") << " pedal, "
+                                                     << "turned " << turned << " degrees towards the right";
+        pedal_ = 0;
+        Fly(4);
+        EXPECT_LT(std::fabs(m_->bodyRate[2]), 0.05f);
+        EXPECT_LT(std::fabs(m_->bodyRate[0]), 0.05f);
+        EXPECT_LT(std::fabs(m_->bodyRate[1]), 0.05f);
+    }
 }
 
 TEST_F(FlightTest, GentleDescentLandsWithAGoodGrade) {

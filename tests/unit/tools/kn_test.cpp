@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "god/flowasm.h"
+#include "god/mission.h"
 #include "god/misswrite.h"
 #include "host/host.h"
 #include "tools/kn/knlib.h"
@@ -384,12 +385,34 @@ TEST(KnMissionFacts, TheFlowJudgesTheCountersWrittenBack) {
     EXPECT_EQ(kn::FlowOutcome(bad, b), kn::Outcome::Unknown);
 }
 
+// What kn prints after a run for each way the game ends it, by the game's
+// own end kinds: the end kind line names what happened to the player, and
+// says the same as the result line above it.
 TEST(KnResult, EndKindNames) {
-    const char* names[] = {"alive", "rescued in friendly territory", "rescued in enemy territory", "captured",
-                           "shot down", "crashed", "destroyed over terrain of class 0"};
-    for (int k = 0; k < 7; ++k) EXPECT_STREQ(kn::EndKindName(k), names[k]);
-    EXPECT_STREQ(kn::EndKindName(7), "not a known end");
-    EXPECT_STREQ(kn::EndKindName(-1), "not a known end");
+    const struct {
+        int32_t kind;
+        const char* happened;   // in the end kind line
+        const char* result;     // the line above, after a mission that ended
+    } cases[] = {
+        {MissionEnd_Alive, "alive", "Mission accomplished"},
+        {MissionEnd_Rescued_FriendlyTerritory, "rescued in friendly territory", "picked up"},
+        {MissionEnd_Rescued_EnemyTerritory, "rescued in enemy territory", "in enemy territory and were rescued"},
+        {MissionEnd_Captured, "captured", "Mission failed: captured"},
+        {MissionEnd_ShotDown, "shot down", "Mission failed: shot down"},
+        {MissionEnd_Crashed, "crashed", "Mission failed: crashed"},
+        {MissionEnd_CrashedClassZero, "destroyed over terrain of class 0", "Mission failed: crashed"},
+        {7, "not a known end", "Mission accomplished"},
+        {-1, "not a known end", "Mission accomplished"},
+    };
+    for (const auto& c : cases) {
+        ControlBlock b{};
+        b.endKind = c.kind;
+        const std::string report = kn::DescribeResult(b, nullptr);
+        const std::string line = "End kind: " + std::to_string(c.kind) + " (" + c.happened + ")\n";
+        EXPECT_NE(report.find(line), std::string::npos) << "end kind " << c.kind << ":\n" << report;
+        const std::string result = kn::PlainResult(false, 3, c.kind, kn::Outcome::Complete);
+        EXPECT_NE(result.find(c.result), std::string::npos) << "end kind " << c.kind << ": " << result;
+    }
 }
 
 }  // namespace

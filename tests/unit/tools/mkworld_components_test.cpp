@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "god/objmgr.h"
 #include "legos/lego.h"
+#include "legos/mcontrol/helimcon.h"
+#include "objects/objects.h"
 #include "legos/mcontrol/aerotable.h"
 #include "platform/iffpc.h"
 #include "tests/support/demotree.h"
@@ -93,16 +96,46 @@ TEST_F(Components, MovementEntriesReadInTheModulesOrder) {
     }
 }
 
-// An AI helicopter's power is what holds its type in a hover: gravity times
-// the type's reference weight. A power in the wrong unit would drop it.
+// An AI helicopter's power is what holds its type in a hover: the wingman
+// and the gunship of the demo mission, as the game loads them, hang level in
+// still air on the power the data gave them, without climbing or sinking. A
+// power in the wrong unit, or worked out with another gravity, would drop
+// them or lift them.
 TEST_F(Components, AiHelicoptersStartAtTheirTypesHoverPower) {
-    constexpr Fixed kGravity = 0x4EAD2F1;
+    LoadDemoMission();
+    int helicopters = 0;
+    for (int32_t i = 0; i < kObjectSlots; ++i) {
+        WorldObject* o = &ObjectList[i];
+        if (o->kind != KIND_WINGMAN && o->kind != KIND_HELI) continue;
+        HeliMovement* m = HeliSlotOf(o)->movement;
+        ASSERT_NE(m, nullptr);
+        ++helicopters;
+        const Fixed power = m->power;
+        // 300 m over the ground, level and still, in the air.
+        o->position.z = GetGroundHeight(o->position.x, o->position.y) + 300 * 128;
+        o->orientation = FixAngles{};
+        m->pitch = m->roll = 0;
+        m->yawCommand = m->pitchRateCommand = m->rollRateCommand = 0;
+        m->velocity = FixVector{};
+        m->speed = 0;
+        m->flightState = 0;
+        m->moveMode = 0;
+        const int32_t start = o->position.z;
+        MovementStep = 0x10000 / 20;
+        for (int step = 0; step < 100; ++step) {
+            m->power = power;
+            helimcon_MoveHover(m, o);
+        }
+        // Five seconds: less than half a metre either way.
+        EXPECT_LT(std::abs(o->position.z - start), 64) << "type power " << power << ", rose "
+                                                        << (o->position.z - start) / 128.0 << " m";
+    }
+    EXPECT_GE(helicopters, 2) << "the wingman and the gunship";
     for (const auto& k : mkworld::HeliMovements()) {
         if (std::strcmp(k.key, mkworld::kPlayerMovement) == 0) continue;
-        // The wingman flies the player's type (record 0), the enemy gunship record 1.
+        // The wingman flies the player's type (record 0), the enemy gunship record 8.
         const HelicopterTypeFile type =
-            mkworld::HelicopterTypes()[std::strcmp(k.key, mkworld::kGunshipMovement) == 0 ? 1 : 0];
-        EXPECT_EQ(k.data.power, FixMul(kGravity, type.referenceWeight)) << k.key;
+            mkworld::HelicopterTypes()[std::strcmp(k.key, mkworld::kGunshipMovement) == 0 ? 8 : 0];
         EXPECT_EQ(k.data.fuel, type.fuelCapacity) << k.key;
     }
     for (const auto& k : mkworld::JetMovements()) {
