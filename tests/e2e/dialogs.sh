@@ -192,11 +192,11 @@ empty|the script holds no events
 noquit|the script ran out after line 1 without "quit"
 T
 
-# A runaway line (ten megabytes without a space) is named, not printed back.
-head -c 10000000 /dev/zero | tr '\0' 'x' > "$work/long.kin"
+# A runaway line (four megabytes without a space, under the most a script may be) is named, not printed back.
+head -c 4000000 /dev/zero | tr '\0' 'x' > "$work/long.kin"
 run long
 [ "$rc" = 9 ] || fail "long line: kn exited with $rc, not 9"
-grep -qF 'long.kin:1: a line starts with "frame N", "+N", "wait" or "idle", not "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." (10000000 bytes)' \
+grep -qF 'long.kin:1: a line starts with "frame N", "+N", "wait" or "idle", not "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." (4000000 bytes)' \
     "$work/long.out" || fail "long line: $(head -c 300 "$work/long.out")"
 [ "$(wc -c < "$work/long.out")" -lt 4000 ] || fail "long line: $(wc -c < "$work/long.out") bytes of output"
 

@@ -67,6 +67,7 @@ for s in ("320x240", "640x480"):
     for path in flown:
         rows, w, h = rows_of(path)
         holes = []
+        cols, earths, starts = [], [], []
         for x in range(w):
             col = [rows[y][x] in sky for y in range(h)]
             # Ground: neither sky nor the helmet symbology (240..243) drawn
@@ -80,6 +81,18 @@ for s in ("320x240", "640x480"):
                 if not (earth[y] or earth[y + 1] or earth[y + 2]):
                     g = y + 3
             ground += h - g
+            cols.append(col)
+            earths.append(earth)
+            starts.append(g)
+        # A unit standing on the horizon (the helicopter in the chase view)
+        # hides the sky above it: its column's ground would start at the unit,
+        # and the horizon's row showing between the unit and the ground would
+        # pass for a hole. The ground starts no higher than in the columns
+        # beside it, as far as a unit is wide.
+        reach = w // 10
+        for x in range(w):
+            col, earth = cols[x], earths[x]
+            g = max(starts[max(0, x - reach):x + reach + 1])
             holes += [(x, y) for y in range(g + 3, h - 1) if col[y] and earth[y - 1] and earth[y + 1]]
         total += len(holes)
         if len(holes) > worst[0]:

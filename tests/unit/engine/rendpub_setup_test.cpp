@@ -107,10 +107,12 @@ TEST_F(RendPubSetup, MissingMdfKeyEndsTheProgramNamingKeySectionAndFile) {
                 "ERROR: Couldn't read entry MDFFile in \\[RendPub\\] section of bare.ini");
 }
 
+// Named with the key and the settings file, as a name a damaged settings file
+// cut short would not tell the player where it came from.
 TEST_F(RendPubSetup, AnMdfThatDoesNotOpenIsAFileErrorNamingIt) {
     dir.write("engine.ini", "[RendPub]\nMDFFile=gone.mdf\n");
     EXPECT_EXIT(RendPub_Init("engine.ini", 0), ::testing::ExitedWithCode(1),
-                "CHKFILE ERROR -- Couldn't open file\nLast opened file: gone.mdf");
+                "MDF file gone.mdf, named by MDFFile in engine.ini: no such file or directory");
 }
 
 // A second set-up whose main MDF does not open stops; the first one's MDF is

@@ -397,7 +397,7 @@ TEST(KnResult, EndKindNames) {
         {MissionEnd_Alive, "alive", "Mission accomplished"},
         {MissionEnd_Rescued_FriendlyTerritory, "rescued in friendly territory", "picked up"},
         {MissionEnd_Rescued_EnemyTerritory, "rescued in enemy territory", "in enemy territory and were rescued"},
-        {MissionEnd_Captured, "captured", "Mission failed: captured"},
+        {MissionEnd_Captured, "captured", "in enemy territory and were captured"},
         {MissionEnd_ShotDown, "shot down", "Mission failed: shot down"},
         {MissionEnd_Crashed, "crashed", "Mission failed: crashed"},
         {MissionEnd_CrashedClassZero, "destroyed over terrain of class 0", "Mission failed: crashed"},
