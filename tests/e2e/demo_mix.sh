@@ -132,7 +132,8 @@ awk '$1 >= 17 && $1 < 20.5 { lo += 10 ^ ($2 / 10); nl++ } $1 >= 24.5 { hi += 10 
 
 # ---------------------------------------------------------------- the warning ends
 # CAMP003 as the README flies it, stopped a kilometre before the attack
-# position and turned onto the site; the radar's Hellfires leave every 13 s
+# position (the cyclic back, without the hover hold: the climb into the radar
+# below is the collective's) and turned onto the site; the radar's Hellfires leave every 13 s
 # from 225 s (the SAM site falls at about 270 s, the last goes at 277 s);
 # at 240 s the helicopter climbs into the site's radar (collective 90 %),
 # which finds it from about 244 s and tracks it until the site is gone; home
@@ -154,8 +155,7 @@ camp3="$work/camp3.kin"
     echo "+1 key up LCtrl"
     echo "+1 key down Down"
     echo "+100 key up Down"
-    echo "+1 key tap H"
-    echo "+20 key down Z"
+    echo "+21 key down Z"
     echo "+55 key up Z"
     for i in 0 1 2 3 4; do
         f=$((4500 + 260 * i))

@@ -31,6 +31,9 @@ protected:
     explicit ObjectSystem(const std::string& extraIni = "") : tree(extraIni) {}
 
     void SetUp() override {
+        // Records another test left behind would be purged in the first
+        // frame, giving their memory back under the tests' feet.
+        while (VFXOA::records) VFXOA::Delete(VFXOA::records);
         host::MemoryReset();
         tree.AddAppearance("NEAR0000", Wall(40, 200));
         tree.AddAppearance("FAR00000", Wall(50, 6000));
