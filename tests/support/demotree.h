@@ -26,6 +26,7 @@
 #include "god/missload.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "legos/lego.h"
 #include "god/startup.h"
 #include "engine/terrain/tmap.h"
 #include "god/sprite.h"
@@ -127,6 +128,8 @@ protected:
         // at its own folder; the tree keeps them where the program looks.
         savedTextDir_ = TextDirectory();
         SetTextDirectory("..\\data\\iff\\");
+        // The component files, too, are read where the program reads them.
+        LegoSetDataDirectory("..\\data\\iff\\");
         // The mission starts from the program's first frame step and an
         // unread control file (its loadout is the demo's), whatever an
         // earlier test flew or loaded.

@@ -96,6 +96,7 @@ protected:
         while (VFXOA::references) RendPub_DestroyObject(VFXOA::references);
         while (VFXOA::records) VFXOA::Delete(VFXOA::records);
         host::MemoryReset();
+        LegoSetDataDirectory("..\\data\\iff\\");
     }
 
     AppearanceSlot* Make(const char* key, const char* tag) {
