@@ -18,12 +18,7 @@ unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
 timeout 240 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
 kn=$!
 
-window=
-for _ in $(seq 120); do
-    window=$(xdotool search --name '^Kestrin$' 2> /dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.5
-done
+window=$(find_window)
 [ -n "$window" ] || { echo "FAIL: no window named Kestrin appeared: $(cat "$work/kn.out")"; exit 1; }
 for _ in $(seq 120); do [ "$(cat "$work/trace" 2> /dev/null | wc -l)" -ge 20 ] && break; sleep 0.5; done
 

@@ -25,11 +25,7 @@ killed() {
     rm -f "$work/trace" "$work/demo/bin/CNTRL.DAT"
     timeout 240 "$bin/kn" --tree "$work/demo" > "$work/$name.out" 2>&1 &
     kn=$!
-    for _ in $(seq 120); do
-        window=$(xdotool search --name '^Kestrin$' 2> /dev/null | head -1)
-        [ -n "$window" ] && break
-        sleep 0.5
-    done
+    window=$(find_window)
     if [ -z "$window" ]; then
         fail "$name: no window named Kestrin appeared: $(cat "$work/$name.out")"
         return

@@ -24,24 +24,8 @@ trace=$work/trace
 timeout 300 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
 kn=$!
 
-# The last trace line's field (1 pass, 11 collective, 12 rotor).
-field() { tail -1 "$trace" 2> /dev/null | awk -v f="$1" '{print $f}'; }
-# Waits (at most $2 seconds) until the awk condition on the last line holds.
-await() {
-    for _ in $(seq $(($2 * 5))); do
-        [ -n "$(tail -1 "$trace" 2> /dev/null | awk "$1")" ] && return 0
-        kill -0 "$kn" 2> /dev/null || return 1
-        sleep 0.2
-    done
-    return 1
-}
 
-window=
-for _ in $(seq 120); do
-    window=$(xdotool search --name '^Kestrin$' 2> /dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.5
-done
+window=$(find_window)
 [ -n "$window" ] || { echo "FAIL: no window named Kestrin appeared: $(cat "$work/kn.out")"; exit 1; }
 # No window manager: the keyboard follows the pointer.
 xdotool mousemove --window "$window" 320 240

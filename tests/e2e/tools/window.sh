@@ -52,3 +52,28 @@ window_cleanup() {
 }
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Prints the id of the program's window once it has appeared (waits up to a
+# minute; prints nothing if it never does).
+find_window() {
+    local w
+    for _ in $(seq 120); do
+        w=$(xdotool search --name '^Kestrin$' 2> /dev/null | head -1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
+
+# The last line of the trace ($trace): its field N.
+field() { tail -1 "$trace" 2> /dev/null | awk -v f="$1" '{print $f}'; }
+# Waits (at most $2 seconds) until the awk condition on the trace's last line
+# holds; gives up at once when the run ($kn) has ended.
+await() {
+    for _ in $(seq $(($2 * 5))); do
+        [ -n "$(tail -1 "$trace" 2> /dev/null | awk "$1")" ] && return 0
+        kill -0 "$kn" 2> /dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
