@@ -7,17 +7,8 @@
 # goes on and ends as the player quits (exit 4).
 # Usage: files_noted.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/kn-e2e-noted-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export KN_HOST=headless
-unset KN_FREEMEM KN_INPUT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-. "$(dirname "$0")/tools/demo.sh"
-demo_tree "$work/demo"
+source "$(dirname "$0")/tools/headless.sh" "$1" noted
+unset KN_INPUT
 
 printf 'frame 30 quit\n' > "$work/start.kin"
 printf 'frame 30 key tap Esc\nframe 60 quit\n' > "$work/options.kin"
