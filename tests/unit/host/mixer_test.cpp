@@ -183,6 +183,33 @@ double LevelDb(const std::vector<int16_t>& out, size_t from, size_t n, double hz
     return 20 * std::log10(std::max(1e-12, 2 * std::hypot(re, im) / wsum));
 }
 
+// A tone of hz played at a voice's rate (16000, -6 dB), mixed until
+// PlayedTone::kLength samples from `from`, where the voice is heard in full:
+// after its lag and fade-in.
+struct PlayedTone {
+    static constexpr size_t kLength = 16384;
+    std::vector<int16_t> out;
+    size_t from;
+};
+PlayedTone PlayTone(uint32_t rate, double hz) {
+    const std::vector<uint8_t> wave = Wave(hz, 16000, false, rate);
+    detail::Mixer m;
+    Play(m, 0, wave, 64, 0, rate);
+    PlayedTone t;
+    t.from = 2000 + (detail::Resampler::kLag + detail::Resampler::kRampFrames) * kMixRate / rate;
+    t.out = Mix(m, t.from + PlayedTone::kLength);
+    return t;
+}
+
+// The mirror images of a tone of hz at a voice's rate below the mix rate's limit.
+std::vector<double> Images(uint32_t rate, double hz) {
+    std::vector<double> images;
+    for (int k = 1; k * static_cast<double>(rate) - hz < kMixRate / 2.0; ++k)
+        for (const double image : {k * static_cast<double>(rate) - hz, k * static_cast<double>(rate) + hz})
+            if (image < kMixRate / 2.0) images.push_back(image);
+    return images;
+}
+
 // A pure tone played at a voice's own rate comes out of the mix as that tone
 // alone: the mirror images a slower voice makes up to the mix rate's limit
 // (rate - hz, rate + hz, 2 rate - hz, ...) stay 60 dB below it. The low rates
@@ -197,20 +224,11 @@ TEST(MixerResampling, APureToneHasNoImages) {
                  {1365, 450},   {2275, 700},   {4550, 1500}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate << " Hz");
-        const std::vector<uint8_t> wave = Wave(c.hz, 16000, false, c.rate);
-        detail::Mixer m;
-        Play(m, 0, wave, 64, 0, c.rate);
-        // Measured once the voice is heard in full: after its lag and fade-in.
-        const size_t n = 16384,
-                     from = 2000 + (detail::Resampler::kLag + detail::Resampler::kRampFrames) * kMixRate / c.rate;
-        const std::vector<int16_t> out = Mix(m, from + n);
-        const double tone = LevelDb(out, from, n, c.hz);
+        const PlayedTone t = PlayTone(c.rate, c.hz);
+        const double tone = LevelDb(t.out, t.from, PlayedTone::kLength, c.hz);
         EXPECT_GT(tone, -8);   // 16000 is -6 dB: the tone passes whole
-        for (int k = 1; k * static_cast<double>(c.rate) - c.hz < kMixRate / 2.0; ++k)
-            for (const double image : {k * static_cast<double>(c.rate) - c.hz, k * static_cast<double>(c.rate) + c.hz}) {
-                if (image >= kMixRate / 2.0) continue;
-                EXPECT_LT(LevelDb(out, from, n, image) - tone, -60) << "image at " << image << " Hz";
-            }
+        for (const double image : Images(c.rate, c.hz))
+            EXPECT_LT(LevelDb(t.out, t.from, PlayedTone::kLength, image) - tone, -60) << "image at " << image << " Hz";
     }
 }
 
@@ -226,17 +244,9 @@ TEST(MixerResampling, NothingJustAboveAVoicesLimit) {
     } cases[] = {{11025, 5000}, {11025, 5300}, {11025, 5450}, {9100, 4400}, {455, 220}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate << " Hz");
-        const std::vector<uint8_t> wave = Wave(c.hz, 16000, false, c.rate);
-        detail::Mixer m;
-        Play(m, 0, wave, 64, 0, c.rate);
-        const size_t n = 16384,
-                     from = 2000 + (detail::Resampler::kLag + detail::Resampler::kRampFrames) * kMixRate / c.rate;
-        const std::vector<int16_t> out = Mix(m, from + n);
-        for (int k = 1; k * static_cast<double>(c.rate) - c.hz < kMixRate / 2.0; ++k)
-            for (const double image : {k * static_cast<double>(c.rate) - c.hz, k * static_cast<double>(c.rate) + c.hz}) {
-                if (image >= kMixRate / 2.0) continue;
-                EXPECT_LT(LevelDb(out, from, n, image), -66) << "image at " << image << " Hz";
-            }
+        const PlayedTone t = PlayTone(c.rate, c.hz);
+        for (const double image : Images(c.rate, c.hz))
+            EXPECT_LT(LevelDb(t.out, t.from, PlayedTone::kLength, image), -66) << "image at " << image << " Hz";
     }
 }
 
