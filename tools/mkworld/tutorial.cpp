@@ -419,7 +419,7 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     Nags(stop, 20, T("The hover hold stops you: if it is off, switch it on again.",
                      "La tenue de stationnaire vous arrête : remettez-la si elle est coupée.",
                      "Der Schwebeflug haelt Sie an: ist er aus, schalten Sie ihn wieder ein."),
-         20, T("Wait until she stands still over the ground.", "Attendez l'immobilité.",
+         20, T("Wait until the helicopter stands still over the ground.", "Attendez l'immobilité.",
                "Warten Sie, bis er still steht."));
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
     l.Say(land, T("Lower the collective a little, one press: $", "Baissez un peu le pas collectif, une fois : $",
