@@ -32,6 +32,7 @@
 #include "legos/mcontrol/sgobmcon.h"
 #include "legos/wcontrol/gobjwcon.h"
 #include "legos/wcontrol/heliwcon.h"
+#include "objects/kindrec.h"
 #include "objects/missile.h"
 #include "platform/iffpc.h"
 #include "sound/sound.h"
@@ -80,7 +81,12 @@ protected:
         for (auto& p : WingmanContacts) p = nullptr;
     }
     // Gravity and wind are put back for the tests after this one.
-    void TearDown() override { Environment = savedEnvironment_; }
+    void TearDown() override {
+        Environment = savedEnvironment_;
+        // A missile slot a test copied in points into this fixture's records,
+        // which go with it.
+        FreeKindSlots(MissileSlots, kMissileSlots);
+    }
 
     // Kind slots with components; deques keep addresses stable.
     PlayerSlot* NewPlayer(int32_t radius = 300, FixVector ext = {200, 400, 100}, int32_t origin = 50) {

@@ -22,6 +22,7 @@
 #include "legos/mcontrol/plyrmcon.h"
 #include "legos/mcontrol/mislmcon.h"
 #include "legos/wcontrol/heliwcon.h"
+#include "objects/kindrec.h"
 #include "objects/missile.h"
 #include "god/typetabs.h"
 #include "objects/objects.h"
@@ -326,6 +327,15 @@ TEST_F(CockpitPanelTest, SymbologyColourStepsWrapAndFillSlot240) {
 
 class HelmetTest : public CockpitPanelTest {
 protected:
+    void SetUp() override {
+        CockpitPanelTest::SetUp();
+        // No missile of an earlier test in flight: the launch mode shows.
+        FreeKindSlots(MissileSlots, kMissileSlots);
+    }
+    void TearDown() override {
+        FreeKindSlots(MissileSlots, kMissileSlots);
+        CockpitPanelTest::TearDown();
+    }
     void Render() {
         std::fill(pixels_.begin(), pixels_.end(), 0);
         RenderIHADSS();
@@ -462,7 +472,6 @@ TEST_F(HelmetTest, MissileTimeOfFlightReplacesTheLaunchMode) {
     hellfire.effect[9] = 0;  // no speed: no time to show
     Render();
     EXPECT_EQ(ink(), launchMode);
-    MissileSlots[3].slotIndex = MissileSlots[7].slotIndex = -1;
 }
 
 // The waypoint texts and the heading tape's chevron read the TSD model's
