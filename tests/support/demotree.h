@@ -26,6 +26,7 @@
 #include "god/missload.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "platform/random.h"
 #include "legos/lego.h"
 #include "god/startup.h"
 #include "engine/terrain/tmap.h"
@@ -135,6 +136,8 @@ protected:
         // earlier test flew or loaded.
         FrameLoopReset();
         gControlBlock = ControlBlock{};
+        // The random sequence, too, starts where a fresh program starts it.
+        GameSeed(1);
         ASSERT_TRUE(demotree::Enter(dir_.path(), &old_));
     }
     void TearDown() override {

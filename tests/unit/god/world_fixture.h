@@ -35,6 +35,7 @@
 #include "objects/kindrec.h"
 #include "objects/missile.h"
 #include "platform/iffpc.h"
+#include "platform/random.h"
 #include "sound/sound.h"
 #include "tests/support/iffwrite.h"
 
@@ -66,6 +67,8 @@ protected:
         PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
         // The program's first frame step, whatever an earlier test flew.
         FrameLoopReset();
+        // The random sequence starts where a fresh program starts it.
+        GameSeed(1);
         savedEnvironment_ = Environment;
         GameTime = 0;
         GmstHoldFlag = 1;
