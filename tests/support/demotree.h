@@ -136,8 +136,12 @@ protected:
         // earlier test flew or loaded.
         FrameLoopReset();
         gControlBlock = ControlBlock{};
-        // The random sequence, too, starts where a fresh program starts it.
+        // The random sequence, too, starts where a fresh program starts it,
+        // and a mission loaded here seeds it as a fresh program's first
+        // mission would (an earlier test may have started a run, which takes
+        // its seed from the clock).
         GameSeed(1);
+        RecordingSeed = 0;
         ASSERT_TRUE(demotree::Enter(dir_.path(), &old_));
     }
     void TearDown() override {
