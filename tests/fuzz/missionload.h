@@ -226,6 +226,20 @@ inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t
     }
 }
 
+// For the type tables: the mission's set-up done once per process, then per
+// input the tables read again over the input's file as the set-up reads them
+// (with the gravity it puts in force first), the object load after them (it
+// reads weapon.iff's templates), and the world unloaded. A load that
+// completes writes every record of every table, so a table an earlier input
+// left half read is never what a later one uses.
+inline void TypeTablesInput(const std::vector<std::string>& files, const uint8_t* data, size_t size) {
+    SetUpDemoMissionOnce();
+    WithInputFile(files, data, size, [] {
+        LoadTypeTables(kSetupGravity);
+        LoadWorld(nullptr);
+    }, UnloadWorld);
+}
+
 // Paths relative to the tree's bin folder. The input replaces the file whose
 // first four bytes it shares (each file when several do); with no such file,
 // the one its size picks. `then`, when given, runs in the loaded world.
