@@ -2,9 +2,11 @@
 // for a super bitmap the name of its mapping), the mapping chunk (a kind per
 // colour and the names of its tables) and one table chunk, read from a
 // resource file as the bitmap system reads them when a bitmap is created,
-// then the bitmap animated and drawn near and far, through each mapping.
+// then the bitmap animated and drawn near and far, through each mapping (one
+// frame per mapping: the animation's steps are the plain bitmap's).
 // The input is three parts (tests/fuzz/fuzz.h SplitParts): the type, the
 // mapping "FUZZMAP0", the table "FUZZTAB_".
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -70,11 +72,11 @@ void Start() {
     RendPub_CameraAddBitmaps(camera);
 }
 
-void Frames() {
-    for (int32_t step : {0, 3, 40, 1000}) {
-        camera->step = step;
-        camera->Render();
-    }
+constexpr int32_t kSteps[] = {0, 3, 40, 1000};
+
+void Frame(int32_t step) {
+    camera->step = step;
+    camera->Render();
 }
 
 void Forget() {
@@ -100,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.Add("FUZZTAB_", parts[2]);
     w.Add("END     ", std::vector<uint8_t>{0});
     fuzz::WriteFile("bitmaps.mdf", w.Bytes());
+    // Drawing may read what is under a bitmap: every input starts on a clear
+    // screen, not on the last frame of the input before.
+    std::fill(pixels.begin(), pixels.end(), uint8_t{0});
     fuzz::Run([] {
         error_reporter = ErrorReporter();
         mdf = std::make_unique<MDF>("bitmaps.mdf");
@@ -107,14 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BitmapSystemInit(mdf.get());
         shown = RendPub_CreateBitmap("FUZZTYPE", 0, 2000, 0, 0x10000, 0, nullptr);
         RendPub_SetBitmapFrame(shown, 1);
-        Frames();
+        for (int32_t step : kSteps) Frame(step);
         RendPub_DestroyBitmap(shown);
         Forget();
         shown = RendPub_CreateSuperBitmap("FUZZTYPE", 0, 300, 0, 0x10000, 0, nullptr);
         auto* super = static_cast<JWSuperBitmap*>(shown);
         for (int32_t n = -1; n < 11; ++n) {
             super->SelectMapping(n);
-            Frames();
+            Frame(kSteps[(n + 1) % 4]);
         }
     }, [] {
         Forget();

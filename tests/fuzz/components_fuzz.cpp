@@ -1,5 +1,8 @@
 // The component data files the object load reads (damage, detection,
-// movement, weapons and radio data of each kind).
+// movement, weapons and radio data of each kind). Every input loads the
+// demo world, a hundred or two a second; the seeds kept in
+// tests/fuzz/seeds/components/ (the fewest inputs of a long run over the demo
+// files that reach all it reached) start a short run where that one ended.
 // seeds: data/iff/damg.iff data/iff/gobjdtct.iff data/iff/helimdat.iff data/iff/jplndtct.iff data/iff/jplnmdat.iff data/iff/mgobmdat.iff data/iff/nplydtct.iff data/iff/plyrdamg.iff data/iff/plyrdtct.iff data/iff/plyrrdio.iff data/iff/rdio.iff data/iff/wdat.iff data/iff/weapdamg.iff data/iff/appr.iff
 // max_len: 8192
 #include "tests/fuzz/missionload.h"

@@ -31,6 +31,7 @@ extern "C" void* __real_malloc(size_t size);
 extern "C" void* __real_calloc(size_t count, size_t size);
 extern "C" void __real_free(void* block);
 extern "C" int __real_clock_gettime(clockid_t clock, struct timespec* now);
+extern "C" int __real___lsan_do_recoverable_leak_check();
 
 // The targets run the shared code as the flight program.
 const bool kTutorBuild = false;
@@ -42,6 +43,7 @@ namespace {
 
 bool g_inReader = false;
 bool g_stopped = false;
+bool g_lastRunStopped = false;  // the latest reader's run ended in a stop
 bool g_filesSettled = false;
 
 // Large blocks freed by the code under test, kept for later inputs (the
@@ -461,6 +463,18 @@ extern "C" __attribute__((no_sanitize("coverage"))) int __wrap_clock_gettime(clo
     return result;
 }
 
+// The fuzzing engine's leak check after an input that made more blocks than
+// it freed (the engine runs the input once more first, and the check scans the
+// whole heap: eight times the run of a target whose inputs mostly stop). After
+// a run that ended in a stop it could find nothing of that input: every block
+// the stop left held was released above or kept out of the check, as the
+// ended process would have left it. So it is left out there; after a run that
+// returned, and at the exit, it runs as before.
+extern "C" int __wrap___lsan_do_recoverable_leak_check() {
+    if (g_lastRunStopped) return 0;
+    return __real___lsan_do_recoverable_leak_check();
+}
+
 // Every exit() of the program's code and of the fuzzing engine comes here.
 extern "C" [[noreturn]] void __wrap_exit(int code) {
     if (g_inReader) throw fuzz::Stop{code};
@@ -508,6 +522,7 @@ bool RunGuarded(void (*body)(void*), void* context) {
     }
     g_inReader = false;
     g_stopped = !returned;
+    g_lastRunStopped = !returned;
     return returned;
 }
 

@@ -1,7 +1,10 @@
 // The strike jets' file (jetplane.iff): the demo mission set up once, its
 // objects loaded, then air strikes called in by both sides on a ground unit,
 // each jet read from its record in the file as the strike launches it, and a
-// few frames of the world with the jets flying.
+// few frames of the world with the jets flying. Every input loads the demo
+// world and flies it, a hundred or two a second; the seeds kept in
+// tests/fuzz/seeds/jetplane/ (the fewest inputs of a long run over the demo
+// file that reach all it reached) start a short run where that one ended.
 // seeds: data/iff/jetplane.iff
 #include <cstdint>
 

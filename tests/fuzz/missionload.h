@@ -1,8 +1,9 @@
 // Shared by the targets for the files the mission set-up and load read
 // (the mission file, CNTRL.DAT, the type tables, the component data): the
-// demo tree is written once into the target's folder, each input takes the
-// place of one of the target's files, and the program's own set-up and
-// object load run over the tree as `flight NULL CAMP001` does.
+// demo tree is written once into the target's folder, the program's own
+// set-up runs over it once per process as `flight NULL CAMP001` does, and
+// each input takes the place of one of the target's files for the part of
+// the set-up that reads it and the object load.
 #pragma once
 
 #include <unistd.h>
@@ -19,7 +20,10 @@
 
 #include "engine/render/camera.h"
 #include "engine/rendpub.h"
+#include "god/aiprog.h"
 #include "god/flow.h"
+#include "god/frameloop.h"
+#include "god/frontline.h"
 #include "god/startup.h"
 #include "god/missload.h"
 #include "god/mission.h"
@@ -27,6 +31,9 @@
 #include "god/typetabs.h"
 #include "legos/appear/appear.h"
 #include "legos/lego.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "platform/alloc.h"
+#include "platform/iffpc.h"
 #include "platform/iffwrite.h"
 #include "tests/fuzz/fuzz.h"
 #include "tests/support/modelfix.h"
@@ -132,8 +139,10 @@ inline std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The input's file of `files` (chosen as MissionLoadInput chooses it) written
-// in its place while `read` runs, then the original put back.
+// The input's file of `files` written in its place while `read` runs, then
+// the original put back. The input replaces the file whose first four bytes
+// it shares (each file when several do); with no such file, the one its size
+// picks.
 template <class F, class R>
 void WithInputFile(const std::vector<std::string>& files, const uint8_t* data, size_t size, F read, R reset) {
     static std::vector<std::string> originals;
@@ -226,19 +235,67 @@ inline void ObjectLoadInput(const std::vector<std::string>& files, const uint8_t
     }
 }
 
-// Paths relative to the tree's bin folder. The input replaces the file whose
-// first four bytes it shares (each file when several do); with no such file,
-// the one its size picks. `then`, when given, runs in the loaded world.
-inline void MissionLoadInput(const std::vector<std::string>& files, const uint8_t* data, size_t size,
-                             void (*then)() = nullptr) {
-    EnterDemoTree();
-    WithInputFile(files, data, size, [then] {
-        SetupMission("CAMP001");
-        RecordingSeed = kFuzzSeed;
-        InitUpdateList();
-        LoadMissionObjects();
-        UpdateObjectManager();
-        if (then) then();
+// For the type tables: the mission's set-up done once per process, then per
+// input the tables read again over the input's file as the set-up reads them
+// (with the gravity it puts in force first), the object load after them (it
+// reads weapon.iff's templates), and the world unloaded. A load that
+// completes writes every record of every table, so a table an earlier input
+// left half read is never what a later one uses.
+inline void TypeTablesInput(const std::vector<std::string>& files, const uint8_t* data, size_t size) {
+    SetUpDemoMissionOnce();
+    WithInputFile(files, data, size, [] {
+        LoadTypeTables(kSetupGravity);
+        LoadWorld(nullptr);
+    }, UnloadWorld);
+}
+
+// The mission-wide values a mission file's chunks set (GMST, ENVI, AIRS,
+// ARTS, FARP, LINE, PROG), as a process holds them before its first set-up:
+// a chunk an input lacks leaves them as they were, and they must not be an
+// earlier input's.
+struct MissionWideValues {
+    MissionGmst gmst = Gmst;
+    int32_t holdFlag = GmstHoldFlag, worldSize = WorldSize;
+    MissionEnvironment environment = Environment;
+    AirStrikeSettings airStrike = AirStrike;
+    ArtilleryStrikeSettings artillery = ArtilleryStrike;
+    FrontLine frontLine = gFrontLine;
+
+    void Restore() const {
+        Gmst = gmst;
+        GmstHoldFlag = holdFlag;
+        WorldSize = worldSize;
+        Environment = environment;
+        AirStrike = airStrike;
+        ArtilleryStrike = artillery;
+        gFrontLine = frontLine;
+        ResetLandingZoneService();
+        if (MissionProg.data) FreeNamed(MissionProg.data, "progchunk.data");
+        MissionProg = {};
+        LoadAIPrograms(&MissionProg);
+    }
+};
+
+// For mission files: the set-up done once per process (settings, names,
+// folders, type tables), then per input the mission-wide values put back as
+// a new process holds them and the input read as the set-up reads its
+// mission file (the gravity, fade and time compression it puts in force, the
+// FARPs and the front line emptied, then the chunks), the object load after
+// it, and the world unloaded.
+inline void MissionFileInput(const std::string& file, const uint8_t* data, size_t size) {
+    static const MissionWideValues fresh;
+    SetUpDemoMissionOnce();
+    WithInputFile({file}, data, size, [] {
+        fresh.Restore();
+        Environment.gravity = kDefaultGravity;
+        FarpReset();
+        FrontLineReset();
+        PaletteFade = PaletteFadeState{};
+        TimeCompression = 1;
+        IffForm form = iffLoadForm(MissionFilePath());
+        ReadMissionChunks(form);
+        iffCloseForm(&form);
+        LoadWorld(nullptr);
     }, [] {
         FreeComponentData();
         MissionFlowFree();
