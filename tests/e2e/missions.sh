@@ -521,6 +521,12 @@ for r in night early late idle3 turn; do
     echo "$r: the wingman came within $closest m"
     awk -v c="${closest:-0}" 'BEGIN { exit !(c >= 20) }' || fail "$r: the wingman came within $closest m of the player"
 done
+# On the way home the autopilot turns hard right at the egress point (some
+# 130 degrees at 55 m/s, about script frame 7900), towards the wingman's
+# side: flying the inside of the turn he stays clear of the leader, within
+# a few metres of his 50 m place, wherever the leader flies at 30 m/s or more.
+awk '$1 >= 7000 && $9 >= 30 * 128 && $35 > 0 && $35 < 40 { print; exit 1 }' "$work/night.trace" > "$work/night.egress" ||
+    fail "night: the wingman came within 40 m of the leader flying home: $(cat "$work/night.egress")"
 grep -qxF "End kind: 0 (alive)" "$work/night.out" || fail "night: not down alive: $(cat "$work/night.out")"
 [ "$(kills "$work/turn.dat" 1)" = 0 ] || fail "turn: the wingman was lost"
 tail -1 "$work/turn.trace" | awk '{ exit !($13 != 3) }' || fail "turn: the helicopter was lost: $(tail -1 "$work/turn.trace")"
