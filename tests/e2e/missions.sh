@@ -13,7 +13,8 @@
 # asks whether to end it and ends without explosions at the player; CAMP003
 # falls dark, and is won from a hover at its attack position with the
 # radar's Hellfires, stopped a kilometre early, on the waypoint or a
-# kilometre late, the wingman keeping clear; landed outside a zone the question names the side of the
+# kilometre late, the wingman keeping clear, and its SAM site shows in the
+# middle of the TADS page zoomed in; landed outside a zone the question names the side of the
 # line he is on, and a quit there reads as a quit; the SAM site's radar is
 # announced when it finds the player.
 # Usage: missions.sh <bin-dir> <source-dir>
@@ -439,14 +440,14 @@ late=$(light "$work/dusk/frame002400.bmp" 2>/dev/null || echo 0)
 
 # ---------------------------------------------------------------- CAMP003 won
 # The README's steps: the radar takes the acquisition (Ctrl+R); the autopilot
-# to the attack position (the route's third waypoint, 4 km south of the SAM
+# to the attack position (the route's third waypoint, 2.8 km south of the SAM
 # site, on a leg running east with the site on the left; the autopilot
 # reaches it about script frame 4640 and turns a little south towards the
 # egress point); stopped near it (autopilot off, the cyclic back until the
 # speed is gone, hover hold), the left pedal turns the nose until the site
 # is ahead: the longer the later the stop, as the autopilot has begun its
 # turn. Then a radar Hellfire at what the radar holds, and after its hit
-# (about 10 s) Tab and the next, five times. Stopped 1.1 km before the
+# (about 7 s) Tab and the next, five times. Stopped 1.1 km before the
 # waypoint, on it or 1.15 km after it, the site and the dump are destroyed,
 # the SAM site finds nobody low at that range (nothing in the warning
 # receiver's list, trace field 19), and the wingman, closing up to his place
@@ -547,6 +548,48 @@ for r in early late; do
     echo "$r: hovered ${apart:-?} m from the attack position"
     [ "${apart:-0}" -ge 1000 ] || fail "$r: hovered ${apart:-no} m from the attack position, not a kilometre"
 done
+
+# ---------------------------------------------------------------- the site in the sight
+# Stopped on the attack position and turned onto the site as the README
+# says, the panel up (F1), the left MFD stepped back from the weapons page to
+# the TADS page (Shift+,) and zoomed all the way in (PageUp four times): the
+# sight's picture shows the SAM site in its middle, between the arms of the
+# open cross and inside the target marker's corners. The same flight is flown
+# in a tree whose SAM site has no model; the pixels that differ in the middle
+# of the TADS page (the left MFD at 16, 167, 72 pixels square) are the site's.
+{
+    night_attack 4650 70 | sed '/key tap Enter/,$d'
+    echo "frame 4900 key tap F1"
+    echo "frame 4905 key down LShift"
+    echo "+1 key tap 0x33"
+    echo "+1 key up LShift"
+    for i in 1 2 3 4; do echo "+5 key tap 0xE049"; done
+    echo "frame 4960 quit"
+} > "$work/sight.kin"
+cp -r "$work/demo" "$work/nosite"
+python3 - "$(find "$work/nosite" -iname appr.iff | head -1)" << 'P' || fail "sight: the SAM site's entry was not found in appr.iff"
+import sys
+path = sys.argv[1]
+b = open(path, "rb").read()
+old = b"SAMLNCH0\0WRKVEHC0\0"
+assert b.count(old) == 1
+open(path, "wb").write(b.replace(old, b"NONE\0WRKVEHC0XXXX\0"))
+P
+for tree in demo nosite; do
+    mkdir -p "$work/sight.$tree"
+    KN_INPUT="$work/sight.kin" KN_FRAMES="$work/sight.$tree" KN_FRAME_EVERY=5 timeout 300 "$bin/kn" \
+        --tree "$work/$tree" --mission CAMP003 --variant radar > "$work/sight.$tree.out" 2>&1
+done
+last=$(cd "$work/sight.demo" && ls frame*.bmp 2>/dev/null | grep -v _ | sort | tail -2 | head -1)
+if [ -z "$last" ] || [ ! -f "$work/sight.nosite/$last" ]; then
+    fail "sight: no frame of the TADS page to compare ($(tail -2 "$work/sight.demo.out"))"
+else
+    # Pixels of the picture's middle (11 x 11 about the MFD's centre, 52,
+    # 203) whose colour differs between the two runs.
+    shown=$(python3 "$src/tests/e2e/tools/bmpframe.py" "$work/sight.demo/$last" "$work/sight.nosite/$last" 47 198 57 208)
+    echo "sight: ${shown:-no} pixels of the SAM site in the middle of the TADS page ($last)"
+    [ "${shown:-0}" -ge 3 ] || fail "sight: the TADS page shows ${shown:-no} pixels of the SAM site in its middle"
+fi
 
 # ---------------------------------------------------------------- the landing question's territory
 # CAMP003 without the attack: stopped short of the attack position (on our
