@@ -554,9 +554,10 @@ done
 # says, the panel up (F1), the left MFD stepped back from the weapons page to
 # the TADS page (Shift+,) and zoomed all the way in (PageUp four times): the
 # sight's picture shows the SAM site in its middle, between the arms of the
-# open cross and inside the target marker's corners. The same flight is flown
-# in a tree whose SAM site has no model; the pixels that differ in the middle
-# of the TADS page (the left MFD at 16, 167, 72 pixels square) are the site's.
+# open cross and inside the target marker's corners. Flown at 640x480 in a
+# copy of the tree, and again in a copy whose SAM site has no model; the
+# pixels that differ in the middle of the TADS page (the left MFD, 144
+# pixels square, its centre at 104, 406) are the site's.
 {
     night_attack 4650 70 | sed '/key tap Enter/,$d'
     echo "frame 4900 key tap F1"
@@ -566,7 +567,10 @@ done
     for i in 1 2 3 4; do echo "+5 key tap 0xE049"; done
     echo "frame 4960 quit"
 } > "$work/sight.kin"
+cp -r "$work/demo" "$work/sighted"
 cp -r "$work/demo" "$work/nosite"
+sed -i 's/^XResVideoMode=.*/XResVideoMode=640/; s/^YResVideoMode=.*/YResVideoMode=480/' \
+    "$work/sighted/bin/zq.ini" "$work/nosite/bin/zq.ini"
 python3 - "$(find "$work/nosite" -iname appr.iff | head -1)" << 'P' || fail "sight: the SAM site's entry was not found in appr.iff"
 import sys
 path = sys.argv[1]
@@ -575,20 +579,21 @@ old = b"SAMLNCH0\0WRKVEHC0\0"
 assert b.count(old) == 1
 open(path, "wb").write(b.replace(old, b"NONE\0WRKVEHC0XXXX\0"))
 P
-for tree in demo nosite; do
+for tree in sighted nosite; do
     mkdir -p "$work/sight.$tree"
     KN_INPUT="$work/sight.kin" KN_FRAMES="$work/sight.$tree" KN_FRAME_EVERY=5 timeout 300 "$bin/kn" \
         --tree "$work/$tree" --mission CAMP003 --variant radar > "$work/sight.$tree.out" 2>&1
 done
-last=$(cd "$work/sight.demo" && ls frame*.bmp 2>/dev/null | grep -v _ | sort | tail -2 | head -1)
+last=$(cd "$work/sight.sighted" && ls frame*.bmp 2>/dev/null | grep -v _ | sort | tail -2 | head -1)
 if [ -z "$last" ] || [ ! -f "$work/sight.nosite/$last" ]; then
-    fail "sight: no frame of the TADS page to compare ($(tail -2 "$work/sight.demo.out"))"
+    fail "sight: no frame of the TADS page to compare ($(tail -2 "$work/sight.sighted.out"))"
 else
-    # Pixels of the picture's middle (11 x 11 about the MFD's centre, 52,
-    # 203) whose colour differs between the two runs.
-    shown=$(python3 "$src/tests/e2e/tools/bmpframe.py" "$work/sight.demo/$last" "$work/sight.nosite/$last" 47 198 57 208)
+    # Pixels of the picture's middle (17 x 19 about the MFD's centre) whose
+    # colour differs between the two runs.
+    shown=$(python3 "$src/tests/e2e/tools/bmpframe.py" "$work/sight.sighted/$last" "$work/sight.nosite/$last" \
+        96 396 112 414)
     echo "sight: ${shown:-no} pixels of the SAM site in the middle of the TADS page ($last)"
-    [ "${shown:-0}" -ge 3 ] || fail "sight: the TADS page shows ${shown:-no} pixels of the SAM site in its middle"
+    [ "${shown:-0}" -ge 8 ] || fail "sight: the TADS page shows ${shown:-no} pixels of the SAM site in its middle"
 fi
 
 # ---------------------------------------------------------------- the landing question's territory
