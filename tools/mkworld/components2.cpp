@@ -214,11 +214,12 @@ std::vector<Keyed<GroundDetectionFile>> GroundDetections() {
     // searches from the start.
     GroundDetectionFile sam{kLauncherRadar, kClassAir, 1, Metres(6000), Metres(30), Metres(100), Seconds(0.5),
                             Seconds(3.0), 1, 1, 1, Metres(2000), kSearching};
-    // CAMP003's site, on the plain 2.8 km beyond the ridge the front runs
-    // along: the ridge screens the ground south of it from the radar, whose
-    // lowest height rises twice as fast with the distance (200 m more at
-    // 10 km). A helicopter at 100 ft on the ridge's north slope stays below
-    // it even where it flies towards or away from the site.
+    // CAMP003's site, on the plain 3 km north of the crest of the ridge the
+    // front runs along: the ridge screens the ground south of it from the
+    // radar, whose lowest height rises twice as fast with the distance (200 m
+    // more at 10 km). A helicopter at 100 ft on the mission's attack leg stays
+    // below it, also where the leg runs towards or away from the site (4 km
+    // and more off, where a fast flier is seen at under half that height).
     GroundDetectionFile screened = sam;
     screened.horizonSlope = Metres(200);
     // The anti-aircraft gun: the gunners' optical sight, aircraft out to

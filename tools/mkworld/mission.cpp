@@ -585,7 +585,7 @@ constexpr int32_t kNightTanks = 3;
 // sees a helicopter lower while it flies towards or away from the site, but
 // the screened radar's lowest height is above 100 ft everywhere on the route
 // within its 6 km, also at the turns onto and off the leg (the run-in point
-// and the egress point, 5.5 km from the site). The player stops, turns left
+// and the egress point, 5.5 and 5.4 km from the site). The player stops, turns left
 // onto the site, and the wingman's place on the right then lies behind the
 // line of fire.
 constexpr int32_t kNightAttackX = 8025, kNightAttackY = 11325;
