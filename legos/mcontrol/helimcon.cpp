@@ -156,8 +156,15 @@ void StationKeeping(const HeliMovementFields* m, const WorldObject* owner, const
             wy += (want - opening) * oy / apart;
         }
     }
-    wx += lv.x;
-    wy += lv.y;
+    // The station moves with the leader and swings round him as he turns:
+    // its velocity is the leader's plus his rate of turn times the station's
+    // offset from him turned a quarter (the heading grows clockwise). On the
+    // inside of his turn that is slower than he flies, so the follower does
+    // not run on across the leader's track.
+    const int64_t sx = static_cast<int64_t>(m->destination.x) - leader->position.x;
+    const int64_t sy = static_cast<int64_t>(m->destination.y) - leader->position.y;
+    wx += lv.x + sy * m->leaderTurn;
+    wy += lv.y - sx * m->leaderTurn;
     const Angle heading = owner->orientation.heading;
     const FixVector want = VecRotateXY(VecSet(static_cast<int32_t>(std::clamp<int64_t>(wx, -maxSpeed, maxSpeed)),
                                               static_cast<int32_t>(std::clamp<int64_t>(wy, -maxSpeed, maxSpeed)), 0),
@@ -1049,6 +1056,25 @@ int32_t helimcon_CopyPartnerRoute(HeliMovementFields* m) {
     }
     m->waypointIndex = pm->waypointIndex;
     return copied;
+}
+
+void helimcon_WatchLeader(HeliMovementFields* m, const WorldObject* leader, Fixed elapsed) {
+    if (!m) return;
+    if (!leader || elapsed <= 0) {
+        m->leaderSeen = 0;
+        m->leaderTurn = 0;
+        return;
+    }
+    const Angle heading = leader->orientation.heading;
+    if (m->leaderSeen) {
+        constexpr double kRadiansPerAngle = 6.283185307179586 / 4294967296.0;
+        constexpr double kMostTurn = 2.0;   // radians per second
+        const double turned = static_cast<int32_t>(heading - m->leaderHeading) * kRadiansPerAngle;
+        const double rate = std::clamp(turned * 65536.0 / elapsed, -kMostTurn, kMostTurn);
+        m->leaderTurn = static_cast<Fixed>(rate * 65536.0);
+    }
+    m->leaderHeading = heading;
+    m->leaderSeen = 1;
 }
 
 void helimcon_JoinFormation(WorldObject* a, WorldObject* b) {

@@ -59,6 +59,11 @@ struct HeliMovementFields {
     FixVector home;
     Fixed planTimer;
     WorldObject* commandedTarget;
+    // A follower's record of its leader's turning: the heading it last saw
+    // and the rate of turn since then (radians per second, 16.16).
+    Angle leaderHeading;
+    Fixed leaderTurn;
+    int32_t leaderSeen;
 };
 
 struct HeliMovement : HeliMovementFields {
@@ -105,6 +110,10 @@ void helimcon_MoveHover(HeliMovementFields* m, WorldObject* owner);
 void helimcon_TerrainStep(HeliMovementFields* m, WorldObject* owner);
 // The hover types' height control (commanded power for the wanted height,
 // not below the minimum) and their steering planner.
+// A follower notes its leader's heading each frame (elapsed: the game time
+// since the last note) and from it his rate of turn; no leader, or no time,
+// forgets it.
+void helimcon_WatchLeader(HeliMovementFields* m, const WorldObject* leader, Fixed elapsed);
 void helimcon_HeightControl(HeliMovementFields* m, WorldObject* owner, int32_t minimum);
 void helimcon_HoverPlanner(HeliMovementFields* m, WorldObject* owner);
 

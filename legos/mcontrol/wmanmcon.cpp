@@ -242,6 +242,7 @@ void wmanmcon_Update(HeliMovement* m) {
     if (m->home.x == -1) m->home = VecSet(self->position.x, self->position.y, -1);
     self->previousPosition = self->position;
     const int32_t n = TimeCompression > 0 ? TimeCompression : 1;
+    helimcon_WatchLeader(m, player->kind == KIND_PLAYER && !m->badlyDamaged ? player : nullptr, FrameTime);
     for (int step = 0; step < n; ++step) {
         bool bearingTaken = false;
         if (m->badlyDamaged) {

@@ -133,15 +133,16 @@ awk '$1 >= 17 && $1 < 20.5 { lo += 10 ^ ($2 / 10); nl++ } $1 >= 24.5 { hi += 10 
 # ---------------------------------------------------------------- the warning ends
 # CAMP003 as the README flies it, stopped a kilometre before the attack
 # position (the cyclic back, without the hover hold: the climb into the radar
-# below is the collective's) and turned onto the site; the radar's Hellfires leave every 13 s
-# from 225 s (the SAM site falls at about 270 s, the last goes at 277 s);
-# at 240 s the helicopter climbs into the site's radar (collective 90 %),
-# which finds it from about 244 s and tracks it until the site is gone; home
-# on the autopilot from 315 s; nothing tracks the helicopter any more. The
-# left pedal held 55 passes turns the nose onto the site whether the climb
-# begins 2.5 s either side of its pass, or the pedal is held 50 to 58
-# passes; the flight lives through the site's fire with the climb begun
-# between 4750 and 4850 passes, the first Hellfire 20 passes either side.
+# below is the collective's) and turned onto the site; at 240 s the
+# helicopter climbs into the site's radar (collective 90 %), which finds it
+# from about 246 s and tracks it until the site is gone; the radar's
+# Hellfires leave every 13 s from 250 s, the first at the SAM site (it falls
+# at about 257 s; the last Hellfire goes at 302 s); home on the autopilot
+# from 315 s; nothing tracks the helicopter any more. The left pedal held
+# 55 passes turns the nose onto the site, as does a hold of 50 to 58; the
+# site tracks the helicopter from 250 s until 256 s and falls to the first
+# Hellfire, and the flight lives through its fire, with the climb begun
+# between 4750 and 4850 passes and the first Hellfire 20 passes either side.
 # The checks need that flight: the site tracking, the helicopter alive to
 # the end of the window measured (trace field 13 is 3 once it is lost).
 camp3="$work/camp3.kin"
@@ -157,16 +158,12 @@ camp3="$work/camp3.kin"
     echo "+100 key up Down"
     echo "+21 key down Z"
     echo "+55 key up Z"
+    echo "frame 4800 key down LCtrl"
+    echo "+1 key tap 9"
+    echo "+1 key up LCtrl"
     for i in 0 1 2 3 4; do
-        f=$((4500 + 260 * i))
-        [ "$f" -lt 4800 ] && [ $((f + 260)) -gt 4800 ] && climb=1 || climb=0
-        echo "frame $f key tap Enter"
-        if [ "$climb" = 1 ]; then
-            echo "frame 4800 key down LCtrl"
-            echo "+1 key tap 9"
-            echo "+1 key up LCtrl"
-        fi
-        echo "frame $((f + 240)) key tap Tab"
+        echo "frame $((5000 + 260 * i)) key tap Enter"
+        echo "+240 key tap Tab"
     done
     echo "frame 6300 key down LShift"
     echo "+1 key tap A"
@@ -178,21 +175,21 @@ tracked=$(awk '$19 > 0 { print $2; exit }' "$work/effects3.trace")
 [ -n "$tracked" ] || fail "CAMP003: the SAM site never tracked the helicopter"
 awk '$2 <= 385 && $13 == 3 { print; exit 1 }' "$work/effects3.trace" > "$work/lost3.txt" ||
     fail "CAMP003: the helicopter was lost: $(cut -c1-60 "$work/lost3.txt")"
-if loudest=$(python3 "$bands" quiet "$work/effects3.wav" 310 385 2>&1); then
+if loudest=$(python3 "$bands" quiet "$work/effects3.wav" 335 385 2>&1); then
     awk -v l="$loudest" 'BEGIN { exit !(l < -60) }' ||
         fail "CAMP003: the effects still sound on the way home (loudest 0.1 s: $loudest dB)"
 else
     fail "CAMP003: the way home cannot be measured: $loudest"
 fi
-loud=$(python3 "$bands" quiet "$work/effects3.wav" 248 262 2>&1) || fail "CAMP003: $loud"
+loud=$(python3 "$bands" quiet "$work/effects3.wav" 250 256 2>&1) || fail "CAMP003: $loud"
 awk -v l="$loud" 'BEGIN { exit !(l > -40) }' || fail "CAMP003: no warning while the SAM site tracks ($loud dB)"
 
 # ---------------------------------------------------------------- warnings over a tone
-# The same flight, the tones alone: from 248 s the site's radar tracks and
+# The same flight, the tones alone: from 250 s the site's radar tracks and
 # locks while a Hellfire is up. Its quiet 10 ms stretches are the Hellfire
 # tone (it must be there), its loud ones the warnings' beeps over it.
 more="NumberChannels=6" solo tones3 0 127 0 CAMP003 "$camp3" --variant radar
-if levels=$(python3 "$bands" contrast "$work/tones3.wav" 248 262 2>&1); then
+if levels=$(python3 "$bands" contrast "$work/tones3.wav" 250 256 2>&1); then
     read -r under over <<< "$levels"
     awk -v u="$under" 'BEGIN { exit !(u > -70) }' || fail "CAMP003: no Hellfire tone under the warnings ($levels)"
     awk -v u="$under" -v o="$over" 'BEGIN { exit !(o - u > 10) }' ||

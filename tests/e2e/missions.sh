@@ -13,7 +13,8 @@
 # asks whether to end it and ends without explosions at the player; CAMP003
 # falls dark, and is won from a hover at its attack position with the
 # radar's Hellfires, stopped a kilometre early, on the waypoint or a
-# kilometre late, the wingman keeping clear; landed outside a zone the question names the side of the
+# kilometre late, the wingman keeping clear, and its SAM site shows in the
+# middle of the TADS page zoomed in; landed outside a zone the question names the side of the
 # line he is on, and a quit there reads as a quit; the SAM site's radar is
 # announced when it finds the player.
 # Usage: missions.sh <bin-dir> <source-dir>
@@ -439,14 +440,14 @@ late=$(light "$work/dusk/frame002400.bmp" 2>/dev/null || echo 0)
 
 # ---------------------------------------------------------------- CAMP003 won
 # The README's steps: the radar takes the acquisition (Ctrl+R); the autopilot
-# to the attack position (the route's third waypoint, 4 km south of the SAM
+# to the attack position (the route's third waypoint, 2.8 km south of the SAM
 # site, on a leg running east with the site on the left; the autopilot
 # reaches it about script frame 4640 and turns a little south towards the
 # egress point); stopped near it (autopilot off, the cyclic back until the
 # speed is gone, hover hold), the left pedal turns the nose until the site
 # is ahead: the longer the later the stop, as the autopilot has begun its
 # turn. Then a radar Hellfire at what the radar holds, and after its hit
-# (about 10 s) Tab and the next, five times. Stopped 1.1 km before the
+# (about 7 s) Tab and the next, five times. Stopped 1.1 km before the
 # waypoint, on it or 1.15 km after it, the site and the dump are destroyed,
 # the SAM site finds nobody low at that range (nothing in the warning
 # receiver's list, trace field 19), and the wingman, closing up to his place
@@ -521,6 +522,12 @@ for r in night early late idle3 turn; do
     echo "$r: the wingman came within $closest m"
     awk -v c="${closest:-0}" 'BEGIN { exit !(c >= 20) }' || fail "$r: the wingman came within $closest m of the player"
 done
+# On the way home the autopilot turns hard right at the egress point (some
+# 130 degrees at 55 m/s, about script frame 7900), towards the wingman's
+# side: flying the inside of the turn he stays clear of the leader, within
+# a few metres of his 50 m place, wherever the leader flies at 30 m/s or more.
+awk '$1 >= 7000 && $9 >= 30 * 128 && $35 > 0 && $35 < 40 { print; exit 1 }' "$work/night.trace" > "$work/night.egress" ||
+    fail "night: the wingman came within 40 m of the leader flying home: $(cat "$work/night.egress")"
 grep -qxF "End kind: 0 (alive)" "$work/night.out" || fail "night: not down alive: $(cat "$work/night.out")"
 [ "$(kills "$work/turn.dat" 1)" = 0 ] || fail "turn: the wingman was lost"
 tail -1 "$work/turn.trace" | awk '{ exit !($13 != 3) }' || fail "turn: the helicopter was lost: $(tail -1 "$work/turn.trace")"
@@ -541,6 +548,53 @@ for r in early late; do
     echo "$r: hovered ${apart:-?} m from the attack position"
     [ "${apart:-0}" -ge 1000 ] || fail "$r: hovered ${apart:-no} m from the attack position, not a kilometre"
 done
+
+# ---------------------------------------------------------------- the site in the sight
+# Stopped on the attack position and turned onto the site as the README
+# says, the panel up (F1), the left MFD stepped back from the weapons page to
+# the TADS page (Shift+,) and zoomed all the way in (PageUp four times): the
+# sight's picture shows the SAM site in its middle, between the arms of the
+# open cross and inside the target marker's corners. Flown at 640x480 in a
+# copy of the tree, and again in a copy whose SAM site has no model; the
+# pixels that differ in the middle of the TADS page (the left MFD, 144
+# pixels square, its centre at 104, 406) are the site's.
+{
+    night_attack 4650 70 | sed '/key tap Enter/,$d'
+    echo "frame 4900 key tap F1"
+    echo "frame 4905 key down LShift"
+    echo "+1 key tap 0x33"
+    echo "+1 key up LShift"
+    for i in 1 2 3 4; do echo "+5 key tap 0xE049"; done
+    echo "frame 4960 quit"
+} > "$work/sight.kin"
+cp -r "$work/demo" "$work/sighted"
+cp -r "$work/demo" "$work/nosite"
+sed -i 's/^XResVideoMode=.*/XResVideoMode=640/; s/^YResVideoMode=.*/YResVideoMode=480/' \
+    "$work/sighted/bin/zq.ini" "$work/nosite/bin/zq.ini"
+python3 - "$(find "$work/nosite" -iname appr.iff | head -1)" << 'P' || fail "sight: the SAM site's entry was not found in appr.iff"
+import sys
+path = sys.argv[1]
+b = open(path, "rb").read()
+old = b"SAMLNCH0\0WRKVEHC0\0"
+assert b.count(old) == 1
+open(path, "wb").write(b.replace(old, b"NONE\0WRKVEHC0XXXX\0"))
+P
+for tree in sighted nosite; do
+    mkdir -p "$work/sight.$tree"
+    KN_INPUT="$work/sight.kin" KN_FRAMES="$work/sight.$tree" KN_FRAME_EVERY=5 timeout 300 "$bin/kn" \
+        --tree "$work/$tree" --mission CAMP003 --variant radar > "$work/sight.$tree.out" 2>&1
+done
+last=$(cd "$work/sight.sighted" && ls frame*.bmp 2>/dev/null | grep -v _ | sort | tail -2 | head -1)
+if [ -z "$last" ] || [ ! -f "$work/sight.nosite/$last" ]; then
+    fail "sight: no frame of the TADS page to compare ($(tail -2 "$work/sight.sighted.out"))"
+else
+    # Pixels of the picture's middle (17 x 19 about the MFD's centre) whose
+    # colour differs between the two runs.
+    shown=$(python3 "$src/tests/e2e/tools/bmpframe.py" "$work/sight.sighted/$last" "$work/sight.nosite/$last" \
+        96 396 112 414)
+    echo "sight: ${shown:-no} pixels of the SAM site in the middle of the TADS page ($last)"
+    [ "${shown:-0}" -ge 8 ] || fail "sight: the TADS page shows ${shown:-no} pixels of the SAM site in its middle"
+fi
 
 # ---------------------------------------------------------------- the landing question's territory
 # CAMP003 without the attack: stopped short of the attack position (on our

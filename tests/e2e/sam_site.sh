@@ -52,16 +52,10 @@ run CAMP001-640 "$work/demo" CAMP001
 run CAMP001-640-none "$work/nomodel" CAMP001
 
 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
-import glob, os, struct, subprocess, sys
+import glob, os, subprocess, sys
 work, tools = sys.argv[1], sys.argv[2]
-def frame(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    pal = [tuple(b[54 + 4 * i: 57 + 4 * i]) for i in range(256)]
-    stride = (w + 3) & ~3
-    rows = [b[off + (h - 1 - y) * stride: off + (h - 1 - y) * stride + w] for y in range(h)]
-    return w, h, rows, pal
+sys.path.insert(0, tools)
+from bmpframe import frame
 bad = []
 for run, font in (("CAMP001-320", "tinyfont"), ("CAMP001-640", "std8")):
     names = sorted(os.path.basename(p) for p in glob.glob("%s/%s/*.bmp" % (work, run)))

@@ -239,12 +239,17 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     shapes[kFcrScaleShape] = fcr.Shape(0, 0, 71, 71);
 
     Canvas misc(120, 40, scale);
-    // The TADS cross, the field of regard, the target marker (a small box).
-    misc.Line(2, 5, 4, 5, g);
-    misc.Line(6, 5, 8, 5, g);
-    misc.Line(5, 2, 5, 4, g);
-    misc.Line(5, 6, 5, 8, g);
-    shapes[kTadsCrossShape] = misc.Centred(5, 5, 4);
+    // The TADS cross, the field of regard, the target marker. The cross and
+    // the marker both stand on the target (the sight follows it), so both
+    // leave the middle open: a 5 x 5 hole in the cross and a 7 x 7 one
+    // inside the marker's four corners, where the sight's picture shows the
+    // target itself (a SAM site 2.8 km off, at the closest zoom, is some
+    // 5 x 3 pixels).
+    misc.Line(0, 5, 2, 5, g);
+    misc.Line(8, 5, 10, 5, g);
+    misc.Line(5, 0, 5, 2, g);
+    misc.Line(5, 8, 5, 10, g);
+    shapes[kTadsCrossShape] = misc.Centred(5, 5, 5);
     // The field of regard lies over the sight's picture, which takes every
     // display green: the brightest green edged in black inside stands out
     // on any of them.
@@ -252,8 +257,13 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     misc.Frame(13, 3, 12 + 30, 2 + 17, kPalBlack);
     shapes[kTadsFieldShape] = misc.ShapeAt(12, 2, 43, 20, 12, 4);
     misc.Frame(48, 2, 52, 6, g);
-    shapes[kTadsMarkerShape] = misc.Centred(50, 4, 2);
     shapes[kFcrMarkerShape] = misc.Centred(50, 4, 2);
+    for (int dx : {-1, 1})
+        for (int dy : {-1, 1}) {
+            misc.Line(50 + 4 * dx, 14 + 4 * dy, 50 + 3 * dx, 14 + 4 * dy, g);
+            misc.Line(50 + 4 * dx, 14 + 4 * dy, 50 + 4 * dx, 14 + 3 * dy, g);
+        }
+    shapes[kTadsMarkerShape] = misc.Centred(50, 14, 4);
     // Master arm: "ARM" lit, or a hollow box when safe; the gun flash.
     misc.Box(56, 2, 66, 6, g);
     shapes[kMasterArmShape] = misc.Shape(56, 2, 66, 6);

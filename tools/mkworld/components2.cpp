@@ -214,11 +214,22 @@ std::vector<Keyed<GroundDetectionFile>> GroundDetections() {
     // searches from the start.
     GroundDetectionFile sam{kLauncherRadar, kClassAir, 1, Metres(6000), Metres(30), Metres(100), Seconds(0.5),
                             Seconds(3.0), 1, 1, 1, Metres(2000), kSearching};
+    // CAMP003's site, on the plain 3 km north of the crest of the ridge the
+    // front runs along: the ridge screens the ground south of it from the
+    // radar, whose lowest height rises twice as fast with the distance (200 m
+    // more at 10 km). A helicopter at 100 ft on the mission's attack leg stays
+    // below it, also where the leg runs towards or away from the site (4 km
+    // and more off, where a fast flier is seen at under half that height).
+    GroundDetectionFile screened = sam;
+    screened.horizonSlope = Metres(200);
     // The anti-aircraft gun: the gunners' optical sight, aircraft out to
     // 2.5 km (as far as its shells reach), a look each second, a 1 s lock.
     GroundDetectionFile flak{kNoRadar, kClassAir, 10, Metres(2500), 0, 0, Seconds(1.0), Seconds(1.0), 0,
                              1, 0, Metres(2500), kSearching};
-    return {{kTankDetection, tank}, {kSamSiteDetection, sam}, {kFlakDetection, flak}};
+    return {{kTankDetection, tank},
+            {kSamSiteDetection, sam},
+            {kScreenedSamDetection, screened},
+            {kFlakDetection, flak}};
 }
 
 std::vector<Keyed<JetDetectionFile>> JetDetections() {

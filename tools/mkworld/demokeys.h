@@ -53,6 +53,7 @@ constexpr const char* kBunkerDamage = "BDMG";     // damg.iff
 constexpr const char* kGroundRadio = "GRAD";      // rdio.iff
 constexpr const char* kTankDetection = "TDTC";    // gobjdtct.iff
 constexpr const char* kSamSiteDetection = "SDTC"; // gobjdtct.iff
+constexpr const char* kScreenedSamDetection = "NDTC"; // gobjdtct.iff: CAMP003's site
 constexpr const char* kFlakDetection = "ADTC";    // gobjdtct.iff
 
 }  // namespace mkworld

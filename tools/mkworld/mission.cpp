@@ -572,20 +572,22 @@ namespace {
 
 // CAMP003's target area, across the line north of the ridge: the SAM site
 // and the fuel dump 700 m apart, the tanks round the dump.
-constexpr int32_t kNightSamX = 8025, kNightSamY = 15425;
-constexpr int32_t kNightDumpX = 8525, kNightDumpY = 14900;
+constexpr int32_t kNightSamX = 8025, kNightSamY = 14125;
+constexpr int32_t kNightDumpX = 8525, kNightDumpY = 13600;
 constexpr int32_t kNightTanks = 3;
 // The attack leg runs east along the ridge's north slope, between its crest
-// and the line, with the SAM site abeam on the left: a kilometre either side
-// of the attack position (the route's third waypoint) a helicopter hovering
-// at 100 ft is below what the site's radar sees, while the fire-control
+// and the line, with the SAM site abeam on the left, 2.8 km north of the
+// attack position (the route's third waypoint): a kilometre either side of
+// it the site is under 3 km off, nearer than the far clip, so the sight
+// shows it, and a helicopter hovering at 100 ft is below what the site's
+// radar sees over the ridge (its screened radar), while the fire-control
 // radar and its Hellfires reach the site and the dump. The site's radar
-// sees a helicopter lower while it flies towards or away from the site, so
-// the leg keeps the site more than 45 degrees off the nose and the tail
-// wherever the site is in range, and the turns at its ends (the run-in
-// point and the egress point) lie beyond the site's 6 km. The player stops,
-// turns left onto the site, and the wingman's place on the right then lies
-// behind the line of fire.
+// sees a helicopter lower while it flies towards or away from the site, but
+// the screened radar's lowest height is above 100 ft everywhere on the route
+// within its 6 km, also at the turns onto and off the leg (the run-in point
+// and the egress point, 5.5 and 5.4 km from the site). The player stops, turns left
+// onto the site, and the wingman's place on the right then lies behind the
+// line of fire.
 constexpr int32_t kNightAttackX = 8025, kNightAttackY = 11325;
 constexpr int32_t kNightRunInX = 3500, kNightRunInY = 10950;
 constexpr int32_t kNightEgressX = 12025, kNightEgressY = 10500;
@@ -616,6 +618,7 @@ MissionDesc NightMission() {
     for (const char* chunk : {"WNGA", "WNGL"}) m.objects.push_back(Wingman(chunk));
     ObjectDesc sam = SamSite();
     sam.position = At(kNightSamX, kNightSamY);
+    sam.detection = kScreenedSamDetection;
     m.objects.push_back(sam);
     ObjectDesc dump = Bunker();
     dump.position = At(kNightDumpX, kNightDumpY);
@@ -639,9 +642,9 @@ MissionDesc NightMission() {
         "<H2>Enemy</H2><P>Three tanks guard the dump. The SAM site covers six kilometres; its ring is on the "
         "map. It is dark by the time you are there: use the radar and the night vision.</P>"
         "<H2>Route</H2><P>Waypoint 2 is the run-in point; the leg east from it follows the ridge's north slope "
-        "on our side of the line with the SAM site on your left. Waypoint 3 is the attack position, 4 km south "
+        "on our side of the line with the SAM site on your left. Waypoint 3 is the attack position, 2.8 km south "
         "of the site: hover low there, or anywhere within a kilometre of it, turn onto the site and fire. "
-        "Waypoint 4, the egress point, takes you home out of the site's reach. Return to the pad.</P>",
+        "Waypoint 4, the egress point on the ridge, takes you home behind it. Return to the pad.</P>",
         Cp437("<H1>Opération Crépuscule</H1>"
               "<P><B>Unité :</B> @</P>"
               "<H2>Mission</H2><P>Patrouille Kestrel, avec radar : au crépuscule, sous un plafond bas, "

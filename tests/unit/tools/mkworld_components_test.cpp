@@ -221,7 +221,8 @@ TEST_F(Components, GroundSensorsCoverTheirWeapons) {
         const char* detection;
         const char* weapons;
     } sites[] = {{mkworld::kTankDetection, mkworld::kTankWeapons},
-                 {mkworld::kSamSiteDetection, mkworld::kSamSiteWeapons}};
+                 {mkworld::kSamSiteDetection, mkworld::kSamSiteWeapons},
+                 {mkworld::kScreenedSamDetection, mkworld::kSamSiteWeapons}};
     for (const auto& s : sites) {
         int32_t seen = 0;
         for (const auto& d : mkworld::GroundDetections())
@@ -497,6 +498,7 @@ TEST_F(Components, EveryDemoKeyIsInItsFile) {
         {mkworld::kBunkerDamage, "damg"},          {mkworld::kGroundRadio, "rdio"},
         {mkworld::kFlakDamage, "damg"},            {mkworld::kTruckLook, "appr"},
         {mkworld::kTankDetection, "gobjdtct"},     {mkworld::kSamSiteDetection, "gobjdtct"},
+        {mkworld::kScreenedSamDetection, "gobjdtct"},
     };
     for (const auto& k : keys) {
         if (!k.file) continue;
