@@ -1,7 +1,9 @@
 #include "render/rndrihad.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "god/camera.h"
 #include "render/frame.h"
@@ -52,6 +54,40 @@ struct HelmetState {
     CockpitXY centre;
 };
 HelmetState g;
+
+// The helmet pane's pixels as they stood before the pitch ladder and the
+// horizon line were drawn: the texts drawn after them put them back in a
+// band of one unit (a pixel at 320x240) about themselves, so that the
+// horizon line and the rungs stop short of a text instead of running
+// through it.
+struct UnderLadder {
+    bool valid = false;
+    int32_t width = 0, height = 0;
+    std::vector<int16_t> pixels;
+
+    // Takes the pane's pixels; the texts use them once `valid` is set.
+    bool Take(const Pane* pane) {
+        valid = false;
+        width = pane->x1 - pane->x0 + 1;
+        height = pane->y1 - pane->y0 + 1;
+        if (width <= 0 || height <= 0) return false;
+        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                pixels[static_cast<size_t>(y) * width + x] = static_cast<int16_t>(PanePixelRead(pane, x, y));
+        return true;
+    }
+    // Puts back the box (x0, y0)-(x1, y1) of the pane, edges included.
+    void Restore(const Pane* pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+        if (!valid) return;
+        for (int32_t y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
+            for (int32_t x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
+                const int16_t v = pixels[static_cast<size_t>(y) * width + x];
+                if (v >= 0) PanePixelWrite(pane, x, y, v);
+            }
+    }
+};
+UnderLadder g_underLadder;
 
 const char* const kCockpitModeNames[4] = {"NAV", "INDIRECT", "DIRECT", "ATA"};
 
@@ -260,8 +296,14 @@ void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
     const void* font = style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
     if (!font) return;
     const int32_t s = Hi() ? 2 : 1;
-    FontDrawString(HelmetPane(), PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, text,
-                   Graphics.TextColourTables[kTextSymbology]);
+    const int32_t px = PaneX(s * (x + g.originX)), py = PaneY(s * (y + g.originY));
+    if (g_underLadder.valid) {
+        int32_t width = 0;
+        for (const char* c = text; *c; ++c) width += FontCharWidth(font, static_cast<unsigned char>(*c));
+        if (width > 0)
+            g_underLadder.Restore(HelmetPane(), px - s, py - s, px + width - 1 + s, py + FontHeight(font) - 1 + s);
+    }
+    FontDrawString(HelmetPane(), px, py, font, text, Graphics.TextColourTables[kTextSymbology]);
 }
 
 // ---------------------------------------------------------------- colour
@@ -667,6 +709,32 @@ void RenderIHADSS() {
     g.dashPeriod = Hi() ? 16 : 8;
     SetIHADSSOffset();
 
+    // The pitch ladder and the horizon line move with the world: they go
+    // first, and the texts over them keep them a unit away.
+    g_underLadder.valid = false;
+    bool taken = false;
+    auto takeOnce = [&] { taken = taken || g_underLadder.Take(pane); };
+    for (int i = 0; i < kCockpitLadders; ++i) {
+        const IHADSSLadder& l = c->ladders[i];
+        if (!(l.modeMask & c->SymbologyMode)) continue;
+        switch (i) {
+            case 0: DrawHeightScale(l); break;
+            case 1: DrawHeadingScale(c, l); break;
+            case 3: DrawVerticalSpeedScale(l); break;
+            case 4:
+                takeOnce();
+                DrawPitchLadder(l);
+                break;
+            default: break;
+        }
+    }
+    constexpr int kHorizonSymbol = 1;
+    const auto shown = [c](int i) { return (c->symbols[i].modeMask & c->SymbologyMode) && c->symbols[i].visible; };
+    if (shown(kHorizonSymbol)) {
+        takeOnce();
+        DrawSymbol(c, kHorizonSymbol);
+    }
+    g_underLadder.valid = taken;
     const PlayerMovement* m = FlightModel();
     char text[32];
     if (m && m->autopilotOn) SymText(50, -45, "AP", 0);
@@ -680,22 +748,11 @@ void RenderIHADSS() {
                        : c->SymbologyMode == kSymbologyTrans ? "TRANS"
                                                              : "CRUISE";
     SymText(-60, -45, mode, 0);
-
-    for (int i = 0; i < kCockpitLadders; ++i) {
-        const IHADSSLadder& l = c->ladders[i];
-        if (!(l.modeMask & c->SymbologyMode)) continue;
-        switch (i) {
-            case 0: DrawHeightScale(l); break;
-            case 1: DrawHeadingScale(c, l); break;
-            case 3: DrawVerticalSpeedScale(l); break;
-            case 4: DrawPitchLadder(l); break;
-            default: break;
-        }
-    }
     for (int i = 0; i < kCockpitSymbolTexts; ++i)
         if (c->symbolTexts[i].modeMask & c->SymbologyMode) DrawText(c, i);
+    g_underLadder.valid = false;
     for (int i = 0; i < kCockpitSymbols; ++i)
-        if ((c->symbols[i].modeMask & c->SymbologyMode) && c->symbols[i].visible) DrawSymbol(c, i);
+        if (i != kHorizonSymbol && shown(i)) DrawSymbol(c, i);
 }
 
 // ---------------------------------------------------------------- live values
