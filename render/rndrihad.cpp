@@ -1,6 +1,7 @@
 #include "render/rndrihad.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -94,6 +95,56 @@ const char* const kCockpitModeNames[4] = {"NAV", "INDIRECT", "DIRECT", "ATA"};
 bool Hi() { return CockpitRender.hiRes != 0; }
 const Pane* HelmetPane() { return CockpitRender.ihadssPane; }
 int32_t Colour() { return Graphics.FixedColours[kFixedSymbology]; }
+
+// The relative luminance of the current palette's entries.
+void Luminances(double (&out)[256]) {
+    auto linear = [](uint8_t c6) {
+        const double c = c6 / 63.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* p = WorldPalette + 3 * i;
+        out[i] = 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+    }
+}
+
+// Where what lies beside the symbology is nearly as bright as it (the pad's
+// light greys as the light fades, a sunlit cloud), those pixels turn black,
+// so that every letter and line keeps an edge that stands at least 3:1 from
+// it; over the darker world, where it stands out already, nothing changes.
+// The pixels just outside the helmet pane count too: the symbology reaches
+// its edges.
+void KeepSymbologyReadable(const Pane* helmet) {
+    constexpr double kLeast = 3.0;
+    const Pane around{helmet->window, helmet->x0 - 1, helmet->y0 - 1, helmet->x1 + 1, helmet->y1 + 1};
+    const Pane* pane = &around;
+    const int32_t w = pane->x1 - pane->x0 + 1, h = pane->y1 - pane->y0 + 1;
+    if (w <= 0 || h <= 0) return;
+    const int32_t symbology = Colour(), black = Graphics.FixedColours[kFixedBlack];
+    double lum[256];
+    Luminances(lum);
+    const double own = lum[symbology & 0xFF];
+    bool weak[256];
+    for (int i = 0; i < 256; ++i) {
+        const double hi = std::max(own, lum[i]), lo = std::min(own, lum[i]);
+        weak[i] = (hi + 0.05) / (lo + 0.05) < kLeast;
+    }
+    std::vector<int16_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(PanePixelRead(pane, x, y));
+    auto at = [&](int32_t x, int32_t y) {
+        return x < 0 || y < 0 || x >= w || y >= h ? int16_t{-1} : px[static_cast<size_t>(y) * w + x];
+    };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int16_t v = at(x, y);
+            if (v < 0 || v == symbology || !weak[v & 0xFF]) continue;
+            bool beside = false;
+            for (int32_t dy = -1; dy <= 1 && !beside; ++dy)
+                for (int32_t dx = -1; dx <= 1 && !beside; ++dx) beside = at(x + dx, y + dy) == symbology;
+            if (beside) PanePixelWrite(pane, x, y, black);
+        }
+}
 
 // floor(v + 1/2) of a 16.16 value.
 int32_t Round(Fixed v) { return (v + 0x8000) >> 16; }
@@ -753,6 +804,7 @@ void RenderIHADSS() {
     g_underLadder.valid = false;
     for (int i = 0; i < kCockpitSymbols; ++i)
         if (i != kHorizonSymbol && shown(i)) DrawSymbol(c, i);
+    KeepSymbologyReadable(pane);
 }
 
 // ---------------------------------------------------------------- live values
