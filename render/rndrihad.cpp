@@ -56,6 +56,27 @@ struct HelmetState {
 };
 HelmetState g;
 
+// A copy of a pane's pixels, row by row (-1 where the pane lies off its
+// window).
+struct PaneCopy {
+    int32_t width = 0, height = 0;
+    std::vector<int16_t> pixels;
+
+    bool Take(const Pane* pane) {
+        width = pane->x1 - pane->x0 + 1;
+        height = pane->y1 - pane->y0 + 1;
+        if (width <= 0 || height <= 0) return false;
+        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) pixels[Index(x, y)] = static_cast<int16_t>(PanePixelRead(pane, x, y));
+        return true;
+    }
+    size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + x; }
+    int16_t At(int32_t x, int32_t y) const {
+        return x < 0 || y < 0 || x >= width || y >= height ? int16_t{-1} : pixels[Index(x, y)];
+    }
+};
+
 // The helmet pane's pixels as they stood before the pitch ladder and the
 // horizon line were drawn: the texts drawn after them put them back in a
 // band of one unit (a pixel at 320x240) about themselves, so that the
@@ -63,29 +84,19 @@ HelmetState g;
 // through it.
 struct UnderLadder {
     bool valid = false;
-    int32_t width = 0, height = 0;
-    std::vector<int16_t> pixels;
+    PaneCopy copy;
 
     // Takes the pane's pixels; the texts use them once `valid` is set.
     bool Take(const Pane* pane) {
         valid = false;
-        width = pane->x1 - pane->x0 + 1;
-        height = pane->y1 - pane->y0 + 1;
-        if (width <= 0 || height <= 0) return false;
-        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                pixels[static_cast<size_t>(y) * width + x] = static_cast<int16_t>(PanePixelRead(pane, x, y));
-        return true;
+        return copy.Take(pane);
     }
     // Puts back the box (x0, y0)-(x1, y1) of the pane, edges included.
     void Restore(const Pane* pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
         if (!valid) return;
-        for (int32_t y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
-            for (int32_t x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
-                const int16_t v = pixels[static_cast<size_t>(y) * width + x];
-                if (v >= 0) PanePixelWrite(pane, x, y, v);
-            }
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                if (const int16_t v = copy.At(x, y); v >= 0) PanePixelWrite(pane, x, y, v);
     }
 };
 UnderLadder g_underLadder;
@@ -117,9 +128,8 @@ void Luminances(double (&out)[256]) {
 void KeepSymbologyReadable(const Pane* helmet) {
     constexpr double kLeast = 3.0;
     const Pane around{helmet->window, helmet->x0 - 1, helmet->y0 - 1, helmet->x1 + 1, helmet->y1 + 1};
-    const Pane* pane = &around;
-    const int32_t w = pane->x1 - pane->x0 + 1, h = pane->y1 - pane->y0 + 1;
-    if (w <= 0 || h <= 0) return;
+    PaneCopy px;
+    if (!px.Take(&around)) return;
     const int32_t symbology = Colour(), black = Graphics.FixedColours[kFixedBlack];
     double lum[256];
     Luminances(lum);
@@ -129,20 +139,14 @@ void KeepSymbologyReadable(const Pane* helmet) {
         const double hi = std::max(own, lum[i]), lo = std::min(own, lum[i]);
         weak[i] = (hi + 0.05) / (lo + 0.05) < kLeast;
     }
-    std::vector<int16_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(PanePixelRead(pane, x, y));
-    auto at = [&](int32_t x, int32_t y) {
-        return x < 0 || y < 0 || x >= w || y >= h ? int16_t{-1} : px[static_cast<size_t>(y) * w + x];
-    };
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const int16_t v = at(x, y);
+    for (int32_t y = 0; y < px.height; ++y)
+        for (int32_t x = 0; x < px.width; ++x) {
+            const int16_t v = px.At(x, y);
             if (v < 0 || v == symbology || !weak[v & 0xFF]) continue;
             bool beside = false;
             for (int32_t dy = -1; dy <= 1 && !beside; ++dy)
-                for (int32_t dx = -1; dx <= 1 && !beside; ++dx) beside = at(x + dx, y + dy) == symbology;
-            if (beside) PanePixelWrite(pane, x, y, black);
+                for (int32_t dx = -1; dx <= 1 && !beside; ++dx) beside = px.At(x + dx, y + dy) == symbology;
+            if (beside) PanePixelWrite(&around, x, y, black);
         }
 }
 
