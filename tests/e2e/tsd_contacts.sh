@@ -3,10 +3,11 @@
 # radar variant flown as the README flies it, stopped short of the attack
 # position with the radar on, where the SAM site and the fuel dump beside it
 # show side by side on the right MFD; headless at 320x240 and at 640x480. In
-# every saved frame the site's number (23) reads glyph by glyph out of the
-# TSD (a symbol running through it spoils the reading), and the band one MFD
-# unit wide around it holds nothing but the display's black: no symbol of
-# the site's own or of the dump's touches it.
+# most saved frames (the site, tracking the helicopter, flashes) its number
+# (23) reads glyph by glyph out of the TSD (a symbol running through it
+# spoils the reading), and wherever it reads the band one MFD unit wide
+# around it holds nothing but the display's black: no symbol of the site's
+# own or of the dump's touches it.
 # Usage: tsd_contacts.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tsdcontacts
@@ -58,6 +59,7 @@ for s in ("320x240", "640x480"):
     frames = [p for p in sorted(glob.glob("%s/%s/frame*.bmp" % (work, s))) if int(p[-10:-4]) >= 4475]
     if not frames:
         bad.append("%s: no frames with the panel" % s)
+    unread = []
     for path in frames:
         f = Frame(path)
         k = 2 if f.w == 640 else 1
@@ -69,7 +71,9 @@ for s in ("320x240", "640x480"):
                  if read(f, font, x, y, 2) == "23"]
         what = "%s %s" % (s, path[-15:])
         if not found:
-            bad.append("%s: the SAM site's number 23 does not read on the TSD" % what)
+            # A site tracking the helicopter flashes: its symbol and number
+            # show every other frame.
+            unread.append(what)
             continue
         x, y = found[0]
         width = sum(font[0][c][0] for c in "23") - 1
@@ -83,6 +87,8 @@ for s in ("320x240", "640x480"):
         print("%s: 23 at (%d, %d), %d pixels of other symbols about it" % (what, (x - x0) // k, (y - y0) // k, len(band)))
         if band:
             bad.append("%s: %d pixels of a symbol touch the number 23" % (what, len(band)))
+    if frames and 2 * len(unread) > len(frames):
+        bad.append("%s: the SAM site's number 23 does not read on the TSD in %s" % (s, ", ".join(unread)))
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P
