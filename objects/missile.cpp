@@ -1,5 +1,7 @@
 #include "objects/missile.h"
 
+#include <cstdlib>
+
 #include "engine/rendpub.h"
 #include "god/camera.h"
 #include "god/collide.h"
@@ -148,6 +150,19 @@ int KillMissile(MissileSlot* s) {
 void ClearMissiles() {
     FreeKindSlots(MissileSlots, kMissileSlots);
     FreeKindSlots(aMissileList, kMissileTemplateSlots);
+}
+
+void HideLaunchesInAirframe(const WorldObject* owner, bool hide) {
+    const FixVector e = hide && owner ? Object_GetExtents(owner) : FixVector{-1, -1, -1};
+    for (MissileSlot& s : MissileSlots) {
+        const WorldObject* o = s.object;
+        if (s.slotIndex == -1 || !o || o->kind != KIND_MISSILE || o->state != STATE_ACTIVE) continue;
+        if (!s.movement || s.movement->launcher != owner || !s.appearance || !s.appearance->renderObject) continue;
+        if (!s.movement->weapon || Invisible(s.movement->weapon->typeNumber)) continue;
+        const FixVector d = VecWorldToBody(VecSub(o->position, owner->position), owner->orientation);
+        const bool inside = e.x > 0 && std::abs(d.x) <= e.x && std::abs(d.y) <= e.y && std::abs(d.z) <= e.z;
+        RendPub_SetObjectVisible(s.appearance->renderObject, inside ? 0 : 1);
+    }
 }
 
 Fixed MissileTimeToTarget(const MissileSlot* s) {

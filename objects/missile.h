@@ -29,6 +29,12 @@ ObjectPlacement BuildWeaponTemplate(MissileSlot* slot, IffChunk* cursor, FixVect
 void UpdateMissile(KindSlot* slot);
 int KillMissile(MissileSlot* slot);
 void ClearMissiles();
+// The launches of `owner` still inside its airframe's box are hidden while
+// `hide` is set (the views from its cockpit, which leave its own model out
+// and with it the stub wings and rails that would hide them), shown
+// otherwise. A rocket is a couple of metres under the eye in the frame after
+// its launch, where it would fill a corner of the screen as one flat face.
+void HideLaunchesInAirframe(const WorldObject* owner, bool hide);
 // Seconds until the missile reaches its target at its top speed; -1.0 with
 // no missile, no target or no speed.
 Fixed MissileTimeToTarget(const MissileSlot* slot);

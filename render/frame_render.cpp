@@ -27,6 +27,7 @@
 #include "legos/mcontrol/cmsrmcon.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "navmap/popup.h"
+#include "objects/missile.h"
 #include "objects/objects.h"
 #include "platform/alloc.h"
 #include "platform/gvector.h"
@@ -181,9 +182,11 @@ void RenderFrame() {
     SetUpMainCamera(width, height);
 
     if (ViewShown()) {
+        const bool player = PlayerViewed();
+        // The cockpit views leave the own model out (views 1 to 7).
+        HideLaunchesInAirframe(&ObjectList[0], player && View.view >= 1 && View.view <= 7);
         if (!WorldShown()) PaneWipe(Graphics.pane, PaletteNearest(0));
         else if (MainCamera) RendPub_RenderCamera(MainCamera);
-        const bool player = PlayerViewed();
         if (player && View.view >= 1 && View.view <= 7)
             RenderCockpit();
         else

@@ -1,7 +1,10 @@
 #include "render/rndrihad.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "god/camera.h"
 #include "render/frame.h"
@@ -53,11 +56,99 @@ struct HelmetState {
 };
 HelmetState g;
 
+// A copy of a pane's pixels, row by row (-1 where the pane lies off its
+// window).
+struct PaneCopy {
+    int32_t width = 0, height = 0;
+    std::vector<int16_t> pixels;
+
+    bool Take(const Pane* pane) {
+        width = pane->x1 - pane->x0 + 1;
+        height = pane->y1 - pane->y0 + 1;
+        if (width <= 0 || height <= 0) return false;
+        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) pixels[Index(x, y)] = static_cast<int16_t>(PanePixelRead(pane, x, y));
+        return true;
+    }
+    size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + x; }
+    int16_t At(int32_t x, int32_t y) const {
+        return x < 0 || y < 0 || x >= width || y >= height ? int16_t{-1} : pixels[Index(x, y)];
+    }
+};
+
+// The helmet pane's pixels as they stood before the pitch ladder and the
+// horizon line were drawn: the texts drawn after them put them back in a
+// band of one unit (a pixel at 320x240) about themselves, so that the
+// horizon line and the rungs stop short of a text instead of running
+// through it.
+struct UnderLadder {
+    bool valid = false;
+    PaneCopy copy;
+
+    // Takes the pane's pixels; the texts use them once `valid` is set.
+    bool Take(const Pane* pane) {
+        valid = false;
+        return copy.Take(pane);
+    }
+    // Puts back the box (x0, y0)-(x1, y1) of the pane, edges included.
+    void Restore(const Pane* pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+        if (!valid) return;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                if (const int16_t v = copy.At(x, y); v >= 0) PanePixelWrite(pane, x, y, v);
+    }
+};
+UnderLadder g_underLadder;
+
 const char* const kCockpitModeNames[4] = {"NAV", "INDIRECT", "DIRECT", "ATA"};
 
 bool Hi() { return CockpitRender.hiRes != 0; }
 const Pane* HelmetPane() { return CockpitRender.ihadssPane; }
 int32_t Colour() { return Graphics.FixedColours[kFixedSymbology]; }
+
+// The relative luminance of the current palette's entries.
+void Luminances(double (&out)[256]) {
+    auto linear = [](uint8_t c6) {
+        const double c = c6 / 63.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* p = WorldPalette + 3 * i;
+        out[i] = 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+    }
+}
+
+// Where what lies beside the symbology is nearly as bright as it (the pad's
+// light greys as the light fades, a sunlit cloud), those pixels turn black,
+// so that every letter and line keeps an edge that stands at least 3:1 from
+// it; over the darker world, where it stands out already, nothing changes.
+// The pixels just outside the helmet pane count too: the symbology reaches
+// its edges.
+void KeepSymbologyReadable(const Pane* helmet) {
+    constexpr double kLeast = 3.0;
+    const Pane around{helmet->window, helmet->x0 - 1, helmet->y0 - 1, helmet->x1 + 1, helmet->y1 + 1};
+    PaneCopy px;
+    if (!px.Take(&around)) return;
+    const int32_t symbology = Colour(), black = Graphics.FixedColours[kFixedBlack];
+    double lum[256];
+    Luminances(lum);
+    const double own = lum[symbology & 0xFF];
+    bool weak[256];
+    for (int i = 0; i < 256; ++i) {
+        const double hi = std::max(own, lum[i]), lo = std::min(own, lum[i]);
+        weak[i] = (hi + 0.05) / (lo + 0.05) < kLeast;
+    }
+    for (int32_t y = 0; y < px.height; ++y)
+        for (int32_t x = 0; x < px.width; ++x) {
+            const int16_t v = px.At(x, y);
+            if (v < 0 || v == symbology || !weak[v & 0xFF]) continue;
+            bool beside = false;
+            for (int32_t dy = -1; dy <= 1 && !beside; ++dy)
+                for (int32_t dx = -1; dx <= 1 && !beside; ++dx) beside = px.At(x + dx, y + dy) == symbology;
+            if (beside) PanePixelWrite(&around, x, y, black);
+        }
+}
 
 // floor(v + 1/2) of a 16.16 value.
 int32_t Round(Fixed v) { return (v + 0x8000) >> 16; }
@@ -260,8 +351,14 @@ void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
     const void* font = style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
     if (!font) return;
     const int32_t s = Hi() ? 2 : 1;
-    FontDrawString(HelmetPane(), PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, text,
-                   Graphics.TextColourTables[kTextSymbology]);
+    const int32_t px = PaneX(s * (x + g.originX)), py = PaneY(s * (y + g.originY));
+    if (g_underLadder.valid) {
+        int32_t width = 0;
+        for (const char* c = text; *c; ++c) width += FontCharWidth(font, static_cast<unsigned char>(*c));
+        if (width > 0)
+            g_underLadder.Restore(HelmetPane(), px - s, py - s, px + width - 1 + s, py + FontHeight(font) - 1 + s);
+    }
+    FontDrawString(HelmetPane(), px, py, font, text, Graphics.TextColourTables[kTextSymbology]);
 }
 
 // ---------------------------------------------------------------- colour
@@ -667,6 +764,32 @@ void RenderIHADSS() {
     g.dashPeriod = Hi() ? 16 : 8;
     SetIHADSSOffset();
 
+    // The pitch ladder and the horizon line move with the world: they go
+    // first, and the texts over them keep them a unit away.
+    g_underLadder.valid = false;
+    bool taken = false;
+    auto takeOnce = [&] { taken = taken || g_underLadder.Take(pane); };
+    for (int i = 0; i < kCockpitLadders; ++i) {
+        const IHADSSLadder& l = c->ladders[i];
+        if (!(l.modeMask & c->SymbologyMode)) continue;
+        switch (i) {
+            case 0: DrawHeightScale(l); break;
+            case 1: DrawHeadingScale(c, l); break;
+            case 3: DrawVerticalSpeedScale(l); break;
+            case 4:
+                takeOnce();
+                DrawPitchLadder(l);
+                break;
+            default: break;
+        }
+    }
+    constexpr int kHorizonSymbol = 1;
+    const auto shown = [c](int i) { return (c->symbols[i].modeMask & c->SymbologyMode) && c->symbols[i].visible; };
+    if (shown(kHorizonSymbol)) {
+        takeOnce();
+        DrawSymbol(c, kHorizonSymbol);
+    }
+    g_underLadder.valid = taken;
     const PlayerMovement* m = FlightModel();
     char text[32];
     if (m && m->autopilotOn) SymText(50, -45, "AP", 0);
@@ -680,22 +803,12 @@ void RenderIHADSS() {
                        : c->SymbologyMode == kSymbologyTrans ? "TRANS"
                                                              : "CRUISE";
     SymText(-60, -45, mode, 0);
-
-    for (int i = 0; i < kCockpitLadders; ++i) {
-        const IHADSSLadder& l = c->ladders[i];
-        if (!(l.modeMask & c->SymbologyMode)) continue;
-        switch (i) {
-            case 0: DrawHeightScale(l); break;
-            case 1: DrawHeadingScale(c, l); break;
-            case 3: DrawVerticalSpeedScale(l); break;
-            case 4: DrawPitchLadder(l); break;
-            default: break;
-        }
-    }
     for (int i = 0; i < kCockpitSymbolTexts; ++i)
         if (c->symbolTexts[i].modeMask & c->SymbologyMode) DrawText(c, i);
+    g_underLadder.valid = false;
     for (int i = 0; i < kCockpitSymbols; ++i)
-        if ((c->symbols[i].modeMask & c->SymbologyMode) && c->symbols[i].visible) DrawSymbol(c, i);
+        if (i != kHorizonSymbol && shown(i)) DrawSymbol(c, i);
+    KeepSymbologyReadable(pane);
 }
 
 // ---------------------------------------------------------------- live values

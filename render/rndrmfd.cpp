@@ -227,7 +227,10 @@ void DottedCircle(int32_t x, int32_t y, int32_t r, int32_t colour) {
     }
 }
 
-void DrawThreatSymbol(int32_t x, int32_t y, WorldObject* object, int32_t number, int32_t onAse) {
+CockpitXY ThreatNumberAt(int32_t x, int32_t y) { return CockpitXY{x - 3, y + 3}; }
+
+void DrawThreatSymbol(int32_t x, int32_t y, WorldObject* object, int32_t number, int32_t onAse,
+                      const CockpitXY* numberAt) {
     if (number == -1 || !object) return;
     const PlayerCockpit* c = PlayerCockpitOf(&ObjectList[0]);
     if (!c) return;
@@ -247,7 +250,8 @@ void DrawThreatSymbol(int32_t x, int32_t y, WorldObject* object, int32_t number,
     OwnShip(onAse, &ownX, &ownY);
     auto symbol = [&] {
         MFDShape(kMfdThreatShape, x, y);
-        if (number != 1) Countf(x - 3, y + 3, "%2d", number);
+        const CockpitXY at = numberAt ? *numberAt : ThreatNumberAt(x, y);
+        if (number != 1) Countf(at.x, at.y, "%2d", number);
     };
     const int32_t green = MFDGreen();
     if (state == 2 && locked) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "graphics/window.h"
+#include "legos/cockpit/plyrcpitdata.h"
 
 struct PlayerCockpit;
 struct WorldObject;
@@ -66,8 +67,12 @@ const uint8_t* MFDInverseTable();
 int32_t MFDGreen();
 int32_t MFDDarkGreen();
 
-// The threat symbol of the ASE page (onAse) and the TSD, about (x, y).
-void DrawThreatSymbol(int32_t x, int32_t y, WorldObject* object, int32_t number, int32_t onAse);
+// The threat symbol of the ASE page (onAse) and the TSD, about (x, y). Its
+// number stands under it, or at `numberAt` (MFD units) when given.
+void DrawThreatSymbol(int32_t x, int32_t y, WorldObject* object, int32_t number, int32_t onAse,
+                      const CockpitXY* numberAt = nullptr);
+// Where DrawThreatSymbol puts the number of the symbol at (x, y) by itself.
+CockpitXY ThreatNumberAt(int32_t x, int32_t y);
 
 // Draws the MFD(s) of one frame and clears the gun-firing flag.
 void RenderMFDs(PlayerCockpit* c);

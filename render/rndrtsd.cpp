@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "god/camera.h"
 #include "god/frameloop.h"
 #include "god/frontline.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "graphics/shape.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/helimcon.h"
@@ -83,6 +85,59 @@ void DrawRoute(const PlayerCockpit* c) {
     }
 }
 
+// A box in MFD units, its edges included.
+struct Rect {
+    int32_t x0, y0, x1, y1;
+    bool Meets(const Rect& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    Rect Grown(int32_t d) const { return Rect{x0 - d, y0 - d, x1 + d, y1 + d}; }
+    Rect Joined(const Rect& o) const {
+        return Rect{std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+};
+
+int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The box that cockpit shape n covers drawn about (x, y), in MFD units.
+Rect ShapeRect(int32_t n, int32_t x, int32_t y) {
+    const uint32_t size = ShapeSize(CockpitRender.shapes, n);
+    if (size == 0) return Rect{x, y, x, y};
+    const uint32_t origin = ShapeOrigin(CockpitRender.shapes, n);
+    const int32_t s = MFDScale();
+    const int32_t px = s * x + static_cast<int16_t>(origin >> 16), py = s * y + static_cast<int16_t>(origin & 0xFFFF);
+    const int32_t w = static_cast<int32_t>(size >> 16), h = static_cast<int32_t>(size & 0xFFFF);
+    return Rect{FloorDiv(px, s), FloorDiv(py, s), FloorDiv(px + w - 1, s), FloorDiv(py + h - 1, s)};
+}
+
+// Where a threat's number goes: under its symbol, a unit clear of it, where
+// that is a unit clear of every other contact's symbol and of the numbers
+// placed before it; else beside it, right or left, or over it; where nothing
+// is clear, under it. `symbols` holds every shown contact's box, `own` its own.
+CockpitXY PlaceThreatNumber(int32_t x, int32_t y, int32_t number, const Rect& own, const std::vector<Rect>& symbols,
+                            std::vector<Rect>* numbers) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%2d", number);
+    const void* font = CockpitRender.fonts[CockpitRender.hiRes ? 3 : 0];
+    const int32_t s = MFDScale();
+    const int32_t w = (MFDTextWidth(text, font) + s - 1) / s, h = MFDTextRows();
+    const CockpitXY usual = ThreatNumberAt(x, y);
+    const CockpitXY under{usual.x, std::max(usual.y, own.y1 + 2)};
+    const CockpitXY tries[] = {under, {own.x1 + 2, y - h / 2}, {own.x0 - 1 - w, y - h / 2}, {usual.x, own.y0 - h}};
+    for (const CockpitXY& at : tries) {
+        const Rect box{at.x, at.y, at.x + w - 1, at.y + h - 1};
+        if (box.x0 < 0 || box.y0 < 0 || box.x1 > kTsdWidth + 2 * kTsdBorder || box.y1 > kTsdHeight + kTsdBorder)
+            continue;
+        const Rect near = box.Grown(1);
+        bool clear = true;
+        for (const Rect& r : symbols) clear = clear && (&r == &own || !near.Meets(r));
+        for (const Rect& r : *numbers) clear = clear && !near.Meets(r);
+        if (clear) {
+            numbers->push_back(box);
+            return at;
+        }
+    }
+    return under;
+}
+
 void DrawContacts(PlayerCockpit* c) {
     const TsdModel& t = c->tsd;
     const int32_t shapeBase = c->tsdRange >= 3 ? -1 : kMfdContactShapes;
@@ -90,13 +145,34 @@ void DrawContacts(PlayerCockpit* c) {
     const PlayerDetection* d = Sensors();
     const TsdContact* selected = nullptr;
     const int32_t n = t.contactCount < kTsdContacts ? t.contactCount : kTsdContacts;
+    auto shown = [&](const TsdContact& k) { return k.symbolClass != kSymbolClassHidden && Visible(k); };
+    auto chosen = [&](const TsdContact& k) {
+        return d && d->sensorMode == 1 ? k.object == d->currentTarget : k.isTarget != 0;
+    };
+    // Every shown symbol's box first, for the threats' numbers to keep clear of.
+    std::vector<Rect> symbols;
+    std::vector<int32_t> boxOf(static_cast<size_t>(n), -1);
     for (int32_t i = 0; i < n; ++i) {
         const TsdContact& k = t.contacts[i];
-        if (k.symbolClass == kSymbolClassHidden || !Visible(k)) continue;
+        if (!shown(k)) continue;
+        Rect r = ShapeRect(shapeOf(k), k.x, k.y);
+        if (k.symbolClass == 8) r = r.Joined(ShapeRect(kMfdThreatShape, k.x, k.y));
+        if (chosen(k)) r = r.Joined(ShapeRect(c->fcr[3], k.x, k.y));
+        boxOf[static_cast<size_t>(i)] = static_cast<int32_t>(symbols.size());
+        symbols.push_back(r);
+    }
+    std::vector<Rect> numbers;
+    for (int32_t i = 0; i < n; ++i) {
+        const TsdContact& k = t.contacts[i];
+        if (!shown(k)) continue;
         MFDShape(shapeOf(k), k.x, k.y);
-        if (k.symbolClass == 8) DrawThreatSymbol(k.x, k.y, k.object, RWRSymbolNumber(k.object), 0);
-        const bool chosen = d && d->sensorMode == 1 ? k.object == d->currentTarget : k.isTarget != 0;
-        if (chosen) selected = &k;
+        if (k.symbolClass == 8) {
+            const int32_t number = RWRSymbolNumber(k.object);
+            const Rect& own = symbols[static_cast<size_t>(boxOf[static_cast<size_t>(i)])];
+            const CockpitXY at = PlaceThreatNumber(k.x, k.y, number, own, symbols, &numbers);
+            DrawThreatSymbol(k.x, k.y, k.object, number, 0, &at);
+        }
+        if (chosen(k)) selected = &k;
     }
     if (selected) {
         MFDShape(shapeOf(*selected), selected->x, selected->y);
