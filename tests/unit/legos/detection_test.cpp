@@ -46,6 +46,10 @@ protected:
         DemoTreeTest::SetUp();
         gControlBlock.playerLoadout = PlayerLoadout();
         LoadDemoMission();
+        // The sensors' draws (scan times, detection chances) start from one
+        // place, whatever the mission's load drew: how much that is depends on
+        // what an earlier run in the process left loaded.
+        GameSeed(1);
         TimeCompression = 1;
         FrameTime = kOne / 20;
         GameTime = 60 * kOne;
@@ -191,8 +195,16 @@ TEST_F(DetectionTest, TheSiteLocksThePlayerAfterItsLockTime) {
     // At 5 km each half-second step adds less than the whole lock time.
     EXPECT_GT(GameTime - acquired, kOne);
     EXPECT_EQ(gobjdtct_IsLocked(sam_), 1);
-    EXPECT_EQ(gobjdtct_Sees(sam_, player_), 1);
     EXPECT_EQ(Object_GetDetectState(sam_), 2);
+    // The site reports the player it tracks from each tracking step until its
+    // next scan, which may fall in the frame of the lock: within a second it
+    // is seen.
+    bool seen = gobjdtct_Sees(sam_, player_) == 1;
+    for (int i = 0; i < 20 && !seen; ++i) {
+        Frame();
+        seen = gobjdtct_Sees(sam_, player_) == 1;
+    }
+    EXPECT_TRUE(seen);
 }
 
 // The radar warning speaks each new emitter once, when it enters the list,
