@@ -63,6 +63,9 @@ protected:
         slot_.object = &ObjectList[0];
         for (PlayerSystem& s : damage_.systems) s.maximum = 100;
         for (FixVector& w : movement_.waypoints) w = FixVector{-1, -1, -1};
+        // The objects the tests use start empty, whatever an earlier test
+        // left in them (a unit's record there gives a target its radius).
+        for (int i = 0; i < 4; ++i) ObjectList[i] = WorldObject{};
         ObjectList[0].kind = KIND_PLAYER;
         ObjectList[0].kindSlot = &slot_.head;
         ObjectList[0].position = FixVector{100000, 100000, 500};
