@@ -219,6 +219,8 @@ protected:
         Cockpit_Init();
         Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("PCPT"), 0, "PLYR");
         slot_.cockpit = &CockpitHelicopterPlayer;
+        // The player's object starts empty, whatever an earlier test left in it.
+        ObjectList[0] = WorldObject{};
         ObjectList[0].kind = KIND_PLAYER;
         ObjectList[0].kindSlot = &slot_.head;
         View.followed = &ObjectList[0];
