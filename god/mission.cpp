@@ -399,6 +399,17 @@ void ReadMissionChunks(IffForm form) {
 }
 
 // ---------------------------------------------------------------- set-up
+void ReadMissionFile(const char* path) {
+    FarpReset();
+    FrontLineReset();
+    PaletteFade = PaletteFadeState{};
+    TimeCompression = 1;
+
+    IffForm form = iffLoadForm(path);
+    ReadMissionChunks(form);
+    iffCloseForm(&form);
+}
+
 void SetupMission(const char* argument) {
     std::snprintf(RecordingName, sizeof RecordingName, "lastmisn");
     GameTime = PreviousGameTime = FrameTime = 0;
@@ -435,14 +446,7 @@ void SetupMission(const char* argument) {
     LoadTypeTables(Environment.gravity);
     MissionInitStep("Object Lists");
 
-    FarpReset();
-    FrontLineReset();
-    PaletteFade = PaletteFadeState{};
-    TimeCompression = 1;
-
-    IffForm form = iffLoadForm(MissionFilePath());
-    ReadMissionChunks(form);
-    iffCloseForm(&form);
+    ReadMissionFile(MissionFilePath());
 
     gControlBlock.cheatsUsed = (Settings.InfiniteAmmo || Settings.Invulnerability) ? 1 : 0;
     MissionInitStep("Initial Mission Parameters");

@@ -151,6 +151,9 @@ extern MissionProgChunk MissionProg;
 // ---------------------------------------------------------------- set-up
 // Reads the mission-wide chunks of a loaded mission form (the set-up's pass).
 void ReadMissionChunks(IffForm form);
+// The mission-wide values a mission file sets back to their start (FARPs,
+// front line, palette fade, time compression), then the file's chunks read.
+void ReadMissionFile(const char* path);
 void ReadGmst(IffChunk* cursor);
 void ReadEnvi(IffChunk* cursor);
 

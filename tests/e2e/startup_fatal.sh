@@ -160,8 +160,11 @@ for prog in flight tutor; do
         for f in $scratch; do printf 'in use' > "$f"; done
         holder=
         if [ "$how" = beside ]; then
-            (exec 9< . && flock -n 9 && exec sleep 120) & holder=$!
-            for _ in $(seq 100); do flock -n . true || break; sleep 0.1; done
+            # The holder waits for the lock (the probe below holds it for a
+            # moment each time it looks), then keeps it while the run starts.
+            (exec 9< . && flock 9 && exec sleep 300) & holder=$!
+            for _ in $(seq 300); do flock -n . true || break; sleep 0.1; done
+            flock -n . true && fail "$prog: the lock beside the run was never taken"
             out=$(timeout 120 "$bin/$prog" NULL 2>&1)
         else
             printf 'frame 5 quit\n' > "$work/quit.kin"

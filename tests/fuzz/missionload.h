@@ -288,13 +288,7 @@ inline void MissionFileInput(const std::string& file, const uint8_t* data, size_
     WithInputFile({file}, data, size, [] {
         fresh.Restore();
         Environment.gravity = kDefaultGravity;
-        FarpReset();
-        FrontLineReset();
-        PaletteFade = PaletteFadeState{};
-        TimeCompression = 1;
-        IffForm form = iffLoadForm(MissionFilePath());
-        ReadMissionChunks(form);
-        iffCloseForm(&form);
+        ReadMissionFile(MissionFilePath());
         LoadWorld(nullptr);
     }, [] {
         FreeComponentData();

@@ -31,7 +31,9 @@
 #include "god/startup.h"
 #include "engine/terrain/tmap.h"
 #include "god/sprite.h"
+#include "god/tracer.h"
 #include "legos/appear/appear.h"
+#include "legos/mcontrol/cmsrmcon.h"
 #include "legos/mcontrol/mislmcon.h"
 #include "objects/missile.h"
 #include "platform/langtext.h"
@@ -157,6 +159,11 @@ protected:
             // A burning wreck's smoke would go on puffing into the next
             // test's frames, with no engine to draw it.
             for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};
+            // Tracers in flight hold render objects destroyed below: a later
+            // test's frame would place them.
+            for (TracerRecord& t : Tracers) t = TracerRecord{};
+            // So do the chaff and flares' sprites, removed above.
+            cmsrmcon_Init();
             // The units' objects and their loaded appearances live in the
             // engine's heap: a later test that starts an engine of its own
             // must not find them.
