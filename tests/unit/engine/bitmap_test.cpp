@@ -22,6 +22,7 @@
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/sprites.h"
+#include "tests/support/modelfix.h"
 
 namespace {
 
@@ -106,18 +107,8 @@ protected:
         // A 320 x 240 window at the origin looking north (+y), level; at depth
         // 256 one world unit is one pixel.
         pixels_.assign(320 * 240, kClear);
-        CameraBlock b{};
-        b.buffer_x1 = 319;
-        b.buffer_y1 = 239;
-        b.row_pitch = 320;
-        b.pixels = pixels_.data();
-        b.near_clip = 64;
+        CameraBlock b = SmallCameraBlock(pixels_.data(), 320, 240, 8);
         b.far_clip = 100000;
-        b.focal_shift = 8;
-        b.centre_x = 160 * 256;
-        b.centre_y = 120 * 256;
-        b.window_x1 = 319;
-        b.window_y1 = 239;
         b.matrix[0] = b.matrix[4] = b.matrix[8] = 4096;
         camera_ = RendPub_CreateCamera(&b);
         RendPub_CameraAddBitmaps(camera_);

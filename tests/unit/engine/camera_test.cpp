@@ -14,6 +14,7 @@
 #include "engine/render/rendersys.h"
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
+#include "tests/support/modelfix.h"
 
 namespace {
 
@@ -249,17 +250,8 @@ TEST(VisObjectListDeathTest, NullObjectsAndBaseDrawsEndTheProgram) {
 }
 
 CameraBlock Block320() {
-    CameraBlock b{};
-    b.buffer_x1 = 319;
-    b.buffer_y1 = 239;
-    b.row_pitch = 320;
-    b.near_clip = 64;
+    CameraBlock b = SmallCameraBlock(nullptr, 320, 240, 8);
     b.far_clip = 400000;
-    b.focal_shift = 8;
-    b.centre_x = 160 * 256;
-    b.centre_y = 120 * 256;
-    b.window_x1 = 319;
-    b.window_y1 = 239;
     b.matrix[0] = b.matrix[4] = b.matrix[8] = 4096;
     return b;
 }

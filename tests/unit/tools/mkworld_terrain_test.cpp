@@ -32,6 +32,7 @@
 #include "tools/mkworld/ground.h"
 #include "tools/mkworld/mission.h"
 #include "tools/mkworld/palette.h"
+#include "tests/support/modelfix.h"
 
 namespace {
 
@@ -225,18 +226,8 @@ protected:
         ini_ = std::string(mkworld::kEngineName) + ".ini";
         ASSERT_EQ(RendPub_Init(ini_.c_str(), 0), 1);
         RendPub_InitTerrain(ini_.c_str());
-        CameraBlock b{};
-        b.buffer_x1 = 319;
-        b.buffer_y1 = 239;
-        b.row_pitch = 320;
-        b.pixels = pixels_.data();
-        b.near_clip = 64;
+        CameraBlock b = SmallCameraBlock(pixels_.data(), 320, 240, 8);
         b.far_clip = 400000;
-        b.focal_shift = 8;
-        b.centre_x = 160 * 256;
-        b.centre_y = 120 * 256;
-        b.window_x1 = 319;
-        b.window_y1 = 239;
         b.matrix[0] = b.matrix[4] = b.matrix[8] = 4096;
         camera_ = RendPub_CreateCamera(&b);
         RendPub_CameraAddTerrain(camera_);
