@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override {
         RemoveKeyboardISR();
+        KeyTableIgnore = 0;
         KeyboardSetTutorRules(nullptr);
         KeyboardSetModalKeyWait(nullptr);
         SetKeyTables(FlightKeyTable, FlightKeyCodes, FlightJoystickMap);

@@ -51,6 +51,10 @@ protected:
         host::input::Reset();
         KeyboardReset();
         InputSetJoystickReader(nullptr);
+        // The key handler marks the tables as the flight starts it, whatever
+        // an earlier test left: no line entry's hold, no lesson's rules.
+        KeyTableIgnore = 0;
+        KeyboardSetTutorRules(nullptr);
         std::vector<uint8_t> data = BuildInputChunkData(SampleContents());
         std::string error;
         ASSERT_TRUE(InputInitFromData(data.data(), data.size(), 0, 0, 0, &error)) << error;
