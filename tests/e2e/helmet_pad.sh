@@ -36,8 +36,8 @@ src, work = sys.argv[1], sys.argv[2]
 bad = []
 
 def luminance(f, i):
-    # The frame's palette: blue, green, red and a pad byte an entry.
-    b, g, r = f.b[54 + 4 * i: 57 + 4 * i]
+    # The frame's palette: blue, green, red an entry.
+    b, g, r = f.pal[i]
     lin = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in (r / 255, g / 255, b / 255)]
     return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
 

@@ -32,21 +32,16 @@ for s in 320x240 640x480; do
 done
 [ "$failures" = 0 ] || exit 1
 
-timeout 120 python3 - "$work" << 'P' || failures=$((failures + 1))
-import collections, struct, sys
+timeout 120 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import collections, sys
 work = sys.argv[1]
-
-def load(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    stride = (w + 3) & ~3
-    return [b[off + (abs(h) - 1 - y if h > 0 else y) * stride:][:w] for y in range(abs(h))], w, abs(h)
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 
 bad = []
 for s in ("320x240", "640x480"):
-    on, w, h = load("%s/demo-%s/frame000040.bmp" % (work, s))
-    off, _, _ = load("%s/bare-%s/frame000040.bmp" % (work, s))
+    w, h, on, _ = frame("%s/demo-%s/frame000040.bmp" % (work, s))
+    _, _, off, _ = frame("%s/bare-%s/frame000040.bmp" % (work, s))
     shadow = [(x, y) for y in range(h) for x in range(w) if on[y][x] != off[y][x]]
     if len(shadow) < 20:
         bad.append("%s: %d shadow pixels: no shadow to judge" % (s, len(shadow)))

@@ -53,7 +53,7 @@ from helmettext import Frame
 work, tools = sys.argv[1], sys.argv[2]
 
 def palette(f):
-    return [tuple(f.b[54 + 4 * i: 57 + 4 * i])[::-1] for i in range(256)]
+    return [c[::-1] for c in f.pal]
 def lum(c):
     return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]
 

@@ -44,16 +44,11 @@ for s in 320x240 640x480; do
 done
 [ "$failures" = 0 ] || exit 1
 
-timeout 300 python3 - "$work" << 'P' || failures=$((failures + 1))
-import struct, sys
+timeout 300 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import sys
 work = sys.argv[1]
-
-def load(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    stride = (w + 3) & ~3
-    return [b[off + (abs(h) - 1 - y if h > 0 else y) * stride:][:w] for y in range(abs(h))], w, abs(h)
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 
 def squares(rows, w, h, mask=None):
     """The side of the largest one-colour square ending at each pixel (within the mask)."""
@@ -76,8 +71,8 @@ for s, limit, least in (("320x240", 8, 4000), ("640x480", 12, 16000)):
     largest_area = 0
     for n in (648, 654, 660, 666):
         name = "frame%06d.bmp" % n
-        fire, w, h = load("%s/demo-%s/%s" % (work, s, name))
-        bare, _, _ = load("%s/bare-%s/%s" % (work, s, name))
+        w, h, fire, _ = frame("%s/demo-%s/%s" % (work, s, name))
+        _, _, bare, _ = frame("%s/bare-%s/%s" % (work, s, name))
         sprites = [[fire[y][x] != bare[y][x] for x in range(w)] for y in range(h)]
         area = sum(map(sum, sprites))
         largest_area = max(largest_area, area)

@@ -54,8 +54,7 @@ for s in ("320x240", "640x480"):
     if name != "DTV":
         bad.append("%s: the sensor reads '%s', not DTV: no day picture to judge" % (s, name))
         continue
-    pal = f.b[54:54 + 1024]
-    lum = [0.299 * pal[4 * i + 2] + 0.587 * pal[4 * i + 1] + 0.114 * pal[4 * i] for i in range(256)]
+    lum = [0.299 * r + 0.587 * g + 0.114 * b for (b, g, r) in f.pal]
     # The tape's middle 32 units (0.4 pixels a degree, a tick every 10
     # degrees: eight ticks), its top two rows (two units below the MFD's
     # top), where every tick stands.

@@ -37,16 +37,11 @@ for s in 320x240 640x480; do
 done
 [ "$failures" = 0 ] || exit 1
 
-timeout 300 python3 - "$work" << 'P' || failures=$((failures + 1))
-import glob, struct, sys
+timeout 300 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import glob, sys
 work = sys.argv[1]
-
-def rows_of(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    stride = (w + 3) & ~3
-    return [b[off + (abs(h) - 1 - y if h > 0 else y) * stride:][:w] for y in range(abs(h))], w, abs(h)
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 
 sky = set()
 for f in glob.glob(work + "/demo/bin/sky*.raw"):
@@ -65,7 +60,7 @@ for s in ("320x240", "640x480"):
         continue
     worst, total, ground = (0, ""), 0, 0
     for path in flown:
-        rows, w, h = rows_of(path)
+        w, h, rows, _ = frame(path)
         holes = []
         cols, earths, starts = [], [], []
         for x in range(w):

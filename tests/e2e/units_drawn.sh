@@ -30,22 +30,17 @@ open(path, "wb").write(b.replace(old, b"NONE\0WRKHELI0XXXX\0"))
 P
 run without
 
-python3 - "$work" << 'P' || failures=$((failures + 1))
-import glob, os, struct, sys
+python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import glob, os, sys
 work = sys.argv[1]
-def frame(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    stride = (w + 3) & ~3
-    rows = [b[off + (h - 1 - y) * stride: off + (h - 1 - y) * stride + w] for y in range(h)]
-    return w, h, rows
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 names = sorted(os.path.basename(p) for p in glob.glob(work + "/with/*.bmp"))
 if not names:
     print("FAIL: no frame was saved"); sys.exit(1)
 last = names[-1]
-w, h, a = frame(work + "/with/" + last)
-_, _, b = frame(work + "/without/" + last)
+w, h, a, _ = frame(work + "/with/" + last)
+_, _, b, _ = frame(work + "/without/" + last)
 diff = [(x, y) for y in range(h) for x in range(w) if a[y][x] != b[y][x]]
 bad = []
 if len(diff) < 50:

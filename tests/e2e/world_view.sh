@@ -13,18 +13,14 @@ source "$(dirname "$0")/tools/headless.sh" "$1" world
 # symbology's (240..243), and the share (percent) of the ground rows in the
 # top rows' colour.
 measure() {
-    python3 - "$1" "$2" <<'P'
-import collections, struct, sys
-b = open(sys.argv[1], "rb").read()
+    python3 - "$1" "$2" "$(dirname "$0")/tools" <<'P'
+import collections, sys
+sys.path.insert(0, sys.argv[3])
+from bmpframe import rows
+row = rows(sys.argv[1])
 bottom = int(sys.argv[2])
-off = struct.unpack("<I", b[10:14])[0]
-w, h = struct.unpack("<ii", b[18:26])
-stride = (w + 3) & ~3
-def row(y):  # y from the top; the file stores rows bottom-up
-    r = h - 1 - y if h > 0 else y
-    return b[off + r * stride: off + r * stride + w]
-top = collections.Counter(b"".join(row(y) for y in range(0, bottom // 8)))
-ground = collections.Counter(b"".join(row(y) for y in range(bottom * 3 // 4, bottom + 1)))
+top = collections.Counter(b"".join(row[y] for y in range(0, bottom // 8)))
+ground = collections.Counter(b"".join(row[y] for y in range(bottom * 3 // 4, bottom + 1)))
 sky = top.most_common(1)[0][0]
 terrain = [c for c in ground if c != 0 and not 240 <= c <= 243]
 print(sky, ground.most_common(1)[0][0], len(terrain), 100 * ground[sky] // sum(ground.values()))
