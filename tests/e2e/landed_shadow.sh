@@ -10,6 +10,7 @@
 # Usage: landed_shadow.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" shadow
+. "$(dirname "$0")/tools/flights.sh"
 
 cat > "$work/chase.kin" << 'K'
 frame 30 key tap F8
@@ -21,13 +22,8 @@ grep -q "^Shadows=0" "$work/bare/bin/zq.ini" || fail "no Shadows in zq.ini"
 grep -q "^Shadows=1" "$work/demo/bin/zq.ini" || fail "the demo tree's shadows are not on"
 for s in 320x240 640x480; do
     for t in demo bare; do
-        sed -i "s/^XResVideoMode=.*/XResVideoMode=${s%x*}/; s/^YResVideoMode=.*/YResVideoMode=${s#*x}/" \
-            "$work/$t/bin/zq.ini"
-        mkdir -p "$work/$t-$s"
-        KN_INPUT="$work/chase.kin" KN_FRAMES="$work/$t-$s" KN_FRAME_EVERY=40 timeout 120 "$bin/kn" \
-            --tree "$work/$t" --mission CAMP001 > "$work/$t-$s.out" 2>&1
-        rc=$?
-        [ "$rc" = 4 ] || fail "$t at $s exited with $rc: $(tail -3 "$work/$t-$s.out")"
+        screen_size "$work/$t" "${s%x*}" "${s#*x}"
+        fly_frames "$t-$s" "$work/chase.kin" 40 --tree "$work/$t" --mission CAMP001
     done
 done
 [ "$failures" = 0 ] || exit 1

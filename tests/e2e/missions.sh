@@ -20,6 +20,7 @@
 # Usage: missions.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" missions
+. "$(dirname "$0")/tools/flights.sh"
 src=$(cd "$2" && pwd)
 cntrl="$work/demo/bin/CNTRL.DAT"
 
@@ -100,12 +101,7 @@ home_landing() {
 victory="$work/victory.kin"
 {
     echo "frame 10 key tap E"
-    echo "frame 400 key down LCtrl"
-    echo "+1 key tap 9"
-    echo "+1 key up LCtrl"
-    echo "frame 700 key down LShift"
-    echo "+1 key tap A"
-    echo "+1 key up LShift"
+    take_off_kin
     echo "frame 810 key tap M"
     echo "frame 2300 key tap F3"
     for f in $(seq 2380 80 3800); do echo "frame $f key tap Tab"; echo "+2 key tap Enter"; done

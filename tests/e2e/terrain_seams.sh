@@ -12,28 +12,19 @@
 # Usage: terrain_seams.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" seams
+. "$(dirname "$0")/tools/flights.sh"
 
-cat > "$work/fly.kin" << 'K'
+cat > "$work/fly.kin" << K
 frame 5 key tap E
-frame 260 key down LCtrl
-+1 key tap 6
-+1 key up LCtrl
-frame 380 key down LShift
-+1 key tap A
-+1 key up LShift
+$(take_off_kin 260 6 380)
 frame 700 key tap F8
 frame 1000 quit
 K
 sed -i "s/^NumHazeTables=.*/NumHazeTables=1/" "$work/demo/bin/DEMO.ini"
 grep -q "^NumHazeTables=1$" "$work/demo/bin/DEMO.ini" || fail "no [Haze] NumHazeTables in DEMO.ini"
 for s in 320x240 640x480; do
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=${s%x*}/; s/^YResVideoMode=.*/YResVideoMode=${s#*x}/" \
-        "$work/demo/bin/zq.ini"
-    mkdir -p "$work/$s"
-    KN_INPUT="$work/fly.kin" KN_FRAMES="$work/$s" KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/demo" \
-        --mission CAMP001 > "$work/$s.out" 2>&1
-    rc=$?
-    [ "$rc" = 4 ] || fail "$s exited with $rc: $(tail -3 "$work/$s.out")"
+    screen_size "$work/demo" "${s%x*}" "${s#*x}"
+    fly_frames "$s" "$work/fly.kin" 10 --tree "$work/demo" --mission CAMP001
 done
 [ "$failures" = 0 ] || exit 1
 

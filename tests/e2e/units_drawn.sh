@@ -7,28 +7,13 @@
 # Usage: units_drawn.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" units
+. "$(dirname "$0")/tools/flights.sh"
 
 printf 'frame 30 key tap F8\nframe 60 quit\n' > "$work/units.kin"
-run() {  # run <name>: the frames of one run in $work/<name>
-    mkdir -p "$work/$1"
-    KN_INPUT="$work/units.kin" KN_FRAMES="$work/$1" KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/demo" \
-        > "$work/$1.out" 2>&1
-    local rc=$?
-    [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(cat "$work/$1.out")"
-}
-run with
-# The helicopters' entry: its model becomes "NONE" (the wreck's name takes
-# up the freed bytes, so the entry keeps its length).
-appr=$(find "$work/demo" -iname appr.iff | head -1)
-python3 - "$appr" << 'P' || fail "the helicopter's entry was not found in appr.iff"
-import sys
-path = sys.argv[1]
-b = open(path, "rb").read()
-old = b"AHBASIC0\0WRKHELI0\0"
-assert b.count(old) == 1
-open(path, "wb").write(b.replace(old, b"NONE\0WRKHELI0XXXX\0"))
-P
-run without
+fly_frames with "$work/units.kin" 10 --tree "$work/demo"
+# The helicopters' entry names no model.
+no_model "$work/demo" AHBASIC0 WRKHELI0
+fly_frames without "$work/units.kin" 10 --tree "$work/demo"
 
 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
 import glob, os, sys
