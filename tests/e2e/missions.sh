@@ -565,16 +565,9 @@ done
 } > "$work/sight.kin"
 cp -r "$work/demo" "$work/sighted"
 cp -r "$work/demo" "$work/nosite"
-sed -i 's/^XResVideoMode=.*/XResVideoMode=640/; s/^YResVideoMode=.*/YResVideoMode=480/' \
-    "$work/sighted/bin/zq.ini" "$work/nosite/bin/zq.ini"
-python3 - "$(find "$work/nosite" -iname appr.iff | head -1)" << 'P' || fail "sight: the SAM site's entry was not found in appr.iff"
-import sys
-path = sys.argv[1]
-b = open(path, "rb").read()
-old = b"SAMLNCH0\0WRKVEHC0\0"
-assert b.count(old) == 1
-open(path, "wb").write(b.replace(old, b"NONE\0WRKVEHC0XXXX\0"))
-P
+screen_size "$work/sighted" 640 480
+screen_size "$work/nosite" 640 480
+no_model "$work/nosite" SAMLNCH0 WRKVEHC0
 for tree in sighted nosite; do
     mkdir -p "$work/sight.$tree"
     KN_INPUT="$work/sight.kin" KN_FRAMES="$work/sight.$tree" KN_FRAME_EVERY=5 timeout 300 "$bin/kn" \
