@@ -13,13 +13,7 @@
 # Usage: combat_run.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" combat
-
-# run NAME: input $work/NAME.kin, trace $work/NAME.trace, exit code in rc.
-run() {
-    rm -f "$work/$1.trace"
-    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/$1.out" 2>&1
-    rc=$?
-}
+. "$(dirname "$0")/tools/flights.sh"
 
 # ---------------------------------------------------------------- 1. towards the SAM site
 cat > "$work/north.kin" << 'EOF'
@@ -29,7 +23,7 @@ frame 260  key down Equals
 +44        key down Up
 frame 2000 quit
 EOF
-run north
+fly_trace north
 [ "$rc" = 4 ] || fail "north: the run exited with $rc: $(tail -3 "$work/north.out")"
 trace="$work/north.trace"
 # The first frame at which field $1 is positive, or nothing.
@@ -61,7 +55,7 @@ fi
 
 # ---------------------------------------------------------------- 2. the units fight on their own
 printf 'frame 8000 quit\n' > "$work/pad.kin"
-run pad
+fly_trace pad
 [ "$rc" = 4 ] || fail "pad: the run exited with $rc: $(tail -3 "$work/pad.out")"
 trace="$work/pad.trace"
 awk '$13 != 1 { print "ground state " $13 " at frame " $1; exit 1 }' "$trace" || fail "pad: the helicopter left the pad"

@@ -28,6 +28,7 @@
 # Usage: demo_mix.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mix
+. "$(dirname "$0")/tools/flights.sh"
 src=$(cd "$2" && pwd)
 command -v python3 > /dev/null || { echo "demo mix: skipped: no python3"; exit 77; }
 bands="$src/tests/e2e/tools/mixbands.py"
@@ -65,12 +66,7 @@ solo() {
 route="$work/route.kin"
 {
     echo "frame 10 key tap E"
-    echo "frame 400 key down LCtrl"
-    echo "+1 key tap 9"
-    echo "+1 key up LCtrl"
-    echo "frame 700 key down LShift"
-    echo "+1 key tap A"
-    echo "+1 key up LShift"
+    take_off_kin
     echo "frame 810 key tap M"
 } > "$route"
 camp1="$work/camp1.kin"

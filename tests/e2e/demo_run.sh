@@ -72,14 +72,19 @@ frame=$(ls "$work/frames"/*.bmp 2>/dev/null | head -1)
 if [ -z "$frame" ]; then
     fail "no frame was dumped: $(cat "$work/frames.out")"
 else
-    # 256 entries of blue, green, red, 0 from byte 54.
-    lit=$(od -An -v -tu1 -j54 -N1024 "$frame" | tr -s ' ' '\n' | grep -c '^[1-9]')
-    [ "$lit" -gt 300 ] || fail "the dumped frame's palette is (nearly) black: $lit non-zero bytes"
-    # Entry 15 is the palette's white, entry 240 the symbology green.
-    white=$(od -An -v -tu1 -j$((54 + 4 * 15)) -N3 "$frame" | tr -s ' ')
-    [ "$white" = " 255 255 255" ] || fail "palette entry 15 is$white, not white"
-    green=$(od -An -v -tu1 -j$((54 + 4 * 240)) -N3 "$frame" | tr -s ' ')
-    [ "$green" = " 0 255 0" ] || fail "palette entry 240 is$green, not the symbology green"
+    # The palette's non-zero levels (blue, green, red of 256 entries), its
+    # entry 15 (the white) and 240 (the symbology green), blue first.
+    read -r lit white green <<< "$(python3 - "$frame" "$(dirname "$0")/tools" << 'P'
+import sys
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
+pal = frame(sys.argv[1])[3]
+print(sum(1 for c in pal for v in c if v), ",".join(map(str, pal[15])), ",".join(map(str, pal[240])))
+P
+)"
+    [ "${lit:-0}" -gt 300 ] || fail "the dumped frame's palette is (nearly) black: ${lit:-no} non-zero levels"
+    [ "$white" = 255,255,255 ] || fail "palette entry 15 is $white, not white"
+    [ "$green" = 0,255,0 ] || fail "palette entry 240 is $green, not the symbology green"
 fi
 
 # ---------------------------------------------------------------- tutor on its first lesson

@@ -33,10 +33,11 @@ passes() { wc -l < "$work/$1.trace"; }
 boxes() { find "$work/$1.frames" -name 'frame*_*.bmp' | sort; }
 # grey FILE: every palette entry of the dumped picture is a grey.
 grey() {
-    python3 - "$1" <<'P'
+    python3 - "$1" "$(dirname "$0")/tools" <<'P'
 import sys
-b = open(sys.argv[1], "rb").read()
-sys.exit(0 if all(b[54 + 4 * i] == b[55 + 4 * i] == b[56 + 4 * i] for i in range(256)) else 1)
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
+sys.exit(0 if all(b == g == r for b, g, r in frame(sys.argv[1])[3]) else 1)
 P
 }
 

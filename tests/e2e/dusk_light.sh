@@ -35,8 +35,7 @@ frames = sys.argv[2]
 
 def light(n):
     f = Frame("%s/frame%06d.bmp" % (frames, n))
-    pal = [tuple(f.b[54 + 4 * i: 57 + 4 * i]) for i in range(256)]
-    lum = [0.299 * r + 0.587 * g + 0.114 * b for (b, g, r) in pal]
+    lum = [0.299 * r + 0.587 * g + 0.114 * b for (b, g, r) in f.pal]
     # The horizon lies below row 130, the helmet's symbology (240 and up)
     # over it; the lowest 40 rows show the ground.
     sky = sorted(lum[c] for y in range(0, 130) for c in f.row(y) if c < 240)

@@ -10,25 +10,9 @@
 # Usage: flight_modes.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" modes
+. "$(dirname "$0")/tools/flights.sh"
 
-ini="$work/demo/bin/zq.ini"
-cp "$ini" "$work/zq.ini.orig"
-# fly NAME "SWITCH ..." KIN [MISSION [ARG ...]]: the mission (CAMP001 unless
-# named, with kn's further arguments) flown with only these switches on; the
-# trace in $work/NAME.trace.
-fly() {
-    cp "$work/zq.ini.orig" "$ini"
-    local s
-    for s in $2; do
-        grep -q "^$s=" "$ini" || fail "$1: no switch $s in zq.ini"
-        sed -i "s/^$s=.*/$s=1/" "$ini"
-    done
-    printf '%s\n' "$3" > "$work/$1.kin"
-    rm -f "$work/$1.trace"
-    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission "${4:-CAMP001}" \
-        "${@:5}" > "$work/$1.out" 2>&1
-    [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
-}
+# Each flight (fly_switches) sets its switches in the demo tree's zq.ini.
 
 # Trace fields: 1 frame, 3 x, 4 y, 5 z, 7 pitch (positive nose down), 8 roll,
 # 9 speed, 10 climb (world units per second, 128 per metre), 11 collective,
@@ -60,7 +44,7 @@ for combo in "" RealisticCollective FullDynamics FullyAerobatic GroundEffect Tra
              "RealisticCollective FullDynamics" \
              "RealisticCollective FullDynamics FullyAerobatic GroundEffect TranslationalLift AltitudeEffects WeightEffects Wind Turbulence"; do
     name="land-${combo// /-}"
-    fly "$name" "$combo" "$landing"
+    fly_switches "$name" "$combo" "$landing"
     bad=$(awk '$1 == 520 && $11 != 0.475 { print "collective " $11 ", not 0.475"; exit }
                $1 > 500 && $13 == 3 { print "crashed at frame " $1 " (climb " $10 ", speed " $9 ")"; down = 1; exit }
                $1 > 500 && $13 == 0 { up = 1 } up && $13 == 1 { down = 1 }
@@ -80,7 +64,7 @@ for held in "RealisticCollective|Left" "RealisticCollective FullDynamics|Left" \
     combo=${held%%|*}
     key=${held#*|}
     name="held-$key-${combo// /-}"
-    fly "$name" "$combo" "$start
+    fly_switches "$name" "$combo" "$start
 frame 760 key down LCtrl
 +1 key tap 5
 +1 key up LCtrl
@@ -104,7 +88,7 @@ $hover
 frame 1200 quit"
 for combo in "" "Wind" "RealisticCollective" "RealisticCollective Wind" "RealisticCollective FullDynamics Wind"; do
     name="wind-${combo// /-}"
-    fly "$name" "$combo" "$still"
+    fly_switches "$name" "$combo" "$still"
     east=$(awk '$1 == 900 { x = $3 } $1 == 1150 { printf "%.2f", ($3 - x) / 128 / 12.5 }' "$work/$name.trace")
     case "$combo" in
     *Wind*) awk -v e="${east:-0}" 'BEGIN { exit !(e >= 1.8 && e <= 4.4) }' ||
@@ -122,7 +106,7 @@ frame 560 key tap H
 frame 1500 quit"
 for combo in "Wind" "RealisticCollective Wind"; do
     name="hold-${combo// /-}"
-    fly "$name" "$combo" "$held" CAMP003
+    fly_switches "$name" "$combo" "$held" CAMP003
     moved=$(awk '$1 == 1150 { x = $3; y = $4 } $1 == 1400 { printf "%.1f", sqrt(($3 - x) ^ 2 + ($4 - y) ^ 2) / 128 }' \
             "$work/$name.trace")
     awk -v m="${moved:-99}" 'BEGIN { exit !(m < 1.5) }' ||
@@ -136,7 +120,7 @@ for case in "|Up" "RealisticCollective|Up" "RealisticCollective FullDynamics Win
     combo=${case%%|*}
     key=${case#*|}
     name="arrow-hold-$key-${combo// /-}"
-    fly "$name" "$combo" "$start
+    fly_switches "$name" "$combo" "$start
 $hover
 frame 700 key down $key
 +6 key up $key
@@ -157,13 +141,8 @@ done
 # the minute after (trace field 36, height above the ground, 39 world units a
 # foot). Invulnerable: the flying is judged, not the fight.
 name="camp003-stop"
-fly "$name" "RealisticCollective Turbulence Invulnerability" "frame 10 key tap E
-frame 400 key down LCtrl
-+1 key tap 9
-+1 key up LCtrl
-frame 700 key down LShift
-+1 key tap A
-+1 key up LShift
+fly_switches "$name" "RealisticCollective Turbulence Invulnerability" "frame 10 key tap E
+$(take_off_kin)
 frame 4650 key down LCtrl
 +1 key tap A
 +1 key up LCtrl
@@ -208,7 +187,7 @@ frame 815 key down LCtrl" "RealisticCollective|547|frame 868 key down LCtrl"; do
     combo=${flare%%|*}
     rest=${flare#*|}
     name="autorotation-${combo:-default}"
-    fly "$name" "$combo" "$glide
+    fly_switches "$name" "$combo" "$glide
 frame ${rest%%|*} key up Up
 $stop
 ${rest#*|}
@@ -257,7 +236,7 @@ frame 570 key down X
 frame 680 quit"; do
     combo=${turn%%|*}
     n=$((n + 1))
-    fly "turn$n" "$combo" "$high
+    fly_switches "turn$n" "$combo" "$high
 ${turn#*|}"
     case "$combo" in *FullDynamics*) pitch=37 ;; *) pitch=32 ;; esac
     over=$(awk -v lim="$pitch" '$1 >= 570 && $13 == 0 && ($7 > lim || $7 < -lim || $8 > 62 || $8 < -62) { print "frame " $1 " pitch " $7 " roll " $8; exit }' \
@@ -279,7 +258,7 @@ frame 500 key down LShift
 frame 3001 quit"
 for combo in "" TranslationalLift "FullDynamics GroundEffect TranslationalLift AltitudeEffects WeightEffects"; do
     name="auto-${combo// /-}"
-    fly "$name" "$combo" "$auto"
+    fly_switches "$name" "$combo" "$auto"
     bad=$(awk 'function kn(v) { return v / 128 / 0.514444 }
                $1 > 502 && !on && kn($9) >= 105 { on = $1 }
                on && ($13 != 0 || $36 < 90 * 39 || $36 > 112 * 39 || kn($9) < 105 || kn($9) > 115) {

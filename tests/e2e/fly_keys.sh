@@ -9,13 +9,7 @@
 # Usage: fly_keys.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" keys
-
-# run NAME: flies with $work/NAME.kin, trace in $work/NAME.trace, exit code in rc.
-run() {
-    rm -f "$work/$1.trace"
-    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/$1.out" 2>&1
-    rc=$?
-}
+. "$(dirname "$0")/tools/flights.sh"
 
 # ---------------------------------------------------------------- start-up, lift-off, pause, quit
 cat > "$work/fly.kin" << 'EOF'
@@ -33,7 +27,7 @@ wait       key tap N
 +0         key up LAlt
 wait       key tap Y
 EOF
-run fly
+fly_trace fly
 [ "$rc" = 4 ] || fail "the confirmed quit exited with $rc: $(cat "$work/fly.out")"
 trace="$work/fly.trace"
 [ -s "$trace" ] || { echo "FAIL: no trace written"; exit 1; }
@@ -53,7 +47,7 @@ passes=$(wc -l < "$trace")
 
 # ---------------------------------------------------------------- end mission
 printf 'frame 20 key down LAlt\n+0 key tap E\n+0 key up LAlt\nwait key tap Y\n' > "$work/end.kin"
-run end
+fly_trace end
 [ "$rc" = 3 ] || fail "the confirmed end exited with $rc: $(cat "$work/end.out")"
 grep -qxF "kn: flight exited with code 3 (the mission ended)" "$work/end.out" || fail "no end line: $(cat "$work/end.out")"
 
@@ -64,14 +58,9 @@ grep -qxF "kn: flight exited with code 3 (the mission ended)" "$work/end.out" ||
 # 110 knots within 5 over the level ground before the first hill (60 to 95 s
 # after it took over; no wind, so the ground speed is the air speed).
 sed -i 's/^RealisticCollective=.*/RealisticCollective=1/; s/^FullDynamics=.*/FullDynamics=1/' "$work/demo/bin/zq.ini"
-cat > "$work/auto.kin" << 'EOF'
+cat > "$work/auto.kin" << EOF
 frame 5    key tap E
-frame 400  key down LCtrl
-+1         key tap 9
-+1         key up LCtrl
-frame 700  key down LShift
-+1         key tap A
-+1         key up LShift
+$(take_off_kin)
 frame 2700 quit
 EOF
 rm -f "$work/auto.trace"

@@ -23,18 +23,16 @@ rc=$?
 
 # Tracer pixels per frame: the palette's glowing yellows (bright red and
 # green, little blue), counted in the world above the status line.
-python3 - "$work/frames" << 'P' || failures=$((failures + 1))
-import glob, struct, sys
+python3 - "$work/frames" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import glob, sys
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 frames = sorted(glob.glob(sys.argv[1] + "/*.bmp"))
 def glow(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    pal = b[54:54 + 1024]   # blue, green, red, 0
-    yellow = {c for c in range(256) if pal[4 * c + 2] > 180 and pal[4 * c + 1] > 150 and pal[4 * c] < 130}
-    stride = (w + 3) & ~3
-    rows = range(h // 4, h)   # bottom-up rows: skip the status line at the bottom
-    return sum(1 for r in rows for x in range(w) if b[off + r * stride + x] in yellow)
+    w, h, rows, pal = frame(path)
+    yellow = {c for c, (b, g, r) in enumerate(pal) if r > 180 and g > 150 and b < 130}
+    # Skip the status line: the bottom quarter of the rows.
+    return sum(1 for row in rows[:h - h // 4] for c in row if c in yellow)
 if len(frames) < 105:
     print("FAIL: only %d frames were saved" % len(frames)); sys.exit(1)
 before = [glow(f) for f in frames[35:59]]

@@ -113,7 +113,7 @@ for n in (80, 100):
 # The attitude indicator's sky (above its centre, 160 192) by day and with
 # night vision: the panel's copy of its colour, as blue as by day.
 def rgb(f, i):
-    blue, green, red = f.b[54 + 4 * i: 57 + 4 * i]
+    blue, green, red = f.pal[i]
     return red, green, blue
 day, night = frame("small", 100), frame("small", 150)
 di, ni = day.at(160, 184), night.at(160, 184)
@@ -189,7 +189,7 @@ for size in ("320x240", "640x480"):
             # The helmet's top: above the panel, or in the middle without it.
             band = range(height // 4, height // 2) if run.endswith("f2") else range(0, height // 4)
             helmet += any(240 in f.row(y) for y in band)
-            pal = [tuple(f.b[54 + 4 * i: 57 + 4 * i])[::-1] for i in range(256)]
+            pal = [c[::-1] for c in f.pal]
             white = [sum((255 - v) ** 2 for v in pal[i]) for i in range(256)]
             inks = [i for i in range(256) if white[i] == min(white)]
             for mid in (height // 2, height - 40, 40):

@@ -14,17 +14,14 @@
 # Usage: helmet_pad.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" helmetpad
+. "$(dirname "$0")/tools/flights.sh"
 src=$(cd "$2" && pwd)
 command -v python3 > /dev/null || { echo "helmet pad: skipped: no python3"; exit 77; }
 
 printf 'frame 60 quit\n' > "$work/pad.kin"
 for s in 320x240 640x480; do
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=${s%x*}/; s/^YResVideoMode=.*/YResVideoMode=${s#*x}/" "$work/demo/bin/zq.ini"
-    mkdir -p "$work/$s"
-    KN_INPUT="$work/pad.kin" KN_FRAMES="$work/$s" KN_FRAME_EVERY=20 timeout 120 "$bin/kn" --tree "$work/demo" \
-        --mission CAMP003 --variant radar > "$work/$s.out" 2>&1
-    rc=$?
-    [ "$rc" = 4 ] || fail "$s: kn exited with $rc: $(tail -3 "$work/$s.out")"
+    screen_size "$work/demo" "${s%x*}" "${s#*x}"
+    fly_frames "$s" "$work/pad.kin" 20 --tree "$work/demo" --mission CAMP003 --variant radar
 done
 [ "$failures" = 0 ] || exit 1
 
@@ -36,8 +33,8 @@ src, work = sys.argv[1], sys.argv[2]
 bad = []
 
 def luminance(f, i):
-    # The frame's palette: blue, green, red and a pad byte an entry.
-    b, g, r = f.b[54 + 4 * i: 57 + 4 * i]
+    # The frame's palette: blue, green, red an entry.
+    b, g, r = f.pal[i]
     lin = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in (r / 255, g / 255, b / 255)]
     return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
 

@@ -12,30 +12,21 @@
 # Usage: helmet_target.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" helmet-target
+. "$(dirname "$0")/tools/flights.sh"
 src=$(cd "$2" && pwd)
 command -v python3 > /dev/null || { echo "helmet target: skipped: no python3"; exit 77; }
 
-cat > "$work/fly.kin" << 'KIN'
+cat > "$work/fly.kin" << KIN
 frame 10 key tap E
-frame 400 key down LCtrl
-+1 key tap 9
-+1 key up LCtrl
-frame 700 key down LShift
-+1 key tap A
-+1 key up LShift
+$(take_off_kin)
 frame 810 key tap M
 frame 2760 key tap K
 frame 2840 key tap F3
 frame 2901 quit
 KIN
 for size in 320x240 640x480; do
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=${size%x*}/; s/^YResVideoMode=.*/YResVideoMode=${size#*x}/" \
-        "$work/demo/bin/zq.ini"
-    mkdir -p "$work/$size"
-    KN_INPUT="$work/fly.kin" KN_TRACE="$work/$size.trace" KN_FRAMES="$work/$size" KN_FRAME_EVERY=20 \
-        timeout 300 "$bin/kn" --tree "$work/demo" --mission CAMP001 > "$work/$size.out" 2>&1
-    rc=$?
-    [ "$rc" = 4 ] || fail "$size: kn exited with $rc: $(tail -3 "$work/$size.out")"
+    screen_size "$work/demo" "${size%x*}" "${size#*x}"
+    KN_TRACE="$work/$size.trace" fly_frames --limit 300 "$size" "$work/fly.kin" 20 --tree "$work/demo" --mission CAMP001
 done
 
 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))

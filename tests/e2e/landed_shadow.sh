@@ -10,6 +10,7 @@
 # Usage: landed_shadow.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" shadow
+. "$(dirname "$0")/tools/flights.sh"
 
 cat > "$work/chase.kin" << 'K'
 frame 30 key tap F8
@@ -21,32 +22,22 @@ grep -q "^Shadows=0" "$work/bare/bin/zq.ini" || fail "no Shadows in zq.ini"
 grep -q "^Shadows=1" "$work/demo/bin/zq.ini" || fail "the demo tree's shadows are not on"
 for s in 320x240 640x480; do
     for t in demo bare; do
-        sed -i "s/^XResVideoMode=.*/XResVideoMode=${s%x*}/; s/^YResVideoMode=.*/YResVideoMode=${s#*x}/" \
-            "$work/$t/bin/zq.ini"
-        mkdir -p "$work/$t-$s"
-        KN_INPUT="$work/chase.kin" KN_FRAMES="$work/$t-$s" KN_FRAME_EVERY=40 timeout 120 "$bin/kn" \
-            --tree "$work/$t" --mission CAMP001 > "$work/$t-$s.out" 2>&1
-        rc=$?
-        [ "$rc" = 4 ] || fail "$t at $s exited with $rc: $(tail -3 "$work/$t-$s.out")"
+        screen_size "$work/$t" "${s%x*}" "${s#*x}"
+        fly_frames "$t-$s" "$work/chase.kin" 40 --tree "$work/$t" --mission CAMP001
     done
 done
 [ "$failures" = 0 ] || exit 1
 
-timeout 120 python3 - "$work" << 'P' || failures=$((failures + 1))
-import collections, struct, sys
+timeout 120 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import collections, sys
 work = sys.argv[1]
-
-def load(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    stride = (w + 3) & ~3
-    return [b[off + (abs(h) - 1 - y if h > 0 else y) * stride:][:w] for y in range(abs(h))], w, abs(h)
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 
 bad = []
 for s in ("320x240", "640x480"):
-    on, w, h = load("%s/demo-%s/frame000040.bmp" % (work, s))
-    off, _, _ = load("%s/bare-%s/frame000040.bmp" % (work, s))
+    w, h, on, _ = frame("%s/demo-%s/frame000040.bmp" % (work, s))
+    _, _, off, _ = frame("%s/bare-%s/frame000040.bmp" % (work, s))
     shadow = [(x, y) for y in range(h) for x in range(w) if on[y][x] != off[y][x]]
     if len(shadow) < 20:
         bad.append("%s: %d shadow pixels: no shadow to judge" % (s, len(shadow)))

@@ -20,25 +20,11 @@
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" press
 source "$(dirname "$0")/tools/landing.sh"
+. "$(dirname "$0")/tools/flights.sh"
 
-ini="$work/demo/bin/zq.ini"
-cp "$ini" "$work/zq.ini.orig"
-# fly NAME "SWITCH ..." KIN: CAMP001 flown with only these switches on; the
-# trace in $work/NAME.trace. A flight that lands on the pad ends at the
-# landing zone's box (the script has no answer for it).
-fly() {
-    cp "$work/zq.ini.orig" "$ini"
-    local s
-    for s in $2; do
-        grep -q "^$s=" "$ini" || fail "$1: no switch $s in zq.ini"
-        sed -i "s/^$s=.*/$s=1/" "$ini"
-    done
-    printf '%s\n' "$3" > "$work/$1.kin"
-    rm -f "$work/$1.trace"
-    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission CAMP001 \
-        > "$work/$1.out" 2>&1
-    [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
-}
+# Each flight (fly_switches, CAMP001) sets its switches in the demo tree's
+# zq.ini; the trace in $work/NAME.trace. A flight that lands on the pad ends
+# at the landing zone's box (the script has no answer for it).
 # judge NAME FRAMES AFTER: the landing of flight NAME (tools/landing.sh).
 judge() { landing_judge "$work/$1.trace" "$2" "$3"; }
 
@@ -57,7 +43,7 @@ for n in $landing_presses; do
     IFS='|' read -r -a combos <<< "${drift_combos[$((n - 1))]}|"
     for combo in "${combos[@]}"; do
         name="drift$n-${combo// /-}"
-        fly "$name" "$combo" "$(landing_input drift "$n")"
+        fly_switches "$name" "$combo" "$(landing_input drift "$n")"
         bad=$(judge "$name" "$n" 400)
         [ -z "$bad" ] || fail "the README's landing after a drift, \"-\" held $n frames (${combo:-default}): $bad"
     done
@@ -79,7 +65,7 @@ for case in "1|7000|GroundEffect TranslationalLift" \
     name="pad$n-${combo// /-}"
     # Invulnerable: the enemy gunship that follows the helicopter home shoots
     # it down in the descent some runs; the landing is what is judged here.
-    fly "$name" "$combo Invulnerability" "$(landing_input pad "$n" "$at")"
+    fly_switches "$name" "$combo Invulnerability" "$(landing_input pad "$n" "$at")"
     bad=$(judge "$name" "$n" $((at - 100)))
     [ -n "$bad" ] || bad=$(landing_on_pad "$work/$name.trace" $((at - 100)))
     [ -z "$bad" ] || fail "the README's landing from the autopilot's hover over the pad, \"-\" held $n frames ($combo): $bad"

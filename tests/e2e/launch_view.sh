@@ -11,8 +11,8 @@
 # Usage: launch_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" launchview
+. "$(dirname "$0")/tools/flights.sh"
 
-size() { sed -i "s/^XResVideoMode=.*/XResVideoMode=$1/; s/^YResVideoMode=.*/YResVideoMode=$2/" "$work/demo/bin/zq.ini"; }
 # Master arm, three station steps to the rockets, then (in the "fire" run)
 # one shot.
 for r in still fire; do
@@ -24,13 +24,9 @@ for r in still fire; do
     } > "$work/$r.kin"
 done
 for s in 320x240 640x480; do
-    size "${s%x*}" "${s#*x}"
+    screen_size "$work/demo" "${s%x*}" "${s#*x}"
     for r in still fire; do
-        mkdir -p "$work/$r-$s"
-        KN_INPUT="$work/$r.kin" KN_FRAMES="$work/$r-$s" KN_FRAME_EVERY=1 timeout 120 "$bin/kn" --tree "$work/demo" \
-            --mission CAMP002 --loadout 7 > "$work/$r-$s.out" 2>&1
-        rc=$?
-        [ "$rc" = 4 ] || fail "$r at $s exited with $rc: $(tail -3 "$work/$r-$s.out")"
+        fly_frames "$r-$s" "$work/$r.kin" 1 --tree "$work/demo" --mission CAMP002 --loadout 7
     done
 done
 [ "$failures" = 0 ] || exit 1

@@ -107,12 +107,13 @@ if [ "$failures" -eq 0 ]; then
         # green) the two staggered rows of values and the fuel line: three
         # bands of text five rows high, each with a blank row above it, so
         # no value touches a bar's foot or a value of the other row.
-        bands=$(python3 - "$(f $n)" $right $top << 'P'
-import struct, sys
-d = open(sys.argv[1], "rb").read()
-off, (w, h) = struct.unpack("<I", d[10:14])[0], struct.unpack("<ii", d[18:26])
+        bands=$(python3 - "$(f $n)" $right $top "$(dirname "$0")/tools" << 'P'
+import sys
+sys.path.insert(0, sys.argv[4])
+from bmpframe import rows
+image = rows(sys.argv[1])
 x0, y0 = int(sys.argv[2]), int(sys.argv[3])
-def at(x, y): return d[off + (h - 1 - y) * ((w + 3) & ~3) + x]
+def at(x, y): return image[y][x]
 foot = max((y for y in range(36, 72) if sum(at(x0 + x, y0 + y) == 249 for x in range(72)) >= 40), default=None)
 if foot is None:
     print("no foot line")
@@ -128,15 +129,14 @@ P
     # For the first seconds the pointer stands at the first MFD's top-left
     # corner (three pixels in), beside the page title, which still reads.
     for n in 38 57; do
-        white=$(python3 - "$(f $n)" $((left + 3)) $((top + 3)) << 'P'
-import struct, sys
-d = open(sys.argv[1], "rb").read()
-off, (w, h) = struct.unpack("<I", d[10:14])[0], struct.unpack("<ii", d[18:26])
+        white=$(python3 - "$(f $n)" $((left + 3)) $((top + 3)) "$(dirname "$0")/tools" << 'P'
+import sys
+sys.path.insert(0, sys.argv[4])
+from bmpframe import frame
+_, _, image, pal = frame(sys.argv[1])
 x, y = int(sys.argv[2]), int(sys.argv[3])
-pal = d[54:off]
 def rgb(px, py):
-    p = d[off + (h - 1 - py) * ((w + 3) & ~3) + px]
-    return pal[4 * p:4 * p + 3]
+    return pal[image[py][px]]
 print(sum(1 for py in range(y - 7, y + 8) for px in range(x - 7, x + 8) if min(rgb(px, py)) >= 240))
 P
 )

@@ -22,9 +22,9 @@
 # Usage: mfd_text.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" mfdtext
+. "$(dirname "$0")/tools/flights.sh"
 src=$(cd "$2" && pwd)
 
-size() { sed -i "s/^XResVideoMode=.*/XResVideoMode=$1/; s/^YResVideoMode=.*/YResVideoMode=$2/" "$work/demo/bin/zq.ini"; }
 # F1 brings the panel; once the mission shows (frame 30 or so) and the
 # pointer, left unmoved, has gone from the first MFD's corner, the left MFD's
 # page key every 10 frames.
@@ -34,7 +34,7 @@ size() { sed -i "s/^XResVideoMode=.*/XResVideoMode=$1/; s/^YResVideoMode=.*/YRes
     echo "frame 191 quit"
 } > "$work/pages.kin"
 for s in 320x240 640x480; do
-    size "${s%x*}" "${s#*x}"
+    screen_size "$work/demo" "${s%x*}" "${s#*x}"
     for m in CAMP001 "CAMP002 --loadout 7"; do
         name="${m%% *}-$s"
         mkdir -p "$work/$name"

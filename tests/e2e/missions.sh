@@ -20,6 +20,7 @@
 # Usage: missions.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" missions
+. "$(dirname "$0")/tools/flights.sh"
 src=$(cd "$2" && pwd)
 cntrl="$work/demo/bin/CNTRL.DAT"
 
@@ -100,12 +101,7 @@ home_landing() {
 victory="$work/victory.kin"
 {
     echo "frame 10 key tap E"
-    echo "frame 400 key down LCtrl"
-    echo "+1 key tap 9"
-    echo "+1 key up LCtrl"
-    echo "frame 700 key down LShift"
-    echo "+1 key tap A"
-    echo "+1 key up LShift"
+    take_off_kin
     echo "frame 810 key tap M"
     echo "frame 2300 key tap F3"
     for f in $(seq 2380 80 3800); do echo "frame $f key tap Tab"; echo "+2 key tap Enter"; done
@@ -569,16 +565,9 @@ done
 } > "$work/sight.kin"
 cp -r "$work/demo" "$work/sighted"
 cp -r "$work/demo" "$work/nosite"
-sed -i 's/^XResVideoMode=.*/XResVideoMode=640/; s/^YResVideoMode=.*/YResVideoMode=480/' \
-    "$work/sighted/bin/zq.ini" "$work/nosite/bin/zq.ini"
-python3 - "$(find "$work/nosite" -iname appr.iff | head -1)" << 'P' || fail "sight: the SAM site's entry was not found in appr.iff"
-import sys
-path = sys.argv[1]
-b = open(path, "rb").read()
-old = b"SAMLNCH0\0WRKVEHC0\0"
-assert b.count(old) == 1
-open(path, "wb").write(b.replace(old, b"NONE\0WRKVEHC0XXXX\0"))
-P
+screen_size "$work/sighted" 640 480
+screen_size "$work/nosite" 640 480
+no_model "$work/nosite" SAMLNCH0 WRKVEHC0
 for tree in sighted nosite; do
     mkdir -p "$work/sight.$tree"
     KN_INPUT="$work/sight.kin" KN_FRAMES="$work/sight.$tree" KN_FRAME_EVERY=5 timeout 300 "$bin/kn" \

@@ -47,22 +47,17 @@ mkdir "$work/frames"
 rc=$?
 [ "$rc" = 4 ] || fail "flight exited with $rc: $(tail -5 "$work/flight.out")"
 
-python3 - "$work" <<'P' || failures=$((failures + 1))
+python3 - "$work" "$(dirname "$0")/tools" <<'P' || failures=$((failures + 1))
 import glob, struct, sys
 work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+import bmpframe
 bad = []
 def frame(path):
-    b = open(path, "rb").read()
-    off = struct.unpack_from("<I", b, 10)[0]
-    w, h = struct.unpack_from("<ii", b, 18)
-    hs = struct.unpack_from("<I", b, 14)[0]
-    pal = b[14 + hs:off]
-    stride = (w + 3) & ~3
+    w, h, rows, pal = bmpframe.frame(path)
     def px(x, y):
-        row = (abs(h) - 1 - y) if h > 0 else y
-        i = b[off + row * stride + x]
-        return pal[i * 4 + 2], pal[i * 4 + 1], pal[i * 4]
-    return w, abs(h), px
+        return pal[rows[y][x]][::-1]
+    return w, h, px
 frames = sorted(glob.glob(work + "/frames/*.bmp"))
 maps = [f for f in frames if frame(f)[0] == 640]
 if len(maps) < 40:
@@ -127,14 +122,14 @@ question() {
     rc=$?
     # The map as it was before the question: its buttons drawn again where
     # the box covered them.
-    python3 - "$work/$name.frames" <<'P' || fail "$name: the map was not drawn again after the question"
-import glob, struct, sys
+    python3 - "$work/$name.frames" "$(dirname "$0")/tools" <<'P' || fail "$name: the map was not drawn again after the question"
+import glob, sys
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 def panel(path):
-    b = open(path, "rb").read()
-    off = struct.unpack_from("<I", b, 10)[0]
-    w, h = struct.unpack_from("<ii", b, 18)
+    w, h, rows, _ = frame(path)
     if w != 640: return None
-    return [b[off + (479 - y) * 640 + 420:off + (479 - y) * 640 + 620] for y in range(70, 340)]
+    return [rows[y][420:620] for y in range(70, 340)]
 maps = [p for p in (panel(f) for f in sorted(glob.glob(sys.argv[1] + "/*.bmp"))) if p]
 sys.exit(0 if len(maps) > 8 and maps[3] == maps[-1] else 1)
 P

@@ -16,6 +16,7 @@
 # Usage: night_vision.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" nightvision
+. "$(dirname "$0")/tools/flights.sh"
 tools=$(cd "$(dirname "$0")/tools" && pwd)
 
 cat > "$work/nv.kin" << 'KIN'
@@ -30,20 +31,13 @@ frame 121  quit
 KIN
 printf 'frame 10 key tap F1\nframe 881 quit\n' > "$work/dusk.kin"
 
-size() {
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=$1/; s/^YResVideoMode=.*/YResVideoMode=$2/" "$work/demo/bin/zq.ini"
-}
 run() {  # run NAME KIN EVERY: frames into $work/NAME
-    mkdir -p "$work/$1"
-    KN_INPUT="$2" KN_FRAMES="$work/$1" KN_FRAME_EVERY="$3" timeout 240 "$bin/kn" --tree "$work/demo" \
-        --mission CAMP003 --variant radar > "$work/$1.out" 2>&1
-    local rc=$?
-    [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(tail -3 "$work/$1.out")"
+    fly_frames --limit 240 "$1" "$2" "$3" --tree "$work/demo" --mission CAMP003 --variant radar
 }
-size 320 240
+screen_size "$work/demo" 320 240
 run nv-320 "$work/nv.kin" 10
 run dusk "$work/dusk.kin" 440
-size 640 480
+screen_size "$work/demo" 640 480
 run nv-640 "$work/nv.kin" 10
 
 python3 - "$work" "$tools" << 'P' || failures=$((failures + 1))
@@ -53,7 +47,7 @@ from helmettext import Frame
 work, tools = sys.argv[1], sys.argv[2]
 
 def palette(f):
-    return [tuple(f.b[54 + 4 * i: 57 + 4 * i])[::-1] for i in range(256)]
+    return [c[::-1] for c in f.pal]
 def lum(c):
     return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]
 

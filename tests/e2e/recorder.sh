@@ -225,18 +225,15 @@ mkdir -p "$work/frames"
 KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 flight pause lastmisn.rcd
 [ "$rc" = 3 ] || fail "the paused playback exited with $rc: $(tail -5 "$work/pause.out")"
 same pause
-python3 - "$work/frames" <<'P' || failures=$((failures + 1))
-import glob, struct, sys
+python3 - "$work/frames" "$(dirname "$0")/tools" <<'P' || failures=$((failures + 1))
+import glob, sys
+sys.path.insert(0, sys.argv[2])
+from bmpframe import rows
 # The pane's face colour (palette entry 8) fills its rim at the bottom left.
 bad = []
 frames = sorted(glob.glob(sys.argv[1] + "/*.bmp"))
 def pixel(path, x, y):
-    b = open(path, "rb").read()
-    off = struct.unpack_from("<I", b, 10)[0]
-    w, h = struct.unpack_from("<ii", b, 18)
-    stride = (w + 3) & ~3
-    row = (abs(h) - 1 - y) if h > 0 else y
-    return b[off + row * stride + x]
+    return rows(path)[y][x]
 if len(frames) < 60: bad.append("only %d frames saved" % len(frames))
 else:
     held = [pixel(f, 6, 230) for f in frames[40:60]]

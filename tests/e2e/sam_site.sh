@@ -11,6 +11,7 @@
 # Usage: sam_site.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" samsite
+. "$(dirname "$0")/tools/flights.sh"
 
 # Shift+F1 every 20 frames from frame 30; the frames saved every 20 fall
 # between the taps.
@@ -22,32 +23,16 @@ source "$(dirname "$0")/tools/headless.sh" "$1" samsite
 } > "$work/cycle.kin"
 
 cp -r "$work/demo" "$work/nomodel"
-appr=$(find "$work/nomodel" -iname appr.iff | head -1)
-# The SAM site's entry names "NONE" (the wreck's name takes up the freed
-# bytes, so the entry keeps its length).
-python3 - "$appr" << 'P' || fail "the SAM site's entry was not found in appr.iff"
-import sys
-path = sys.argv[1]
-b = open(path, "rb").read()
-old = b"SAMLNCH0\0WRKVEHC0\0"
-assert b.count(old) == 1
-open(path, "wb").write(b.replace(old, b"NONE\0WRKVEHC0XXXX\0"))
-P
+# The SAM site's entry names no model.
+no_model "$work/nomodel" SAMLNCH0 WRKVEHC0
 
-size() {  # size TREE W H
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=$2/; s/^YResVideoMode=.*/YResVideoMode=$3/" "$1/bin/zq.ini"
-}
 run() {  # run NAME TREE MISSION: frames into $work/NAME
-    mkdir -p "$work/$1"
-    KN_INPUT="$work/cycle.kin" KN_FRAMES="$work/$1" KN_FRAME_EVERY=20 timeout 120 "$bin/kn" --tree "$2" \
-        --mission "$3" --variant radar > "$work/$1.out" 2>&1
-    local rc=$?
-    [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(tail -3 "$work/$1.out")"
+    fly_frames "$1" "$work/cycle.kin" 20 --tree "$2" --mission "$3" --variant radar
 }
 run CAMP001-320 "$work/demo" CAMP001
 run CAMP001-320-none "$work/nomodel" CAMP001
-size "$work/demo" 640 480
-size "$work/nomodel" 640 480
+screen_size "$work/demo" 640 480
+screen_size "$work/nomodel" 640 480
 run CAMP001-640 "$work/demo" CAMP001
 run CAMP001-640-none "$work/nomodel" CAMP001
 

@@ -51,21 +51,23 @@ expect_rc dusk4 "$(run dusk4 $'frame 500 key tap F12\n+20 quit\n' --mission CAMP
 set_key zq.ini GammaCorrection 5
 expect_rc dusk5 "$(run dusk5 $'frame 520 quit\n' --mission CAMP003 --variant radar)"
 
-python3 - "$work" << 'P' || failures=$((failures + 1))
+python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
 import glob, os, sys
 work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 bad = []
 
 def frames(run):
     return sorted(glob.glob("%s/%s.f/*.bmp" % (work, run)))
 
 def palette(path):
-    return open(path, "rb").read()[54:54 + 1024]
+    return frame(path)[3]
 
 def light(path):
     p = palette(path)
     # The world's colours (1..191), 6-bit levels scaled to 8 bits by the writer.
-    return sum(p[4 * i] + p[4 * i + 1] + p[4 * i + 2] for i in range(1, 192)) / 191.0
+    return sum(sum(p[i]) for i in range(1, 192)) / 191.0
 
 def first(run):
     # The flight's first picture: the frame the trace's first pass shows
@@ -142,17 +144,14 @@ expect_rc det0 "$(run det0 "$chase")"
 awk '$25 > 0 { n = 1 } END { exit !n }' "$work/fired.trace" || fail "detailed helicopters: no Hellfire left the pad"
 awk '$25 > 0 { n = 1 } END { exit n }' "$work/det1.trace" || fail "detailed helicopters: a missile left without lock-on after launch"
 
-python3 - "$work" << 'P' || failures=$((failures + 1))
+python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
 import struct, sys
 work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 
 def pixels(run, shown):
-    # An 8-bit BMP's rows, top row first.
-    b = open("%s/%s.f/frame%06d.bmp" % (work, run, shown), "rb").read()
-    off = struct.unpack_from("<I", b, 10)[0]
-    w, h = struct.unpack_from("<ii", b, 18)
-    stride = (w + 3) & ~3
-    return w, abs(h), [b[off + (abs(h) - 1 - y) * stride:off + (abs(h) - 1 - y) * stride + w] for y in range(abs(h))]
+    return frame("%s/%s.f/frame%06d.bmp" % (work, run, shown))[:3]
 
 def changed(a, b, box=None):
     w, h = len(a[0]), len(a)

@@ -11,15 +11,11 @@
 # Usage: smoke_close.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" smokeclose
+. "$(dirname "$0")/tools/flights.sh"
 
-cat > "$work/fly.kin" << 'K'
+cat > "$work/fly.kin" << K
 frame 5 key tap E
-frame 260 key down LCtrl
-+1 key tap 6
-+1 key up LCtrl
-frame 380 key down LShift
-+1 key tap A
-+1 key up LShift
+$(take_off_kin 260 6 380)
 frame 600 key tap M
 frame 604 key tap W
 frame 608 key tap W
@@ -29,31 +25,21 @@ frame 644 key tap Enter
 frame 667 quit
 K
 cp -r "$work/demo" "$work/bare"
-ini() { sed -i "s/^XResVideoMode=.*/XResVideoMode=$2/; s/^YResVideoMode=.*/YResVideoMode=$3/" "$work/$1/bin/zq.ini"; }
 sed -i "s/^MaxBitmaps=.*/MaxBitmaps=0/" "$work/bare/bin/zq.ini"
 grep -q "^MaxBitmaps=0$" "$work/bare/bin/zq.ini" || fail "no MaxBitmaps in zq.ini"
 for s in 320x240 640x480; do
     for t in demo bare; do
-        ini "$t" "${s%x*}" "${s#*x}"
-        mkdir -p "$work/$t-$s"
-        KN_INPUT="$work/fly.kin" KN_FRAMES="$work/$t-$s" KN_FRAME_EVERY=6 timeout 120 "$bin/kn" --tree "$work/$t" \
-            --mission CAMP001 --loadout 7 > "$work/$t-$s.out" 2>&1
-        rc=$?
-        [ "$rc" = 4 ] || fail "$t at $s exited with $rc: $(tail -3 "$work/$t-$s.out")"
+        screen_size "$work/$t" "${s%x*}" "${s#*x}"
+        fly_frames "$t-$s" "$work/fly.kin" 6 --tree "$work/$t" --mission CAMP001 --loadout 7
     done
 done
 [ "$failures" = 0 ] || exit 1
 
-timeout 300 python3 - "$work" << 'P' || failures=$((failures + 1))
-import struct, sys
+timeout 300 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import sys
 work = sys.argv[1]
-
-def load(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    stride = (w + 3) & ~3
-    return [b[off + (abs(h) - 1 - y if h > 0 else y) * stride:][:w] for y in range(abs(h))], w, abs(h)
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 
 def squares(rows, w, h, mask=None):
     """The side of the largest one-colour square ending at each pixel (within the mask)."""
@@ -76,8 +62,8 @@ for s, limit, least in (("320x240", 8, 4000), ("640x480", 12, 16000)):
     largest_area = 0
     for n in (648, 654, 660, 666):
         name = "frame%06d.bmp" % n
-        fire, w, h = load("%s/demo-%s/%s" % (work, s, name))
-        bare, _, _ = load("%s/bare-%s/%s" % (work, s, name))
+        w, h, fire, _ = frame("%s/demo-%s/%s" % (work, s, name))
+        _, _, bare, _ = frame("%s/bare-%s/%s" % (work, s, name))
         sprites = [[fire[y][x] != bare[y][x] for x in range(w)] for y in range(h)]
         area = sum(map(sum, sprites))
         largest_area = max(largest_area, area)

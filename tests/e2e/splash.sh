@@ -4,14 +4,7 @@
 # netpbm's own PCX reader where it is installed).
 # Usage: splash.sh <bin-dir> <source-dir>
 set -u
-bin=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/kn-e2e-splash-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export KN_HOST=headless
-unset KN_FREEMEM DISPLAY WAYLAND_DISPLAY
-
-. "$(dirname "$0")/tools/demo.sh"
-demo_tree "$work/demo"
+source "$(dirname "$0")/tools/headless.sh" "$1" splash
 mkdir "$work/frames"
 printf 'frame 1 quit\n' > "$work/quit.kin"
 KN_INPUT="$work/quit.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1
@@ -19,14 +12,15 @@ rc=$?
 [ "$rc" = 4 ] || { echo "FAIL: kn exited with $rc: $(cat "$work/kn.out")"; exit 1; }
 
 # The first frame of many colours (the start-up may show plainer pictures before it).
-first=$(python3 - "$work/frames" <<'P'
-import glob, struct, sys
+first=$(python3 - "$work/frames" "$(dirname "$0")/tools" <<'P'
+import glob, sys
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 for f in sorted(glob.glob(sys.argv[1] + "/*.bmp")):
-    b = open(f, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    if len(set(b[off:])) >= 16:
-        w, h = struct.unpack("<ii", b[18:26])
-        print(f, w, abs(h), len(set(b[off:])))
+    w, h, rows, _ = frame(f)
+    colours = len(set(b"".join(rows)))
+    if colours >= 16:
+        print(f, w, h, colours)
         break
 P
 )

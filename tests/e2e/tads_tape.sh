@@ -13,12 +13,12 @@
 # Usage: tads_tape.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tadstape
+. "$(dirname "$0")/tools/flights.sh"
 src=$(cd "$2" && pwd)
 
 for s in 320x240 640x480; do
     k=$([ "$s" = 320x240 ] && echo 1 || echo 2)
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=${s%x*}/; s/^YResVideoMode=.*/YResVideoMode=${s#*x}/" \
-        "$work/demo/bin/zq.ini"
+    screen_size "$work/demo" "${s%x*}" "${s#*x}"
     # The left MFD's page key twice (system, then TADS), then a click on the
     # sensor's name (MFD units (54, 64) from the MFD's corner at (16, 167)),
     # the pointer moved away afterwards.
@@ -32,11 +32,7 @@ frame 144 mouse up left
 frame 160 mouse move $((300 * k)) $((100 * k))
 frame 181 quit
 K
-    mkdir -p "$work/$s"
-    KN_INPUT="$work/$s.kin" KN_FRAMES="$work/$s" KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/demo" \
-        --mission CAMP001 > "$work/$s.out" 2>&1
-    rc=$?
-    [ "$rc" = 4 ] || fail "$s exited with $rc: $(tail -3 "$work/$s.out")"
+    fly_frames "$s" "$work/$s.kin" 10 --tree "$work/demo" --mission CAMP001
 done
 [ "$failures" = 0 ] || exit 1
 
@@ -54,8 +50,7 @@ for s in ("320x240", "640x480"):
     if name != "DTV":
         bad.append("%s: the sensor reads '%s', not DTV: no day picture to judge" % (s, name))
         continue
-    pal = f.b[54:54 + 1024]
-    lum = [0.299 * pal[4 * i + 2] + 0.587 * pal[4 * i + 1] + 0.114 * pal[4 * i] for i in range(256)]
+    lum = [0.299 * r + 0.587 * g + 0.114 * b for (b, g, r) in f.pal]
     # The tape's middle 32 units (0.4 pixels a degree, a tick every 10
     # degrees: eight ticks), its top two rows (two units below the MFD's
     # top), where every tick stands.

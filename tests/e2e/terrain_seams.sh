@@ -12,41 +12,27 @@
 # Usage: terrain_seams.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" seams
+. "$(dirname "$0")/tools/flights.sh"
 
-cat > "$work/fly.kin" << 'K'
+cat > "$work/fly.kin" << K
 frame 5 key tap E
-frame 260 key down LCtrl
-+1 key tap 6
-+1 key up LCtrl
-frame 380 key down LShift
-+1 key tap A
-+1 key up LShift
+$(take_off_kin 260 6 380)
 frame 700 key tap F8
 frame 1000 quit
 K
 sed -i "s/^NumHazeTables=.*/NumHazeTables=1/" "$work/demo/bin/DEMO.ini"
 grep -q "^NumHazeTables=1$" "$work/demo/bin/DEMO.ini" || fail "no [Haze] NumHazeTables in DEMO.ini"
 for s in 320x240 640x480; do
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=${s%x*}/; s/^YResVideoMode=.*/YResVideoMode=${s#*x}/" \
-        "$work/demo/bin/zq.ini"
-    mkdir -p "$work/$s"
-    KN_INPUT="$work/fly.kin" KN_FRAMES="$work/$s" KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/demo" \
-        --mission CAMP001 > "$work/$s.out" 2>&1
-    rc=$?
-    [ "$rc" = 4 ] || fail "$s exited with $rc: $(tail -3 "$work/$s.out")"
+    screen_size "$work/demo" "${s%x*}" "${s#*x}"
+    fly_frames "$s" "$work/fly.kin" 10 --tree "$work/demo" --mission CAMP001
 done
 [ "$failures" = 0 ] || exit 1
 
-timeout 300 python3 - "$work" << 'P' || failures=$((failures + 1))
-import glob, struct, sys
+timeout 300 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import glob, sys
 work = sys.argv[1]
-
-def rows_of(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    stride = (w + 3) & ~3
-    return [b[off + (abs(h) - 1 - y if h > 0 else y) * stride:][:w] for y in range(abs(h))], w, abs(h)
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 
 sky = set()
 for f in glob.glob(work + "/demo/bin/sky*.raw"):
@@ -65,7 +51,7 @@ for s in ("320x240", "640x480"):
         continue
     worst, total, ground = (0, ""), 0, 0
     for path in flown:
-        rows, w, h = rows_of(path)
+        w, h, rows, _ = frame(path)
         holes = []
         cols, earths, starts = [], [], []
         for x in range(w):

@@ -11,19 +11,15 @@
 # Usage: tsd_contacts.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tsdcontacts
+. "$(dirname "$0")/tools/flights.sh"
 src=$(cd "$2" && pwd)
 command -v python3 > /dev/null || { echo "tsd contacts: skipped: no python3"; exit 77; }
 
 # The route on the autopilot with the radar on; off it at 4300, slowed and
 # turned onto the site; the panel (F1) from 4450.
-cat > "$work/site.kin" << 'KIN'
+cat > "$work/site.kin" << KIN
 frame 10 key tap E
-frame 400 key down LCtrl
-+1 key tap 9
-+1 key up LCtrl
-frame 700 key down LShift
-+1 key tap A
-+1 key up LShift
+$(take_off_kin)
 frame 810 key tap M
 frame 1400 key down LCtrl
 +1 key tap R
@@ -39,12 +35,8 @@ frame 4450 key tap F1
 frame 4601 quit
 KIN
 for s in 320x240 640x480; do
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=${s%x*}/; s/^YResVideoMode=.*/YResVideoMode=${s#*x}/" "$work/demo/bin/zq.ini"
-    mkdir -p "$work/$s"
-    KN_INPUT="$work/site.kin" KN_FRAMES="$work/$s" KN_FRAME_EVERY=25 timeout 300 "$bin/kn" --tree "$work/demo" \
-        --mission CAMP003 --variant radar > "$work/$s.out" 2>&1
-    rc=$?
-    [ "$rc" = 4 ] || fail "$s: kn exited with $rc: $(tail -3 "$work/$s.out")"
+    screen_size "$work/demo" "${s%x*}" "${s#*x}"
+    fly_frames --limit 300 "$s" "$work/site.kin" 25 --tree "$work/demo" --mission CAMP003 --variant radar
 done
 [ "$failures" = 0 ] || exit 1
 

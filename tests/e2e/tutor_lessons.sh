@@ -168,16 +168,12 @@ never_stuck 1 0
 # not over the words before them. A text shows as the pixels that differ
 # from the picture (each pixel's most common value over the frames of the
 # last picture); the text before the closing words must not stay on screen.
-python3 - "$work/frames1" <<'PY' || fail "lesson 1: the closing words are drawn over the words before them"
-import os, struct, sys
+python3 - "$work/frames1" "$src/tests/e2e/tools" <<'PY' || fail "lesson 1: the closing words are drawn over the words before them"
+import os, sys
+sys.path.insert(0, sys.argv[2])
+from bmpframe import rows
 d = sys.argv[1]
-frames = []
-for name in sorted(os.listdir(d)):
-    data = open(os.path.join(d, name), "rb").read()
-    off, = struct.unpack_from("<I", data, 10)
-    w, h = struct.unpack_from("<ii", data, 18)
-    stride = (w + 3) & ~3
-    frames.append([data[off + r * stride: off + r * stride + w] for r in range(abs(h))])
+frames = [rows(os.path.join(d, name)) for name in sorted(os.listdir(d))]
 last = frames[-40:]
 rows = [r for r in range(len(last[0])) if any(f[r] != last[0][r] for f in last)]
 def mode(r, x):

@@ -7,45 +7,25 @@
 # Usage: units_drawn.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" units
+. "$(dirname "$0")/tools/flights.sh"
 
 printf 'frame 30 key tap F8\nframe 60 quit\n' > "$work/units.kin"
-run() {  # run <name>: the frames of one run in $work/<name>
-    mkdir -p "$work/$1"
-    KN_INPUT="$work/units.kin" KN_FRAMES="$work/$1" KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/demo" \
-        > "$work/$1.out" 2>&1
-    local rc=$?
-    [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(cat "$work/$1.out")"
-}
-run with
-# The helicopters' entry: its model becomes "NONE" (the wreck's name takes
-# up the freed bytes, so the entry keeps its length).
-appr=$(find "$work/demo" -iname appr.iff | head -1)
-python3 - "$appr" << 'P' || fail "the helicopter's entry was not found in appr.iff"
-import sys
-path = sys.argv[1]
-b = open(path, "rb").read()
-old = b"AHBASIC0\0WRKHELI0\0"
-assert b.count(old) == 1
-open(path, "wb").write(b.replace(old, b"NONE\0WRKHELI0XXXX\0"))
-P
-run without
+fly_frames with "$work/units.kin" 10 --tree "$work/demo"
+# The helicopters' entry names no model.
+no_model "$work/demo" AHBASIC0 WRKHELI0
+fly_frames without "$work/units.kin" 10 --tree "$work/demo"
 
-python3 - "$work" << 'P' || failures=$((failures + 1))
-import glob, os, struct, sys
+python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import glob, os, sys
 work = sys.argv[1]
-def frame(path):
-    b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    stride = (w + 3) & ~3
-    rows = [b[off + (h - 1 - y) * stride: off + (h - 1 - y) * stride + w] for y in range(h)]
-    return w, h, rows
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
 names = sorted(os.path.basename(p) for p in glob.glob(work + "/with/*.bmp"))
 if not names:
     print("FAIL: no frame was saved"); sys.exit(1)
 last = names[-1]
-w, h, a = frame(work + "/with/" + last)
-_, _, b = frame(work + "/without/" + last)
+w, h, a, _ = frame(work + "/with/" + last)
+_, _, b, _ = frame(work + "/without/" + last)
 diff = [(x, y) for y in range(h) for x in range(w) if a[y][x] != b[y][x]]
 bad = []
 if len(diff) < 50:

@@ -34,9 +34,11 @@ rc=$?
 trace="$work/views.trace"
 [ -s "$trace" ] || { echo "FAIL: no trace written"; exit 1; }
 
-python3 - "$work" << 'P' || failures=$((failures + 1))
-import glob, math, struct, sys
+python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import glob, math, sys
 work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from bmpframe import rows as frame_rows
 rows = [l.split() for l in open(work + "/views.trace")]
 # Fields: 1 frame, 3-5 player x y z, 6 heading, 15 view, 16-18 camera x y z.
 bad = []
@@ -83,14 +85,13 @@ for r in rows:
 # where the instrument panel was.
 frames = sorted(glob.glob(work + "/frames/*.bmp"))
 def pixels(path):
-    b = open(path, "rb").read()
-    off = struct.unpack_from("<I", b, 10)[0]
-    return b[off:]
+    # The pixels row after row from the bottom of the screen up.
+    return b"".join(reversed(frame_rows(path)))
 if len(frames) < 100:
     bad.append("only %d frames saved" % len(frames))
 else:
     first, last = pixels(frames[10]), pixels(frames[-1])
-    lower = len(first) // 3   # bottom-up rows: the first third is the bottom of the screen
+    lower = len(first) // 3   # the first third is the bottom of the screen
     differ = sum(1 for i in range(0, lower, 7) if first[i] != last[i])
     if differ < lower // 7 // 4: bad.append("the chase frame looks like the cockpit frame (%d of %d differ)" % (differ, lower // 7))
 for b in bad: print("FAIL:", b)

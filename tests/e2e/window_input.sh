@@ -21,26 +21,13 @@ set -u
 . "$(dirname "$0")/tools/window.sh"
 window_test "window input" "$1" "$2" xdotool xlib
 
-export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
-unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
-trace=$work/trace
-timeout 300 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
-kn=$!
-
 shot() { /usr/bin/python3 "$src/tests/e2e/tools/window_shot.py" Kestrin; }
 coloured() { shot | awk '{print $2}'; }
 # One xdotool run per gesture: a new process for the release would come late.
 press() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
 
-window=$(find_window)
-[ -n "$window" ] || { echo "FAIL: no window named Kestrin appeared: $(cat "$work/kn.out")"; exit 1; }
-# No window manager: the keyboard follows the pointer.
-xdotool mousemove --window "$window" 320 240
-await '$1 >= 30' 60 || fail "the flight did not start: $(tail -3 "$work/kn.out")"
-
 # ---------------------------------------------------------------- the collective
-xdotool key e
-await '$12 >= 95' 60 || fail "the rotor did not come up: $(tail -1 "$trace")"
+fly_in_window
 sleep 1
 c0=$(field 11)
 press equal 0.1

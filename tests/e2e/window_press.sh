@@ -18,20 +18,7 @@ window_test "window press" "$1" "$2" xdotool
 longest=0
 for n in $landing_presses; do [ "$n" -gt "$longest" ] && longest=$n; done
 
-export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
-unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
-trace=$work/trace
-timeout 300 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
-kn=$!
-
-
-window=$(find_window)
-[ -n "$window" ] || { echo "FAIL: no window named Kestrin appeared: $(cat "$work/kn.out")"; exit 1; }
-# No window manager: the keyboard follows the pointer.
-xdotool mousemove --window "$window" 320 240
-await '$1 >= 30' 60 || fail "the flight did not start: $(tail -3 "$work/kn.out")"
-xdotool key e
-await '$12 >= 95' 60 || fail "the rotor did not come up: $(tail -1 "$trace")"
+fly_in_window
 
 # press MS: Ctrl+5, then "-" held MS milliseconds (one xdotool run, so that
 # the release is not late); prints the frames the press lowered the lever by.

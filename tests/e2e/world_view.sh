@@ -6,34 +6,31 @@
 # Usage: world_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" world
+. "$(dirname "$0")/tools/flights.sh"
 
-# Prints, for the world window of a dumped 8-bit frame (rows 0..bottom from
-# the top): the most common colour of the top rows, of the ground rows, the
-# number of colours among the ground rows other than black and the helmet
-# symbology's (240..243), and the share (percent) of the ground rows in the
-# top rows' colour.
+# Prints, for a dumped 8-bit frame, its width and for its world window (rows
+# 0..bottom from the top): the most common colour of the top rows, of the
+# ground rows, the number of colours among the ground rows other than black
+# and the helmet symbology's (240..243), and the share (percent) of the
+# ground rows in the top rows' colour.
 measure() {
-    python3 - "$1" "$2" <<'P'
-import collections, struct, sys
-b = open(sys.argv[1], "rb").read()
+    python3 - "$1" "$2" "$(dirname "$0")/tools" <<'P'
+import collections, sys
+sys.path.insert(0, sys.argv[3])
+from bmpframe import frame
+w, _, row, _ = frame(sys.argv[1])
 bottom = int(sys.argv[2])
-off = struct.unpack("<I", b[10:14])[0]
-w, h = struct.unpack("<ii", b[18:26])
-stride = (w + 3) & ~3
-def row(y):  # y from the top; the file stores rows bottom-up
-    r = h - 1 - y if h > 0 else y
-    return b[off + r * stride: off + r * stride + w]
-top = collections.Counter(b"".join(row(y) for y in range(0, bottom // 8)))
-ground = collections.Counter(b"".join(row(y) for y in range(bottom * 3 // 4, bottom + 1)))
+top = collections.Counter(b"".join(row[y] for y in range(0, bottom // 8)))
+ground = collections.Counter(b"".join(row[y] for y in range(bottom * 3 // 4, bottom + 1)))
 sky = top.most_common(1)[0][0]
 terrain = [c for c in ground if c != 0 and not 240 <= c <= 243]
-print(sky, ground.most_common(1)[0][0], len(terrain), 100 * ground[sky] // sum(ground.values()))
+print(w, sky, ground.most_common(1)[0][0], len(terrain), 100 * ground[sky] // sum(ground.values()))
 P
 }
 
 for size in 320x240 640x480; do
     w=${size%x*} h=${size#*x}
-    sed -i "s/^XResVideoMode=.*/XResVideoMode=$w/; s/^YResVideoMode=.*/YResVideoMode=$h/" "$work/demo/bin/zq.ini"
+    screen_size "$work/demo" "$w" "$h"
     rm -rf "$work/frames" && mkdir "$work/frames"
     printf 'frame 20 quit\n' > "$work/quit.kin"
     KN_INPUT="$work/quit.kin" KN_FRAMES="$work/frames" KN_FRAME_EVERY=20 "$bin/kn" --tree "$work/demo" \
@@ -42,10 +39,10 @@ for size in 320x240 640x480; do
     [ "$rc" = 4 ] || { fail "$size: kn exited with $rc: $(cat "$work/kn.out")"; continue; }
     frame=$(ls "$work/frames"/*.bmp 2>/dev/null | tail -1)
     [ -n "$frame" ] || { fail "$size: no frame was dumped"; continue; }
-    [ "$(od -An -tu4 -j18 -N4 "$frame" | tr -d ' ')" = "$w" ] || fail "$size: the frame is not $w wide"
     # The cockpit view with the panel: the world window ends above the panel.
     bottom=$([ "$w" = 320 ] && echo 164 || echo 328)
-    read -r sky groundColour colours skyShare <<< "$(measure "$frame" "$bottom")"
+    read -r width sky groundColour colours skyShare <<< "$(measure "$frame" "$bottom")"
+    [ "$width" = "$w" ] || fail "$size: the frame is not $w wide"
     [ "$sky" != "$groundColour" ] || fail "$size: the ground rows are the colour of the sky ($sky)"
     [ "$colours" -ge 3 ] || fail "$size: the ground shows only $colours colours"
     [ "$skyShare" -le 5 ] || fail "$size: $skyShare% of the ground rows are sky"

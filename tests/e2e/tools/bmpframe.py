@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-# A dumped 8-bit frame: frame(path) gives its width, height, rows of palette
-# indices (top first) and its palette of (blue, green, red). Run as a
-# program it prints how many pixels of the rectangle (x0, y0)-(x1, y1)
+# The one reader of the dumped 8-bit frames for the end-to-end checks:
+# frame(path) gives its width, height, rows of palette indices (top first,
+# whether the file stores its rows bottom-up, as the programs write them, or
+# top-down with a negative height) and its palette of (blue, green, red);
+# rows(path) the rows alone. Scripts put this folder first in sys.path and
+# import it.
+# Run as a program it prints how many pixels of the rectangle (x0, y0)-(x1, y1)
 # (inclusive) show a different colour in two frames of the same size.
 # Usage: bmpframe.py A.bmp B.bmp X0 Y0 X1 Y1
 import struct
@@ -10,12 +14,18 @@ import sys
 
 def frame(path):
     b = open(path, "rb").read()
-    off = struct.unpack("<I", b[10:14])[0]
-    w, h = struct.unpack("<ii", b[18:26])
-    pal = [tuple(b[54 + 4 * i: 57 + 4 * i]) for i in range(256)]
+    off = struct.unpack_from("<I", b, 10)[0]
+    head = struct.unpack_from("<I", b, 14)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    pal = [tuple(b[14 + head + 4 * i: 17 + head + 4 * i]) for i in range(256)]
     stride = (w + 3) & ~3
-    rows = [b[off + (h - 1 - y) * stride: off + (h - 1 - y) * stride + w] for y in range(h)]
-    return w, h, rows, pal
+    order = range(h - 1, -1, -1) if h > 0 else range(-h)
+    rows = [b[off + r * stride: off + r * stride + w] for r in order]
+    return w, abs(h), rows, pal
+
+
+def rows(path):
+    return frame(path)[2]
 
 
 if __name__ == "__main__":

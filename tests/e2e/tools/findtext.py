@@ -6,23 +6,22 @@
 # any one colour (as a box's text on the grey palette). Prints the first such
 # place's x and y, or "none".
 # Usage: findtext.py FRAME.bmp FONT.fnt TEXT X0 Y0 X1 Y1 [COLOUR|any]
+import os
 import struct
 import sys
 
-frame = open(sys.argv[1], "rb").read()
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmpframe import frame  # noqa: E402
+
+w, h, image, _ = frame(sys.argv[1])
 font = open(sys.argv[2], "rb").read()
 text = sys.argv[3]
 x0, y0, x1, y1 = (int(v) for v in sys.argv[4:8])
 any_colour = len(sys.argv) > 8 and sys.argv[8] == "any"
 
-off = struct.unpack("<I", frame[10:14])[0]
-w, h = struct.unpack("<ii", frame[18:26])
-stride = (w + 3) & ~3
-
 
 def pixel(x, y):
-    r = h - 1 - y if h > 0 else y
-    return frame[off + r * stride + x]
+    return image[y][x]
 
 
 # The font: glyph count, height and background at 4, 8 and 12; the glyph

@@ -5,9 +5,12 @@
 # read, '?' where no glyph matches (and stops there).
 # Usage: helmettext.py SOURCE-DIR FRAME.bmp X Y tiny|std8 CHARS
 # As a module: glyphs(), Frame and read() for other checks.
+import os
 import re
-import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmpframe import frame  # noqa: E402
 
 
 def glyphs(src, font):
@@ -25,21 +28,18 @@ def glyphs(src, font):
 
 
 class Frame:
+    """A dumped frame (bmpframe.frame) with its pixels by position."""
+
     def __init__(self, path):
-        self.b = open(path, "rb").read()
-        self.off = struct.unpack("<I", self.b[10:14])[0]
-        self.w, self.h = struct.unpack("<ii", self.b[18:26])
-        self.stride = (self.w + 3) & ~3
+        self.w, self.h, self.rows, self.pal = frame(path)
 
     def at(self, x, y):
-        if x < 0 or y < 0 or x >= self.w or y >= abs(self.h):
+        if x < 0 or y < 0 or x >= self.w or y >= self.h:
             return -1
-        r = self.h - 1 - y if self.h > 0 else y
-        return self.b[self.off + r * self.stride + x]
+        return self.rows[y][x]
 
     def row(self, y):
-        r = self.h - 1 - y if self.h > 0 else y
-        return self.b[self.off + r * self.stride: self.off + r * self.stride + self.w]
+        return self.rows[y]
 
 
 _index = {}

@@ -1,5 +1,6 @@
 # Sourced by landing_press.sh and scripts/landing_sweep.sh: the README's
 # landing flown on CAMP001 and judged from the state trace.
+. "$(dirname "${BASH_SOURCE[0]}")/flights.sh"
 
 # The presses of "-" the landing is flown with, in frames: every length a
 # keyboard gives for a press of 50 to 300 ms (a 300 ms press is 6 or 7
@@ -18,8 +19,7 @@ landing_input() {
             "frame 400 key down Up" "+3 key up Up" "frame 500 key down LCtrl" "+1 key tap 5" "+1 key up LCtrl" \
             "+1 key down Minus" "+$2 key up Minus" "frame 2500 quit"
     else
-        printf '%s\n' "frame 10 key tap E" "frame 400 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
-            "frame 700 key down LShift" "+1 key tap A" "+1 key up LShift" "frame $3 key down LCtrl" \
+        printf '%s\n' "frame 10 key tap E" "$(take_off_kin)" "frame $3 key down LCtrl" \
             "+1 key tap A" "+1 key tap 5" "+1 key up LCtrl" "+1 key down Minus" "+$2 key up Minus" \
             "frame $(($3 + 5000)) quit"
     fi

@@ -77,3 +77,23 @@ await() {
     done
     return 1
 }
+
+# fly_in_window: kn flies the demo tree in a window on the private X server
+# (the sdl host, no sound device) as $kn, its trace in $trace and its output
+# in $work/kn.out; once its window has appeared (window; the test ends where
+# none does), the pointer stands in the window's middle (no window manager:
+# the keyboard follows the pointer), the flight has started and E has brought
+# the rotor up to speed.
+fly_in_window() {
+    export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
+    unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
+    trace=$work/trace
+    timeout 300 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
+    kn=$!
+    window=$(find_window)
+    [ -n "$window" ] || { echo "FAIL: no window named Kestrin appeared: $(cat "$work/kn.out")"; exit 1; }
+    xdotool mousemove --window "$window" 320 240
+    await '$1 >= 30' 60 || fail "the flight did not start: $(tail -3 "$work/kn.out")"
+    xdotool key e
+    await '$12 >= 95' 60 || fail "the rotor did not come up: $(tail -1 "$trace")"
+}

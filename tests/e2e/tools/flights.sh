@@ -1,0 +1,78 @@
+# Sourced by the end-to-end scripts that fly the demo tree headless and judge
+# the frames (after headless.sh, whose bin, work and fail() they use).
+
+# screen_size TREE W H: the tree's zq.ini selects a screen of W x H.
+screen_size() {
+    sed -i "s/^XResVideoMode=.*/XResVideoMode=$2/; s/^YResVideoMode=.*/YResVideoMode=$3/" "$1/bin/zq.ini"
+}
+
+# fly_frames [--limit SECONDS] NAME KIN EVERY KN-ARGS...: one flight of kn
+# (KN-ARGS name the tree and the mission) with the input script KIN, every
+# EVERY-th frame dumped in $work/NAME, kn's output in $work/NAME.out. A run
+# that does not end as the script's quit does (exit code 4), or that takes
+# longer than SECONDS (120 unless given), fails.
+fly_frames() {
+    local limit=120
+    [ "$1" = --limit ] && { limit=$2; shift 2; }
+    local name=$1 kin=$2 every=$3
+    shift 3
+    mkdir -p "$work/$name"
+    KN_INPUT="$kin" KN_FRAMES="$work/$name" KN_FRAME_EVERY="$every" timeout "$limit" "$bin/kn" "$@" \
+        > "$work/$name.out" 2>&1
+    local rc=$?
+    [ "$rc" = 4 ] || fail "$name: kn exited with $rc: $(tail -3 "$work/$name.out")"
+}
+
+# fly_trace NAME: the demo tree's own mission flown with the input script
+# $work/NAME.kin; the trace in $work/NAME.trace, kn's output in $work/NAME.out
+# and its exit code in rc.
+fly_trace() {
+    rm -f "$work/$1.trace"
+    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/$1.out" 2>&1
+    rc=$?
+}
+
+# take_off_kin [LIFT DIGIT ROUTE]: the input lines that lift the helicopter
+# off on the collective of Ctrl+DIGIT at frame LIFT (the engines started
+# before) and give it to the autopilot on its route (Shift+A) at frame ROUTE;
+# by default 90 % at frame 400 and the autopilot at 700.
+take_off_kin() {
+    printf '%s\n' "frame ${1:-400} key down LCtrl" "+1 key tap ${2:-9}" "+1 key up LCtrl" \
+        "frame ${3:-700} key down LShift" "+1 key tap A" "+1 key up LShift"
+}
+
+# no_model TREE MODEL WRECK: the appearance entry that names MODEL and then
+# WRECK names the model "NONE" instead (the wreck's name takes up the freed
+# bytes, so the entry keeps its length); fails when the tree's appr.iff does
+# not hold that entry once.
+no_model() {
+    local appr
+    appr=$(find "$1" -iname appr.iff | head -1)
+    python3 - "$appr" "$2" "$3" << 'P' || fail "the entry of $2 was not found in appr.iff"
+import sys
+path, model, wreck = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+b = open(path, "rb").read()
+old = model + b"\0" + wreck + b"\0"
+assert len(model) >= 4 and b.count(old) == 1
+open(path, "wb").write(b.replace(old, b"NONE\0" + wreck + b"X" * (len(model) - 4) + b"\0"))
+P
+}
+
+# fly_switches NAME "SWITCH ..." KIN [MISSION [ARG ...]]: the mission (CAMP001
+# unless named, with kn's further arguments) flown with only these switches of
+# the demo tree's zq.ini on (the others as the tree had them before the first
+# such flight) and the input lines KIN; the trace in $work/NAME.trace.
+fly_switches() {
+    local ini="$work/demo/bin/zq.ini" s
+    [ -f "$work/zq.ini.orig" ] || cp "$ini" "$work/zq.ini.orig"
+    cp "$work/zq.ini.orig" "$ini"
+    for s in $2; do
+        grep -q "^$s=" "$ini" || fail "$1: no switch $s in zq.ini"
+        sed -i "s/^$s=.*/$s=1/" "$ini"
+    done
+    printf '%s\n' "$3" > "$work/$1.kin"
+    rm -f "$work/$1.trace"
+    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tree "$work/demo" --mission "${4:-CAMP001}" \
+        "${@:5}" > "$work/$1.out" 2>&1
+    [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
+}
