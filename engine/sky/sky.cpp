@@ -45,7 +45,14 @@ struct GridPoint {
 struct Grid {
     int32_t cols = 0, rows = 0;
     int32_t cw = 0, ch = 0;
+    int32_t width = 0, height = 0;   // the window's
     GridPoint p[kMaxGridCells + 1][kMaxGridCells + 1];
+
+    // The window offsets of column line k and row line j: whole cells from
+    // the corner, the last line on the window's far edge, so the last column
+    // and row of cells take up what the division leaves over.
+    int32_t X(int32_t k) const { return k < cols ? k * cw : width; }
+    int32_t Y(int32_t j) const { return j < rows ? j * ch : height; }
 
     bool Hidden(int32_t k, int32_t j, double limit) const {
         return p[j][k].zenith > limit && p[j][k + 1].zenith > limit && p[j + 1][k].zenith > limit &&
@@ -128,8 +135,10 @@ void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
     Grid& g = g_grid;
     g.cols = std::clamp(sky_settings.num_cols, 1, kMaxGridCells);
     g.rows = std::clamp(sky_settings.num_rows, 1, kMaxGridCells);
-    g.cw = c->window_width / g.cols;
-    g.ch = c->window_height / g.rows;
+    g.width = c->window_width;
+    g.height = c->window_height;
+    g.cw = g.width / g.cols;
+    g.ch = g.height / g.rows;
     const double f = std::max(c->far_clip, 1);
     const double s = f / std::ldexp(1.0, std::clamp(c->focal_shift, 0, 30));
     const double cx = c->centre_x >> 8, cy = c->centre_y >> 8;
@@ -137,9 +146,9 @@ void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
     const FixVector& fw = c->matrix.row[1];
     const FixVector& up = c->matrix.row[2];
     for (int32_t j = 0; j <= g.rows; ++j) {
-        const double py = (c->window_y0 + j * g.ch - cy) * s;
+        const double py = (c->window_y0 + g.Y(j) - cy) * s;
         for (int32_t k = 0; k <= g.cols; ++k) {
-            const double px = (c->window_x0 + k * g.cw - cx) * s;
+            const double px = (c->window_x0 + g.X(k) - cx) * s;
             const double x = f * fw.x + px * r.x - py * up.x;
             const double y = f * fw.y + px * r.y - py * up.y;
             const double z = f * fw.z + px * r.z - py * up.z;
@@ -327,7 +336,7 @@ void Sky::DrawImage(RenderCamera* camera) {
         for (int32_t k = 0; k < g.cols; ++k) {
             if (g.Hidden(k, j, declination)) continue;
             const GridPoint* corner[4] = {&g.p[j][k], &g.p[j][k + 1], &g.p[j + 1][k + 1], &g.p[j + 1][k]};
-            const int32_t x0 = k * g.cw, x1 = (k + 1) * g.cw - 1, y0 = j * g.ch, y1 = (j + 1) * g.ch;
+            const int32_t x0 = g.X(k), x1 = g.X(k + 1) - 1, y0 = g.Y(j), y1 = g.Y(j + 1);
             ItemVertex v[4] = {{x0, y0, 0, corner[0]->u, corner[0]->v, 0},
                                {x1, y0, 0, corner[1]->u, corner[1]->v, 0},
                                {x1, y1, 0, corner[2]->u, corner[2]->v, 0},
@@ -370,16 +379,17 @@ void FillFlatCellsOneByOne(const RenderCamera* camera, const Grid& g, double lim
         for (int32_t k = 0; k < g.cols; ++k) {
             const int32_t colour = FlatCellColour(g, k, j, limit, haze);
             if (colour < 0) continue;
-            for (int32_t r = 0; r < g.ch; ++r) {
-                uint8_t* prow = first + static_cast<intptr_t>(camera->window_y0 + j * g.ch + r) * camera->row_pitch +
-                                camera->window_x0 + k * g.cw;
+            const int32_t width = g.X(k + 1) - g.X(k);
+            for (int32_t y = g.Y(j); y < g.Y(j + 1); ++y) {
+                uint8_t* prow = first + static_cast<intptr_t>(camera->window_y0 + y) * camera->row_pitch +
+                                camera->window_x0 + g.X(k);
                 if (prow < first) EngineAssertFailed("", "prow >= cam->GetBuffer().pixels", __LINE__, __FILE__);
-                if (prow + g.cw > end)
+                if (prow + width > end)
                     EngineAssertFailed("",
                                        "prow+col_width <= "
                                        "cam->GetBuffer().pixels+cam->GetBuffer().byte_width*cam->GetBuffer().h",
                                        __LINE__, __FILE__);
-                std::memset(prow, colour, static_cast<size_t>(g.cw));
+                std::memset(prow, colour, static_cast<size_t>(width));
             }
         }
     }
@@ -390,8 +400,7 @@ void FillFlatCellsOneByOne(const RenderCamera* camera, const Grid& g, double lim
 void FillFlatCells(const RenderCamera* camera, const Grid& g, double limit, bool haze) {
     const int64_t pitch = camera->row_pitch;
     const int64_t low = int64_t{camera->window_y0} * pitch + camera->window_x0;
-    const int64_t high = (int64_t{camera->window_y0} + int64_t{g.rows} * g.ch - 1) * pitch + camera->window_x0 +
-                         int64_t{g.cols} * g.cw;
+    const int64_t high = (int64_t{camera->window_y0} + g.height - 1) * pitch + camera->window_x0 + g.width;
     if (low < 0 || high > pitch * camera->buffer_height) {
         FillFlatCellsOneByOne(camera, g, limit, haze);
         return;
@@ -399,13 +408,13 @@ void FillFlatCells(const RenderCamera* camera, const Grid& g, double limit, bool
     int32_t colours[kMaxGridCells];
     for (int32_t j = 0; j < g.rows; ++j) {
         for (int32_t k = 0; k < g.cols; ++k) colours[k] = FlatCellColour(g, k, j, limit, haze);
-        uint8_t* const top = camera->pixels + low + int64_t{j} * g.ch * pitch;
+        uint8_t* const top = camera->pixels + low + int64_t{g.Y(j)} * pitch;
         for (int32_t k = 0; k < g.cols;) {
             int32_t e = k + 1;
             while (e < g.cols && colours[e] == colours[k]) ++e;
             if (colours[k] >= 0)
-                for (int32_t r = 0; r < g.ch; ++r)
-                    std::memset(top + r * pitch + int64_t{k} * g.cw, colours[k], static_cast<size_t>(e - k) * g.cw);
+                for (int32_t r = 0; r < g.Y(j + 1) - g.Y(j); ++r)
+                    std::memset(top + r * pitch + g.X(k), colours[k], static_cast<size_t>(g.X(e) - g.X(k)));
             k = e;
         }
     }

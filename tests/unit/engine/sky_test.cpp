@@ -124,8 +124,9 @@ protected:
         dir.write(name, image.substr(0, bytes));
     }
 
-    // A 320 x 240 window on a buffer of w x h, looking north and level.
-    void MakeCamera(int32_t z, int32_t w = 320, int32_t h = 240, int32_t x0 = 0, int32_t y0 = 0) {
+    // A 320 x 240 window (or ww x wh) on a buffer of w x h, looking north and level.
+    void MakeCamera(int32_t z, int32_t w = 320, int32_t h = 240, int32_t x0 = 0, int32_t y0 = 0, int32_t ww = 320,
+                    int32_t wh = 240) {
         pixels_.assign(static_cast<size_t>(w) * h, kClear);
         width_ = w;
         CameraBlock b{};
@@ -136,12 +137,12 @@ protected:
         b.near_clip = 64;
         b.far_clip = 400000;
         b.focal_shift = 8;
-        b.centre_x = (x0 + 160) * 256;
-        b.centre_y = (y0 + 120) * 256;
+        b.centre_x = (x0 + ww / 2) * 256;
+        b.centre_y = (y0 + wh / 2) * 256;
         b.window_x0 = x0;
         b.window_y0 = y0;
-        b.window_x1 = x0 + 319;
-        b.window_y1 = y0 + 239;
+        b.window_x1 = x0 + ww - 1;
+        b.window_y1 = y0 + wh - 1;
         b.position_z = z;
         b.matrix[0] = b.matrix[4] = b.matrix[8] = 4096;
         camera_ = RendPub_CreateCamera(&b);
@@ -233,6 +234,37 @@ TEST_F(SkyTest, FlatCellsStartAtTheWindowsCorner) {
     EXPECT_EQ(At(360, 30), kClear);
     EXPECT_EQ(At(40, 189), kSkyColour);
     EXPECT_EQ(At(40, 190), kClear);
+}
+
+// Looking up, the sky fills the whole window, to its last row and column,
+// whether or not the grid's cells divide it evenly (the cockpit's world
+// window above the panel is 165 or 329 rows), and nothing outside it.
+TEST_F(SkyTest, LookingUpTheSkyCoversTheWindowToItsLastRowAndColumn) {
+    struct Case {
+        int32_t width, height;
+        bool image;
+    };
+    const Case cases[] = {{320, 165, true}, {640, 329, true}, {315, 240, true},
+                          {320, 165, false}, {640, 329, false}, {315, 167, false}};
+    WriteImage("sky.raw");
+    WriteTree(false, "SkyFile=sky.raw\n");
+    RendPub_SetSkyHaze(0);
+    for (const Case& c : cases) {
+        RendPub_SetSkyImage(c.image ? 1 : 0);
+        // In a buffer with a margin of 4 round the window.
+        MakeCamera(0, c.width + 8, c.height + 8, 4, 4, c.width, c.height);
+        // 30 degrees up.
+        RendPub_SetCameraMatrix(camera_, FixMatrix{{{4096, 0, 0}, {0, 3547, 2048}, {0, -2048, 3547}}});
+        Draw();
+        for (int y = 0; y < c.height + 8; ++y)
+            for (int x = 0; x < c.width + 8; ++x) {
+                const bool inside = x >= 4 && x < c.width + 4 && y >= 4 && y < c.height + 4;
+                ASSERT_EQ(At(x, y) != kClear, inside) << c.width << "x" << c.height << (c.image ? " image" : " flat")
+                                                      << ": " << x << "," << y;
+            }
+        RendPub_DestroyCamera(camera_);
+        camera_ = nullptr;
+    }
 }
 
 using SkyDeathTest = SkyTest;
