@@ -2,7 +2,7 @@
 # The world in the cockpit view: flight on the demo mission, headless, at both
 # screen sizes. A frame a second in shows sky above the horizon and the
 # textured ground below it in the world window above the panel, and the engine
-# logged no error.
+# logged no error; banked nose-up, the sky reaches the window's last row.
 # Usage: world_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" world
@@ -47,6 +47,43 @@ for size in 320x240 640x480; do
     [ "$colours" -ge 3 ] || fail "$size: the ground shows only $colours colours"
     [ "$skyShare" -le 5 ] || fail "$size: $skyShare% of the ground rows are sky"
     [ ! -s "$work/demo/bin/kestrin.err" ] || fail "$size: the engine logged: $(cat "$work/demo/bin/kestrin.err")"
+done
+
+# The view's last rows in a bank: with the panel (F1), lifted off, the stick
+# held back and to the left (RealisticCollective, FullDynamics and
+# FullyAerobatic), the nose comes up about 17 degrees and the helicopter banks
+# about 11 to the left, so the horizon leaves the right sixteenth of the world
+# window: there the window is sky to its last row, each pixel a colour the sky
+# has above it (not black, nor a stale pixel of an earlier frame).
+sed -i 's/^RealisticCollective=.*/RealisticCollective=1/; s/^FullDynamics=.*/FullDynamics=1/;
+        s/^FullyAerobatic=.*/FullyAerobatic=1/' "$work/demo/bin/zq.ini"
+printf '%s\n' "frame 5 key tap E" "frame 260 key down LCtrl" "+1 key tap 6" "+1 key up LCtrl" "frame 500 key tap F1" \
+    "frame 560 key down LCtrl" "+1 key tap 5" "+1 key up LCtrl" "frame 570 key down Down" "frame 575 key down Left" \
+    "frame 700 quit" > "$work/bank.kin"
+for size in 320x240 640x480; do
+    w=${size%x*} h=${size#*x}
+    screen_size "$work/demo" "$w" "$h"
+    rm -rf "$work/bank"
+    fly_frames "bank" "$work/bank.kin" 700 --tree "$work/demo"
+    frame=$(ls "$work/bank"/*.bmp 2>/dev/null | tail -1)
+    [ -n "$frame" ] || { fail "$size bank: no frame was dumped"; continue; }
+    # The world window's last row (above the panel).
+    last=$([ "$w" = 320 ] && echo 164 || echo 328)
+    bad=$(python3 - "$frame" "$last" "$(dirname "$0")/tools" << 'P'
+import sys
+sys.path.insert(0, sys.argv[3])
+from bmpframe import frame
+w, _, row, _ = frame(sys.argv[1])
+last = int(sys.argv[2])
+columns = range(w - w // 16, w)
+sky = {row[y][x] for y in range(0, last * 3 // 4) for x in columns}
+odd = [(x, y) for y in range(last * 3 // 4, last + 1) for x in columns if row[y][x] not in sky]
+if odd:
+    x, y = odd[0]
+    print("%d pixels not of the sky's colours, the first at x %d, y %d (colour %d)" % (len(odd), x, y, row[y][x]))
+P
+)
+    [ -z "$bad" ] || fail "$size, banked nose-up, the world window's last rows: $bad"
 done
 
 if [ "$failures" -ne 0 ]; then
