@@ -6,8 +6,11 @@
 # wingman's target handed to the player stays the player's target until the
 # player steps to another; the wingman given weapons free fires, on weapons
 # hold he does not; the co-pilot drops the handed-over target once the
-# autopilot's turn takes it out of his field; every kill adds its unit's
-# worth to the score; CAMP002 with nobody at the controls ends
+# autopilot's turn takes it out of his field; the kills of the player's
+# side score, less with an easing setting on, and the armour's kills score
+# nothing; hit at 150 ft on the route, the autopilot lets go and the helmet
+# says so; an end in the air is told as one; CAMP002 with nobody at the
+# controls ends
 # with the helicopter shot down on its pad, and won by a script that shoots
 # both gunships down from a hover over the pad; a won mission, down at home,
 # asks whether to end it and ends without explosions at the player; CAMP003
