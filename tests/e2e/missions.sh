@@ -273,7 +273,7 @@ echo "score: the bunker alone with Landings=2 $easy"
 [ "$(kills "$work/easy.dat" 6)" = 1 ] && [ "$easy" -gt 0 ] && [ "$easy" -lt "$one" ] ||
     fail "easy: the bunker ($(kills "$work/easy.dat" 6) killed) scored $easy with Landings=2, $one without"
 # Out of the fight: lifted off with the wingman's weapons held (Alt+2), the
-# autopilot stopped 6 km short of the target area (hover hold) and time
+# autopilot stopped some 4 km short of the bunker (hover hold) and time
 # compressed (T three times). Neither fires (fields 25 and 26), but the
 # friendly armour destroys enemy tanks: they are losses, and score nothing.
 {
