@@ -556,7 +556,25 @@ void AeroStep(PlayerMovement* s, WorldObject* o) {
 }
 
 // ---------------------------------------------------------------- damage effects
+// The autopilot flies the route with both engines, the rotor, the
+// hydraulics and a level airframe. Once the damage has taken an engine, or
+// is past the point where the steps below start to yaw (hydraulics), roll (a
+// pylon) or pitch and slow the rotor, it can hold neither the heading nor
+// the height: it lets go, the co-pilot says so, and the controls are the
+// pilot's.
+void AutopilotLetGo(PlayerMovement* s) {
+    if (!s->autopilotOn) return;
+    if (SystemPercent(s, 1) < 100 && SystemPercent(s, 2) < 100 && SystemPercent(s, 3) <= 50 &&
+        SystemPercent(s, 4) <= 50 && SystemPercent(s, 5) <= 50 && SystemPercent(s, 6) <= 50)
+        return;
+    s->autopilotOn = 0;
+    s->autopilotHover = 0;
+    TimeCompression = 1;
+    SpeechPlay(kAutopilotLetGoRemark, 30);
+}
+
 void DamageEffectStep(PlayerMovement* s, WorldObject* o) {
+    AutopilotLetGo(s);
     const int32_t d3 = SystemPercent(s, 3);
     const int32_t d4 = SystemPercent(s, 4);
     const int32_t d5 = SystemPercent(s, 5);

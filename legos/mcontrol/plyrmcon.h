@@ -176,3 +176,8 @@ struct LandingZoneService {
 extern LandingZoneService LzService;
 // Mission set-up: the service idle, no zone yet.
 void ResetLandingZoneService();
+
+// ---------------------------------------------------------------- damage
+// The co-pilot's words when the damage makes the autopilot let go (the
+// speech file the data holds).
+constexpr const char* kAutopilotLetGoRemark = "cpg2apof";

@@ -144,7 +144,7 @@ expect_line main out "Result flag: 1"
 expect_line main out "Score: 300"
 # The plain line comes first; the tree has no mission file to judge by and
 # to name the groups, and the program's own sums are nobody's losses.
-[ "$(sed -n '/exited with code/{n;p;q}' main.out)" = "The mission ended; you came down in enemy territory and were rescued" ] ||
+[ "$(sed -n '/exited with code/{n;p;q}' main.out)" = "The mission ended; at the end you were over enemy ground outside a landing zone and were rescued" ] ||
     fail "main: the line after the exit code: $(cat main.out)"
 expect_line main out "Enemy losses: none"
 expect_line main out "Other counts: 2 of group 4"

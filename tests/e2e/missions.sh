@@ -6,8 +6,11 @@
 # wingman's target handed to the player stays the player's target until the
 # player steps to another; the wingman given weapons free fires, on weapons
 # hold he does not; the co-pilot drops the handed-over target once the
-# autopilot's turn takes it out of his field; every kill adds its unit's
-# worth to the score; CAMP002 with nobody at the controls ends
+# autopilot's turn takes it out of his field; the kills of the player's
+# side score, less with an easing setting on, and the armour's kills score
+# nothing; hit at 150 ft on the route, the autopilot lets go and the helmet
+# says so; an end in the air is told as one; CAMP002 with nobody at the
+# controls ends
 # with the helicopter shot down on its pad, and won by a script that shoots
 # both gunships down from a hover over the pad; a won mission, down at home,
 # asks whether to end it and ends without explosions at the player; CAMP003
@@ -49,13 +52,15 @@ worth() {
 camp001_worth="4:50 5:150 6:500 7:300 8:250 9:100"
 camp002_worth="7:300 8:250"
 camp003_worth="4:50 5:150 6:500"
-# score_adds_up <run> <worth list>: the score is what its kills are worth
-score_adds_up() {
-    local d="$work/$1.dat" score expected
+# score_earned <run> <worth list>: the player's side destroyed something:
+# the score is above 0 and below what the kills are worth in full (the
+# demo's settings ease the flight, and every easing takes its share).
+score_earned() {
+    local d="$work/$1.dat" score full
     score=$(word "$d" 0xD3C)
     # shellcheck disable=SC2086
-    expected=$(worth "$d" $2)
-    [ "$score" = "$expected" ] || fail "$1: score $score, the kills are worth $expected"
+    full=$(worth "$d" $2)
+    [ "$score" -gt 0 ] && [ "$score" -lt "$full" ] || fail "$1: score $score, the kills are worth $full in full"
 }
 
 # run <name> <mission> <script> [kn options...]: exit code in $name.rc, the
@@ -70,6 +75,7 @@ run() {
     cp "$cntrl" "$work/$name.dat"
 }
 expect_rc() { [ "$(cat "$work/$1.rc")" = "$2" ] || fail "$1: exit code $(cat "$work/$1.rc"), expected $2: $(tail -5 "$work/$1.out")"; }
+alt_key() { echo "$1 key down LAlt"; echo "+1 key tap $2"; echo "+1 key up LAlt"; }
 
 # ---------------------------------------------------------------- kn knows the missions
 "$bin/kn" --help > "$work/help.out" 2>&1 || fail "kn --help failed"
@@ -249,15 +255,99 @@ echo "sightk: launch (target:metres from the bunker) $launch"
 [ "$(kills "$work/sightk.dat" 6)" = 1 ] || fail "sightk: the Hellfire did not destroy the bunker"
 
 # ---------------------------------------------------------------- CAMP001 score
-# Every kill adds its unit's worth, also after the bunker's: the victory
-# (the bunker and more) scores above the bunker alone.
-score_adds_up win1 "$camp001_worth"
-score_adds_up sightk "$camp001_worth"
+# Every kill of the player's side adds to the score, also after the
+# bunker's: the victory (the bunker and more) scores above the bunker alone.
+score_earned win1 "$camp001_worth"
+score_earned sightk "$camp001_worth"
 one=$(word "$work/sightk.dat" 0xD3C)
 more=$(word "$work/win1.dat" 0xD3C)
 echo "score: the bunker alone $one, the victory $more"
 [ "$(worth "$work/win1.dat" $camp001_worth)" -gt 500 ] && [ "$more" -gt "$one" ] ||
     fail "score: the victory's kills scored $more, the bunker alone $one"
+# The same bunker with Landings=2 (the landing help, an easing) scores less.
+sed -i 's/^Landings=0/Landings=2/' "$work/demo/bin/zq.ini"
+run easy CAMP001 "$sightk"
+sed -i 's/^Landings=2/Landings=0/' "$work/demo/bin/zq.ini"
+easy=$(word "$work/easy.dat" 0xD3C)
+echo "score: the bunker alone with Landings=2 $easy"
+[ "$(kills "$work/easy.dat" 6)" = 1 ] && [ "$easy" -gt 0 ] && [ "$easy" -lt "$one" ] ||
+    fail "easy: the bunker ($(kills "$work/easy.dat" 6) killed) scored $easy with Landings=2, $one without"
+# Out of the fight: lifted off with the wingman's weapons held (Alt+2), the
+# autopilot stopped some 4 km short of the bunker (hover hold) and time
+# compressed (T three times). Neither fires (fields 25 and 26), but the
+# friendly armour destroys enemy tanks: they are losses, and score nothing.
+{
+    sed -n '1,/key tap M/p' "$victory"
+    alt_key "frame 830" 2
+    echo "frame 2300 key down LCtrl"
+    echo "+1 key tap A"
+    echo "+1 key up LCtrl"
+    echo "+1 key down Down"
+    echo "+100 key up Down"
+    echo "+1 key tap H"
+    for f in 2500 2520 2540; do echo "frame $f key tap T"; done
+    echo "frame 5000 quit"
+} > "$work/aside.kin"
+run aside CAMP001 "$work/aside.kin"
+expect_rc aside 4
+awk '$25 != 0 || $26 != 0 { print "frame " $1; exit 1 }' "$work/aside.trace" > /dev/null ||
+    fail "aside: the player or the wingman fired"
+echo "aside: enemy tanks lost $(kills "$work/aside.dat" 4), score $(word "$work/aside.dat" 0xD3C)"
+[ "$(kills "$work/aside.dat" 4)" -ge 1 ] || fail "aside: no enemy tank was lost"
+[ "$(word "$work/aside.dat" 0xD3C)" = 0 ] || fail "aside: score $(word "$work/aside.dat" 0xD3C) for others' kills"
+
+# ---------------------------------------------------------------- CAMP001 hit on the route
+# The victory's flight with the autopilot one step higher (Ctrl+Up: 150
+# ft): over the target area the flak takes the right pylon, and the airframe
+# rolls. The autopilot cannot hold the route so: it lets go. AP shows on the
+# helmet (read every 50th frame; the first four rows of its glyphs, found in
+# the first frame) until it lets go, and never after; from then on nothing
+# moves the lever (trace field 11), which the autopilot worked before.
+{
+    sed -n '1,/key tap M/p' "$victory"
+    echo "frame 830 key down LCtrl"
+    echo "+1 key tap Up"
+    echo "+1 key up LCtrl"
+    sed -n '/frame 2300 key tap F3/,/frame 3900 key tap F1/p' "$victory" | sed '$d'
+    echo "frame 3800 quit"
+} > "$work/hit.kin"
+mkdir -p "$work/hit.frames"
+KN_FRAMES="$work/hit.frames" KN_FRAME_EVERY=50 run hit CAMP001 "$work/hit.kin"
+expect_rc hit 4
+gone=$(python3 - "$src" "$work/hit.frames" << 'P'
+import glob, os, sys
+sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
+from helmettext import Frame, glyphs
+tiny, _ = glyphs(sys.argv[1], "tiny")
+ink = {(c, r) for c, r in tiny["A"][1] if r < 4} | {(c + tiny["A"][0], r) for c, r in tiny["P"][1] if r < 4}
+def lit(f, x, y):
+    return all(f.at(x + c, y + r) == 240 for c, r in ink)
+files = sorted(p for p in glob.glob(sys.argv[2] + "/frame*.bmp") if "_" not in os.path.basename(p))
+where, shown = None, []
+for p in files:
+    f = Frame(p)
+    if where is None:
+        where = next(((x, y) for y in range(f.h // 2) for x in range(f.w // 2, f.w - 8) if lit(f, x, y)), None)
+    if where is not None:
+        shown.append((int(os.path.basename(p)[5:11]), lit(f, *where)))
+off = [n for n, on in shown if not on]
+if not shown or not off or any(on for n, on in shown if n > off[0]):
+    print("none " + " ".join("%d:%d" % s for s in shown[-12:]))
+else:
+    print(off[0])
+P
+)
+echo "hit: AP left the helmet at shown frame $gone"
+if ! [ "$gone" -gt 0 ] 2> /dev/null; then
+    fail "hit: AP did not leave the helmet for good: $gone"
+else
+    awk -v n="$gone" '$34 > n - 250 && $34 <= n - 50 && !($11 in worked) { worked[$11] = 1; settings++ }
+                      $34 >= n { if (!seen) { c = $11; seen = 1 } if ($11 != c) moved = $1 }
+                      END { if (moved) print "the lever moved at frame " moved
+                            else if (settings < 5) print "the lever stood before (" settings " settings)"
+                            exit moved || settings < 5 }' "$work/hit.trace" > "$work/hit.lever" ||
+        fail "hit: $(cat "$work/hit.lever")"
+fi
 
 # ---------------------------------------------------------------- CAMP001 weapons free
 # The same flight with the wingman given weapons free (Alt+3) after lift-off
@@ -267,7 +357,6 @@ echo "score: the bunker alone $one, the victory $more"
 # target area draws no shot from him. Hovering about 2 km short of the target
 # area, he sends Hellfires at the tanks as his nose comes onto them (his
 # shots in flight while nobody's tracers are: missiles).
-alt_key() { echo "$1 key down LAlt"; echo "+1 key tap $2"; echo "+1 key up LAlt"; }
 { sed -n '1,/key tap M/p' "$victory"; alt_key "frame 830" 3; echo "frame 4000 quit"; } > "$work/free.kin"
 { sed -n '1,/key tap M/p' "$victory"; alt_key "frame 830" 3; alt_key "frame 3000" 2; echo "frame 4000 quit"; } > "$work/hold.kin"
 {
@@ -389,7 +478,7 @@ grep -qxF "End kind: 0 (alive)" "$work/ambush.out" || fail "ambush: not alive on
 [ "$(kills "$d" 7)" = 2 ] || fail "ambush: $(kills "$d" 7) gunships (group 7) down, expected 2"
 [ "$(kills "$d" 0)" = 0 ] || fail "ambush: the player was lost"
 [ "$(word "$d" 0xD3C)" -gt 0 ] || fail "ambush: score $(word "$d" 0xD3C)"
-score_adds_up ambush "$camp002_worth"
+score_earned ambush "$camp002_worth"
 tail -1 "$work/ambush.trace" | awk '{ dx = $3 - 22000 * 128; dy = $4 - 21000 * 128
                                      exit !(dx * dx + dy * dy < (100 * 128) ^ 2 && $13 != 3) }' ||
     fail "ambush: the flight did not end on the pad: $(tail -1 "$work/ambush.trace")"
@@ -533,7 +622,7 @@ for r in night early late; do
         fail "$r: the SAM site (group 5) killed $(kills "$d" 5) times, the fuel dump (group 6) $(kills "$d" 6)"
     [ "$(kills "$d" 1)" = 0 ] || fail "$r: the wingman was lost"
     tail -1 "$work/$r.trace" | awk '{ exit !($13 != 3) }' || fail "$r: the helicopter was lost: $(tail -1 "$work/$r.trace")"
-    score_adds_up "$r" "$camp003_worth"
+    score_earned "$r" "$camp003_worth"
     awk '$19 > 0 { print; exit 1 }' "$work/$r.trace" > "$work/$r.found" ||
         fail "$r: the SAM site's radar found the helicopter: $(cat "$work/$r.found")"
 done
@@ -703,6 +792,20 @@ grep -qE "^Enemy losses: (.*, )?1 of group 6 \(Ammunition bunker\)" "$work/win1.
 grep -qxF "Own losses: none" "$work/win1.out" || fail "win1: kn's own losses: $(grep losses "$work/win1.out")"
 grep -qE "^Enemy losses: (.*, )?2 of group 7 \(" "$work/ambush.out" ||
     fail "ambush: kn's losses: $(grep losses "$work/ambush.out")"
+
+# An end in the air: Alt+E while the autopilot cruises towards the line
+# (110 knots, 100 ft), Y to the question. The end is graded where the
+# helicopter is (outside a landing zone: picked up), and kn's words hold for
+# a helicopter that never came down.
+{
+    sed -n '1,/key tap M/p' "$victory"
+    printf '%s\n' "frame 1500 key down LAlt" "+1 key tap E" "wait key up LAlt" "wait key tap Y" "frame 2000 quit"
+} > "$work/airend.kin"
+run airend CAMP001 "$work/airend.kin"
+expect_rc airend 3
+tail -1 "$work/airend.trace" | awk '{ exit !($13 == 0 && $36 > 20 * 128 && $9 > 40 * 128) }' ||
+    fail "airend: not cruising at the end: $(tail -1 "$work/airend.trace")"
+plain airend "Mission failed: its objectives were not met; at the end you were outside a landing zone and were picked up"
 
 # ---------------------------------------------------------------- the options screen's DETAIL
 # Esc in flight, VIDEO, DETAIL HIGH (or LOW), ACCEPT, back to the flight. The

@@ -522,7 +522,7 @@ const char* ExitCodeMeaning(int code) {
     }
 }
 
-std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outcome) {
+std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outcome, bool enemyDamage) {
     const std::string what = tutor ? "Lesson" : "Mission";
     // A quit away from a zone is graded like an end there, with a random
     // capture draw over enemy ground; the player quit all the same. Only a
@@ -536,7 +536,7 @@ std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outco
             return what + " failed: captured";
         case 4: return what + " failed: shot down";
         case 5:
-        case 6: return what + " failed: crashed";
+        case 6: return what + " failed: crashed" + (enemyDamage ? ", badly damaged by enemy fire" : "");
         default: break;
         }
     }
@@ -551,12 +551,13 @@ std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outco
                      : "Mission failed: its objectives were not met";
     else
         line = tutor ? "The lesson ended" : "The mission ended";
-    // Down away from a landing zone the pilot was picked up; a lesson may
-    // end anywhere.
+    // Ended away from a landing zone the crew was picked up where the
+    // helicopter was, down or still in the air (the end kind does not say
+    // which); a lesson may end anywhere.
     if (tutor) return line;
-    if (endKind == 1) line += "; you came down outside a landing zone and were picked up";
-    if (endKind == 2) line += "; you came down in enemy territory and were rescued";
-    if (endKind == 3) line += "; you came down in enemy territory and were captured";
+    if (endKind == 1) line += "; at the end you were outside a landing zone and were picked up";
+    if (endKind == 2) line += "; at the end you were over enemy ground outside a landing zone and were rescued";
+    if (endKind == 3) line += "; at the end you were over enemy ground outside a landing zone and were captured";
     return line;
 }
 

@@ -145,8 +145,9 @@ std::string Upper(const std::string& s);
 const char* EndKindName(int32_t kind, bool tutor = false);
 const char* ExitCodeMeaning(int code);
 // The report's first line: how the run ended, in a player's words, from the
-// program's exit code, the end kind written back and the flow's outcome.
-std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outcome);
+// program's exit code, the end kind written back and the flow's outcome;
+// enemyDamage is the damage flag written back (badly damaged by enemy fire).
+std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outcome, bool enemyDamage = false);
 // The score, the enemy's losses apart from the player's side's (with the
 // units' names when facts has them), then the end kind and result flag.
 std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts, bool tutor = false);

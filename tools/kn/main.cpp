@@ -422,7 +422,9 @@ int main(int argc, char** argv) {
     kn::MissionFacts facts;
     const bool known = ReadFacts(bin, options, &facts);
     const kn::Outcome outcome = known ? kn::FlowOutcome(facts, result) : kn::Outcome::Unknown;
-    std::printf("%s\n", kn::PlainResult(options.tutor, exited ? code : -1, result.endKind, outcome).c_str());
+    const std::string plain =
+        kn::PlainResult(options.tutor, exited ? code : -1, result.endKind, outcome, result.damageFlag != 0);
+    std::printf("%s\n", plain.c_str());
     std::fputs(kn::DescribeResult(result, known ? &facts : nullptr, options.tutor).c_str(), stdout);
     return code;
 }

@@ -140,34 +140,9 @@ rank 4 when GE 2 rank 3 points 50
 rank 6 when GE 1 rank 3 points 100
 )";
 
-// The score lines of a mission's FLOW. Once any score line holds, the score
-// word it rebuilds every frame replaces the points the kills added, so a
-// mission that scores through its FLOW scores every kill there: a line for
-// each kill of each enemy group, worth the unit's own value. Each further
-// kill then raises the score by that unit's worth, whatever was hit first.
-struct ScoredGroup {
-    int32_t group;
-    int32_t units;
-    int32_t value;
-};
-std::string WithKillScores(const char* flow, std::initializer_list<ScoredGroup> groups) {
-    std::string source = flow;
-    source += "# Every kill of an enemy unit: its value (the score word).\n";
-    int32_t total = 0;
-    for (const ScoredGroup& g : groups)
-        for (int32_t n = 1; n <= g.units; ++n) {
-            source += "score " + std::to_string(g.group) + " when GE " + std::to_string(n) + " add " +
-                      std::to_string(g.value) + "\n";
-            total += g.value;
-        }
-    // The score word's additions work on its low 11 bits: a total of 2048
-    // or more would wrap round to a lower score.
-    if (total >= 2048) {
-        std::fprintf(stderr, "mkworld: the kill scores add up to %d, above the score word's 2047\n", total);
-        std::abort();
-    }
-    return source;
-}
+// The demo's FLOW programs have no score lines: a score line that holds
+// makes the score word the score, putting the points the kills earned (the
+// player's side's kills, weighed by the realism settings) out of it.
 
 constexpr int kRangeTargets = 2;
 constexpr uint8_t kRangeTargetType = 18;   // a second-side truck
@@ -394,13 +369,7 @@ std::string Cp437(const std::string& utf8) {
 }  // namespace
 
 const std::string& DemoFlowSource() {
-    static const std::string source =
-        WithKillScores(kFlowSource, {{kTankGroup, kTankCount, kTankScore},
-                                     {kSamGroup, 1, kSamScore},
-                                     {kBunkerGroup, 1, kBunkerScore},
-                                     {kGunshipGroup, 1, kGunshipScore},
-                                     {kJetGroup, 1, kJetScore},
-                                     {kFlakGroup, 1, kFlakScore}});
+    static const std::string source = kFlowSource;
     return source;
 }
 
@@ -563,8 +532,7 @@ MissionDesc AmbushMission() {
 }
 
 const std::string& AmbushFlowSource() {
-    static const std::string source =
-        WithKillScores(kAmbushFlowSource, {{kGunshipGroup, 2, kGunshipScore}, {kJetGroup, 1, kJetScore}});
+    static const std::string source = kAmbushFlowSource;
     return source;
 }
 
@@ -660,8 +628,7 @@ MissionDesc NightMission() {
 }
 
 const std::string& NightFlowSource() {
-    static const std::string source = WithKillScores(
-        kNightFlowSource, {{kSamGroup, 1, kSamScore}, {kBunkerGroup, 1, kBunkerScore}, {kTankGroup, kNightTanks, kTankScore}});
+    static const std::string source = kNightFlowSource;
     return source;
 }
 

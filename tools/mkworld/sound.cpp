@@ -5,6 +5,7 @@
 // wingman and the air and artillery support.
 #include <set>
 
+#include "legos/mcontrol/plyrmcon.h"
 #include "sound/sounddemo.h"
 #include "tools/mkworld/speaker.h"
 #include "tools/mkworld/world.h"
@@ -35,6 +36,7 @@ const struct {
     {"cpg2hdbk", "The airframe is shot up. Head back!"},
     {"cpg2outa", "Rotor's damaged, we have to get out of here!"},
     {"cpg2stdn", "Hydraulics are hit!"},
+    {kAutopilotLetGoRemark, "Autopilot's out, it can't hold her. You have the controls!"},
     {"cpg2pyll", "Left pylon's gone."},
     {"cpg2pylr", "Right pylon's gone."},
     {"cpg2holy", "Holy cow, the radar's out!"},

@@ -1307,5 +1307,47 @@ TEST_F(AutopilotTest, ThePraiseComesOnceForACompletedMission) {
     gFlowBlock.Complete = 0;
 }
 
+// Cruising on the route, a system hit past the point where the flight model
+// turns its damage into a yaw, roll or pitch the autopilot does not trim
+// (more than half), or an engine lost: the autopilot lets go at once and
+// time runs normally again; a lesser hit, or one on a system the flight
+// model does not feel, leaves it flying.
+TEST_F(AutopilotTest, LetsGoOfARouteTheDamageTakesFromIt) {
+    const struct {
+        int system;
+        int32_t percent;
+        int32_t flies;
+    } cases[] = {
+        {1, 100, 0}, {2, 100, 0}, {1, 90, 1},   // an engine lost, or only damaged
+        {3, 60, 0},  {3, 50, 1},                // the rotor
+        {4, 60, 0},  {4, 50, 1},                // the hydraulics
+        {5, 100, 0}, {6, 60, 0},  {6, 50, 1},   // the pylons
+        {0, 90, 1},  {7, 100, 1}, {8, 100, 1},  // airframe, radar, gun
+    };
+    HoverOverThePad(kModes[0], 30);
+    Route({{128 * 40000, 0, 0}});
+    m_->autopilotOn = 1;
+    AutoFly(20);
+    ASSERT_EQ(m_->autopilotOn, 1);
+    const FixVector cruise = o_->position;
+    const FixAngles attitude = o_->orientation;
+    PlayerDamage* d = PlayerSlots[0].damage;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("system " + std::to_string(c.system) + " at " + std::to_string(c.percent) + " %");
+        for (PlayerSystem& s : d->systems) s.damage = 0;
+        d->systems[c.system].damage = d->systems[c.system].maximum * c.percent / 100;
+        o_->position = cruise;
+        o_->orientation = attitude;
+        m_->autopilotOn = 1;
+        TimeCompression = 4;
+        AutoFly(0.05);
+        EXPECT_EQ(m_->autopilotOn, c.flies);
+        EXPECT_EQ(TimeCompression, c.flies ? 4 : 1);
+    }
+    for (PlayerSystem& s : d->systems) s.damage = 0;
+    TimeCompression = 1;
+    m_->autopilotOn = 0;
+}
+
 }  // namespace
 

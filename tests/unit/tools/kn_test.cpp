@@ -232,20 +232,32 @@ TEST(KnResult, PlainLineFirst) {
         int32_t endKind;
         O outcome;
         const char* line;
+        bool enemyDamage = false;   // the damage flag written back
     } cases[] = {
         {false, 3, 0, O::Complete, "Mission accomplished"},
-        {false, 3, 1, O::Complete, "Mission accomplished; you came down outside a landing zone and were picked up"},
-        {false, 3, 2, O::Complete, "Mission accomplished; you came down in enemy territory and were rescued"},
+        // Outside a landing zone, down or in the air: the end kind does not
+        // say which, so the words hold for both.
+        {false, 3, 1, O::Complete,
+         "Mission accomplished; at the end you were outside a landing zone and were picked up"},
+        {false, 3, 1, O::Incomplete,
+         "Mission failed: its objectives were not met; at the end you were outside a landing zone and were picked up"},
+        {false, 3, 2, O::Complete,
+         "Mission accomplished; at the end you were over enemy ground outside a landing zone and were rescued"},
         {false, 3, 0, O::Incomplete, "Mission failed: its objectives were not met"},
         {false, 3, 0, O::Unknown, "The mission ended"},
         // Captured after the objectives were met: both are told.
-        {false, 3, 3, O::Complete, "Mission accomplished; you came down in enemy territory and were captured"},
+        {false, 3, 3, O::Complete,
+         "Mission accomplished; at the end you were over enemy ground outside a landing zone and were captured"},
         {false, 3, 3, O::Incomplete, "Mission failed: captured"},
         {false, 3, 3, O::Unknown, "Mission failed: captured"},
         {true, 3, 3, O::Complete, "Lesson failed: captured"},
         {false, 3, 4, O::Incomplete, "Mission failed: shot down"},
         {false, 3, 5, O::Incomplete, "Mission failed: crashed"},
         {false, 3, 6, O::Unknown, "Mission failed: crashed"},
+        {false, 3, 5, O::Incomplete, "Mission failed: crashed, badly damaged by enemy fire", true},
+        {false, 4, 6, O::Incomplete, "Mission failed: crashed, badly damaged by enemy fire", true},
+        {false, 3, 4, O::Incomplete, "Mission failed: shot down", true},
+        {false, 3, 0, O::Complete, "Mission accomplished", true},
         {false, 4, 0, O::Complete, "You quit the mission"},
         // Quits over enemy ground: the capture draw decides the end kind, but
         // either way the player quit.
@@ -263,7 +275,7 @@ TEST(KnResult, PlainLineFirst) {
         {true, 0, 0, O::Unknown, "The flight stopped before the lesson ended"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kn::PlainResult(c.tutor, c.exitCode, c.endKind, c.outcome), c.line)
+        EXPECT_EQ(kn::PlainResult(c.tutor, c.exitCode, c.endKind, c.outcome, c.enemyDamage), c.line)
             << c.tutor << " " << c.exitCode << " " << c.endKind;
 }
 
@@ -396,8 +408,9 @@ TEST(KnResult, EndKindNames) {
     } cases[] = {
         {MissionEnd_Alive, "alive", "Mission accomplished"},
         {MissionEnd_Rescued_FriendlyTerritory, "rescued in friendly territory", "picked up"},
-        {MissionEnd_Rescued_EnemyTerritory, "rescued in enemy territory", "in enemy territory and were rescued"},
-        {MissionEnd_Captured, "captured", "in enemy territory and were captured"},
+        {MissionEnd_Rescued_EnemyTerritory, "rescued in enemy territory",
+         "over enemy ground outside a landing zone and were rescued"},
+        {MissionEnd_Captured, "captured", "over enemy ground outside a landing zone and were captured"},
         {MissionEnd_ShotDown, "shot down", "Mission failed: shot down"},
         {MissionEnd_Crashed, "crashed", "Mission failed: crashed"},
         {MissionEnd_CrashedClassZero, "destroyed over terrain of class 0", "Mission failed: crashed"},

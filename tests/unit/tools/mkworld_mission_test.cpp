@@ -89,17 +89,15 @@ TEST_F(DemoMissionFile, FlowIsWonByTheBunker) {
     struct Case {
         const char* what;
         int32_t bunker, player, wingman, tanks, sam, gunship;
-        int32_t complete, rank, gs, score;
+        int32_t complete, rank, gs;
     } cases[] = {
-        {"nothing done", 0, 0, 0, 0, 0, 0, 0, RANK_FPLUS, 0, 0},
-        // Every kill scores its unit's worth: a tank 50, the SAM site 150,
-        // the bunker 500, the gunship 300.
-        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_FPLUS, 100, 200},
-        {"bunker destroyed", 1, 0, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 500},
-        {"bunker, the player's group counted", 1, 1, 0, 0, 0, 0, 1, RANK_SPLUS, 0, 500},
-        {"bunker, wingman lost", 1, 0, 1, 0, 0, 0, 1, RANK_S, 0, 500},
-        {"bunker and a tank", 1, 0, 0, 1, 0, 0, 1, RANK_SPLUS, 0, 550},
-        {"everything destroyed", 1, 0, 0, 4, 1, 1, 1, RANK_SPLUS, 225, 1150},
+        {"nothing done", 0, 0, 0, 0, 0, 0, 0, RANK_FPLUS, 0},
+        {"tanks without the bunker", 0, 0, 0, 4, 0, 0, 0, RANK_FPLUS, 100},
+        {"bunker destroyed", 1, 0, 0, 0, 0, 0, 1, RANK_SPLUS, 0},
+        {"bunker, the player's group counted", 1, 1, 0, 0, 0, 0, 1, RANK_SPLUS, 0},
+        {"bunker, wingman lost", 1, 0, 1, 0, 0, 0, 1, RANK_S, 0},
+        {"bunker and a tank", 1, 0, 0, 1, 0, 0, 1, RANK_SPLUS, 0},
+        {"everything destroyed", 1, 0, 0, 4, 1, 1, 1, RANK_SPLUS, 225},
     };
     for (const Case& c : cases) {
         gControlBlock = ControlBlock{};
@@ -110,11 +108,14 @@ TEST_F(DemoMissionFile, FlowIsWonByTheBunker) {
         g.K[mkworld::kTankGroup] = c.tanks;
         g.K[mkworld::kSamGroup] = c.sam;
         g.K[mkworld::kGunshipGroup] = c.gunship;
+        // The score is what the player's side's kills earned; the flow
+        // leaves it as it is, whoever made the kills.
+        g.K[kScoreGroup] = 123;
         MissionFlowEvaluate();
         EXPECT_EQ(gFlowBlock.Complete, c.complete) << c.what;
         EXPECT_EQ(gFlowBlock.SuccessRank, c.rank) << c.what;
         EXPECT_EQ(gFlowBlock.GS, c.gs) << c.what;
-        EXPECT_EQ(g.K[kScoreGroup], c.score) << c.what;
+        EXPECT_EQ(g.K[kScoreGroup], 123) << c.what;
         // While the bunker stands the map points at it.
         EXPECT_EQ(gFlowBlock.objectiveValue, c.bunker ? (c.tanks >= 3 ? 0 : mkworld::kTankGroup)
                                                        : mkworld::kBunkerGroup)
@@ -150,15 +151,15 @@ TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
     struct Case {
         const char* file;
         std::vector<std::pair<int32_t, int32_t>> kills;   // group, count
-        int32_t complete, rank, score;
+        int32_t complete, rank;
     } cases[] = {
-        {"CAMP002", {}, 0, RANK_FPLUS, 0},
-        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_FPLUS, 300},
-        {"CAMP002", {{mkworld::kGunshipGroup, 2}}, 1, RANK_SPLUS, 600},
-        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_SPLUS, 600},
-        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_FPLUS, 150},
-        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_FPLUS, 500},
-        {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS, 650},
+        {"CAMP002", {}, 0, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 2}}, 1, RANK_SPLUS},
+        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_SPLUS},
+        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " with " + std::to_string(c.kills.size()) + " groups killed");
@@ -173,10 +174,11 @@ TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
         EXPECT_EQ(FrontLineSide(mkworld::AmbushMission().objects.front().position), kFrontLineFriendly);
         gControlBlock = ControlBlock{};
         for (const auto& [group, count] : c.kills) gControlBlock.counters.K[group] = count;
+        gControlBlock.counters.K[kScoreGroup] = 77;
         MissionFlowEvaluate();
         EXPECT_EQ(gFlowBlock.Complete, c.complete);
         EXPECT_EQ(gFlowBlock.SuccessRank, c.rank);
-        EXPECT_EQ(gControlBlock.counters.K[kScoreGroup], c.score);
+        EXPECT_EQ(gControlBlock.counters.K[kScoreGroup], 77) << "the flow keeps the kills' score";
     }
     // The last file read is CAMP003's.
     EXPECT_EQ(PaletteFade.level1, 10);
