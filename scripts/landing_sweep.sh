@@ -7,7 +7,9 @@
 # autopilot's hover over CAMP001's pad and from forward flight (about 25 and
 # 45 knots, 10 and 40 m up). Each flight must end down, never
 # crashed and never left hovering, and from the hover on the pad's landing
-# zone. Slow (about six hours of one core): run it on demand, not in CI.
+# zone. From forward flight TranslationalLift's lift holds the helicopter up
+# after the shortest presses, as the README says: those flights are listed as
+# never down. Slow (about ten hours of one core): run it on demand, not in CI.
 #
 # Usage: bash scripts/landing_sweep.sh [BIN-DIR]   (default build/bin)
 # Environment: KN_SWEEP_JOBS flights at once (default 2); KN_SWEEP_STARTS

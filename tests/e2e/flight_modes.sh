@@ -247,21 +247,24 @@ done
 # up) and let go, the springing stick back in the centre: the speed settles
 # (with FullDynamics it once grew to the cruise and beyond), within 10 knots
 # over the minute from 10 s after the stick is let go.
-for combo in "RealisticCollective" "RealisticCollective FullDynamics"; do
-    name="centred-${combo// /-}"
-    fly_switches "$name" "$combo" "frame 5 key tap E
+# A hover about 110 m up: a climb at 90 % and the hover hold.
+high_hover='frame 5 key tap E
 frame 260 key down LCtrl
 +1 key tap 9
 +1 key up LCtrl
-frame 560 key tap H
+frame 560 key tap H'
+for combo in "RealisticCollective" "RealisticCollective FullDynamics"; do
+    name="centred-${combo// /-}"
+    fly_switches "$name" "$combo" "$high_hover
 frame 800 key down Up
 frame 850 key up Up
 frame 2260 quit"
     bad=$(awk 'function kn(v) { return v / 128 / 0.514444 }
                $34 >= 850 && !let { let = kn($9) }
-               $34 >= 1050 && $34 <= 2250 { if ($13 != 0) { printf "down at frame %d", $34; exit }
+               $34 >= 1050 && $34 <= 2250 { if ($13 != 0) { printf "down at frame %d", $34; bad = 1; exit }
                    if (!lo || kn($9) < lo) lo = kn($9); if (kn($9) > hi) hi = kn($9) }
-               END { if (!hi) print "no trace past frame 1050"
+               END { if (bad) exit
+                     if (!hi) print "no trace past frame 1050"
                      else if (let < 25 || hi - lo > 10) printf "let go at %.1f knots, then %.1f to %.1f knots", let, lo, hi }' \
           "$work/$name.trace")
     [ -z "$bad" ] || fail "a centred stick after 30 knots ($combo): $bad"
@@ -273,19 +276,15 @@ done
 # than 5.5 m/s (it once dived at 20 m/s with the lever on its stop).
 for combo in "" "RealisticCollective" "RealisticCollective FullDynamics"; do
     name="autopilot-high-${combo// /-}"
-    fly_switches "$name" "$combo" "frame 5 key tap E
-frame 260 key down LCtrl
-+1 key tap 9
-+1 key up LCtrl
-frame 560 key tap H
+    fly_switches "$name" "$combo" "$high_hover
 frame 900 key down LShift
 +1 key tap A
 +1 key up LShift
 frame 2000 quit"
-    bad=$(awk '$34 >= 880 && !h { h = $36 / 39 / 3.281; if (h < 90) { printf "the hover was %.0f m up", h; exit } }
-               $34 >= 900 && $13 != 0 { printf "down at frame %d", $34; exit }
-               $34 >= 900 && $10 < -5.5 * 128 { printf "frame %d: sinking at %.1f m/s, %.0f m up", $34, -$10 / 128, $36 / 39 / 3.281; exit }
-               END { if ($36 > 130 * 39) printf "still %.0f ft up at frame %d", $36 / 39, $34 }' "$work/$name.trace")
+    bad=$(awk '$34 >= 880 && !h { h = $36 / 39 / 3.281; if (h < 90) { printf "the hover was %.0f m up", h; bad = 1; exit } }
+               $34 >= 900 && $13 != 0 { printf "down at frame %d", $34; bad = 1; exit }
+               $34 >= 900 && $10 < -5.5 * 128 { printf "frame %d: sinking at %.1f m/s, %.0f m up", $34, -$10 / 128, $36 / 39 / 3.281; bad = 1; exit }
+               END { if (!bad && $36 > 130 * 39) printf "still %.0f ft up at frame %d", $36 / 39, $34 }' "$work/$name.trace")
     [ -z "$bad" ] || fail "the autopilot engaged from a high hover (${combo:-default}): $bad"
 done
 
