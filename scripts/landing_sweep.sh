@@ -3,14 +3,18 @@
 # switches: the flights of tests/e2e/landing_press.sh (which flies a covering
 # sample of them in CI) for all 512 combinations of the nine switches, with
 # "-" held 1 to 8 frames (a keyboard's 50 to 300 ms presses: 2 to 7 frames in
-# a window, as tests/e2e/window_press.sh measures), after a drift and from the
-# autopilot's hover over CAMP001's pad. Each flight must end down, never
+# a window, as tests/e2e/window_press.sh measures), after a drift, from the
+# autopilot's hover over CAMP001's pad and from forward flight (about 25 and
+# 45 knots, 10 and 40 m up). Each flight must end down, never
 # crashed and never left hovering, and from the hover on the pad's landing
-# zone. Slow (about three hours of one core): run it on demand, not in CI.
+# zone. From forward flight TranslationalLift's lift holds the helicopter up
+# after the shortest presses, as the README says: those flights are listed as
+# never down. Slow (about ten hours of one core): run it on demand, not in CI.
 #
 # Usage: bash scripts/landing_sweep.sh [BIN-DIR]   (default build/bin)
 # Environment: KN_SWEEP_JOBS flights at once (default 2); KN_SWEEP_STARTS
-# "drift pad" or either; KN_SWEEP_PRESSES frames of "-" (default "1 2 3 4 5
+# any of "drift pad ahead25-low ahead25-high ahead45-low ahead45-high"
+# (default all); KN_SWEEP_PRESSES frames of "-" (default "1 2 3 4 5
 # 6 7 8"); KN_SWEEP_COMBOS combination numbers 0..511 (bit i = switch i below;
 # default all); KN_SWEEP_PAD_FRAME the frame the autopilot is switched off
 # over the pad (default 8000: every combination hovers there by then; the pad's
@@ -21,7 +25,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$top/build/bin}" && pwd) || exit 2
 source "$top/tests/e2e/tools/landing.sh"
 jobs=${KN_SWEEP_JOBS:-2}
-starts=${KN_SWEEP_STARTS:-drift pad}
+starts=${KN_SWEEP_STARTS:-drift pad $landing_ahead}
 presses=${KN_SWEEP_PRESSES:-$landing_presses}
 combos=${KN_SWEEP_COMBOS:-$(seq 0 511)}
 pad_frame=${KN_SWEEP_PAD_FRAME:-8000}
@@ -51,16 +55,23 @@ worker() {
             on="$on ${switches[$s]}"
         done
         [ "$start" = pad ] && sed -i "s/^Invulnerability=.*/Invulnerability=1/" "$tree/bin/zq.ini"
-        landing_input "$start" "$n" "$pad_frame" > "$tree/kin"
+        case "$start" in
+        pad) landing_input pad "$n" "$pad_frame" ;;
+        *) landing_input "$start" "$n" $((mask & 1)) ;;
+        esac > "$tree/kin"
         rm -f "$tree/trace"
         KN_INPUT="$tree/kin" KN_TRACE="$tree/trace" timeout 600 "$bin/kn" --tree "$tree" --mission CAMP001 \
             > "$tree/out" 2>&1
-        after=$([ "$start" = drift ] && echo 400 || echo $((pad_frame - 100)))
+        case "$start" in
+        drift) after=400 ;;
+        pad) after=$((pad_frame - 100)) ;;
+        *) after=$(landing_ahead_pass "$tree/trace") ;;
+        esac
         if [ ! -s "$tree/trace" ]; then
             bad="no trace: $(tail -2 "$tree/out")"
         else
             bad=$(landing_judge "$tree/trace" "$n" "$after")
-            [ -n "$bad" ] || [ "$start" = drift ] || bad=$(landing_on_pad "$tree/trace" "$after")
+            [ -n "$bad" ] || [ "$start" != pad ] || bad=$(landing_on_pad "$tree/trace" "$after")
         fi
         name="$start, \"-\" held $n frames, combination $mask (${on# }): "
         if [ -n "$bad" ]; then echo "FAIL: $name$bad"; else echo "ok: $name"; fi

@@ -63,6 +63,26 @@ int32_t LastWaypoint(const PlayerMovement* s) {
     return last;
 }
 
+// The height error above its height at which the autopilot asks for a
+// pilot's steepest descent, kDescent, and no more: engaged high up it came
+// down with the lever on its stop, 20 m/s towards the ground. With
+// RealisticCollective the climb term meets the height term at the descent of
+// the error x climb gain / height gain, and the speed hold's share of the
+// lever while the helicopter speeds up takes about two thirds of that away;
+// without it the lever sets the sink at once, 1.6 x weight x thrust x the
+// lever below the hover (the flight model's sink factor), and the height
+// term is a tenth as strong.
+constexpr float kDescent = 5.0f * 128.0f;  // world units per second
+int32_t DescentError(bool realistic) {
+    const float height = static_cast<float>(gAeroTable.Fix(AERO_AUTOPILOT_HEIGHT)) / 65536.0f;
+    if (realistic) {
+        const float climb = static_cast<float>(gAeroTable.Fix(AERO_AUTOPILOT_CLIMB)) / 65536.0f;
+        return climb > 0.0f ? FloatToInt32(3.0f * kDescent * height / climb) : 32767;
+    }
+    const float sink = 1.6f * F(AERO_WEIGHT) * F(AERO_THRUST) * static_cast<float>(gAeroTable.Fix(AERO_SPEED_SCALE)) / 65536.0f;
+    return sink > 0.0f ? FloatToInt32(kDescent / sink * 10.0f * height) : 32767;
+}
+
 }  // namespace
 
 void plyrmcon_NavigationReset(const PlayerMovement* s) {
@@ -144,7 +164,7 @@ void plyrmcon_AutopilotStep(PlayerMovement* s) {
     const int32_t shortFeet = err < 0 ? -err / 39 : 0;
     if (err <= 0) err = 2 * err;
     else err = std::max(err - 128, 0);
-    err = std::min(err, 32767);
+    err = std::min(err, std::min(DescentError(realistic), 32767));
     const Fixed w = SafeDiv(err << 16, gAeroTable.Fix(AERO_AUTOPILOT_HEIGHT));
     Fixed A;
     const Fixed climbGain = gAeroTable.Fix(AERO_AUTOPILOT_CLIMB);

@@ -477,6 +477,20 @@ void AeroStep(PlayerMovement* s, WorldObject* o) {
     const float U2 = ua * ua;
     const float V2 = ua * ua + va * va + wa * wa;
     const float alpha = std::atan2(wa, ua);
+    // With FullDynamics the fuselage hangs nose up under the rotor (by the
+    // mast tilt in the hover) so that the rotor leans forward only as far as
+    // the airframe's drag at this speed asks: a centred stick then holds the
+    // speed it has, and at the cruise, where that drag meets the mast tilt,
+    // the fuselage flies level. (Leaning by the whole U2 the rotor pulled
+    // harder than the drag at every speed below the cruise, and a centred
+    // stick sped the helicopter up from any speed to the cruise.) The hang
+    // is no wing: the airframe's lift counts the angle of attack beyond it,
+    // or a lever lowered a little in slow forward flight would climb.
+    float hang = 0.0f;
+    if (Settings.FullDynamics) {
+        hang = F(AERO_MAST_TILT);
+        if (ua > 0.0f) hang = std::max(F(AERO_MAST_TILT) + U2 * F(AERO_DRAG_FORWARD) * StoresFactor(o), 0.0f);
+    }
     float shown = 0.0f;
     if (ua > 0.02f) shown = alpha;
     else if (ua > 0.01f) shown = alpha * (ua - 0.01f) * 100.0f;
@@ -501,7 +515,7 @@ void AeroStep(PlayerMovement* s, WorldObject* o) {
             // (Scaled by the whole V^2, a hover with the air from the side
             // met a force of most of the weight, up or down with the sign
             // of a vertical speed of centimetres a second.)
-            s->verticalAeroForce = (U2 + wa * wa) * F(AERO_LIFT_ALPHA) * alpha;
+            s->verticalAeroForce = (U2 + wa * wa) * F(AERO_LIFT_ALPHA) * (alpha - std::cos(s->rollAngle) * hang);
         } else {
             s->verticalAeroForce = wa * wa * F(AERO_LIFT_DESCENT);
             if (wa < 0.0f) s->verticalAeroForce = -s->verticalAeroForce;
@@ -542,11 +556,7 @@ void AeroStep(PlayerMovement* s, WorldObject* o) {
         }
     }
     float theta = s->pitchAngle;
-    if (Settings.FullDynamics) {
-        float k = F(AERO_MAST_TILT);
-        if (ua > 0.0f) k = std::max(F(AERO_MAST_TILT) - U2, 0.0f);
-        theta -= std::cos(s->rollAngle) * k;
-    }
+    if (Settings.FullDynamics) theta -= std::cos(s->rollAngle) * hang;
     float m = std::cos(s->rollAngle) * std::sin(theta) * r;
     if (std::fabs(s->rollAngle) > kPi / 2) m = -m;
     if (!Settings.RealisticCollective) m *= 4.0f;

@@ -201,6 +201,93 @@ frame 1100 quit"
     [ -z "$bad" ] || fail "a flared autorotation (${combo:-default}): $bad"
 done
 
+# The README's engine-off landing from the autopilot's cruise at 100 ft, as
+# it is written, in the four collective and dynamics modes: the engines
+# stopped (E), the stick pulled back (Down, 2 s; 6 s with
+# RealisticCollective), Ctrl+3, and Ctrl+5 once 18 m above the ground. The
+# frame the helicopter passes 18 m is found by flying the glide first (the
+# headless flights repeat exactly). It ends down, never crashed.
+for mode in "|40" "FullDynamics|40" "RealisticCollective|120" "RealisticCollective FullDynamics|120"; do
+    combo=${mode%%|*}
+    glide="frame 10 key tap E
+$(take_off_kin)
+frame 2000 key tap E
++1 key down Down
++${mode#*|} key up Down
++1 key down LCtrl
++1 key tap 3
++1 key up LCtrl"
+    name="engine-off-${combo// /-}"
+    fly_switches "$name" "$combo" "$glide
+frame 3000 quit"
+    # (Field 34 is the frame shown, which the script's frames count.)
+    at=$(awk '$34 > 2000 && $36 < 18 * 39 * 3.281 { print $34; exit }' "$work/$name.trace")
+    if [ -z "$at" ]; then
+        fail "the engine-off landing (${combo:-default}): never 18 m above the ground"
+        continue
+    fi
+    # Down, the program waits at the end box the touchdown brings up. Still
+    # rolling, the ground state reads airborne: down is the height of the
+    # gear on the pad (the trace's first line) within half a metre.
+    fly_switches "$name" "$combo" "$glide
+frame $at key down LCtrl
++1 key tap 5
++1 key up LCtrl
+frame 3500 quit"
+    bad=$(awk 'NR == 1 { rest = $36 }
+               $34 > 2000 && $13 == 3 { printf "crashed at frame %d (%.0f knots, sink %.1f m/s)", $34, v / 128 / 0.514444, -c / 128; down = 1; exit }
+               $34 > 2000 && ($13 == 1 || $36 <= rest + 64) { down = 1 }
+               { v = $9; c = $10 }
+               END { if (!down) print "never down" }' "$work/$name.trace")
+    [ -z "$bad" ] || fail "the README's engine-off landing from the autopilot's cruise (${combo:-default}): $bad"
+done
+
+# ---------------------------------------------------------------- a centred stick
+# Pushed to about 30 knots (Up held 2.5 s from the hover hold, about 110 m
+# up) and let go, the springing stick back in the centre: the speed settles
+# (with FullDynamics it once grew to the cruise and beyond), within 10 knots
+# over the minute from 10 s after the stick is let go.
+# A hover about 110 m up: a climb at 90 % and the hover hold.
+high_hover='frame 5 key tap E
+frame 260 key down LCtrl
++1 key tap 9
++1 key up LCtrl
+frame 560 key tap H'
+for combo in "RealisticCollective" "RealisticCollective FullDynamics"; do
+    name="centred-${combo// /-}"
+    fly_switches "$name" "$combo" "$high_hover
+frame 800 key down Up
+frame 850 key up Up
+frame 2260 quit"
+    bad=$(awk 'function kn(v) { return v / 128 / 0.514444 }
+               $34 >= 850 && !let { let = kn($9) }
+               $34 >= 1050 && $34 <= 2250 { if ($13 != 0) { printf "down at frame %d", $34; bad = 1; exit }
+                   if (!lo || kn($9) < lo) lo = kn($9); if (kn($9) > hi) hi = kn($9) }
+               END { if (bad) exit
+                     if (!hi) print "no trace past frame 1050"
+                     else if (let < 25 || hi - lo > 10) printf "let go at %.1f knots, then %.1f to %.1f knots", let, lo, hi }' \
+          "$work/$name.trace")
+    [ -z "$bad" ] || fail "a centred stick after 30 knots ($combo): $bad"
+done
+
+# ---------------------------------------------------------------- the autopilot from a high hover
+# Engaged from a hover about 110 m up (Ctrl+9, then the hover hold), the
+# autopilot comes down to its 100 ft as a pilot would, never sinking faster
+# than 5.5 m/s (it once dived at 20 m/s with the lever on its stop).
+for combo in "" "RealisticCollective" "RealisticCollective FullDynamics"; do
+    name="autopilot-high-${combo// /-}"
+    fly_switches "$name" "$combo" "$high_hover
+frame 900 key down LShift
++1 key tap A
++1 key up LShift
+frame 2000 quit"
+    bad=$(awk '$34 >= 880 && !h { h = $36 / 39 / 3.281; if (h < 90) { printf "the hover was %.0f m up", h; bad = 1; exit } }
+               $34 >= 900 && $13 != 0 { printf "down at frame %d", $34; bad = 1; exit }
+               $34 >= 900 && $10 < -5.5 * 128 { printf "frame %d: sinking at %.1f m/s, %.0f m up", $34, -$10 / 128, $36 / 39 / 3.281; bad = 1; exit }
+               END { if (!bad && $36 > 130 * 39) printf "still %.0f ft up at frame %d", $36 / 39, $34 }' "$work/$name.trace")
+    [ -z "$bad" ] || fail "the autopilot engaged from a high hover (${combo:-default}): $bad"
+done
+
 # ---------------------------------------------------------------- the wingman parked off the pad
 # Before anything moves the wingman stands off the player's pad (100 m each
 # side of its middle), behind his station on the right: a slide off the pad

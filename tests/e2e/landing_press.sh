@@ -14,8 +14,9 @@
 # TranslationalLift, and with RealisticCollective, FullDynamics,
 # TranslationalLift and Wind (where the wind's lift once held the rotor up),
 # and the longest with every switch on and with WeightEffects in
-# Turbulence. Each flight ends down: never crashed and never left hovering,
-# and from the hover on the pad's landing zone.
+# Turbulence. From forward flight (below) at about 25 and 45 knots. Each
+# flight ends down: never crashed and never left hovering, and from the hover
+# on the pad's landing zone.
 # Usage: landing_press.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" press
@@ -69,6 +70,37 @@ for case in "1|7000|GroundEffect TranslationalLift" \
     bad=$(judge "$name" "$n" $((at - 100)))
     [ -n "$bad" ] || bad=$(landing_on_pad "$work/$name.trace" $((at - 100)))
     [ -z "$bad" ] || fail "the README's landing from the autopilot's hover over the pad, \"-\" held $n frames ($combo): $bad"
+done
+
+# ---------------------------------------------------------------- from forward flight
+# Below 45 knots the gear takes the touchdown a let-down from forward flight
+# makes (the wheels roll it on), with any press: at about 25 knots and just
+# under 45 (speeds 18 to 32 and 30 to 45 knots at the press, or the start is
+# not the one asked for), about 10 m and 40 m up. (Not with TranslationalLift
+# and the shortest presses: its lift in forward flight holds the helicopter
+# up, as the README says.)
+for case in "ahead25-low|1|RealisticCollective FullDynamics" \
+            "ahead25-low|8|AltitudeEffects WeightEffects" \
+            "ahead25-high|3|RealisticCollective GroundEffect" \
+            "ahead45-low|2|" \
+            "ahead45-low|7|RealisticCollective FullDynamics GroundEffect WeightEffects" \
+            "ahead45-high|1|RealisticCollective FullDynamics" \
+            "ahead45-high|8|AltitudeEffects WeightEffects"; do
+    start=${case%%|*}
+    rest=${case#*|}
+    n=${rest%%|*}
+    combo=${rest#*|}
+    rc=0
+    [ "${combo#*RealisticCollective}" != "$combo" ] && rc=1
+    name="$start$n-${combo// /-}"
+    fly_switches "$name" "$combo" "$(landing_input "$start" "$n" "$rc")"
+    knots=${start#ahead}
+    knots=${knots%-*}
+    bad=$(awk -v lo=$([ "$knots" = 25 ] && echo 18 || echo 30) -v hi=$([ "$knots" = 25 ] && echo 32 || echo 45) '
+              $34 >= 700 { k = $9 / 128 / 0.514444; if (k < lo || k > hi) printf "%.1f knots at the press", k; exit }' \
+          "$work/$name.trace")
+    [ -n "$bad" ] || bad=$(judge "$name" "$n" "$(landing_ahead_pass "$work/$name.trace")")
+    [ -z "$bad" ] || fail "the README's landing from forward flight ($start), \"-\" held $n frames (${combo:-default}): $bad"
 done
 
 if [ "$failures" -ne 0 ]; then

@@ -142,7 +142,11 @@ constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
 // frames land) while still drifting in turbulence.
 constexpr double kTouchdownVertical = 0.011;
 constexpr double kTouchdownLateral = 0.02;  // 4 m/s of drift on a level touchdown
-constexpr double kTouchdownForward = 0.005;  // a run-on landing at 15 knots after a flared autorotation
+// Forward, rolling on the wheels: level on flat ground a touchdown at a
+// small sink is good up to about 95 knots; at 45 knots a 6 m/s sink still
+// lands, so a let-down from forward flight below that lands after any press
+// of "-" a keyboard makes (the heaviest, in thin air, sinks at 6 m/s).
+constexpr double kTouchdownForward = 0.0016;
 constexpr float kGroundStiffness = 2.0f;
 constexpr float kGroundBalance = 1.0f;
 

@@ -7,14 +7,35 @@
 # frames in a window, as window_press.sh measures), and one more.
 landing_presses="1 2 3 4 5 6 7 8"
 
-# landing_input drift|pad N [PAD_FRAME]: the key script of one landing with
-# "-" held N frames (each frame lowers the collective 1.25 %). drift: lift off
-# at 60 %, a short push of the stick, Ctrl+5 and the press. pad: the autopilot
-# flies the route home and hovers over the pad; at PAD_FRAME the autopilot is
-# switched off (Ctrl+A), Ctrl+5 and the press, and 250 s for the let-down (a
-# landing ends the run at the landing zone's box).
+# The let-downs from forward flight: at about 25 knots and just under the 45
+# knots below which any press lands, about 10 m and 40 m up.
+landing_ahead="ahead25-low ahead25-high ahead45-low ahead45-high"
+
+# landing_input drift|pad|aheadKNOTS-low|aheadKNOTS-high N [PAD_FRAME|RC]: the
+# key script of one landing with "-" held N frames (each frame lowers the
+# collective 1.25 %). drift: lift off at 60 %, a short push of the stick,
+# Ctrl+5 and the press. pad: the autopilot flies the route home and hovers
+# over the pad; at PAD_FRAME the autopilot is switched off (Ctrl+A), Ctrl+5
+# and the press, and 250 s for the let-down (a landing ends the run at the
+# landing zone's box). ahead: a climb at 90 %, the hover hold (H) at the
+# height, Up held until the speed is there (longer with RealisticCollective,
+# RC 1, which sinks as it speeds up and so starts higher when low), and at
+# frame 700 Ctrl+5 and the press.
 landing_input() {
-    if [ "$1" = drift ]; then
+    if [ "${1#ahead}" != "$1" ]; then
+        local knots=${1#ahead} up hold
+        knots=${knots%-*}
+        if [ "${3:-0}" = 1 ]; then
+            up=$([ "$knots" = 25 ] && echo 30 || echo 55)
+            hold=$([ "${1##*-}" = low ] && echo 360 || echo 440)
+        else
+            up=$([ "$knots" = 25 ] && echo 10 || echo 17)
+            hold=$([ "${1##*-}" = low ] && echo 330 || echo 440)
+        fi
+        printf '%s\n' "frame 5 key tap E" "frame 260 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
+            "frame $hold key tap H" "frame 500 key down Up" "+$up key up Up" "frame 700 key down LCtrl" \
+            "+1 key tap 5" "+1 key up LCtrl" "+1 key down Minus" "+$2 key up Minus" "frame 4700 quit"
+    elif [ "$1" = drift ]; then
         printf '%s\n' "frame 5 key tap E" "frame 260 key down LCtrl" "+1 key tap 6" "+1 key up LCtrl" \
             "frame 400 key down Up" "+3 key up Up" "frame 500 key down LCtrl" "+1 key tap 5" "+1 key up LCtrl" \
             "+1 key down Minus" "+$2 key up Minus" "frame 2500 quit"
@@ -40,6 +61,11 @@ landing_judge() {
               if (!start) print "the collective never read " want
               else if (!down) print "never down (z " $5 ", climb " $10 ", collective " $11 ")" }' "$1"
 }
+
+# landing_ahead_pass TRACE: the pass of the frame before the press of a
+# let-down from forward flight (the collective keeps the hover hold's value
+# until then).
+landing_ahead_pass() { awk '$34 >= 700 { print $1; exit }' "$1"; }
 
 # landing_on_pad TRACE AFTER: prints how far off the landing zone (the 200 m
 # square round the pad, where the flight starts) the first touchdown past

@@ -448,10 +448,10 @@ TEST_F(FlightModesTest, EveryManoeuvreInEveryMode) {
         EXPECT_GT(t.u.hi, 15.0) << "forward";
         EXPECT_LT(t.u.hi, 100.0) << "forward";
         EXPECT_GT(t.climb.lo, -25.0) << "forward";
-        // The nose goes down: least with full dynamics and every switch on
-        // (about a quarter of a degree), where the mast's tilt carries the
-        // fuselage nearly level into the speed.
-        EXPECT_GT(t.pitch.hi, 0.15) << "forward: the nose goes down";
+        // The nose goes down from the hover's attitude: with full dynamics
+        // the fuselage hangs nose up under the rotor, levelling only as the
+        // speed nears the cruise, so there from a few degrees nose up.
+        EXPECT_GT(t.pitch.hi - t.pitch.lo, 0.15) << "forward: the nose goes down";
         attitude(t, "forward");
 
         StartHover(100);
@@ -1130,9 +1130,10 @@ TEST_F(AutopilotTest, SwitchedOnLowItClimbsToItsFloorWithoutAJump) {
 // counted twice below the height, and the vertical speed follows the
 // collective at once (0.8 of the force climbing, 1.6 sinking). From a 10 m
 // hover it passes 90 ft after about 3 s (the last 20 ft at a climb that
-// dies away with the error); from a 60 m hover it is down to 110 ft after
-// about 2.6 s. Half the gain or half the sink gets there within 2.1 s, twice
-// either not before 4 s.
+// dies away with the error); from a 60 m hover it comes down at a pilot's
+// 5 m/s at most (not on the lever's stop) and is down to 110 ft after about
+// 6 s. Half the gain or half the sink gets up within 2.1 s, twice either not
+// before 4 s.
 TEST_F(AutopilotTest, ClimbsAndLetsDownToItsHeightInTime) {
     const int32_t half = Object_GetHalfHeight(o_);
     struct Case {
@@ -1140,7 +1141,7 @@ TEST_F(AutopilotTest, ClimbsAndLetsDownToItsHeightInTime) {
         double feet;           // the height it passes
         double lo, hi;         // seconds
     };
-    for (const Case& c : {Case{10, 90, 2.5, 3.6}, Case{60, 110, 2.3, 3.1}}) {
+    for (const Case& c : {Case{10, 90, 2.5, 3.6}, Case{60, 110, 5.4, 6.8}}) {
         SCOPED_TRACE(c.metres);
         HoverOverThePad(kModes[0], c.metres);
         Route({{128 * 40000, 0, 0}});
