@@ -169,6 +169,14 @@ ends_in() {
         }' "$work/$1.trace" || fail "lesson $1 did not end where it should, saying what is missing"
 }
 
+# unconfirmed NAME FRAME: no completion words (trace words 2) first showed at
+# or after the shown frame FRAME (the student's key there did not do what the
+# step asks).
+unconfirmed() {
+    awk -v at="$2" '$39 == 2 && said != 2 && $34 >= at { printf "words %d at frame %d in step %d\n", $39, $34, $37; bad = 1 }
+        { said = $39 } END { exit bad }' "$work/$1.trace" || fail "lesson $1 confirmed what the key at frame $2 did not do"
+}
+
 # student NAME LESSON END [SECONDS]: the script on stdin flown in lesson
 # LESSON; END is completed, ended (not completed) or quit; SECONDS, when
 # given, the most the step it stayed in may wait before it reminds him.
@@ -412,6 +420,7 @@ frame 960  key up Equals
 frame 1600 quit
 KIN
 ends_in 1heldH 14 '3|4'
+unconfirmed 1heldH 905
 # Lesson 1, H pressed twice (on, then off): not "Hover hold on.".
 student 1htwice 1 quit 16 << 'KIN'
 frame 200  key tap E
@@ -422,6 +431,7 @@ frame 911  key tap H
 frame 1600 quit
 KIN
 ends_in 1htwice 14 '3|4'
+unconfirmed 1htwice 905
 
 
 # Lesson 2, eager: every key a moment early, Up let go half a second before
@@ -483,6 +493,7 @@ frame 206  key tap E
 frame 700  quit
 KIN
 ends_in 2etwice 3 '3|4'
+unconfirmed 2etwice 200
 # Lesson 2, one tap of '=' (the collective at 2.5 %, still on the pad): not
 # "The helicopter lifts off."; the step reminds him he is on the ground.
 student 2tap 2 quit 16 << 'KIN'
@@ -491,6 +502,7 @@ frame 600  key tap Equals
 frame 1200 quit
 KIN
 ends_in 2tap 6 '3|4'
+unconfirmed 2tap 600
 # Lesson 2, a short brake and H at 41 knots, where the hold lets go at once:
 # the lesson asks him to slow down, and goes on asking while he flies on.
 sed -e '/^frame 1780 key down Down/{n;s/^+32/+4 /}' -e '/Minus/d' -e 's/^frame 3500 quit/frame 2600 quit/' "$work/2.kin" |
@@ -599,6 +611,7 @@ frame 1205 key down LCtrl
 frame 2400 quit
 KIN
 ends_in 4apoff 14 '3|4'
+unconfirmed 4apoff 1200
 # Lesson 4, takes the controls at 105 knots as soon as asked and does
 # nothing more: the lesson does not end under him; it asks him to slow down.
 student 4noslow 4 quit 11 << 'KIN'

@@ -645,65 +645,6 @@ bool Teaches(const TutorialStepDesc& back, int32_t state) {
            (back.type == TUT_STATE && back.y == state);
 }
 
-// What a lesson must not do to a student: wait for him without telling him
-// again, at least every kMostQuiet seconds, what it waits for; keep a state
-// without words for its stopping or a step to go back to that teaches it;
-// lose the words after a key's name (the key name takes the place of the
-// "$" and of all that follows it), name a key where the step has none, or
-// show a row wider than the screen. Empty when the script is sound.
-std::string LessonFault(const TutorialScriptDesc& script) {
-    for (size_t i = 0; i < script.steps.size(); ++i) {
-        const TutorialStepDesc& s = script.steps[i];
-        const std::string at = "step " + std::to_string(i) + " (type " + std::to_string(s.type) + ")";
-        int32_t keyCommand = s.type == TUT_INPUT || s.type == TUT_STATE || s.type == TUT_MESSAGE ? s.x : -1;
-        if (s.type == TUT_KEEP && s.y >= 0 && s.y < static_cast<int32_t>(i)) {
-            const TutorialStepDesc& back = script.steps[s.y];
-            keyCommand = back.type == TUT_INPUT || back.type == TUT_STATE ? back.x : -1;
-        }
-        for (const TutorialText* t : {&s.message, &s.completion, &s.nag1, &s.nag2})
-            for (const std::string* text : {&t->en, &t->fr, &t->de}) {
-                const size_t mark = text->find('$');
-                if (mark != std::string::npos && mark + 1 != text->size())
-                    return at + ": words after the key's name are lost: \"" + *text + "\"";
-                if (mark != std::string::npos && keyCommand < 0)
-                    return at + ": names a key where the step has none: \"" + *text + "\"";
-                // The longest key words the lessons use take the "$".
-                const std::string shown = mark == std::string::npos ? *text : text->substr(0, mark) + "'UMSCH.-A' Taste.";
-                for (size_t from = 0; from <= shown.size();) {
-                    const size_t cut = std::min(shown.find('^', from), shown.size());
-                    if (RowWidth(shown.substr(from, cut - from)) > kWidestRow)
-                        return at + ": a row wider than the screen: \"" + shown.substr(from, cut - from) + "\"";
-                    from = cut + 1;
-                }
-            }
-        bool waits = false, repeats = true, bounds = false;
-        switch (s.type) {
-        case TUT_INPUT: case TUT_POSITION: case TUT_VELOCITY: case TUT_TUNNEL: case TUT_FOR: case TUT_TARGET:
-        case TUT_KILL: case TUT_RWR_DETECT: case TUT_RWR_LAUNCH: case TUT_WAYPOINT_DIR: case TUT_AREA: case TUT_STATE:
-            waits = true;
-            break;
-        case TUT_POSITION_BOUNDS: case TUT_VELOCITY_BOUNDS: case TUT_TUNNEL_BOUNDS: case TUT_LANDED:
-            waits = bounds = true;
-            break;
-        case TUT_NOE: waits = true; repeats = false; break;
-        default: break;
-        }
-        if (waits && (s.nag1Time <= 0 || s.nag1.en.empty() || (repeats && (s.nag2Time <= 0 || s.nag2.en.empty()))))
-            return at + ": waits for the student without reminding him";
-        // The common rule says nag 2 at nag 2 time from the step's start,
-        // then every nag 2 time: one no later than nag 1 follows it at once.
-        if (waits && (s.nag1Time > kMostQuiet || (repeats && s.nag2Time > kMostQuiet) ||
-                      (repeats && !bounds && s.nag2Time <= s.nag1Time)))
-            return at + ": leaves the student without words for more than " + std::to_string(kMostQuiet) + " s";
-        if (s.type == TUT_KEEP && s.z != kTutorialKeepEnd) {
-            if (s.message.en.empty()) return at + ": keeps a state without words for its stopping";
-            if (s.y != -1 && (s.y < 0 || s.y >= static_cast<int32_t>(i) || !Teaches(script.steps[s.y], s.x)))
-                return at + ": keeps a state and goes back to a step that does not teach it";
-        }
-    }
-    return {};
-}
-
 bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScriptDesc& script,
                  const std::vector<Canvas>& pictures, std::string* error) {
     char file[16];
@@ -794,5 +735,64 @@ bool GroupCentre(const MissionDesc& m, int32_t group, FixVector* at, std::string
     }
     *at = FixVector{static_cast<int32_t>(x / count), static_cast<int32_t>(y / count), -1};
     return true;
+}
+
+// What a lesson must not do to a student: wait for him without telling him
+// again, at least every kMostQuiet seconds, what it waits for; keep a state
+// without words for its stopping or a step to go back to that teaches it;
+// lose the words after a key's name (the key name takes the place of the
+// "$" and of all that follows it), name a key where the step has none, or
+// show a row wider than the screen. Empty when the script is sound.
+std::string LessonFault(const TutorialScriptDesc& script) {
+    for (size_t i = 0; i < script.steps.size(); ++i) {
+        const TutorialStepDesc& s = script.steps[i];
+        const std::string at = "step " + std::to_string(i) + " (type " + std::to_string(s.type) + ")";
+        int32_t keyCommand = s.type == TUT_INPUT || s.type == TUT_STATE || s.type == TUT_MESSAGE ? s.x : -1;
+        if (s.type == TUT_KEEP && s.y >= 0 && s.y < static_cast<int32_t>(i)) {
+            const TutorialStepDesc& back = script.steps[s.y];
+            keyCommand = back.type == TUT_INPUT || back.type == TUT_STATE ? back.x : -1;
+        }
+        for (const TutorialText* t : {&s.message, &s.completion, &s.nag1, &s.nag2})
+            for (const std::string* text : {&t->en, &t->fr, &t->de}) {
+                const size_t mark = text->find('$');
+                if (mark != std::string::npos && mark + 1 != text->size())
+                    return at + ": words after the key's name are lost: \"" + *text + "\"";
+                if (mark != std::string::npos && keyCommand < 0)
+                    return at + ": names a key where the step has none: \"" + *text + "\"";
+                // The longest key words the lessons use take the "$".
+                const std::string shown = mark == std::string::npos ? *text : text->substr(0, mark) + "'UMSCH.-A' Taste.";
+                for (size_t from = 0; from <= shown.size();) {
+                    const size_t cut = std::min(shown.find('^', from), shown.size());
+                    if (RowWidth(shown.substr(from, cut - from)) > kWidestRow)
+                        return at + ": a row wider than the screen: \"" + shown.substr(from, cut - from) + "\"";
+                    from = cut + 1;
+                }
+            }
+        bool waits = false, repeats = true, bounds = false;
+        switch (s.type) {
+        case TUT_INPUT: case TUT_POSITION: case TUT_VELOCITY: case TUT_TUNNEL: case TUT_FOR: case TUT_TARGET:
+        case TUT_KILL: case TUT_RWR_DETECT: case TUT_RWR_LAUNCH: case TUT_WAYPOINT_DIR: case TUT_AREA: case TUT_STATE:
+            waits = true;
+            break;
+        case TUT_POSITION_BOUNDS: case TUT_VELOCITY_BOUNDS: case TUT_TUNNEL_BOUNDS: case TUT_LANDED:
+            waits = bounds = true;
+            break;
+        case TUT_NOE: waits = true; repeats = false; break;
+        default: break;
+        }
+        if (waits && (s.nag1Time <= 0 || s.nag1.en.empty() || (repeats && (s.nag2Time <= 0 || s.nag2.en.empty()))))
+            return at + ": waits for the student without reminding him";
+        // The common rule says nag 2 at nag 2 time from the step's start,
+        // then every nag 2 time: one no later than nag 1 follows it at once.
+        if (waits && (s.nag1Time > kMostQuiet || (repeats && s.nag2Time > kMostQuiet) ||
+                      (repeats && !bounds && s.nag2Time <= s.nag1Time)))
+            return at + ": leaves the student without words for more than " + std::to_string(kMostQuiet) + " s";
+        if (s.type == TUT_KEEP && s.z != kTutorialKeepEnd) {
+            if (s.message.en.empty()) return at + ": keeps a state without words for its stopping";
+            if (s.y != -1 && (s.y < 0 || s.y >= static_cast<int32_t>(i) || !Teaches(script.steps[s.y], s.x)))
+                return at + ": keeps a state and goes back to a step that does not teach it";
+        }
+    }
+    return {};
 }
 }  // namespace mkworld
