@@ -614,19 +614,8 @@ ends_in 4apoff 14 '3|4'
 unconfirmed 4apoff 1200
 # Lesson 4, takes the controls at 105 knots as soon as asked and does
 # nothing more: the lesson does not end under him; it asks him to slow down.
-student 4noslow 4 quit 11 << 'KIN'
-frame 500  key tap E
-frame 900  key down Equals
-+80        key up Equals
-+25        key tap H
-frame 1200 key down LShift
-+0         key tap A
-+0         key up LShift
-frame 1640 key down LCtrl
-+0         key tap A
-+0         key up LCtrl
-frame 3300 quit
-KIN
+sed -e 's/^frame 2600 key down LCtrl/frame 1640 key down LCtrl/' -e '/Down/d' -e '/^frame 2800 key tap H/d' \
+    -e 's/^frame 3600 quit/frame 3300 quit/' "$work/4.kin" | student 4noslow 4 quit 11
 ends_in 4noslow 20 '3|4'
 
 

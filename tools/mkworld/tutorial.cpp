@@ -361,6 +361,27 @@ StartUpSteps StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {})
     return {holdStep};
 }
 
+// Slow enough for the hover hold to take (kept from there on), then the
+// hold, which is what stops her; returns the hold's step.
+int32_t SlowThenHold(Lesson& l, TutorialText slowWords, TutorialText holdWords) {
+    TutorialStepDesc& slow = l.Add(TUT_STATE, kCyclicBack, kTutorialStateSlow);
+    const int32_t slowStep = l.Last();
+    l.Say(slow, std::move(slowWords));
+    slow.completion = T("Slow enough for the hover hold.", "Assez lent pour la tenue.", "Langsam genug zum Schweben.");
+    Nags(slow, 10, T("Still too fast for the hover hold: pull back with $", "Encore trop vite : tirez, $",
+                     "Noch zu schnell: zurueck mit $"),
+         20, T("The hover hold takes only below about 20 knots: pull back with $", "Trop vite : $",
+               "Schwebeflug erst unter 20 Knoten: $"));
+    l.Keep(kTutorialStateSlow, slowStep, T("Too fast for the hover hold: slow down with $", "Trop vite : ralentissez, $",
+                                           "Zu schnell zum Schweben: abbremsen mit $"));
+    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
+    l.Say(hold, std::move(holdWords));
+    hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
+    Nags(hold, 15, T("The hover hold is off: press $", "La tenue est coupée : $", "Der Schwebeflug ist aus: $"),
+         30, T("The hover hold stops you: press $", "La tenue vous arrête : $", "Der Schwebeflug haelt Sie an: $"));
+    return l.Last();
+}
+
 // The hover hold kept from its step on.
 void KeepHold(Lesson& l, int32_t holdStep) {
     l.Keep(kHoverHold, holdStep, T("The hover hold is off: to switch it on again, press $",
@@ -451,25 +472,11 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
                    "Der Schiessplatz ist bei den zwei Lastwagen, 1,5 km noerdlich."),
          30, T("Fly over the two trucks on the range, 1.5 km north of the pad.", "Survolez les deux camions.",
                "Fliegen Sie ueber die zwei Lastwagen."));
-    // Slow enough that the hover hold takes, which is what stops her.
-    TutorialStepDesc& slow = l.Add(TUT_STATE, kCyclicBack, kTutorialStateSlow);
-    const int32_t slowStep = l.Last();
-    l.Say(slow, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
-                  "Abbremsen: Steuerknüppel zurück, $"));
-    slow.completion = T("Slow enough for the hover hold.", "Assez lent pour la tenue.", "Langsam genug zum Schweben.");
-    Nags(slow, 10, T("Still too fast for the hover hold: pull back with $", "Encore trop vite : tirez, $",
-                     "Noch zu schnell: zurueck mit $"),
-         20, T("The hover hold takes only below about 20 knots: pull back with $", "Trop vite : $",
-               "Schwebeflug erst unter 20 Knoten: $"));
-    l.Keep(kTutorialStateSlow, slowStep, T("Too fast for the hover hold: slow down with $", "Trop vite : ralentissez, $",
-                                           "Zu schnell zum Schweben: abbremsen mit $"));
-    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
-    const int32_t holdStep = l.Last();
-    l.Say(hold, T("To hold the hover and stop, press $", "Tenue de stationnaire pour vous arrêter : $",
-                  "Schwebeflug halten und anhalten: $"));
-    hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
-    Nags(hold, 15, T("The hover hold is off: press $", "La tenue est coupée : $", "Der Schwebeflug ist aus: $"),
-         30, T("The hover hold stops you: press $", "La tenue vous arrête : $", "Der Schwebeflug haelt Sie an: $"));
+    const int32_t holdStep =
+        SlowThenHold(l, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
+                          "Abbremsen: Steuerknüppel zurück, $"),
+                     T("To hold the hover and stop, press $", "Tenue de stationnaire pour vous arrêter : $",
+                       "Schwebeflug halten und anhalten: $"));
     KeepHold(l, holdStep);
     TutorialStepDesc& stop = l.Add(TUT_VELOCITY, 0, 0, -1);
     l.Say(stop, T("Wait until you stop.", "Attendez l'arrêt.", "Warten Sie, bis Sie stehen."));
@@ -603,22 +610,9 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
          30, T("To switch the autopilot off, press $", "$", "$"));
     // The student flies her himself: he slows her and stops her in the
     // hover hold before the lesson ends.
-    TutorialStepDesc& slow = l.Add(TUT_STATE, kCyclicBack, kTutorialStateSlow);
-    const int32_t slowStep = l.Last();
-    l.Say(slow, T("Now slow her down yourself: pull the cyclic back with $", "Ralentissez vous-même : $",
-                  "Jetzt selbst abbremsen: zurueck mit $"));
-    slow.completion = T("Slow enough for the hover hold.", "Assez lent pour la tenue.", "Langsam genug zum Schweben.");
-    Nags(slow, 10, T("Still too fast for the hover hold: pull back with $", "Encore trop vite : tirez, $",
-                     "Noch zu schnell: zurueck mit $"),
-         20, T("The hover hold takes only below about 20 knots: pull back with $", "Trop vite : $",
-               "Schwebeflug erst unter 20 Knoten: $"));
-    l.Keep(kTutorialStateSlow, slowStep, T("Too fast for the hover hold: slow down with $", "Trop vite : ralentissez, $",
-                                           "Zu schnell zum Schweben: abbremsen mit $"));
-    TutorialStepDesc& hover = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
-    l.Say(hover, T("Stop in the hover hold: press $", "Arrêtez-vous en stationnaire : $", "Im Schwebeflug anhalten: $"));
-    hover.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
-    Nags(hover, 15, T("The hover hold is off: press $", "La tenue est coupée : $", "Der Schwebeflug ist aus: $"),
-         30, T("To hold the hover, press $", "Pour tenir le stationnaire, $", "Schwebeflug halten: $"));
+    SlowThenHold(l, T("Now slow her down yourself: pull the cyclic back with $", "Ralentissez vous-même : $",
+                      "Jetzt selbst abbremsen: zurueck mit $"),
+                 T("Stop in the hover hold: press $", "Arrêtez-vous en stationnaire : $", "Im Schwebeflug anhalten: $"));
     return l.Script(T("Lesson four complete.", "Leçon quatre terminée.", "Lektion vier beendet."));
 }
 
