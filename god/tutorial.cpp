@@ -346,6 +346,8 @@ void KeepStep(const TutorialStep& step, const TutorialWorldView& w) {
     Complete(false);
 }
 
+void PrintStep(int32_t index, const TutorialStep& st);
+
 // A kept state that stopped: its words, and back to the step that teaches
 // it (the earliest such step when several stopped), or the lesson's end.
 // Returns whether it went back.
@@ -368,6 +370,7 @@ bool KeptStateStopped(const TutorialWorldView& w) {
         for (auto& k : s.kept)
             if (k.state != -1 && k.step >= back) k.state = -1;
         s.stepIndex = back;
+        PrintStep(back, Tutorial.steps[back]);
     }
     RestartStep();
     s.started = 1;
