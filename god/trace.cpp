@@ -3,7 +3,8 @@
 //
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
-//   ch cp cr tx ty tz shown apart agl step weight said picture
+//   ch cp cr tx ty tz shown apart agl step weight said picture hold autopilot
+//   arm engines
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -44,9 +45,12 @@
 //               four decimals
 //   said        tutor: the text the lesson shows: 0 none, 1 the step's
 //               instruction, 2 its completion, 3 its first reminder, 4 a
-//               further reminder, 5 the closing words; -1 in flight
+//               further reminder, 5 the closing words, 6 what is wrong as
+//               a state the lesson keeps stopped; -1 in flight
 //   picture     tutor: 1 while a full-screen picture is shown, else 0; -1
 //               in flight
+//   hold autopilot  1 while the hover hold, the autopilot is on, else 0
+//   arm engines     1 while the master arm is on, the engines run, else 0
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -58,6 +62,7 @@
 #include "god/build.h"
 #include "god/camera.h"
 #include "god/frameloop.h"
+#include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
@@ -156,7 +161,7 @@ void TraceFrame() {
     char line[520];
     std::snprintf(line, sizeof line,
                   "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
-                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d",
+                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d %d %d %d %d",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
@@ -167,6 +172,7 @@ void TraceFrame() {
                   aim.x, aim.y, aim.z, static_cast<unsigned long long>(host::video::FramesShown()),
                   WingmanApart(slot ? &o : nullptr), m ? m->heightAboveGround : 0,
                   kTutorBuild ? TutorialStatus.stepIndex : -1, m ? m->grossWeight / 65536.0 : 0.0,
-                  kTutorBuild ? TutorialSaid() : -1, kTutorBuild ? (TutorialPictureShown() ? 1 : 0) : -1);
+                  kTutorBuild ? TutorialSaid() : -1, kTutorBuild ? (TutorialPictureShown() ? 1 : 0) : -1,
+                  m ? m->hoverHold : 0, m ? m->autopilotOn : 0, Gmst.MasterArm, Gmst.engineRunning);
     host::TraceWrite(line);
 }

@@ -51,6 +51,7 @@ TutorialState TutorialStatus = [] {
     s.inputFlag = 1;
     s.killStart = -1;
     s.firstPicture = 1;
+    for (auto& k : s.kept) k = {-1, -1, -1};
     return s;
 }();
 
@@ -62,7 +63,7 @@ constexpr const char* kStepNames[kTutorialStepTypes] = {
     "TUT_TUNNEL_BOUNDS", "TUT_FOR",       "TUT_TARGET",        "TUT_KILL",           "TUT_RWR_DETECT",
     "TUT_RWR_LAUNCH",  "TUT_HIT",         "TUT_INPUT_DISABLE", "TUT_INPUT_ENABLE",   "TUT_INPUT_FORCE",
     "TUT_WAIT_ESC",    "TUT_MFD_SELECT",  "TUT_NOE",           "TUT_NOT_PAINTED",    "TUT_WAYPOINT_DIR",
-    "TUT_AREA"};
+    "TUT_AREA",        "TUT_STATE",       "TUT_KEEP",          "TUT_LANDED"};
 
 constexpr int32_t kSpeechLifetime = 30;
 constexpr int32_t kRegionHorizontal = 64000, kRegionVertical = 640;
@@ -72,6 +73,8 @@ constexpr int32_t kVelocityHorizontal = 330, kVelocityVertical = 660;
 // speed is judged to.
 constexpr int32_t kVelocityStill = 64;
 constexpr Fixed kHoldXY = 8 << 16, kHoldZ = 2 << 16;
+// Landed means at rest: under a metre a second along the ground.
+constexpr int32_t kLandedSpeed = 128;
 constexpr Fixed kEndShowTime = 5 << 16;
 constexpr uint16_t kSkipKey = 0x3846;   // Alt + Scroll Lock
 constexpr uint16_t kEscKey = 1;
@@ -175,7 +178,7 @@ void CommonNag(TutorialStep& step) {
         ++s.nagCount;
         bit = 4;
     }
-    if (bit && step.type == TUT_INPUT && (step.keyMask & bit)) {
+    if (bit && (step.type == TUT_INPUT || step.type == TUT_STATE) && (step.keyMask & bit)) {
         SpeakKeyName(CommandKey(step.x));
         s.keyPending = 1;
     }
@@ -265,17 +268,120 @@ bool AngleHeld(int32_t difference, Fixed frameTime) {
     return Hold(Abs(difference) <= 5, frameTime);
 }
 
-// Whether the state a command switches on already holds; false for a
-// command that switches no state on.
-bool CommandStateOn(int32_t command, const TutorialWorldView& w) {
-    switch (command) {
-    case 28: return w.engineRunning;
-    case 34: return w.hoverHold;
-    case 55: return w.masterArm;
-    case 150: return w.autopilotOn;
-    case 151: return w.player && !w.autopilotOn;
-    default: return false;
+// The state held for kTutorialStateHold.
+bool StateHeld(int32_t state, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialStatus.holdTime = kTutorialStateHold;
+    return Hold(TutorialStateHolds(state, w), frameTime);
+}
+
+int64_t Squared(int64_t v) { return v * v; }
+
+// On the ground within the step's radius of its centre, at rest, for two
+// seconds; otherwise the reminder of what is missing: nag 1 in the air,
+// nag 2 on the ground elsewhere, each every its own time.
+void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    s.holdTime = kHoldZ;
+    const int64_t r = step.z < 0 ? 0 : step.z;
+    const bool near = Squared(static_cast<int64_t>(step.x) - w.position.x) +
+                          Squared(static_cast<int64_t>(step.y) - w.position.y) <= r * r;
+    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
+    const bool down = w.player && w.onGround;
+    if (Hold(down && near && still, frameTime)) {
+        CompleteWithMessage(step);
+        return;
     }
+    const int32_t seconds = WholeSeconds(s.stepTimer);
+    if (!down && seconds >= step.nag1Time) {
+        SayNag(step.nag1Name, step.nag1Text);
+        s.stepTimer -= step.nag1Time << 16;
+    } else if (down && !near && seconds >= step.nag2Time) {
+        SayNag(step.nag2Name, step.nag2Text);
+        s.stepTimer -= step.nag2Time << 16;
+    }
+}
+
+// A step's own state back to its start.
+void RestartStep() {
+    TutorialState& s = TutorialStatus;
+    s.stepTimer = 0;
+    s.started = 0;
+    s.nagCount = 0;
+    s.messageDone = 0;
+    s.complete = 0;
+    s.delayTimer = 0;
+    s.keyPending = 0;
+    s.holdTimer = 0;
+    s.killStart = -1;
+}
+
+// The command whose key a "$" in the step's words names.
+int32_t KeyCommandOf(const TutorialStep& step) {
+    switch (step.type) {
+    case TUT_MESSAGE:
+    case TUT_INPUT:
+    case TUT_STATE: return step.x;
+    case TUT_KEEP:
+        // The key of the step it goes back to.
+        if (step.y >= 0 && step.y < Tutorial.stepCount) {
+            const TutorialStep& back = Tutorial.steps[step.y];
+            if (back.type == TUT_INPUT || back.type == TUT_STATE) return back.x;
+        }
+        return -1;
+    default: return -1;
+    }
+}
+
+void KeepStep(const TutorialStep& step, const TutorialWorldView& w) {
+    TutorialState& s = TutorialStatus;
+    for (auto& k : s.kept)
+        if (k.state == step.x) k.state = -1;
+    if (step.z != kTutorialKeepEnd && TutorialStateHolds(step.x, w)) {
+        for (auto& k : s.kept)
+            if (k.state == -1) {
+                k = {step.x, step.y, s.stepIndex};
+                break;
+            }
+    }
+    Complete(false);
+}
+
+void PrintStep(int32_t index, const TutorialStep& st);
+
+// A kept state that stopped: its words, and back to the step that teaches
+// it (the earliest such step when several stopped), or the lesson's end.
+// Returns whether it went back.
+bool KeptStateStopped(const TutorialWorldView& w) {
+    TutorialState& s = TutorialStatus;
+    const TutorialState::Kept* dropped = nullptr;
+    for (const auto& k : s.kept)
+        if (k.state != -1 && !TutorialStateHolds(k.state, w) && (!dropped || k.back < dropped->back)) dropped = &k;
+    if (!dropped) return false;
+    const TutorialStep& words = Tutorial.steps[dropped->step];
+    const int32_t back = dropped->back;
+    if (back < 0 || back >= Tutorial.stepCount) {
+        s.ending = 1;
+    } else {
+        // What was done from that step on is to be done again: the keys'
+        // marks go, and the states kept since are kept again as they are
+        // taught again.
+        for (int32_t i = back; i <= s.stepIndex && i < Tutorial.stepCount; ++i)
+            if (Tutorial.steps[i].type == TUT_INPUT) Tutorial.steps[i].y = 0;
+        for (auto& k : s.kept)
+            if (k.state != -1 && k.step >= back) k.state = -1;
+        s.stepIndex = back;
+        PrintStep(back, Tutorial.steps[back]);
+    }
+    RestartStep();
+    s.started = 1;
+    TutorialSpeak(words.messageName);
+    TutorialShowText(words.messageText);
+    s.dropText = words.messageText;
+    if ((words.keyMask & 1) && !s.ending) {
+        SpeakKeyName(CommandKey(KeyCommandOf(words)));
+        s.keyPending = 1;
+    }
+    return true;
 }
 
 // The command's key was pressed at most kTutorialEarlyKey before the step
@@ -374,21 +480,22 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
     case TUT_HILITE:
         if (s.stepTimer >= (step.x & 0xFFFF) << 16) Complete(true);
         break;
-    case TUT_INPUT:
+    case TUT_INPUT: {
+        const bool state = step.z == kTutorialInputState;
         // A key pressed a moment before the step while the keys were held
         // did nothing then: with the keys back it acts now.
-        if (s.inputFlag && step.y != 1 && !(step.z == kTutorialInputState && CommandStateOn(step.x, w)) &&
-            JustBefore(s.heldAt, step.x)) {
+        if (s.inputFlag && step.y != 1 && !(state && TutorialStateHolds(step.x, w)) && JustBefore(s.heldAt, step.x)) {
             PressKeyCommand(step.x & 0xFF);
             step.y = 1;
         }
-        if (step.y == 1 || PressedJustBefore(step.x) || (step.z == kTutorialInputState && CommandStateOn(step.x, w))) {
+        if (state ? StateHeld(step.x, w, frameTime) : step.y == 1 || PressedJustBefore(step.x)) {
             CompleteWithMessage(step);
             // One press does one step.
             if (step.x >= 0 && step.x < kTutorialCommandSlots) s.pressedAt[step.x] = s.heldAt[step.x] = 0;
         }
         else CommonNag(step);
         break;
+    }
     case TUT_POSITION:
     case TUT_TUNNEL:
         if (PositionRegion(step, w, frameTime, d)) CompleteWithMessage(step);
@@ -500,6 +607,12 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         if (AreaHeld(step, w, frameTime)) CompleteWithMessage(step);
         else CommonNag(step);
         break;
+    case TUT_STATE:
+        if (StateHeld(step.y, w, frameTime)) CompleteWithMessage(step);
+        else CommonNag(step);
+        break;
+    case TUT_KEEP: KeepStep(step, w); break;
+    case TUT_LANDED: LandedStep(step, w, frameTime); break;
     default:
         // An unknown step waits for nothing.
         Complete(false);
@@ -519,16 +632,20 @@ void PrintStep(int32_t index, const TutorialStep& st) {
 
 void StartStep(TutorialStep& step) {
     TutorialState& s = TutorialStatus;
-    if (step.type == TUT_MESSAGE || step.type == TUT_INPUT) {
-        if (PlaceKeyName(step.messageText, sizeof step.messageText, step.x, false)) step.keyMask |= 1;
-        if (PlaceKeyName(step.nag1Text, sizeof step.nag1Text, step.x, false)) step.keyMask |= 2;
-        if (PlaceKeyName(step.nag2Text, sizeof step.nag2Text, step.x, true)) step.keyMask |= 4;
+    if (step.type == TUT_MESSAGE || step.type == TUT_INPUT || step.type == TUT_STATE || step.type == TUT_KEEP) {
+        const int32_t key = KeyCommandOf(step);
+        if (PlaceKeyName(step.messageText, sizeof step.messageText, key, false)) step.keyMask |= 1;
+        if (PlaceKeyName(step.nag1Text, sizeof step.nag1Text, key, false)) step.keyMask |= 2;
+        if (PlaceKeyName(step.nag2Text, sizeof step.nag2Text, key, true)) step.keyMask |= 4;
     }
-    TutorialSpeak(step.messageName);
-    TutorialShowText(step.messageText);
-    if (step.keyMask & 1) {
-        SpeakKeyName(CommandKey(step.x));
-        s.keyPending = 1;
+    // A kept state's words are said only when it stops.
+    if (step.type != TUT_KEEP) {
+        TutorialSpeak(step.messageName);
+        TutorialShowText(step.messageText);
+        if (step.keyMask & 1) {
+            SpeakKeyName(CommandKey(step.x));
+            s.keyPending = 1;
+        }
     }
     s.stepTimer = 0;
     s.started = 1;
@@ -643,22 +760,17 @@ void ReadTutorialChunk(IffChunk* chunk, TutorialScript* script) {
 void TutorialReset() {
     TutorialState& s = TutorialStatus;
     s.stepIndex = 0;
-    s.stepTimer = 0;
-    s.started = 0;
-    s.nagCount = 0;
+    RestartStep();
     s.shownText = nullptr;
     s.textTimer = 0;
     s.speechName = nullptr;
-    s.messageDone = 0;
-    s.complete = 0;
-    s.delayTimer = 0;
-    s.keyPending = 0;
-    s.holdTimer = 0;
-    s.killStart = -1;
     s.inputFlag = 1;
     s.clock = 0;
     for (Fixed& t : s.pressedAt) t = 0;
     for (Fixed& t : s.heldAt) t = 0;
+    for (auto& k : s.kept) k = {-1, -1, -1};
+    s.dropText = nullptr;
+    s.ending = 0;
     for (int g = 0; g < 4; ++g)
         gControlBlock.counters.K[g] = gControlBlock.counters.S[g] = gControlBlock.counters.M[g] = 0;
 }
@@ -772,6 +884,7 @@ TutorialWorldView TutorialLook() {
         w.hoverHold = p->movement->hoverHold != 0;
         w.autopilotOn = p->movement->autopilotOn != 0;
         w.onGround = p->movement->groundState == 1;
+        w.rotorUp = p->movement->rotorEngaged != 0;
     }
     return w;
 }
@@ -782,6 +895,16 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
     if (!SpeechOn || NumberChannels == -1) TextSpeechOn = 1;
     if (s.stepIndex >= Tutorial.stepCount) {
         EndPhase(frameTime);
+        return;
+    }
+    if (s.ending) {
+        // A state the lesson cannot teach again stopped: its words stay up,
+        // then the lesson ends, not completed.
+        s.textTimer += frameTime;
+        if (s.shownText && s.textTimer >= kEndShowTime) {
+            s.shownText = nullptr;
+            MissionEndFlag = 1;
+        }
         return;
     }
     s.textTimer += frameTime;
@@ -811,6 +934,10 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
         s.delayTimer += frameTime;
     }
     if (s.complete || !InStep()) return;
+    // Kept states are looked at while a step waits: not under the last
+    // step's completion, nor as a step begins (a release may come next),
+    // so that a student a moment ahead of the words is not sent back.
+    if (s.started && KeptStateStopped(world)) return;
     Evaluate(Current(), world, frameTime);
 }
 
@@ -895,7 +1022,35 @@ int32_t TutorialSaid() {
     if (s.shownText == st.completionText) return 2;
     if (s.shownText == st.nag1Text) return 3;
     if (s.shownText == st.nag2Text) return 4;
+    if (s.dropText && s.shownText == s.dropText) return 6;
     return 0;
+}
+
+bool TutorialStateHolds(int32_t state, const TutorialWorldView& w) {
+    if (state >= kTutorialStateGunTarget && state < kTutorialStateGunTarget + 32) {
+        const int32_t g = state - kTutorialStateGunTarget;
+        return w.standing[g] > 0 || w.gunKills[g] > 0;
+    }
+    switch (state) {
+    case 4: return w.player && !w.onGround;
+    case 28: return w.engineRunning;
+    case 34: return w.hoverHold;
+    case 55: return w.masterArm;
+    case 150: return w.autopilotOn;
+    case 151: return w.player && !w.autopilotOn;
+    case kTutorialStateRotor: return w.rotorUp;
+    case kTutorialStateSlow:
+        return w.player && Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kTutorialSlowSpeed);
+    default: return false;
+    }
+}
+
+bool TutorialAsksLanding() {
+    if (!InStep()) return false;
+    const TutorialStep& st = Current();
+    return st.type == TUT_LANDED ||
+           ((st.type == TUT_POSITION || st.type == TUT_POSITION_BOUNDS || st.type == TUT_TUNNEL ||
+             st.type == TUT_TUNNEL_BOUNDS) && st.z == 0);
 }
 
 bool TutorialPicturePalette(uint8_t* palette) {

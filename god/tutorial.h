@@ -47,7 +47,10 @@ enum TutorialStepType : uint8_t {
     TUT_NOT_PAINTED = 23,
     TUT_WAYPOINT_DIR = 24,
     TUT_AREA = 25,
-    kTutorialStepTypes = 26
+    TUT_STATE = 26,
+    TUT_KEEP = 27,
+    TUT_LANDED = 28,
+    kTutorialStepTypes = 29
 };
 
 // TUT_AREA: x, y the centre (world units), z the radius (world units); met
@@ -63,11 +66,47 @@ constexpr int32_t kTutorialWaypointReached = 25600;
 constexpr int32_t kTutorialKillGun = 1;
 
 // TUT_INPUT's z: 0 waits for the command's key alone; kTutorialInputState
-// also takes the state the command switches on (the engines running, the
-// hover hold, the autopilot on or off, the master arm) as
-// met, so a student who pressed the key a moment before the step asked for
-// it is not asked again, where a second press would switch it off.
+// waits for the state the command switches on (off the ground, the engines
+// running, the hover hold, the autopilot on or off, the master arm) to hold
+// for kTutorialStateHold, whatever key brought it: a student who pressed the
+// key a moment before the step asked for it is not asked again (a second
+// press would switch it off), and a key pressed twice, or a state that lets
+// go at once, is not taken for the state.
 constexpr int32_t kTutorialInputState = 1;
+
+// The states a lesson teaches and keeps (TUT_INPUT's kTutorialInputState,
+// TUT_STATE, TUT_KEEP): below kTutorialCommandSlots, the state command n
+// switches on (4 the collective up: off the ground; 28 the engines running;
+// 34 the hover hold; 55 the master arm; 150 the autopilot on, 151 off); and
+// these.
+constexpr int32_t kTutorialStateRotor = 256;   // the rotor at flying speed
+constexpr int32_t kTutorialStateSlow = 257;    // slow enough for the hover hold to take
+// Group g (0..31) still has a unit for the gun: one standing, or one the
+// gun destroyed.
+constexpr int32_t kTutorialStateGunTarget = 512;
+// A state step is met once its state has held this long: a key pressed
+// twice, or a state that lets go at once, is no state.
+constexpr Fixed kTutorialStateHold = 2 << 16;
+// Slow enough for the hover hold, in world units a second (10 m/s, about 20
+// knots: the hold lets go above about 25).
+constexpr int32_t kTutorialSlowSpeed = 1280;
+
+// TUT_STATE: x the command whose key a "$" names (-1 none), y the state;
+// met when the state has held kTutorialStateHold; the common nag rule.
+//
+// TUT_KEEP: from here on the state x must hold: when it stops, the lesson
+// says the step's message (what is wrong, a "$" naming the key of the step
+// it goes back to) and goes back to step y, which teaches it, or, with y -1,
+// ends not completed. A state that does not hold when the step runs (its
+// teaching step was skipped) is not kept. z kTutorialKeepEnd stops keeping
+// x. Completes at once, saying nothing.
+constexpr int32_t kTutorialKeepEnd = 1;
+constexpr int32_t kTutorialKeeps = 8;
+//
+// TUT_LANDED: x, y the centre, z the radius (world units): met when the gear
+// has stood on the ground within the radius of the centre, on the map, at
+// under a metre a second, for two seconds. Reminders: nag 1 every nag 1 time
+// while in the air, nag 2 every nag 2 time while on the ground elsewhere.
 
 // A key step also counts its command's key pressed this long before the step
 // began: a student a moment ahead of the words is not asked again.
@@ -130,6 +169,15 @@ struct TutorialState {
     // The same for keys pressed while the tutorial held the keys: the
     // command did not act, and the key step that counts it presses it.
     Fixed heldAt[kTutorialCommandSlots];
+    // The states kept (TUT_KEEP): the state, the step it goes back to and
+    // the step that keeps it (its words); state -1 a free slot.
+    struct Kept {
+        int32_t state, back, step;
+    } kept[kTutorialKeeps];
+    // The words said as the lesson went back (or ends) for a state that
+    // stopped; the lesson ends once they have been up five seconds.
+    const char* dropText;
+    int32_t ending;
 };
 
 extern TutorialScript Tutorial;
@@ -157,6 +205,7 @@ struct TutorialWorldView {
     bool onGround;               // the player's gear on the ground
     int32_t gunKills[32];        // kills of the player's gun per group
     int32_t standing[32];        // units of each group not destroyed
+    bool rotorUp;                // the rotor at flying speed
 };
 
 // Reads a TUTR chunk from the cursor into the script.
@@ -199,7 +248,13 @@ int32_t TutorialInputOn();
 // A full-screen picture is shown (no world is drawn).
 bool TutorialPictureShown();
 // Which text the lesson shows: 0 none, 1 the step's instruction, 2 its
-// completion, 3 its first reminder, 4 a further reminder, 5 the closing words.
+// completion, 3 its first reminder, 4 a further reminder, 5 the closing words,
+// 6 what is wrong as a kept state stopped.
 int32_t TutorialSaid();
+// Whether the state (the kTutorialState* numbers) holds in the view.
+bool TutorialStateHolds(int32_t state, const TutorialWorldView& w);
+// The step now waiting asks for a landing (tutor: a landing zone's service
+// is offered only then).
+bool TutorialAsksLanding();
 // RestorePalette's hook: the shown picture's palette; false without one.
 bool TutorialPicturePalette(uint8_t* palette);

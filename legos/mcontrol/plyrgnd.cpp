@@ -12,6 +12,7 @@
 #include "god/frontline.h"
 #include "god/mission.h"
 #include "god/objacc.h"
+#include "god/tutorial.h"
 #include "god/typetabs.h"
 #include "god/missload.h"
 #include "graphics/screen.h"
@@ -227,7 +228,10 @@ void Service(PlayerMovement* s, WorldObject* o) {
         Gmst.engineRunning = 0;
         s->collectiveInput = 0;
     }
-    if (LzService.zone != kFarpCount && !MissionEndFlag && !QuitFlag && s->groundTimer <= 0) {
+    // A lesson is no mission: it offers a landing zone's service only where
+    // it asks for a landing.
+    const bool offered = !kTutorBuild || TutorialAsksLanding();
+    if (LzService.zone != kFarpCount && !MissionEndFlag && !QuitFlag && s->groundTimer <= 0 && offered) {
         if (!LzService.handled) {
             Offer(s, o);
             if (MissionEndFlag) return;

@@ -6,18 +6,23 @@
 # says "Lesson completed"); lesson 1, which draws no world, shows the height
 # on the helmet while the student climbs, and its last frames show its
 # closing words alone; lesson 2 is done only by landing on the range, 1.5 km
-# north, not 400 m short of it nor 900 m past it; a table of students who
-# slip (each key a moment early, sinking while told to keep still, flying
+# north, not 400 m short of it nor 300, 450 or 700 m past it (where it tells
+# him where the range is); a table of students who slip (each key a moment
+# early, a toggle pressed twice, H with '=' still held or at 41 knots, one
+# tap of '=', sinking while told to keep still or back onto the pad, flying
 # past, never pressing '-', pressing nothing, a long burst that takes both
-# trucks, a Hellfire instead of the gun, the autopilot switched off at once)
-# ends as each must: completed, or reminded within a few seconds of what the
-# step waits for; no run sits still without words, and no lesson confirms
-# what is not so (landed in the air, over the range or at the waypoint far
-# from it, still while sinking); a student who skips every step with
-# Alt+Scroll Lock completes the lesson; a student who presses E during
-# lesson 2's opening words ends it with the engines running; a student who
-# does nothing hears the reminders again and again (the first lesson has no
-# sound but speech); kn refuses a lesson without --tutor.
+# trucks, a Hellfire instead of the gun, two that take both trucks, the
+# autopilot switched off at once, nothing done once he has the controls)
+# ends as each must: completed, or in the step that teaches what is missing,
+# reminded within a few seconds of it (or told what went wrong); no run
+# leaves the student more than 30 s without words, and no lesson confirms
+# what is not so (a state that does not hold, landed in the air or far from
+# the trucks, over the range or at the waypoint far from it, still while
+# sinking); a student who skips every step with Alt+Scroll Lock completes the
+# lesson; a student who presses E during lesson 2's opening words ends it
+# with the engines running; a student who does nothing hears the reminders
+# again and again (the first lesson has no sound but speech); kn refuses a
+# lesson without --tutor.
 # Usage: tutor_lessons.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tutor
@@ -87,7 +92,7 @@ reminded() {
             last = step[NR]; start = -1
             for (i = NR; i >= 1 && step[i] == last; --i) start = t[i]
             for (i = 1; i <= NR; ++i)
-                if (step[i] == last && (said[i] == 3 || said[i] == 4)) { at = t[i] - start; break }
+                if (step[i] == last && t[i] >= start && (said[i] == 3 || said[i] == 4 || said[i] == 6)) { at = t[i] - start; break }
             if (at == "" || at > most) {
                 printf "step %d began at %.1f s; its first reminder %s\n", last, start, at == "" ? "never came" : "came " at " s in"
                 exit 1
@@ -96,7 +101,7 @@ reminded() {
 }
 
 # never_stuck NAME WORLD: the lesson never sits still: no words are up for at
-# most 65 s at a time (the longest wait before a reminder), and, where the
+# most 30 s at a time (the longest wait before a reminder), and, where the
 # lesson draws the world (WORLD 1), a full-screen picture never stays more
 # than 5 s without words.
 never_stuck() {
@@ -104,7 +109,7 @@ never_stuck() {
         NR == 1 || $39 != 0 || $37 != step { quiet = $2 }
         NR == 1 || $39 != 0 || $40 == 0 { still = $2 }
         { step = $37 }
-        $2 - quiet > 65 && !q { printf "no words from %.1f s to %.1f s in step %d\n", quiet, $2, $37; q = 1; bad = 1 }
+        $2 - quiet > 30 && !q { printf "no words from %.1f s to %.1f s in step %d\n", quiet, $2, $37; q = 1; bad = 1 }
         world && $2 - still > 5 && !p { printf "a picture without words from %.1f s in step %d\n", still, $37; p = 1; bad = 1 }
         END { exit bad }' "$work/$1.trace" || fail "lesson $1 sat still"
 }
@@ -112,30 +117,64 @@ never_stuck() {
 # judged NAME LESSON: each confirmation the lesson gives is true when it
 # first shows (x, y from the start on the pad, metres; the range's trucks
 # stand 1.5 km north of it, the route's first waypoint 600 m east and 800 m
-# north): lesson 1's "Steady." and its closing words with the helicopter
-# neither climbing nor sinking faster than half a metre a second, the closing
-# words in the air; lesson 2's "You are over the range." within 250 m of the
-# trucks, its closing words with the gear on the ground within 500 m of them;
-# lesson 4's "Waypoint reached." within the 200 m at which the helmet moves
-# on to the next waypoint.
+# north): "Engines running." with the engines running (trace field 44), "The
+# helicopter lifts off." off the ground (13), "Hover hold on." with the hold
+# on (41), "Weapons armed." armed (43), "Autopilot on." with it on (42);
+# lesson 1's "Steady." and its closing words with the helicopter in the air,
+# neither climbing nor sinking faster than half a metre a second; lesson 2's
+# "You are over the range." within 250 m of the trucks, its closing words
+# with the gear on the ground within 250 m of them; lesson 4's "Waypoint
+# reached." within the 200 m at which the helmet moves on to the next
+# waypoint. The steps, counted from 0: lesson 1 engines 5, lift-off 12, hold
+# 14, still 16; lesson 2 engines 3, lift-off 6, hold 8 and 16, over the range
+# 13; lesson 3 arm 8; lesson 4 engines 8, lift-off 11, hold 13 and 22,
+# autopilot 14, waypoint 17.
 judged() {
     awk -v lesson="$2" '
         function far(x, y) { return sqrt((($3 - x0) / 128 - x) ^ 2 + (($4 - y0) / 128 - y) ^ 2) }
         function bad(what) { printf "%s, at %.1f s\n", what, $2; failed = 1 }
-        NR == 1 && NF < 40 { print "the trace does not say what the lesson shows"; failed = 1; exit }
+        function is(l, s) { return lesson == l && step == s }
+        NR == 1 && NF < 44 { print "the trace does not say what the lesson shows"; failed = 1; exit }
         NR == 1 { x0 = $3; y0 = $4 }
         { first = $39 != said || $37 != step; said = $39; step = $37 }
-        !first { next }
-        lesson == 1 && ((said == 2 && step == 13) || said == 5) && ($10 > 64 || $10 < -64) {
-            bad("lesson 1 says \"" (said == 5 ? "Lesson one complete" : "Steady") "\" climbing at " $10 / 128 " m/s") }
-        lesson == 1 && said == 5 && $13 != 0 { bad("lesson 1 ends on the ground") }
-        lesson == 2 && said == 2 && step == 11 && far(0, 1500) > 250 {
+        !first || said != 2 && said != 5 { next }
+        said == 2 && (is(1, 5) || is(2, 3) || is(4, 8)) && $44 != 1 { bad("\"Engines running.\" with the engines off") }
+        said == 2 && (is(1, 12) || is(2, 6) || is(4, 11)) && $13 == 1 { bad("\"The helicopter lifts off.\" on the ground") }
+        said == 2 && (is(1, 14) || is(2, 8) || is(2, 16) || is(4, 13) || is(4, 22)) && $41 != 1 {
+            bad("\"Hover hold on.\" with the hold off") }
+        said == 2 && is(3, 8) && $43 != 1 { bad("\"Weapons armed.\" with the weapons safe") }
+        said == 2 && is(4, 14) && $42 != 1 { bad("\"Autopilot on.\" with the autopilot off") }
+        lesson == 1 && ((said == 2 && step == 16) || said == 5) && ($10 > 64 || $10 < -64 || $13 != 0) {
+            bad("lesson 1 says \"" (said == 5 ? "Lesson one complete" : "Steady") "\" climbing at " $10 / 128 " m/s, ground " $13) }
+        lesson == 2 && said == 2 && step == 13 && far(0, 1500) > 250 {
             bad("lesson 2 says \"You are over the range.\" " int(far(0, 1500)) " m from it") }
-        lesson == 2 && said == 5 && ($13 != 1 || far(0, 1500) > 500) {
+        lesson == 2 && said == 5 && ($13 != 1 || far(0, 1500) > 250) {
             bad("lesson 2 ends " int(far(0, 1500)) " m from the range with the gear " ($13 == 1 ? "down" : "in the air")) }
-        lesson == 4 && said == 2 && step == 14 && far(600, 800) > 200 {
+        lesson == 4 && said == 2 && step == 17 && far(600, 800) > 200 {
             bad("lesson 4 says \"Waypoint reached.\" " int(far(600, 800)) " m from it") }
         END { exit failed }' "$work/$1.trace" || fail "lesson $1 told the student what was not so"
+}
+
+# ends_in NAME STEP CODES: the run ended in step STEP (from 0), where the
+# words (trace field 39) it last showed there were one of CODES (a regular
+# expression: 3 or 4 a reminder, 6 what is wrong as a kept state stopped).
+ends_in() {
+    awk -v want="$2" -v codes="^($3)$" '
+        { step = $37; if ($39 != 0) { last[step] = $39 } }
+        END {
+            if (step != want || !(last[step] ~ codes)) {
+                printf "ended in step %d (wanted %d), its last words %s\n", step, want, last[step] == "" ? "none" : last[step]
+                exit 1
+            }
+        }' "$work/$1.trace" || fail "lesson $1 did not end where it should, saying what is missing"
+}
+
+# unconfirmed NAME FRAME: no completion words (trace words 2) first showed at
+# or after the shown frame FRAME (the student's key there did not do what the
+# step asks).
+unconfirmed() {
+    awk -v at="$2" '$39 == 2 && said != 2 && $34 >= at { printf "words %d at frame %d in step %d\n", $39, $34, $37; bad = 1 }
+        { said = $39 } END { exit bad }' "$work/$1.trace" || fail "lesson $1 confirmed what the key at frame $2 did not do"
 }
 
 # student NAME LESSON END [SECONDS]: the script on stdin flown in lesson
@@ -208,9 +247,9 @@ def height(name):
 ground = air = None
 for name in sorted(os.listdir(d)):
     s = state.get(int(name[5:11]))
-    if s and s[1] == 11 and s[0] < 3 and ground is None:
+    if s and s[1] == 12 and s[0] < 3 and ground is None:
         ground = name
-    if s and s[1] == 14 and s[0] > 18:
+    if s and s[1] == 17 and s[0] > 18:
         air = name
 read_ground = height(ground) if ground else None
 read_air = height(air) if air else None
@@ -224,14 +263,14 @@ frame 200  key tap E
 frame 600  key down Equals
 +80        key up Equals
 +25        key tap H
-frame 1000 key down Up
+frame 1060 key down Up
 +32        key up Up
-frame 1720 key down Down
+frame 1780 key down Down
 +32        key up Down
-frame 1800 key tap H
-frame 2000 key down Minus
+frame 1860 key tap H
+frame 2400 key down Minus
 +2         key up Minus
-frame 3100 quit
+frame 3500 quit
 KIN
 lesson 2
 completed 2
@@ -241,8 +280,8 @@ never_stuck 2 1
 
 # A student who lands 400 m north of the pad, short of the range, has not
 # done the lesson.
-sed -e 's/^frame 1720 key down Down/frame 1200 key down Down/' -e 's/^frame 1800 key tap H/frame 1280 key tap H/' \
-    -e 's/^frame 2000 key down Minus/frame 1440 key down Minus/' -e 's/^frame 3100 quit/frame 2500 quit/' \
+sed -e 's/^frame 1780 key down Down/frame 1260 key down Down/' -e 's/^frame 1860 key tap H/frame 1340 key tap H/' \
+    -e 's/^frame 2400 key down Minus/frame 1500 key down Minus/' -e 's/^frame 3500 quit/frame 2600 quit/' \
     "$work/2.kin" > "$work/2short.kin"
 lesson 2short 2
 [ "$(north 2short)" -lt 450 ] || fail "the short flight went $(north 2short) m north"
@@ -265,7 +304,7 @@ tail -1 "$work/2e.trace" | awk '{ exit !($12 >= 90) }' ||
 # lesson 3 while the sight locks on, the autopilot in lesson 4 as the hover
 # hold is confirmed. The step sees the hold, the arm or the autopilot on and
 # moves on, without a second press that would switch it off. The steps that
-# ask (counted from 0): TUT01 12, TUT02 6, TUT03 7, TUT04 12.
+# ask (counted from 0): TUT01 14, TUT02 8, TUT03 8, TUT04 14.
 cat > "$work/1early.kin" << 'KIN'
 frame 200  key tap E
 frame 745  key down Equals
@@ -274,12 +313,12 @@ frame 838  key tap H
 frame 2400 quit
 KIN
 lesson 1early 1
-early 1early 838 12 "H"
+early 1early 838 14 "H"
 completed 1early
 sed -e 's/^frame 600  key down Equals/frame 476  key down Equals/' -e 's/^+40        key up Equals/+30        key up Equals/' \
     -e 's/^+25        key tap H/frame 545  key tap H/' "$work/2.kin" > "$work/2early.kin"
 lesson 2early 2
-early 2early 545 6 "H"
+early 2early 545 8 "H"
 completed 2early
 
 
@@ -296,7 +335,7 @@ never_stuck 3 1
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3.out" || fail "lesson 3: no truck destroyed: $(tail -5 "$work/3.out")"
 sed 's/^frame 500  key tap M/frame 318  key tap M/' "$work/3.kin" > "$work/3early.kin"
 lesson 3early 3
-early 3early 318 7 "M"
+early 3early 318 8 "M"
 completed 3early
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3early.out" || fail "lesson 3 armed early: no truck destroyed"
 
@@ -312,15 +351,18 @@ frame 1200 key down LShift
 frame 2600 key down LCtrl
 +0         key tap A
 +0         key up LCtrl
-frame 3200 quit
+frame 2700 key down Down
++40        key up Down
+frame 2800 key tap H
+frame 3600 quit
 KIN
 lesson 4
 completed 4
 judged 4 4
 never_stuck 4 1
-sed 's/^frame 1200 key down LShift/frame 1040 key down LShift/' "$work/4.kin" > "$work/4early.kin"
+sed 's/^frame 1200 key down LShift/frame 1180 key down LShift/' "$work/4.kin" > "$work/4early.kin"
 lesson 4early 4
-early 4early 1040 12 "Shift+A"
+early 4early 1180 14 "Shift+A"
 completed 4early
 
 # ---------------------------------------------------------------- students who slip
@@ -339,20 +381,58 @@ frame 714  key down Equals
 frame 835  key tap H
 frame 2400 quit
 KIN
-# Lesson 1, sloppy: lets her sink at 2 m/s while asked to keep still and
-# stops 12 m up: "Steady." only once she is still, and the height step then
-# asks him to climb.
+# Lesson 1, sloppy: taps '-' while asked to keep still, which lets go of the
+# hover hold, and stops her sinking 12 m up: no "Steady.", the lesson says
+# the hold is off and asks for it again.
 student 1sink 1 quit 11 << 'KIN'
 frame 200  key tap E
 frame 780  key down Equals
 +60        key up Equals
 frame 905  key tap H
-frame 985  key down Minus
+frame 1100 key down Minus
 +4         key up Minus
-frame 1060 key down Equals
+frame 1175 key down Equals
 +4         key up Equals
 frame 2000 quit
 KIN
+ends_in 1sink 14 '3|4|6'
+# Lesson 1, sloppy: holds '-' long enough to sink back onto the pad: no
+# landing zone's box (the lesson asks for no landing; the script answers
+# none), the lesson says he is on the ground and goes back to the lift-off.
+student 1pad 1 quit 16 << 'KIN'
+frame 200  key tap E
+frame 780  key down Equals
++60        key up Equals
+frame 905  key tap H
+frame 1100 key down Minus
++10        key up Minus
+frame 2000 quit
+KIN
+ends_in 1pad 12 '3|4|6'
+tail -1 "$work/1pad.trace" | awk '{ exit !($13 == 1) }' || fail "lesson 1: the student who sank is not on the pad"
+# Lesson 1, H while '=' is still held (the held key lets go of the hold at
+# once): no "Hover hold on." while she climbs on; the hold step reminds him.
+student 1heldH 1 quit 16 << 'KIN'
+frame 200  key tap E
+frame 780  key down Equals
+frame 905  key tap H
+frame 960  key up Equals
+frame 1600 quit
+KIN
+ends_in 1heldH 14 '3|4'
+unconfirmed 1heldH 905
+# Lesson 1, H pressed twice (on, then off): not "Hover hold on.".
+student 1htwice 1 quit 16 << 'KIN'
+frame 200  key tap E
+frame 780  key down Equals
++60        key up Equals
+frame 905  key tap H
+frame 911  key tap H
+frame 1600 quit
+KIN
+ends_in 1htwice 14 '3|4'
+unconfirmed 1htwice 905
+
 
 # Lesson 2, eager: every key a moment early, Up let go half a second before
 # "Push the cyclic forward" shows (the press counts; the picture before it
@@ -362,14 +442,14 @@ frame 95   key tap E
 frame 460  key down Equals
 +80        key up Equals
 +25        key tap H
-frame 730  key down Up
-frame 759  key up Up
-frame 1625 key down Down
+frame 888  key down Up
+frame 918  key up Up
+frame 1610 key down Down
 +32        key up Down
-frame 1705 key tap H
-frame 1870 key down Minus
+frame 1690 key tap H
+frame 2130 key down Minus
 +2         key up Minus
-frame 3000 quit
+frame 3200 quit
 KIN
 # Lesson 2, sloppy: flies on past the range and lands 900 m beyond it: not
 # landed on the range, and told so within 21 s.
@@ -405,6 +485,47 @@ KIN
 student 2nothing 2 quit 13 << 'KIN'
 frame 600  quit
 KIN
+# Lesson 2, E pressed twice 0.3 s apart (the engines start and stop): not
+# "Engines running."; the engines step reminds him that they are off.
+student 2etwice 2 quit 13 << 'KIN'
+frame 200  key tap E
+frame 206  key tap E
+frame 700  quit
+KIN
+ends_in 2etwice 3 '3|4'
+unconfirmed 2etwice 200
+# Lesson 2, one tap of '=' (the collective at 2.5 %, still on the pad): not
+# "The helicopter lifts off."; the step reminds him he is on the ground.
+student 2tap 2 quit 16 << 'KIN'
+frame 200  key tap E
+frame 600  key tap Equals
+frame 1200 quit
+KIN
+ends_in 2tap 6 '3|4'
+unconfirmed 2tap 600
+# Lesson 2, a short brake and H at 41 knots, where the hold lets go at once:
+# the lesson asks him to slow down, and goes on asking while he flies on.
+sed -e '/^frame 1780 key down Down/{n;s/^+32/+4 /}' -e '/Minus/d' -e 's/^frame 3500 quit/frame 2600 quit/' "$work/2.kin" |
+    student 2fast 2 quit 11
+ends_in 2fast 14 '3|4'
+# Lesson 2, landed 300, 450 and 700 m past the trucks: not "Landed."; on the
+# ground, the landing step tells him where the range is (its second
+# reminder).
+# landed_away NAME METRES: the run ended with the gear on the ground about
+# METRES north of the trucks, in the landing step (23), which last said
+# where the range is.
+landed_away() {
+    tail -1 "$work/$1.trace" | awk -v m="$2" '{ d = ($4 / 128 - 21000) - 1500; exit !($13 == 1 && d > m - 40 && d < m + 40) }' ||
+        fail "lesson $1 did not end on the ground $2 m past the trucks"
+    ends_in "$1" 23 4
+}
+for away in 1944:300 2018:450 2143:700; do
+    at=${away%%:*}
+    sed -e "s/^frame 1780 key down Down/frame $at key down Down/" -e "s/^frame 1860 key tap H/frame $((at + 80)) key tap H/" \
+        -e "s/^frame 2400 key down Minus/frame $((at + 700)) key down Minus/" -e "s/^frame 3500 quit/frame $((at + 1500)) quit/" \
+        "$work/2.kin" | student "2land${away##*:}" 2 quit 21
+    landed_away "2land${away##*:}" "${away##*:}"
+done
 
 # Lesson 3, eager: Tab and M a moment early, the gun half a second before
 # it is asked for.
@@ -433,6 +554,29 @@ frame 500  key tap M
 frame 700  key tap Enter
 frame 1800 quit
 KIN
+# Lesson 3, two Hellfires destroy both trucks: the lesson says so (trace
+# words 6) before it ends, not completed.
+student 3missiles 3 ended << 'KIN'
+frame 300  key tap Tab
+frame 500  key tap M
+frame 700  key tap Enter
+frame 900  key tap Tab
+frame 1000 key tap Enter
+frame 1800 quit
+KIN
+ends_in 3missiles 10 6
+# Lesson 3, M pressed twice (armed, then safe): not "Weapons armed."; the
+# arm step reminds him that the weapons are safe.
+student 3mtwice 3 quit 16 << 'KIN'
+frame 300  key tap Tab
+frame 500  key tap M
+frame 506  key tap M
+frame 700  key down Space
++200       key up Space
+frame 1200 quit
+KIN
+ends_in 3mtwice 8 '3|4'
+
 
 # Lesson 4, eager: E, the collective, H and Shift+A, Ctrl+A a moment early.
 student 4eager 4 completed << 'KIN'
@@ -440,17 +584,20 @@ frame 300  key tap E
 frame 575  key down Equals
 +80        key up Equals
 +25        key tap H
-frame 1210 key down LShift
+frame 940  key down LShift
 +0         key tap A
 +0         key up LShift
-frame 1615 key down LCtrl
+frame 1355 key down LCtrl
 +0         key tap A
 +0         key up LCtrl
+frame 1405 key down Down
++40        key up Down
+frame 1480 key tap H
 frame 2400 quit
 KIN
-# Lesson 4, sloppy: switches the autopilot off as soon as it is on: the
-# turn never comes, and the step tells him within 21 s.
-student 4apoff 4 quit 21 << 'KIN'
+# Lesson 4, sloppy: switches the autopilot off as soon as it is on: not
+# "Autopilot on."; the autopilot step tells him within 16 s that it is off.
+student 4apoff 4 quit 16 << 'KIN'
 frame 500  key tap E
 frame 900  key down Equals
 +80        key up Equals
@@ -463,6 +610,14 @@ frame 1205 key down LCtrl
 +0         key up LCtrl
 frame 2400 quit
 KIN
+ends_in 4apoff 14 '3|4'
+unconfirmed 4apoff 1200
+# Lesson 4, takes the controls at 105 knots as soon as asked and does
+# nothing more: the lesson does not end under him; it asks him to slow down.
+sed -e 's/^frame 2600 key down LCtrl/frame 1640 key down LCtrl/' -e '/Down/d' -e '/^frame 2800 key tap H/d' \
+    -e 's/^frame 3600 quit/frame 3300 quit/' "$work/4.kin" | student 4noslow 4 quit 11
+ends_in 4noslow 20 '3|4'
+
 
 # ---------------------------------------------------------------- a student who skips every step
 # Alt+Scroll Lock marks the step done: a lesson whose steps were all skipped

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "god/misswrite.h"
+#include "god/tutorialwrite.h"
 
 namespace mkworld {
 
@@ -75,5 +76,9 @@ constexpr int32_t GroupOfWord(int32_t word) { return word & 0xFF; }
 // has no such unit: a lesson must not silently aim at the wrong place.
 bool PlayerStart(const MissionDesc& m, FixVector* at, std::string* error);
 bool GroupCentre(const MissionDesc& m, int32_t group, FixVector* at, std::string* error);
+
+// What a lesson's script does wrong to a student (see tutorial.cpp); empty
+// when it is sound. The lessons are not written with a fault.
+std::string LessonFault(const TutorialScriptDesc& script);
 
 }  // namespace mkworld

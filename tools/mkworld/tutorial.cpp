@@ -29,6 +29,7 @@
 #include "god/tutorial.h"
 #include "god/tutorkeys.h"
 #include "god/tutorialwrite.h"
+#include "graphics/fontwrite.h"
 #include "graphics/picturewrite.h"
 #include "tools/mkworld/keynames.h"
 #include "tools/mkworld/mission.h"
@@ -230,10 +231,12 @@ TutorialText T(const char* en, const char* fr, const char* de) {
     return TutorialText{en, ToCp(fr), ToCp(de)};
 }
 
-// The keys that switch a state on (the engines, the hover hold, the
-// autopilot, the master arm) are asked for with steps that also
-// take the state itself: a student who pressed the key a moment early is not
-// asked again, where a second press would switch it off.
+// Each step names a state (the engines running, the rotor up, off the
+// ground, armed, the hover hold on, the autopilot on, slow, landed beside the
+// trucks) and is met once that state has held, whatever key brought it: a
+// key pressed twice, or a state that lets go at once, is not praised. A state
+// that later steps rely on is kept (TUT_KEEP): when it stops, the student
+// hears what is wrong and goes back to the step that teaches it.
 
 // Builds one lesson's steps and names each spoken message after its lesson
 // and step: tut<lesson><step><m|c|a|b>.
@@ -251,6 +254,12 @@ public:
         return s;
     }
     void Say(TutorialStepDesc& s, TutorialText text) { s.message = std::move(text); }
+    // The index of the step added last.
+    int32_t Last() const { return static_cast<int32_t>(steps_.size()) - 1; }
+    // From here on `state` must hold; when it stops, `words` are said and the
+    // lesson goes back to step `back` (-1: it ends, not completed).
+    void Keep(int32_t state, int32_t back, TutorialText words) { Say(Add(TUT_KEEP, state, back), std::move(words)); }
+    void Release(int32_t state) { Add(TUT_KEEP, state, -1, kTutorialKeepEnd); }
     void Picture(int32_t n) { Add(TUT_PICTURE, 1, n); }
     void NoPicture() { Add(TUT_PICTURE, 0, 0); }
     void Message(TutorialText text) { Say(Add(TUT_MESSAGE), std::move(text)); }
@@ -291,38 +300,93 @@ void Nags(TutorialStepDesc& s, int32_t first, TutorialText nag1, int32_t again, 
 
 // The start-up the first two lessons and the fourth share: engines, rotor,
 // collective, hover hold at about twenty metres. E toggles the engines, so
-// the key step stands for "the engines run" only while no E long before it
-// can count: the lessons keep the keys off from their start
-// (KeysOffUntilStartUp) and give them back as the engines are asked for; an
-// E pressed a moment before that acts then.
-void StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {}) {
+// the lessons keep the keys off from their start (KeysOffUntilStartUp) and
+// give them back as the engines are asked for; an E pressed a moment before
+// that acts then. The engines and being off the ground are kept from there
+// on; the hover hold is the caller's to keep (the cyclic and the autopilot
+// let go of it).
+struct StartUpSteps {
+    int32_t hold;   // the hover hold's step
+};
+StartUpSteps StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {}) {
     l.Add(TUT_INPUT_ENABLE);
     TutorialStepDesc& engines = l.Add(TUT_INPUT, kEngines, 0, kTutorialInputState);
+    const int32_t enginesStep = l.Last();
     l.Say(engines, T("First start the engines: press $", "D'abord, démarrez les moteurs : $",
                      "Zuerst die Triebwerke anlassen: $"));
-    engines.completion = T("Engines starting.", "Les moteurs démarrent.", "Die Triebwerke laufen an.");
+    engines.completion = T("Engines running.", "Les moteurs tournent.", "Die Triebwerke laufen.");
     Nags(engines, 12, T("The engines are still off. Press $", "Les moteurs sont toujours arrêtés. $",
                         "Die Triebwerke sind noch aus. $"),
          24, T("To start the engines, press $", "Pour démarrer les moteurs, $", "Zum Anlassen $"));
-    l.Say(l.Add(TUT_TIMED, 12), T("Wait while the rotor comes up to speed.",
-                                  "Attendez que le rotor atteigne sa vitesse.",
-                                  "Warten Sie, bis der Rotor auf Drehzahl ist."));
+    l.Keep(kEngines, enginesStep, T("The engines are off: to start them, press $",
+                                    "Les moteurs sont arrêtés : pour les démarrer, $",
+                                    "Die Triebwerke sind aus: zum Anlassen $"));
+    TutorialStepDesc& rotor = l.Add(TUT_STATE, -1, kTutorialStateRotor);
+    l.Say(rotor, T("Wait while the rotor comes up to speed.", "Attendez que le rotor atteigne sa vitesse.",
+                   "Warten Sie, bis der Rotor auf Drehzahl ist."));
+    rotor.completion = T("The rotor is up to speed.", "Le rotor est à sa vitesse.", "Der Rotor hat Drehzahl.");
+    Nags(rotor, 15, T("The rotor is still coming up to speed: wait.", "Le rotor prend encore de la vitesse.",
+                      "Der Rotor dreht noch hoch: warten."),
+         30, T("Wait: the running engines bring the rotor up to speed.", "Attendez : les moteurs lancent le rotor.",
+               "Warten: die Triebwerke bringen den Rotor auf Drehzahl."));
     if (beforeLiftOff) beforeLiftOff();
-    TutorialStepDesc& collective = l.Add(TUT_INPUT, kCollectiveUp);
+    // Lifted off means off the ground, not the key pressed: one tap of the
+    // key leaves her on the pad.
+    TutorialStepDesc& collective = l.Add(TUT_INPUT, kCollectiveUp, 0, kTutorialInputState);
+    const int32_t collectiveStep = l.Last();
     l.Say(collective, T("Raise the collective: hold $", "Levez le pas collectif : $",
                         "Kollektiv erhoehen: $"));
     collective.completion = T("The helicopter lifts off.", "L'hélicoptère décolle.",
                               "Der Hubschrauber hebt ab.");
-    Nags(collective, 15, T("Hold $", "$", "$"), 30, T("Raise the collective to lift off: hold $",
-                                                      "Levez le pas collectif pour décoller : $",
-                                                      "Zum Abheben Kollektiv erhoehen: $"));
+    Nags(collective, 15, T("You are still on the ground: hold $", "Toujours au sol : $", "Noch am Boden: $"),
+         30, T("Raise the collective to lift off: hold $", "Levez le pas collectif pour décoller : $",
+               "Zum Abheben Kollektiv erhoehen: $"));
+    l.Keep(kCollectiveUp, collectiveStep, T("You are on the ground: to lift off, hold $",
+                                            "Vous êtes au sol : pour décoller, $",
+                                            "Sie sind am Boden: zum Abheben $"));
+    // The collective keys let go of the hold: one pressed as H is, or still
+    // held, leaves it off, and the reminders say so.
     TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
+    const int32_t holdStep = l.Last();
     l.Say(hold, T("At about twenty metres, switch on the hover hold: press $",
                   "Vers vingt mètres, tenue de vol stationnaire : $",
                   "Bei etwa zwanzig Metern Schwebeflug halten: $"));
     hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
-    Nags(hold, 20, T("Now press $", "Maintenant, $", "Jetzt $"), 40,
-         T("To hold the hover, press $", "Pour tenir le stationnaire, $", "Schwebeflug halten: $"));
+    Nags(hold, 15, T("The hover hold is off. Let go of the collective, then press $",
+                     "Tenue de stationnaire coupée. Lâchez le pas collectif, puis $",
+                     "Schwebeflug ist aus. Kollektiv loslassen, dann $"),
+         30, T("A collective key lets go of the hover hold: press $",
+               "Le pas collectif coupe la tenue. Pour la remettre, $",
+               "Das Kollektiv schaltet ihn aus. Schwebeflug halten: $"));
+    return {holdStep};
+}
+
+// Slow enough for the hover hold to take (kept from there on), then the
+// hold, which is what stops her; returns the hold's step.
+int32_t SlowThenHold(Lesson& l, TutorialText slowWords, TutorialText holdWords) {
+    TutorialStepDesc& slow = l.Add(TUT_STATE, kCyclicBack, kTutorialStateSlow);
+    const int32_t slowStep = l.Last();
+    l.Say(slow, std::move(slowWords));
+    slow.completion = T("Slow enough for the hover hold.", "Assez lent pour la tenue.", "Langsam genug zum Schweben.");
+    Nags(slow, 10, T("Still too fast for the hover hold: pull back with $", "Encore trop vite : tirez, $",
+                     "Noch zu schnell: zurueck mit $"),
+         20, T("The hover hold takes only below about 20 knots: pull back with $", "Trop vite : $",
+               "Schwebeflug erst unter 20 Knoten: $"));
+    l.Keep(kTutorialStateSlow, slowStep, T("Too fast for the hover hold: slow down with $", "Trop vite : ralentissez, $",
+                                           "Zu schnell zum Schweben: abbremsen mit $"));
+    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
+    l.Say(hold, std::move(holdWords));
+    hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
+    Nags(hold, 15, T("The hover hold is off: press $", "La tenue est coupée : $", "Der Schwebeflug ist aus: $"),
+         30, T("The hover hold stops you: press $", "La tenue vous arrête : $", "Der Schwebeflug haelt Sie an: $"));
+    return l.Last();
+}
+
+// The hover hold kept from its step on.
+void KeepHold(Lesson& l, int32_t holdStep) {
+    l.Keep(kHoverHold, holdStep, T("The hover hold is off: to switch it on again, press $",
+                                   "La tenue de stationnaire est coupée : pour la remettre, $",
+                                   "Der Schwebeflug ist aus: zum Einschalten $"));
 }
 
 // A lesson that starts the engines itself takes no key until it asks for them.
@@ -335,9 +399,12 @@ void HoverHeight(Lesson& l) {
                "Halten Sie den Schwebeflug in zwanzig Metern."));
     h.completion = T("You are hovering at twenty metres.", "Vous êtes en stationnaire à vingt mètres.",
                      "Sie schweben in zwanzig Metern.");
-    Nags(h, 10, T("Climb a little higher.", "Montez un peu.", "Etwas hoeher."), 10,
-         T("Too high: lower the collective a little.", "Trop haut : baissez un peu le pas collectif.",
-           "Zu hoch: Kollektiv etwas senken."));
+    Nags(h, 10, T("Too low: raise the collective a little, then switch the hover hold on again.",
+                  "Trop bas : levez un peu le pas collectif, puis remettez la tenue.",
+                  "Zu tief: Kollektiv etwas erhoehen, dann Schwebeflug wieder ein."),
+         10, T("Too high: lower the collective a little, then switch the hover hold on again.",
+               "Trop haut : baissez un peu le pas collectif, puis remettez la tenue.",
+               "Zu hoch: Kollektiv etwas senken, dann Schwebeflug wieder ein."));
 }
 
 TutorialScriptDesc Lesson1(Lesson& l) {
@@ -348,7 +415,7 @@ TutorialScriptDesc Lesson1(Lesson& l) {
     l.Picture(2);
     // The lesson draws no world: the climb and the hover are flown on the
     // helmet's height readout, which it shows before the lift-off.
-    StartUp(l, [&l] {
+    const StartUpSteps steps = StartUp(l, [&l] {
         l.Picture(3);
         l.Message(T("Next you lift off and climb to about twenty metres.",
                     "Ensuite, décollez et montez à environ vingt mètres.",
@@ -356,22 +423,23 @@ TutorialScriptDesc Lesson1(Lesson& l) {
         l.NoPicture();
         TutorialStepDesc& height = l.Add(TUT_HILITE, 8, (kHeightReadoutLeft << 16) | kHeightReadoutTop,
                                          (kHeightReadoutRight << 16) | kHeightReadoutBottom);
-        l.Say(height, T("Your height above the ground shows here, in feet: twenty metres reads about sixty.",
-                        "Votre hauteur sol s'affiche ici, en pieds : vingt mètres, environ soixante.",
-                        "Hier steht Ihre Hoehe ueber Grund in Fuss: zwanzig Meter zeigen etwa sechzig."));
+        l.Say(height, T("Your height above the ground shows here, in feet:^twenty metres reads about sixty.",
+                        "Votre hauteur sol s'affiche ici, en pieds :^vingt mètres, environ soixante.",
+                        "Hier steht Ihre Hoehe ueber Grund in Fuss:^zwanzig Meter zeigen etwa sechzig."));
     });
-    // Still first, then the height: a student who sank onto the pad is still
-    // but not hovering, and the height step tells him so.
+    KeepHold(l, steps.hold);
+    // Still first, then the height. Off the ground and the hold are kept: a
+    // student who lets her sink onto the pad goes back to the lift-off.
     TutorialStepDesc& still = l.Add(TUT_VELOCITY, 0, 0, 0);
     l.Say(still, T("Keep still over the pad.", "Restez immobile au-dessus de la plate-forme.",
                    "Bleiben Sie ruhig ueber dem Platz."));
     still.completion = T("Steady.", "Stable.", "Stabil.");
     Nags(still, 15, T("Keep still: leave the collective alone and let the hover hold settle.",
-                      "Restez immobile : laissez le pas collectif et la tenue de stationnaire agir.",
+                      "Restez immobile : laissez le pas collectif, la tenue agit.",
                       "Ruhig bleiben: Kollektiv in Ruhe lassen, der Schwebeflug haelt Sie."),
-         20, T("Still means no climbing, no sinking and no drifting. Is the hover hold on?",
-               "Immobile : ni montée, ni descente, ni dérive. La tenue de stationnaire est-elle en marche ?",
-               "Ruhig heisst: kein Steigen, kein Sinken, kein Driften. Ist der Schwebeflug an?"));
+         30, T("Still means no climbing, no sinking and no drifting: the hold does it.",
+               "Immobile : ni montée, ni descente, ni dérive.",
+               "Ruhig heisst: kein Steigen, kein Sinken, kein Driften."));
     HoverHeight(l);
     return l.Script(T("Lesson one complete. Well flown.", "Leçon un terminée. Bien volé.",
                       "Lektion eins beendet. Gut geflogen."));
@@ -392,48 +460,55 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     TutorialStepDesc& forward = l.Add(TUT_INPUT, kCyclicForward);
     l.Say(forward, T("Push the cyclic forward: hold $", "Poussez le cyclique : $", "Steuerknueppel nach vorn: $"));
     Nags(forward, 10, T("Push the cyclic forward: hold $", "Poussez le cyclique : $", "Steuerknueppel nach vorn: $"),
-         15, T("To fly forward, hold $", "Pour avancer, $", "Zum Vorwaertsfliegen $"));
+         25, T("To fly forward, hold $", "Pour avancer, $", "Zum Vorwaertsfliegen $"));
     // Over the range: within 250 m of the middle of its two trucks, on the
     // map, not merely as far north.
     TutorialStepDesc& go = l.Add(TUT_AREA, range.x, range.y, kRangeRadius);
-    l.Say(go, T("Fly north to the range, over the two trucks.", "Volez au nord jusqu'au champ de tir, au-dessus des camions.",
+    l.Say(go, T("Fly north to the range, over the two trucks.", "Volez au nord jusqu'au champ de tir.",
                 "Fliegen Sie nach Norden zum Schiessplatz, ueber die Lastwagen."));
     go.completion = T("You are over the range.", "Vous survolez le champ de tir.", "Sie sind ueber dem Schiessplatz.");
-    Nags(go, 40, T("The range is where the two trucks stand, 1.5 km north of the pad.",
+    Nags(go, 20, T("The range is where the two trucks stand, 1.5 km north of the pad.",
                    "Le champ de tir est là où sont les deux camions, à 1,5 km au nord.",
                    "Der Schiessplatz ist bei den zwei Lastwagen, 1,5 km noerdlich."),
-         40, T("Fly over the two trucks on the range.", "Survolez les deux camions.",
+         30, T("Fly over the two trucks on the range, 1.5 km north of the pad.", "Survolez les deux camions.",
                "Fliegen Sie ueber die zwei Lastwagen."));
-    // Slowing down is judged by the stop below: a student who already
-    // pulled back is not asked to pull back again.
-    TutorialStepDesc& slow = l.Add(TUT_MESSAGE, kCyclicBack);
-    l.Say(slow, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
-                  "Abbremsen: Steuerknüppel zurück, $"));
-    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
-    l.Say(hold, T("To hold the hover and stop, press $", "Tenue de stationnaire pour vous arrêter : $",
-                  "Schwebeflug halten und anhalten: $"));
-    Nags(hold, 15, T("Press $", "$", "$"), 30, T("The hover hold stops you: $", "$", "$"));
+    const int32_t holdStep =
+        SlowThenHold(l, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
+                          "Abbremsen: Steuerknüppel zurück, $"),
+                     T("To hold the hover and stop, press $", "Tenue de stationnaire pour vous arrêter : $",
+                       "Schwebeflug halten und anhalten: $"));
+    KeepHold(l, holdStep);
     TutorialStepDesc& stop = l.Add(TUT_VELOCITY, 0, 0, -1);
     l.Say(stop, T("Wait until you stop.", "Attendez l'arrêt.", "Warten Sie, bis Sie stehen."));
     stop.completion = T("Stopped.", "Arrêté.", "Angehalten.");
-    Nags(stop, 20, T("The hover hold stops you: if it is off, switch it on again.",
-                     "La tenue de stationnaire vous arrête : remettez-la si elle est coupée.",
-                     "Der Schwebeflug haelt Sie an: ist er aus, schalten Sie ihn wieder ein."),
-         20, T("Wait until the helicopter stands still over the ground.", "Attendez l'immobilité.",
+    Nags(stop, 15, T("The hover hold is stopping you: leave the controls alone.",
+                     "La tenue vous arrête : ne touchez à rien.", "Der Schwebeflug haelt Sie an: nichts anfassen."),
+         30, T("Wait until the helicopter stands still over the ground.", "Attendez l'immobilité.",
                "Warten Sie, bis er still steht."));
+    // Lowering the collective lets go of the hold, and the landing ends the
+    // flight: neither is kept any more.
+    l.Release(kHoverHold);
+    l.Release(kTutorialStateSlow);
+    l.Release(kCollectiveUp);
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
     l.Say(land, T("Lower the collective a little, one press: $", "Baissez un peu le pas collectif, une fois : $",
                   "Kollektiv etwas senken, einmal: $"));
     Nags(land, 15, T("Press once: $", "Une fois : $", "Einmal: $"), 30, T("Lower the collective to land: $", "$", "$"));
-    // Landed means the gear on the range's ground: a hover a few metres up,
-    // or a landing far from the range, is not.
-    TutorialStepDesc& down = l.Add(TUT_POSITION_BOUNDS, range.x, range.y, 0);
-    l.Say(down, T("Let her settle onto the ground.", "Laissez-le se poser.", "Lassen Sie ihn aufsetzen."));
+    // Landed means the gear on the ground within 250 m of the trucks, at
+    // rest: a hover a few metres up, or a landing far from them, is not.
+    TutorialStepDesc& down = l.Add(TUT_LANDED, range.x, range.y, kRangeRadius);
+    l.Say(down, T("Let her settle onto the ground beside the trucks.", "Laissez-le se poser près des camions.",
+                  "Lassen Sie ihn bei den Lastwagen aufsetzen."));
     down.completion = T("Landed.", "Posé.", "Gelandet.");
-    Nags(down, 20, T("Land on the range, beside the two trucks.", "Posez-vous sur le champ de tir, près des camions.",
-                     "Landen Sie auf dem Schiessplatz, bei den Lastwagen."),
-         20, T("Lower the collective and set her down on the range.", "Baissez le pas collectif et posez-vous.",
-               "Kollektiv senken und auf dem Schiessplatz aufsetzen."));
+    Nags(down, 20, T("Lower the collective and set her down beside the two trucks.",
+                     "Baissez le pas collectif et posez-vous près des camions.",
+                     "Kollektiv senken und bei den Lastwagen aufsetzen."),
+         15, T("You are down, but not beside the trucks: the range is 1.5 km north^of the pad. "
+               "Lift off, fly there and land within 250 m of the two trucks.",
+               "Vous êtes posé loin des camions, à 1,5 km au nord^de la plate-forme. "
+               "Décollez et posez-vous près d'eux.",
+               "Sie stehen nicht bei den Lastwagen, 1,5 km noerdlich^vom Platz. "
+               "Abheben und dort landen."));
     return l.Script(T("Lesson two complete.", "Leçon deux terminée.", "Lektion zwei beendet."));
 }
 
@@ -446,6 +521,12 @@ TutorialScriptDesc Lesson3(Lesson& l) {
     l.Message(T("The sight holds the target you pick.", "Le viseur garde la cible choisie.",
                 "Das Visier haelt das gewaehlte Ziel."));
     l.NoPicture();
+    // With both trucks destroyed, and not by the gun, the lesson can no
+    // longer be done: it says so and ends.
+    l.Keep(kTutorialStateGunTarget + kRangeGroup, -1,
+           T("Both trucks are destroyed, and not by the gun: the lesson ends.",
+             "Les deux camions sont détruits, pas au canon : la leçon s'arrête.",
+             "Beide Lastwagen zerstoert, nicht mit der Kanone: Ende der Lektion."));
     TutorialStepDesc& pick = l.Add(TUT_INPUT, kNextTarget);
     l.Say(pick, T("Pick a target: press $", "Choisissez une cible : $", "Ziel waehlen: $"));
     Nags(pick, 15, T("Press $", "$", "$"), 30, T("To pick a target, press $", "Pour choisir une cible, $",
@@ -453,19 +534,23 @@ TutorialScriptDesc Lesson3(Lesson& l) {
     TutorialStepDesc& target = l.Add(TUT_TARGET, kRangeGroup);
     l.Say(target, T("The sight follows the truck.", "Le viseur suit le camion.", "Das Visier folgt dem Lastwagen."));
     target.completion = T("Target locked.", "Cible acquise.", "Ziel erfasst.");
-    Nags(target, 15, T("Pick a truck on the range.", "Choisissez un camion.", "Waehlen Sie einen Lastwagen."), 15,
+    Nags(target, 15, T("Pick a truck on the range.", "Choisissez un camion.", "Waehlen Sie einen Lastwagen."), 30,
          T("Press the target key again.", "Appuyez encore.", "Noch einmal druecken."));
     TutorialStepDesc& arm = l.Add(TUT_INPUT, kMasterArm, 0, kTutorialInputState);
+    const int32_t armStep = l.Last();
     l.Say(arm, T("Arm the weapons: press $", "Armez : $", "Waffen scharf: $"));
-    Nags(arm, 15, T("Press $", "$", "$"), 30, T("The weapons are safe. Press $", "Armes en sécurité. $",
-                                                "Die Waffen sind gesichert. $"));
+    arm.completion = T("Weapons armed.", "Armes prêtes.", "Waffen scharf.");
+    Nags(arm, 15, T("The weapons are safe. Press $", "Armes en sécurité. $", "Die Waffen sind gesichert. $"),
+         30, T("To arm the weapons, press $", "Pour armer, $", "Zum Scharfmachen $"));
+    l.Keep(kMasterArm, armStep, T("The weapons are safe: to arm them, press $", "Armes en sécurité : pour armer, $",
+                                  "Die Waffen sind gesichert: scharf mit $"));
     // A truck the gun destroyed since the lesson began: a burst fired before
     // this step counts, a missile's kill does not.
     TutorialStepDesc& fire = l.Add(TUT_KILL, kRangeGroup, 1, kTutorialKillGun);
     l.Say(fire, T("Fire the gun at the truck until it burns.", "Tirez au canon jusqu'à sa destruction.",
                   "Feuern Sie mit der Kanone, bis er brennt."));
     fire.completion = T("Target destroyed.", "Cible détruite.", "Ziel zerstoert.");
-    Nags(fire, 20, T("Keep firing.", "Continuez à tirer.", "Weiter feuern."), 40,
+    Nags(fire, 20, T("Keep firing.", "Continuez à tirer.", "Weiter feuern."), 30,
          T("Hold the gun trigger on the truck.", "Gardez le canon sur le camion.", "Halten Sie drauf."));
     return l.Script(T("Lesson three complete.", "Leçon trois terminée.", "Lektion drei beendet."));
 }
@@ -488,65 +573,70 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
                    "Le casque indique le point, le temps et la distance.",
                    "Der Helm zeigt Wegpunkt, Zeit und Entfernung."));
     StartUp(l);
+    // The autopilot lets go of the hover hold; it is what is kept until the
+    // student takes the controls.
     TutorialStepDesc& on = l.Add(TUT_INPUT, kAutopilotOn, 0, kTutorialInputState);
+    const int32_t onStep = l.Last();
     l.Say(on, T("Engage the autopilot: press $", "Pilote automatique : $", "Autopilot ein: $"));
     on.completion = T("Autopilot on.", "Pilote automatique en marche.", "Autopilot ein.");
-    Nags(on, 15, T("Press $", "$", "$"), 30, T("For the autopilot, press $", "$", "$"));
+    Nags(on, 15, T("The autopilot is off. Press $", "Pilote automatique coupé. $", "Der Autopilot ist aus. $"),
+         30, T("For the autopilot, press $", "$", "$"));
+    l.Keep(kAutopilotOn, onStep, T("The autopilot is off: to engage it again, press $",
+                                   "Le pilote automatique est coupé : pour le remettre, $",
+                                   "Der Autopilot ist aus: wieder ein mit $"));
     TutorialStepDesc& turn = l.Add(TUT_WAYPOINT_DIR, 0);
     l.Say(turn, T("It turns toward the first waypoint.", "Il vire vers le premier point.",
                    "Er dreht zum ersten Wegpunkt."));
     turn.completion = T("On course.", "En route.", "Auf Kurs.");
-    Nags(turn, 20, T("The autopilot turns you only while it is on: engage it again if it is off.",
-                     "Le pilote automatique ne vire que s'il est en marche : réenclenchez-le.",
-                     "Der Autopilot dreht nur, wenn er an ist: schalten Sie ihn wieder ein."),
-         30, T("Engage the autopilot and let it turn you toward the first waypoint.",
-               "Enclenchez le pilote automatique, il vire vers le premier point.",
-               "Autopilot ein, er dreht zum ersten Wegpunkt."));
+    Nags(turn, 20, T("Leave the controls alone: the autopilot turns you.", "Ne touchez à rien : il vire.",
+                     "Nichts anfassen: der Autopilot dreht Sie."),
+         30, T("The autopilot turns you toward the first waypoint.", "Il vire vers le premier point.",
+               "Er dreht Sie zum ersten Wegpunkt."));
     // Reached where the navigation takes it as reached, as the helmet shows.
     TutorialStepDesc& reach = l.Add(TUT_AREA, waypoint.x, waypoint.y, kTutorialWaypointReached);
     l.Say(reach, T("Let it fly you to the waypoint.", "Laissez-le voler jusqu'au point.",
                    "Lassen Sie sich zum Wegpunkt fliegen."));
     reach.completion = T("Waypoint reached.", "Point atteint.", "Wegpunkt erreicht.");
-    Nags(reach, 60, T("Keep the autopilot on: it flies you to the waypoint. Engage it again if it is off.",
-                      "Gardez le pilote automatique : il vous mène au point. Réenclenchez-le s'il est coupé.",
-                      "Lassen Sie den Autopilot an: er fliegt Sie zum Wegpunkt. Ist er aus, wieder ein."),
-         60, T("Your helmet shows the distance to the waypoint: let the autopilot fly it.",
-               "Le casque indique la distance au point : laissez faire le pilote automatique.",
-               "Der Helm zeigt die Entfernung zum Wegpunkt: lassen Sie den Autopilot fliegen."));
+    Nags(reach, 20, T("The autopilot flies you to the waypoint: leave the controls alone.",
+                      "Le pilote automatique vous mène au point.",
+                      "Der Autopilot fliegt Sie zum Wegpunkt."),
+         30, T("Your helmet shows the distance to the waypoint.", "Le casque indique la distance au point.",
+               "Der Helm zeigt die Entfernung zum Wegpunkt."));
+    l.Release(kAutopilotOn);
     TutorialStepDesc& off = l.Add(TUT_INPUT, kAutopilotOff, 0, kTutorialInputState);
     l.Say(off, T("Take the controls: press $", "Reprenez les commandes : $", "Uebernehmen Sie: $"));
-    Nags(off, 15, T("Press $", "$", "$"), 30, T("To switch the autopilot off, press $", "$", "$"));
+    off.completion = T("You have the controls.", "Vous avez les commandes.", "Sie haben die Steuerung.");
+    Nags(off, 15, T("The autopilot is still on. Press $", "Il est encore en marche. $", "Er ist noch an. $"),
+         30, T("To switch the autopilot off, press $", "$", "$"));
+    // The student flies her himself: he slows her and stops her in the
+    // hover hold before the lesson ends.
+    SlowThenHold(l, T("Now slow her down yourself: pull the cyclic back with $", "Ralentissez vous-même : $",
+                      "Jetzt selbst abbremsen: zurueck mit $"),
+                 T("Stop in the hover hold: press $", "Arrêtez-vous en stationnaire : $", "Im Schwebeflug anhalten: $"));
     return l.Script(T("Lesson four complete.", "Leçon quatre terminée.", "Lektion vier beendet."));
 }
 
 // ---------------------------------------------------------------- writing
 
-// What a lesson must not do to a student: wait for him without telling him
-// again what it waits for, or lose the words after a key's name (the key
-// name takes the place of the "$" and of all that follows it). Empty when
-// the script is sound.
-std::string LessonFault(const TutorialScriptDesc& script) {
-    for (size_t i = 0; i < script.steps.size(); ++i) {
-        const TutorialStepDesc& s = script.steps[i];
-        const std::string at = "step " + std::to_string(i) + " (type " + std::to_string(s.type) + ")";
-        for (const TutorialText* t : {&s.message, &s.nag1, &s.nag2})
-            for (const std::string* text : {&t->en, &t->fr, &t->de}) {
-                const size_t mark = text->find('$');
-                if (mark != std::string::npos && mark + 1 != text->size())
-                    return at + ": words after the key's name are lost: \"" + *text + "\"";
-            }
-        bool waits = false, repeats = true;
-        switch (s.type) {
-        case TUT_INPUT: case TUT_POSITION: case TUT_POSITION_BOUNDS: case TUT_VELOCITY: case TUT_VELOCITY_BOUNDS:
-        case TUT_TUNNEL: case TUT_TUNNEL_BOUNDS: case TUT_FOR: case TUT_TARGET: case TUT_KILL: case TUT_RWR_DETECT:
-        case TUT_RWR_LAUNCH: case TUT_WAYPOINT_DIR: case TUT_AREA: waits = true; break;
-        case TUT_NOE: waits = true; repeats = false; break;
-        default: break;
-        }
-        if (waits && (s.nag1Time <= 0 || s.nag1.en.empty() || (repeats && (s.nag2Time <= 0 || s.nag2.en.empty()))))
-            return at + ": waits for the student without reminding him";
-    }
-    return {};
+// The longest quiet a waiting step may leave a student in, in seconds.
+constexpr int32_t kMostQuiet = 30;
+// The widest a row of a lesson's words may be on the 320-wide screen (its
+// small font), pixels: a wider row runs off both edges.
+constexpr int32_t kWidestRow = 312;
+
+int32_t RowWidth(const std::string& row) {
+    static const FontDesc font = DemoTinyFont(kPalSymbology, kPalShadeGreen, kPalBlack);
+    int32_t w = 0;
+    for (unsigned char c : row)
+        if (c < font.glyphs.size() && font.glyphs[c].present) w += font.glyphs[c].width;
+    return w;
+}
+
+// Whether step `back` teaches the state: a key step of its command's state,
+// or a state step.
+bool Teaches(const TutorialStepDesc& back, int32_t state) {
+    return (back.type == TUT_INPUT && back.z == kTutorialInputState && back.x == state) ||
+           (back.type == TUT_STATE && back.y == state);
 }
 
 bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScriptDesc& script,
@@ -639,5 +729,64 @@ bool GroupCentre(const MissionDesc& m, int32_t group, FixVector* at, std::string
     }
     *at = FixVector{static_cast<int32_t>(x / count), static_cast<int32_t>(y / count), -1};
     return true;
+}
+
+// What a lesson must not do to a student: wait for him without telling him
+// again, at least every kMostQuiet seconds, what it waits for; keep a state
+// without words for its stopping or a step to go back to that teaches it;
+// lose the words after a key's name (the key name takes the place of the
+// "$" and of all that follows it), name a key where the step has none, or
+// show a row wider than the screen. Empty when the script is sound.
+std::string LessonFault(const TutorialScriptDesc& script) {
+    for (size_t i = 0; i < script.steps.size(); ++i) {
+        const TutorialStepDesc& s = script.steps[i];
+        const std::string at = "step " + std::to_string(i) + " (type " + std::to_string(s.type) + ")";
+        int32_t keyCommand = s.type == TUT_INPUT || s.type == TUT_STATE || s.type == TUT_MESSAGE ? s.x : -1;
+        if (s.type == TUT_KEEP && s.y >= 0 && s.y < static_cast<int32_t>(i)) {
+            const TutorialStepDesc& back = script.steps[s.y];
+            keyCommand = back.type == TUT_INPUT || back.type == TUT_STATE ? back.x : -1;
+        }
+        for (const TutorialText* t : {&s.message, &s.completion, &s.nag1, &s.nag2})
+            for (const std::string* text : {&t->en, &t->fr, &t->de}) {
+                const size_t mark = text->find('$');
+                if (mark != std::string::npos && mark + 1 != text->size())
+                    return at + ": words after the key's name are lost: \"" + *text + "\"";
+                if (mark != std::string::npos && keyCommand < 0)
+                    return at + ": names a key where the step has none: \"" + *text + "\"";
+                // The longest key words the lessons use take the "$".
+                const std::string shown = mark == std::string::npos ? *text : text->substr(0, mark) + "'UMSCH.-A' Taste.";
+                for (size_t from = 0; from <= shown.size();) {
+                    const size_t cut = std::min(shown.find('^', from), shown.size());
+                    if (RowWidth(shown.substr(from, cut - from)) > kWidestRow)
+                        return at + ": a row wider than the screen: \"" + shown.substr(from, cut - from) + "\"";
+                    from = cut + 1;
+                }
+            }
+        bool waits = false, repeats = true, bounds = false;
+        switch (s.type) {
+        case TUT_INPUT: case TUT_POSITION: case TUT_VELOCITY: case TUT_TUNNEL: case TUT_FOR: case TUT_TARGET:
+        case TUT_KILL: case TUT_RWR_DETECT: case TUT_RWR_LAUNCH: case TUT_WAYPOINT_DIR: case TUT_AREA: case TUT_STATE:
+            waits = true;
+            break;
+        case TUT_POSITION_BOUNDS: case TUT_VELOCITY_BOUNDS: case TUT_TUNNEL_BOUNDS: case TUT_LANDED:
+            waits = bounds = true;
+            break;
+        case TUT_NOE: waits = true; repeats = false; break;
+        default: break;
+        }
+        if (waits && (s.nag1Time <= 0 || s.nag1.en.empty() || (repeats && (s.nag2Time <= 0 || s.nag2.en.empty()))))
+            return at + ": waits for the student without reminding him";
+        // The common rule says nag 2 at nag 2 time from the step's start,
+        // then every nag 2 time: one no later than nag 1 follows it at once.
+        if (waits && (s.nag1Time > kMostQuiet || (repeats && s.nag2Time > kMostQuiet) ||
+                      (repeats && !bounds && s.nag2Time <= s.nag1Time)))
+            return at + ": leaves the student without words for more than " + std::to_string(kMostQuiet) + " s";
+        if (s.type == TUT_KEEP && s.z != kTutorialKeepEnd) {
+            if (s.message.en.empty()) return at + ": keeps a state without words for its stopping";
+            if (s.y != -1 && (s.y < 0 || s.y >= static_cast<int32_t>(i) || !Teaches(script.steps[s.y], s.x)))
+                return at + ": keeps a state and goes back to a step that does not teach it";
+        }
+    }
+    return {};
 }
 }  // namespace mkworld

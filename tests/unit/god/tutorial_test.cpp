@@ -209,27 +209,41 @@ const ConditionCase kConditions[] = {
      [](TutorialWorldView& w) { w.objectFound = true; }, 4 * kFps, false},
     {"object painted", TUT_NOT_PAINTED, 30, 60, 0,
      [](TutorialWorldView& w) { w.objectFound = true; w.objectDetectState = 2; }, 2, true},
-    // A key step that also takes its command's state: a student who pressed
-    // the key before the step asked is not asked again.
+    // A key step of its command's state: met once the state has held two
+    // seconds, whatever key brought it (a student who pressed the key before
+    // the step asked is not asked again).
     {"hover hold already on", TUT_INPUT, 34, 0, kTutorialInputState,
-     [](TutorialWorldView& w) { w.hoverHold = true; }, 2, true},
+     [](TutorialWorldView& w) { w.hoverHold = true; }, 2 * kFps + 2, true},
+    {"hover hold on under two seconds", TUT_INPUT, 34, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.hoverHold = true; }, 2 * kFps - 2, false},
     {"hover hold on, key alone", TUT_INPUT, 34, 0, 0, [](TutorialWorldView& w) { w.hoverHold = true; }, 5 * kFps,
      false},
     {"hover hold off", TUT_INPUT, 34, 0, kTutorialInputState, nullptr, 5 * kFps, false},
     {"engines already running", TUT_INPUT, 28, 0, kTutorialInputState,
-     [](TutorialWorldView& w) { w.engineRunning = true; }, 2, true},
+     [](TutorialWorldView& w) { w.engineRunning = true; }, 2 * kFps + 2, true},
     {"autopilot already on", TUT_INPUT, 150, 0, kTutorialInputState,
-     [](TutorialWorldView& w) { w.autopilotOn = true; }, 2, true},
-    {"autopilot already off", TUT_INPUT, 151, 0, kTutorialInputState, nullptr, 2, true},
+     [](TutorialWorldView& w) { w.autopilotOn = true; }, 2 * kFps + 2, true},
+    {"autopilot already off", TUT_INPUT, 151, 0, kTutorialInputState, nullptr, 2 * kFps + 2, true},
     {"autopilot still on", TUT_INPUT, 151, 0, kTutorialInputState,
      [](TutorialWorldView& w) { w.autopilotOn = true; }, 5 * kFps, false},
     {"weapons already armed", TUT_INPUT, 55, 0, kTutorialInputState,
-     [](TutorialWorldView& w) { w.masterArm = true; }, 2, true},
+     [](TutorialWorldView& w) { w.masterArm = true; }, 2 * kFps + 2, true},
+    {"off the ground after the collective", TUT_INPUT, 4, 0, kTutorialInputState, nullptr, 2 * kFps + 2, true},
+    {"the collective raised a little, still on the pad", TUT_INPUT, 4, 0, kTutorialInputState,
+     [](TutorialWorldView& w) { w.onGround = true; }, 5 * kFps, false},
     {"next target is no state", TUT_INPUT, 39, 0, kTutorialInputState,
      [](TutorialWorldView& w) { w.targetGroup = 8; }, 5 * kFps, false},
-    {"a command without a state", TUT_INPUT, 4, 0, kTutorialInputState,
+    {"a command without a state", TUT_INPUT, 0, 0, kTutorialInputState,
      [](TutorialWorldView& w) { w.engineRunning = w.hoverHold = w.autopilotOn = w.masterArm = true; }, 5 * kFps,
      false},
+    // A state step: the rotor at speed, slow enough for the hover hold.
+    {"the rotor up to speed", TUT_STATE, -1, kTutorialStateRotor, 0,
+     [](TutorialWorldView& w) { w.rotorUp = true; }, 2 * kFps + 2, true},
+    {"the rotor still coming up", TUT_STATE, -1, kTutorialStateRotor, 0, nullptr, 5 * kFps, false},
+    {"9 m/s is slow enough for the hold", TUT_STATE, 1, kTutorialStateSlow, 0,
+     [](TutorialWorldView& w) { w.velocity = {800 << 16, 800 << 16, 0}; }, 2 * kFps + 2, true},
+    {"41 knots is too fast for the hold", TUT_STATE, 1, kTutorialStateSlow, 0,
+     [](TutorialWorldView& w) { w.velocity = {0, 2700 << 16, 0}; }, 5 * kFps, false},
 };
 
 class TutorialConditions : public TutorialEngine, public ::testing::WithParamInterface<ConditionCase> {};
@@ -568,6 +582,199 @@ TEST_F(TutorialEngine, TheReaderTakesTheLanguageAndCutsTheStepCount) {
     EXPECT_STREQ(de->steps[0].messageText, "Hallo");
     EXPECT_STREQ(de->endText, "Gut");
     SetLanguage(0);
+}
+
+// Lesson 2's landing judge: the gear on the ground within the radius (250 m)
+// of the trucks' middle, at rest, for two seconds; a reminder of what is
+// missing otherwise: in the air nag 1, on the ground elsewhere nag 2 (where
+// the range is).
+TEST_F(TutorialEngine, LandedBesideTheTrucksIsJudgedOnTheGroundWithinTheRadius) {
+    constexpr int32_t kMetre = 128, kRadius = 250 * kMetre;
+    const int32_t cx = 500000, cy = 700000;
+    struct {
+        const char* name;
+        int32_t metresEast, metresNorth;
+        bool onGround;
+        int32_t speed;   // world units a second, northwards
+        bool met;
+        const char* reminder;   // after 12 s, when not met
+    } const cases[] = {
+        {"landed at the trucks", 0, 0, true, 0, true, nullptr},
+        {"landed 200 m from them", 120, 160, true, 0, true, nullptr},
+        {"landed 300 m from them", 300, 0, true, 0, false, "elsewhere"},
+        {"landed 450 m from them", 0, -450, true, 0, false, "elsewhere"},
+        {"landed 700 m past them", 0, 700, true, 0, false, "elsewhere"},
+        {"hovering low at the trucks", 0, 0, false, 0, false, "in the air"},
+        {"rolling at 2 m/s beside them", 50, 0, true, 2 * kMetre, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        TutorialStep& s = Add(TUT_LANDED, cx, cy, kRadius);
+        s.nag1Time = 5;
+        s.nag2Time = 5;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "in the air");
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "elsewhere");
+        Add(TUT_MESSAGE);
+        world_.position = {cx + c.metresEast * kMetre, cy + c.metresNorth * kMetre, 4800};
+        world_.groundHeight = 4800 - (c.onGround ? 0 : 3 * kMetre);
+        world_.onGround = c.onGround;
+        world_.velocity = {0, c.speed << 16, 0};
+        const char* shown = nullptr;
+        for (int i = 0; i < 12 * kFps && TutorialStatus.stepIndex == 0; ++i) {
+            UpdateTutorialWith(world_, kFrame);
+            if (TutorialStatus.shownText && TutorialSaid() >= 3) shown = TutorialStatus.shownText;
+        }
+        EXPECT_EQ(TutorialStatus.stepIndex > 0, c.met) << c.name;
+        if (c.reminder) {
+            EXPECT_STREQ(shown, c.reminder) << c.name;
+        } else if (!c.met) {
+            EXPECT_EQ(shown, nullptr) << c.name << ": nothing to remind of but rest";
+        }
+    }
+}
+
+// A state step is met only by a state that holds: the engines on and off
+// again within a moment (E pressed twice) are not running.
+TEST_F(TutorialEngine, AStateThatHoldsOnlyAMomentIsNotTaken) {
+    struct {
+        const char* name;
+        int framesOn;
+        bool met;
+    } const cases[] = {
+        {"on for 0.3 s", kFps * 3 / 10, false},
+        {"on for 1 s", kFps, false},
+        {"on for 2.5 s", kFps * 5 / 2, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Add(TUT_INPUT, 28, 0, kTutorialInputState);
+        Add(TUT_TARGET, 9);
+        Frames(2);
+        TutorialCommandDispatched(28);
+        world_.engineRunning = true;
+        Frames(c.framesOn);
+        world_.engineRunning = false;
+        Frames(5 * kFps);
+        EXPECT_EQ(TutorialStatus.stepIndex, c.met ? 1 : 0) << c.name;
+    }
+}
+
+// A kept state that stops: its words (a "$" naming the key of the step it
+// goes back to), and back to that step; the keys done since count again,
+// the states kept since are dropped; several stopped at once go back to the
+// earliest; a state that did not hold when its keep ran is not kept; a
+// released one no longer sends back.
+class TutorialKeeps : public TutorialEngine {
+protected:
+    void SetUp() override {
+        TutorialEngine::SetUp();
+        std::snprintf(KeyNames[18], sizeof KeyNames[18], "%s", "E");
+        KeyTableEntry* keys = nullptr;
+        GetKeyTables(&keys, nullptr, nullptr);
+        saved_ = keys[28].code;
+        keys[28].code = 18;
+    }
+    void TearDown() override {
+        KeyTableEntry* keys = nullptr;
+        GetKeyTables(&keys, nullptr, nullptr);
+        keys[28].code = saved_;
+    }
+    // engines (0), keep engines (1), hold (2), keep hold (3), key 45 (4),
+    // target (5).
+    void Script() {
+        Add(TUT_INPUT, 28, 0, kTutorialInputState);
+        TutorialStep& e = Add(TUT_KEEP, 28, 0);
+        std::snprintf(e.messageText, sizeof e.messageText, "%s", "The engines are off: press $");
+        Add(TUT_INPUT, 34, 0, kTutorialInputState);
+        TutorialStep& h = Add(TUT_KEEP, 34, 2);
+        std::snprintf(h.messageText, sizeof h.messageText, "%s", "The hold is off.");
+        Add(TUT_INPUT, 45);
+        Add(TUT_TARGET, 9);
+    }
+    int32_t Kept() const {
+        int32_t n = 0;
+        for (const auto& k : TutorialStatus.kept) n += k.state != -1;
+        return n;
+    }
+    uint16_t saved_ = 0;
+};
+
+TEST_F(TutorialKeeps, AStateThatStopsSendsTheStudentBackWithWordsNamingIt) {
+    Script();
+    world_.engineRunning = world_.hoverHold = true;
+    Frames(6 * kFps);
+    ASSERT_EQ(TutorialStatus.stepIndex, 4);
+    EXPECT_EQ(Kept(), 2);
+    TutorialCommandDispatched(45);
+    Frames(kFps);
+    ASSERT_EQ(TutorialStatus.stepIndex, 5);
+    // The hold lets go: back to its step, with the words that say so.
+    world_.hoverHold = false;
+    Frames(1);
+    EXPECT_EQ(TutorialStatus.stepIndex, 2);
+    EXPECT_STREQ(TutorialStatus.shownText, "The hold is off.");
+    EXPECT_EQ(TutorialSaid(), 6);
+    EXPECT_EQ(Kept(), 1) << "the hold is no longer kept while it is taught again";
+    EXPECT_EQ(Tutorial.steps[4].y, 0) << "the key done since is to be done again";
+    world_.hoverHold = true;
+    Frames(4 * kFps);
+    EXPECT_EQ(TutorialStatus.stepIndex, 4) << "the key step waits for its key again";
+    EXPECT_EQ(Kept(), 2);
+    // The engines stop (and with them the hold): back to the engines, the
+    // earliest step, with their words and E's name.
+    world_.engineRunning = world_.hoverHold = false;
+    Frames(2);
+    EXPECT_EQ(TutorialStatus.stepIndex, 0);
+    EXPECT_STREQ(TutorialStatus.shownText, "The engines are off: press 'E' key.");
+    EXPECT_EQ(Kept(), 0);
+    EXPECT_EQ(MissionEndFlag, 0);
+}
+
+TEST_F(TutorialKeeps, OnlyAStateThatHoldsIsKeptUntilReleased) {
+    Add(TUT_KEEP, 28, 0);   // the engines are off: not kept (a skipped step)
+    Add(TUT_KEEP, 34, 0);
+    Add(TUT_KEEP, 34, 0, kTutorialKeepEnd);
+    Add(TUT_TARGET, 9);
+    world_.hoverHold = true;
+    Frames(2 * kFps);
+    ASSERT_EQ(TutorialStatus.stepIndex, 3);
+    EXPECT_EQ(Kept(), 0);
+    world_.hoverHold = false;
+    Frames(kFps);
+    EXPECT_EQ(TutorialStatus.stepIndex, 3) << "a released state sends no one back";
+}
+
+// A kept state no step can teach again (the trucks destroyed, not by the
+// gun): its words stay up five seconds, then the lesson ends, not completed.
+TEST_F(TutorialKeeps, AStateNoStepTeachesEndsTheLessonWithItsWords) {
+    TutorialStep& k = Add(TUT_KEEP, kTutorialStateGunTarget + 8, -1);
+    std::snprintf(k.messageText, sizeof k.messageText, "%s", "Both trucks are destroyed.");
+    Add(TUT_KILL, 8, 1, kTutorialKillGun);
+    std::snprintf(Tutorial.endText, sizeof Tutorial.endText, "%s", "Well done.");
+    Frames(kFps);
+    world_.standing[8] = 0;
+    world_.groupKills[8] = 2;
+    Frames(1);
+    EXPECT_STREQ(TutorialStatus.shownText, "Both trucks are destroyed.");
+    EXPECT_EQ(TutorialSaid(), 6);
+    Frames(4 * kFps);
+    EXPECT_EQ(MissionEndFlag, 0) << "the words are up five seconds";
+    Frames(kFps + 2);
+    EXPECT_EQ(MissionEndFlag, 1);
+    EXPECT_EQ(gControlBlock.counters.K[16], 0);
+}
+
+TEST_F(TutorialEngine, ALandingZoneIsOfferedOnlyWhereTheLessonAsksForALanding) {
+    Add(TUT_VELOCITY, 0, 0, 0);
+    Add(TUT_LANDED, 0, 0, 100);
+    Add(TUT_POSITION, -1, -1, 0);
+    EXPECT_FALSE(TutorialAsksLanding());
+    TutorialStatus.stepIndex = 1;
+    EXPECT_TRUE(TutorialAsksLanding());
+    TutorialStatus.stepIndex = 2;
+    EXPECT_TRUE(TutorialAsksLanding());
+    TutorialStatus.stepIndex = 3;
+    EXPECT_FALSE(TutorialAsksLanding()) << "the lesson's end";
 }
 
 }  // namespace

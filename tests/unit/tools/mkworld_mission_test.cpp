@@ -16,6 +16,7 @@
 #include "god/frameloop.h"
 #include "god/frontline.h"
 #include "god/mission.h"
+#include "god/tutorial.h"
 #include "host/input.h"
 #include "objects/objects.h"
 #include "platform/iffpc.h"
@@ -248,6 +249,81 @@ TEST(LessonPlaces, TheRangeTrucksLookLikeTrucks) {
         EXPECT_STREQ(look->model, mkworld::kModelTruck) << o.appearance;
     }
     EXPECT_EQ(trucks, 2);
+}
+
+// The data builder refuses a lesson that would leave a student without words
+// for more than 30 s, keep a state it cannot send him back for, name a key
+// where the step has none, or show a row wider than the small screen.
+TEST(LessonScripts, AFaultyLessonIsRefused) {
+    auto step = [](uint8_t type, int32_t x = 0, int32_t y = 0, int32_t z = 0) {
+        TutorialStepDesc s;
+        s.type = type;
+        s.x = x;
+        s.y = y;
+        s.z = z;
+        return s;
+    };
+    auto waiting = [&](int32_t nag1, int32_t nag2) {
+        TutorialStepDesc s = step(TUT_STATE, -1, kTutorialStateRotor);
+        s.message = {"Wait.", "", ""};
+        s.nag1Time = nag1;
+        s.nag1 = {"Still waiting.", "", ""};
+        s.nag2Time = nag2;
+        s.nag2 = {"Wait on.", "", ""};
+        return s;
+    };
+    // The engines' key step, kept, as the lessons do.
+    auto engines = [&] {
+        TutorialStepDesc s = step(TUT_INPUT, 28, 0, kTutorialInputState);
+        s.message = {"Press $", "", ""};
+        s.nag1Time = 12;
+        s.nag1 = {"Press $", "", ""};
+        s.nag2Time = 24;
+        s.nag2 = {"Press $", "", ""};
+        return s;
+    };
+    auto keep = [&](int32_t state, int32_t back, const char* words) {
+        TutorialStepDesc s = step(TUT_KEEP, state, back);
+        s.message = {words, "", ""};
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<TutorialStepDesc> steps;
+        const char* fault;   // a part of the fault, or "" when sound
+    };
+    const std::string wide(90, 'm');
+    TutorialStepDesc wideStep = waiting(10, 20);
+    wideStep.nag2 = {wide, "", ""};
+    TutorialStepDesc wrapped = waiting(10, 20);
+    wrapped.nag2 = {wide.substr(0, 45) + "^" + wide.substr(45), "", ""};
+    TutorialStepDesc keyless = waiting(10, 20);
+    keyless.nag1 = {"Press $", "", ""};
+    const std::vector<Case> cases = {
+        {"sound", {engines(), keep(28, 0, "The engines are off: press $"), waiting(15, 30)}, ""},
+        {"a first reminder after 31 s", {waiting(31, 40)}, "without words for more than 30 s"},
+        {"reminders 31 s apart", {waiting(10, 31)}, "without words for more than 30 s"},
+        {"both reminders at once", {waiting(20, 20)}, "without words for more than 30 s"},
+        {"no reminder", {waiting(0, 0)}, "without reminding him"},
+        {"a kept state without words", {engines(), keep(28, 0, "")}, "without words"},
+        {"kept, back to a step that teaches another", {engines(), keep(34, 0, "The hold is off.")},
+         "does not teach it"},
+        {"kept, back to a later step", {keep(28, 1, "Off."), engines()}, "does not teach it"},
+        {"kept to the end of the lesson", {keep(kTutorialStateGunTarget + 8, -1, "Both trucks are gone.")}, ""},
+        {"a row wider than the screen", {wideStep}, "wider than the screen"},
+        {"the same words in two rows", {wrapped}, ""},
+        {"a key named where the step has none", {keyless}, "names a key"},
+    };
+    for (const Case& c : cases) {
+        TutorialScriptDesc script;
+        script.steps = c.steps;
+        const std::string fault = mkworld::LessonFault(script);
+        if (!*c.fault) {
+            EXPECT_EQ(fault, "") << c.name;
+        } else {
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << c.name << ": " << fault;
+        }
+    }
 }
 
 }  // namespace
