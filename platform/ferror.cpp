@@ -191,7 +191,15 @@ std::string ScreenTextForLog() {
 
 }  // namespace
 
-void ErrorLogSetStream(FILE* stream) { g_noteStream = stream; }
+void ErrorLogSetStream(FILE* stream) {
+    const bool fresh = stream && stream != g_noteStream;
+    g_noteStream = stream;
+    // The stream's file was made afresh: the notes of the start-up before it
+    // (a recording that cannot be made) stay in the log.
+    if (!fresh) return;
+    for (const std::string& noted : g_notes) std::fprintf(stream, "%s\n", noted.c_str());
+    std::fflush(stream);
+}
 
 void ErrorLogNote(const char* format, ...) {
     char text[kLogWorkSize];

@@ -385,6 +385,18 @@ flight missing lastmisn.rcd
 [ "$rc" = 1 ] || fail "a missing recording exited with $rc"
 grep -qi 'lastmisn.rcd' "$work/missing.out" || fail "a missing recording was not named: $(tail -3 "$work/missing.out")"
 
+# A recording that cannot be made (the record folder is a file here) names
+# the file and the reason on the text screen and in kestrin.err, and the
+# flight goes on unrecorded.
+rm -rf "$demo/data/record" && : > "$demo/data/record"
+printf 'frame 5 quit\n' > "$work/norecord.kin"
+flight norecord memtest
+[ "$rc" = 4 ] || fail "a recording that cannot be made: exited with $rc: $(tail -5 "$work/norecord.out")"
+grep -qaF -- '- ..\data\record\lastmisn.rcd: Not a directory.' "$work/norecord.out" ||
+    fail "a recording that cannot be made: the screen does not name the file and the reason: $(tail -5 "$work/norecord.out")"
+grep -qxF 'Recording ..\data\record\lastmisn.rcd: Not a directory: the flight is not recorded' "$demo/bin/kestrin.err" ||
+    fail "a recording that cannot be made: kestrin.err does not say why: $(cat "$demo/bin/kestrin.err")"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
