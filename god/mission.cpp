@@ -480,18 +480,12 @@ void WriteControlFile() {
 }
 
 void CheckControlFileWritable() {
-    // The room the end's write asks for (the file, a kilobyte to spare) and
-    // a replacement that can be made: CNTRL.DAT itself stays untouched, so
-    // that a run that ends without its result leaves the launcher's file.
-    const bool room = host::DiskFreeBytes("CNTRL.DAT") >= uint64_t{kCntrlSize} + 1024;
-    errno = 0;
-    host::Replacement probe;
-    if (room && host::BeginReplace("CNTRL.DAT", &probe)) {
-        host::AbandonReplace(&probe);
-        return;
-    }
+    // The room the end's write asks for (the file, a kilobyte to spare);
+    // CNTRL.DAT itself stays untouched, so that a run that ends without its
+    // result leaves the launcher's file.
+    if (host::DiskFreeBytes("CNTRL.DAT") >= uint64_t{kCntrlSize} + 1024) return;
     FatalError(52, "CNTRL.DAT", "CNTRL.DAT: %s: the mission's result could not be written back",
-               !room ? std::strerror(ENOSPC) : errno ? std::strerror(errno) : "it cannot be replaced");
+               std::strerror(ENOSPC));
 }
 
 uint16_t ControlMissionTypeWord() {
