@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
         LogInitStep("Tutorial System");
     }
     CreateRecorderPane();
+    CheckControlFileWritable();
 
     // 12. Debug arguments.
     if (debug) {

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -472,7 +473,19 @@ int ReadControlFile() {
 void WriteControlFile() {
     uint8_t bytes[kCntrlSize];
     ControlBlockEncode(&gControlBlock, bytes);
-    if (!SaveWholeFile("CNTRL.DAT", bytes, kCntrlSize)) FatalError(52, "CNTRL.DAT", nullptr);
+    errno = 0;
+    if (!SaveWholeFile("CNTRL.DAT", bytes, kCntrlSize))
+        FatalError(52, "CNTRL.DAT", "CNTRL.DAT: %s: the mission's result was not written back",
+                   errno ? std::strerror(errno) : "it cannot be replaced");
+}
+
+void CheckControlFileWritable() {
+    // The room the end's write asks for (the file, a kilobyte to spare);
+    // CNTRL.DAT itself stays untouched, so that a run that ends without its
+    // result leaves the launcher's file.
+    if (host::DiskFreeBytes("CNTRL.DAT") >= uint64_t{kCntrlSize} + 1024) return;
+    FatalError(52, "CNTRL.DAT", "CNTRL.DAT: %s: the mission's result could not be written back",
+               std::strerror(ENOSPC));
 }
 
 uint16_t ControlMissionTypeWord() {

@@ -169,6 +169,9 @@ void SetupMission(const char* argument);
 int ReadControlFile();
 // Writes the block to CNTRL.DAT; a failed write is fatal 52 with the name.
 void WriteControlFile();
+// Stops the run before the flight when the disk has no room for the result
+// the end writes back, naming the reason.
+void CheckControlFileWritable();
 // The low 16 bits of the control record's mission type word.
 uint16_t ControlMissionTypeWord();
 // A loadout number reduced into the 10-entry loadout table (10..39 lose

@@ -4,6 +4,7 @@
 // before anything of it is used and ends playback like the end of the file.
 #include "god/recorder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -70,6 +71,7 @@ std::vector<uint8_t> g_image;            // playback: the whole file
 RecReader g_reader{nullptr, 0, 0};
 RecFrame g_pending{};                    // the frame the mission step read
 bool g_pendingValid = false;
+size_t g_recordAt = 0;                   // where the record being read starts
 char g_path[160];
 Pane* g_pane = nullptr;
 ShapeTable* g_shapes320 = nullptr;
@@ -100,9 +102,11 @@ void CloseFile() {
     g_pendingValid = false;
 }
 
-// The set-up's notice on the text screen, then two seconds to read it.
-void SetupNotice(int32_t title) {
-    std::printf("\n\n%s.  %s\n\n", PopupTitleText(title), PopupMessageText(201));
+// The set-up's notice on the text screen, with the file and the reason
+// (also in the error log), then two seconds to read it.
+void SetupNotice(int32_t title, const char* reason) {
+    ErrorLogNote("Recording %s: %s: the flight is not recorded", RecordingPath(), reason);
+    std::printf("\n\n%s.  %s - %s: %s.\n\n", PopupTitleText(title), PopupMessageText(201), RecordingPath(), reason);
     std::fflush(stdout);
     const uint64_t until = host::clock::NowNanos() + 2000000000ull;
     while (host::clock::NowNanos() < until && !host::QuitRequested()) host::clock::Idle();
@@ -130,6 +134,8 @@ void TakeControl() {
 }
 
 void CommitFailed() {
+    ErrorLogNote("Recording %s: %s: the recording stops here", RecordingPath(),
+                 errno ? std::strerror(errno) : "it cannot be written");
     Box(5, PopupMessageText(201), 2, nullptr);
     RenderFrame();
     RestorePalette();
@@ -143,15 +149,19 @@ void WriteBytes(const std::vector<uint8_t>& bytes) {
 }
 
 // The end of the recording, a bad record or a read error: the player is
-// asked whether to fly on from here.
-void EndOfRecording() {
+// asked whether to fly on from here. A recording that breaks off in a record
+// (cut short, damaged) says so, and the error log says where.
+void EndOfRecording(bool damaged = false) {
+    if (damaged)
+        ErrorLogNote("Recording %s is damaged at byte %zu of %zu: the playback ends there", RecordingPath(),
+                     g_recordAt, g_reader.size);
     PlaybackFlag = RecordingFlag = 0;
     Recorder.paused = 0;
     CloseFile();
     SyncScreenFlags();
     SoundPauseAll();
     int32_t answer = 0;
-    Box(202, PopupMessageText(204), 4, &answer);
+    Box(202, PopupMessageText(damaged ? 206 : 204), 4, &answer);
     if (answer == 0) {
         RenderFrame();
         RestorePalette();
@@ -400,14 +410,15 @@ void InitRecorder() {
     if (!RecordingFlag) return;
     if (!DiskFreeCheck(kSetupDiskNeed)) {
         RecordingFlag = 0;
-        SetupNotice(8);
+        SetupNotice(8, "not enough free disk space");
         return;
     }
     CloseFile();
+    errno = 0;
     g_file = host::OpenFile(RecordingPath(), "wb");
     if (!g_file) {
         RecordingFlag = 0;
-        SetupNotice(5);
+        SetupNotice(5, errno ? std::strerror(errno) : "it cannot be made");
     }
 }
 
@@ -539,13 +550,14 @@ void RecorderApplyMapRecords() {
 void RecorderFetchFrame() {
     g_pendingValid = false;
     while (PlaybackFlag) {
+        g_recordAt = g_reader.pos;
         const RecRecord rec = RecDecodeRecord(&g_reader);
         switch (rec.kind) {
         case kRecMap: ApplyWaypoints(rec.waypoints); break;
         case kRecDialog: Recorder.dialogAnswer = rec.answer; break;   // a dialog that did not come up here
         case kRecFrame:
             if (!FrameTimeFollows(rec.frame.time)) {
-                EndOfRecording();
+                EndOfRecording(true);
                 return;
             }
             g_pending = rec.frame;
@@ -553,7 +565,7 @@ void RecorderFetchFrame() {
             Recorder.recordedFrameTime = rec.frame.time;
             FrameRate = rec.frame.rate;
             return;
-        default: EndOfRecording(); return;
+        default: EndOfRecording(rec.kind == kRecBad); return;
         }
     }
 }

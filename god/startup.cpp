@@ -141,6 +141,7 @@ void LogInitStep(const char* text) {
     } else {
         std::printf(".");
         std::fflush(stdout);
+        host::TextLineOpen();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/mixer.h"
+#include "host/outfile.h"
 #include "host/wav.h"
 
 namespace host::audio {
@@ -43,8 +44,8 @@ bool g_device = false;          // a sound card mixes on its own thread
 uint64_t g_baseNanos = 0;       // clock time of frame 0
 uint64_t g_mixed = 0;           // frames mixed since then
 bool g_inSync = false;
-FILE* g_out = nullptr;          // KN_AUDIO mix file
-uint64_t g_outBytes = 0;
+OutputFile g_out;               // KN_AUDIO mix file
+constexpr uint64_t kWavHeaderBytes = 44;
 bool g_atexit = false;
 
 struct TimerSlot {
@@ -61,35 +62,28 @@ Voice* Allocated(int v) {
     return voice.allocated ? &voice : nullptr;
 }
 
+// The header counts what reached the file, also after the disk refused
+// more: the mix so far stays playable.
 void PatchWavHeader() {
-    if (!g_out) return;
-    uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(g_outBytes, 0xFFFFFFD0ull));
+    if (!g_out.IsOpen()) return;
+    const uint64_t data = g_out.Written() > kWavHeaderBytes ? g_out.Written() - kWavHeaderBytes : 0;
+    uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(data, 0xFFFFFFD0ull));
     std::string header = WavHeader(Format{kMixRate, 16, 2}, bytes);
-    long here = std::ftell(g_out);
-    std::fseek(g_out, 0, SEEK_SET);
-    std::fwrite(header.data(), 1, header.size(), g_out);
-    std::fseek(g_out, here, SEEK_SET);
-    std::fflush(g_out);
+    g_out.Overwrite(0, header.data(), header.size());
 }
 
 void CloseOutput() {
-    if (!g_out) return;
+    if (!g_out.IsOpen()) return;
     PatchWavHeader();
-    std::fclose(g_out);
-    g_out = nullptr;
+    g_out.Close();
 }
 
 void OpenOutput() {
     const char* path = std::getenv("KN_AUDIO");
     if (!path || !*path) return;
-    g_out = std::fopen(path, "wb");
-    if (!g_out) {
-        std::fprintf(stderr, "host: cannot write the audio mix to %s\n", path);
-        return;
-    }
-    g_outBytes = 0;
+    if (!g_out.Open("KN_AUDIO", path, false)) return;
     std::string header = WavHeader(Format{kMixRate, 16, 2}, 0);
-    std::fwrite(header.data(), 1, header.size(), g_out);
+    g_out.Write(header.data(), header.size());
     if (!g_atexit) {
         g_atexit = true;
         std::atexit(CloseOutput);
@@ -97,15 +91,14 @@ void OpenOutput() {
 }
 
 void WriteOutput(const int16_t* frames, size_t count) {
-    if (!g_out) return;
+    if (!g_out.IsOpen()) return;
     uint8_t bytes[kChunk * 4];
     for (size_t i = 0; i < count * 2; ++i) {
         auto s = static_cast<uint16_t>(frames[i]);
         bytes[2 * i] = static_cast<uint8_t>(s & 0xFF);
         bytes[2 * i + 1] = static_cast<uint8_t>(s >> 8);
     }
-    std::fwrite(bytes, 1, count * 4, g_out);
-    g_outBytes += count * 4;
+    g_out.Write(bytes, count * 4);
 }
 
 // Runs the end-of-buffer callbacks that are due, outside the lock (they call
@@ -187,7 +180,7 @@ void Sync() {
             size_t got;
             {
                 std::lock_guard<std::mutex> hold(Lock());
-                got = TheMixer().Mix(g_out ? buffer : nullptr, want, true);
+                got = TheMixer().Mix(g_out.IsOpen() ? buffer : nullptr, want, true);
             }
             WriteOutput(buffer, got);
             g_mixed += got;

@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,19 @@ Backend ChooseFromEnvironment() {
     return (SdlAvailable() && DisplayNamed()) ? Backend::Sdl : Backend::Headless;
 }
 }  // namespace
+
+namespace {
+bool g_textLineOpen = false;
+}  // namespace
+
+void TextLineOpen() { g_textLineOpen = true; }
+
+void TextLineBreak() {
+    if (!g_textLineOpen) return;
+    g_textLineOpen = false;
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 
 bool DisplayNamed() {
     const char* x11 = std::getenv("DISPLAY");
@@ -47,6 +61,7 @@ void SelectBackend(Backend b) {
 }
 
 [[noreturn]] void Abort(const char* message, int exitStatus) {
+    TextLineBreak();
     std::fprintf(stderr, "host: %s\n", message);
     std::fflush(stderr);
     std::_Exit(exitStatus);

@@ -194,6 +194,11 @@ constexpr int kExitHostAbort = 8;       // the host could not go on (no memory f
 constexpr int kExitScriptUnusable = 9;  // KN_INPUT cannot be read or parsed
 constexpr int kExitScriptStuck = 10;    // the scripted run cannot go on: its input can never come
 
+// The text screen's line of progress dots (on stdout) is open: a notice the
+// host prints on stderr meanwhile starts on a line of its own.
+void TextLineOpen();
+void TextLineBreak();
+
 // Ends the run with a message on stderr; for host failures that no game path
 // can recover from (a wait that can never end).
 [[noreturn]] void Abort(const char* message, int exitStatus = kExitHostAbort);

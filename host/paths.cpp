@@ -538,23 +538,30 @@ void AbandonReplace(Replacement* r) {
 
 bool FinishReplace(Replacement* r, bool wroteAll, bool makeWritable) {
     if (!r->file) return false;
-    bool ok = wroteAll && std::fflush(r->file) == 0 && std::ferror(r->file) == 0;
+    // The caller learns the first step's reason (a full disk), not what the
+    // steps after it met.
+    int why = 0;
+    const auto step = [&why](bool done) {
+        if (!done && why == 0) why = errno ? errno : EIO;
+        return done;
+    };
+    bool ok = step(wroteAll) && step(std::fflush(r->file) == 0) && step(std::ferror(r->file) == 0);
     const int fd = fileno(r->file);
     const ResolvedPath target = ResolveDosPath(r->targetPath, true);
-    ok = ok && target.ok() && Replaceable(target.native);
+    ok = ok && step(target.ok() && Replaceable(target.native));
     struct stat st;
     if (ok && stat(target.native.c_str(), &st) == 0) {
         mode_t mode = st.st_mode & 07777;
         if (makeWritable) mode |= S_IWUSR;
-        ok = fchmod(fd, mode) == 0;
+        ok = step(fchmod(fd, mode) == 0);
     }
-    ok = ok && fsync(fd) == 0;
+    ok = ok && step(fsync(fd) == 0);
     const bool closed = std::fclose(r->file) == 0;
+    if (ok) ok = step(closed);
     r->file = nullptr;
     const ResolvedPath temp = ResolveDosPath(r->tempPath, false);
-    ok = ok && closed && temp.ok() && std::rename(temp.native.c_str(), target.native.c_str()) == 0;
+    ok = ok && step(temp.ok() && std::rename(temp.native.c_str(), target.native.c_str()) == 0);
     if (!ok) {
-        const int why = errno;
         AbandonReplace(r);
         errno = why;
         return false;

@@ -25,7 +25,14 @@ void Catch(int number, bool keepIgnored) {
 }
 }  // namespace
 
-void QuitSignalHandler(int) { g_signalled = 1; }
+void QuitSignalHandler(int signal) {
+    g_signalled = 1;
+#ifdef KN_HAVE_SDL
+    sdl::LeaveStuckDisplayCall(signal);
+#else
+    (void)signal;
+#endif
+}
 
 bool QuitRequested() {
     if (g_signalled) return true;
@@ -52,6 +59,9 @@ void CatchQuitSignals() {
     // A closed terminal hangs its jobs up: the run ends as a quit, with its
     // result written back. A run started under nohup keeps it ignored.
     Catch(SIGHUP, true);
+    // A write past the file-size limit (ulimit -f) fails and is reported
+    // where it was made, instead of killing the run with no result.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace host

@@ -1,33 +1,35 @@
 #include "host/trace.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "host/outfile.h"
 
 namespace host {
 namespace {
 
-FILE* g_file = nullptr;
+OutputFile g_file;
 bool g_checked = false;
 
-FILE* File() {
+bool Open() {
     if (!g_checked) {
         g_checked = true;
         const char* path = std::getenv("KN_TRACE");
-        if (path && *path) g_file = std::fopen(path, "a");
+        if (path && *path) g_file.Open("KN_TRACE", path, true);
     }
-    return g_file;
+    return g_file.IsOpen();
 }
 
 }  // namespace
 
-bool TraceOn() { return File() != nullptr; }
+bool TraceOn() { return Open(); }
 
 void TraceWrite(const char* line) {
-    FILE* f = File();
-    if (!f) return;
-    std::fputs(line, f);
-    std::fputc('\n', f);
-    std::fflush(f);
+    if (!Open()) return;
+    // One write a line: a refused one leaves no part of it.
+    std::string whole = line;
+    whole += '\n';
+    g_file.Write(whole.data(), whole.size());
 }
 
 }  // namespace host

@@ -196,6 +196,14 @@ void KeyTableToBytes(const KeyTableEntry* table, uint8_t* out) {
 
 bool KeyTableFromBytes(const uint8_t* data, size_t size, KeyTableEntry* table) {
     if (!data || size != kKeyMapFileSize) return false;
+    // Every command's name is text: a file of the right size that is not a
+    // key map (damaged, another file copied over it) would otherwise
+    // scramble the keys without a word.
+    for (int i = 0; i < kKeyCommandCount; ++i) {
+        const uint8_t* name = data + i * kKeyRecordSize + 4;
+        for (int c = 0; c < 39 && name[c] != 0; ++c)
+            if (name[c] < 0x20 || name[c] == 0x7F) return false;
+    }
     for (int i = 0; i < kKeyCommandCount; ++i) {
         const uint8_t* p = data + i * kKeyRecordSize;
         table[i].code = static_cast<uint16_t>(p[0] | p[1] << 8);

@@ -15,6 +15,7 @@
 #include "navmap/shades.h"
 #include "navmap/text.h"
 #include "platform/alloc.h"
+#include "platform/ferror.h"
 #include "platform/profile.h"
 
 char HTML_PlayerUnit[64] = "(Player Unit)";
@@ -436,6 +437,7 @@ int32_t HTML_Init(HTML_Document* doc) {
             doc->fonts[i] = FontLoad(path.c_str());
             doc->shared[i] = 0;
             ok = doc->fonts[i] != nullptr;
+            if (!ok) ErrorLogFileNote("Map: font", path.c_str(), "", "the map does not open");
             if (ok) {
                 doc->remaps[i] = MakeRemap(doc->fonts[i]);
                 ok = doc->remaps[i] != nullptr;

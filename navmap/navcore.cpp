@@ -18,6 +18,7 @@
 #include "navmap/navicons.h"
 #include "navmap/waypoint.h"
 #include "platform/alloc.h"
+#include "platform/ferror.h"
 #include "platform/langtext.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -308,7 +309,10 @@ int32_t NavMap_Load(IffChunk* c) {
     std::snprintf(name, sizeof name, "%s", iffReadString(c));
 
     navmap.iconShapes = ShapeTableLoad(NavMap_DataFile(PathWart, "cmptrb1", ".SHP"));
-    if (!navmap.iconShapes) return 0;
+    if (!navmap.iconShapes) {
+        ErrorLogFileNote("Map: symbols", NavMap_DataFile(PathWart, "cmptrb1", ".SHP"), "", "the map does not open");
+        return 0;
+    }
     int32_t b[4];
     ShapeBounds(navmap.iconShapes, 0, 100, 100, 0, b);
     navmap.iconHalfW = (b[2] - b[0] + 1) / 2;

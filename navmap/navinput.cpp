@@ -171,14 +171,16 @@ void NMKeyMapInit() {
     if (g_loaded) return;
     const std::string path = NavMap_DataFile(PathCampaign, "winput", ".iff");
     void* block = nullptr;
+    // The map's keys come from nowhere else: a stop that names the file, as
+    // for any data file the run cannot do without.
     if (!FileExists(path.c_str()) || !LoadWholeFileAlloc(&block, path.c_str()))
-        AssertFailed(0, "navmap\\navinput", 181, "missing %s", path.c_str());
+        FatalError(50, path.c_str(), "%s: %s", path.c_str(), FileExists(path.c_str()) ? "cannot be read" : "missing");
     const uint8_t* bytes = static_cast<const uint8_t*>(block);
     const uint32_t size = LastLoadedSize;
     constexpr uint32_t kNeed = 8 + 6 * kTableValues * 4;
     if (size < kNeed) {
         FreeNamed(block, path.c_str());
-        AssertFailed(0, "navmap\\navinput", 181, "missing %s", path.c_str());
+        FatalError(50, path.c_str(), "%s: %u bytes, the map's key tables need %u", path.c_str(), size, kNeed);
     }
     int32_t v[6 * kTableValues];
     for (int32_t i = 0; i < 6 * kTableValues; ++i) {

@@ -1,5 +1,6 @@
 #include "options/optpages.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "objects/player.h"
 #include "render/frame.h"
 #include "platform/alloc.h"
+#include "platform/ferror.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "platform/utils.h"
@@ -289,7 +291,14 @@ public:
     ~GatherSettings() {
         const Gathered done = std::move(g_gathered);
         g_gathered = Gathered{};
-        WriteGathered(done.other, done.own);
+        if (done.other.empty() && done.own.empty()) return;
+        errno = 0;
+        if (WriteGathered(done.other, done.own)) return;
+        // A full disk or a settings file that cannot be rewritten: the
+        // player is told at once, and the error log says why.
+        ErrorLogNote("Options screen: the settings could not be saved to %s and %s: %s", OwnSettingsFile(),
+                     OtherSettingsFile(), errno ? std::strerror(errno) : "the files cannot be rewritten");
+        OptionsMessage(8, PopupMessageText(207), 2);
     }
     GatherSettings(const GatherSettings&) = delete;
     GatherSettings& operator=(const GatherSettings&) = delete;

@@ -173,6 +173,17 @@ void BuildScreenMessage(int32_t number, const char* detail) {
     AppendText(g_message, sizeof g_message, ".\n\n");
 }
 
+// The screen's message as a line of the log: in UTF-8, without the blank
+// lines around it.
+std::string ScreenTextForLog() {
+    std::string text = Cp437ToUtf8(g_message);
+    const size_t first = text.find_first_not_of(" \n");
+    if (first == std::string::npos) return {};
+    text.erase(0, first);
+    text.erase(text.find_last_not_of(" \n") + 1);
+    return text;
+}
+
 [[noreturn]] void EndAtOnce() {
     std::fflush(stdout);
     std::_Exit(1);
@@ -180,7 +191,15 @@ void BuildScreenMessage(int32_t number, const char* detail) {
 
 }  // namespace
 
-void ErrorLogSetStream(FILE* stream) { g_noteStream = stream; }
+void ErrorLogSetStream(FILE* stream) {
+    const bool fresh = stream && stream != g_noteStream;
+    g_noteStream = stream;
+    // The stream's file was made afresh: the notes of the start-up before it
+    // (a recording that cannot be made) stay in the log.
+    if (!fresh) return;
+    for (const std::string& noted : g_notes) std::fprintf(stream, "%s\n", noted.c_str());
+    std::fflush(stream);
+}
 
 void ErrorLogNote(const char* format, ...) {
     char text[kLogWorkSize];
@@ -242,7 +261,11 @@ void FatalError(int32_t number, const char* detail, const char* format, ...) {
     }
     g_inError = true;
     BuildScreenMessage(number, shownDetail);
+    // A stop without a technical text of its own that names a file (one
+    // missing or damaged) leaves the screen's words in the log, so that
+    // whoever missed the screen finds the file and the reason there.
     if (format && *format) WriteErrorLog(work, number);
+    else if (shownDetail[0]) WriteErrorLog(ScreenTextForLog().c_str(), number);
     std::exit(1);
 }
 
@@ -297,6 +320,7 @@ void _FatalPrinter() {
     FatalRunHooks();
     if (g_leaveMode) g_leaveMode();
     if (g_restoreTextMode) g_restoreTextMode();
+    host::TextLineBreak();
     // The message file's texts are in the DOS character set; a Linux
     // terminal shows UTF-8.
     std::printf("%s\n", Cp437ToUtf8(g_message).c_str());

@@ -183,7 +183,10 @@ namespace {
 // it cannot be created at all (a read-only file, a directory, a folder that
 // takes no new file).
 int SaveWhole(const char* name, const void* buffer, uint32_t n) {
-    if (host::DiskFreeBytes(name) < uint64_t{n} + 1024) return 0;
+    if (host::DiskFreeBytes(name) < uint64_t{n} + 1024) {
+        errno = ENOSPC;
+        return 0;
+    }
     // The file is replaced whole or not at all: a write that fails part-way
     // (the disk filled up after the check, an I/O error, the run killed)
     // leaves the old file as it was. A read-only file cannot be created over,

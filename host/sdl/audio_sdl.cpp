@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/host.h"
 #include "host/mixer.h"
 #include "host/sdl/quiet.h"
 
@@ -19,6 +20,7 @@ bool g_toldNoSound = false;
 
 bool NoSound(const char* why) {
     if (!g_toldNoSound) {
+        TextLineBreak();
         std::fprintf(stderr, "host: no sound device can be opened (%s); the run goes on without sound\n", why);
         g_toldNoSound = true;
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/sdl/video_sdl.h"
+
 namespace host::sdl {
 
 namespace {
@@ -21,12 +23,14 @@ void RemoveEventHandler(EventFn fn) {
 }
 
 void PumpEvents() {
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-        if (ev.type == SDL_QUIT) g_quit = true;
-        for (EventFn fn : g_handlers) fn(&ev);
-    }
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || DisplayLost()) return;
+    OnDisplay([] {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_QUIT) g_quit = true;
+            for (EventFn fn : g_handlers) fn(&ev);
+        }
+    });
 }
 
 bool QuitRequested() { return g_quit; }

@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/input.h"
 #include "host/sdl/events.h"
+#include "host/sdl/video_sdl.h"
 
 namespace host::sdl {
 
@@ -187,8 +188,10 @@ void WarpPointer(int32_t x, int32_t y) {
     auto place = [](int32_t at, int origin, int extent, int mode) {
         return origin + static_cast<int>((static_cast<int64_t>(at) + 4) * extent / (static_cast<int64_t>(mode) * 8));
     };
-    SDL_WarpMouseInWindow(window, place(x, g_picture.x, g_picture.w, g_modeWidth),
-                          place(y, g_picture.y, g_picture.h, g_modeHeight));
+    OnDisplay([&] {
+        SDL_WarpMouseInWindow(window, place(x, g_picture.x, g_picture.w, g_modeWidth),
+                              place(y, g_picture.y, g_picture.h, g_modeHeight));
+    });
 }
 
 void StartInput() {

@@ -3,6 +3,11 @@
 #include "host/sdl/video_sdl.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +30,8 @@
 namespace host::sdl {
 
 namespace {
+
+constexpr const char kConnectionLost[] = "the connection to the display was lost";
 
 bool g_displayOpen = false;   // SDL's video is up on a display that shows
 SDL_Window* g_window = nullptr;
@@ -49,6 +56,59 @@ bool g_lostReported = false;
 // kill of the client, the server gone).
 volatile bool g_connectionLost = false;
 
+// A call into the display libraries that the connection's loss ends: the
+// libraries are left where they stood (some wait for ever for a reply that
+// cannot come, some read a reply that is not there) and never called again.
+sigjmp_buf g_displayJump;
+volatile sig_atomic_t g_inDisplayCall = 0;
+// The connection's socket once known: a stop inside the libraries is taken
+// for the display's loss only when the server has gone from it.
+volatile sig_atomic_t g_displayFd = -1;
+
+// Async-signal-safe: the server's end of the socket closed.
+bool ServerGone() {
+    const int fd = g_displayFd;
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) < 0) return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    char byte;
+    return (p.revents & POLLIN) && recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+[[noreturn]] void LeaveDisplayCall() {
+    g_lost = true;
+    g_connectionLost = true;
+    g_inDisplayCall = 0;
+    siglongjmp(g_displayJump, 1);
+}
+
+// Only the main thread makes display calls; a signal another thread takes
+// is no sign of one.
+volatile pid_t g_mainThread = 0;
+bool OnMainThread() { return gettid() == g_mainThread; }
+
+// A crash inside the display libraries after the server went (a reply read
+// that never came) is the display's loss; any other is the crash it is.
+struct sigaction g_oldSegv, g_oldBus;
+void OnCrash(int signal) {
+    if (g_inDisplayCall && OnMainThread() && ServerGone()) LeaveDisplayCall();
+    sigaction(SIGSEGV, &g_oldSegv, nullptr);
+    sigaction(SIGBUS, &g_oldBus, nullptr);
+    raise(signal);
+}
+
+void CatchDisplayCrashes() {
+    if (g_mainThread) return;
+    g_mainThread = gettid();
+    struct sigaction act {};
+    act.sa_handler = OnCrash;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_NODEFER;
+    sigaction(SIGSEGV, &act, &g_oldSegv);
+    sigaction(SIGBUS, &act, &g_oldBus);
+}
+
 #ifdef KN_HAVE_X11
 ::Window g_xWindow = 0;
 
@@ -59,26 +119,40 @@ int OnXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// A broken connection: Xlib's default would print its own line and end the
-// process with exit(1), with no result written. Every later Xlib call on the
-// display returns at once, so the run can end through the close path.
-int OnXIOError(Display*) {
-    g_lost = true;
-    g_connectionLost = true;
-    return 0;
-}
 void OnXIOExit(Display*, void*) {}
 
-void WatchXWindow() {
+// A broken connection: Xlib's default would print its own line and end the
+// process with exit(1), with no result written, and a call that waits for
+// an event would spin for ever. The call under way is left; outside one,
+// every later Xlib call on the display returns at once.
+int OnXIOError(Display* display) {
+    g_lost = true;
+    g_connectionLost = true;
+    g_displayFd = ConnectionNumber(display);
+    if (g_inDisplayCall) LeaveDisplayCall();
+    XSetIOErrorExitHandler(display, OnXIOExit, nullptr);
+    return 0;
+}
+
+// The window's connection, as soon as the window is made: the renderer's
+// set-up that follows talks to the server at length.
+void NoteXWindow() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     g_xWindow = info.info.x11.window;
-    XSetErrorHandler(OnXError);
-    XSetIOErrorHandler(OnXIOError);
+    g_displayFd = ConnectionNumber(info.info.x11.display);
     XSetIOErrorExitHandler(info.info.x11.display, OnXIOExit, nullptr);
+}
+
+// Once the renderer is up: its set-up handles the errors of its own probes.
+void WatchXWindow() {
+    if (!g_xWindow) return;
+    XSetErrorHandler(OnXError);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
+
+void WatchXConnection() { XSetIOErrorHandler(OnXIOError); }
 
 bool DestroyedUnderUs(const SDL_Event* ev) {
     if (ev->type != SDL_SYSWMEVENT || !ev->syswm.msg || ev->syswm.msg->subsystem != SDL_SYSWM_X11) return false;
@@ -86,7 +160,9 @@ bool DestroyedUnderUs(const SDL_Event* ev) {
     return x.type == DestroyNotify && x.xdestroywindow.window == g_xWindow;
 }
 #else
+void NoteXWindow() {}
 void WatchXWindow() {}
+void WatchXConnection() {}
 bool DestroyedUnderUs(const SDL_Event*) { return false; }
 #endif
 
@@ -95,8 +171,8 @@ bool WindowLost() {
     if (!g_lost) return false;
     if (!g_lostReported) {
         g_lostReported = true;
-        std::fprintf(stderr, "host: %s; the run ends\n",
-                     g_connectionLost ? "the connection to the display was lost" : "the window was destroyed");
+        TextLineBreak();
+        std::fprintf(stderr, "host: %s; the run ends\n", g_connectionLost ? kConnectionLost : "the window was destroyed");
         RequestQuit();
     }
     return true;
@@ -164,77 +240,30 @@ void OnEvent(const void* e) {
 
 }  // namespace
 
-void CloseDisplay() {
-    if (!g_displayOpen) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    g_displayOpen = false;
+bool OnDisplay(void (*call)(void*), void* data) {
+    if (g_connectionLost) return false;
+    if (g_inDisplayCall) {
+        call(data);
+        return !g_connectionLost;
+    }
+    if (sigsetjmp(g_displayJump, 1) != 0) return false;
+    g_inDisplayCall = 1;
+    call(data);
+    g_inDisplayCall = 0;
+    return !g_connectionLost;
 }
 
-// SDL drivers that show nothing: SDL falls back to them when no X server or
-// Wayland compositor answers (a stale DISPLAY), and the run would fly unseen.
-bool ShowsNothing(const char* driver) {
-    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+bool DisplayLost() { return g_connectionLost; }
+
+void LeaveStuckDisplayCall(int signal) {
+    if (!g_inDisplayCall || !ServerGone()) return;
+    if (OnMainThread()) LeaveDisplayCall();
+    tgkill(getpid(), g_mainThread, signal);
 }
 
-bool DisplayOpen(std::string* why) {
-    if (g_displayOpen) return true;
-    bool ready;
-    {
-        // The display libraries SDL tries in turn print their own lines
-        // about displays that are not there (Wayland's about its runtime
-        // folder while X is asked for): the reason is told in ours.
-        QuietStderr quiet;
-        ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    }
-    if (!ready) {
-        *why = SDL_GetError();
-        return false;
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (ShowsNothing(driver) && !(asked && *asked)) {
-        *why = std::string("no X server or Wayland compositor answers there (SDL could only use its \"") + driver +
-               "\" driver)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    g_displayOpen = true;
-    return true;
-}
-
-bool VideoOpen(std::string* why) {
-    if (g_window) return true;
-    if (!DisplayOpen(why)) return false;
-    // Hidden until its first picture: setting up the renderer can take a
-    // second or two (a software GL), which would otherwise show as black.
-    g_window = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!g_window) {
-        *why = SDL_GetError();
-        CloseDisplay();
-        return false;
-    }
-    // The program draws its own pointer.
-    SDL_ShowCursor(SDL_DISABLE);
-    g_renderer = SDL_CreateRenderer(g_window, -1, 0);
-    if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!g_renderer) {
-        *why = SDL_GetError();
-        SDL_DestroyWindow(g_window);
-        g_window = nullptr;
-        CloseDisplay();
-        return false;
-    }
-    WatchXWindow();
-    AddEventHandler(OnEvent);
-    clock::AddPumpHook(PumpEvents);
-    return true;
-}
-
-void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* dac, bool blank, uint8_t border) {
-    if (!g_renderer || WindowLost()) return;
-    // A clock reset drops the pump hooks; the window must keep receiving events.
-    clock::AddPumpHook(PumpEvents);
+namespace {
+// What VideoShow does on the display.
+void ShowNow(const uint8_t* pixels, int width, int height, const video::Rgb6* dac, bool blank, uint8_t border) {
     uint32_t lut[256];
     video::ColourTable(dac, blank, lut);
     if ((lut[border] & 0xFFFFFFu) == g_borderRgb && SameAsShown(pixels, width, height, lut)) return;
@@ -266,15 +295,115 @@ void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* 
         SDL_RenderPresent(g_renderer);
     }
 }
+}  // namespace
+
+void CloseDisplay() {
+    if (!g_displayOpen) return;
+    g_displayOpen = false;
+    if (!g_connectionLost) OnDisplay([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); });
+}
+
+// SDL drivers that show nothing: SDL falls back to them when no X server or
+// Wayland compositor answers (a stale DISPLAY), and the run would fly unseen.
+bool ShowsNothing(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool DisplayOpen(std::string* why) {
+    if (g_displayOpen) return true;
+    if (g_connectionLost) {
+        *why = kConnectionLost;
+        return false;
+    }
+    WatchXConnection();
+    CatchDisplayCrashes();
+    bool ready = false;
+    bool reached;
+    {
+        // The display libraries SDL tries in turn print their own lines
+        // about displays that are not there (Wayland's about its runtime
+        // folder while X is asked for): the reason is told in ours.
+        QuietStderr quiet;
+        reached = OnDisplay([&] { ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
+    }
+    if (!reached) {
+        *why = kConnectionLost;
+        return false;
+    }
+    if (!ready) {
+        *why = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (ShowsNothing(driver) && !(asked && *asked)) {
+        *why = std::string("no X server or Wayland compositor answers there (SDL could only use its \"") + driver +
+               "\" driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    g_displayOpen = true;
+    return true;
+}
+
+bool VideoOpen(std::string* why) {
+    if (g_window) return true;
+    if (!DisplayOpen(why)) return false;
+    const bool reached = OnDisplay([&] {
+        // Hidden until its first picture: setting up the renderer can take a
+        // second or two (a software GL), which would otherwise show as black.
+        g_window = SDL_CreateWindow("Kestrin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        if (!g_window) {
+            *why = SDL_GetError();
+            return;
+        }
+        NoteXWindow();
+        // The program draws its own pointer.
+        SDL_ShowCursor(SDL_DISABLE);
+        g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+        if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+        if (!g_renderer) {
+            *why = SDL_GetError();
+            SDL_DestroyWindow(g_window);
+            g_window = nullptr;
+            return;
+        }
+        WatchXWindow();
+    });
+    if (!reached) {
+        // What the lost connection held is left as it is.
+        g_window = nullptr;
+        g_renderer = nullptr;
+        *why = kConnectionLost;
+        return false;
+    }
+    if (!g_window || !g_renderer) {
+        CloseDisplay();
+        return false;
+    }
+    AddEventHandler(OnEvent);
+    clock::AddPumpHook(PumpEvents);
+    return true;
+}
+
+void VideoShow(const uint8_t* pixels, int width, int height, const video::Rgb6* dac, bool blank, uint8_t border) {
+    if (!g_renderer || WindowLost()) return;
+    // A clock reset drops the pump hooks; the window must keep receiving events.
+    clock::AddPumpHook(PumpEvents);
+    if (!OnDisplay([&] { ShowNow(pixels, width, height, dac, blank, border); })) WindowLost();
+}
 
 void VideoClose() {
     if (!g_window) return;
     RemoveEventHandler(OnEvent);
     // A lost window's resources die with the connection.
     if (!g_lost) {
-        if (g_texture) SDL_DestroyTexture(g_texture);
-        SDL_DestroyRenderer(g_renderer);
-        SDL_DestroyWindow(g_window);
+        OnDisplay([] {
+            if (g_texture) SDL_DestroyTexture(g_texture);
+            SDL_DestroyRenderer(g_renderer);
+            SDL_DestroyWindow(g_window);
+        });
     }
     g_texture = nullptr;
     g_renderer = nullptr;
@@ -291,9 +420,14 @@ bool VideoReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
     if (ow <= 0 || oh <= 0) return false;
-    Draw();
     out->assign(static_cast<size_t>(ow) * oh, 0);
-    if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), ow * 4) != 0) return false;
+    bool read = false;
+    if (!OnDisplay([&] {
+            Draw();
+            read = SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), ow * 4) == 0;
+        }) ||
+        !read)
+        return false;
     for (uint32_t& p : *out) p &= 0xFFFFFF;
     *width = ow;
     *height = oh;
@@ -304,7 +438,7 @@ bool VideoLost() { return WindowLost(); }
 
 void VideoSetWindowSize(int width, int height) {
     if (!g_window || WindowLost()) return;
-    SDL_SetWindowSize(g_window, width, height);
+    OnDisplay([&] { SDL_SetWindowSize(g_window, width, height); });
     PumpEvents();
 }
 

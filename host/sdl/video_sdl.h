@@ -4,11 +4,28 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/video.h"
 
 namespace host::sdl {
+
+// Runs a call into SDL's display code so that the loss of the display's
+// connection under it (the server gone) ends the call instead of the
+// process, a crash or a wait for ever; false when the connection is lost,
+// and from then on without calling. Calls may nest.
+bool OnDisplay(void (*call)(void*), void* data);
+template <class Call>
+bool OnDisplay(Call&& call) {
+    return OnDisplay([](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); }, static_cast<void*>(&call));
+}
+// True once the connection to the display was lost.
+bool DisplayLost();
+// From a quit signal's handler: a display call that the server's loss left
+// waiting for ever is ended (a signal another thread took is sent on to the
+// main thread).
+void LeaveStuckDisplayCall(int signal);
 
 // Connects SDL's video to the display (once); false with the reason when no
 // display that shows anything answers.

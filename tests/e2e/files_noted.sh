@@ -36,6 +36,9 @@ options|rm ../data/fonts/ledfntlg.fnt|Options screen: font ..\data\fonts\ledfntl
 map|head -c 50 ../data/fonts/sys08.fnt > cut && mv cut ../data/fonts/sys08.fnt|Map: font ..\data\fonts\sys08.fnt is damaged or cannot be read: the map does not open
 map|rm ../data/wart/cmptr.SHP|Map: picture ..\data\wart\cmptr.SHP is missing: the map does not open
 map|rm ../data/wart/cmptrb0.SHP|Map: buttons ..\data\wart\cmptrb0.SHP is missing: the map does not open
+map|rm ../data/fonts/brief.fnt|Map: font ..\data\fonts\brief.fnt is missing: the map does not open
+map|: > ../data/fonts/herald.fnt|Map: font ..\data\fonts\herald.fnt is damaged or cannot be read: the map does not open
+map|head -c 40 ../data/wart/cmptrb1.SHP > cut && mv cut ../data/wart/cmptrb1.SHP|Map: symbols ..\data\wart\cmptrb1.SHP is damaged or cannot be read: the map does not open
 T
 
 # The whole tree notes nothing.

@@ -6,7 +6,7 @@
 set -u
 bin=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/kn-e2e-kn-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/full" 2> /dev/null; rm -rf "$work"' EXIT
 tools=$(cd "$(dirname "$0")/tools" && pwd)
 cd "$work"
 
@@ -97,6 +97,29 @@ run bad "$kn" --tree "$work/t" --bogus
 expect_line bad err "kn: unknown option --bogus"
 [ -e "$work/t/bin/started.txt" ] && fail "a bad option still started the program"
 [ -e "$work/t/bin/CNTRL.DAT" ] && fail "a bad option still wrote CNTRL.DAT"
+
+# ---------------------------------------------------------------- a disk that refuses CNTRL.DAT
+# Past the file-size limit, and on a full disk where the suite may mount a
+# small one (as root): kn names the file and the reason, starts nothing and
+# leaves the old CNTRL.DAT.
+maketree "$work/limit"
+printf 'old' > "$work/limit/bin/CNTRL.DAT"
+run limit bash -c 'ulimit -f 1 && exec "$0" --tree "$1"' "$kn" "$work/limit"
+expect_rc limit 2
+expect_line limit err "kn: cannot write $work/limit/bin/CNTRL.DAT: File too large"
+[ "$(cat "$work/limit/bin/CNTRL.DAT")" = old ] || fail "limit: the old CNTRL.DAT was not kept"
+[ -e "$work/limit/bin/started.txt" ] && fail "limit: the program was started"
+mkdir "$work/full"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$work/full" 2> /dev/null; then
+    maketree "$work/full/tree"
+    dd if=/dev/zero of="$work/full/filler" bs=4k status=none 2> /dev/null
+    run full "$kn" --tree "$work/full/tree"
+    expect_rc full 2
+    expect_line full err "kn: cannot write $work/full/tree/bin/CNTRL.DAT: No space left on device"
+    umount "$work/full"
+else
+    echo "kn: the full-disk row skipped: no small file system can be mounted here"
+fi
 
 # ---------------------------------------------------------------- missing tree, bin or program
 run notree "$kn" --tree "$work/nope"
@@ -272,27 +295,43 @@ rel_rc=$?
 [ "$rel_rc" = 4 ] || fail "a relative KN_INPUT: exit code $rel_rc, expected 4: $(tail -3 rel.out)"
 [ -s rel.trace ] || fail "a relative KN_TRACE was not written beside rel.kin"
 
-# A closed terminal hangs up its job, kn and the program together: the run
-# ends as a quit, the result written back and reported, as after SIGTERM.
-# The job is a process group of its own (setsid), as a terminal's job is.
-echo "frame 1000000 quit" > hup.kin
-rm -f "$work/real/bin/CNTRL.DAT"
-KN_HOST=headless KN_INPUT=hup.kin KN_TRACE=hup.trace setsid "$bin/kn" --tree "$work/real" --mission CAMP001 \
-    > hup.out 2>&1 &
-hup=$!
-for _ in $(seq 600); do [ -s hup.trace ] && break; sleep 0.1; done
-kill -HUP -- "-$hup"
-for _ in $(seq 300); do kill -0 "$hup" 2> /dev/null || break; sleep 0.1; done
-if kill -0 "$hup" 2> /dev/null; then
-    fail "hangup: the run went on after SIGHUP"
-    kill -KILL -- "-$hup"
-fi
-wait "$hup"
-echo $? > hup.rc
-expect_rc hup 4
-expect_line hup out "You quit the mission"
-expect_text hup out "End kind: "
-[ "$(stat -c %s "$work/real/bin/CNTRL.DAT" 2> /dev/null)" = 3972 ] || fail "hangup: CNTRL.DAT is not whole"
+# A closed terminal hangs up its job, kn and the program together; a SIGTERM
+# sent to kn alone (kill PID, a service manager) is passed on to the
+# program. Either way the run ends as a quit, the result written back and
+# reported, and nothing of the run is left holding the tree. The job is a
+# session of its own (setsid), as a terminal's job is.
+signalled() {
+    local name=$1 signal=$2 whom=$3 pid
+    echo "frame 1000000 quit" > "$name.kin"
+    rm -f "$work/real/bin/CNTRL.DAT" "$name.trace"
+    KN_HOST=headless KN_INPUT=$name.kin KN_TRACE=$name.trace setsid "$bin/kn" --tree "$work/real" \
+        --mission CAMP001 > "$name.out" 2>&1 &
+    pid=$!
+    for _ in $(seq 600); do [ -s "$name.trace" ] && break; sleep 0.1; done
+    if [ "$whom" = group ]; then kill -"$signal" -- "-$pid"; else kill -"$signal" "$pid"; fi
+    for _ in $(seq 300); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2> /dev/null; then
+        fail "$name: the run went on after SIG$signal"
+        kill -KILL -- "-$pid"
+    fi
+    wait "$pid"
+    echo $? > "$name.rc"
+    expect_rc "$name" 4
+    expect_line "$name" out "You quit the mission"
+    expect_text "$name" out "End kind: "
+    [ "$(stat -c %s "$work/real/bin/CNTRL.DAT" 2> /dev/null)" = 3972 ] || fail "$name: CNTRL.DAT is not whole"
+    if pgrep -s "$pid" > /dev/null; then
+        fail "$name: the program flies on after kn ended: $(pgrep -a -s "$pid")"
+        kill -KILL -- "-$pid"
+    fi
+    flock -n "$work/real/bin" true || fail "$name: the tree is still held after the run"
+}
+while IFS='|' read -r name signal whom; do
+    signalled "$name" "$signal" "$whom"
+done <<'T'
+hangup|HUP|group
+term-to-kn|TERM|kn
+T
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

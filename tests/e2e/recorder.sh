@@ -12,7 +12,9 @@
 #     the recording the player is asked whether to fly on (N ends the mission);
 #   - fast-forwarding (Ctrl+F) reaches the same frames with the same state;
 #   - a recording cut short or with a corrupted command count plays its good
-#     part identically and then ends through the same question;
+#     part identically and then ends through the question, which says the
+#     recording is damaged there, and kestrin.err names the file and the
+#     byte (a whole recording's end notes nothing);
 #   - a recording whose header is cut short, or a missing one, stops the run
 #     with fatal error 50 naming the file.
 # Usage: recorder.sh <bin-dir> <source-dir>
@@ -168,6 +170,7 @@ cp "$work/lastmisn.rcd" "$rcd"
 flight play lastmisn.rcd
 [ "$rc" = 3 ] || fail "the playback exited with $rc: $(tail -5 "$work/play.out")"
 same play
+grep -s "is damaged" "$demo/bin/kestrin.err" && fail "the whole recording was taken for a damaged one"
 cmp -s "$work/record.dat" "$work/play.dat" || fail "the playback's control block differs from the recording's"
 cmp -s "$work/lastmisn.rcd" "$rcd" || fail "the playback changed the recording"
 
@@ -317,6 +320,8 @@ prefix() {
     [ "$n" = "$2" ] || fail "$1: played $n frames of the $2 good ones"
     cmp -s <(played "$work/record.trace" | head -n "$n") <(played "$work/$1.trace" | head -n "$n") ||
         fail "$1: the good part played differently"
+    grep -q "^Recording ..\\\\data\\\\record\\\\lastmisn.rcd is damaged at byte [0-9]* of [0-9]*: the playback ends there" \
+        "$demo/bin/kestrin.err" 2> /dev/null || fail "$1: kestrin.err does not say where the recording broke off"
 }
 
 # Cut about two thirds in, inside a record (a cut on a record's boundary
@@ -379,6 +384,18 @@ rm -f "$rcd"
 flight missing lastmisn.rcd
 [ "$rc" = 1 ] || fail "a missing recording exited with $rc"
 grep -qi 'lastmisn.rcd' "$work/missing.out" || fail "a missing recording was not named: $(tail -3 "$work/missing.out")"
+
+# A recording that cannot be made (the record folder is a file here) names
+# the file and the reason on the text screen and in kestrin.err, and the
+# flight goes on unrecorded.
+rm -rf "$demo/data/record" && : > "$demo/data/record"
+printf 'frame 5 quit\n' > "$work/norecord.kin"
+flight norecord memtest
+[ "$rc" = 4 ] || fail "a recording that cannot be made: exited with $rc: $(tail -5 "$work/norecord.out")"
+grep -qaF -- '- ..\data\record\lastmisn.rcd: Not a directory.' "$work/norecord.out" ||
+    fail "a recording that cannot be made: the screen does not name the file and the reason: $(tail -5 "$work/norecord.out")"
+grep -qxF 'Recording ..\data\record\lastmisn.rcd: Not a directory: the flight is not recorded' "$demo/bin/kestrin.err" ||
+    fail "a recording that cannot be made: kestrin.err does not say why: $(cat "$demo/bin/kestrin.err")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -7,14 +7,18 @@
 # settings file that cannot be read (50, with the reason), the world and shade
 # files missing or refused (302 and 305, with the reason; the render engine's
 # own stops on an appearance file missing or empty, 255), a mission naming a
-# component entry the data file lacks (101, blaming the mission). Each exits with code 1, names what it stopped on and
-# leaves exactly the kestrin.err it should: the stops without a format log
-# nothing. Malformed KN_* switches are refused before the start-up.
+# component entry the data file lacks (101, blaming the mission), the map's
+# key tables missing (50, naming winput.iff), no room for the mission's
+# result (52, before the flight on a full disk; at its end past the
+# file-size limit, which does not kill the run). Each exits with code 1,
+# names what it stopped on and leaves exactly the kestrin.err it should: a
+# stop that names only the file logs the screen's words. Malformed KN_*
+# switches are refused before the start-up.
 # Usage: startup_fatal.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/kn-e2e-fatal-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/run/bin" 2> /dev/null; rm -rf "$work"' EXIT
 export KN_HOST=headless
 unset KN_FREEMEM KN_INPUT
 
@@ -47,6 +51,9 @@ check() {
     fi
 }
 
+# The screen's words of a stop that names only the file, which it logs.
+needed="A file Kestrin needs is missing or cannot be read. Install Kestrin again if the file has been lost"
+
 for prog in flight tutor; do
     own=zq.ini
     [ "$prog" = tutor ] && own=tut.ini
@@ -54,12 +61,12 @@ for prog in flight tutor; do
     fresh
     rm error.iff
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog without error.iff" "$rc" "$out" "Can't open .\\error.iff!" -
+    check "$prog without error.iff" "$rc" "$out" "Can't open .\\error.iff!" "Can't open .\\\\error.iff!\\n - src\\\\ferror.\\nError Number:  53"
 
     fresh
     rm "$own"
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog without $own" "$rc" "$out" " - $own." -
+    check "$prog without $own" "$rc" "$out" " - $own." "$needed - $own.\\nError Number:  50"
 
     fresh
     need=$(tr -d '\r' < "$own" | sed -n 's/^MemNeeded=//p' | head -1)
@@ -89,7 +96,7 @@ for prog in flight tutor; do
     fresh
     rm catalog.ini
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog without catalog.ini" "$rc" "$out" " - catalog.ini." -
+    check "$prog without catalog.ini" "$rc" "$out" " - catalog.ini." "$needed - catalog.ini.\\nError Number:  50"
 
     # The catalog that catalog.ini names is the file the stop names.
     fresh
@@ -97,14 +104,15 @@ for prog in flight tutor; do
     dir=$(dirname "$(echo "$catalog" | tr '\\' /)")
     find "$dir" -maxdepth 1 -iname "$(basename "$(echo "$catalog" | tr '\\' /)")" -delete
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog without $catalog" "$rc" "$out" " - $catalog." -
+    check "$prog without $catalog" "$rc" "$out" " - $catalog." \
+        "$needed - $(printf '%s' "$catalog" | sed 's/\\/\\\\/g').\\nError Number:  50"
 
     # A settings file that is there but cannot be read stops the run with
     # its name and the reason, instead of flying on built-in defaults.
     fresh
     rm "$own" && mkdir "$own"
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog with a folder for $own" "$rc" "$out" " - $own (a folder)." -
+    check "$prog with a folder for $own" "$rc" "$out" " - $own (a folder)." "$needed - $own (a folder).\\nError Number:  50"
     if [ "$(id -u)" != 0 ]; then
         fresh
         chmod 000 "$own"
@@ -237,6 +245,50 @@ case "$out" in
     *) fail "CAMP001 with a damaged key: the stop does not blame the mission: $out" ;;
 esac
 shopt -u nocasematch
+
+# The map's key tables missing or cut short: a stop naming the file, not an
+# assertion report.
+printf 'frame 30 key down LShift\n+0 key tap M\n+1 key up LShift\nframe 60 quit\n' > "$work/map.kin"
+for how in rm cut; do
+    fresh
+    winput=$(find ../data/iff -maxdepth 1 -iname winput.iff)
+    if [ "$how" = rm ]; then rm "$winput"; else head -c 100 "$winput" > "$work/cut" && cp "$work/cut" "$winput"; fi
+    out=$(KN_INPUT="$work/map.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = 1 ] || fail "winput.iff $how: exit code $rc, expected 1: $(tail -5 <<< "$out")"
+    case "$out" in
+        *"ASSERTION"*) fail "winput.iff $how: an assertion report: $out" ;;
+    esac
+    grep -qi '^\.\.\\data\\iff\\winput\.iff: \(missing\|100 bytes, the map.s key tables need [0-9]*\)$' kestrin.err ||
+        fail "winput.iff $how: kestrin.err does not name the file and the reason: $(cat kestrin.err)"
+done
+
+# No room for the result. Past the file-size limit the run flies to its
+# end, which names CNTRL.DAT and the reason instead of dying of SIGXFSZ.
+fresh
+printf 'frame 5 quit\n' > "$work/quit.kin"
+KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" > /dev/null 2>&1
+out=$(ulimit -f 3 && KN_INPUT="$work/quit.kin" timeout 120 "$bin/flight" NULL 2>&1); rc=$?
+check "the result past the file-size limit" "$rc" "$out" " - CNTRL.DAT." \
+    "CNTRL.DAT: File too large: the mission's result was not written back\nError Number:  52"
+# On a full disk (bin a small file system of its own, where the suite may
+# mount one) the run stops before its flight.
+fresh
+KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" > /dev/null 2>&1
+cp -a . "$work/bin.saved"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=4m tmpfs "$work/run/bin" 2> /dev/null; then
+    cd "$work/run/bin" && cp -a "$work/bin.saved/." .
+    dd if=/dev/zero of=filler bs=4k status=none 2> /dev/null
+    rm -f filler
+    dd if=/dev/zero of=filler bs=1k count=$(($(df -k --output=avail . | tail -1) - 4)) status=none
+    out=$(KN_INPUT="$work/quit.kin" KN_TRACE="$work/full.trace" timeout 120 "$bin/flight" NULL 2>&1); rc=$?
+    check "the result on a full disk" "$rc" "$out" " - CNTRL.DAT." \
+        "CNTRL.DAT: No space left on device: the mission's result could not be written back\nError Number:  52"
+    [ -s "$work/full.trace" ] && fail "the result on a full disk: the flight flew $(wc -l < "$work/full.trace") frames first"
+    cd "$work" && umount "$work/run/bin"
+else
+    echo "start-up fatal stops: the full-disk row skipped: no small file system can be mounted here"
+fi
+rm -rf "$work/bin.saved"
 
 # A tree the player may not write still flies (its resource files open for
 # reading); a world file the player may not read is named with the reason.

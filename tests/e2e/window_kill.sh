@@ -6,7 +6,9 @@
 # back to CNTRL.DAT, not with Xlib's exit 1, and not left waiting for ever.
 # So while flying, and while a box waits for the player, showing nothing new:
 # the quit question (Alt+Q) and the pause box (P). A sound device that cannot
-# be opened is told in one line. Skipped (with a line saying why)
+# be opened is told in one line. The X server killed in the program's first
+# seconds ends each try with exit code 8 or 4, never a crash, Xlib's exit 1
+# or a spin. Skipped (with a line saying why)
 # where the programs were built without SDL2 or Xvfb or xdotool is missing.
 # Usage: window_kill.sh <bin-dir> <source-dir>
 set -u
@@ -75,6 +77,41 @@ done <<T
 quit-question|alt+q
 pause-box|p
 T
+
+# The X server itself killed in the program's first seconds (SDL's display
+# set-up, the window and its renderer being made, the first pictures): each
+# try ends within half a minute with exit code 8 (before the window is up)
+# or 4 (the run ended as a quit, its result written back), saying that the
+# connection was lost; never a crash, Xlib's exit 1 or a run left spinning.
+# Each try has an X server of its own.
+kill "$xpid" 2> /dev/null
+wait "$xpid" 2> /dev/null
+for delay in 0.1 0.4 0.7 1.0 1.3 1.6 1.9 2.2 2.5 2.8; do
+    start_xvfb
+    rm -f "$work/demo/bin/CNTRL.DAT"
+    DISPLAY=$display timeout 240 "$bin/kn" --tree "$work/demo" > "$work/early.out" 2>&1 &
+    kn=$!
+    sleep "$delay"
+    kill -KILL "$xpid"
+    wait "$xpid" 2> /dev/null
+    for _ in $(seq 60); do kill -0 "$kn" 2> /dev/null || break; sleep 0.5; done
+    if kill -0 "$kn" 2> /dev/null; then
+        fail "X server killed after ${delay}s: the run went on: $(tail -3 "$work/early.out")"
+        end_run
+        continue
+    fi
+    wait "$kn"
+    rc=$?
+    kn=
+    case $rc in
+        8) grep -q "DISPLAY=$display" "$work/early.out" ||
+            fail "X server killed after ${delay}s: exit code 8 without naming the display: $(tail -3 "$work/early.out")" ;;
+        4) grep -qF "host: the connection to the display was lost; the run ends" "$work/early.out" &&
+            grep -qxF "Result flag: 1" "$work/early.out" ||
+            fail "X server killed after ${delay}s: exit code 4 without the reason or the result: $(tail -5 "$work/early.out")" ;;
+        *) fail "X server killed after ${delay}s: exit code $rc, expected 4 or 8: $(tail -5 "$work/early.out")" ;;
+    esac
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -144,6 +144,20 @@ void ReportErrorLog(const std::string& bin, const timespec& runStarted) {
     std::fputs(kn::ErrorLogNote(path, fresh, text).c_str(), stdout);
 }
 
+// A termination request sent to kn alone (kill, a service manager) is passed
+// on to the program, which ends as a quit and writes its result back; kn
+// stays to report it. One that comes before the program's id is known is
+// passed on once it is.
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_pendingTerm = 0;
+
+void PassOnTerm(int signal) {
+    const int saved = errno;
+    if (g_child > 0) kill(static_cast<pid_t>(g_child), signal);
+    else g_pendingTerm = signal;
+    errno = saved;
+}
+
 // Runs the program in dir and returns its wait status; false (with a message)
 // when it could not be started. A close-on-exec pipe carries the exec error.
 bool RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
@@ -161,16 +175,23 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     // The terminal's interrupt and its hangup (the terminal closed) are the
     // program's to handle: it ends as a quit and writes its result back, and
     // kn stays to report it.
-    struct sigaction ignore {}, oldInt {}, oldQuit {}, oldHup {};
+    struct sigaction ignore {}, pass {}, oldInt {}, oldQuit {}, oldHup {}, oldTerm {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
+    pass.sa_handler = PassOnTerm;
+    sigemptyset(&pass.sa_mask);
+    pass.sa_flags = SA_RESTART;
+    g_child = 0;
+    g_pendingTerm = 0;
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
     sigaction(SIGHUP, &ignore, &oldHup);
+    sigaction(SIGTERM, &pass, &oldTerm);
     const auto restore = [&] {
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGQUIT, &oldQuit, nullptr);
         sigaction(SIGHUP, &oldHup, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
     };
 
     std::fflush(nullptr);
@@ -184,6 +205,7 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     }
     if (pid == 0) {
         restore();
+        signal(SIGXFSZ, SIG_DFL);
         int err = 0;
         if (chdir(dir.c_str()) != 0) {
             err = errno;
@@ -195,6 +217,8 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
         (void)ignored;
         _exit(127);
     }
+    g_child = pid;
+    if (g_pendingTerm) kill(pid, g_pendingTerm);
     close(pipefd[1]);
     int childErr = 0;
     ssize_t got;
@@ -307,6 +331,9 @@ bool ReadFacts(const std::string& bin, const kn::Options& options, kn::MissionFa
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails with its reason, which kn
+    // reports, instead of killing kn without a word.
+    signal(SIGXFSZ, SIG_IGN);
     kn::Options options;
     std::string error;
     if (!kn::ParseOptions(argc, argv, &options, &error)) {

@@ -102,6 +102,10 @@ const Entry kMessages[] = {
           "werden."},
     {204, "The recording has ended.^Fly on from here?~L'enregistrement est termine.^Continuer a voler ?~Die "
           "Aufzeichnung ist zu Ende.^Von hier aus weiterfliegen?"},
+    {206, "The recording is damaged here.^Fly on from here?~L'enregistrement est endommage ici.^Continuer a "
+          "voler ?~Die Aufzeichnung ist hier beschadigt.^Von hier aus weiterfliegen?"},
+    {207, "The settings^could not be saved.~Les reglages^n'ont pas pu etre enregistres.~Die Einstellungen^konnten "
+          "nicht gespeichert werden."},
     {205, "The joystick settings^could not be saved.~Les reglages du joystick^n'ont pas pu etre enregistres.~Die "
           "Joystick-Einstellungen^konnten nicht gespeichert werden."},
 };

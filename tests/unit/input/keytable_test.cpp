@@ -226,6 +226,21 @@ TEST_F(KeyTableTest, KeyMapRoundTripAndBadFiles) {
     dir.write("names.kmp", unterminated);
     ASSERT_TRUE(LoadKeyMap("names.kmp", loaded));
     EXPECT_EQ(std::strlen(loaded[0].name), 39u);
+    // A file of the right size that holds no key map (a control byte in a
+    // command's name) is refused and leaves the table alone.
+    loaded[5].code = 0x1234;
+    for (const size_t at : {size_t{4}, size_t{151 * 44 + 4 + 7}}) {
+        std::string damaged = bytes;
+        damaged[at] = '\x07';
+        dir.write("damaged.kmp", damaged);
+        EXPECT_FALSE(LoadKeyMap("damaged.kmp", loaded)) << at;
+    }
+    std::string noise(kKeyMapFileSize, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    dir.write("noise.kmp", noise);
+    EXPECT_FALSE(LoadKeyMap("noise.kmp", loaded));
+    EXPECT_EQ(loaded[5].code, 0x1234);
 }
 
 TEST_F(KeyTableTest, JoyMapRoundTripAndBadEntries) {

@@ -12,6 +12,7 @@
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/player.h"
 #include "options/optpages.h"
+#include "platform/ferror.h"
 #include "platform/profile.h"
 #include "sound/sound.h"
 #include "tests/support/synccalls.h"
@@ -235,6 +236,30 @@ TEST_F(OptionsPagesTest, KeyPagesGoThroughTempKmp) {
     keys[7].code = 0x10;
     ReadOptionsPage(11);
     EXPECT_EQ(keys[7].code, 0x10);
+}
+
+// Settings that cannot be saved (here both files are folders; a full disk
+// fails the same way) are told in a box and in the error log; saved ones
+// are not.
+TEST_F(OptionsPagesTest, AcceptThatCannotSaveSaysSo) {
+    static int titles = 0;
+    titles = 0;
+    ErrorLogSetStream(nullptr);   // the notes go to this folder's kestrin.err
+    OptionsSetMessageHook([](int32_t title, const char*, int32_t) { titles = titles * 10 + title; });
+    AcceptOptionsPage(3);
+    EXPECT_EQ(titles, 0);
+    EXPECT_FALSE(dir.exists("kestrin.err"));
+    for (const std::string& f : {Own(), Other()}) {
+        std::filesystem::remove(dir / f);
+        std::filesystem::create_directory(dir / f);
+    }
+    AcceptOptionsPage(3);
+    OptionsSetMessageHook(nullptr);
+    EXPECT_EQ(titles, 8);
+    EXPECT_NE(dir.read("kestrin.err").find("Options screen: the settings could not be saved to " + Own() + " and " +
+                                           Other() + ": "),
+              std::string::npos)
+        << dir.read("kestrin.err");
 }
 
 TEST_F(OptionsPagesTest, JoystickPagesSaveTheCalibrationFileAndTheButtonMap) {

@@ -110,7 +110,12 @@ TEST_F(FatalDeathTest, ShowsTheEntryForTheNumber) {
             },
             testing::ExitedWithCode(1), "");
         EXPECT_EQ(Out(), std::string(c.shown) + "\n\n");
-        EXPECT_FALSE(HasLog());
+        // A stop that names a file leaves the screen's words in the log.
+        const std::string words = std::string(c.shown).substr(std::string(c.shown).find_first_not_of(' '));
+        if (c.detail && *c.detail)
+            EXPECT_EQ(Log(), words.substr(0, words.size() - 2) + "\nError Number:  " + std::to_string(c.number) + "\n");
+        else
+            EXPECT_FALSE(HasLog());
     }
 }
 
@@ -200,14 +205,18 @@ TEST_F(FatalDeathTest, ANameInThePathBufferNamesItself) {
     EXPECT_EQ(Log(), "..\\art\\GCLUT.LUT\nError Number:  50\n");
 }
 
-TEST_F(FatalDeathTest, WithoutTextOldLogSurvives) {
+TEST_F(FatalDeathTest, WithoutTextOrFileOldLogSurvives) {
     dir.write("kestrin.err", "from an earlier run\n");
-    EXPECT_EXIT(FatalError(50, "a", nullptr), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(FatalError(50, nullptr, nullptr), testing::ExitedWithCode(1), "");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-zero-length"
-    EXPECT_EXIT(FatalError(50, "a", ""), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(FatalError(50, "", ""), testing::ExitedWithCode(1), "");
 #pragma GCC diagnostic pop
     EXPECT_EQ(Log(), "from an earlier run\n");
+    // A file named without a text is logged with the screen's words, its
+    // odd bytes escaped as there.
+    EXPECT_EXIT(FatalError(50, "gr\x81n.iff", nullptr), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Log(), "File not found - gr\\x81n.iff.\nError Number:  50\n");
 }
 
 TEST_F(FatalDeathTest, LongTextsAreCutNotOverrun) {
@@ -261,7 +270,7 @@ TEST_F(FatalDeathTest, MissingMessageFile) {
         },
         testing::ExitedWithCode(1), "");
     EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - src\\ferror.\n\n\n\n");
-    EXPECT_FALSE(HasLog());
+    EXPECT_EQ(Log(), "Can't open .\\error.iff!\n - src\\ferror.\nError Number:  53\n");
 
     // The set-up's check comes first, so an early stop shows number 53.
     Reset();
@@ -272,7 +281,7 @@ TEST_F(FatalDeathTest, MissingMessageFile) {
         },
         testing::ExitedWithCode(1), "");
     EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - src\\ferror.\n\n\n\n");
-    EXPECT_FALSE(HasLog());
+    EXPECT_EQ(Log(), "Can't open .\\error.iff!\n - src\\ferror.\nError Number:  53\n");
 }
 
 TEST_F(FatalDeathTest, MessageFileGoneAfterStartUp) {
