@@ -19,10 +19,7 @@ src=$(cd "$2" && pwd)
 command -v python3 > /dev/null || { echo "helmet pad: skipped: no python3"; exit 77; }
 
 printf 'frame 60 quit\n' > "$work/pad.kin"
-for s in 320x240 640x480; do
-    screen_size "$work/demo" "${s%x*}" "${s#*x}"
-    fly_frames "$s" "$work/pad.kin" 20 --tree "$work/demo" --mission CAMP003 --variant radar
-done
+fly_sizes "" "$work/pad.kin" 20 --tree "$work/demo" --mission CAMP003 --variant radar
 [ "$failures" = 0 ] || exit 1
 
 timeout 300 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))

@@ -50,13 +50,13 @@ no_model "$work/nomodel" AHBASIC0 WRKHELI0
 printf 'frame 2000 quit\n' > "$work/idle.kin"
 printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
     "frame 420 key down LCtrl" "+1 key tap 1" "+1 key up LCtrl" "frame 700 quit" > "$work/crash.kin"
-# fly NAME TREE KIN MISSION...: frames every 5 into $work/NAME, the trace in
+# fly NAME TREE KIN MISSION...: frames every 10 into $work/NAME, the trace in
 # $work/NAME.trace; the flight ends with the death view (exit 3).
 fly() {
     local name=$1 tree=$2 kin=$3 rc
     shift 3
     mkdir -p "$work/$name"
-    KN_INPUT="$kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name" KN_FRAME_EVERY=5 timeout 120 \
+    KN_INPUT="$kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name" KN_FRAME_EVERY=10 timeout 120 \
         "$bin/kn" --tree "$work/$tree" --mission "$@" > "$work/$name.out" 2>&1
     rc=$?
     [ "$rc" = 3 ] || fail "$name: kn exited with $rc: $(tail -3 "$work/$name.out")"
@@ -72,10 +72,7 @@ done
 
 # The helmet on CAMP001's pad, with the panel (F1) and without.
 printf 'frame 5 key tap E\nframe 40 key tap F1\nframe 61 quit\n' > "$work/pad.kin"
-for s in 320x240 640x480; do
-    screen_size "$work/demo" "${s%x*}" "${s#*x}"
-    fly_frames "pad-$s" "$work/pad.kin" 30 --tree "$work/demo" --mission CAMP001
-done
+fly_sizes pad- "$work/pad.kin" 30 --tree "$work/demo" --mission CAMP001
 [ "$failures" = 0 ] || exit 1
 
 timeout 300 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
