@@ -38,6 +38,10 @@ constexpr int32_t kAseCentre = 37;
 // The status pages' bottom line (fuel, counts), and the rule under a title.
 constexpr int32_t kFuelY = 67;
 constexpr int32_t kTitleRuleY = 8;
+// The highest row an engine bar reaches: the bars' names stand above it, and
+// a value past the scale (a hot engine runs its temperatures above 100) pegs
+// its bar there while its readout still tells it.
+constexpr int32_t kEngineBarTop = 15;
 // 2.205 pounds a kilogram, 16.16.
 constexpr Fixed kPoundsPerKilogram = 0x2347A;
 
@@ -315,7 +319,7 @@ void DrawEnginePage(const PlayerCockpit* c) {
     const int32_t divisor = c->engineBarDivisor != 0 ? c->engineBarDivisor : 1;
     for (int i = 0; i < 7; ++i) {
         const CockpitXY b = c->engineBars[i];
-        MFDBar(b.x, b.y, b.y - values[i] / divisor, MFDGreen());
+        MFDBar(b.x, b.y, std::max(b.y - values[i] / divisor, std::min(b.y, kEngineBarTop)), MFDGreen());
         Countf(c->engineTexts[i].x, c->engineTexts[i].y, "%03d", values[i]);
     }
     Fuel();

@@ -16,7 +16,11 @@
 # - the helmet's texts on the pad stand clear of its symbols: each reads
 #   glyph by glyph, and the ring of one unit around it holds no symbology
 #   (the flight path symbol, where it rests on the ground, covered the
-#   weapon's name).
+#   weapon's name);
+# - the engine page's bars stay under their names at both sizes while the
+#   engines start on CAMP001's pad (the temperatures run above 100, past
+#   the scale, and their bars reached into the labels T1 and T2); the
+#   column right of the 640x480 page is the panel's.
 # Usage: pilot_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" pilotview
@@ -73,6 +77,9 @@ done
 # The helmet on CAMP001's pad, with the panel (F1) and without.
 printf 'frame 5 key tap E\nframe 40 key tap F1\nframe 61 quit\n' > "$work/pad.kin"
 fly_sizes pad- "$work/pad.kin" 30 --tree "$work/demo" --mission CAMP001
+# The engine page on the right MFD while the engines start.
+printf 'frame 5 key tap E\nframe 40 key tap F1\nframe 41 key tap 0x34\nframe 151 quit\n' > "$work/engine.kin"
+fly_sizes engine- "$work/engine.kin" 10 --tree "$work/demo" --mission CAMP001 --variant radar
 [ "$failures" = 0 ] || exit 1
 
 timeout 300 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
@@ -165,12 +172,37 @@ def helmet(size, name):
     return out
 
 
+def engine(size):
+    """Over the frames of the engine page: no bar pixel (the green) above the
+    labels' lowest row or beside a label pixel."""
+    out, seen = [], 0
+    for path in sorted(glob.glob("%s/engine-%s/frame*.bmp" % (work, size)))[5:]:
+        f = Frame(path)
+        k = f.w // 320
+        x0, y0 = 232 * k, 167 * k
+        label = [(x, y) for y in range(25 * k) for x in range(70 * k) if f.at(x0 + x, y0 + y) not in (0, 240, 249)]
+        if not label:
+            out.append("%s: %s shows no engine labels" % (size, os.path.basename(path)))
+            continue
+        seen += 1
+        low = max(y for _, y in label)
+        near = {(x + dx, y + dy) for x, y in label for dx in range(-k, k + 1) for dy in range(-k, k + 1)}
+        bar = [(x, y) for y in range(low + k + 1) for x in range(70 * k)
+               if f.at(x0 + x, y0 + y) == 240 and (y <= low or (x, y) in near)]
+        if bar:
+            out.append("%s: %s: %d bar pixels touch the labels, the first at %s" %
+                       (size, os.path.basename(path), len(bar), bar[0]))
+    print("engine page %s: %d frames judged" % (size, seen))
+    return out
+
+
 for n in ("day", "dusk", "night"):
     bad += smoke(n)
 bad += wreck()
 for s in ("320x240", "640x480"):
     for n in (30, 60):
         bad += helmet(s, n)
+    bad += engine(s)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P
