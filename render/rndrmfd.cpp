@@ -29,6 +29,7 @@
 namespace {
 
 Pane g_pane{};
+int32_t g_cut = 0;  // pane rows, in pixels, that lines, pixels and circles leave alone (CutMFDPaneTop)
 uint8_t g_plain[256];
 bool g_plainBuilt = false;
 
@@ -105,6 +106,14 @@ void DrawPage(PlayerCockpit* c, uint8_t page) {
     }
 }
 
+// The pane with its cut rows taken off the top; drawing through it takes
+// positions less the cut.
+Pane Cut() {
+    Pane p = g_pane;
+    p.y0 += g_cut;
+    return p;
+}
+
 }  // namespace
 
 Pane* MFDPane() { return &g_pane; }
@@ -133,6 +142,7 @@ const uint8_t* MFDInverseTable() { return Graphics.TextColourTables[kTextInverse
 
 void SetMFDPane(int32_t x, int32_t y, int32_t w, int32_t h) {
     g_pane.window = Graphics.window;
+    g_cut = 0;
     if (CockpitRender.hiRes) {
         g_pane = Pane{Graphics.window, 2 * x, 2 * y, 2 * (x + w) - 2, 2 * (y + h) - 2};
     } else {
@@ -153,6 +163,8 @@ int32_t MFDTextWidth(const char* text, const void* font) {
     return w;
 }
 
+void CutMFDPaneTop(int32_t y) { g_cut = MFDScale() * y; }
+
 void MFDText(int32_t x, int32_t y, const char* text, const uint8_t* table) {
     const bool hi = CockpitRender.hiRes != 0;
     const void* font = CockpitRender.fonts[hi ? 3 : 0];
@@ -168,7 +180,8 @@ void MFDLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
 }
 
 void MFDLineRaw(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
-    if (g_pane.window) PaneLine(&g_pane, x0, y0, x1, y1, kLineColour, colour);
+    const Pane p = Cut();
+    if (p.window) PaneLine(&p, x0, y0 - g_cut, x1, y1 - g_cut, kLineColour, colour);
 }
 
 void MFDThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
@@ -184,11 +197,13 @@ void MFDShapeRaw(int32_t n, int32_t x, int32_t y) {
 
 void MFDCircle(int32_t x, int32_t y, int32_t r, int32_t colour) {
     const int32_t s = MFDScale();
-    if (g_pane.window && r >= 0) PaneEllipse(&g_pane, s * x, s * y, s * r, s * r, colour);
+    const Pane p = Cut();
+    if (p.window && r >= 0) PaneEllipse(&p, s * x, s * y - g_cut, s * r, s * r, colour);
 }
 
 void MFDPixel(int32_t x, int32_t y, int32_t colour) {
-    if (g_pane.window) PanePixelWrite(&g_pane, x, y, colour);
+    const Pane p = Cut();
+    if (p.window) PanePixelWrite(&p, x, y - g_cut, colour);
 }
 
 void MFDBar(int32_t x, int32_t y0, int32_t y1, int32_t colour) {

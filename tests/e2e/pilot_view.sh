@@ -20,7 +20,9 @@
 # - the engine page's bars stay under their names at both sizes while the
 #   engines start on CAMP001's pad (the temperatures run above 100, past
 #   the scale, and their bars reached into the labels T1 and T2); the
-#   column right of the 640x480 page is the panel's.
+#   column right of the 640x480 page is the panel's;
+# - on the pad, the TSD's titles (its top rows' text) have only black round
+#   them: the route lines ran through them.
 # Usage: pilot_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" pilotview
@@ -196,6 +198,22 @@ def engine(size):
     return out
 
 
+def tsd_titles(size):
+    """The TSD on the right MFD: no pixel but the text's green and black
+    within one unit of its titles' text."""
+    f = Frame("%s/pad-%s/frame%06d.bmp" % (work, size, 60))
+    k = f.w // 320
+    x0, y0 = 232 * k, 167 * k
+    text = [(x, y) for y in range(12 * k) for x in range(70 * k) if f.at(x0 + x, y0 + y) == 240]
+    touch = {(x + dx, y + dy) for x, y in text for dx in range(-k, k + 1) for dy in range(-k, k + 1)
+             if f.at(x0 + x + dx, y0 + y + dy) not in (0, 240)}
+    print("TSD %s: %d pixels of title text" % (size, len(text)))
+    if len(text) < 40:
+        return ["%s: the TSD shows %d pixels of title text" % (size, len(text))]
+    return ["%s: %d pixels of the TSD's lines touch its titles, as at %s" % (size, len(touch), sorted(touch)[0])] \
+        if touch else []
+
+
 for n in ("day", "dusk", "night"):
     bad += smoke(n)
 bad += wreck()
@@ -203,6 +221,7 @@ for s in ("320x240", "640x480"):
     for n in (30, 60):
         bad += helmet(s, n)
     bad += engine(s)
+    bad += tsd_titles(s)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P
