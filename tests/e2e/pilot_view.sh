@@ -22,7 +22,9 @@
 #   the scale, and their bars reached into the labels T1 and T2); the
 #   column right of the 640x480 page is the panel's;
 # - on the pad, the TSD's titles (its top rows' text) have only black round
-#   them: the route lines ran through them.
+#   them: the route lines ran through them;
+# - the mouse pointer, resting by the left MFD's top-left corner, keeps two
+#   units off the page's title (it touched it in every frame).
 # Usage: pilot_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" pilotview
@@ -214,6 +216,23 @@ def tsd_titles(size):
         if touch else []
 
 
+def pointer(size):
+    """The left MFD's corner on the pad: the pointer (white) there, and none
+    of it within two units of the title's text."""
+    f = Frame("%s/pad-%s/frame%06d.bmp" % (work, size, 60))
+    k = f.w // 320
+    x0, y0 = 16 * k, 167 * k
+    area = [(x, y) for y in range(-4 * k, 16 * k) for x in range(-4 * k, 40 * k)]
+    white = {p for p in area if min(f.pal[f.at(x0 + p[0], y0 + p[1])]) >= 240}
+    text = [p for p in area if p[1] < 8 * k and f.at(x0 + p[0], y0 + p[1]) == 240]
+    near = [(x + dx, y + dy) for x, y in text for dx in range(-2 * k, 2 * k + 1) for dy in range(-2 * k, 2 * k + 1)
+            if (x + dx, y + dy) in white]
+    print("pointer %s: %d white pixels, %d pixels of title text, %d near it" % (size, len(white), len(text), len(near)))
+    if len(white) < 5 or len(text) < 20:
+        return ["%s: no pointer (%d) or no title (%d) at the left MFD's corner" % (size, len(white), len(text))]
+    return ["%s: the pointer touches the left MFD's title at %s" % (size, near[0])] if near else []
+
+
 for n in ("day", "dusk", "night"):
     bad += smoke(n)
 bad += wreck()
@@ -222,6 +241,7 @@ for s in ("320x240", "640x480"):
         bad += helmet(s, n)
     bad += engine(s)
     bad += tsd_titles(s)
+    bad += pointer(s)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P

@@ -209,9 +209,11 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     // Attitude indicator: the square at the centre of the stack, bezel shape 86.
     const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 86, 16};
     for (int i = 0; i < 8; ++i) c.artHorizon[i] = horizon[i];
-    // The page titles sit at the top left of each MFD (MFD units).
-    const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, 4, 2};
-    const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, 4, 2};
+    // The page titles sit at the top left of each MFD (MFD units), clear of
+    // the mouse pointer, which rests three pixels inside the left MFD's
+    // top-left corner until the player moves it.
+    const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, 8, 2};
+    const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, 8, 2};
     for (int i = 0; i < 6; ++i) {
         c.mfd[0][i] = left[i];
         c.mfd[1][i] = two ? right[i] : 0;
