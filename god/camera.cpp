@@ -305,6 +305,10 @@ bool ReadCameraView(const void* camera, CameraView* out) {
 
 void DeathViewEntry(bool followed, int32_t seconds) {
     PNVS_FollowView(kDeathView);
+    // An outside view: the player's helicopter shows, and when the player is
+    // the one killed it is the wreck the view is there for (the cockpit
+    // views had hidden it).
+    SetPlayerModelVisible(1);
     const FixVector& e = View.deathExtents;
     const int32_t distance = e.x > e.y ? e.x : e.y;
     if (!followed) {

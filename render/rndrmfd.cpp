@@ -29,6 +29,7 @@
 namespace {
 
 Pane g_pane{};
+int32_t g_cut = 0;  // pane rows, in pixels, that lines, pixels and circles leave alone (CutMFDPaneTop)
 uint8_t g_plain[256];
 bool g_plainBuilt = false;
 
@@ -38,6 +39,10 @@ constexpr int32_t kAseCentre = 37;
 // The status pages' bottom line (fuel, counts), and the rule under a title.
 constexpr int32_t kFuelY = 67;
 constexpr int32_t kTitleRuleY = 8;
+// The highest row an engine bar reaches: the bars' names stand above it, and
+// a value past the scale (a hot engine runs its temperatures above 100) pegs
+// its bar there while its readout still tells it.
+constexpr int32_t kEngineBarTop = 15;
 // 2.205 pounds a kilogram, 16.16.
 constexpr Fixed kPoundsPerKilogram = 0x2347A;
 
@@ -101,6 +106,14 @@ void DrawPage(PlayerCockpit* c, uint8_t page) {
     }
 }
 
+// The pane with its cut rows taken off the top; drawing through it takes
+// positions less the cut.
+Pane Cut() {
+    Pane p = g_pane;
+    p.y0 += g_cut;
+    return p;
+}
+
 }  // namespace
 
 Pane* MFDPane() { return &g_pane; }
@@ -129,6 +142,7 @@ const uint8_t* MFDInverseTable() { return Graphics.TextColourTables[kTextInverse
 
 void SetMFDPane(int32_t x, int32_t y, int32_t w, int32_t h) {
     g_pane.window = Graphics.window;
+    g_cut = 0;
     if (CockpitRender.hiRes) {
         g_pane = Pane{Graphics.window, 2 * x, 2 * y, 2 * (x + w) - 2, 2 * (y + h) - 2};
     } else {
@@ -149,6 +163,8 @@ int32_t MFDTextWidth(const char* text, const void* font) {
     return w;
 }
 
+void CutMFDPaneTop(int32_t y) { g_cut = MFDScale() * y; }
+
 void MFDText(int32_t x, int32_t y, const char* text, const uint8_t* table) {
     const bool hi = CockpitRender.hiRes != 0;
     const void* font = CockpitRender.fonts[hi ? 3 : 0];
@@ -164,7 +180,8 @@ void MFDLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
 }
 
 void MFDLineRaw(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
-    if (g_pane.window) PaneLine(&g_pane, x0, y0, x1, y1, kLineColour, colour);
+    const Pane p = Cut();
+    if (p.window) PaneLine(&p, x0, y0 - g_cut, x1, y1 - g_cut, kLineColour, colour);
 }
 
 void MFDThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
@@ -180,11 +197,13 @@ void MFDShapeRaw(int32_t n, int32_t x, int32_t y) {
 
 void MFDCircle(int32_t x, int32_t y, int32_t r, int32_t colour) {
     const int32_t s = MFDScale();
-    if (g_pane.window && r >= 0) PaneEllipse(&g_pane, s * x, s * y, s * r, s * r, colour);
+    const Pane p = Cut();
+    if (p.window && r >= 0) PaneEllipse(&p, s * x, s * y - g_cut, s * r, s * r, colour);
 }
 
 void MFDPixel(int32_t x, int32_t y, int32_t colour) {
-    if (g_pane.window) PanePixelWrite(&g_pane, x, y, colour);
+    const Pane p = Cut();
+    if (p.window) PanePixelWrite(&p, x, y - g_cut, colour);
 }
 
 void MFDBar(int32_t x, int32_t y0, int32_t y1, int32_t colour) {
@@ -315,7 +334,7 @@ void DrawEnginePage(const PlayerCockpit* c) {
     const int32_t divisor = c->engineBarDivisor != 0 ? c->engineBarDivisor : 1;
     for (int i = 0; i < 7; ++i) {
         const CockpitXY b = c->engineBars[i];
-        MFDBar(b.x, b.y, b.y - values[i] / divisor, MFDGreen());
+        MFDBar(b.x, b.y, std::max(b.y - values[i] / divisor, std::min(b.y, kEngineBarTop)), MFDGreen());
         Countf(c->engineTexts[i].x, c->engineTexts[i].y, "%03d", values[i]);
     }
     Fuel();

@@ -43,6 +43,10 @@ Pane* MFDPane();
 void SetMFDPane(int32_t x, int32_t y, int32_t w, int32_t h);
 // Moves the pane's right and bottom edges in (out for negative values).
 void ShrinkMFDPane(int32_t dx, int32_t dy);
+// Lines, pixels and circles leave the pane's top rows above row y (MFD units)
+// untouched, drawn where they would be otherwise; 0 lifts the cut. Setting
+// the pane lifts it too.
+void CutMFDPaneTop(int32_t y);
 // 2 at 640x480, else 1.
 int32_t MFDScale();
 // The rows, in MFD units, that a line of MFD text covers.

@@ -445,7 +445,11 @@ void DotMark(int32_t x, int32_t y) {
 void DrawTSDPage(PlayerCockpit* c) {
     const TsdModel& t = c->tsd;
     const int32_t border = kTsdBorder;
+    const int32_t tx = c->mfds[0].titleX, ty = c->mfds[0].titleY;
     ShrinkMFDPane(0, border);
+    // The map's lines keep off the titles: they start a blank row under the
+    // titles' second line (the filter's).
+    CutMFDPaneTop(ty + 5 + MFDTextRows() + 1);
     if (Filter(c, kFilterNav, kFilterAll)) {
         DrawRoute(c);
         for (int i = 1; i < kTsdFrontLinePoints && t.frontLine[i].x != -1; ++i)
@@ -457,11 +461,11 @@ void DrawTSDPage(PlayerCockpit* c) {
         MFDLine(kTsdOwnX, kTsdOwnY, kTsdOwnX - 35, kTsdOwnY - 35, MFDDarkGreen());
         MFDLine(kTsdOwnX, kTsdOwnY, kTsdOwnX + 35, kTsdOwnY - 35, MFDDarkGreen());
     }
+    CutMFDPaneTop(0);
     ShrinkMFDPane(0, -border);
     if (Filter(c, kFilterNav, kFilterAll)) WaypointBox(c);
     if (Filter(c, kFilterAll, kFilterTgt)) TargetBox(c);
     MFDShape(kMfdOwnShipShape, kTsdOwnX, kTsdOwnY);
-    const int32_t tx = c->mfds[0].titleX, ty = c->mfds[0].titleY;
     MFDText(tx, ty, "TSD", MFDPlainTable());
     const PlayerDetection* d = Sensors();
     MFDText(tx + 20, ty, d && d->sensorMode == 1 ? "FCR" : "TADS", MFDPlainTable());

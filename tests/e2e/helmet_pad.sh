@@ -2,11 +2,11 @@
 # The helmet display on CAMP003's pad as the light fades, without the panel,
 # headless at 320x240 and 640x480:
 # - the horizon line stops short of the texts it would cross: there it runs
-#   along the row of the weapon's name (RF HELLFIRE) and the sight's mode
-#   (TADS ACQ). The name's first letters read glyph by glyph out of the frame
-#   (the line ran through them), and the columns beside the name, one pixel
-#   wide at 320x240 and two at 640x480, hold no pixel of the symbology over
-#   its rows: the line ends before the text and goes on after it;
+#   along the row of the sight's mode (TADS ACQ). The mode's first letters
+#   read glyph by glyph out of the frame (the line ran through them), and the
+#   columns beside it, one pixel wide at 320x240 and two at 640x480, hold no
+#   pixel of the symbology over its rows: the line ends before the text and
+#   goes on after it;
 # - the symbology stands out from whatever lies beside it: every pixel next
 #   to one of the symbology's (the eight around it) differs from it by a
 #   contrast ratio of at least 3:1 in the frame's own colours (the pad's
@@ -19,10 +19,7 @@ src=$(cd "$2" && pwd)
 command -v python3 > /dev/null || { echo "helmet pad: skipped: no python3"; exit 77; }
 
 printf 'frame 60 quit\n' > "$work/pad.kin"
-for s in 320x240 640x480; do
-    screen_size "$work/demo" "${s%x*}" "${s#*x}"
-    fly_frames "$s" "$work/pad.kin" 20 --tree "$work/demo" --mission CAMP003 --variant radar
-done
+fly_sizes "" "$work/pad.kin" 20 --tree "$work/demo" --mission CAMP003 --variant radar
 [ "$failures" = 0 ] || exit 1
 
 timeout 300 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
@@ -60,13 +57,13 @@ def weakest_edge(f):
                     if worst is None or ratio[v] < worst[0]:
                         worst = (ratio[v], v)
     return worst, count
-name = "RF HELLFIRE"
+name = "TADS ACQ"
 for s, font in (("320x240", glyphs(src, "tiny")), ("640x480", glyphs(src, "std8"))):
     for n in (40, 60):
         f = Frame("%s/%s/frame%06d.bmp" % (work, s, n))
         k = 2 if f.w == 640 else 1
         what = "%s frame %d" % (s, n)
-        # The weapon's name stands in the middle half of the screen.
+        # The sight's mode stands in the middle half of the screen.
         at = [(x, y) for y in range(f.h // 4, 3 * f.h // 4) for x in range(f.w // 4, 3 * f.w // 4)
               if read(f, font, x, y, 2) == name[:2]]
         if not at:

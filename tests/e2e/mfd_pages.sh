@@ -46,7 +46,7 @@ has() {   # has FRAME X Y TEXT: the text is on the MFD at (x, y)
     [ "$(python3 "$(dirname "$0")/tools/findtext.py" "$(f "$1")" "$font" "$4" \
         $(($2 - 8)) $(($3 - 8)) $(($2 + 79)) $(($3 + 79)))" != none ]
 }
-title() {   # title FRAME X Y: the page title at the title position (4, 2) of the MFD at (x, y), or "none"
+title() {   # title FRAME X Y: the page title at the title position (8, 2) of the MFD at (x, y), or "none"
     local t
     for t in SYS TADS WPN ASE RAD TSD; do
         [ "$(python3 "$(dirname "$0")/tools/findtext.py" "$(f "$1")" "$font" $t \

@@ -54,6 +54,9 @@ src, work = sys.argv[1], sys.argv[2]
 fonts = {320: glyphs(src, "tiny"), 640: glyphs(src, "std8")}
 systems = ["AIRFRAME", "ENGINE 1", "ENGINE 2", "ROTOR", "HYDRAUL", "L PYLON", "R PYLON", "RADAR", "GUN"]
 bad = []
+# The page titles' position in the demo layout, clear of the resting pointer.
+TITLE_X = 8
+
 
 class Mfd:
     """An MFD of a frame in its own 72 x 72 units (doubled at 640x480)."""
@@ -104,7 +107,7 @@ def check(run, left, right, lines):
         f = Frame(path)
         what = "%s %s" % (run, path[-15:])
         m = Mfd(f, *left)
-        title = m.read(4, 2, 3)
+        title = m.read(TITLE_X, 2, 3)
         if title == "WPN" and "WPN" not in shown:
             shown.add("WPN")
             units = weapons(m, what, 1 if run.startswith("CAMP002") else 0)
@@ -122,7 +125,7 @@ def check(run, left, right, lines):
                     if crossed:
                         bad.append("%s: the wing line runs through the rocket pod's \"RC\" at %d (%d pixels)" %
                                    (what, x, crossed))
-        elif title == "TAD" and m.read(4, 2, 4) == "TADS" and "TADS" not in shown:
+        elif title == "TAD" and m.read(TITLE_X, 2, 4) == "TADS" and "TADS" not in shown:
             shown.add("TADS")
             # The sight's picture fills the MFD to its right edge: down the
             # picture's middle the last column is the picture, not the black
@@ -147,7 +150,7 @@ def check(run, left, right, lines):
                 if got != text: bad.append("%s: system line %d reads '%s', expected '%s'" % (what, k, got, text))
         if right and "TSD" not in shown:
             r = Mfd(f, *right)
-            if r.read(4, 2, 3) == "TSD":
+            if r.read(TITLE_X, 2, 3) == "TSD":
                 shown.add("TSD")
                 # The box's top is raised for the two lines to stand clear
                 # of each other and of its borders.

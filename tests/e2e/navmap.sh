@@ -2,7 +2,8 @@
 # A scripted visit to the navigation map from the flight: Shift+M opens it,
 # a left click selects waypoint 2 and a right click moves it, the zoom-in
 # button zooms, the briefing button shows the briefing, Down scrolls it, the
-# briefing button brings the map back and Esc leaves. The map's frames show
+# briefing button brings the map back and Esc leaves. The briefing's lines
+# stand apart (descenders clear of the next line). The map's frames show
 # the theatre picture, the player's icon and the SAM site's threat ring at
 # their places; the control block written at the end carries the moved
 # waypoint; game time does not run while the map is up.
@@ -81,6 +82,20 @@ else:
         white = sum(1 for c in samples if min(c) > 200)
         return black > len(samples) // 2 and white >= 40
     if not any(briefing(f) for f in maps): bad.append("the briefing text was never shown")
+    # Its lines stand apart: the rows holding white text run no taller than
+    # one line of the body's font (8 rows with its descenders); without
+    # spacing a paragraph's lines ran together, 16 and 24 rows.
+    for f in [f for f in maps if briefing(f)][:1]:
+        px = frame(f)[2]
+        runs, run = [], 0
+        for y in range(85, 396):
+            if any(min(px(x, y)) > 200 for x in range(84, 378)):
+                run += 1
+            elif run:
+                runs.append(run)
+                run = 0
+        if not runs or max(runs) > 9:
+            bad.append("the briefing's lines run together (rows of text in a run: %s)" % runs)
 # The moved waypoint in the control block: view (172, 120) at zoom factor 1.
 d = open(work + "/demo/bin/CNTRL.DAT", "rb").read()
 kinds = [struct.unpack_from("<i", d, 0x6A8 + 84 * i)[0] for i in range(16)]

@@ -121,8 +121,11 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     // mode and status texts under it (placed by the display itself); the
     // height bar and the vertical speed scale at the right with the height
     // and route readouts between them; speed, torque and the sensor lines at
-    // the left; the weapon lines and the trim ball along the bottom. The
-    // horizon line stops short of the readouts at either side.
+    // the left; the weapon's name under the fixed aircraft symbol, its
+    // inhibit and the trim ball along the bottom: the middle rows between
+    // them stay clear for the flight path symbol, which rests some 20 under
+    // the middle on the ground (the nose-up stance). The horizon line stops
+    // short of the readouts at either side.
     const std::vector<CockpitSegment> heightScale = {{0, -40, 0, 40}, {0, -40, 2, -40}, {0, -20, 2, -20},
                                                      {0, 0, 3, 0},    {0, 20, 2, 20},   {0, 40, 2, 40}};
     // The vertical speed caret moves up to 40 pixels from the middle (1600
@@ -158,7 +161,7 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
         {4, -78, 21, kAllModes},  // sight
         {5, -70, 14, kAllModes},  // target range
         {6, -78, 28, kAllModes},  // time of flight or launch mode
-        {7, -16, 21, kAllModes},  // weapon
+        {7, -16, 7, kAllModes},   // weapon: above where the flight path rests on the ground
         {8, -24, 28, kAllModes},  // weapon inhibit
         {9, 48, 14, 8 | 4},       // waypoint
         {10, 48, 28, 8 | 4},      // distance to go
@@ -206,9 +209,11 @@ CockpitFile BuildDemoCockpit(int8_t variant) {
     // Attitude indicator: the square at the centre of the stack, bezel shape 86.
     const int32_t horizon[8] = {kAdiX, kAdiY, kAdiSize - 1, kAdiSize - 1, kAdiSize / 2, kAdiSize / 2, 86, 16};
     for (int i = 0; i < 8; ++i) c.artHorizon[i] = horizon[i];
-    // The page titles sit at the top left of each MFD (MFD units).
-    const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, 4, 2};
-    const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, 4, 2};
+    // The page titles sit at the top left of each MFD (MFD units), clear of
+    // the mouse pointer, which rests three pixels inside the left MFD's
+    // top-left corner until the player moves it.
+    const int32_t left[6] = {kLeftMfdX, kMfdY, kMfdWidth, kMfdHeight, 8, 2};
+    const int32_t right[6] = {kRightMfdX, kMfdY, kMfdWidth, kMfdHeight, 8, 2};
     for (int i = 0; i < 6; ++i) {
         c.mfd[0][i] = left[i];
         c.mfd[1][i] = two ? right[i] : 0;

@@ -286,12 +286,14 @@ void MfdShapes(std::vector<ShapeFileEntry>& shapes, int scale) {
     shapes[kWeaponsShape] = wpn.Shape(0, 0, 71, 71);
     // The engine page's scale: a line at 100 (33 pixels above the bars), and
     // over each bar its value's name: the torques, the gas generators' and
-    // the rotor's speeds, the turbine temperatures, left and right.
+    // the rotor's speeds, the turbine temperatures, left and right. The names
+    // stand high enough for the bars to show values to 114 under them (the
+    // renderer stops a bar at row 15).
     Canvas eng(72, 72, scale);
     eng.Line(1, kEngineBarY - 33, 70, kEngineBarY - 33, dim);
     eng.Line(1, kEngineBarY, 70, kEngineBarY, dim);
     static const char* const kEngineLabels[7] = {"Q1", "Q2", "N1", "NR", "N2", "T1", "T2"};
-    for (int i = 0; i < 7; ++i) eng.CentredText(kEngineBarX + kEngineBarStep * i, 13, kEngineLabels[i], g);
+    for (int i = 0; i < 7; ++i) eng.CentredText(kEngineBarX + kEngineBarStep * i, 9, kEngineLabels[i], g);
     shapes[kEngineShape] = eng.Shape(0, 0, 71, 71);
 }
 

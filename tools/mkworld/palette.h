@@ -66,12 +66,18 @@ std::vector<uint8_t> WorldPalette6();
 constexpr int kSkyPalettes = 3;
 std::vector<uint8_t> SkyPalette6(int sky);
 constexpr bool IsSkyEntry(int c) { return c >= kSkyFirst && c < kSkyFirst + kSkyCount; }
+// Twice the lead of blue over the mean of red and green: above 0 bluish,
+// 0 for a grey, below 0 warm.
+constexpr int BlueExcess(int r, int g, int b) { return 2 * b - r - g; }
 // The sky entry for sky entry `bg` moved towards the 8-bit colour `front` by
 // `share` / 256 (a blend table's entry over the sky). A mission's sky palette
 // repaints the sky's entries and the fade darkens them with the sky, so a
 // blend over the sky stays among them (a world colour or a panel colour
 // would keep a clear day's light over a dark sky): the one nearest the blend
 // under every sky, the world palette's own and each sky palette's.
+// Under no sky is it bluer (BlueExcess) than both the sky entry and the
+// front: the nearest colour is often a deeper blue of the gradient, and grey
+// smoke over a clear day read as blue.
 uint8_t SkyBlend(int bg, const uint8_t* front, int share);
 // The GMST names of the engine .ini and of the world palette.
 constexpr const char* kEngineName = "DEMO";

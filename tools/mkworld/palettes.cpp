@@ -139,16 +139,25 @@ uint8_t SkyBlend(int bg, const uint8_t* front, int share) {
         return out;
     }();
     const int b = bg - kSkyFirst;
+    const int frontBlue = BlueExcess(front[0], front[1], front[2]);
+    auto blue = [](const std::vector<int>& sky, int entry) {
+        const size_t i = static_cast<size_t>(3 * entry);
+        return BlueExcess(sky[i], sky[i + 1], sky[i + 2]);
+    };
     int best = kSkyFirst;
     int64_t bestCost = -1;
     for (int e = 0; e < kSkyCount; ++e) {
         int64_t cost = 0;
-        for (const std::vector<int>& sky : skies)
+        bool bluer = false;
+        for (const std::vector<int>& sky : skies) {
             for (int k = 0; k < 3; ++k) {
                 const int back = sky[static_cast<size_t>(3 * b + k)];
                 const int d = back + (front[k] - back) * share / 256 - sky[static_cast<size_t>(3 * e + k)];
                 cost += d * d;
             }
+            if (blue(sky, e) > std::max(blue(sky, b), frontBlue)) bluer = true;
+        }
+        if (bluer) continue;
         if (bestCost < 0 || cost < bestCost) {
             bestCost = cost;
             best = kSkyFirst + e;

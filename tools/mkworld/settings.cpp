@@ -143,8 +143,10 @@ std::vector<Section> CatalogIni() {
 
 std::vector<Section> WrapperIni() {
     // NavHi (button highlight) is left out: its default -2 switches the
-    // highlight off, and the reader takes no sign from the file.
-    std::vector<Section> file = {{"Init", {{"ObjNum", 0}, {"MLoad", 4}, {"HLead", 0}}}};
+    // highlight off, and the reader takes no sign from the file. HLead puts
+    // two rows between the briefing's lines, so descenders do not touch the
+    // next line's capitals.
+    std::vector<Section> file = {{"Init", {{"ObjNum", 0}, {"MLoad", 4}, {"HLead", 2}}}};
     Section zoom{"SC", {}};
     constexpr int kZoomLevels = 10;
     int factor = 1;   // each map zoom level doubles the one before

@@ -23,6 +23,18 @@ fly_frames() {
     [ "$rc" = 4 ] || fail "$name: kn exited with $rc: $(tail -3 "$work/$name.out")"
 }
 
+# fly_sizes PREFIX KIN EVERY KN-ARGS...: fly_frames at 320x240 and at
+# 640x480 (the tree $work/demo's screen set to each), into $work/PREFIX320x240
+# and $work/PREFIX640x480.
+fly_sizes() {
+    local prefix=$1 s
+    shift
+    for s in 320x240 640x480; do
+        screen_size "$work/demo" "${s%x*}" "${s#*x}"
+        fly_frames "$prefix$s" "$@"
+    done
+}
+
 # fly_trace NAME: the demo tree's own mission flown with the input script
 # $work/NAME.kin; the trace in $work/NAME.trace, kn's output in $work/NAME.out
 # and its exit code in rc.

@@ -49,15 +49,17 @@ def match(frame, table, x, y, colour=240):
     """The glyph whose cell at (x, y) the colour's pixels fill exactly, or None."""
     gl, height = table
     key = id(gl)
-    if key not in _index:
+    # The entry keeps its table: a table freed and another made at the same
+    # address must not find the first one's patterns.
+    if key not in _index or _index[key][0] is not gl:
         # By advance: the ink pattern to its glyph; letters before the space
         # (a glyph that matches ink beats an empty cell), the first of equals.
         by = {}
         for ch in sorted(gl, key=lambda c: (c == " ", c)):
             advance, ink = gl[ch]
             by.setdefault(advance, {}).setdefault(frozenset(ink), ch)
-        _index[key] = sorted(by.items(), key=lambda kv: -len(kv[1]))
-    for advance, patterns in _index[key]:
+        _index[key] = (gl, sorted(by.items(), key=lambda kv: -len(kv[1])))
+    for advance, patterns in _index[key][1]:
         lit = frozenset((c, r) for c in range(advance) for r in range(height) if frame.at(x + c, y + r) == colour)
         if lit in patterns:
             return patterns[lit]

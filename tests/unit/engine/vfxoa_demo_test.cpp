@@ -191,15 +191,34 @@ TEST_F(DemoObjectsTest, ADemoExplosionAnimatesOverTheTerrainAndEndsThroughItsCal
 // sky, while the panel's entries keep their light. So the tints two-sided
 // faces are drawn with (the rotor's blades, the missiles' fins) and every
 // smoke table give a sky entry over the sky, and never a panel or cockpit
-// colour over what the world draws.
+// colour over what the world draws. Every blend is of a grey, so over the
+// sky it is no bluer than the sky entry under it or a grey, under each sky a
+// mission may fly (a clear day's smoke came out in deeper blues).
 TEST_F(DemoObjectsTest, BlendsOverTheSkyStayAmongTheSkysEntries) {
     auto sky = [](int c) { return mkworld::IsSkyEntry(c); };
     auto shown = [&](int c) { return sky(c) || mkworld::kWorldColours.Has(c); };
+    std::vector<std::vector<uint8_t>> palettes = {mkworld::WorldPalette6()};
+    for (int p = 1; p <= mkworld::kSkyPalettes; ++p) {
+        // A sky palette's first 16 entries are the sky's.
+        std::vector<uint8_t> pal = mkworld::WorldPalette6();
+        const std::vector<uint8_t> skyPal = mkworld::SkyPalette6(p);
+        std::copy(skyPal.begin(), skyPal.begin() + 3 * mkworld::kSkyCount, pal.begin() + 3 * mkworld::kSkyFirst);
+        palettes.push_back(pal);
+    }
+    auto blue = [](const std::vector<uint8_t>& pal, int c) {
+        return mkworld::BlueExcess(pal[3 * c] * 4, pal[3 * c + 1] * 4, pal[3 * c + 2] * 4);
+    };
     auto check = [&](const uint8_t* table, const std::string& what) {
         for (int c = 1; c < 256; ++c) {
             if (!shown(c)) continue;
-            if (sky(c)) EXPECT_TRUE(sky(table[c])) << what << " over sky entry " << c << " gives " << int(table[c]);
-            else EXPECT_TRUE(shown(table[c])) << what << " over world entry " << c << " gives " << int(table[c]);
+            if (!sky(c)) {
+                EXPECT_TRUE(shown(table[c])) << what << " over world entry " << c << " gives " << int(table[c]);
+                continue;
+            }
+            EXPECT_TRUE(sky(table[c])) << what << " over sky entry " << c << " gives " << int(table[c]);
+            for (size_t p = 0; p < palettes.size(); ++p)
+                EXPECT_LE(blue(palettes[p], table[c]), std::max(blue(palettes[p], c), 0))
+                    << what << " over sky entry " << c << " gives the bluer " << int(table[c]) << " under sky " << p;
         }
     };
     for (int row = 0; row < 4; ++row) check(filter_tables.Row(row), "tint row " + std::to_string(row));

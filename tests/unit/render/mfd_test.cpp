@@ -168,6 +168,20 @@ TEST_F(MfdTest, EngineBarsRiseWithTheirValues) {
     EXPECT_GT(Ink(base.x - 1, base.y - 40, base.x + 1, base.y - 1), low + 60);
 }
 
+// A value past the scale (an overheating engine) pegs its bar at row 15,
+// under the bars' names, where a value just inside it ends.
+TEST_F(MfdTest, EngineBarsStopUnderTheirNames) {
+    const CockpitXY base = c_.engineBars[5];
+    const int32_t peg = (base.y - 15) * c_.engineBarDivisor;
+    for (const int32_t temp : {peg, peg + 30, 5000}) {
+        movement_.engineTemp[0] = temp;
+        Show(kMfdEngine);
+        EXPECT_EQ(Mfd(base.x, 15), 250) << temp;
+        for (int32_t y = 0; y < 15; ++y)
+            for (int32_t x = base.x - 1; x <= base.x + 1; ++x) EXPECT_NE(Mfd(x, y), 250) << temp << " at " << x << ", " << y;
+    }
+}
+
 // A Hellfire unit shows "L" at (x - 1, y - 2) and "R" at (x - 1, y + 3) in
 // green on black; on the selected station they are drawn inverse within a
 // block of the inverse colour over x - 1..x + 2, y - 2..y + 7, except on a

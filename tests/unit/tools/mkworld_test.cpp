@@ -207,7 +207,7 @@ TEST_F(World, CapturePopupHasItsOwnTitleAndPrompt) {
 TEST_F(World, OtherSettingsFiles) {
     EXPECT_EQ(GetPrivateProfileInt("Init", "ObjNum", -1, "Wrapper.ini"), 0);
     EXPECT_EQ(GetPrivateProfileInt("Init", "MLoad", -1, "Wrapper.ini"), 4);
-    EXPECT_EQ(GetPrivateProfileInt("Init", "HLead", -1, "Wrapper.ini"), 0);
+    EXPECT_EQ(GetPrivateProfileInt("Init", "HLead", -1, "Wrapper.ini"), 2);
     // Left out so the reader gives its default: "off" is -2, which a file cannot say.
     EXPECT_EQ(GetPrivateProfileInt("Init", "NavHi", -2, "Wrapper.ini"), -2);
     int32_t zoom = 1;

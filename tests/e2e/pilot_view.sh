@@ -1,0 +1,250 @@
+#!/bin/bash
+# What the pilot sees, headless on the demo tree at 320x240 (the helmet also
+# at 640x480), one row of the table below a check:
+# - smoke over the sky reads as smoke, not as blue, by day, at dusk and at
+#   night: the death view of a helicopter lost on its pad (CAMP002 shot down
+#   by day; CAMP003 crashed at dusk, and crashed in a copy of CAMP003 whose
+#   light starts at its darkest), each flown with the sprites and again
+#   without them (MaxBitmaps=0). Where the frame without them shows the sky
+#   (entries 224..239) from the same camera and the frame with them differs,
+#   the smoke's colour (in that frame's palette) is no bluer than the sky
+#   behind it or than a grey: blue's lead over the mean of red and green,
+#   doubled, stands at most one 6-bit step (8) above the sky's or 0 (smoke
+#   over a clear day came out in deeper blues than the sky beside it);
+# - the death view after the shoot-down on the pad shows the wreck: its
+#   frames differ from the same flight's with the player's model removed;
+# - the helmet's texts on the pad stand clear of its symbols: each reads
+#   glyph by glyph, and the ring of one unit around it holds no symbology
+#   (the flight path symbol, where it rests on the ground, covered the
+#   weapon's name);
+# - the engine page's bars stay under their names at both sizes while the
+#   engines start on CAMP001's pad (the temperatures run above 100, past
+#   the scale, and their bars reached into the labels T1 and T2); the
+#   column right of the 640x480 page is the panel's;
+# - on the pad, the TSD's titles (its top rows' text) have only black round
+#   them: the route lines ran through them;
+# - the mouse pointer, resting by the left MFD's top-left corner, keeps two
+#   units off the page's title (it touched it in every frame).
+# Usage: pilot_view.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" pilotview
+. "$(dirname "$0")/tools/flights.sh"
+src=$(cd "$2" && pwd)
+command -v python3 > /dev/null || { echo "pilot view: skipped: no python3"; exit 77; }
+
+sed -i 's/^DeathCam=0/DeathCam=1/; s/^FullOnFlightModel=0/FullOnFlightModel=1/' "$work/demo/bin/zq.ini"
+grep -q "^DeathCam=1" "$work/demo/bin/zq.ini" || fail "no DeathCam in zq.ini"
+# The night: CAMP003's light (ENVI's first fade level, after five longs and
+# the sky palette) starts at the level it fades to.
+cp -r "$work/demo" "$work/night"
+python3 - "$(find "$work/night" -iname CAMP003.IFF | head -1)" << 'P' || fail "CAMP003.IFF has no ENVI chunk to darken"
+import sys
+path = sys.argv[1]
+b = bytearray(open(path, "rb").read())
+at = b.index(b"ENVI") + 8 + 5 * 4 + 1
+assert b[at] == 10 and b[at + 10] == 24
+b[at] = 24
+open(path, "wb").write(bytes(b))
+P
+for t in demo night; do
+    cp -r "$work/$t" "$work/$t-bare"
+    sed -i 's/^MaxBitmaps=.*/MaxBitmaps=0/' "$work/$t-bare/bin/zq.ini"
+done
+cp -r "$work/demo-bare" "$work/nomodel"
+no_model "$work/nomodel" AHBASIC0 WRKHELI0
+
+# CAMP002 left alone until the gunships destroy it on the pad; CAMP003
+# lifted off and dropped back onto the pad from some 50 m.
+printf 'frame 2000 quit\n' > "$work/idle.kin"
+printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
+    "frame 420 key down LCtrl" "+1 key tap 1" "+1 key up LCtrl" "frame 700 quit" > "$work/crash.kin"
+# fly NAME TREE KIN MISSION...: frames every 10 into $work/NAME, the trace in
+# $work/NAME.trace; the flight ends with the death view (exit 3).
+fly() {
+    local name=$1 tree=$2 kin=$3 rc
+    shift 3
+    mkdir -p "$work/$name"
+    KN_INPUT="$kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name" KN_FRAME_EVERY=10 timeout 120 \
+        "$bin/kn" --tree "$work/$tree" --mission "$@" > "$work/$name.out" 2>&1
+    rc=$?
+    [ "$rc" = 3 ] || fail "$name: kn exited with $rc: $(tail -3 "$work/$name.out")"
+}
+fly day demo "$work/idle.kin" CAMP002
+fly day-bare demo-bare "$work/idle.kin" CAMP002
+fly wreck-none nomodel "$work/idle.kin" CAMP002
+for t in demo night; do
+    n=$([ "$t" = demo ] && echo dusk || echo night)
+    fly "$n" "$t" "$work/crash.kin" CAMP003 --variant radar
+    fly "$n-bare" "$t-bare" "$work/crash.kin" CAMP003 --variant radar
+done
+
+# The helmet on CAMP001's pad, with the panel (F1) and without.
+printf 'frame 5 key tap E\nframe 40 key tap F1\nframe 61 quit\n' > "$work/pad.kin"
+fly_sizes pad- "$work/pad.kin" 30 --tree "$work/demo" --mission CAMP001
+# The engine page on the right MFD while the engines start.
+printf 'frame 5 key tap E\nframe 40 key tap F1\nframe 41 key tap 0x34\nframe 151 quit\n' > "$work/engine.kin"
+fly_sizes engine- "$work/engine.kin" 10 --tree "$work/demo" --mission CAMP001 --variant radar
+[ "$failures" = 0 ] || exit 1
+
+timeout 300 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
+import glob, os, sys
+sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
+from bmpframe import frame
+from helmettext import Frame, glyphs, read
+src, work = sys.argv[1], sys.argv[2]
+bad = []
+
+
+def death_frames(name):
+    """{camera: [frame paths]} of the run's death view (view 10) as saved."""
+    out = {}
+    for line in open("%s/%s.trace" % (work, name)):
+        f = line.split()
+        path = "%s/%s/frame%06d.bmp" % (work, name, int(f[33]))
+        if f[14] == "10" and os.path.exists(path):
+            out.setdefault(tuple(f[15:18] + f[27:30]), []).append(path)
+    return out
+
+
+def blue(c):
+    b, g, r = c[:3]
+    return 2 * b - r - g
+
+
+def smoke(name):
+    shown, bare = death_frames(name), death_frames(name + "-bare")
+    cameras = [c for c in shown if c in bare]
+    if not cameras:
+        return ["%s: no death view from the same camera with and without the sprites" % name]
+    judged, worst, out = 0, None, []
+    for camera in cameras:
+        _, _, back, _ = frame(bare[camera][-1])
+        for path in shown[camera]:
+            w, h, rows, pal = frame(path)
+            for y in range(h):
+                for x in range(w):
+                    s, k = rows[y][x], back[y][x]
+                    if s == k or not 224 <= k <= 239:
+                        continue
+                    judged += 1
+                    over = blue(pal[s]) - max(blue(pal[k]), 0)
+                    if worst is None or over > worst[0]:
+                        worst = (over, os.path.basename(path), x, y, pal[s][::-1], pal[k][::-1])
+    print("%s: %d smoke pixels over the sky; the bluest stands %s over the sky or a grey" % (name, judged, worst))
+    if judged < 200:
+        out.append("%s: only %d pixels of smoke over the sky to judge" % (name, judged))
+    elif worst[0] > 8:
+        out.append("%s: smoke over the sky is bluer than the sky behind it: %s at (%d, %d) shows %s over %s" %
+                   (name, worst[1], worst[2], worst[3], worst[4], worst[5]))
+    return out
+
+
+def wreck():
+    shown, none = death_frames("day-bare"), death_frames("wreck-none")
+    cameras = [c for c in shown if c in none]
+    if not cameras:
+        return ["wreck: no death view from the same camera with and without the model"]
+    a, b = Frame(shown[cameras[0]][-1]), Frame(none[cameras[0]][-1])
+    differ = sum(1 for y in range(a.h) for x in range(a.w) if a.at(x, y) != b.at(x, y))
+    print("wreck: %d pixels of the death view show the helicopter" % differ)
+    return [] if differ >= 100 else ["wreck: the death view on the pad shows no wreck (%d pixels)" % differ]
+
+
+def helmet(size, name):
+    f = Frame("%s/pad-%s/frame%06d.bmp" % (work, size, name))
+    font = glyphs(src, "tiny" if f.w == 320 else "std8")
+    k = f.w // 320
+    out = []
+    # A text's first letter has ink within two pixels of its cell's top left.
+    starts = {(x - dx, y - dy) for y in range(f.h) for x in range(f.w) if f.at(x, y) == 240
+              for dx in range(3) for dy in range(3)}
+    first = {}
+    for x, y in sorted(starts, key=lambda p: (p[1], p[0])):
+        first.setdefault(read(f, font, x, y, 2), []).append((x, y))
+    for text in ("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE"):
+        at = [p for p in first.get(text[:2], []) if read(f, font, p[0], p[1], len(text)) == text]
+        what = "%s frame %s: '%s'" % (size, name, text)
+        if not at:
+            out.append(what + " does not read")
+            continue
+        x, y = at[0]
+        width = sum(font[0][c][0] for c in text) - 1
+        ring = [(xx, yy) for yy in range(y - k, y + font[1] + k) for xx in range(x - k, x + width + k)
+                if not (x <= xx < x + width and y <= yy < y + font[1]) and f.at(xx, yy) == 240]
+        if ring:
+            out.append("%s at (%d, %d): %d pixels of symbology touch it" % (what, x, y, len(ring)))
+    return out
+
+
+def engine(size):
+    """Over the frames of the engine page: no bar pixel (the green) above the
+    labels' lowest row or beside a label pixel."""
+    out, seen = [], 0
+    for path in sorted(glob.glob("%s/engine-%s/frame*.bmp" % (work, size)))[5:]:
+        f = Frame(path)
+        k = f.w // 320
+        x0, y0 = 232 * k, 167 * k
+        label = [(x, y) for y in range(25 * k) for x in range(70 * k) if f.at(x0 + x, y0 + y) not in (0, 240, 249)]
+        if not label:
+            out.append("%s: %s shows no engine labels" % (size, os.path.basename(path)))
+            continue
+        seen += 1
+        low = max(y for _, y in label)
+        near = {(x + dx, y + dy) for x, y in label for dx in range(-k, k + 1) for dy in range(-k, k + 1)}
+        bar = [(x, y) for y in range(low + k + 1) for x in range(70 * k)
+               if f.at(x0 + x, y0 + y) == 240 and (y <= low or (x, y) in near)]
+        if bar:
+            out.append("%s: %s: %d bar pixels touch the labels, the first at %s" %
+                       (size, os.path.basename(path), len(bar), bar[0]))
+    print("engine page %s: %d frames judged" % (size, seen))
+    return out
+
+
+def tsd_titles(size):
+    """The TSD on the right MFD: no pixel but the text's green and black
+    within one unit of its titles' text."""
+    f = Frame("%s/pad-%s/frame%06d.bmp" % (work, size, 60))
+    k = f.w // 320
+    x0, y0 = 232 * k, 167 * k
+    text = [(x, y) for y in range(12 * k) for x in range(70 * k) if f.at(x0 + x, y0 + y) == 240]
+    touch = {(x + dx, y + dy) for x, y in text for dx in range(-k, k + 1) for dy in range(-k, k + 1)
+             if f.at(x0 + x + dx, y0 + y + dy) not in (0, 240)}
+    print("TSD %s: %d pixels of title text" % (size, len(text)))
+    if len(text) < 40:
+        return ["%s: the TSD shows %d pixels of title text" % (size, len(text))]
+    return ["%s: %d pixels of the TSD's lines touch its titles, as at %s" % (size, len(touch), sorted(touch)[0])] \
+        if touch else []
+
+
+def pointer(size):
+    """The left MFD's corner on the pad: the pointer (white) there, and none
+    of it within two units of the title's text."""
+    f = Frame("%s/pad-%s/frame%06d.bmp" % (work, size, 60))
+    k = f.w // 320
+    x0, y0 = 16 * k, 167 * k
+    area = [(x, y) for y in range(-4 * k, 16 * k) for x in range(-4 * k, 40 * k)]
+    white = {p for p in area if min(f.pal[f.at(x0 + p[0], y0 + p[1])]) >= 240}
+    text = [p for p in area if p[1] < 8 * k and f.at(x0 + p[0], y0 + p[1]) == 240]
+    near = [(x + dx, y + dy) for x, y in text for dx in range(-2 * k, 2 * k + 1) for dy in range(-2 * k, 2 * k + 1)
+            if (x + dx, y + dy) in white]
+    print("pointer %s: %d white pixels, %d pixels of title text, %d near it" % (size, len(white), len(text), len(near)))
+    if len(white) < 5 or len(text) < 20:
+        return ["%s: no pointer (%d) or no title (%d) at the left MFD's corner" % (size, len(white), len(text))]
+    return ["%s: the pointer touches the left MFD's title at %s" % (size, near[0])] if near else []
+
+
+for n in ("day", "dusk", "night"):
+    bad += smoke(n)
+bad += wreck()
+for s in ("320x240", "640x480"):
+    for n in (30, 60):
+        bad += helmet(s, n)
+    bad += engine(s)
+    bad += tsd_titles(s)
+    bad += pointer(s)
+for b in bad: print("FAIL: " + b)
+sys.exit(1 if bad else 0)
+P
+
+[ "$failures" = 0 ] || exit 1
+echo "pilot_view: ok"
