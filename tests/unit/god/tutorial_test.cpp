@@ -125,6 +125,9 @@ struct ConditionCase {
     bool met;
 };
 
+// The case's name, not its bytes (which hold addresses), in the test's listing.
+void PrintTo(const ConditionCase& c, std::ostream* os) { *os << c.name; }
+
 const ConditionCase kConditions[] = {
     {"timed not yet", TUT_TIMED, 3, 0, 0, nullptr, 3 * kFps - 3, false},
     {"timed", TUT_TIMED, 3, 0, 0, nullptr, 3 * kFps, true},
