@@ -122,6 +122,39 @@ protected:
     WorldObject* TargetOf(const WorldObject* o) { return Object_GetTarget(o, 1, -1); }
     // The player 300 m up in the open 5 km from the site, until its radar has
     // taken him on (at most 10 s).
+    // The warning's words reach the queue for the life of this: sixteen
+    // channels, speech and the warning voice on; as they were after it, the
+    // queue and the warning list emptied.
+    struct Listening {
+        int32_t channels = NumberChannels, speech = SpeechOn, betty = BettySpeechOn;
+        WorldObject* site;
+        explicit Listening(WorldObject* s) : site(s) {
+            NumberChannels = 16;
+            SpeechOn = BettySpeechOn = 1;
+        }
+        ~Listening() {
+            ClearSpeech();
+            RwrCount = 0;
+            site->trackListIndex = -1;
+            TimeCompression = 1;
+            NumberChannels = channels;
+            SpeechOn = speech;
+            BettySpeechOn = betty;
+        }
+    };
+    // The player `above` metres up, `metres` from the tank with his nose on
+    // it and a clear line of sight, tried at `steps` bearings around it;
+    // false when every one is masked.
+    bool FacingTheTankInTheOpen(int32_t metres, int32_t above, int32_t steps) {
+        for (int32_t step = 0; step < steps; ++step) {
+            const double a = step * 2 * 3.14159265358979 / steps;
+            Place(player_, tank_, static_cast<int32_t>(metres * std::cos(a)), static_cast<int32_t>(metres * std::sin(a)),
+                  above, 0);
+            Face(player_, tank_);
+            if (ObjectLineOfSight(player_, tank_) != 0) return true;
+        }
+        return false;
+    }
     static void ClearSpeech() {
         for (SoundRequest& r : RequestQueue) r = SoundRequest{};
         SpeechResetSlots();
@@ -233,9 +266,7 @@ TEST_F(DetectionTest, TheRadarWarningAnnouncesANewEmitterOnceAfterTheQuietTime) 
     PlayerDetection* det = PlayerSlotOf(player_)->detection;
     ASSERT_NE(det, nullptr);
     ASSERT_EQ(det->rwrFitted, 1);
-    const int32_t savedChannels = NumberChannels, savedSpeech = SpeechOn, savedBetty = BettySpeechOn;
-    NumberChannels = 16;
-    SpeechOn = BettySpeechOn = 1;
+    const Listening listening(sam_);
     const auto clear = ClearSpeech;
     const auto spoken = RwrSpoken;
     const struct {
@@ -268,13 +299,6 @@ TEST_F(DetectionTest, TheRadarWarningAnnouncesANewEmitterOnceAfterTheQuietTime) 
         EXPECT_TRUE(spoken().empty());
         EXPECT_EQ(RwrCount, 1);
     }
-    clear();
-    RwrCount = 0;
-    sam_->trackListIndex = -1;
-    TimeCompression = 1;
-    NumberChannels = savedChannels;
-    SpeechOn = savedSpeech;
-    BettySpeechOn = savedBetty;
 }
 
 // A missile fired at the player shows on the radar warning receiver, as a
@@ -337,15 +361,7 @@ TEST_F(RadarDetectionTest, TheFireControlRadarReachesItsRange) {
     const int32_t fcrMetres = det->fcrRange / kMetre;
     const auto painted = [&](int32_t metres) {
         // The player 300 m up, nose on the tank, at `metres` in the open.
-        bool open = false;
-        for (int32_t step = 0; step < 36 && !open; ++step) {
-            const double a = step * 3.14159265358979 / 18;
-            Place(player_, tank_, static_cast<int32_t>(metres * std::cos(a)), static_cast<int32_t>(metres * std::sin(a)),
-                  300, 0);
-            Face(player_, tank_);
-            open = ObjectLineOfSight(player_, tank_) != 0;
-        }
-        EXPECT_TRUE(open) << metres << " m";
+        EXPECT_TRUE(FacingTheTankInTheOpen(metres, 300, 36)) << metres << " m";
         plyrdtct_ResetRadarList();
         tank_->radarListIndex = -1;
         det->sensorMode = 1;
@@ -498,9 +514,7 @@ TEST_F(DetectionTest, TheRadarWarningCallsTheThreatsClockPosition) {
     if (HasFatalFailure()) return;
     PlayerDetection* det = PlayerSlotOf(player_)->detection;
     ASSERT_NE(det, nullptr);
-    const int32_t savedChannels = NumberChannels, savedSpeech = SpeechOn, savedBetty = BettySpeechOn;
-    NumberChannels = 16;
-    SpeechOn = BettySpeechOn = 1;
+    const Listening listening(sam_);
     GameTime = 30 * kOne;
     TimeCompression = 1;
     const Angle north = AngleFromXY(sam_->position.x - player_->position.x, sam_->position.y - player_->position.y);
@@ -522,12 +536,6 @@ TEST_F(DetectionTest, TheRadarWarningCallsTheThreatsClockPosition) {
         ASSERT_EQ(words.size(), 2u);
         EXPECT_EQ(words[1], c.call);
     }
-    ClearSpeech();
-    RwrCount = 0;
-    sam_->trackListIndex = -1;
-    NumberChannels = savedChannels;
-    SpeechOn = savedSpeech;
-    BettySpeechOn = savedBetty;
 }
 
 // The gunner's sight reaches 10 km: a tank in the open at 7 and at 9.9 km is
@@ -538,15 +546,7 @@ TEST_F(DetectionTest, TheGunnersSightListsUnitsOutToTenKilometres) {
     ASSERT_EQ(det->tadsFitted, 1);
     Settings.TADS_FOVRealistic = 0;
     const auto listed = [&](int32_t metres) {
-        bool open = false;
-        for (int32_t step = 0; step < 72 && !open; ++step) {
-            const double a = step * 3.14159265358979 / 36;
-            Place(player_, tank_, static_cast<int32_t>(metres * std::cos(a)), static_cast<int32_t>(metres * std::sin(a)),
-                  400, 0);
-            Face(player_, tank_);
-            open = ObjectLineOfSight(player_, tank_) != 0;
-        }
-        EXPECT_TRUE(open) << metres << " m";
+        EXPECT_TRUE(FacingTheTankInTheOpen(metres, 400, 72)) << metres << " m";
         CPGCount = 0;
         tank_->contactListIndex = -1;
         det->sensorMode = 0;
