@@ -66,9 +66,17 @@ struct PaneCopy {
         width = pane->x1 - pane->x0 + 1;
         height = pane->y1 - pane->y0 + 1;
         if (width <= 0 || height <= 0) return false;
-        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) pixels[Index(x, y)] = static_cast<int16_t>(PanePixelRead(pane, x, y));
+        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), int16_t{-1});
+        // Row by row from the window: it is taken every frame, and a read
+        // that clips each pixel alone cost more than the drawing.
+        ClipRect c;
+        if (PaneClip(pane, &c) < 0) return true;
+        const Window* w = pane->window;
+        const size_t stride = static_cast<size_t>(w->maxX) + 1;
+        for (int32_t wy = c.top; wy <= c.bottom; ++wy) {
+            const uint8_t* row = w->pixels + static_cast<size_t>(wy) * stride;
+            for (int32_t wx = c.left; wx <= c.right; ++wx) pixels[Index(wx - pane->x0, wy - pane->y0)] = row[wx];
+        }
         return true;
     }
     size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + x; }
@@ -128,7 +136,7 @@ void Luminances(double (&out)[256]) {
 void KeepSymbologyReadable(const Pane* helmet) {
     constexpr double kLeast = 3.0;
     const Pane around{helmet->window, helmet->x0 - 1, helmet->y0 - 1, helmet->x1 + 1, helmet->y1 + 1};
-    PaneCopy px;
+    static PaneCopy px;
     if (!px.Take(&around)) return;
     const int32_t symbology = Colour(), black = Graphics.FixedColours[kFixedBlack];
     double lum[256];
@@ -139,14 +147,20 @@ void KeepSymbologyReadable(const Pane* helmet) {
         const double hi = std::max(own, lum[i]), lo = std::min(own, lum[i]);
         weak[i] = (hi + 0.05) / (lo + 0.05) < kLeast;
     }
+    // The pixels beside the symbology, marked from its few pixels outwards
+    // rather than by looking around each pixel of the pane.
+    static std::vector<uint8_t> beside;
+    beside.assign(px.pixels.size(), 0);
     for (int32_t y = 0; y < px.height; ++y)
         for (int32_t x = 0; x < px.width; ++x) {
-            const int16_t v = px.At(x, y);
-            if (v < 0 || v == symbology || !weak[v & 0xFF]) continue;
-            bool beside = false;
-            for (int32_t dy = -1; dy <= 1 && !beside; ++dy)
-                for (int32_t dx = -1; dx <= 1 && !beside; ++dx) beside = px.At(x + dx, y + dy) == symbology;
-            if (beside) PanePixelWrite(&around, x, y, black);
+            if (px.pixels[px.Index(x, y)] != symbology) continue;
+            for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, px.height - 1); ++ny)
+                for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, px.width - 1); ++nx) beside[px.Index(nx, ny)] = 1;
+        }
+    for (int32_t y = 0; y < px.height; ++y)
+        for (int32_t x = 0; x < px.width; ++x) {
+            const int16_t v = px.pixels[px.Index(x, y)];
+            if (beside[px.Index(x, y)] && v >= 0 && v != symbology && weak[v & 0xFF]) PanePixelWrite(&around, x, y, black);
         }
 }
 

@@ -504,8 +504,10 @@ void Steer(MissileGuidance* m, int law, Fixed dt) {
             const Fixed gain = FixMul(3 * kOne, dt);
             const auto limit = [](Fixed v) { return v > 102943 ? 102943 : (v < -102943 ? -102943 : v); };
             const Fixed wx = limit(FixMul(w3.x, gain)), wz = limit(FixMul(w3.z, gain));
+            // The sight line's turn about the vertical is anticlockwise seen
+            // from above, the heading clockwise: the nose follows it with -wz.
             dp = static_cast<Angle>(FixMul(static_cast<Fixed>(kDegree), FixMul(-wx, 3754936)));
-            dh = static_cast<Angle>(FixMul(static_cast<Fixed>(kDegree), FixMul(wz, 3754936)));
+            dh = static_cast<Angle>(FixMul(static_cast<Fixed>(kDegree), FixMul(-wz, 3754936)));
             if (vertical) dp = AngleElevationTo(o, self->position, p);
         }
     } else if (m->guidanceMode == 3) {

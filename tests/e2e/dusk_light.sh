@@ -7,7 +7,9 @@
 #   palette's ground shades) as the light fades: between an early and a late
 #   frame it keeps no more than a quarter more of its light than the ground;
 # - with night vision the terrain keeps a spread of shades (the standard
-#   deviation of the lower rows' brightness), not one even green.
+#   deviation of the lower rows' brightness), not one even green;
+# - the palette's ground shades are earth and grass, with less blue than red
+#   or green, and green with night vision.
 # Usage: dusk_light.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" dusk
@@ -42,6 +44,11 @@ def light(n):
     ground = [lum[c] for y in range(200, 240) for c in f.row(y)]
     return sky[len(sky) * 9 // 10], statistics.mean(lum[16:192]), statistics.pstdev(ground)
 
+def shades(n):
+    # The mean red, green and blue of the palette's ground shades.
+    f = Frame("%s/frame%06d.bmp" % (frames, n))
+    return tuple(statistics.mean(c[k] for c in f.pal[16:192]) for k in (2, 1, 0))
+
 bad = []
 # 600: the climb under way; 7800: the light well down.
 sky0, ground0, _ = light(600)
@@ -52,6 +59,16 @@ if not (ground1 < ground0 and sky1 < sky0):
 elif (sky1 / sky0) > 1.25 * (ground1 / ground0):
     bad.append("dusk: the clouds kept their light (%.2f of it) while the ground fell to %.2f" %
                (sky1 / sky0, ground1 / ground0))
+# The ground's shades are earth and grass, their blue the weakest of the
+# three; with night vision they are green.
+r, g, b = shades(600)
+print("dusk: the ground's shades average red %.0f, green %.0f, blue %.0f" % (r, g, b))
+if not (b < r and b < g):
+    bad.append("dusk: the ground's shades are blue (red %.0f, green %.0f, blue %.0f): the palette's channels are mixed up" % (r, g, b))
+r, g, b = shades(8400)
+print("night vision: the ground's shades average red %.0f, green %.0f, blue %.0f" % (r, g, b))
+if not (g > r and g > b):
+    bad.append("night vision: the ground's shades are not green (red %.0f, green %.0f, blue %.0f)" % (r, g, b))
 _, _, spread = light(8400)
 print("night vision: the ground's shades spread %.1f" % spread)
 if spread < 10:

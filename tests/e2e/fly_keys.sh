@@ -2,8 +2,9 @@
 # The keys fly the helicopter: headless flight on the demo mission with a
 # scripted keyboard, watched through the state trace. E starts the engines
 # (the rotor winds up while the helicopter stays on the pad), holding "="
-# raises the collective until it lifts off and climbs; P pauses without
-# game time passing; Alt+Q asks first: N flies on, Y ends with code 4;
+# raises the collective until it lifts off (once the collective carries its
+# weight) and climbs; P pauses without game time passing; Alt+Q asks first:
+# N flies on, Y ends with code 4;
 # Alt+E with Y ends the mission with code 3. With FULL DYNAMICS the
 # autopilot takes the helicopter to its cruise, 110 knots.
 # Usage: fly_keys.sh <bin-dir> <source-dir>
@@ -39,6 +40,13 @@ awk '$11 > 0 && $12 < 90 { print "collective " $11 " at rotor " $12; exit 1 }' "
 first=$(awk 'NR == 1 { print $5 }' "$trace")
 awk -v z0="$first" '$13 == 0 && $5 > z0 + 2000 && $10 > 0 { up = 1 } END { exit !up }' "$trace" ||
     fail "the helicopter never lifted off and climbed: last line $(tail -1 "$trace")"
+# It leaves the pad only once the collective gives the rotor the thrust to
+# carry it: the demo helicopter hovers at 60 % of its power, about half in the
+# ground's cushion, far from a tenth of it.
+liftoff=$(awk 'NR > 1 && $13 == 0 && was == 1 { print $1, $11; exit } { was = $13 }' "$trace")
+read -r liftFrame liftCollective <<< "${liftoff:-none 0}"
+awk -v c="$liftCollective" 'BEGIN { exit !(c >= 0.3) }' ||
+    fail "the helicopter left the pad at frame $liftFrame with the collective at $liftCollective"
 awk 'NR > 1 && ($2 - t > 0.052 || $2 - t < 0.048) { print "time " t " -> " $2 " at frame " $1; bad = 1 } { t = $2 } END { exit bad }' "$trace" ||
     fail "game time jumped (the pause or a box let time pass)"
 # The quit declined with N: the loop ran on past the first box.

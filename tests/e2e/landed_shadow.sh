@@ -6,7 +6,8 @@
 # colour in the shadows-off frame, in the columns about the shadow's middle.
 # Landed, its lowest row reaches the shadow's top row (a helicopter drawn
 # some 2 m above its gear left 6 rows of pad between them at 320x240 and 12
-# at 640x480).
+# at 640x480). The shadow lies in the lower half of the picture, the sky at
+# its top.
 # Usage: landed_shadow.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" shadow
@@ -53,6 +54,14 @@ for s in ("320x240", "640x480"):
     # the pad in the band, going up from the shadow until a row of pad alone.
     lowest = max((y for y in range(h // 3, bottom + 1) for x in band
                   if off[y][x] != pad and all(off[r][x] == pad for r in range(y + 1, bottom + 1))), default=-1)
+    # The chase camera looks down on the pad from above and behind: the
+    # shadow lies on the ground in the lower half of the picture, and the
+    # top rows show the sky, not the pad.
+    sky = collections.Counter(c for y in range(h // 12) for c in off[y]).most_common(1)[0][0]
+    if top < h // 2:
+        bad.append("%s: the shadow lies in rows %d..%d, in the upper half: the picture is upside down" % (s, top, bottom))
+    if sky == pad:
+        bad.append("%s: the top rows show the pad's colour, not the sky" % s)
     gap = top - lowest - 1
     print("%s: shadow rows %d..%d, the helicopter's lowest row %d, %d rows of pad between them" %
           (s, top, bottom, lowest, max(gap, 0)))

@@ -9,6 +9,8 @@
 #   picture around it (a clear step in brightness);
 # - the gauge needles show over their dark dials;
 # - the quit question's Yes and No are there, and read over their buttons;
+# - the palette's ground shades have less blue than red or green by day, and
+#   are green with night vision;
 # - the world never draws in the panel's entries 192..239 with night vision
 #   on, nor by day in the entries 192..223 that the dusk fade leaves alone;
 # - as the dusk darkens (a longer run on the pad), every colour the world
@@ -62,6 +64,13 @@ for run in ("nv-320", "nv-640"):
         wrong = sum(1 for y in world for c in f.row(y) if lo <= c <= hi)
         if wrong:
             bad.append("%s %s: %d pixels of the world drawn in entries %d..%d" % (run, name, wrong, lo, hi))
+    # The palette's ground shades: less blue than red or green by day, green
+    # with night vision.
+    for name, f, ok in (("by day", day, lambda r, g, b: b < r and b < g),
+                        ("with night vision", nv, lambda r, g, b: g > r and g > b)):
+        r, g, b = (sum(c[k] for c in palette(f)[16:192]) / 176 for k in range(3))
+        if not ok(r, g, b):
+            bad.append("%s %s: the ground's shades average red %.0f, green %.0f, blue %.0f" % (run, name, r, g, b))
     # The symbology (slot 240) against the picture around each of its pixels.
     pal = palette(nv)
     sym = lum(pal[240])

@@ -2,8 +2,10 @@
 # The flight recorder through the real program on the demo mission. A
 # developer run with "memtest" records a scripted CAMP001 flight: engines, the
 # gun, a missile, an air strike call, a visit to the map that drags the
-# route's second waypoint far to the east, lift-off, a little cyclic and the
-# autopilot, which turns for the moved waypoint; then the window is closed.
+# route's second waypoint far to the east, lift-off, a little cyclic from the
+# keys, then from a joystick on frames where nothing else changes, the pointer
+# moved alone, and the autopilot, which turns for the moved waypoint; then the
+# window is closed.
 # The recording (data/record/lastmisn.rcd) is played back without flight
 # input:
 #   - the state trace of the playback is the recording's, line for line (so
@@ -71,11 +73,26 @@ frame 260  key down Equals
 +15        key up Up
 +5         key down Right
 +10        key up Right
++5         joy axis 0 20000
++8         joy axis 0 0
++4         joy axis 1 -16000
++6         joy axis 1 0
++3         mouse move 150 100
 +5         key down LShift
 +0         key tap A
 +0         key up LShift
 +150       quit
 K
+# The stick and the pointer alone move on some frames (no key with them):
+# a joystick on the port, centred from the start.
+python3 - "$demo/bin/joycal.dat" <<'P'
+import struct, sys
+names = b"".join(("BUTTON %d" % i).encode().ljust(20, b"\0") for i in range(14))
+data = struct.pack("<14i", *range(1, 15)) + names + struct.pack("<iiB i", 1, 1, 2, 200)
+data += struct.pack("<12i", *([300, 40, 160] * 4)) + struct.pack("<3i", 0, 5, 1)
+open(sys.argv[1], "wb").write(data)
+P
+sed -i '1i frame 1 joy axis 0 0\nframe 1 joy axis 1 0\nframe 1 joy axis 2 0\nframe 1 joy axis 3 0' "$work/record.kin"
 flight record memtest
 [ "$rc" = 4 ] || fail "the recording run exited with $rc: $(tail -5 "$work/record.out")"
 [ -s "$rcd" ] || { echo "FAIL: no recording written"; exit 1; }

@@ -16,6 +16,7 @@
 #include "graphics/video.h"
 #include "platform/random.h"
 #include "tests/support/fatal_capture.h"
+#include "tests/support/switchkeys.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -157,6 +158,23 @@ TEST_F(MissionTest, SettingsAreClamped) {
         SmallMachine = c.small;
         ReadMissionSettings("ZQ.ini");
         EXPECT_EQ(Settings.*c.field, c.expected) << c.ini << " small " << c.small;
+    }
+}
+
+// Each switch of the flight model and the cheats set alone in the file turns
+// on its own setting and no other.
+TEST_F(MissionTest, EachSwitchKeyTurnsOnItsOwnSettingOnly) {
+    for (const SwitchKey& on : kSwitchKeys) {
+        SCOPED_TRACE(on.key);
+        std::string ini;
+        for (const char* section : {"DYNAMICS", "GAMEPLAY", "CHEATS"}) {
+            ini += std::string("[") + section + "]\n";
+            for (const SwitchKey& k : kSwitchKeys)
+                if (std::strcmp(k.section, section) == 0) ini += std::string(k.key) + (&k == &on ? "=1\n" : "=0\n");
+        }
+        WriteFile("ZQ.ini", ini);
+        ReadMissionSettings("ZQ.ini");
+        for (const SwitchKey& k : kSwitchKeys) EXPECT_EQ(Settings.*k.field, &k == &on ? 1 : 0) << k.key;
     }
 }
 

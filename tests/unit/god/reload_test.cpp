@@ -79,6 +79,35 @@ TEST_F(Reload, PlayerGetsTheStationsAndModelOfItsLoadout) {
     EXPECT_STRCASENE(ModelOf("VOVE"), ModelOf("KSTN"));
 }
 
+// The rounds each station holds after a rearm, split evenly between its two
+// sides: 1200 for the gun, a pair of four-rail Hellfire launchers, a pair of
+// 19-round rocket pods, two Stingers on each wingtip, none on a bare pylon.
+TEST_F(Reload, EachStationLoadsItsRounds) {
+    struct Case {
+        int32_t loadout;
+        int32_t rounds[4];  // gun, inner, outer, wingtips
+    };
+    const Case cases[] = {
+        {0, {1200, 8, 0, 0}},   // PHXY
+        {3, {1200, 38, 38, 0}}, // PFFY
+        {7, {1200, 38, 8, 4}},  // PFHS
+        {9, {1200, 8, 8, 4}},   // PHHS
+    };
+    PlayerSlot& p = PlayerSlots[0];
+    ASSERT_NE(p.weapons, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loadout);
+        for (WeaponStation& st : p.weapons->stations) st.primaryAmmo = st.mirrorAmmo = 0;
+        gControlBlock.playerLoadout = c.loadout;
+        ReloadPlayerWeapons();
+        for (int i = 0; i < 4; ++i) {
+            const WeaponStation& st = p.weapons->stations[i];
+            EXPECT_EQ(st.primaryAmmo, c.rounds[i] / 2) << "station " << i;
+            EXPECT_EQ(st.mirrorAmmo, c.rounds[i] / 2) << "station " << i;
+        }
+    }
+}
+
 // The helicopter carries the stores of its loadout as child models: the gun
 // and the sight always, a rack of eight Hellfires or a pair of rocket pods
 // per pylon pair, two Stinger tubes; each Hellfire fired leaves its rail.

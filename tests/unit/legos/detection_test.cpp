@@ -122,6 +122,51 @@ protected:
     WorldObject* TargetOf(const WorldObject* o) { return Object_GetTarget(o, 1, -1); }
     // The player 300 m up in the open 5 km from the site, until its radar has
     // taken him on (at most 10 s).
+    // The warning's words reach the queue for the life of this: sixteen
+    // channels, speech and the warning voice on; as they were after it, the
+    // queue and the warning list emptied.
+    struct Listening {
+        int32_t channels = NumberChannels, speech = SpeechOn, betty = BettySpeechOn;
+        WorldObject* site;
+        explicit Listening(WorldObject* s) : site(s) {
+            NumberChannels = 16;
+            SpeechOn = BettySpeechOn = 1;
+        }
+        ~Listening() {
+            ClearSpeech();
+            RwrCount = 0;
+            site->trackListIndex = -1;
+            TimeCompression = 1;
+            NumberChannels = channels;
+            SpeechOn = speech;
+            BettySpeechOn = betty;
+        }
+    };
+    // The player `above` metres up, `metres` from the tank with his nose on
+    // it and a clear line of sight, tried at `steps` bearings around it;
+    // false when every one is masked.
+    bool FacingTheTankInTheOpen(int32_t metres, int32_t above, int32_t steps) {
+        for (int32_t step = 0; step < steps; ++step) {
+            const double a = step * 2 * 3.14159265358979 / steps;
+            Place(player_, tank_, static_cast<int32_t>(metres * std::cos(a)), static_cast<int32_t>(metres * std::sin(a)),
+                  above, 0);
+            Face(player_, tank_);
+            if (ObjectLineOfSight(player_, tank_) != 0) return true;
+        }
+        return false;
+    }
+    static void ClearSpeech() {
+        for (SoundRequest& r : RequestQueue) r = SoundRequest{};
+        SpeechResetSlots();
+    }
+    // The radar warning's words now queued, in order.
+    static std::vector<std::string> RwrSpoken() {
+        std::vector<std::string> names;
+        for (const SoundRequest& r : RequestQueue)
+            if (r.effect && std::strncmp(r.effect->name, "rwr", 3) == 0) names.emplace_back(r.effect->name);
+        return names;
+    }
+
     void TakenOnBySite() {
         int32_t dx = 0, dy = 0;
         ASSERT_TRUE(FindPoint(false, &dx, &dy, 5000, 300));
@@ -221,19 +266,9 @@ TEST_F(DetectionTest, TheRadarWarningAnnouncesANewEmitterOnceAfterTheQuietTime) 
     PlayerDetection* det = PlayerSlotOf(player_)->detection;
     ASSERT_NE(det, nullptr);
     ASSERT_EQ(det->rwrFitted, 1);
-    const int32_t savedChannels = NumberChannels, savedSpeech = SpeechOn, savedBetty = BettySpeechOn;
-    NumberChannels = 16;
-    SpeechOn = BettySpeechOn = 1;
-    const auto clear = [] {
-        for (SoundRequest& r : RequestQueue) r = SoundRequest{};
-        SpeechResetSlots();
-    };
-    const auto spoken = [] {
-        std::vector<std::string> names;
-        for (const SoundRequest& r : RequestQueue)
-            if (r.effect && std::strncmp(r.effect->name, "rwr", 3) == 0) names.emplace_back(r.effect->name);
-        return names;
-    };
+    const Listening listening(sam_);
+    const auto clear = ClearSpeech;
+    const auto spoken = RwrSpoken;
     const struct {
         int32_t seconds;
         int32_t compression;
@@ -264,13 +299,6 @@ TEST_F(DetectionTest, TheRadarWarningAnnouncesANewEmitterOnceAfterTheQuietTime) 
         EXPECT_TRUE(spoken().empty());
         EXPECT_EQ(RwrCount, 1);
     }
-    clear();
-    RwrCount = 0;
-    sam_->trackListIndex = -1;
-    TimeCompression = 1;
-    NumberChannels = savedChannels;
-    SpeechOn = savedSpeech;
-    BettySpeechOn = savedBetty;
 }
 
 // A missile fired at the player shows on the radar warning receiver, as a
@@ -333,15 +361,7 @@ TEST_F(RadarDetectionTest, TheFireControlRadarReachesItsRange) {
     const int32_t fcrMetres = det->fcrRange / kMetre;
     const auto painted = [&](int32_t metres) {
         // The player 300 m up, nose on the tank, at `metres` in the open.
-        bool open = false;
-        for (int32_t step = 0; step < 36 && !open; ++step) {
-            const double a = step * 3.14159265358979 / 18;
-            Place(player_, tank_, static_cast<int32_t>(metres * std::cos(a)), static_cast<int32_t>(metres * std::sin(a)),
-                  300, 0);
-            Face(player_, tank_);
-            open = ObjectLineOfSight(player_, tank_) != 0;
-        }
-        EXPECT_TRUE(open) << metres << " m";
+        EXPECT_TRUE(FacingTheTankInTheOpen(metres, 300, 36)) << metres << " m";
         plyrdtct_ResetRadarList();
         tank_->radarListIndex = -1;
         det->sensorMode = 1;
@@ -485,6 +505,65 @@ TEST_F(DetectionTest, TheRealisticReceiverLeavesTheJammerOffForARadarAside) {
         Run(0.6);   // the same track as in the rows with the jammer on
         EXPECT_EQ(w->radarJammerOn, c.jammerOn);
     }
+}
+
+// The clock call names where the site is seen from the cockpit: to the right
+// of the nose is 3 o'clock, to the left 9, behind 6.
+TEST_F(DetectionTest, TheRadarWarningCallsTheThreatsClockPosition) {
+    TakenOnBySite();
+    if (HasFatalFailure()) return;
+    PlayerDetection* det = PlayerSlotOf(player_)->detection;
+    ASSERT_NE(det, nullptr);
+    const Listening listening(sam_);
+    GameTime = 30 * kOne;
+    TimeCompression = 1;
+    const Angle north = AngleFromXY(sam_->position.x - player_->position.x, sam_->position.y - player_->position.y);
+    const struct {
+        int32_t degreesRight;  // the site's bearing, clockwise from the nose
+        const char* call;
+    } cases[] = {{0, "rwr12clk"},  {30, "rwr1clk"},  {90, "rwr3clk"},   {150, "rwr5clk"}, {180, "rwr6clk"},
+                 {210, "rwr7clk"}, {270, "rwr9clk"}, {-60, "rwr10clk"}, {330, "rwr11clk"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degreesRight);
+        ClearSpeech();
+        RwrCount = 0;
+        sam_->trackListIndex = -1;
+        sam_->zeroValue = 0;
+        player_->orientation.heading = north - static_cast<Angle>(c.degreesRight * static_cast<int64_t>(kAnglePerDegree));
+        const Angle bearing = AngleBearingTo(player_->orientation, player_->position, sam_->position);
+        plyrdtct_RwrStep(det, sam_, VecDistance2D(player_->position, sam_->position), bearing, 1);
+        const std::vector<std::string> words = RwrSpoken();
+        ASSERT_EQ(words.size(), 2u);
+        EXPECT_EQ(words[1], c.call);
+    }
+}
+
+// The gunner's sight reaches 10 km: a tank in the open at 7 and at 9.9 km is
+// on his contact list, one at 10.1 km is not.
+TEST_F(DetectionTest, TheGunnersSightListsUnitsOutToTenKilometres) {
+    PlayerDetection* det = PlayerSlotOf(player_)->detection;
+    ASSERT_NE(det, nullptr);
+    ASSERT_EQ(det->tadsFitted, 1);
+    Settings.TADS_FOVRealistic = 0;
+    const auto listed = [&](int32_t metres) {
+        EXPECT_TRUE(FacingTheTankInTheOpen(metres, 400, 72)) << metres << " m";
+        CPGCount = 0;
+        tank_->contactListIndex = -1;
+        det->sensorMode = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            GameTime += FrameTime;
+            LineOfSightCount = 0;
+            plyrdtct_Update(det);
+        }
+        return tank_->contactListIndex >= 0 && tank_->contactListIndex < CPGCount &&
+               det->cpg[tank_->contactListIndex].object == tank_ && det->cpg[tank_->contactListIndex].marker > 0;
+    };
+    const struct {
+        int32_t metres;
+        bool listed;
+    } cases[] = {{7000, true}, {9900, true}, {10100, false}};
+    for (const auto& c : cases) EXPECT_EQ(listed(c.metres), c.listed) << c.metres << " m";
+    CPGCount = 0;
 }
 
 // With the hold flag set nothing over its own side's ground is taken on.

@@ -215,12 +215,27 @@ protected:
     WorldObject* wingman_ = nullptr;
 };
 
+// 50 m off the player's right side, whichever way the player faces.
 TEST_F(WingmanFlight, TakesStationOnThePlayersRight) {
-    FlyWingman(20 * 60);
-    const FixVector station = VecSet(player_->position.x + 6400, player_->position.y, 0);
-    EXPECT_LT(VecDistance2D(wingman_->position, station), 6400) << wingman_->position.x << "," << wingman_->position.y;
-    EXPECT_EQ(W()->partner, player_);
-    EXPECT_GT(W()->heightAboveGround, 640);
+    const struct {
+        Angle heading;
+        int32_t rightX, rightY;  // the player's right, in units of 50 m
+    } cases[] = {{0, 1, 0}, {kAngle90, 0, -1}, {kAngle180, -1, 0}, {kAngle270, 0, 1}};
+    const HeliMovement start = *W();
+    const WorldObject held = *wingman_;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        *W() = start;
+        *wingman_ = held;
+        player_->orientation.heading = c.heading;
+        FlyWingman(20 * 60);
+        const FixVector station =
+            VecSet(player_->position.x + c.rightX * 6400, player_->position.y + c.rightY * 6400, 0);
+        EXPECT_LT(VecDistance2D(wingman_->position, station), 1280)
+            << wingman_->position.x << "," << wingman_->position.y;
+        EXPECT_EQ(W()->partner, player_);
+        EXPECT_GT(W()->heightAboveGround, 640);
+    }
 }
 
 TEST_F(WingmanFlight, HoldsHisPlaceBesideAHoveringLeader) {

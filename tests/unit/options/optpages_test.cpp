@@ -15,6 +15,7 @@
 #include "platform/ferror.h"
 #include "platform/profile.h"
 #include "sound/sound.h"
+#include "tests/support/switchkeys.h"
 #include "tests/support/synccalls.h"
 #include "tests/support/tempdir.h"
 
@@ -147,6 +148,24 @@ TEST_F(OptionsPagesTest, AcceptRewritesEachSettingsFileOnce) {
         for (const char* key : {"GammaCorrection", "FarClip", "MeshDetail", "MaxBitmaps", "Perspective"})
             EXPECT_NE(Key(f, "GRAPHICS", key), -999) << f << " " << key;
     EXPECT_TRUE(NoTempFilesIn(dir.path()));
+}
+
+// Each switch of the flight model and cheats pages set alone and accepted
+// writes 1 under its own key and 0 under the others, and reads back as that
+// setting alone.
+TEST_F(OptionsPagesTest, EachSwitchIsSavedUnderItsOwnKey) {
+    for (const SwitchKey& on : kSwitchKeys) {
+        SCOPED_TRACE(on.key);
+        for (const SwitchKey& k : kSwitchKeys) OptionsPages[k.page].value[k.item] = &k == &on ? 1 : 0;
+        OptionsPages[9].value[1] = 1;  // the landings choice: its first
+        ApplyOptionsPage(8);
+        ApplyOptionsPage(9);
+        for (const SwitchKey& k : kSwitchKeys) EXPECT_EQ(Key(Own(), k.section, k.key), &k == &on ? 1 : 0) << k.key;
+        for (const SwitchKey& k : kSwitchKeys) Settings.*k.field = 7;
+        ReadOptionsPage(8);
+        ReadOptionsPage(9);
+        for (const SwitchKey& k : kSwitchKeys) EXPECT_EQ(Settings.*k.field, &k == &on ? 1 : 0) << k.key;
+    }
 }
 
 TEST_F(OptionsPagesTest, GraphicsSlidersMapToTheSettingsAndBack) {

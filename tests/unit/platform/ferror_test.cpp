@@ -119,38 +119,32 @@ TEST_F(FatalDeathTest, ShowsTheEntryForTheNumber) {
     }
 }
 
+// The message is shown in the language chosen; the message file's French and
+// German texts are in the DOS character set, which a Linux terminal is shown
+// in UTF-8.
 TEST_F(FatalDeathTest, ShowsTheCurrentLanguage) {
-    const char* shown[3] = {"File not found - zq.ini.\n\n", "Fichier introuvable - zq.ini.\n\n",
-                            "Datei fehlt - zq.ini.\n\n"};
-    for (int32_t language = 0; language < 3; ++language) {
-        SCOPED_TRACE(language);
+    const struct {
+        int32_t language;
+        ShownCase shown;
+    } cases[] = {
+        {0, {50, "zq.ini", "File not found - zq.ini.\n\n"}},
+        {1, {50, "zq.ini", "Fichier introuvable - zq.ini.\n\n"}},
+        {2, {50, "zq.ini", "Datei fehlt - zq.ini.\n\n"}},
+        {0, {60, nullptr, "Disk full.\n\n"}},
+        {1, {60, nullptr, "Disque plein ou prot\u00e9g\u00e9.\n\n"}},
+        {2, {60, nullptr, "Datentr\u00e4ger voll.\n\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language << ", message " << c.shown.number);
         Reset();
         EXPECT_EXIT(
             {
                 CaptureStdout();
-                SetLanguage(language);
-                FatalError(50, "zq.ini", nullptr);
+                SetLanguage(c.language);
+                FatalError(c.shown.number, c.shown.detail, nullptr);
             },
             testing::ExitedWithCode(1), "");
-        EXPECT_EQ(Out(), std::string(shown[language]) + "\n\n");
-    }
-}
-
-// The message file's French and German texts are in the DOS character set; a
-// Linux terminal is shown them in UTF-8.
-TEST_F(FatalDeathTest, AccentedTextsAreShownAsUtf8) {
-    const char* shown[3] = {"Disk full.\n\n", "Disque plein ou prot\u00e9g\u00e9.\n\n", "Datentr\u00e4ger voll.\n\n"};
-    for (int32_t language = 0; language < 3; ++language) {
-        SCOPED_TRACE(language);
-        Reset();
-        EXPECT_EXIT(
-            {
-                CaptureStdout();
-                SetLanguage(language);
-                FatalError(60, nullptr, nullptr);
-            },
-            testing::ExitedWithCode(1), "");
-        EXPECT_EQ(Out(), std::string(shown[language]) + "\n\n");
+        EXPECT_EQ(Out(), std::string(c.shown.shown) + "\n\n");
     }
 }
 

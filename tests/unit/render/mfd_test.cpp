@@ -156,6 +156,31 @@ TEST_F(MfdTest, TitledPagesShowTheirOwnTitleAtTheTitlePlace) {
     }
 }
 
+// The fuel line gives the mass in pounds: 400 kg aboard reads 882 LBS, on
+// every page that carries the line, and neither the kilograms nor another
+// figure draws the same pixels.
+TEST_F(MfdTest, TheFuelLineReadsPounds) {
+    const CockpitMfd& m = c_.mfds[0];
+    constexpr int32_t kFuelRow = 67;
+    const int32_t x0 = 8, y0 = kFuelRow - 1, x1 = 70, y1 = kFuelRow + 5;
+    auto alone = [&](const char* line) {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        SetMFDPane(m.x, m.y, m.width, m.height);
+        MFDText(9, kFuelRow, line, MFDPlainTable());
+        return Area(x0, y0, x1, y1);
+    };
+    const std::vector<int32_t> pounds = alone("FUEL: 0882 LBS");
+    ASSERT_GT(Ink(x0, y0, x1, y1), 20);
+    EXPECT_NE(alone("FUEL: 0400 LBS"), pounds);
+    EXPECT_NE(alone("FUEL: 0883 LBS"), pounds);
+    movement_.fuel = 400 << 16;
+    for (uint8_t page : {kMfdSys, kMfdEngine}) {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(page);
+        EXPECT_EQ(Area(x0, y0, x1, y1), pounds) << "page " << int{page};
+    }
+}
+
 TEST_F(MfdTest, EngineBarsRiseWithTheirValues) {
     const CockpitXY base = c_.engineBars[0];
     movement_.engineTorque[0] = 0;

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tests/unit/sound/sound_fixture.h"
 
 namespace soundtest {
@@ -298,25 +300,58 @@ TEST_F(EffectsTest, PlayingEffectFollowsTheMovingListenerAndSource) {
     EXPECT_EQ(host::audio::Volume(h), 0);
 }
 
+// What is heard of the rotor loop: its pitch follows the rotor's speed (half
+// the speed is an octave lower, 21 % overspeed three semitones and a third
+// higher); its level rises with the rotor up to full speed, where a hover
+// sounds at the engine volume chosen, quieter with the collective down,
+// clearly louder pulling full collective, never past full scale.
 TEST_F(EffectsTest, EngineChannelFollowsTheRotor) {
     SoundEffect engine = Effect("rotor", 5, 1);
     engine.loopCount = 0;
     Define(32, engine);
-    SoundWorld.rotorSpeed = 242 << 16;
+    EngineVolume = 60;
+    SoundWorld.rotorSpeed = 100 << 16;
     SoundWorld.collective = 10;
-    EngineVolume = 90;
     SoundPlay(32, nullptr, 0, 0, 0);
     Frame();
-    int h = SoundChannels[1].handle;
+    const int h = SoundChannels[1].handle;
     ASSERT_EQ(SoundChannels[1].effect, &EffectTable[32]);
-    EXPECT_EQ(host::audio::Rate(h), 242u * 91u);
-    EXPECT_EQ(host::audio::Volume(h), 90);   // 90 * 30 / 30
+    const double hoverRate = host::audio::Rate(h);
+    const double hoverLevel = host::audio::Volume(h);
+    ASSERT_GT(hoverRate, 0);
+    EXPECT_EQ(hoverLevel, 60) << "a hover sounds at the chosen engine volume";
+    const auto semitones = [&](double rate) { return 12 * std::log2(rate / hoverRate); };
+    const auto decibels = [&](double level) { return 20 * std::log10(level / hoverLevel); };
+    const struct {
+        int32_t rotorPercent, collective;
+        double semitonesUp;
+        bool silent;
+        double lowestDb, highestDb;
+    } cases[] = {
+        {50, 10, -12, true, 0, 0},
+        {90, 10, 12 * std::log2(0.9), false, -4, -1},
+        {121, 10, 12 * std::log2(1.21), false, 0, 0},
+        {100, 0, 0, false, -6, -1},   // collective down
+        {100, 40, 0, false, 3, 7},    // full collective
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rotorPercent << " % rotor, collective " << c.collective);
+        SoundWorld.rotorSpeed = c.rotorPercent << 16;
+        SoundWorld.collective = c.collective;
+        Frame();
+        EXPECT_NEAR(semitones(host::audio::Rate(h)), c.semitonesUp, 0.05);
+        if (c.silent) {
+            EXPECT_EQ(host::audio::Volume(h), 0);
+            continue;
+        }
+        const double db = decibels(host::audio::Volume(h));
+        EXPECT_GE(db, c.lowestDb - 0.15);
+        EXPECT_LE(db, c.highestDb + 0.15);
+    }
+    EngineVolume = 127;
     SoundWorld.collective = 40;
     Frame();
-    EXPECT_EQ(host::audio::Volume(h), 127);   // 90 * 60 / 30, capped
-    SoundWorld.rotorSpeed = 100 << 16;
-    Frame();
-    EXPECT_EQ(host::audio::Rate(h), 9100u);
+    EXPECT_EQ(host::audio::Volume(h), 127) << "full collective at full volume stays at full scale";
     EXPECT_EQ(host::audio::LoopCount(h), 0);
     EXPECT_EQ(host::audio::Status(h), host::audio::kStatusPlaying);
 }
