@@ -8,8 +8,8 @@
 # hold he does not; the co-pilot drops the handed-over target once the
 # autopilot's turn takes it out of his field; the kills of the player's
 # side score, less with an easing setting on, and the armour's kills score
-# nothing; hit at 150 ft on the route, the autopilot lets go and the helmet
-# says so; an end in the air is told as one; CAMP002 with nobody at the
+# nothing; CAMP002's gunships hit the helicopter on the autopilot's route,
+# the autopilot lets go and the helmet says so; an end in the air is told as one; CAMP002 with nobody at the
 # controls ends
 # with the helicopter shot down on its pad, and won by a script that shoots
 # both gunships down from a hover over the pad; a won mission, down at home,
@@ -296,23 +296,28 @@ echo "aside: enemy tanks lost $(kills "$work/aside.dat" 4), score $(word "$work/
 [ "$(kills "$work/aside.dat" 4)" -ge 1 ] || fail "aside: no enemy tank was lost"
 [ "$(word "$work/aside.dat" 0xD3C)" = 0 ] || fail "aside: score $(word "$work/aside.dat" 0xD3C) for others' kills"
 
-# ---------------------------------------------------------------- CAMP001 hit on the route
-# The victory's flight with the autopilot one step higher (Ctrl+Up: 150
-# ft): over the target area the flak takes the right pylon, and the airframe
-# rolls. The autopilot cannot hold the route so: it lets go. AP shows on the
-# helmet (read every 50th frame; the first four rows of its glyphs, found in
-# the first frame) until it lets go, and never after; from then on nothing
-# moves the lever (trace field 11), which the autopilot worked before.
+# ---------------------------------------------------------------- CAMP002 hit on the route
+# Engines, lift-off, hover hold over the pad, then the autopilot (Shift+A)
+# along the route: the gunships close in and their fire takes more than
+# half of the hydraulics. The autopilot cannot hold her so: it lets go. AP
+# shows on the helmet (read every 50th frame; the first four rows of its
+# glyphs, found in the first frame) until it lets go, and never after; the
+# trace's autopilot (field 42) goes off once, within those last 50 frames,
+# after working the lever (trace field 11), and from then on nothing moves
+# the lever. The quit comes before the gunships finish her.
 {
-    sed -n '1,/key tap M/p' "$victory"
-    echo "frame 830 key down LCtrl"
-    echo "+1 key tap Up"
+    echo "frame 10 key tap E"
+    echo "frame 300 key down LCtrl"
+    echo "+1 key tap 9"
     echo "+1 key up LCtrl"
-    sed -n '/frame 2300 key tap F3/,/frame 3900 key tap F1/p' "$victory" | sed '$d'
-    echo "frame 3800 quit"
+    echo "frame 400 key tap H"
+    echo "frame 800 key down LShift"
+    echo "+1 key tap A"
+    echo "+1 key up LShift"
+    echo "frame 1910 quit"
 } > "$work/hit.kin"
 mkdir -p "$work/hit.frames"
-KN_FRAMES="$work/hit.frames" KN_FRAME_EVERY=50 run hit CAMP001 "$work/hit.kin"
+KN_FRAMES="$work/hit.frames" KN_FRAME_EVERY=50 run hit CAMP002 "$work/hit.kin"
 expect_rc hit 4
 gone=$(python3 - "$src" "$work/hit.frames" << 'P'
 import glob, os, sys
@@ -341,11 +346,15 @@ echo "hit: AP left the helmet at shown frame $gone"
 if ! [ "$gone" -gt 0 ] 2> /dev/null; then
     fail "hit: AP did not leave the helmet for good: $gone"
 else
-    awk -v n="$gone" '$34 > n - 250 && $34 <= n - 50 && !($11 in worked) { worked[$11] = 1; settings++ }
-                      $34 >= n { if (!seen) { c = $11; seen = 1 } if ($11 != c) moved = $1 }
-                      END { if (moved) print "the lever moved at frame " moved
-                            else if (settings < 5) print "the lever stood before (" settings " settings)"
-                            exit moved || settings < 5 }' "$work/hit.trace" > "$work/hit.lever" ||
+    awk -v n="$gone" '$42 && !on { on = $1 } on && !$42 && !off { off = $34 } $42 && off { back = $1 }
+                      $42 && !($11 in worked) { worked[$11] = 1; settings++ }
+                      off && $34 >= n { if (!seen) { c = $11; seen = 1 } if ($11 != c) moved = $1 }
+                      END { if (!on || !off || back || off <= n - 50 || off > n)
+                                print "the autopilot on at frame " on ", off at shown frame " off ", on again at frame " back
+                            else if (moved) print "the lever moved at frame " moved
+                            else if (settings < 3) print "the lever stood before (" settings " settings)"
+                            else exit 0
+                            exit 1 }' "$work/hit.trace" > "$work/hit.lever" ||
         fail "hit: $(cat "$work/hit.lever")"
 fi
 
