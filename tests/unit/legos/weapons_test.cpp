@@ -421,61 +421,59 @@ TEST_F(WeaponsDemo, EnemyJetLooksForFriendlyGroundUnits) {
 // straight line across its path: the missile must lead the target and meet
 // it, whichever side it crosses to. The miss roll is taken as passed, so only
 // the steering decides.
-TEST_F(WeaponsDemo, ProportionalNavigationMeetsACrossingTarget) {
+class WeaponsDemoCrossing : public WeaponsDemo, public ::testing::WithParamInterface<int32_t> {};
+
+// Each track in a fresh mission (a mission loaded twice in one test would
+// leave the first load's objects in the engine the second load replaced).
+TEST_P(WeaponsDemoCrossing, ProportionalNavigationMeetsACrossingTarget) {
     constexpr int32_t kRadarSam = 28;
     ASSERT_EQ(aTypeWeapon[kRadarSam].weaponKind, 4) << "a type that steers by proportional navigation";
+    const int32_t trackOffNose = GetParam();  // degrees, the gunship's track off the missile's launch heading
     WorldObject* sam = Unit(mkworld::kSamSiteId);
     WorldObject* gunship = Unit(mkworld::kGunshipId);
     StationarySlot* site = StationarySlotOf(sam);
     ASSERT_NE(site, nullptr);
     ASSERT_NE(HeliSlotOf(gunship), nullptr);
+    HeliMovement* gm = HeliSlotOf(gunship)->movement;
     gunship->side = SIDE_FRIENDLY;
     // The missile moves a frame's time each step, as the gunship does below.
     MovementStep = FrameTime;
     TimeCompression = 1;
-    const struct {
-        int32_t trackOffNose;  // degrees, the gunship's track off the missile's launch heading
-    } cases[] = {{90}, {-90}, {20}, {-20}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.trackOffNose);
-        ClearMissiles();
-        LoadDemoMission();
-        sam = Unit(mkworld::kSamSiteId);
-        gunship = Unit(mkworld::kGunshipId);
-        site = StationarySlotOf(sam);
-        HeliMovement* gm = HeliSlotOf(gunship)->movement;
-        gunship->side = SIDE_FRIENDLY;
-        // Launched 150 m above the site, level, at the gunship 5 km out at
-        // the same height.
-        FixVector from = sam->position;
-        from.z = GetGroundHeight(from.x, from.y) + 150 * kMetre;
-        const FixAngles launch{sam->orientation.heading, 0, 0};
-        const FixVector out = VecRotateXY(FixVector{0, 5000 * kMetre, 0}, launch.heading);
-        gunship->position = FixVector{from.x + out.x, from.y + out.y, from.z};
-        gunship->previousPosition = gunship->position;
-        gunship->orientation = FixAngles{launch.heading + static_cast<Angle>(c.trackOffNose * 11930464LL), 0, 0};
-        // 60 m/s, in the velocity's 16.16 units per second.
-        const FixVector v = VecRotateXY(FixVector{0, 60 * kMetre, 0}, gunship->orientation.heading);
-        gm->velocity = FixVector{v.x * kOne, v.y * kOne, 0};
+    // Launched 150 m above the site, level, at the gunship 5 km out at
+    // the same height.
+    FixVector from = sam->position;
+    from.z = GetGroundHeight(from.x, from.y) + 150 * kMetre;
+    const FixAngles launch{sam->orientation.heading, 0, 0};
+    const FixVector out = VecRotateXY(FixVector{0, 5000 * kMetre, 0}, launch.heading);
+    gunship->position = FixVector{from.x + out.x, from.y + out.y, from.z};
+    gunship->previousPosition = gunship->position;
+    gunship->orientation = FixAngles{launch.heading + static_cast<Angle>(trackOffNose * 11930464LL), 0, 0};
+    // 60 m/s, in the velocity's 16.16 units per second.
+    const FixVector v = VecRotateXY(FixVector{0, 60 * kMetre, 0}, gunship->orientation.heading);
+    gm->velocity = FixVector{v.x * kOne, v.y * kOne, 0};
+    Aim(site->detection, gunship);
+    const int32_t n = CreateMissile(sam, gunship, sam, from, launch, kRadarSam);
+    ASSERT_GE(n, 0);
+    MissileSlot* ms = &MissileSlots[n];
+    UpdateObjectManager();
+    ASSERT_NE(ms->movement, nullptr);
+    ms->movement->chanceRolled = 1;
+    bool hit = false;
+    for (int i = 0; i < 30 * 20 && ms->slotIndex != -1 && ms->object && !hit; ++i) {
         Aim(site->detection, gunship);
-        const int32_t n = CreateMissile(sam, gunship, sam, from, launch, kRadarSam);
-        ASSERT_GE(n, 0);
-        MissileSlot* ms = &MissileSlots[n];
+        gunship->previousPosition = gunship->position;
+        gunship->position.x += v.x / 20;
+        gunship->position.y += v.y / 20;
+        UpdateMissile(&ms->head);
+        ObjectCollisions();
+        hit = ms->object && ms->object->state == STATE_HIT && Object_GetHitBy(ms->object) == gunship;
         UpdateObjectManager();
-        ASSERT_NE(ms->movement, nullptr);
-        ms->movement->chanceRolled = 1;
-        bool hit = false;
-        for (int i = 0; i < 30 * 20 && ms->slotIndex != -1 && ms->object && !hit; ++i) {
-            Aim(site->detection, gunship);
-            gunship->previousPosition = gunship->position;
-            gunship->position.x += v.x / 20;
-            gunship->position.y += v.y / 20;
-            UpdateMissile(&ms->head);
-            ObjectCollisions();
-            hit = ms->object && ms->object->state == STATE_HIT && Object_GetHitBy(ms->object) == gunship;
-            UpdateObjectManager();
-            GameTime += FrameTime;
-        }
-        EXPECT_TRUE(hit) << "the missile missed a target crossing at " << c.trackOffNose << " degrees";
+        GameTime += FrameTime;
     }
+    EXPECT_TRUE(hit) << "the missile missed a target crossing at " << trackOffNose << " degrees";
 }
+
+INSTANTIATE_TEST_SUITE_P(Tracks, WeaponsDemoCrossing, ::testing::Values(90, -90, 20, -20),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return (info.param < 0 ? "left_" : "right_") + std::to_string(std::abs(info.param));
+                         });
