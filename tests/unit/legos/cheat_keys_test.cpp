@@ -225,9 +225,8 @@ TEST_F(CheatKeys, EachCheatAloneHasOnlyItsOwnEffect) {
         for (const Effect& e : effects) listed = listed || std::strcmp(e.key, k.key) == 0;
         EXPECT_TRUE(listed) << "no effect is looked for of the cheat " << k.key;
     }
-    const char* rows[] = {nullptr, "ObjectDamageRealistic", "RealisticRWR", "TADS_FOVRealistic", "InfiniteAmmo",
-                          "Invulnerability"};
-    for (const char* on : rows) {
+    for (int row = -1; row < static_cast<int>(std::size(effects)); ++row) {
+        const char* on = row < 0 ? nullptr : effects[row].key;
         OnlyCheat(on);
         const std::string set = on ? std::string("only ") + on : std::string("no cheat");
         for (const Effect& e : effects) {
