@@ -3,7 +3,10 @@
 # mission, the camera behind the helicopter (F8). The same run is made twice,
 # the second time with the helicopters' appearance entry naming no model; the
 # frames of the two runs differ only where the helicopter stands, around the
-# middle of the world window, and by more than a few pixels.
+# middle of the world window, and by more than a few pixels. What is nearer
+# shows where things overlap: the helicopter in front of the runway and the
+# sky (the renderer draws the far first), and its tail fin in front of its
+# canopy (so are the faces of one model drawn).
 # Usage: units_drawn.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" units
@@ -24,7 +27,7 @@ names = sorted(os.path.basename(p) for p in glob.glob(work + "/with/*.bmp"))
 if not names:
     print("FAIL: no frame was saved"); sys.exit(1)
 last = names[-1]
-w, h, a, _ = frame(work + "/with/" + last)
+w, h, a, pal = frame(work + "/with/" + last)
 _, _, b, _ = frame(work + "/without/" + last)
 diff = [(x, y) for y in range(h) for x in range(w) if a[y][x] != b[y][x]]
 bad = []
@@ -37,6 +40,27 @@ else:
         bad.append("the helicopter's pixels centre on (%.0f, %.0f), not the middle of %dx%d" % (cx, cy, w, h))
     if len(diff) > w * h // 3:
         bad.append("%d pixels differ: more than the helicopter" % len(diff))
+# Where the helicopter stands, in the middle of the window (the chase camera
+# looks at it), its own colours show, not the runway and sky behind it.
+middle = sum(1 for x, y in diff if w * 0.3 <= x < w * 0.7 and h * 0.5 <= y < h * 0.75)
+if middle < 100:
+    bad.append("the far runway and sky are drawn over the near helicopter: where it stands, in the middle "
+               "of the window, only %d pixels differ from the frame without it" % middle)
+# Seen from behind, the fin stands in the middle of the canopy's glass (the
+# one blue-dominant colour of the model): the glass shows at its sides only.
+else:
+    def glass(c):
+        blue, green, red = pal[c]
+        return blue > red + 25 and blue > green
+    xs = sorted(x for x, _ in diff)
+    mid = xs[len(xs) // 2]
+    panes = sum(1 for x, y in diff if glass(a[y][x]))
+    covered = sum(1 for x, y in diff if abs(x - mid) <= 1 and glass(a[y][x]))
+    if not panes:
+        bad.append("no glass of the canopy shows beside the fin")
+    elif covered:
+        bad.append("the far canopy is drawn over the near tail fin: %d pixels of glass in the helicopter's "
+                   "middle columns (x %d-%d), where the fin stands in front of it" % (covered, mid - 1, mid + 1))
 # Before the chase view, from the cockpit, the frames are alike.
 first = names[0]
 if frame(work + "/with/" + first)[2] != frame(work + "/without/" + first)[2]:
