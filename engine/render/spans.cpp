@@ -453,6 +453,38 @@ KN_WIDE_BYTES_TARGET inline bool MagnifiedTail(const uint8_t* texture, uint8_t* 
     return MagnifiedSegment(PageOf(texture), ct, dst, start, mid, d, static_cast<__mmask16>((1u << count) - 1));
 }
 
+// Run<false> in blocks of 16 pixels, the last block's pixels past the run
+// read (inside the page) but not written: every block takes the same path,
+// whatever the run's length. The pixels are those of the stepped loop (start
+// + k steps wraps as k steps do).
+KN_WIDE_BYTES_TARGET void WideRun(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int32_t u0, int32_t v0,
+                                  int32_t su, int32_t sv, int32_t n) {
+    const uint32_t low = LowOf(texture);
+    const uint8_t* page = PageOf(texture);
+    const uint32_t U = ((low & 0xFF) << 16) + static_cast<uint32_t>(u0);
+    const uint32_t V = ((low & 0xFF00) << 8) + static_cast<uint32_t>(v0);
+    const auto du = static_cast<uint32_t>(su), dv = static_cast<uint32_t>(sv);
+    const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(U)),
+                                 _mm512_mullo_epi32(ramp, _mm512_set1_epi32(static_cast<int>(du))));
+    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(V)),
+                                 _mm512_mullo_epi32(ramp, _mm512_set1_epi32(static_cast<int>(dv))));
+    const __m512i du16 = _mm512_set1_epi32(static_cast<int>(du * 16)), dv16 = _mm512_set1_epi32(static_cast<int>(dv * 16));
+    for (; n > 0; n -= 16, dst += 16) {
+        // Offsets in the upper halves, as UpperOffsets.
+        const __m512i upper = _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00FF0000), u, _mm512_slli_epi16(v, 8), 0xEA);
+        alignas(32) uint16_t off[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(off),
+                           _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, upper, 16)));
+        alignas(16) uint8_t out[16];
+        for (int i = 0; i < 16; ++i) out[i] = ct[page[off[i]]];
+        const __mmask16 keep = n >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << n) - 1);
+        _mm_mask_storeu_epi8(dst, keep, _mm_load_si128(reinterpret_cast<const __m128i*>(out)));
+        u = _mm512_add_epi32(u, du16);
+        v = _mm512_add_epi32(v, dv16);
+    }
+}
+
 // Segments16 with the much magnified segments drawn by MagnifiedSegment.
 KN_WIDE_BYTES_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point,
                                             __m128 step, __m128 right, int32_t segments, int32_t& ua, int32_t& va,
@@ -462,8 +494,8 @@ KN_WIDE_BYTES_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_
     for (; w.More(); w.Next(), dst += 16) {
         const __m128i d = w.Step();
         // Both steps within (-2^12, 2^12): 16 pixels cover under a texel.
-        const int32_t du = _mm_cvtsi128_si32(d), dv = _mm_cvtsi128_si32(_mm_shuffle_epi32(d, 0x55));
-        const bool magnified = static_cast<uint32_t>(du + 0x0FFF) < 0x1FFF && static_cast<uint32_t>(dv + 0x0FFF) < 0x1FFF;
+        const bool magnified =
+            (_mm_cmplt_epu32_mask(_mm_add_epi32(d, _mm_set1_epi32(0x0FFF)), _mm_set1_epi32(0x1FFF)) & 3) == 3;
         if (!magnified || !MagnifiedSegment(page, ct, dst, w.Start(), w.Mid(), d))
             SegmentPixels(page, ct, dst, w.Start(), w.Mid(), d);
     }
@@ -471,6 +503,23 @@ KN_WIDE_BYTES_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_
     return dst;
 }
 #endif
+#endif
+
+#if defined(__x86_64__)
+// A span of under two segments as PerspectiveSpan draws it (both ends'
+// coordinates, then the steps, each lane the scalar quotient and conversion:
+// the truncating conversions give INT32_MIN where FloatToInt32 does), drawn
+// by WideRun.
+KN_WIDE_BYTES_TARGET void ShortWideSpan(const PerspectiveSpanParams& p) {
+    const __m128 values = _mm_setr_ps(p.left_u, p.left_v, p.right_u, p.right_v);
+    const __m128 depths = _mm_setr_ps(p.left_r, p.left_r, p.right_r, p.right_r);
+    const __m128i ends = _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(values, depths), _mm_set1_ps(65536.0f)));
+    // (ub - ua, vb - va) in the low lanes.
+    const __m128i apart = _mm_sub_epi32(_mm_unpackhi_epi64(ends, ends), ends);
+    const __m128i steps = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(apart), _mm_set1_ps(p.width)));
+    WideRun(p.texture, p.destination, p.colour_table, _mm_cvtsi128_si32(ends), _mm_extract_epi32(ends, 1),
+            _mm_cvtsi128_si32(steps), _mm_extract_epi32(steps, 1), p.count);
+}
 #endif
 
 // 2^-n for the segment lengths 2^n, n = 0 to 16 (each exactly a float).
@@ -491,6 +540,12 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
     const int32_t segments = count >> n;
 
     if (segments <= 1) {
+#if defined(__x86_64__)
+        if (!Dithered && g_wide_segments) {
+            ShortWideSpan(p);
+            return;
+        }
+#endif
         const int32_t ua = TexCoord(p.left_u, p.left_r), va = TexCoord(p.left_v, p.left_r);
         const int32_t ub = TexCoord(p.right_u, p.right_r), vb = TexCoord(p.right_v, p.right_r);
         // A zero width gives an infinite step: the converter's INT32_MIN.
@@ -535,7 +590,10 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
         if (rem > 0) {
             const int32_t du = WrapSub(ub, ua) / rem, dv = WrapSub(vb, va) / rem;
 #if defined(__x86_64__)
-            if (g_wide_segments && MagnifiedTail(tex, d, ct, ua, va, du, dv, rem)) return;
+            if (g_wide_segments) {
+                if (!MagnifiedTail(tex, d, ct, ua, va, du, dv, rem)) WideRun(tex, d, ct, ua, va, du, dv, rem);
+                return;
+            }
 #endif
             Run<false>(dither, tex, d, ct, ua, va, du, dv, rem);
         }

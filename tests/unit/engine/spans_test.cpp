@@ -336,6 +336,17 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         {4, 64, 64.0f, 40.0f, 9.5f, 1.0f / 500, 52.0f, 9.5f, 1.0f / 500},
         {4, 64, 64.0f, 40.0f, 9.5f, 1.0f / 500, 52.1f, 21.7f, 1.0f / 500},
         {4, 64, 64.0f, 120.5f, 60.2f, 1.0f / 200, 113.1f, 66.9f, 1.0f / 210},
+        // Spans of under two segments (one run from both exact ends), of 1
+        // to 31 pixels: rising and falling, across the page's last column and
+        // row, out of range and NaN, and under two segments of 8.
+        {4, 1, 1.0f, 3.5f, 200.25f, 1.0f / 900, 250.0f, -40.0f, 1.0f / 1400},
+        {4, 15, 15.2f, 3.5f, 200.25f, 1.0f / 900, 250.0f, -40.0f, 1.0f / 1400},
+        {4, 16, 16.0f, 250.0f, 3.0f, 1.0f / 300, 190.0f, 80.0f, 1.0f / 200},
+        {4, 17, 17.5f, 190.0f, 50.0f, 1.0f / 300, 215.0f, 70.0f, 1.0f / 350},
+        {4, 31, 30.6f, -20.0f, 5.0f, 1.0f / 300, 9.0f, 300.0f, 1.0f / 100},
+        {4, 20, 20.0f, 30000.0f, -10.0f, 1.0f / 50, 40000.0f, 20.0f, 1.0f / 60},
+        {4, 24, 24.0f, 1.0f, 2.0f, 0.0f, 5.0f, 6.0f, 1.0f / 40},
+        {3, 15, 15.0f, 1.0f, 2.0f, 1.0f / 70, 90.0f, 3.0f, 1.0f / 80},
     };
     for (const auto& c : cases) {
         PerspectiveSpanParams p = Perspective(page.At(0x37, 0xC2), c.width, c.count, c.lu * c.lr, c.lv * c.lr, c.lr,
