@@ -465,10 +465,8 @@ KN_WIDE_BYTES_TARGET inline __m512i TwoWindows(const uint8_t* a, const uint8_t* 
                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), 1);
 }
 
-// The 32 samples of lane k's group.
-KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(const uint8_t* table,
-                                                                            const GroupLanes& g, int32_t k,
-                                                                            uint8_t* out) {
+// The bytes of lane k's group: column + 32 d of each sample.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(const GroupLanes& g, int32_t k) {
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i su = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.du[k]));
@@ -479,7 +477,14 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(c
                                                  _mm512_add_epi32(sd, _mm512_set1_epi32(g.down[k])), rowBits, 0xF8);
     const __m512i p1 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from16[k])),
                                                  _mm512_add_epi32(sd, _mm512_set1_epi32(g.down16[k])), rowBits, 0xF8);
-    const __m256i pick = IntegerBytes(p0, p1);
+    return IntegerBytes(p0, p1);
+}
+
+// The 32 samples of lane k's group.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(const uint8_t* table,
+                                                                            const GroupLanes& g, int32_t k,
+                                                                            uint8_t* out) {
+    const __m256i pick = GroupPick(g, k);
     union {
         __m512i whole;
         __m256i half[2];
@@ -490,6 +495,16 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(c
     const __m256i far = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                         _mm256_mask_permutexvar_epi8(near.half[0], _mm256_movepi8_mask(pick), pick, far));
+}
+
+// The same for a group whose samples lie on two rows at most (d = 0 or 1):
+// bit 5 of the byte picks the row, from the first two windows alone.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRows(const uint8_t* table,
+                                                                                   const GroupLanes& g, int32_t k,
+                                                                                   uint8_t* out) {
+    const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutex2var_epi8(near, GroupPick(g, k), next));
 }
 
 // The value at the rows in `r`: `at` plus r steps.
@@ -587,7 +602,10 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             const __m512i lastV = _mm512_add_epi32(v, _mm512_mullo_epi32(_mm512_set1_epi32(31), dv));
             const __m512i last = _mm512_maskz_srai_epi32(0xFFFF, lastV, 16);
             const __m512i apart = _mm512_maskz_abs_epi32(0xFFFF, _mm512_sub_epi32(last, rowOf));
-            for (int32_t d = 0; d < 5; ++d) {
+            // Most groups' samples stay on two rows (a level sky): their
+            // groups need only the first two windows.
+            const __mmask16 twoRows = _mm512_mask_cmple_epi32_mask(fast, apart, _mm512_set1_epi32(1));
+            for (int32_t d = 0; d < (twoRows == fast ? 2 : 5); ++d) {
                 // Row + d rows the way v steps, at most to the last one.
                 const __m512i away = _mm512_maskz_min_epi32(0xFFFF, _mm512_set1_epi32(d), apart);
                 const __m512i at = _mm512_add_epi32(rowOf, _mm512_sub_epi32(_mm512_xor_si512(away, way), way));
@@ -596,7 +614,11 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                          : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, at, f.table_start, 4);
                 _mm512_store_si512(g.window[d], _mm512_add_epi32(offset, base));
             }
-            for (uint32_t m = fast; m; m &= m - 1) {
+            for (uint32_t m = twoRows; m; m &= m - 1) {
+                const int32_t k = __builtin_ctz(m);
+                RectangleGroupTwoRows(f.table_start, g, k, row + int64_t{k} * pitch + i);
+            }
+            for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
                 const int32_t k = __builtin_ctz(m);
                 RectangleGroup(f.table_start, g, k, row + int64_t{k} * pitch + i);
             }
