@@ -507,6 +507,24 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTw
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutex2var_epi8(near, GroupPick(g, k), next));
 }
 
+// The last 16 samples of such a group alone (the first 16 were written by
+// the group before it).
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRowsEnd(const uint8_t* table,
+                                                                                      const GroupLanes& g, int32_t k,
+                                                                                      uint8_t* out) {
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
+    const __m512i su = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.du[k]));
+    const __m512i sd = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.across[k]));
+    const __m512i p1 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from16[k])),
+                                                 _mm512_add_epi32(sd, _mm512_set1_epi32(g.down16[k])), rowBits, 0xF8);
+    const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, p1, 16));
+    const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
+    const __m256i px = _mm256_permutex2var_epi8(near, _mm256_zextsi128_si256(pick), next);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
+}
+
 // The value at the rows in `r`: `at` plus r steps.
 KN_WIDE_BYTES_TARGET inline __m512i RowEnds(int32_t at, int32_t step, __m512i r) {
     return _mm512_add_epi32(_mm512_set1_epi32(at), _mm512_mullo_epi32(r, _mm512_set1_epi32(step)));
@@ -584,6 +602,8 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
         _mm512_store_si512(g.du, du);
         _mm512_store_si512(g.across, _mm512_maskz_slli_epi32(0xFFFF, across, 5));
         const __m512i across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 9);
+        // The samples of each row the groups so far have written.
+        int32_t written = 0;
         for (int32_t i = 0;;) {
             // The groups' first samples (StartOfGroup).
             const __m512i at = _mm512_set1_epi32(i);
@@ -614,15 +634,23 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                          : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, at, f.table_start, 4);
                 _mm512_store_si512(g.window[d], _mm512_add_epi32(offset, base));
             }
-            for (uint32_t m = twoRows; m; m &= m - 1) {
-                const int32_t k = __builtin_ctz(m);
-                RectangleGroupTwoRows(f.table_start, g, k, row + int64_t{k} * pitch + i);
+            if (i + 16 <= written) {
+                for (uint32_t m = twoRows; m; m &= m - 1) {
+                    const int32_t k = __builtin_ctz(m);
+                    RectangleGroupTwoRowsEnd(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                }
+            } else {
+                for (uint32_t m = twoRows; m; m &= m - 1) {
+                    const int32_t k = __builtin_ctz(m);
+                    RectangleGroupTwoRows(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                }
             }
             for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
                 const int32_t k = __builtin_ctz(m);
                 RectangleGroup(f.table_start, g, k, row + int64_t{k} * pitch + i);
             }
             if (i == count - 32) break;
+            written = i + 32;
             i = std::min(i + 32, count - 32);
         }
     }

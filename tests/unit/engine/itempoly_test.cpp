@@ -300,6 +300,8 @@ TEST_F(ItemPolygon, TexturedRectangleDrawsThePolygonsPixels) {
         {"u steps passing a texel a pixel partway down", {at(0, 0, 2.0, 1.0), at(31, 0, 28.0, 2.0), at(31, 16, 45.0, 14.0), at(0, 16, 2.5, 13.0)}},
         {"groups of one block on two texture rows and on up to five",
          {at(0, 0, 2.0, 1.0), at(31, 0, 30.0, 1.5), at(31, 16, 31.0, 4.9), at(0, 16, 2.0, 1.0)}},
+        {"40 wide, level: the last group's second half alone",
+         {at(0, 0, 3.0, 2.5), at(39, 0, 38.0, 2.75), at(39, 16, 39.0, 14.0), at(0, 16, 4.0, 13.5)}},
         {"40 wide, the last group overlapping, v falling", {at(3, 2, 5.0, 30.0), at(42, 2, 40.0, 27.0), at(42, 20, 41.0, 5.0), at(3, 20, 6.0, 9.0)}},
         {"not a rectangle", {at(3, 0, 1.0, 1.0), at(30, 2, 30.0, 1.0), at(30, 15, 30.0, 20.0), at(0, 15, 1.0, 20.0)}},
         {"past the window", {at(40, 10, 1.0, 1.0), at(80, 10, 50.0, 1.0), at(80, 30, 50.0, 30.0), at(40, 30, 1.0, 30.0)}},
