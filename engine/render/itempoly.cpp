@@ -465,19 +465,23 @@ KN_WIDE_BYTES_TARGET inline __m512i TwoWindows(const uint8_t* a, const uint8_t* 
                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), 1);
 }
 
-// The bytes of lane k's group: column + 32 d of each sample.
-KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(const GroupLanes& g, int32_t k) {
+// Column + 32 d of 16 samples of lane k's group, in bits 16 to 23 of each
+// lane: those from the sample at `from` and `down` (16.16) on.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i SampleBytes(const GroupLanes& g, int32_t k,
+                                                                            int32_t from, int32_t down) {
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i su = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.du[k]));
     const __m512i sd = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.across[k]));
     // 32 (f + k |dv|) stays below 5 x 2^21 and a column's 16.16 offset below
     // 2^21: the bits from 21 up are 32 d alone (0xF8: a | (b & c)).
-    const __m512i p0 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from[k])),
-                                                 _mm512_add_epi32(sd, _mm512_set1_epi32(g.down[k])), rowBits, 0xF8);
-    const __m512i p1 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from16[k])),
-                                                 _mm512_add_epi32(sd, _mm512_set1_epi32(g.down16[k])), rowBits, 0xF8);
-    return IntegerBytes(p0, p1);
+    return _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(from)),
+                                     _mm512_add_epi32(sd, _mm512_set1_epi32(down)), rowBits, 0xF8);
+}
+
+// The bytes of lane k's group: column + 32 d of each sample.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(const GroupLanes& g, int32_t k) {
+    return IntegerBytes(SampleBytes(g, k, g.from[k], g.down[k]), SampleBytes(g, k, g.from16[k], g.down16[k]));
 }
 
 // The 32 samples of lane k's group.
@@ -512,13 +516,8 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTw
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRowsEnd(const uint8_t* table,
                                                                                       const GroupLanes& g, int32_t k,
                                                                                       uint8_t* out) {
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
-    const __m512i su = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.du[k]));
-    const __m512i sd = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.across[k]));
-    const __m512i p1 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from16[k])),
-                                                 _mm512_add_epi32(sd, _mm512_set1_epi32(g.down16[k])), rowBits, 0xF8);
-    const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, p1, 16));
+    const __m512i bytes = SampleBytes(g, k, g.from16[k], g.down16[k]);
+    const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
     const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
     const __m256i px = _mm256_permutex2var_epi8(near, _mm256_zextsi128_si256(pick), next);
