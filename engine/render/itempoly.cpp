@@ -465,21 +465,30 @@ KN_WIDE_BYTES_TARGET inline __m512i TwoWindows(const uint8_t* a, const uint8_t* 
                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), 1);
 }
 
-// The 32 samples of lane k's group.
-KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(const uint8_t* table,
-                                                                            const GroupLanes& g, int32_t k,
-                                                                            uint8_t* out) {
+// Column + 32 d of 16 samples of lane k's group, in bits 16 to 23 of each
+// lane: those from the sample at `from` and `down` (16.16) on.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i SampleBytes(const GroupLanes& g, int32_t k,
+                                                                            int32_t from, int32_t down) {
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i su = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.du[k]));
     const __m512i sd = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.across[k]));
     // 32 (f + k |dv|) stays below 5 x 2^21 and a column's 16.16 offset below
     // 2^21: the bits from 21 up are 32 d alone (0xF8: a | (b & c)).
-    const __m512i p0 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from[k])),
-                                                 _mm512_add_epi32(sd, _mm512_set1_epi32(g.down[k])), rowBits, 0xF8);
-    const __m512i p1 = _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from16[k])),
-                                                 _mm512_add_epi32(sd, _mm512_set1_epi32(g.down16[k])), rowBits, 0xF8);
-    const __m256i pick = IntegerBytes(p0, p1);
+    return _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(from)),
+                                     _mm512_add_epi32(sd, _mm512_set1_epi32(down)), rowBits, 0xF8);
+}
+
+// The bytes of lane k's group: column + 32 d of each sample.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(const GroupLanes& g, int32_t k) {
+    return IntegerBytes(SampleBytes(g, k, g.from[k], g.down[k]), SampleBytes(g, k, g.from16[k], g.down16[k]));
+}
+
+// The 32 samples of lane k's group.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(const uint8_t* table,
+                                                                            const GroupLanes& g, int32_t k,
+                                                                            uint8_t* out) {
+    const __m256i pick = GroupPick(g, k);
     union {
         __m512i whole;
         __m256i half[2];
@@ -490,6 +499,29 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(c
     const __m256i far = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                         _mm256_mask_permutexvar_epi8(near.half[0], _mm256_movepi8_mask(pick), pick, far));
+}
+
+// The same for a group whose samples lie on two rows at most (d = 0 or 1):
+// bit 5 of the byte picks the row, from the first two windows alone.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRows(const uint8_t* table,
+                                                                                   const GroupLanes& g, int32_t k,
+                                                                                   uint8_t* out) {
+    const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutex2var_epi8(near, GroupPick(g, k), next));
+}
+
+// The last 16 samples of such a group alone (the first 16 were written by
+// the group before it).
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRowsEnd(const uint8_t* table,
+                                                                                      const GroupLanes& g, int32_t k,
+                                                                                      uint8_t* out) {
+    const __m512i bytes = SampleBytes(g, k, g.from16[k], g.down16[k]);
+    const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
+    const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
+    const __m256i px = _mm256_permutex2var_epi8(near, _mm256_zextsi128_si256(pick), next);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
 }
 
 // The value at the rows in `r`: `at` plus r steps.
@@ -569,6 +601,8 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
         _mm512_store_si512(g.du, du);
         _mm512_store_si512(g.across, _mm512_maskz_slli_epi32(0xFFFF, across, 5));
         const __m512i across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 9);
+        // The samples of each row the groups so far have written.
+        int32_t written = 0;
         for (int32_t i = 0;;) {
             // The groups' first samples (StartOfGroup).
             const __m512i at = _mm512_set1_epi32(i);
@@ -587,7 +621,10 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             const __m512i lastV = _mm512_add_epi32(v, _mm512_mullo_epi32(_mm512_set1_epi32(31), dv));
             const __m512i last = _mm512_maskz_srai_epi32(0xFFFF, lastV, 16);
             const __m512i apart = _mm512_maskz_abs_epi32(0xFFFF, _mm512_sub_epi32(last, rowOf));
-            for (int32_t d = 0; d < 5; ++d) {
+            // Most groups' samples stay on two rows (a level sky): their
+            // groups need only the first two windows.
+            const __mmask16 twoRows = _mm512_mask_cmple_epi32_mask(fast, apart, _mm512_set1_epi32(1));
+            for (int32_t d = 0; d < (twoRows == fast ? 2 : 5); ++d) {
                 // Row + d rows the way v steps, at most to the last one.
                 const __m512i away = _mm512_maskz_min_epi32(0xFFFF, _mm512_set1_epi32(d), apart);
                 const __m512i at = _mm512_add_epi32(rowOf, _mm512_sub_epi32(_mm512_xor_si512(away, way), way));
@@ -596,11 +633,23 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                          : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, at, f.table_start, 4);
                 _mm512_store_si512(g.window[d], _mm512_add_epi32(offset, base));
             }
-            for (uint32_t m = fast; m; m &= m - 1) {
+            if (i + 16 <= written) {
+                for (uint32_t m = twoRows; m; m &= m - 1) {
+                    const int32_t k = __builtin_ctz(m);
+                    RectangleGroupTwoRowsEnd(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                }
+            } else {
+                for (uint32_t m = twoRows; m; m &= m - 1) {
+                    const int32_t k = __builtin_ctz(m);
+                    RectangleGroupTwoRows(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                }
+            }
+            for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
                 const int32_t k = __builtin_ctz(m);
                 RectangleGroup(f.table_start, g, k, row + int64_t{k} * pitch + i);
             }
             if (i == count - 32) break;
+            written = i + 32;
             i = std::min(i + 32, count - 32);
         }
     }
