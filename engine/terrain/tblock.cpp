@@ -273,6 +273,7 @@ void LodMorphTable::Lookup(uint32_t distance, int32_t* level, int32_t* step) con
 // ---------------------------------------------------------------- system
 
 void TBlock::ForgetKeptMeshes() {
+    TMesh::ForgetShapes();
     kept_mesh_bytes.clear();
     kept_mesh_bytes.shrink_to_fit();
     kept_mesh_total = 0;

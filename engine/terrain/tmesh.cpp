@@ -38,6 +38,7 @@ int32_t max_polys = 400;
 int32_t perspective_depth = 50000;
 
 int32_t TransitionsLog2() { return lod_table ? lod_table->NumTransitionsLog2 : 4; }
+uint64_t shapes_built = 0;
 
 // Column and row steps across each edge: 0 row + 1, 1 column + 1, 2 row - 1,
 // 3 column - 1.
@@ -101,12 +102,62 @@ const char* TextureNameOf(const uint8_t* raw) {
     return name;
 }
 
+// What a mesh chunk decodes to, kept for the blocks the camera comes back to:
+// a block's mesh goes after 20 frames unseen or at a change of level, and a
+// flight staying over one area (a hover turning about) wants it again. Found
+// by block and level and checked against the chunk's bytes, so a mesh built
+// from a kept shape is the one the chunk would give.
+struct MeshShape {
+    const TBlock* block;
+    int32_t level, transitions_log2;
+    uint32_t last_used;
+    uint8_t chunk[TMeshChunkBytes(0)];
+    TMeshVertex vertices[kTMeshMaxVertices];
+    int16_t morph[kTMeshMaxVertices];
+    int32_t uv[kTMeshMaxVertices][2];
+    int32_t lowest, highest;
+    char texture[9], texture_key[9];
+};
+std::vector<MeshShape> mesh_shapes;
+uint32_t shape_clock = 0;
+
+MeshShape* FindShape(const TBlock* block, int32_t level, const uint8_t* chunk) {
+    const size_t bytes = TMeshChunkBytes(chunk[0] & 3);
+    for (MeshShape& s : mesh_shapes)
+        if (s.block == block && s.level == level && s.transitions_log2 == TransitionsLog2() &&
+            std::memcmp(s.chunk, chunk, bytes) == 0) {
+            s.last_used = ++shape_clock;
+            return &s;
+        }
+    return nullptr;
+}
+
+// The slot for a new shape: a free one while the store is below its limit,
+// else the one unused longest.
+MeshShape& NewShape() {
+    if (mesh_shapes.size() < kTMeshKeptShapes) {
+        if (mesh_shapes.capacity() == 0) mesh_shapes.reserve(kTMeshKeptShapes);
+        return mesh_shapes.emplace_back();
+    }
+    return *std::min_element(mesh_shapes.begin(), mesh_shapes.end(),
+                             [](const MeshShape& a, const MeshShape& b) { return a.last_used < b.last_used; });
+}
+
 }  // namespace
+
+size_t TMesh::KeptShapes() { return mesh_shapes.size(); }
+uint64_t TMesh::ShapesBuilt() { return shapes_built; }
+
+void TMesh::ForgetShapes() {
+    mesh_shapes.clear();
+    mesh_shapes.shrink_to_fit();
+}
 
 void TMesh::InitSystem(int32_t maxPolys, MDF* mdf, LodMorphTable* table, int32_t perspectiveDepth) {
     max_polys = maxPolys;
     mesh_mdf = mdf;
     texture_names.clear();
+    ForgetShapes();
     lod_table = table;
     perspective_depth = perspectiveDepth;
     if (!tmesh_pool) AllocPool();
@@ -182,29 +233,55 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
     m->vertex_count = V;
     m->quads_per_side = static_cast<uint16_t>(n);
     m->quad_count = static_cast<uint16_t>(n * n);
-    const int32_t step = TMap::block_size / n;
-    const uint8_t* heights = chunk + 2;
-    const uint8_t* deltas = chunk + 2 + V;
-    const uint8_t* tail = chunk + 2 + 3 * V;
-    for (int32_t r = 0; r < side; ++r)
-        for (int32_t c = 0; c < side; ++c) {
-            TMeshVertex& v = m->Vertex(r, c);
-            v = TMeshVertex{c * step, r * step, static_cast<int32_t>(heights[r * side + c]) << shift, 0, 0, 0};
+    if (const MeshShape* kept = FindShape(block, level, chunk)) {
+        std::memcpy(m->vertices, kept->vertices, sizeof(TMeshVertex) * V);
+        std::memcpy(m->morph, kept->morph, sizeof(int16_t) * V);
+        std::memcpy(m->uv, kept->uv, sizeof(int32_t) * 2 * V);
+        m->lowest = kept->lowest;
+        m->highest = kept->highest;
+        std::memcpy(m->texture, kept->texture, 9);
+        std::memcpy(m->texture_key, kept->texture_key, 9);
+    } else {
+        ++shapes_built;
+        const int32_t step = TMap::block_size / n;
+        const uint8_t* heights = chunk + 2;
+        const uint8_t* deltas = chunk + 2 + V;
+        const uint8_t* tail = chunk + 2 + 3 * V;
+        for (int32_t r = 0; r < side; ++r)
+            for (int32_t c = 0; c < side; ++c) {
+                TMeshVertex& v = m->Vertex(r, c);
+                v = TMeshVertex{c * step, r * step, static_cast<int32_t>(heights[r * side + c]) << shift, 0, 0, 0};
+            }
+        m->lowest = m->highest = m->vertices[0].z;
+        for (int32_t i = 0; i < V; ++i) {
+            m->lowest = std::min(m->lowest, m->vertices[i].z);
+            m->highest = std::max(m->highest, m->vertices[i].z);
+            m->morph[i] = static_cast<int16_t>(static_cast<int16_t>(Le16(deltas + 2 * i)) >> TransitionsLog2());
         }
-    m->lowest = m->highest = m->vertices[0].z;
-    for (int32_t i = 0; i < V; ++i) {
-        m->lowest = std::min(m->lowest, m->vertices[i].z);
-        m->highest = std::max(m->highest, m->vertices[i].z);
-        m->morph[i] = static_cast<int16_t>(static_cast<int16_t>(Le16(deltas + 2 * i)) >> TransitionsLog2());
+        const int32_t u0 = static_cast<int16_t>(Le16(tail));
+        const int32_t v0 = static_cast<int16_t>(Le16(tail + 2));
+        const int32_t uvStep = static_cast<int16_t>(Le16(tail + 4));
+        for (int32_t r = 0; r < side; ++r)
+            for (int32_t c = 0; c < side; ++c) {
+                m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
+                m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
+            }
+        std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
+        TextureKey(m->texture, m->texture_key);
+        MeshShape& keep = NewShape();
+        keep.block = block;
+        keep.level = level;
+        keep.transitions_log2 = TransitionsLog2();
+        keep.last_used = ++shape_clock;
+        std::memcpy(keep.chunk, chunk, TMeshChunkBytes(dl));
+        std::memcpy(keep.vertices, m->vertices, sizeof(TMeshVertex) * V);
+        std::memcpy(keep.morph, m->morph, sizeof(int16_t) * V);
+        std::memcpy(keep.uv, m->uv, sizeof(int32_t) * 2 * V);
+        keep.lowest = m->lowest;
+        keep.highest = m->highest;
+        std::memcpy(keep.texture, m->texture, 9);
+        std::memcpy(keep.texture_key, m->texture_key, 9);
     }
-    const int32_t u0 = static_cast<int16_t>(Le16(tail));
-    const int32_t v0 = static_cast<int16_t>(Le16(tail + 2));
-    const int32_t uvStep = static_cast<int16_t>(Le16(tail + 4));
-    for (int32_t r = 0; r < side; ++r)
-        for (int32_t c = 0; c < side; ++c) {
-            m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
-            m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
-        }
     const QuadCorners& corners = kQuadCorners[dl];
     TMeshVertex* const vertices = m->vertices;
     int32_t(*const uv)[2] = m->uv;
@@ -222,8 +299,6 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
         for (int32_t j = 0; j < 4; ++j) quad.sides[j] = m->off_sides + k[j];
     }
     m->transform_pass = 0;
-    std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
-    TextureKey(m->texture, m->texture_key);
 
     for (int32_t e = 0; e < 4; ++e) {
         m->edge_state[e] = FREE;

@@ -10,6 +10,7 @@
 //   s16 u origin, s16 v origin, s16 uv step, 8-character texture name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/render/rprim.h"
@@ -35,6 +36,8 @@ struct TMeshQuad {
 enum TMeshEdgeState : uint8_t { FREE = 0, STITCHED = 1, MATCHED = 2 };
 
 constexpr int32_t kTMeshPoolSize = 64;
+// Decoded mesh shapes kept for blocks built again (about 3 KB each).
+constexpr size_t kTMeshKeptShapes = 256;
 constexpr int32_t kTMeshMaxVertices = 81;
 constexpr int32_t kTMeshMaxQuads = 64;
 
@@ -58,6 +61,11 @@ public:
     static int32_t PerspectiveDepth();
     static void SetPerspectiveDepth(int32_t distance);
     static MDF* Mdf();
+    // The decoded shapes kept for meshes built again, how many shapes were
+    // decoded from their chunks, and dropping the kept ones (a new map).
+    static size_t KeptShapes();
+    static uint64_t ShapesBuilt();
+    static void ForgetShapes();
 
     // Built at the coarse shape, then morphed to `transition`. Null when the
     // pool is full.

@@ -35,6 +35,7 @@
 #include "engine/render/profile.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
+#include "engine/terrain/tmesh.h"
 #include "host/host.h"
 #include "host/video.h"
 #include "platform/fixmath.h"
@@ -361,11 +362,12 @@ void PrintProfiled(int width, const SizeResult& r) {
                 static_cast<double>(c.polygons_emitted) / frames, static_cast<double>(c.polygons_drawn) / frames,
                 static_cast<double>(c.spans) / frames, static_cast<double>(c.pixels) / frames,
                 static_cast<double>(c.pixels) / frames / (width * height));
-    std::printf("whole run: texture acquires %llu, fills %llu, decompressions %llu; mesh loads %llu, morphs %llu, "
-                "purges %llu; appearance loads %llu\n",
+    std::printf("whole run: texture acquires %llu, fills %llu, decompressions %llu; mesh loads %llu (shapes decoded "
+                "%llu), morphs %llu, purges %llu; appearance loads %llu\n",
                 static_cast<unsigned long long>(c.texture_acquires), static_cast<unsigned long long>(c.texture_fills),
                 static_cast<unsigned long long>(c.texture_decompressions),
-                static_cast<unsigned long long>(c.mesh_loads), static_cast<unsigned long long>(c.morphs),
+                static_cast<unsigned long long>(c.mesh_loads), static_cast<unsigned long long>(TMesh::ShapesBuilt()),
+                static_cast<unsigned long long>(c.morphs),
                 static_cast<unsigned long long>(c.purges), static_cast<unsigned long long>(c.appearance_loads));
 }
 

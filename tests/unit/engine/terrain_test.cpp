@@ -500,6 +500,66 @@ TEST_F(Terrain, ABlockCachedInAgainHasItsBytesAndANewMapItsOwn) {
     for (int32_t height : heights()) EXPECT_EQ(height, 640);
 }
 
+// A mesh built again (its block purged and back in view, or back at a level
+// it had) takes its kept shape instead of decoding its chunk: the same
+// vertices, morphs and texture as the first time.
+TEST_F(Terrain, AMeshNeededAgainIsNotDecodedAgain) {
+    Load(Spec(2, 1, 9, Pyramid));
+    auto state = [&] {
+        const TMesh* m = MeshOf(0, 0);
+        std::vector<int32_t> all;
+        for (int32_t i = 0; i < m->vertex_count; ++i)
+            all.insert(all.end(), {m->vertices[i].x, m->vertices[i].y, m->vertices[i].z, m->morph[i], m->uv[i][0],
+                                   m->uv[i][1]});
+        all.insert(all.end(), {m->lowest, m->highest, m->transition, m->texture[3]});
+        return all;
+    };
+    const uint64_t before = TMesh::ShapesBuilt();
+    Show(0, 0, 0);
+    const std::vector<int32_t> first = state();
+    EXPECT_EQ(TMesh::ShapesBuilt(), before + 1);
+    TMap::BlockAt(0, 0)->CacheOut();
+    Show(0, 0, 0);
+    EXPECT_EQ(state(), first);
+    Show(0, 0, 1500);   // level 0, morphed
+    Show(0, 0, 2500);   // level 1
+    EXPECT_EQ(TMesh::ShapesBuilt(), before + 2);
+    Show(0, 0, 0);
+    EXPECT_EQ(state(), first);
+    EXPECT_EQ(TMesh::ShapesBuilt(), before + 2);
+    // A new map decodes its own.
+    Load(Spec(2, 1, 9, [](int64_t, int64_t) { return 640; }));
+    EXPECT_EQ(TMesh::KeptShapes(), 0u);
+    Show(0, 0, 0);
+    EXPECT_EQ(TMesh::ShapesBuilt(), before + 3);
+    EXPECT_EQ(MeshOf(0, 0)->Vertex(4, 4).z, 640);
+}
+
+// More shapes than the store keeps: it stays at its limit, dropping the
+// shapes unused longest, and keeps the ones in use.
+TEST_F(Terrain, TheKeptShapesStayWithinTheirLimit) {
+    Load(Spec(9, 8, 9, Pyramid));
+    const uint32_t distance[4] = {0, 2500, 4500, 6500};
+    uint64_t built = TMesh::ShapesBuilt();
+    for (int32_t l = 0; l < 4; ++l)
+        for (int32_t i = 0; i < 72; ++i) {
+            Show(i % 9, i / 9, distance[l]);
+            // Block 0 at level 0 is wanted throughout.
+            Show(0, 0, 0);
+            TMap::BlockAt(i % 9, i / 9)->CacheOut();
+        }
+    EXPECT_EQ(TMesh::KeptShapes(), kTMeshKeptShapes);
+    EXPECT_EQ(TMesh::ShapesBuilt() - built, 72u * 4);
+    built = TMesh::ShapesBuilt();
+    Show(0, 0, 0);
+    EXPECT_EQ(TMesh::ShapesBuilt(), built);
+    // The first blocks' level-0 shapes went first.
+    TMap::BlockAt(0, 0)->CacheOut();
+    Show(1, 0, 0);
+    EXPECT_EQ(TMesh::ShapesBuilt(), built + 1);
+    EXPECT_LE(TMesh::KeptShapes(), kTMeshKeptShapes);
+}
+
 // The first block cached in reads every block's meshes: later blocks come
 // from those bytes (the file changed since is not read again), while a
 // damaged block is left to report itself when it is cached in.
