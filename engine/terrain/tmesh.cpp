@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -108,9 +109,6 @@ const char* TextureNameOf(const uint8_t* raw) {
 // by block and level and checked against the chunk's bytes, so a mesh built
 // from a kept shape is the one the chunk would give.
 struct MeshShape {
-    const TBlock* block;
-    int32_t level, transitions_log2;
-    uint32_t last_used;
     uint8_t chunk[TMeshChunkBytes(0)];
     TMeshVertex vertices[kTMeshMaxVertices];
     int16_t morph[kTMeshMaxVertices];
@@ -118,39 +116,60 @@ struct MeshShape {
     int32_t lowest, highest;
     char texture[9], texture_key[9];
 };
-std::vector<MeshShape> mesh_shapes;
+// What a kept shape is found by, apart from the shapes themselves: a load
+// looks through every key (and a new shape for the one used longest ago),
+// so the keys lie together instead of one to each shape's 3 KB.
+struct ShapeKey {
+    const TBlock* block;
+    int32_t level, transitions_log2;
+    uint32_t last_used;
+};
+std::vector<ShapeKey> shape_keys;
+std::unique_ptr<MeshShape[]> mesh_shapes;
 uint32_t shape_clock = 0;
 
 MeshShape* FindShape(const TBlock* block, int32_t level, const uint8_t* chunk) {
     const size_t bytes = TMeshChunkBytes(chunk[0] & 3);
-    for (MeshShape& s : mesh_shapes)
-        if (s.block == block && s.level == level && s.transitions_log2 == TransitionsLog2() &&
-            std::memcmp(s.chunk, chunk, bytes) == 0) {
-            s.last_used = ++shape_clock;
-            return &s;
+    const int32_t log2 = TransitionsLog2();
+    for (size_t i = 0; i < shape_keys.size(); ++i) {
+        ShapeKey& k = shape_keys[i];
+        if (k.block == block && k.level == level && k.transitions_log2 == log2 &&
+            std::memcmp(mesh_shapes[i].chunk, chunk, bytes) == 0) {
+            k.last_used = ++shape_clock;
+            return &mesh_shapes[i];
         }
+    }
     return nullptr;
 }
 
 // The slot for a new shape: a free one while the store is below its limit,
 // else the one unused longest.
-MeshShape& NewShape() {
-    if (mesh_shapes.size() < kTMeshKeptShapes) {
-        if (mesh_shapes.capacity() == 0) mesh_shapes.reserve(kTMeshKeptShapes);
-        return mesh_shapes.emplace_back();
+MeshShape& NewShape(const TBlock* block, int32_t level) {
+    const ShapeKey key{block, level, TransitionsLog2(), ++shape_clock};
+    if (!mesh_shapes) {
+        mesh_shapes.reset(new MeshShape[kTMeshKeptShapes]);
+        shape_keys.reserve(kTMeshKeptShapes);
     }
-    return *std::min_element(mesh_shapes.begin(), mesh_shapes.end(),
-                             [](const MeshShape& a, const MeshShape& b) { return a.last_used < b.last_used; });
+    if (shape_keys.size() < kTMeshKeptShapes) {
+        shape_keys.push_back(key);
+        return mesh_shapes[shape_keys.size() - 1];
+    }
+    const auto oldest = std::min_element(shape_keys.begin(), shape_keys.end(), [](const ShapeKey& a, const ShapeKey& b) {
+        return a.last_used < b.last_used;
+    });
+    *oldest = key;
+    return mesh_shapes[static_cast<size_t>(oldest - shape_keys.begin())];
 }
 
 }  // namespace
 
-size_t TMesh::KeptShapes() { return mesh_shapes.size(); }
+size_t TMesh::KeptShapes() { return shape_keys.size(); }
 uint64_t TMesh::ShapesBuilt() { return shapes_built; }
 
 void TMesh::ForgetShapes() {
-    mesh_shapes.clear();
-    mesh_shapes.shrink_to_fit();
+    shape_keys.clear();
+    shape_keys.shrink_to_fit();
+    mesh_shapes.reset();
 }
 
 void TMesh::InitSystem(int32_t maxPolys, MDF* mdf, LodMorphTable* table, int32_t perspectiveDepth) {
@@ -268,11 +287,7 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
             }
         std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
         TextureKey(m->texture, m->texture_key);
-        MeshShape& keep = NewShape();
-        keep.block = block;
-        keep.level = level;
-        keep.transitions_log2 = TransitionsLog2();
-        keep.last_used = ++shape_clock;
+        MeshShape& keep = NewShape(block, level);
         std::memcpy(keep.chunk, chunk, TMeshChunkBytes(dl));
         std::memcpy(keep.vertices, m->vertices, sizeof(TMeshVertex) * V);
         std::memcpy(keep.morph, m->morph, sizeof(int16_t) * V);

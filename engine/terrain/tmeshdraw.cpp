@@ -316,6 +316,9 @@ void ClipAndEmit(TexturedPolygon* p, bool withinScreen) {
 
 // A corner of a polygon a quad is drawn as: a vertex and its texture
 // coordinates, and its off-screen sides.
+// The corner sides' bits of the four sides of the screen box.
+constexpr uint32_t kOffSides = 0xF;
+
 struct Corner {
     const TMeshVertex* v;
     const int32_t* uv;
@@ -325,10 +328,9 @@ struct Corner {
 // The polygon through the corners, clipped and emitted unless all of them lie
 // beyond one side of the screen.
 void EmitCorners(const Corner* c, int32_t n) {
-    constexpr uint32_t kOff = 0xF;
     uint32_t all = ~uint32_t{0};
     for (int32_t i = 0; i < n; ++i) all &= c[i].sides;
-    if (all & kOff) return;
+    if (all & kOffSides) return;
     TexturedPolygon& p = frame.main;
     p.count = n;
     for (int32_t i = 0; i < n; ++i) SetVertex(p.v[i], c[i].v, c[i].uv);
@@ -366,6 +368,21 @@ void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
     if (split) ++frame.splits;
     Corner corner[4];
     for (int32_t k = 0; k < 4; ++k) corner[k] = Corner{q.v[k], q.uv[k], *q.sides[k]};
+    const bool plain = !sideVertices || (sideVertices[0].count | sideVertices[1].count | sideVertices[2].count |
+                                         sideVertices[3].count) == 0;
+    if (plain) {
+        // Each polygon's corners are some of the quad's: beyond a side with
+        // all four, every polygon is.
+        if (corner[0].sides & corner[1].sides & corner[2].sides & corner[3].sides & kOffSides) return;
+        if (!split) {
+            EmitCorners(corner, 4);
+            return;
+        }
+        EmitCorners(corner, 3);
+        const Corner second[3] = {corner[0], corner[2], corner[3]};
+        EmitCorners(second, 3);
+        return;
+    }
     // The whole ring: each corner followed by the vertices along its side.
     // Texture coordinates along a side are the corners' in equal steps: the
     // corners' differ by a multiple of 256, so the steps are exact.
