@@ -110,15 +110,16 @@ const char* TextureNameOf(const uint8_t* raw) {
 // from a kept shape is the one the chunk would give.
 struct MeshShape {
     uint8_t chunk[TMeshChunkBytes(0)];
-    TMeshVertex vertices[kTMeshMaxVertices];
+    // The vertices' heights (their positions and texture coordinates follow
+    // from the grid and the chunk's tail).
+    int32_t z[kTMeshMaxVertices];
     int16_t morph[kTMeshMaxVertices];
-    int32_t uv[kTMeshMaxVertices][2];
     int32_t lowest, highest;
     char texture[9], texture_key[9];
 };
 // What a kept shape is found by, apart from the shapes themselves: a load
 // looks through every key (and a new shape for the one used longest ago),
-// so the keys lie together instead of one to each shape's 3 KB.
+// so the keys lie together instead of one to each shape's 800 bytes.
 struct ShapeKey {
     const TBlock* block;
     int32_t level, transitions_log2;
@@ -252,20 +253,30 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
     m->vertex_count = V;
     m->quads_per_side = static_cast<uint16_t>(n);
     m->quad_count = static_cast<uint16_t>(n * n);
+    // The grid's positions and texture coordinates, which the chunk's size
+    // and tail give whether or not its shape is kept.
+    const int32_t step = TMap::block_size / n;
+    const uint8_t* tail = chunk + 2 + 3 * V;
+    const int32_t u0 = static_cast<int16_t>(Le16(tail));
+    const int32_t v0 = static_cast<int16_t>(Le16(tail + 2));
+    const int32_t uvStep = static_cast<int16_t>(Le16(tail + 4));
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c) {
+            m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
+            m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
+        }
     if (const MeshShape* kept = FindShape(block, level, chunk)) {
-        std::memcpy(m->vertices, kept->vertices, sizeof(TMeshVertex) * V);
+        for (int32_t r = 0; r < side; ++r)
+            for (int32_t c = 0; c < side; ++c) m->Vertex(r, c) = TMeshVertex{c * step, r * step, kept->z[r * side + c], 0, 0, 0};
         std::memcpy(m->morph, kept->morph, sizeof(int16_t) * V);
-        std::memcpy(m->uv, kept->uv, sizeof(int32_t) * 2 * V);
         m->lowest = kept->lowest;
         m->highest = kept->highest;
         std::memcpy(m->texture, kept->texture, 9);
         std::memcpy(m->texture_key, kept->texture_key, 9);
     } else {
         ++shapes_built;
-        const int32_t step = TMap::block_size / n;
         const uint8_t* heights = chunk + 2;
         const uint8_t* deltas = chunk + 2 + V;
-        const uint8_t* tail = chunk + 2 + 3 * V;
         for (int32_t r = 0; r < side; ++r)
             for (int32_t c = 0; c < side; ++c) {
                 TMeshVertex& v = m->Vertex(r, c);
@@ -277,21 +288,12 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
             m->highest = std::max(m->highest, m->vertices[i].z);
             m->morph[i] = static_cast<int16_t>(static_cast<int16_t>(Le16(deltas + 2 * i)) >> TransitionsLog2());
         }
-        const int32_t u0 = static_cast<int16_t>(Le16(tail));
-        const int32_t v0 = static_cast<int16_t>(Le16(tail + 2));
-        const int32_t uvStep = static_cast<int16_t>(Le16(tail + 4));
-        for (int32_t r = 0; r < side; ++r)
-            for (int32_t c = 0; c < side; ++c) {
-                m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
-                m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
-            }
         std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
         TextureKey(m->texture, m->texture_key);
         MeshShape& keep = NewShape(block, level);
         std::memcpy(keep.chunk, chunk, TMeshChunkBytes(dl));
-        std::memcpy(keep.vertices, m->vertices, sizeof(TMeshVertex) * V);
+        for (int32_t i = 0; i < V; ++i) keep.z[i] = m->vertices[i].z;
         std::memcpy(keep.morph, m->morph, sizeof(int16_t) * V);
-        std::memcpy(keep.uv, m->uv, sizeof(int32_t) * 2 * V);
         keep.lowest = m->lowest;
         keep.highest = m->highest;
         std::memcpy(keep.texture, m->texture, 9);
