@@ -27,6 +27,7 @@ namespace {
 TMesh* tmesh_pool = nullptr;
 // Bit i set while pool record i is in use.
 static_assert(kTMeshPoolSize <= 64, "the pool's use is one 64-bit word");
+static_assert(kTMeshKeptShapes <= 32767, "a kept shape's index is 16 bits");
 uint64_t in_use = 0;
 constexpr uint64_t kAllInUse = kTMeshPoolSize == 64 ? ~uint64_t{0} : (uint64_t{1} << kTMeshPoolSize) - 1;
 bool SlotInUse(int32_t slot) { return (in_use >> slot) & 1; }
@@ -117,49 +118,67 @@ struct MeshShape {
     int32_t lowest, highest;
     char texture[9], texture_key[9];
 };
-// What a kept shape is found by, apart from the shapes themselves: a load
-// looks through every key (and a new shape for the one used longest ago),
-// so the keys lie together instead of one to each shape's 800 bytes.
+// What a kept shape is found by, apart from the shapes themselves, in the
+// order of their last use (a list through the keys, the most recent first):
+// the store gives up the shape unused longest.
 struct ShapeKey {
     const TBlock* block;
     int32_t level, transitions_log2;
-    uint32_t last_used;
+    int16_t newer, older;   // -1 at the ends
 };
 std::vector<ShapeKey> shape_keys;
 std::unique_ptr<MeshShape[]> mesh_shapes;
-uint32_t shape_clock = 0;
+int16_t newest_shape = -1, oldest_shape = -1;
 
+void UnlinkShape(int16_t i) {
+    ShapeKey& k = shape_keys[static_cast<size_t>(i)];
+    (k.newer >= 0 ? shape_keys[static_cast<size_t>(k.newer)].older : newest_shape) = k.older;
+    (k.older >= 0 ? shape_keys[static_cast<size_t>(k.older)].newer : oldest_shape) = k.newer;
+}
+
+void MakeNewest(int16_t i) {
+    ShapeKey& k = shape_keys[static_cast<size_t>(i)];
+    k.newer = -1;
+    k.older = newest_shape;
+    if (newest_shape >= 0) shape_keys[static_cast<size_t>(newest_shape)].newer = i;
+    newest_shape = i;
+    if (oldest_shape < 0) oldest_shape = i;
+}
+
+// The block's shape of that level last kept, if it still is, for the same
+// morph steps and the same chunk bytes.
 MeshShape* FindShape(const TBlock* block, int32_t level, const uint8_t* chunk) {
-    const size_t bytes = TMeshChunkBytes(chunk[0] & 3);
-    const int32_t log2 = TransitionsLog2();
-    for (size_t i = 0; i < shape_keys.size(); ++i) {
-        ShapeKey& k = shape_keys[i];
-        if (k.block == block && k.level == level && k.transitions_log2 == log2 &&
-            std::memcmp(mesh_shapes[i].chunk, chunk, bytes) == 0) {
-            k.last_used = ++shape_clock;
-            return &mesh_shapes[i];
-        }
-    }
-    return nullptr;
+    if (level < 0 || level >= 4) return nullptr;
+    const int16_t i = block->kept_shape[level];
+    if (i < 0 || static_cast<size_t>(i) >= shape_keys.size()) return nullptr;
+    const ShapeKey& k = shape_keys[static_cast<size_t>(i)];
+    if (k.block != block || k.level != level || k.transitions_log2 != TransitionsLog2() ||
+        std::memcmp(mesh_shapes[i].chunk, chunk, TMeshChunkBytes(chunk[0] & 3)) != 0)
+        return nullptr;
+    UnlinkShape(i);
+    MakeNewest(i);
+    return &mesh_shapes[i];
 }
 
 // The slot for a new shape: a free one while the store is below its limit,
 // else the one unused longest.
-MeshShape& NewShape(const TBlock* block, int32_t level) {
-    const ShapeKey key{block, level, TransitionsLog2(), ++shape_clock};
+MeshShape& NewShape(TBlock* block, int32_t level) {
     if (!mesh_shapes) {
         mesh_shapes.reset(new MeshShape[kTMeshKeptShapes]);
         shape_keys.reserve(kTMeshKeptShapes);
     }
+    int16_t i;
     if (shape_keys.size() < kTMeshKeptShapes) {
-        shape_keys.push_back(key);
-        return mesh_shapes[shape_keys.size() - 1];
+        i = static_cast<int16_t>(shape_keys.size());
+        shape_keys.push_back({});
+    } else {
+        i = oldest_shape;
+        UnlinkShape(i);
     }
-    const auto oldest = std::min_element(shape_keys.begin(), shape_keys.end(), [](const ShapeKey& a, const ShapeKey& b) {
-        return a.last_used < b.last_used;
-    });
-    *oldest = key;
-    return mesh_shapes[static_cast<size_t>(oldest - shape_keys.begin())];
+    shape_keys[static_cast<size_t>(i)] = ShapeKey{block, level, TransitionsLog2(), -1, -1};
+    MakeNewest(i);
+    if (level >= 0 && level < 4) block->kept_shape[level] = i;
+    return mesh_shapes[i];
 }
 
 }  // namespace
@@ -168,6 +187,7 @@ size_t TMesh::KeptShapes() { return shape_keys.size(); }
 uint64_t TMesh::ShapesBuilt() { return shapes_built; }
 
 void TMesh::ForgetShapes() {
+    newest_shape = oldest_shape = -1;
     shape_keys.clear();
     shape_keys.shrink_to_fit();
     mesh_shapes.reset();
