@@ -200,17 +200,19 @@ struct DepthRange {
     bool xy_inside;
 };
 
-DepthRange RangeOf(const TexturedPolygon& p) {
-    DepthRange r{p.v[0][kPiSz], p.v[0][kPiSz], true};
-    for (int32_t i = 0; i < p.count; ++i) {
-        const TexturedVert& v = p.v[i];
-        r.nearest = std::min(r.nearest, v[kPiSz]);
-        r.farthest = std::max(r.farthest, v[kPiSz]);
-        r.xy_inside = r.xy_inside && v[kPiSx] >= -kFullRange && v[kPiSx] <= kFullRange && v[kPiSy] >= -kFullRange &&
-                      v[kPiSy] <= kFullRange;
+// The range of polygon vertices that are mesh vertices: their coordinates
+// are 32-bit integers, so x and y lie beyond the full range only at -2^31.
+struct RangeOfMeshVertices {
+    int32_t nearest = INT32_MAX, farthest = INT32_MIN;
+    bool xy_inside = true;
+    void Add(const TMeshVertex& v) {
+        nearest = std::min(nearest, v.cz);
+        farthest = std::max(farthest, v.cz);
+        xy_inside = xy_inside && v.cx != INT32_MIN && v.cy != INT32_MIN;
     }
-    return r;
-}
+    DepthRange Range() const { return DepthRange{static_cast<double>(nearest), static_cast<double>(farthest), xy_inside}; }
+};
+static_assert(kFullRange == 2147483647.0, "the full range is that of 32-bit integers but -2^31");
 
 Slab Against(const DepthRange& r, double zmin, double zmax) {
     if (!r.xy_inside) return Slab::kStraddles;
@@ -294,8 +296,7 @@ struct SideLimits {
 };
 #endif
 
-void ClipAndEmit(TexturedPolygon* p, bool withinScreen) {
-    const DepthRange range = RangeOf(*p);
+void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, bool withinScreen) {
     double zmin = 1.0;
     if (frame.perspective) {
         const double depth = TMesh::PerspectiveDepth();
@@ -333,8 +334,12 @@ void EmitCorners(const Corner* c, int32_t n) {
     if (all & kOffSides) return;
     TexturedPolygon& p = frame.main;
     p.count = n;
-    for (int32_t i = 0; i < n; ++i) SetVertex(p.v[i], c[i].v, c[i].uv);
-    ClipAndEmit(&p, all & kWithinScreen);
+    RangeOfMeshVertices range;
+    for (int32_t i = 0; i < n; ++i) {
+        SetVertex(p.v[i], c[i].v, c[i].uv);
+        range.Add(*c[i].v);
+    }
+    ClipAndEmit(&p, range.Range(), all & kWithinScreen);
 }
 
 // The vertices a finer neighbour has along one side of a quad (a side on the
