@@ -346,8 +346,9 @@ void EmitCorners(const Corner* c, int32_t n) {
 // mesh's edge), in the order from the side's first corner to its second.
 struct SideVertices {
     int32_t count = 0;
-    const TMeshVertex* v[7] = {};
-    const uint8_t* sides[7] = {};
+    // The first `count` are set.
+    const TMeshVertex* v[7];
+    const uint8_t* sides[7];
 };
 
 // sideVertices[k] (or null): the finer neighbour's vertices along the quad's
@@ -553,17 +554,22 @@ void TMesh::Draw(RenderCamera* camera) {
         corner_quads[k].v[k] = const_cast<TMeshVertex*>(v);
         corner_quads[k].sides[k] = owner->SidesOf(v);
     }
+    if (n == 1)
+        // A 1 x 1 mesh's one quad has all four corners.
+        for (int32_t j = 1; j < 4; ++j) {
+            corner_quads[0].v[j] = corner_quads[j].v[j];
+            corner_quads[0].sides[j] = corner_quads[j].sides[j];
+        }
+    // The quads are taken in order once each: the corner quads come at
+    // (0, 0), (0, n - 1), (n - 1, 0) and (n - 1, n - 1).
+    static constexpr int32_t kCornerByIndex[4] = {0, 3, 1, 2};
+    int32_t next_corner = 0;
     auto quad = [&](int32_t i) -> const TMeshQuad& {
-        for (int32_t k = 0; k < 4; ++k)
-            if (corner_index[k] == i) {
-                // A 1 x 1 mesh's one quad has all four corners.
-                for (int32_t j = 0; j < 4; ++j)
-                    if (corner_index[j] == i && j != k) {
-                        corner_quads[k].v[j] = corner_quads[j].v[j];
-                        corner_quads[k].sides[j] = corner_quads[j].sides[j];
-                    }
-                return corner_quads[k];
-            }
+        if (next_corner < 4 && corner_index[kCornerByIndex[next_corner]] == i) {
+            const TMeshQuad& q = corner_quads[kCornerByIndex[next_corner]];
+            next_corner = n == 1 ? 4 : next_corner + 1;
+            return q;
+        }
         return quads[i];
     };
     if (!finer[0] && !finer[1] && !finer[2] && !finer[3]) {
