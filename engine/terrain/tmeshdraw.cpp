@@ -372,14 +372,15 @@ void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
         split = skew > threshold;
     }
     if (split) ++frame.splits;
-    Corner corner[4];
-    for (int32_t k = 0; k < 4; ++k) corner[k] = Corner{q.v[k], q.uv[k], *q.sides[k]};
+    const uint32_t sides[4] = {*q.sides[0], *q.sides[1], *q.sides[2], *q.sides[3]};
     const bool plain = !sideVertices || (sideVertices[0].count | sideVertices[1].count | sideVertices[2].count |
                                          sideVertices[3].count) == 0;
+    // Each polygon's corners are some of the quad's: beyond a side with all
+    // four, every polygon is.
+    if (plain && (sides[0] & sides[1] & sides[2] & sides[3] & kOffSides)) return;
+    Corner corner[4];
+    for (int32_t k = 0; k < 4; ++k) corner[k] = Corner{q.v[k], q.uv[k], sides[k]};
     if (plain) {
-        // Each polygon's corners are some of the quad's: beyond a side with
-        // all four, every polygon is.
-        if (corner[0].sides & corner[1].sides & corner[2].sides & corner[3].sides & kOffSides) return;
         if (!split) {
             EmitCorners(corner, 4);
             return;
