@@ -208,7 +208,7 @@ struct RangeOfMeshVertices {
     void Add(const TMeshVertex& v) {
         nearest = std::min(nearest, v.cz);
         farthest = std::max(farthest, v.cz);
-        xy_inside = xy_inside && v.cx != INT32_MIN && v.cy != INT32_MIN;
+        xy_inside &= (v.cx != INT32_MIN) & (v.cy != INT32_MIN);
     }
     DepthRange Range() const { return DepthRange{static_cast<double>(nearest), static_cast<double>(farthest), xy_inside}; }
 };
