@@ -84,6 +84,9 @@ public:
     TMesh* tmesh = nullptr;
     TField* tfield = nullptr;
     int32_t cached_in = 0;
+    // The kept mesh shape of each level last built for the block (an index
+    // the mesh store checks against its own keys), or -1.
+    int16_t kept_shape[4] = {-1, -1, -1, -1};
 
 private:
     void CacheIn();

@@ -254,11 +254,6 @@ void TMap::Init(const char* iniFile, MDF* resource) {
     }
 }
 
-TBlock* TMap::BlockAt(int32_t column, int32_t row) {
-    if (!blocks || column < 0 || row < 0 || column >= width || row >= height) return nullptr;
-    return &blocks[row * width + column];
-}
-
 int32_t TMap::ColumnOf(const TBlock* block) { return width ? static_cast<int32_t>(block - blocks) % width : 0; }
 int32_t TMap::RowOf(const TBlock* block) { return width ? static_cast<int32_t>(block - blocks) / width : 0; }
 

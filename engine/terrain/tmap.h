@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "engine/render/haze.h"
+#include "engine/terrain/tblock.h"
 
 class MDF;
-class TBlock;
 class RenderCamera;
 
 // What the visible-block search needs of a camera.
@@ -73,7 +73,10 @@ public:
     static void ReleaseClassFields();
     static void FreeCache();
 
-    static TBlock* BlockAt(int32_t column, int32_t row);
+    static TBlock* BlockAt(int32_t column, int32_t row) {
+        if (!blocks || column < 0 || row < 0 || column >= width || row >= height) return nullptr;
+        return &blocks[row * width + column];
+    }
     static int32_t ColumnOf(const TBlock* block);
     static int32_t RowOf(const TBlock* block);
     static void BringFieldLevelUp();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace {
 TMesh* tmesh_pool = nullptr;
 // Bit i set while pool record i is in use.
 static_assert(kTMeshPoolSize <= 64, "the pool's use is one 64-bit word");
+static_assert(kTMeshKeptShapes <= 32767, "a kept shape's index is 16 bits");
 uint64_t in_use = 0;
 constexpr uint64_t kAllInUse = kTMeshPoolSize == 64 ? ~uint64_t{0} : (uint64_t{1} << kTMeshPoolSize) - 1;
 bool SlotInUse(int32_t slot) { return (in_use >> slot) & 1; }
@@ -108,49 +110,87 @@ const char* TextureNameOf(const uint8_t* raw) {
 // by block and level and checked against the chunk's bytes, so a mesh built
 // from a kept shape is the one the chunk would give.
 struct MeshShape {
-    const TBlock* block;
-    int32_t level, transitions_log2;
-    uint32_t last_used;
     uint8_t chunk[TMeshChunkBytes(0)];
-    TMeshVertex vertices[kTMeshMaxVertices];
+    // The vertices' heights (their positions and texture coordinates follow
+    // from the grid and the chunk's tail).
+    int32_t z[kTMeshMaxVertices];
     int16_t morph[kTMeshMaxVertices];
-    int32_t uv[kTMeshMaxVertices][2];
     int32_t lowest, highest;
     char texture[9], texture_key[9];
 };
-std::vector<MeshShape> mesh_shapes;
-uint32_t shape_clock = 0;
+// What a kept shape is found by, apart from the shapes themselves, in the
+// order of their last use (a list through the keys, the most recent first):
+// the store gives up the shape unused longest.
+struct ShapeKey {
+    const TBlock* block;
+    int32_t level, transitions_log2;
+    int16_t newer, older;   // -1 at the ends
+};
+std::vector<ShapeKey> shape_keys;
+std::unique_ptr<MeshShape[]> mesh_shapes;
+int16_t newest_shape = -1, oldest_shape = -1;
 
+void UnlinkShape(int16_t i) {
+    ShapeKey& k = shape_keys[static_cast<size_t>(i)];
+    (k.newer >= 0 ? shape_keys[static_cast<size_t>(k.newer)].older : newest_shape) = k.older;
+    (k.older >= 0 ? shape_keys[static_cast<size_t>(k.older)].newer : oldest_shape) = k.newer;
+}
+
+void MakeNewest(int16_t i) {
+    ShapeKey& k = shape_keys[static_cast<size_t>(i)];
+    k.newer = -1;
+    k.older = newest_shape;
+    if (newest_shape >= 0) shape_keys[static_cast<size_t>(newest_shape)].newer = i;
+    newest_shape = i;
+    if (oldest_shape < 0) oldest_shape = i;
+}
+
+// The block's shape of that level last kept, if it still is, for the same
+// morph steps and the same chunk bytes.
 MeshShape* FindShape(const TBlock* block, int32_t level, const uint8_t* chunk) {
-    const size_t bytes = TMeshChunkBytes(chunk[0] & 3);
-    for (MeshShape& s : mesh_shapes)
-        if (s.block == block && s.level == level && s.transitions_log2 == TransitionsLog2() &&
-            std::memcmp(s.chunk, chunk, bytes) == 0) {
-            s.last_used = ++shape_clock;
-            return &s;
-        }
-    return nullptr;
+    if (level < 0 || level >= 4) return nullptr;
+    const int16_t i = block->kept_shape[level];
+    if (i < 0 || static_cast<size_t>(i) >= shape_keys.size()) return nullptr;
+    const ShapeKey& k = shape_keys[static_cast<size_t>(i)];
+    if (k.block != block || k.level != level || k.transitions_log2 != TransitionsLog2() ||
+        std::memcmp(mesh_shapes[i].chunk, chunk, TMeshChunkBytes(chunk[0] & 3)) != 0)
+        return nullptr;
+    UnlinkShape(i);
+    MakeNewest(i);
+    return &mesh_shapes[i];
 }
 
 // The slot for a new shape: a free one while the store is below its limit,
 // else the one unused longest.
-MeshShape& NewShape() {
-    if (mesh_shapes.size() < kTMeshKeptShapes) {
-        if (mesh_shapes.capacity() == 0) mesh_shapes.reserve(kTMeshKeptShapes);
-        return mesh_shapes.emplace_back();
+MeshShape& NewShape(TBlock* block, int32_t level) {
+    if (!mesh_shapes) {
+        mesh_shapes.reset(new MeshShape[kTMeshKeptShapes]);
+        shape_keys.reserve(kTMeshKeptShapes);
     }
-    return *std::min_element(mesh_shapes.begin(), mesh_shapes.end(),
-                             [](const MeshShape& a, const MeshShape& b) { return a.last_used < b.last_used; });
+    int16_t i;
+    if (shape_keys.size() < kTMeshKeptShapes) {
+        i = static_cast<int16_t>(shape_keys.size());
+        shape_keys.push_back({});
+    } else {
+        i = oldest_shape;
+        UnlinkShape(i);
+    }
+    shape_keys[static_cast<size_t>(i)] = ShapeKey{block, level, TransitionsLog2(), -1, -1};
+    MakeNewest(i);
+    if (level >= 0 && level < 4) block->kept_shape[level] = i;
+    return mesh_shapes[i];
 }
 
 }  // namespace
 
-size_t TMesh::KeptShapes() { return mesh_shapes.size(); }
+size_t TMesh::KeptShapes() { return shape_keys.size(); }
 uint64_t TMesh::ShapesBuilt() { return shapes_built; }
 
 void TMesh::ForgetShapes() {
-    mesh_shapes.clear();
-    mesh_shapes.shrink_to_fit();
+    newest_shape = oldest_shape = -1;
+    shape_keys.clear();
+    shape_keys.shrink_to_fit();
+    mesh_shapes.reset();
 }
 
 void TMesh::InitSystem(int32_t maxPolys, MDF* mdf, LodMorphTable* table, int32_t perspectiveDepth) {
@@ -233,20 +273,30 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
     m->vertex_count = V;
     m->quads_per_side = static_cast<uint16_t>(n);
     m->quad_count = static_cast<uint16_t>(n * n);
+    // The grid's positions and texture coordinates, which the chunk's size
+    // and tail give whether or not its shape is kept.
+    const int32_t step = TMap::block_size / n;
+    const uint8_t* tail = chunk + 2 + 3 * V;
+    const int32_t u0 = static_cast<int16_t>(Le16(tail));
+    const int32_t v0 = static_cast<int16_t>(Le16(tail + 2));
+    const int32_t uvStep = static_cast<int16_t>(Le16(tail + 4));
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c) {
+            m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
+            m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
+        }
     if (const MeshShape* kept = FindShape(block, level, chunk)) {
-        std::memcpy(m->vertices, kept->vertices, sizeof(TMeshVertex) * V);
+        for (int32_t r = 0; r < side; ++r)
+            for (int32_t c = 0; c < side; ++c) m->Vertex(r, c) = TMeshVertex{c * step, r * step, kept->z[r * side + c], 0, 0, 0};
         std::memcpy(m->morph, kept->morph, sizeof(int16_t) * V);
-        std::memcpy(m->uv, kept->uv, sizeof(int32_t) * 2 * V);
         m->lowest = kept->lowest;
         m->highest = kept->highest;
         std::memcpy(m->texture, kept->texture, 9);
         std::memcpy(m->texture_key, kept->texture_key, 9);
     } else {
         ++shapes_built;
-        const int32_t step = TMap::block_size / n;
         const uint8_t* heights = chunk + 2;
         const uint8_t* deltas = chunk + 2 + V;
-        const uint8_t* tail = chunk + 2 + 3 * V;
         for (int32_t r = 0; r < side; ++r)
             for (int32_t c = 0; c < side; ++c) {
                 TMeshVertex& v = m->Vertex(r, c);
@@ -258,25 +308,12 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
             m->highest = std::max(m->highest, m->vertices[i].z);
             m->morph[i] = static_cast<int16_t>(static_cast<int16_t>(Le16(deltas + 2 * i)) >> TransitionsLog2());
         }
-        const int32_t u0 = static_cast<int16_t>(Le16(tail));
-        const int32_t v0 = static_cast<int16_t>(Le16(tail + 2));
-        const int32_t uvStep = static_cast<int16_t>(Le16(tail + 4));
-        for (int32_t r = 0; r < side; ++r)
-            for (int32_t c = 0; c < side; ++c) {
-                m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
-                m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
-            }
         std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
         TextureKey(m->texture, m->texture_key);
-        MeshShape& keep = NewShape();
-        keep.block = block;
-        keep.level = level;
-        keep.transitions_log2 = TransitionsLog2();
-        keep.last_used = ++shape_clock;
+        MeshShape& keep = NewShape(block, level);
         std::memcpy(keep.chunk, chunk, TMeshChunkBytes(dl));
-        std::memcpy(keep.vertices, m->vertices, sizeof(TMeshVertex) * V);
+        for (int32_t i = 0; i < V; ++i) keep.z[i] = m->vertices[i].z;
         std::memcpy(keep.morph, m->morph, sizeof(int16_t) * V);
-        std::memcpy(keep.uv, m->uv, sizeof(int32_t) * 2 * V);
         keep.lowest = m->lowest;
         keep.highest = m->highest;
         std::memcpy(keep.texture, m->texture, 9);

@@ -200,17 +200,19 @@ struct DepthRange {
     bool xy_inside;
 };
 
-DepthRange RangeOf(const TexturedPolygon& p) {
-    DepthRange r{p.v[0][kPiSz], p.v[0][kPiSz], true};
-    for (int32_t i = 0; i < p.count; ++i) {
-        const TexturedVert& v = p.v[i];
-        r.nearest = std::min(r.nearest, v[kPiSz]);
-        r.farthest = std::max(r.farthest, v[kPiSz]);
-        r.xy_inside = r.xy_inside && v[kPiSx] >= -kFullRange && v[kPiSx] <= kFullRange && v[kPiSy] >= -kFullRange &&
-                      v[kPiSy] <= kFullRange;
+// The range of polygon vertices that are mesh vertices: their coordinates
+// are 32-bit integers, so x and y lie beyond the full range only at -2^31.
+struct RangeOfMeshVertices {
+    int32_t nearest = INT32_MAX, farthest = INT32_MIN;
+    bool xy_inside = true;
+    void Add(const TMeshVertex& v) {
+        nearest = std::min(nearest, v.cz);
+        farthest = std::max(farthest, v.cz);
+        xy_inside &= (v.cx != INT32_MIN) & (v.cy != INT32_MIN);
     }
-    return r;
-}
+    DepthRange Range() const { return DepthRange{static_cast<double>(nearest), static_cast<double>(farthest), xy_inside}; }
+};
+static_assert(kFullRange == 2147483647.0, "the full range is that of 32-bit integers but -2^31");
 
 Slab Against(const DepthRange& r, double zmin, double zmax) {
     if (!r.xy_inside) return Slab::kStraddles;
@@ -294,8 +296,7 @@ struct SideLimits {
 };
 #endif
 
-void ClipAndEmit(TexturedPolygon* p, bool withinScreen) {
-    const DepthRange range = RangeOf(*p);
+void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, bool withinScreen) {
     double zmin = 1.0;
     if (frame.perspective) {
         const double depth = TMesh::PerspectiveDepth();
@@ -316,6 +317,9 @@ void ClipAndEmit(TexturedPolygon* p, bool withinScreen) {
 
 // A corner of a polygon a quad is drawn as: a vertex and its texture
 // coordinates, and its off-screen sides.
+// The corner sides' bits of the four sides of the screen box.
+constexpr uint32_t kOffSides = 0xF;
+
 struct Corner {
     const TMeshVertex* v;
     const int32_t* uv;
@@ -325,22 +329,26 @@ struct Corner {
 // The polygon through the corners, clipped and emitted unless all of them lie
 // beyond one side of the screen.
 void EmitCorners(const Corner* c, int32_t n) {
-    constexpr uint32_t kOff = 0xF;
     uint32_t all = ~uint32_t{0};
     for (int32_t i = 0; i < n; ++i) all &= c[i].sides;
-    if (all & kOff) return;
+    if (all & kOffSides) return;
     TexturedPolygon& p = frame.main;
     p.count = n;
-    for (int32_t i = 0; i < n; ++i) SetVertex(p.v[i], c[i].v, c[i].uv);
-    ClipAndEmit(&p, all & kWithinScreen);
+    RangeOfMeshVertices range;
+    for (int32_t i = 0; i < n; ++i) {
+        SetVertex(p.v[i], c[i].v, c[i].uv);
+        range.Add(*c[i].v);
+    }
+    ClipAndEmit(&p, range.Range(), all & kWithinScreen);
 }
 
 // The vertices a finer neighbour has along one side of a quad (a side on the
 // mesh's edge), in the order from the side's first corner to its second.
 struct SideVertices {
     int32_t count = 0;
-    const TMeshVertex* v[7] = {};
-    const uint8_t* sides[7] = {};
+    // The first `count` are set.
+    const TMeshVertex* v[7];
+    const uint8_t* sides[7];
 };
 
 // sideVertices[k] (or null): the finer neighbour's vertices along the quad's
@@ -364,8 +372,24 @@ void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
         split = skew > threshold;
     }
     if (split) ++frame.splits;
+    const uint32_t sides[4] = {*q.sides[0], *q.sides[1], *q.sides[2], *q.sides[3]};
+    const bool plain = !sideVertices || (sideVertices[0].count | sideVertices[1].count | sideVertices[2].count |
+                                         sideVertices[3].count) == 0;
+    // Each polygon's corners are some of the quad's: beyond a side with all
+    // four, every polygon is.
+    if (plain && (sides[0] & sides[1] & sides[2] & sides[3] & kOffSides)) return;
     Corner corner[4];
-    for (int32_t k = 0; k < 4; ++k) corner[k] = Corner{q.v[k], q.uv[k], *q.sides[k]};
+    for (int32_t k = 0; k < 4; ++k) corner[k] = Corner{q.v[k], q.uv[k], sides[k]};
+    if (plain) {
+        if (!split) {
+            EmitCorners(corner, 4);
+            return;
+        }
+        EmitCorners(corner, 3);
+        const Corner second[3] = {corner[0], corner[2], corner[3]};
+        EmitCorners(second, 3);
+        return;
+    }
     // The whole ring: each corner followed by the vertices along its side.
     // Texture coordinates along a side are the corners' in equal steps: the
     // corners' differ by a multiple of 256, so the steps are exact.
@@ -531,17 +555,22 @@ void TMesh::Draw(RenderCamera* camera) {
         corner_quads[k].v[k] = const_cast<TMeshVertex*>(v);
         corner_quads[k].sides[k] = owner->SidesOf(v);
     }
+    if (n == 1)
+        // A 1 x 1 mesh's one quad has all four corners.
+        for (int32_t j = 1; j < 4; ++j) {
+            corner_quads[0].v[j] = corner_quads[j].v[j];
+            corner_quads[0].sides[j] = corner_quads[j].sides[j];
+        }
+    // The quads are taken in order once each: the corner quads come at
+    // (0, 0), (0, n - 1), (n - 1, 0) and (n - 1, n - 1).
+    static constexpr int32_t kCornerByIndex[4] = {0, 3, 1, 2};
+    int32_t next_corner = 0;
     auto quad = [&](int32_t i) -> const TMeshQuad& {
-        for (int32_t k = 0; k < 4; ++k)
-            if (corner_index[k] == i) {
-                // A 1 x 1 mesh's one quad has all four corners.
-                for (int32_t j = 0; j < 4; ++j)
-                    if (corner_index[j] == i && j != k) {
-                        corner_quads[k].v[j] = corner_quads[j].v[j];
-                        corner_quads[k].sides[j] = corner_quads[j].sides[j];
-                    }
-                return corner_quads[k];
-            }
+        if (next_corner < 4 && corner_index[kCornerByIndex[next_corner]] == i) {
+            const TMeshQuad& q = corner_quads[kCornerByIndex[next_corner]];
+            next_corner = n == 1 ? 4 : next_corner + 1;
+            return q;
+        }
         return quads[i];
     };
     if (!finer[0] && !finer[1] && !finer[2] && !finer[3]) {
