@@ -17,7 +17,6 @@
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
-#include "host/host.h"
 #include "platform/profile.h"
 
 namespace {
@@ -342,7 +341,6 @@ void VFX_OA_Ref::UpdateLevel() {
 }
 
 void VFX_OA_Ref::DrawFrontToBack(RenderCamera* cam) {
-    const uint64_t start = host::clock::NowNanos();
     frame_arena.Reset();
     ItemVertexPoolReset();
     UpdateLevel();
@@ -359,7 +357,6 @@ void VFX_OA_Ref::DrawFrontToBack(RenderCamera* cam) {
     render_view.DrawList(&draw_target);
     oa->flags &= static_cast<uint8_t>(~VFX_OA::kInUse);
     for (ChildNode* n = children; n; n = n->next) n->child->oa->flags &= static_cast<uint8_t>(~VFX_OA::kInUse);
-    render_times.objects += host::clock::NowNanos() - start;
 }
 
 void VFX_OA_Ref::FreeAllObjects() {
@@ -409,7 +406,6 @@ void SharedAppearancesFreeUnused() {
 }
 
 void ObjectsPreRender(RenderCamera* cam) {
-    const uint64_t start = host::clock::NowNanos();
     VFXOA::camera = cam;
     RenderViewFromCamera(render_view, *cam, &draw_target);
     Appearance::current_near_clip = cam->near_clip;
@@ -434,7 +430,6 @@ void ObjectsPreRender(RenderCamera* cam) {
             if (VFXOA::InCone(*cam, ground, radius)) r->shadow.AddToCamera(cam);
         }
     }
-    render_times.objects += host::clock::NowNanos() - start;
 }
 
 void ObjectsPostRender(RenderCamera* cam) { VFX_OA_Ref::PostRender(cam); }
