@@ -41,6 +41,12 @@ struct Name9 {
 
 void PurgeAtAge1() { VFXOA::Purge(1); }
 
+// The height look-up left out for a shadow out of reach would have set the
+// height fields' level on the way.
+void SetFieldLevelAsHeightWould(const FixVector& p) {
+    if (TMap::blocks && p.x >= 0 && p.y >= 0 && p.x < TMap::extent_x && p.y < TMap::extent_y) TMap::BringFieldLevelUp();
+}
+
 // Sort keys and depths stay in 32 bits; a radius near the top of its range
 // must not wrap a key to the near side.
 int32_t Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
@@ -224,6 +230,16 @@ void VFXOA::RemoveReference(VFX_OA_Ref* reference) {
     if (!*link) Fail("dead_node != NULL", __LINE__);
     *link = reference->next;
     --reference_count;
+}
+
+bool VFXOA::WithinReach(const RenderCamera& cam, const FixVector& point) {
+    // The cone test's distance without the height: the height's square only
+    // adds to it, so a point beyond the far distance here (by a margin far
+    // above any rounding of the sums) fails that test whatever its height.
+    const double dx = static_cast<double>(point.x) - cam.position.x;
+    const double dy = static_cast<double>(point.y) - cam.position.y;
+    const double far = cam.far_clip;
+    return !(far * far * (1 + 1e-6) < dx * dx + dy * dy);
 }
 
 bool VFXOA::InCone(const RenderCamera& cam, const FixVector& point, uint32_t radius) {
@@ -426,8 +442,12 @@ void ObjectsPreRender(RenderCamera* cam) {
             }
         }
         if ((VFXOA::flags & 1) && (r->flags & VFX_OA_Ref::kCastsShadow)) {
-            const FixVector ground{r->position.x, r->position.y, TMap::GetHeight(r->position.x, r->position.y)};
-            if (VFXOA::InCone(*cam, ground, radius)) r->shadow.AddToCamera(cam);
+            if (VFXOA::WithinReach(*cam, r->position)) {
+                const FixVector ground{r->position.x, r->position.y, TMap::GetHeight(r->position.x, r->position.y)};
+                if (VFXOA::InCone(*cam, ground, radius)) r->shadow.AddToCamera(cam);
+            } else {
+                SetFieldLevelAsHeightWould(r->position);
+            }
         }
     }
 }
