@@ -211,6 +211,7 @@ TEST(FixArithmetic, TruncDivWideMatchesIntegerDivision) {
         {-((int64_t{2147483647} * 4194303) - 1), 2147483647},
         // Beyond the double's exact range: the integer division itself.
         {int64_t{1} << 53, 3}, {-(int64_t{1} << 60) - 7, 1000003}, {INT64_MAX, 2147483647},
+        {3 * (int64_t{1} << 60) - 1, 3},   {-(3 * (int64_t{1} << 60) - 1), 3},
         {123456789, int64_t{1} << 54},
     };
     for (const auto& c : cases) EXPECT_EQ(TruncDivWide(c.a, c.b), c.a / c.b) << c.a << " / " << c.b;
