@@ -62,6 +62,18 @@ uint32_t FixATan2(int32_t x, int32_t y);
 Fixed FixSin3(uint32_t angle);
 Fixed FixCos3(uint32_t angle);
 
+// a / b (b nonzero) truncated towards zero, as the integer division gives it.
+// While |a| and |b| stay under 2^53 the rounded double quotient never reaches
+// the next integer (it is within |a| / |b| * 2^-53 of the exact one, which
+// lies at least 1 / |b| from any integer it is not), and the double division
+// is several times cheaper than the 64-bit integer one.
+inline int64_t TruncDivWide(int64_t a, int64_t b) {
+    constexpr int64_t kExact = int64_t{1} << 53;
+    if (a > -kExact && a < kExact && b > -kExact && b < kExact)
+        return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    return a / b;
+}
+
 // Every float-to-integer conversion: truncates; NaN and values outside the
 // int32 range give INT32_MIN, as the x86 conversion does.
 inline int32_t FloatToInt32(double v) {

@@ -12,7 +12,6 @@
 #include "engine/render/rendersys.h"
 #include "engine/render/systems.h"
 #include "engine/render/utils.h"
-#include "host/host.h"
 
 JWBMANode* bitmap_objects = nullptr;
 BitmapTypeNode* bitmap_types = nullptr;
@@ -251,7 +250,6 @@ void JWBitmap::Animate(int32_t ticks) {
 }
 
 void JWBitmap::PreRenderAll(RenderCamera* cam) {
-    const uint64_t start = host::clock::NowNanos();
     for (JWBMANode* n = bitmap_objects; n; n = n->next) {
         JWBitmap* b = n->object;
         if (!b->type) continue;
@@ -269,12 +267,10 @@ void JWBitmap::PreRenderAll(RenderCamera* cam) {
             static_cast<int64_t>(p.depth) + b->depthBias - b->type->frames[0].width, INT32_MIN, INT32_MAX));
         cam->list1.Add(b);
     }
-    render_times.bitmaps += host::clock::NowNanos() - start;
 }
 
 void JWBitmap::PostRenderAll(RenderCamera* cam) {
     (void)cam;
-    const uint64_t start = host::clock::NowNanos();
     JWBMANode** link = &bitmap_objects;
     while (*link) {
         JWBMANode* node = *link;
@@ -288,11 +284,9 @@ void JWBitmap::PostRenderAll(RenderCamera* cam) {
             link = &node->next;
         }
     }
-    render_times.bitmaps += host::clock::NowNanos() - start;
 }
 
 void JWBitmap::DrawFrontToBack(RenderCamera* cam) {
-    const uint64_t start = host::clock::NowNanos();
     const BitmapFrame& f = type->frames[frame];
     const int64_t s = scale;
     const int64_t W = (f.width * s) >> 8, H = (f.height * s) >> 8;
@@ -331,7 +325,6 @@ void JWBitmap::DrawFrontToBack(RenderCamera* cam) {
         y1 = static_cast<int32_t>(cy1);
         DrawBackToFront(cam);
     }
-    render_times.bitmaps += host::clock::NowNanos() - start;
 }
 
 namespace {

@@ -96,7 +96,7 @@ struct ProjectedPoint {
 
 // Time spent in the engine's parts during the last render; nothing reads them.
 struct RenderTimes {
-    uint64_t sky, terrain, objects, bitmaps, total;
+    uint64_t sky, terrain, total;
 };
 extern RenderTimes render_times;
 

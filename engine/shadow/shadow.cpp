@@ -13,6 +13,7 @@
 #include "engine/render/itempoly.h"
 #include "engine/terrain/tmap.h"
 #include "graphics/window.h"
+#include "platform/fixmath.h"
 #include "platform/profile.h"
 #include "platform/random.h"
 
@@ -137,8 +138,8 @@ void Shadow::Recalculate() {
             (int64_t{v.x} * m.row[0].x + int64_t{v.y} * m.row[1].x + int64_t{v.z} * m.row[2].x) >> 16;
         const int64_t gy =
             (int64_t{v.x} * m.row[0].y + int64_t{v.y} * m.row[1].y + int64_t{v.z} * m.row[2].y) >> 16;
-        points[i].x = static_cast<int32_t>(std::clamp<int64_t>(h + gx * h / r, -65536, 65536));
-        points[i].y = static_cast<int32_t>(std::clamp<int64_t>(h - gy * h / r, -65536, 65536));
+        points[i].x = static_cast<int32_t>(std::clamp<int64_t>(h + TruncDivWide(gx * h, r), -65536, 65536));
+        points[i].y = static_cast<int32_t>(std::clamp<int64_t>(h - TruncDivWide(gy * h, r), -65536, 65536));
     }
     const PrimtiveList& prims = model->primitives;
     for (uint32_t p = 0; p < prims.count; ++p) {

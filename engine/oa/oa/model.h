@@ -97,7 +97,7 @@ public:
 class PolygonPrimitive : public Primitive {
 public:
     PolygonPrimitive() : Primitive(kPrimitivePolygon) {}
-    int Draw(MeshDrawContext& context) override;
+    int Draw(MeshDrawContext& context) final;
     void ComputePlane();
     virtual int Facing(const MeshDrawContext& context);
     virtual uint8_t LightMode() const { return light_mode; }

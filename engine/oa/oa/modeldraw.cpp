@@ -95,9 +95,10 @@ void Transform(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex
     t.z = out[2];
 }
 
-// Takes, transforms, classifies and projects a vertex; null when the pool is
-// exhausted (a model is checked against it when it loads).
-TransformedVertex* Touch(const MeshDrawContext& c, ModelVertex* v) {
+// Takes, transforms, classifies and projects a vertex met for the first time
+// in this draw; null when the pool is exhausted (a model is checked against it
+// when it loads).
+[[gnu::noinline]] TransformedVertex* TouchFirst(const MeshDrawContext& c, ModelVertex* v) {
     if (!v) return nullptr;
     if (!v->link) {
         if (g_transformed_count >= static_cast<int32_t>(kMaxModelVertices)) return nullptr;
@@ -114,11 +115,23 @@ TransformedVertex* Touch(const MeshDrawContext& c, ModelVertex* v) {
         t.flags = static_cast<uint8_t>((t.flags & ~kTvClipMask) | (code << 2) | kTvTransformed);
     }
     if (ClipCode(t) == 0 && !(t.flags & kTvProjected)) {
-        t.sx = static_cast<int32_t>((int64_t{t.x} * (int64_t{1} << c.shift)) / t.y) + c.centre_x;
-        t.sy = static_cast<int32_t>((-int64_t{t.z} * (int64_t{1} << c.shift)) / t.y) + c.centre_y;
+        const int64_t nx = int64_t{t.x} * (int64_t{1} << c.shift), nz = -int64_t{t.z} * (int64_t{1} << c.shift);
+        t.sx = static_cast<int32_t>(TruncDivWide(nx, t.y)) + c.centre_x;
+        t.sy = static_cast<int32_t>(TruncDivWide(nz, t.y)) + c.centre_y;
         t.flags |= kTvProjected;
     }
     return &t;
+}
+
+// Most corners are shared with polygons drawn before them: their record is
+// complete (transformed, and projected unless clipped) and taken as it is.
+inline TransformedVertex* Touch(const MeshDrawContext& c, ModelVertex* v) {
+    if (v && v->link) {
+        TransformedVertex* t = v->link;
+        const uint8_t f = t->flags;
+        if ((f & kTvTransformed) && (f & (kTvClipMask | kTvProjected))) return t;
+    }
+    return TouchFirst(c, v);
 }
 
 int32_t Pixel(int32_t s) { return (s + 128) >> 8; }
@@ -479,7 +492,12 @@ int DiscPrimitive::Draw(MeshDrawContext& c) {
 // ---------------------------------------------------------------- the model draw
 
 void PrimtiveList::Draw(MeshDrawContext& c) {
-    for (uint32_t i = 0; i < count; ++i) primitives[i]->Draw(c);
+    for (uint32_t i = 0; i < count; ++i) {
+        Primitive* p = primitives[i];
+        // Polygons are most of a model: their draw is called directly.
+        if (p->kind == kPrimitivePolygon) static_cast<PolygonPrimitive*>(p)->Draw(c);
+        else p->Draw(c);
+    }
 }
 
 void DrawModel(Model& model, const RenderView& view, const FixMatrix& m, const FixVector& position) {

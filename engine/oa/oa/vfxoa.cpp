@@ -17,7 +17,6 @@
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
-#include "host/host.h"
 #include "platform/profile.h"
 
 namespace {
@@ -41,6 +40,12 @@ struct Name9 {
 };
 
 void PurgeAtAge1() { VFXOA::Purge(1); }
+
+// The height look-up left out for a shadow out of reach would have set the
+// height fields' level on the way.
+void SetFieldLevelAsHeightWould(const FixVector& p) {
+    if (TMap::blocks && p.x >= 0 && p.y >= 0 && p.x < TMap::extent_x && p.y < TMap::extent_y) TMap::BringFieldLevelUp();
+}
 
 // Sort keys and depths stay in 32 bits; a radius near the top of its range
 // must not wrap a key to the near side.
@@ -227,6 +232,16 @@ void VFXOA::RemoveReference(VFX_OA_Ref* reference) {
     --reference_count;
 }
 
+bool VFXOA::WithinReach(const RenderCamera& cam, const FixVector& point) {
+    // The cone test's distance without the height: the height's square only
+    // adds to it, so a point beyond the far distance here (by a margin far
+    // above any rounding of the sums) fails that test whatever its height.
+    const double dx = static_cast<double>(point.x) - cam.position.x;
+    const double dy = static_cast<double>(point.y) - cam.position.y;
+    const double far = cam.far_clip;
+    return !(far * far * (1 + 1e-6) < dx * dx + dy * dy);
+}
+
 bool VFXOA::InCone(const RenderCamera& cam, const FixVector& point, uint32_t radius) {
     const double dx = static_cast<double>(point.x) - cam.position.x;
     const double dy = static_cast<double>(point.y) - cam.position.y;
@@ -342,7 +357,6 @@ void VFX_OA_Ref::UpdateLevel() {
 }
 
 void VFX_OA_Ref::DrawFrontToBack(RenderCamera* cam) {
-    const uint64_t start = host::clock::NowNanos();
     frame_arena.Reset();
     ItemVertexPoolReset();
     UpdateLevel();
@@ -359,7 +373,6 @@ void VFX_OA_Ref::DrawFrontToBack(RenderCamera* cam) {
     render_view.DrawList(&draw_target);
     oa->flags &= static_cast<uint8_t>(~VFX_OA::kInUse);
     for (ChildNode* n = children; n; n = n->next) n->child->oa->flags &= static_cast<uint8_t>(~VFX_OA::kInUse);
-    render_times.objects += host::clock::NowNanos() - start;
 }
 
 void VFX_OA_Ref::FreeAllObjects() {
@@ -409,7 +422,6 @@ void SharedAppearancesFreeUnused() {
 }
 
 void ObjectsPreRender(RenderCamera* cam) {
-    const uint64_t start = host::clock::NowNanos();
     VFXOA::camera = cam;
     RenderViewFromCamera(render_view, *cam, &draw_target);
     Appearance::current_near_clip = cam->near_clip;
@@ -430,11 +442,14 @@ void ObjectsPreRender(RenderCamera* cam) {
             }
         }
         if ((VFXOA::flags & 1) && (r->flags & VFX_OA_Ref::kCastsShadow)) {
-            const FixVector ground{r->position.x, r->position.y, TMap::GetHeight(r->position.x, r->position.y)};
-            if (VFXOA::InCone(*cam, ground, radius)) r->shadow.AddToCamera(cam);
+            if (VFXOA::WithinReach(*cam, r->position)) {
+                const FixVector ground{r->position.x, r->position.y, TMap::GetHeight(r->position.x, r->position.y)};
+                if (VFXOA::InCone(*cam, ground, radius)) r->shadow.AddToCamera(cam);
+            } else {
+                SetFieldLevelAsHeightWould(r->position);
+            }
         }
     }
-    render_times.objects += host::clock::NowNanos() - start;
 }
 
 void ObjectsPostRender(RenderCamera* cam) { VFX_OA_Ref::PostRender(cam); }

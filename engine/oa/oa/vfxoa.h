@@ -114,6 +114,8 @@ struct VFXOA {
     static void RemoveReference(VFX_OA_Ref* reference);
     // Whether a sphere at `point` can show in the camera (double precision).
     static bool InCone(const RenderCamera& camera, const FixVector& point, uint32_t radius);
+    // False where InCone fails for the point whatever its height.
+    static bool WithinReach(const RenderCamera& camera, const FixVector& point);
 
     static VFX_OA* records;
     static int32_t record_count;

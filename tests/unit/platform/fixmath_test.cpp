@@ -200,6 +200,43 @@ TEST(FixArithmetic, PowerAndLogCount) {
     for (const auto& c : logs) EXPECT_EQ(FixLogCount(c.a, c.b), c.count) << c.a << ", " << c.b;
 }
 
+TEST(FixArithmetic, TruncDivWideMatchesIntegerDivision) {
+    constexpr int64_t kTop = (int64_t{1} << 53) - 1;
+    const struct { int64_t a, b; } cases[] = {
+        {7, 2},           {-7, 2},         {7, -2},          {-7, -2},      {0, 5},
+        {kTop, 3},        {-kTop, 3},      {kTop, 2147483647}, {-kTop, -2147483647},
+        // Quotients one part in 2^53 short of an integer, either side of zero.
+        {kTop, kTop},     {kTop - 1, kTop}, {-(kTop - 1), kTop}, {kTop, kTop - 1},
+        {(int64_t{2147483647} * 4194303) - 1, 2147483647},
+        {-((int64_t{2147483647} * 4194303) - 1), 2147483647},
+        // Beyond the double's exact range: the integer division itself.
+        {int64_t{1} << 53, 3}, {-(int64_t{1} << 60) - 7, 1000003}, {INT64_MAX, 2147483647},
+        {3 * (int64_t{1} << 60) - 1, 3},   {-(3 * (int64_t{1} << 60) - 1), 3},
+        {123456789, int64_t{1} << 54},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TruncDivWide(c.a, c.b), c.a / c.b) << c.a << " / " << c.b;
+    // Dividends one off a multiple of the divisor are the ones a rounded
+    // quotient could carry over an integer.
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        int64_t b = static_cast<int32_t>(next());
+        if (b == 0) b = 1;
+        const int64_t q = static_cast<int64_t>(next() % static_cast<uint64_t>(kTop / (b < 0 ? -b : b)));
+        const int64_t sign = (next() & 1) ? 1 : -1;
+        for (int64_t d = -1; d <= 1; ++d) {
+            const int64_t a = sign * (q * (b < 0 ? -b : b) + d);
+            if (a <= -kTop || a >= kTop) continue;
+            ASSERT_EQ(TruncDivWide(a, b), a / b) << a << " / " << b;
+        }
+    }
+}
+
 TEST(FloatConversion, TruncatesAndFlagsOutOfRange) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
