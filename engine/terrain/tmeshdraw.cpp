@@ -300,7 +300,11 @@ void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, bool withinScreen)
     double zmin = 1.0;
     if (frame.perspective) {
         const double depth = TMesh::PerspectiveDepth();
-        if (Against(range, zmin, depth) != Slab::kOutside) {
+        const bool has_near = Against(range, zmin, depth) != Slab::kOutside;
+        if (has_near && Against(range, depth, frame.far_clip) == Slab::kOutside) {
+            // No far part to keep the polygon for.
+            EmitSlab(p, range, zmin, depth, true, withinScreen);
+        } else if (has_near) {
             TexturedPolygon& q = frame.near_part;
             q.count = p->count;
             for (int32_t i = 0; i < q.count; ++i) {
