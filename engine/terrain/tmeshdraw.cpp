@@ -46,6 +46,9 @@ struct DrawFrame {
     bool perspective = false;
     int32_t quads = 0, splits = 0;
     TexturedPolygon main{}, near_part{};
+    // What the depth clip and the screen clip pass a polygon through, and
+    // may leave it in.
+    TexturedPolygon depth_spare{}, screen_spare{};
     ClipBox screen_box{}, depth_box{};
     // 1 / 2^focal shift: w of a depth.
     double inverse_focal = 1.0;
@@ -141,7 +144,10 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, bool withinScreen) {
     // w = depth / 2^focal shift: the product with 2^-focal shift rounds the
     // same exact quotient, so it is the same value.
     for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] * frame.inverse_focal;
-    if (!withinScreen && (PolyClipToBox(p, &frame.screen_box) == 0 || p->count < 3)) return;
+    if (!withinScreen) {
+        p = PolyClipToBox(p, &frame.screen_spare, &frame.screen_box);
+        if (p->count < 3) return;
+    }
 
     RPrimPolygon* r = terrain_polys.Alloc(1);
     if (!r) return;
@@ -235,7 +241,8 @@ void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double z
         EmitPolygon(p, perspectivePart, withinScreen);
         return;
     case Slab::kStraddles:
-        if (PolyClipToBox(p, &frame.depth_box) != 0 && p->count >= 3) EmitPolygon(p, perspectivePart, false);
+        p = PolyClipToBox(p, &frame.depth_spare, &frame.depth_box);
+        if (p->count >= 3) EmitPolygon(p, perspectivePart, false);
         return;
     }
 }
