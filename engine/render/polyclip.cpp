@@ -165,15 +165,21 @@ void CopyPolygon(TexturedPolygon* to, const TexturedPolygon* from) {
     std::memcpy(to->v, from->v, sizeof(TexturedVert) * static_cast<size_t>(from->count));
 }
 
+template <class Polygon>
+Polygon* ClipByOutcodes(Polygon* p, Polygon* spare, const ClipBox* box, uint32_t every, uint32_t any, int32_t* code);
+
+void CheckClipCount(int32_t count) {
+    if (count > kPolyClipInMax) {
+        std::fprintf(stderr, "PolyClipToBox(): too many vertices: %d (max=%d-6)\n", count, kPolyClipLimit);
+        std::exit(1);
+    }
+}
+
 // The clip with its passes alternating between p and spare: the polygon the
 // last pass wrote (p when none did), with the result code in *code.
 template <class Polygon>
 Polygon* ClipToBoxEither(Polygon* p, Polygon* spare, const ClipBox* box, int32_t* code) {
-    if (p->count > kPolyClipInMax) {
-        std::fprintf(stderr, "PolyClipToBox(): too many vertices: %d (max=%d-6)\n", p->count, kPolyClipLimit);
-        std::exit(1);
-    }
-    // Beyond a plane with every vertex: nothing left; beyond none: untouched.
+    CheckClipCount(p->count);
     const BoxLimits limits(*box);
     uint32_t every = 0x3F, any = 0;
     for (int32_t i = 0; i < p->count; ++i) {
@@ -181,6 +187,13 @@ Polygon* ClipToBoxEither(Polygon* p, Polygon* spare, const ClipBox* box, int32_t
         every &= code;
         any |= code;
     }
+    return ClipByOutcodes(p, spare, box, every, any, code);
+}
+
+// every and any: the AND and the OR of the vertices' outcodes.
+template <class Polygon>
+Polygon* ClipByOutcodes(Polygon* p, Polygon* spare, const ClipBox* box, uint32_t every, uint32_t any, int32_t* code) {
+    // Beyond a plane with every vertex: nothing left; beyond none: untouched.
     if (p->count > 0 && every != 0) {
         p->count = 0;
         *code = 0;
@@ -225,6 +238,13 @@ int32_t PolyClipToBox(TexturedPolygon* p, const ClipBox* box) { return ClipToBox
 TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const ClipBox* box) {
     int32_t code = 0;
     return ClipToBoxEither(p, spare, box, &code);
+}
+
+TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const ClipBox* box, uint32_t every,
+                               uint32_t any) {
+    CheckClipCount(p->count);
+    int32_t code = 0;
+    return ClipByOutcodes(p, spare, box, every, any, &code);
 }
 
 void DumpPolyVertPolygon(const char* name, const PolyVertPolygon* p) {
