@@ -55,13 +55,15 @@ void ColorTranslationTables::SetMaxDistance(int32_t distance) {
 
 int32_t ColorTranslationTables::IndexForDepth(int32_t depth) const {
     if (step == 0 || count < 1) return 0;
-    int32_t i = count - 1;
-    int32_t t = max_distance - step;
-    while (depth < t && t > 0) {
-        --i;
-        t -= step;
-    }
-    return i < 0 ? 0 : i;
+    // A negative step (a negative distance) leaves every limit at or below 0:
+    // the last table throughout.
+    if (step < 0) return count - 1;
+    // Table count - 1 - k for the fewest k steps of (k + 1) x step that reach
+    // from the depth out to the distance; every limit of the first count - 1
+    // steps is above 0, as the distance is at least count x step.
+    const int64_t short_of = int64_t{max_distance} - depth;
+    const int64_t k = short_of > 0 ? (short_of - 1) / step : 0;
+    return k >= count - 1 ? 0 : static_cast<int32_t>(count - 1 - k);
 }
 
 const uint8_t* ColorTranslationTables::TableForDepth(int32_t depth) const { return Table(IndexForDepth(depth)); }

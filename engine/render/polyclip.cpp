@@ -166,12 +166,20 @@ void CopyPolygon(TexturedPolygon* to, const TexturedPolygon* from) {
 }
 
 template <class Polygon>
-int32_t ClipToBox(Polygon* p, const ClipBox* box) {
-    if (p->count > kPolyClipInMax) {
-        std::fprintf(stderr, "PolyClipToBox(): too many vertices: %d (max=%d-6)\n", p->count, kPolyClipLimit);
+Polygon* ClipByOutcodes(Polygon* p, Polygon* spare, const ClipBox* box, uint32_t every, uint32_t any, int32_t* code);
+
+void CheckClipCount(int32_t count) {
+    if (count > kPolyClipInMax) {
+        std::fprintf(stderr, "PolyClipToBox(): too many vertices: %d (max=%d-6)\n", count, kPolyClipLimit);
         std::exit(1);
     }
-    // Beyond a plane with every vertex: nothing left; beyond none: untouched.
+}
+
+// The clip with its passes alternating between p and spare: the polygon the
+// last pass wrote (p when none did), with the result code in *code.
+template <class Polygon>
+Polygon* ClipToBoxEither(Polygon* p, Polygon* spare, const ClipBox* box, int32_t* code) {
+    CheckClipCount(p->count);
     const BoxLimits limits(*box);
     uint32_t every = 0x3F, any = 0;
     for (int32_t i = 0; i < p->count; ++i) {
@@ -179,28 +187,46 @@ int32_t ClipToBox(Polygon* p, const ClipBox* box) {
         every &= code;
         any |= code;
     }
+    return ClipByOutcodes(p, spare, box, every, any, code);
+}
+
+// every and any: the AND and the OR of the vertices' outcodes.
+template <class Polygon>
+Polygon* ClipByOutcodes(Polygon* p, Polygon* spare, const ClipBox* box, uint32_t every, uint32_t any, int32_t* code) {
+    // Beyond a plane with every vertex: nothing left; beyond none: untouched.
     if (p->count > 0 && every != 0) {
         p->count = 0;
-        return 0;
+        *code = 0;
+        return p;
     }
-    if (!any) return 2;
+    *code = 2;
+    if (!any) return p;
     const double bounds[6] = {box->xmin, box->xmax, box->ymin, box->ymax, box->zmin, box->zmax};
-    Polygon local;
     Polygon* from = p;
-    Polygon* to = &local;
+    Polygon* to = spare;
     for (int k = 0; k < 6; ++k) {
         if (!(any & (1u << kPlaneBit[k]))) continue;
         ClipOnePlane(from, to, k, (k & 1) ? bounds[k] : -bounds[k]);
         if (to->count == 0) {
             p->count = 0;
-            return 0;
+            *code = 0;
+            return p;
         }
         Polygon* t = from;
         from = to;
         to = t;
     }
-    if (from != p) CopyPolygon(p, from);
-    return 1;
+    *code = 1;
+    return from;
+}
+
+template <class Polygon>
+int32_t ClipToBox(Polygon* p, const ClipBox* box) {
+    Polygon local;
+    int32_t code = 0;
+    const Polygon* result = ClipToBoxEither(p, &local, box, &code);
+    if (result != p) CopyPolygon(p, result);
+    return code;
 }
 
 }  // namespace
@@ -208,6 +234,18 @@ int32_t ClipToBox(Polygon* p, const ClipBox* box) {
 int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box) { return ClipToBox(p, box); }
 
 int32_t PolyClipToBox(TexturedPolygon* p, const ClipBox* box) { return ClipToBox(p, box); }
+
+TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const ClipBox* box) {
+    int32_t code = 0;
+    return ClipToBoxEither(p, spare, box, &code);
+}
+
+TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const ClipBox* box, uint32_t every,
+                               uint32_t any) {
+    CheckClipCount(p->count);
+    int32_t code = 0;
+    return ClipByOutcodes(p, spare, box, every, any, &code);
+}
 
 void DumpPolyVertPolygon(const char* name, const PolyVertPolygon* p) {
     static const char* const kNames[16] = {"   sx  ", "   sy  ", "   sz  ", "   sw  ", "   x   ", "   y   ",

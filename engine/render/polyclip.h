@@ -74,6 +74,15 @@ int32_t PolyClipToBox(PolyVertPolygon* p, const ClipBox* box);
 // The same clip of a polygon carrying sx, sy, sz, sw, u and v, with the same
 // results, value for value, as the form above with that mask.
 int32_t PolyClipToBox(TexturedPolygon* p, const ClipBox* box);
+// The same clip leaving its result in whichever of p and spare its last pass
+// wrote (p for a polygon left unchanged or wholly outside, count 0), without
+// copying it back into p: that polygon. Either may be overwritten.
+TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const ClipBox* box);
+// The same with the vertices' outcodes known: every and any, the AND and the
+// OR of them, bit 0 for x below xmin x w, 1 y below ymin x w, 2 x above
+// xmax x w, 3 y above ymax x w, 4 z below zmin x w and 5 z above zmax x w.
+TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const ClipBox* box, uint32_t every,
+                               uint32_t any);
 // One pass against sign * v[axis] <= sw * bound; the mask carries over.
 // More than kPolyPassInMax vertices in ends the program.
 void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound);

@@ -309,6 +309,13 @@ TextureSlot* TextureCache::AcquireAgain(TextureSlot* slot) {
 }
 
 TexturePool* TextureCache::PoolOf(const TextureSlot* slot) const {
+    // A pool's slots lie in its own page: the page of the texels names it,
+    // unless the record is not one of that pool's.
+    if (slot && pools) {
+        const uintptr_t page = (reinterpret_cast<uintptr_t>(slot->texels) - reinterpret_cast<uintptr_t>(pages)) /
+                                static_cast<uintptr_t>(kTexturePageBytes);
+        if (page < static_cast<uintptr_t>(page_count) && pools[page].Owns(slot)) return &pools[page];
+    }
     for (int32_t p = 0; p < page_count; ++p)
         if (pools[p].Owns(slot)) return &pools[p];
     return nullptr;

@@ -100,7 +100,7 @@ public:
     TMeshVertex vertices[kTMeshMaxVertices] = {};
     // For each vertex, as of its last transform: the sides of the screen box
     // (bit 0 left, 1 above, 2 right, 3 below) it lies beyond by the drawing's
-    // rejection margin.
+    // rejection margin, and in bits 4 to 7 the sides it lies beyond at all.
     uint8_t off_sides[kTMeshMaxVertices] = {};
     int16_t morph[kTMeshMaxVertices] = {};
     TBlock* block = nullptr;

@@ -46,6 +46,9 @@ struct DrawFrame {
     bool perspective = false;
     int32_t quads = 0, splits = 0;
     TexturedPolygon main{}, near_part{};
+    // What the depth clip and the screen clip pass a polygon through, and
+    // may leave it in.
+    TexturedPolygon depth_spare{}, screen_spare{};
     ClipBox screen_box{}, depth_box{};
     // 1 / 2^focal shift: w of a depth.
     double inverse_focal = 1.0;
@@ -134,14 +137,25 @@ struct Projection {
 #endif
 };
 
-// withinScreen: every vertex is one of the mesh's, within the screen box
-// (see OffSides), so the screen clip would leave the polygon as it is.
-void EmitPolygon(TexturedPolygon* p, bool perspectivePart, bool withinScreen) {
+// What the screen clip's outcodes of a polygon's vertices are known to be
+// (see OffSides): their AND and their OR.
+struct ScreenCodes {
+    uint32_t every, any;
+};
+
+// codes: null, or the outcodes of the vertices, every one of them the mesh's.
+void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* codes) {
     RenderCamera* camera = frame.camera;
     // w = depth / 2^focal shift: the product with 2^-focal shift rounds the
     // same exact quotient, so it is the same value.
     for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] * frame.inverse_focal;
-    if (!withinScreen && (PolyClipToBox(p, &frame.screen_box) == 0 || p->count < 3)) return;
+    if (!codes) {
+        p = PolyClipToBox(p, &frame.screen_spare, &frame.screen_box);
+        if (p->count < 3) return;
+    } else if (codes->any) {
+        p = PolyClipToBox(p, &frame.screen_spare, &frame.screen_box, codes->every, codes->any);
+        if (p->count < 3) return;
+    }
 
     RPrimPolygon* r = terrain_polys.Alloc(1);
     if (!r) return;
@@ -222,20 +236,20 @@ Slab Against(const DepthRange& r, double zmin, double zmax) {
 }
 
 // Emits the part of the polygon within the depth box's slab [zmin, zmax].
-// withinScreen: the polygon's vertices (w 1), the mesh's, lie within the
-// screen box.
+// codes: the screen outcodes of the polygon's vertices (w 1), the mesh's.
 void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double zmax, bool perspectivePart,
-              bool withinScreen) {
+              const ScreenCodes& codes) {
     frame.depth_box.zmin = zmin;
     frame.depth_box.zmax = zmax;
     switch (Against(range, zmin, zmax)) {
     case Slab::kOutside:
         return;
     case Slab::kInside:
-        EmitPolygon(p, perspectivePart, withinScreen);
+        EmitPolygon(p, perspectivePart, &codes);
         return;
     case Slab::kStraddles:
-        if (PolyClipToBox(p, &frame.depth_box) != 0 && p->count >= 3) EmitPolygon(p, perspectivePart, false);
+        p = PolyClipToBox(p, &frame.depth_spare, &frame.depth_box);
+        if (p->count >= 3) EmitPolygon(p, perspectivePart, nullptr);
         return;
     }
 }
@@ -248,18 +262,18 @@ void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double z
 // edge of it, off it by rounding far below the margin: the screen clip would
 // find all of them beyond that side and leave nothing.
 //
-// Bit 4 (kWithinScreen): beyond no side of the screen box itself, as the
-// screen clip's outcodes find it for the vertex with w = depth x
-// 2^-focal shift (EmitPolygon's w): the same products and compares. Its
-// depth limits are -+(2^31 - 1) x w, which a depth of 1 and more lies
-// within (2^31 - 1 over 2^focal shift is more than 1), so a polygon of such
-// vertices with depths in a slab of the depth box comes out of the screen
-// clip as it went in.
+// Bits 4 to 7: the screen clip's outcode of the vertex with w = depth x
+// 2^-focal shift (EmitPolygon's w), the same products and compares: beyond
+// the left, upper, right and lower side of the screen box itself. Its depth
+// limits are -+(2^31 - 1) x w, which a depth of 1 and more lies within
+// (2^31 - 1 over 2^focal shift is more than 1), so for such vertices the
+// outcode's depth bits are 0, and a polygon of them whose outcodes are all
+// 0 comes out of the screen clip as it went in.
 //
 // The bits depend on the vertex alone, so they are worked out once per
-// vertex as its mesh is transformed, and a polygon's are the AND of its
-// corners'.
-constexpr uint32_t kWithinScreen = 0x10;
+// vertex as its mesh is transformed; a polygon's are the AND and the OR of
+// its corners'.
+constexpr uint32_t kScreenCodeShift = 4;
 #if defined(__SSE2__)
 struct SideLimits {
     __m128d lo, hi;  // (xmin, ymin) and (xmax, ymax) of the screen box
@@ -277,8 +291,8 @@ struct SideLimits {
         const __m128d low = _mm_mul_pd(lo, w), high = _mm_mul_pd(hi, w);
         const int below = _mm_movemask_pd(_mm_cmplt_pd(xy, _mm_sub_pd(low, margin)));
         const int above = _mm_movemask_pd(_mm_cmpgt_pd(xy, _mm_add_pd(high, margin)));
-        const int outside = _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(xy, low), _mm_cmpgt_pd(xy, high)));
-        return static_cast<uint8_t>(below | above << 2 | (outside ? 0 : kWithinScreen));
+        const int code = _mm_movemask_pd(_mm_cmplt_pd(xy, low)) | _mm_movemask_pd(_mm_cmpgt_pd(xy, high)) << 2;
+        return static_cast<uint8_t>(below | above << 2 | code << kScreenCodeShift);
     }
 };
 #else
@@ -288,30 +302,35 @@ struct SideLimits {
         const double m = frame.reject_margin;
         const double x = v.cx, y = v.cy;
         const double w = v.cz * frame.inverse_focal;
-        const bool outside = x < b.xmin * w || y < b.ymin * w || x > b.xmax * w || y > b.ymax * w;
+        const uint32_t code = static_cast<uint32_t>(x < b.xmin * w) | static_cast<uint32_t>(y < b.ymin * w) << 1 |
+                              static_cast<uint32_t>(x > b.xmax * w) << 2 | static_cast<uint32_t>(y > b.ymax * w) << 3;
         return static_cast<uint8_t>(static_cast<uint32_t>(x < b.xmin * w - m) | static_cast<uint32_t>(y < b.ymin * w - m) << 1 |
                                     static_cast<uint32_t>(x > b.xmax * w + m) << 2 |
-                                    static_cast<uint32_t>(y > b.ymax * w + m) << 3 | (outside ? 0 : kWithinScreen));
+                                    static_cast<uint32_t>(y > b.ymax * w + m) << 3 | code << kScreenCodeShift);
     }
 };
 #endif
 
-void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, bool withinScreen) {
+void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, const ScreenCodes& codes) {
     double zmin = 1.0;
     if (frame.perspective) {
         const double depth = TMesh::PerspectiveDepth();
-        if (Against(range, zmin, depth) != Slab::kOutside) {
+        const bool has_near = Against(range, zmin, depth) != Slab::kOutside;
+        if (has_near && Against(range, depth, frame.far_clip) == Slab::kOutside) {
+            // No far part to keep the polygon for.
+            EmitSlab(p, range, zmin, depth, true, codes);
+        } else if (has_near) {
             TexturedPolygon& q = frame.near_part;
             q.count = p->count;
             for (int32_t i = 0; i < q.count; ++i) {
                 q.v[i] = p->v[i];
                 q.v[i][kPiSw] = 1.0;
             }
-            EmitSlab(&q, range, zmin, depth, true, withinScreen);
+            EmitSlab(&q, range, zmin, depth, true, codes);
         }
         zmin = depth;
     }
-    EmitSlab(p, range, zmin, frame.far_clip, false, withinScreen);
+    EmitSlab(p, range, zmin, frame.far_clip, false, codes);
     frame.depth_box.zmin = 1.0;
 }
 
@@ -329,8 +348,11 @@ struct Corner {
 // The polygon through the corners, clipped and emitted unless all of them lie
 // beyond one side of the screen.
 void EmitCorners(const Corner* c, int32_t n) {
-    uint32_t all = ~uint32_t{0};
-    for (int32_t i = 0; i < n; ++i) all &= c[i].sides;
+    uint32_t all = ~uint32_t{0}, any = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        all &= c[i].sides;
+        any |= c[i].sides;
+    }
     if (all & kOffSides) return;
     TexturedPolygon& p = frame.main;
     p.count = n;
@@ -339,7 +361,7 @@ void EmitCorners(const Corner* c, int32_t n) {
         SetVertex(p.v[i], c[i].v, c[i].uv);
         range.Add(*c[i].v);
     }
-    ClipAndEmit(&p, range.Range(), all & kWithinScreen);
+    ClipAndEmit(&p, range.Range(), ScreenCodes{all >> kScreenCodeShift, any >> kScreenCodeShift});
 }
 
 // The vertices a finer neighbour has along one side of a quad (a side on the

@@ -82,6 +82,23 @@ TEST_F(HazeTest, ReadsEveryTableAlignedAndChoosesByDepth) {
     render_system.haze = held;
 }
 
+TEST_F(HazeTest, UnevenStepsCountFromTheDistanceAndANegativeDistanceGivesTheLastTable) {
+    Write("[Haze]\nNumHazeTables=3\nMaxHazeDistance=400001\n", 3);
+    auto m = Open();
+    HazeTables h("engine.ini", m.get());
+    EXPECT_EQ(h.step, 133333);
+    // Steps are counted back from the distance, not out from 0: the
+    // remainder widens table 0.
+    const struct {
+        int32_t depth;
+        int32_t table;
+    } cases[] = {{INT32_MAX, 2}, {400001, 2}, {266668, 2}, {266667, 1}, {133335, 1},
+                 {133334, 0},    {1, 0},      {-1, 0},     {INT32_MIN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(h.IndexForDepth(c.depth), c.table) << c.depth;
+    h.SetMaxDistance(-300000);
+    for (int32_t d : {INT32_MIN, -300000, 0, INT32_MAX}) EXPECT_EQ(h.IndexForDepth(d), 2) << d;
+}
+
 TEST_F(HazeTest, DefaultsGiveOneTableForEveryDepth) {
     Write("", 1);
     auto m = Open();

@@ -217,6 +217,19 @@ TEST(PolyClip, TexturedFormClipsExactlyAsTheFullFormWithItsMask) {
                 part.v[i][kTiU] = v[kPiU];
                 part.v[i][kTiV] = v[kPiV];
             }
+            // The forms that leave the result where the last pass put it,
+            // one of them given the vertices' outcodes.
+            TexturedPolygon either = part, coded = part, spare{}, coded_spare{};
+            uint32_t every = 0x3F, any = 0;
+            for (int32_t i = 0; i < part.count; ++i) {
+                const TexturedVert& v = part.v[i];
+                const double w = v[kPiSw];
+                const uint32_t code = (v[kPiSx] < box.xmin * w ? 1u : 0u) | (v[kPiSy] < box.ymin * w ? 2u : 0u) |
+                                      (v[kPiSx] > box.xmax * w ? 4u : 0u) | (v[kPiSy] > box.ymax * w ? 8u : 0u) |
+                                      (v[kPiSz] < box.zmin * w ? 16u : 0u) | (v[kPiSz] > box.zmax * w ? 32u : 0u);
+                every &= code;
+                any |= code;
+            }
             const int32_t a = PolyClipToBox(&full, &box);
             const int32_t b = PolyClipToBox(&part, &box);
             ASSERT_EQ(a, b) << "polygon " << n;
@@ -226,6 +239,18 @@ TEST(PolyClip, TexturedFormClipsExactlyAsTheFullFormWithItsMask) {
                 for (int c = 0; c < 4; ++c) ASSERT_EQ(full.v[i][c], part.v[i][c]) << "polygon " << n << " corner " << i;
                 ASSERT_EQ(full.v[i][kPiU], part.v[i][kTiU]) << "polygon " << n << " corner " << i;
                 ASSERT_EQ(full.v[i][kPiV], part.v[i][kTiV]) << "polygon " << n << " corner " << i;
+            }
+            const TexturedPolygon* e = PolyClipToBox(&either, &spare, &box);
+            const TexturedPolygon* k = PolyClipToBox(&coded, &coded_spare, &box, every, any);
+            ASSERT_TRUE(e == &either || e == &spare);
+            ASSERT_TRUE(k == &coded || k == &coded_spare);
+            if (a != 1) {
+                ASSERT_TRUE(e == &either && k == &coded) << "polygon " << n;
+            }
+            for (const TexturedPolygon* r : {e, k}) {
+                ASSERT_EQ(r->count, part.count) << "polygon " << n;
+                for (int32_t i = 0; i < part.count; ++i)
+                    for (int c = 0; c < 6; ++c) ASSERT_EQ(r->v[i].c[c], part.v[i].c[c]) << "polygon " << n << " corner " << i;
             }
         }
     }
