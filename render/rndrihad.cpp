@@ -1,9 +1,13 @@
 #include "render/rndrihad.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "god/camera.h"
@@ -56,55 +60,48 @@ struct HelmetState {
 };
 HelmetState g;
 
-// A copy of a pane's pixels, row by row (-1 where the pane lies off its
-// window).
-struct PaneCopy {
-    int32_t width = 0, height = 0;
-    std::vector<int16_t> pixels;
-
-    bool Take(const Pane* pane) {
-        width = pane->x1 - pane->x0 + 1;
-        height = pane->y1 - pane->y0 + 1;
-        if (width <= 0 || height <= 0) return false;
-        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), int16_t{-1});
-        // Row by row from the window: it is taken every frame, and a read
-        // that clips each pixel alone cost more than the drawing.
-        ClipRect c;
-        if (PaneClip(pane, &c) < 0) return true;
-        const Window* w = pane->window;
-        const size_t stride = static_cast<size_t>(w->maxX) + 1;
-        for (int32_t wy = c.top; wy <= c.bottom; ++wy) {
-            const uint8_t* row = w->pixels + static_cast<size_t>(wy) * stride;
-            for (int32_t wx = c.left; wx <= c.right; ++wx) pixels[Index(wx - pane->x0, wy - pane->y0)] = row[wx];
-        }
-        return true;
-    }
-    size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + x; }
-    int16_t At(int32_t x, int32_t y) const {
-        return x < 0 || y < 0 || x >= width || y >= height ? int16_t{-1} : pixels[Index(x, y)];
-    }
-};
-
 // The helmet pane's pixels as they stood before the pitch ladder and the
 // horizon line were drawn: the texts drawn after them put them back in a
 // band of one unit (a pixel at 320x240) about themselves, so that the
 // horizon line and the rungs stop short of a text instead of running
-// through it.
+// through it. Only the part of the pane inside its window is kept.
 struct UnderLadder {
     bool valid = false;
-    PaneCopy copy;
+    ClipRect clip{0, 0, -1, -1};
+    std::vector<uint8_t> pixels;
 
     // Takes the pane's pixels; the texts use them once `valid` is set.
     bool Take(const Pane* pane) {
         valid = false;
-        return copy.Take(pane);
+        clip = ClipRect{0, 0, -1, -1};
+        if (pane->x1 < pane->x0 || pane->y1 < pane->y0) return false;
+        if (PaneClip(pane, &clip) < 0) {
+            clip = ClipRect{0, 0, -1, -1};
+            return true;
+        }
+        const size_t width = static_cast<size_t>(clip.right - clip.left + 1);
+        pixels.resize(width * static_cast<size_t>(clip.bottom - clip.top + 1));
+        const Window* w = pane->window;
+        const size_t stride = static_cast<size_t>(w->maxX) + 1;
+        for (int32_t y = clip.top; y <= clip.bottom; ++y)
+            std::memcpy(pixels.data() + static_cast<size_t>(y - clip.top) * width,
+                        w->pixels + static_cast<size_t>(y) * stride + clip.left, width);
+        return true;
     }
     // Puts back the box (x0, y0)-(x1, y1) of the pane, edges included.
     void Restore(const Pane* pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
         if (!valid) return;
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                if (const int16_t v = copy.At(x, y); v >= 0) PanePixelWrite(pane, x, y, v);
+        const int64_t left = std::max<int64_t>(int64_t{pane->x0} + x0, clip.left);
+        const int64_t right = std::min<int64_t>(int64_t{pane->x0} + x1, clip.right);
+        const int64_t top = std::max<int64_t>(int64_t{pane->y0} + y0, clip.top);
+        const int64_t bottom = std::min<int64_t>(int64_t{pane->y0} + y1, clip.bottom);
+        if (left > right || top > bottom) return;
+        const size_t width = static_cast<size_t>(clip.right - clip.left + 1);
+        const size_t stride = static_cast<size_t>(pane->window->maxX) + 1;
+        for (int64_t y = top; y <= bottom; ++y)
+            std::memcpy(pane->window->pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(left),
+                        pixels.data() + static_cast<size_t>(y - clip.top) * width + static_cast<size_t>(left - clip.left),
+                        static_cast<size_t>(right - left + 1));
     }
 };
 UnderLadder g_underLadder;
@@ -132,36 +129,78 @@ void Luminances(double (&out)[256]) {
 // so that every letter and line keeps an edge that stands at least 3:1 from
 // it; over the darker world, where it stands out already, nothing changes.
 // The pixels just outside the helmet pane count too: the symbology reaches
-// its edges.
+// its edges. It runs every frame over the whole pane, so it looks only at
+// the symbology's few pixels and their neighbours, and works out which
+// palette entries stand too close only when the palette or the colour
+// changes (the fades and the night vision).
 void KeepSymbologyReadable(const Pane* helmet) {
     constexpr double kLeast = 3.0;
     const Pane around{helmet->window, helmet->x0 - 1, helmet->y0 - 1, helmet->x1 + 1, helmet->y1 + 1};
-    static PaneCopy px;
-    if (!px.Take(&around)) return;
+    ClipRect c;
+    if (PaneClip(&around, &c) < 0) return;
     const int32_t symbology = Colour(), black = Graphics.FixedColours[kFixedBlack];
-    double lum[256];
-    Luminances(lum);
-    const double own = lum[symbology & 0xFF];
-    bool weak[256];
-    for (int i = 0; i < 256; ++i) {
-        const double hi = std::max(own, lum[i]), lo = std::min(own, lum[i]);
-        weak[i] = (hi + 0.05) / (lo + 0.05) < kLeast;
+    if (symbology < 0 || symbology > 255) return;
+    static struct {
+        uint8_t palette[768];
+        int32_t symbology = -1;
+        bool weak[256];
+    } entries;
+    if (entries.symbology != symbology || std::memcmp(entries.palette, WorldPalette, sizeof entries.palette) != 0) {
+        std::memcpy(entries.palette, WorldPalette, sizeof entries.palette);
+        entries.symbology = symbology;
+        double lum[256];
+        Luminances(lum);
+        const double own = lum[symbology];
+        for (int i = 0; i < 256; ++i) {
+            const double hi = std::max(own, lum[i]), lo = std::min(own, lum[i]);
+            entries.weak[i] = (hi + 0.05) / (lo + 0.05) < kLeast;
+        }
     }
-    // The pixels beside the symbology, marked from its few pixels outwards
-    // rather than by looking around each pixel of the pane.
-    static std::vector<uint8_t> beside;
-    beside.assign(px.pixels.size(), 0);
-    for (int32_t y = 0; y < px.height; ++y)
-        for (int32_t x = 0; x < px.width; ++x) {
-            if (px.pixels[px.Index(x, y)] != symbology) continue;
-            for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, px.height - 1); ++ny)
-                for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, px.width - 1); ++nx) beside[px.Index(nx, ny)] = 1;
+    // A bit for each pixel of the symbology's colour, a row of 64-bit words
+    // for each row; the pixels beside them are those bits spread one place
+    // each way, and only those not of the colour are looked at. All rows are
+    // marked before any pixel is written, so a pixel turned black is never
+    // taken for the symbology's.
+    const uint8_t own = static_cast<uint8_t>(symbology);
+    uint8_t* const pixels = helmet->window->pixels;
+    const size_t stride = static_cast<size_t>(helmet->window->maxX) + 1;
+    const int32_t width = c.right - c.left + 1, rows = c.bottom - c.top + 1;
+    const size_t words = (static_cast<size_t>(width) + 63) / 64;
+    static std::vector<uint64_t> mask;
+    mask.assign(words * static_cast<size_t>(rows), 0);
+    const __m128i ownV = _mm_set1_epi8(static_cast<char>(own));
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* const row = pixels + static_cast<size_t>(c.top + r) * stride + c.left;
+        uint64_t* const m = mask.data() + static_cast<size_t>(r) * words;
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const uint64_t bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ownV)));
+            m[x / 64] |= bits << (x % 64);
         }
-    for (int32_t y = 0; y < px.height; ++y)
-        for (int32_t x = 0; x < px.width; ++x) {
-            const int16_t v = px.pixels[px.Index(x, y)];
-            if (beside[px.Index(x, y)] && v >= 0 && v != symbology && weak[v & 0xFF]) PanePixelWrite(&around, x, y, black);
+        for (; x < width; ++x)
+            if (row[x] == own) m[x / 64] |= uint64_t{1} << (x % 64);
+    }
+    const uint64_t lastWord = width % 64 ? (uint64_t{1} << (width % 64)) - 1 : ~uint64_t{0};
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint64_t* const m = mask.data() + static_cast<size_t>(r) * words;
+        const uint64_t* const up = r > 0 ? m - words : nullptr;
+        const uint64_t* const down = r + 1 < rows ? m + words : nullptr;
+        uint8_t* const row = pixels + static_cast<size_t>(c.top + r) * stride + c.left;
+        auto column = [&](size_t k) { return m[k] | (up ? up[k] : 0) | (down ? down[k] : 0); };
+        uint64_t here = column(0);
+        for (size_t k = 0; k < words; ++k) {
+            const uint64_t next = k + 1 < words ? column(k + 1) : 0;
+            const uint64_t before = k > 0 ? column(k - 1) : 0;
+            uint64_t near = (here | here << 1 | here >> 1 | before >> 63 | next << 63) & ~m[k];
+            if (k + 1 == words) near &= lastWord;
+            for (; near; near &= near - 1) {
+                uint8_t& p = row[k * 64 + static_cast<size_t>(std::countr_zero(near))];
+                if (entries.weak[p]) p = static_cast<uint8_t>(black);
+            }
+            here = next;
         }
+    }
 }
 
 // floor(v + 1/2) of a 16.16 value.
