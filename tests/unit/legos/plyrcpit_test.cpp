@@ -647,14 +647,17 @@ TEST_F(HelmetTest, RocketCursorMovesWithTheLaunchersElevation) {
 // ten degrees, the cockpit file's limit beyond.
 // Beside the symbology, what is nearly as bright as it turns black and what
 // stands out stays; nothing else changes. The world under the display is
-// stripes of a weak and a strong colour, with pixels of the symbology's own
-// colour set where the pass's rows of bits meet (the pane and its ring of one
-// pixel start at column 79: words end at 142 and 206), on its edges, and just
-// outside the ring (which must not count).
+// stripes of two colours, with pixels of the symbology's own colour set where
+// the pass's rows of bits meet (the pane and its ring of one pixel start at
+// column 79: words end at 142 and 206), on its edges, and just outside the
+// ring (which must not count). The display is drawn twice over the same
+// world: once with the first stripe colour dark, once as bright as the
+// symbology; what differs between the two is the pass's work alone, whatever
+// else the display draws.
 TEST_F(HelmetTest, ReadabilityBlackensOnlyWeakPixelsBesideTheSymbology) {
     uint8_t saved[768];
     std::memcpy(saved, WorldPalette, sizeof saved);
-    constexpr uint8_t kWeak = 10, kStrong = 20, kBlack = 5, kOwn = 240;
+    constexpr uint8_t kStripe = 10, kStrong = 20, kBlack = 5, kOwn = 240;
     const int32_t black = Graphics.FixedColours[kFixedBlack];
     Graphics.FixedColours[kFixedBlack] = kBlack;
     auto set = [](int i, uint8_t r, uint8_t g, uint8_t b) {
@@ -663,58 +666,51 @@ TEST_F(HelmetTest, ReadabilityBlackensOnlyWeakPixelsBesideTheSymbology) {
         WorldPalette[3 * i + 2] = b;
     };
     set(kOwn, 0, 63, 0);
-    set(kWeak, 63, 63, 63);   // 1.4:1 against the green
-    set(kStrong, 0, 0, 16);   // over 10:1
+    set(kStrong, 0, 0, 16);  // over 10:1 against the green
     set(kBlack, 0, 0, 0);
     std::vector<uint8_t> before(pixels_.size());
     for (int32_t y = 0; y < 240; ++y)
-        for (int32_t x = 0; x < 320; ++x) before[static_cast<size_t>(y) * 320 + x] = (x / 3 + y) % 4 ? kWeak : kStrong;
+        for (int32_t x = 0; x < 320; ++x) before[static_cast<size_t>(y) * 320 + x] = (x / 3 + y) % 4 ? kStripe : kStrong;
     const std::pair<int32_t, int32_t> seeds[] = {{142, 50}, {143, 50}, {206, 30}, {207, 31}, {79, 5},
                                                  {241, 60}, {160, 0},  {160, 109}, {78, 70},  {242, 80}};
     for (auto [x, y] : seeds) before[static_cast<size_t>(y) * 320 + x] = kOwn;
-    pixels_ = before;
-    RenderIHADSS();
+    auto draw = [&](uint8_t stripe) {
+        set(kStripe, stripe, stripe, stripe);
+        pixels_ = before;
+        RenderIHADSS();
+        return pixels_;
+    };
+    const std::vector<uint8_t> dark = draw(4);     // over 10:1: stays
+    const std::vector<uint8_t> bright = draw(63);  // 1.4:1: turns black beside the symbology
     std::memcpy(WorldPalette, saved, sizeof saved);
     Graphics.FixedColours[kFixedBlack] = black;
 
     const int32_t left = 79, right = 241, top = 0, bottom = 109;
     auto inside = [&](int32_t x, int32_t y) { return x >= left && x <= right && y >= top && y <= bottom; };
+    auto at = [&](const std::vector<uint8_t>& p, int32_t x, int32_t y) { return p[static_cast<size_t>(y) * 320 + x]; };
     auto besideOwn = [&](int32_t x, int32_t y) {
         for (int32_t ny = y - 1; ny <= y + 1; ++ny)
             for (int32_t nx = x - 1; nx <= x + 1; ++nx)
-                if ((nx != x || ny != y) && inside(nx, ny) && At(nx, ny) == kOwn) return true;
+                if ((nx != x || ny != y) && inside(nx, ny) && at(dark, nx, ny) == kOwn) return true;
         return false;
     };
     int blackened = 0;
     for (int32_t y = 0; y < 240; ++y)
         for (int32_t x = 0; x < 320; ++x) {
-            const uint8_t was = before[static_cast<size_t>(y) * 320 + x];
-            const int32_t now = At(x, y);
-            if (!inside(x, y)) {
-                ASSERT_EQ(now, was) << "outside the pane and its ring at " << x << "," << y;
-                continue;
-            }
-            EXPECT_FALSE(now == kWeak && besideOwn(x, y)) << "a weak pixel left beside the symbology at " << x << "," << y;
-            EXPECT_FALSE(was == kStrong && now == kBlack) << "a pixel that stands out turned black at " << x << "," << y;
-            if (was == kWeak && now == kBlack) {
+            const uint8_t was = at(dark, x, y), now = at(bright, x, y);
+            const bool turns = inside(x, y) && was == kStripe && besideOwn(x, y);
+            if (turns) {
                 ++blackened;
-                EXPECT_TRUE(besideOwn(x, y)) << "a pixel away from the symbology turned black at " << x << "," << y;
+                EXPECT_EQ(now, kBlack) << "a pixel nearly as bright as the symbology left beside it at " << x << "," << y;
+            } else {
+                EXPECT_EQ(now, was) << (inside(x, y) ? "a pixel away from the symbology or standing out changed at "
+                                                     : "a pixel outside the pane and its ring changed at ")
+                                    << x << "," << y;
             }
         }
     EXPECT_GT(blackened, 100);
-    // Across the words' ends and on the ring's edges, no seed the drawing
-    // left keeps a weak neighbour inside the ring.
     int seedsLeft = 0;
-    for (auto [x, y] : seeds) {
-        if (!inside(x, y) || At(x, y) != kOwn) continue;
-        ++seedsLeft;
-        for (int32_t ny = y - 1; ny <= y + 1; ++ny)
-            for (int32_t nx = x - 1; nx <= x + 1; ++nx) {
-                if (inside(nx, ny)) {
-                    EXPECT_NE(At(nx, ny), kWeak) << "beside the seed at " << x << "," << y;
-                }
-            }
-    }
+    for (auto [x, y] : seeds) seedsLeft += inside(x, y) && at(dark, x, y) == kOwn;
     EXPECT_GE(seedsLeft, 6);
 }
 
