@@ -2,6 +2,7 @@
 #include "engine/render/profile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cstdlib>
 #include <cstring>
@@ -70,64 +71,170 @@ constexpr int32_t kMaxPolygonVertices = kPolyVertMax;
 
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-// What both walks interpolate per vertex.
-struct VertexValues {
-    int32_t haze;
-    float pu, pv, pr;
-};
+// An edge's or a vertex's values in vector registers: each lane is worked
+// out as the lone value would be (wrapping 32-bit sums, single-precision
+// sums and products), so stepping them together changes no result.
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef int64_t Longs2 __attribute__((vector_size(16)));
+constexpr Floats4 kOnes = {1.0f, 1.0f, 1.0f, 1.0f};
 
+// The edge walk's state: x, u, v (16.16) and the haze level (8 fraction
+// bits) in `i`, u / depth, v / depth and 1 / depth in `p`.
 struct EdgeState {
-    int32_t x = 0, xstep = 0;
-    int32_t h = 0, hstep = 0;
-    int32_t u = 0, ustep = 0, v = 0, vstep = 0;
-    float pu = 0, pustep = 0, pv = 0, pvstep = 0, pr = 0, prstep = 0;
+    Words4 i{}, istep{};
+    Floats4 p{}, pstep{};
     int32_t end = 0;    // index of the end vertex
     int32_t endY = 0;
 
     void Step() {
-        x = Wrap(int64_t{x} + xstep);
-        h += hstep;
-        u = Wrap(int64_t{u} + ustep);
-        v = Wrap(int64_t{v} + vstep);
-        pu += pustep;
-        pv += pvstep;
-        pr += prstep;
+        i += istep;
+        p += pstep;
     }
+    int32_t x() const { return static_cast<int32_t>(i[0]); }
+    int32_t u() const { return static_cast<int32_t>(i[1]); }
+    int32_t v() const { return static_cast<int32_t>(i[2]); }
+    int32_t h() const { return static_cast<int32_t>(i[3]); }
 };
 
 // Floor of a y with 8 fraction bits, in scan lines.
 inline int32_t ScanOf(int32_t y) { return y >> 8; }
 
-// An edge from a to b (b lower on screen) positioned at scan line s. Short
-// edges keep the quotient inside 32 bits and do not step the haze.
-void SetupEdge(EdgeState& e, const ScreenVertex& a, const ScreenVertex& b, const VertexValues& va,
-               const VertexValues& vb, int32_t s, int32_t bias, int32_t shortBelow) {
+constexpr int32_t kPaddedVertices = (kMaxPolygonVertices + 3) & ~3;
+
+// What the walks interpolate per vertex: u / depth, v / depth, 1 / depth and
+// 0 (perspective polygons'), and the haze level.
+alignas(16) float g_projected[kPaddedVertices][4];
+alignas(16) int32_t g_haze[kPaddedVertices];
+
+// An edge from vertex a to vertex b (b lower on screen) positioned at scan
+// line s, with the values a span of the polygon's mode reads: the texture's
+// u and v when `Texels`, u / depth, v / depth and 1 / depth when `Floats`.
+// Short edges keep the quotient inside 32 bits and do not step the haze. The
+// long edges' quotients come from packed double divisions: their dividends
+// stay under 2^50, so the truncated quotients are the integer divisions'.
+template <bool Texels, bool Floats>
+void SetupEdge(EdgeState& e, const ScreenVertex* vertices, int32_t ia, int32_t ib, int32_t s, int32_t bias,
+               int32_t shortBelow) {
+    const ScreenVertex& a = vertices[ia];
+    const ScreenVertex& b = vertices[ib];
     const int32_t dy = b.y - a.y;
     if (dy <= 0) return;
-    const bool shortEdge = dy < shortBelow;
-    auto step16 = [&](int64_t diff) {
-        return shortEdge ? Wrap(int64_t{Wrap(diff * 256 / dy)} * 256) : Wrap(diff * 65536 / dy);
-    };
-    e.xstep = step16(int64_t{b.x} - a.x + 1);
-    e.ustep = step16(int64_t{b.u} - a.u);
-    e.vstep = step16(int64_t{b.v} - a.v);
-    e.hstep = shortEdge ? 0 : Wrap((int64_t{vb.haze} - va.haze) * 256 / dy);
-    const float fdy = static_cast<float>(dy);
-    e.pustep = (vb.pu - va.pu) * 256.0f / fdy;
-    e.pvstep = (vb.pv - va.pv) * 256.0f / fdy;
-    e.prstep = (vb.pr - va.pr) * 256.0f / fdy;
+    const int64_t dx = int64_t{b.x} - a.x + 1, du = int64_t{b.u} - a.u, dv = int64_t{b.v} - a.v;
+    const int32_t ha = g_haze[ia];
+    int32_t xstep, ustep = 0, vstep = 0, hstep;
+    if (dy < shortBelow) {
+        auto step16 = [&](int64_t diff) { return Wrap(int64_t{Wrap(diff * 256 / dy)} * 256); };
+        xstep = step16(dx);
+        if (Texels) {
+            ustep = step16(du);
+            vstep = step16(dv);
+        }
+        hstep = 0;
+    } else {
+        const double fy = dy;
+        const Doubles2 xh =
+            Doubles2{static_cast<double>(dx * 65536), static_cast<double>((int64_t{g_haze[ib]} - ha) * 256)} / fy;
+        xstep = Wrap(static_cast<int64_t>(xh[0]));
+        hstep = Wrap(static_cast<int64_t>(xh[1]));
+        if (Texels) {
+            const Doubles2 uv = Doubles2{static_cast<double>(du * 65536), static_cast<double>(dv * 65536)} / fy;
+            ustep = Wrap(static_cast<int64_t>(uv[0]));
+            vstep = Wrap(static_cast<int64_t>(uv[1]));
+        }
+    }
     const int64_t off = int64_t{s} * 256 - a.y;
-    e.x = Wrap(int64_t{a.x} * 256 + ((int64_t{e.xstep} * off) >> 8) + bias);
-    e.u = Wrap(int64_t{a.u} * 256 + ((int64_t{e.ustep} * off) >> 8));
-    e.v = Wrap(int64_t{a.v} * 256 + ((int64_t{e.vstep} * off) >> 8));
-    const float foff = static_cast<float>(off) / 256.0f;
-    e.pu = va.pu + e.pustep * foff;
-    e.pv = va.pv + e.pvstep * foff;
-    e.pr = va.pr + e.prstep * foff;
+    const int32_t x = Wrap(int64_t{a.x} * 256 + ((int64_t{xstep} * off) >> 8) + bias);
+    int32_t u = 0, v = 0;
+    if (Texels) {
+        u = Wrap(int64_t{a.u} * 256 + ((int64_t{ustep} * off) >> 8));
+        v = Wrap(int64_t{a.v} * 256 + ((int64_t{vstep} * off) >> 8));
+    }
     // The haze starts at a's value on the edge's first scan line; an edge
     // taken up further down (rows above the window skipped) has stepped it
     // once for each row passed over, as the other values have.
-    e.h = Wrap(int64_t{va.haze} + int64_t{e.hstep} * (s - (ScanOf(a.y) + 1)));
+    const int32_t h = Wrap(int64_t{ha} + int64_t{hstep} * (s - (ScanOf(a.y) + 1)));
+    e.istep = Words4{static_cast<uint32_t>(xstep), static_cast<uint32_t>(ustep), static_cast<uint32_t>(vstep),
+                     static_cast<uint32_t>(hstep)};
+    e.i = Words4{static_cast<uint32_t>(x), static_cast<uint32_t>(u), static_cast<uint32_t>(v), static_cast<uint32_t>(h)};
+    if (Floats) {
+        Floats4 pa, pb;
+        std::memcpy(&pa, g_projected[ia], sizeof pa);
+        std::memcpy(&pb, g_projected[ib], sizeof pb);
+        e.pstep = (pb - pa) * 256.0f / static_cast<float>(dy);
+        const float foff = static_cast<float>(off) / 256.0f;
+        e.p = pa + e.pstep * foff;
+    }
+}
+
+// The polygon's top and bottom: the first vertex with the least y (its
+// index in `top`) and the greatest y.
+void VerticalBounds(const ScreenVertex* vertices, int32_t count, int32_t& top, int32_t& lowest, int32_t& highest) {
+    int32_t least = vertices[0].y, most = vertices[0].y, first = 0;
+    for (int32_t k = 1; k < count; ++k) {
+        const int32_t y = vertices[k].y;
+        first = y < least ? k : first;
+        least = std::min(least, y);
+        most = std::max(most, y);
+    }
+    top = first;
+    lowest = least;
+    highest = most;
+}
+
+// Each vertex's haze level and, when `Floats`, its u / depth, v / depth and
+// 1 / depth. Four vertices' reciprocals come from one packed division and
+// two vertices' haze levels from one double division (HazeValue's dividend
+// stays under 2^47, so the truncated quotient is the integer division's).
+template <bool Floats>
+void VertexValues(const ScreenVertex* vertices, int32_t count, const HazeTables* haze) {
+    alignas(16) int32_t z[kPaddedVertices], u[kPaddedVertices], v[kPaddedVertices];
+    for (int32_t k = 0; k < count; ++k) {
+        z[k] = vertices[k].z;
+        u[k] = vertices[k].u;
+        v[k] = vertices[k].v;
+    }
+    const int32_t padded = (count + 3) & ~3;
+    for (int32_t k = count; k < padded; ++k) z[k] = u[k] = v[k] = 0;
+
+    const bool hazed = haze && haze->count >= 1 && haze->max_distance > 0;
+    const Doubles2 scale = Doubles2{} + (hazed ? haze->count * 256.0 : 0.0);
+    const Doubles2 ceiling = Doubles2{} + (hazed ? haze->count * 256.0 - 1 : 0.0);
+    const Doubles2 distance = Doubles2{} + (hazed ? static_cast<double>(haze->max_distance) : 1.0);
+    for (int32_t k = 0; k < padded; k += 4) {
+        Ints4 zk;
+        std::memcpy(&zk, z + k, sizeof zk);
+        for (int32_t half = 0; half < 4; half += 2) {
+            Doubles2 h = Doubles2{static_cast<double>(zk[half]), static_cast<double>(zk[half + 1])} * scale / distance;
+            h = std::bit_cast<Doubles2>(std::bit_cast<Longs2>(h) & ~(h < 0.0));
+            const Longs2 above = h > ceiling;
+            h = std::bit_cast<Doubles2>((std::bit_cast<Longs2>(h) & ~above) | (std::bit_cast<Longs2>(ceiling) & above));
+            g_haze[k + half] = static_cast<int32_t>(h[0]);
+            g_haze[k + half + 1] = static_cast<int32_t>(h[1]);
+        }
+        if (Floats) {
+            // A vertex at or behind the eye would divide by zero; the
+            // callers clip at the near plane, so this only guards bad input.
+            Ints4 uk, vk;
+            std::memcpy(&uk, u + k, sizeof uk);
+            std::memcpy(&vk, v + k, sizeof vk);
+            const Ints4 ahead = zk > 0;
+            const Floats4 zf = __builtin_convertvector(zk, Floats4);
+            const Floats4 depth =
+                std::bit_cast<Floats4>((std::bit_cast<Ints4>(zf) & ahead) | (std::bit_cast<Ints4>(kOnes) & ~ahead));
+            const Floats4 pr = 1.0f / depth;
+            const Floats4 pu = __builtin_convertvector(uk, Floats4) / 256.0f * pr;
+            const Floats4 pv = __builtin_convertvector(vk, Floats4) / 256.0f * pr;
+            for (int32_t j = 0; j < 4; ++j) {
+                g_projected[k + j][0] = pu[j];
+                g_projected[k + j][1] = pv[j];
+                g_projected[k + j][2] = pr[j];
+                g_projected[k + j][3] = 0.0f;
+            }
+        }
+    }
 }
 
 struct Clip {
@@ -139,8 +246,6 @@ Clip ClipOf(const RenderCamera* c) {
            std::min(c->window_y1, c->buffer_height - 1)};
     return k;
 }
-
-VertexValues g_values[kMaxPolygonVertices];
 
 // The polygon's float arithmetic rounds toward zero while it is drawn. On
 // x86-64 all of it is SSE arithmetic, which the SSE control register alone
@@ -193,6 +298,108 @@ private:
     Rounding saved_{};
 };
 
+// What a monotone polygon's rows share, read once for all of them.
+struct RowSetting {
+    uint8_t* pixels;
+    intptr_t pitch;
+    int32_t x0, x1;            // the window's columns, x1 inclusive
+    const uint8_t* tables;     // the haze tables, or null: every row takes `plain`
+    int32_t last_table;        // the haze tables' count - 1
+    const uint8_t* plain;
+    int32_t wireframe;
+};
+
+// Walks a y-monotone polygon's two sides from `top` down rows first to last
+// and hands each non-empty row to draw(row start, first pixel, count, table,
+// left, right). The sides' ends are looked at only where one of them ends.
+// Returns the spans and pixels walked.
+template <bool Texels, bool Floats, class Draw>
+void WalkSides(const ScreenVertex* vertices, int32_t count, int32_t first, int32_t last, int32_t top,
+               const RowSetting& r, Draw draw) {
+    EdgeState left, right;
+    left.end = right.end = top;
+    left.endY = right.endY = vertices[top].y;
+    uint64_t spans = 0, pixels = 0;
+    for (int32_t s = first; s <= last;) {
+        const int32_t line = s * 256;
+        int32_t guard = count;
+        while (left.endY < line && guard-- > 0) {
+            const int32_t a = left.end, b = a == 0 ? count - 1 : a - 1;
+            SetupEdge<Texels, Floats>(left, vertices, a, b, s, -8192, 8);
+            left.end = b;
+            left.endY = vertices[b].y;
+        }
+        guard = count;
+        while (right.endY < line && guard-- > 0) {
+            const int32_t a = right.end, b = a + 1 == count ? 0 : a + 1;
+            SetupEdge<Texels, Floats>(right, vertices, a, b, s, 8192, 8);
+            right.end = b;
+            right.endY = vertices[b].y;
+        }
+        if (left.endY < line || right.endY < line) break;   // the ring ran out: degenerate
+        // Both sides hold down to the row their nearer end lies on.
+        const int32_t stop = std::min(last, ScanOf(std::min(left.endY, right.endY)));
+        for (; s <= stop; ++s) {
+            int32_t xl = (left.x() - 1024) >> 16;
+            int32_t xr = (right.x() + 1024) >> 16;
+            xl = std::max(xl, r.x0);
+            xr = std::min(xr, r.x1 + 1);
+            if (xl < xr) {
+                const uint8_t* table = r.plain;
+                if (r.tables) table = r.tables + std::clamp((left.h() + right.h()) >> 9, 0, r.last_table) * 256;
+                uint8_t* row = r.pixels + static_cast<intptr_t>(s) * r.pitch;
+                const int32_t n = xr - xl;
+                ++spans;
+                pixels += static_cast<uint64_t>(n);
+                if (table && r.wireframe != 2) draw(row + xl, n, table, left, right);
+                if (r.wireframe != 0 && xl >= r.x0 && xl <= r.x1) row[xl] = kWireframeColour;
+            }
+            left.Step();
+            right.Step();
+        }
+    }
+    render_counts.spans += spans;
+    render_counts.pixels += pixels;
+}
+
+// The texel of 16.16 (u, v) in the slot at `slot`, as TexelAddress finds it
+// (inline: a short row reads up to three).
+inline const uint8_t* TexelAt(const uint8_t* slot, int32_t u, int32_t v) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(slot);
+    const uint32_t off = static_cast<uint32_t>(at & 0xFFFF) + static_cast<uint32_t>(u >> 16) +
+                         (static_cast<uint32_t>(v >> 8) & 0xFF00);
+    return slot - (at & 0xFFFF) + (off & 0xFFFF);
+}
+
+// An affine row of n pixels from the left side's texel to the right's.
+void AffineRow(const uint8_t* texels, const DitherSet* dither, uint8_t* d, int32_t n, const uint8_t* table,
+               const EdgeState& left, const EdgeState& right) {
+    if (n <= 3) {
+        d[0] = table[*TexelAt(texels, left.u(), left.v())];
+        if (n == 3) {
+            const int32_t mu = Wrap((int64_t{left.u()} + right.u()) >> 1);
+            const int32_t mv = Wrap((int64_t{left.v()} + right.v()) >> 1);
+            d[1] = table[*TexelAt(texels, mu, mv)];
+        }
+        if (n >= 2) d[n - 1] = table[*TexelAt(texels, right.u(), right.v())];
+        return;
+    }
+    AffineSpanParams p;
+    p.colour_table = table;
+    p.destination = d;
+    p.count_minus_one = n - 1;
+    p.texel = TexelAt(texels, left.u(), left.v());
+    p.u = left.u();
+    p.v = left.v();
+    p.du = SpanDivide(Wrap(int64_t{right.u()} - left.u()), n);
+    p.dv = SpanDivide(Wrap(int64_t{right.v()} - left.v()), n);
+    const bool magnified = p.du > -65536 && p.du < 65536 && p.dv > -65536 && p.dv < 65536;
+    if (dither && magnified)
+        DrawAffineSpanDitheredBy(p, *dither);
+    else
+        DrawAffineSpan(p);
+}
+
 }  // namespace
 
 void TowardZeroRun::Next(const RenderObject* object) {
@@ -209,8 +416,6 @@ void TowardZeroRun::End() {
     g_run_object = nullptr;
 }
 
-struct RPrimPolygon::Edge : EdgeState {};
-
 // ---------------------------------------------------------------- draw
 
 void RPrimPolygon::Draw(RenderCamera* camera) {
@@ -219,39 +424,29 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
     // A polygon that cannot be walked (too few or too many corners, no
     // buffer) draws nothing, but still gives its texture back.
     if (camera && camera->pixels && vertices && count >= 3 && count <= kMaxPolygonVertices) {
-        const HazeTables* haze = render_system.haze;
-        for (int32_t i = 0; i < count; ++i) {
-            const ScreenVertex& s = vertices[i];
-            VertexValues& w = g_values[i];
-            w.haze = HazeValue(haze, s.z);
-            // A vertex at or behind the eye would divide by zero; the callers
-            // clip at the near plane, so this only guards bad input.
-            const float z = s.z > 0 ? static_cast<float>(s.z) : 1.0f;
-            w.pr = 1.0f / z;
-            w.pu = static_cast<float>(s.u) / 256.0f * w.pr;
-            w.pv = static_cast<float>(s.v) / 256.0f * w.pr;
-        }
-        PolygonExtent lo, hi;
-        int32_t top = 0;
-        PolygonBounds(vertices, count, lo, hi, top);
+        int32_t top = 0, lowest = 0, highest = 0;
+        VerticalBounds(vertices, count, top, lowest, highest);
         const Clip clip = ClipOf(camera);
-        const int32_t first = std::max(ScanOf(lo.y) + 1, clip.y0);
-        const int32_t last = std::min(ScanOf(hi.y), clip.y1);
+        const int32_t first = std::max(ScanOf(lowest) + 1, clip.y0);
+        const int32_t last = std::min(ScanOf(highest), clip.y1);
+        // (A third of the terrain's polygons lie between two rows.)
         if (first <= last && clip.x0 <= clip.x1) {
-            auto walk = [&](const DitherSet* dither) {
-                if (flags & kPolyNotMonotone)
-                    WalkEdgeTable(first, last, camera, dither);
-                else
-                    WalkEdges(first, last, top, camera, dither);
-            };
+            if (render_mode == kRenderPerspective || (flags & kPolyNotMonotone))
+                VertexValues<true>(vertices, count, render_system.haze);
+            else
+                VertexValues<false>(vertices, count, render_system.haze);
             // The dither tables stay put for the whole polygon (and are only
             // copied for a dithered one).
+            DitherSet tables;
+            const DitherSet* dither = nullptr;
             if (flags & kPolyDithered) {
-                const DitherSet tables = DitherSet::Current();
-                walk(&tables);
-            } else {
-                walk(nullptr);
+                tables = DitherSet::Current();
+                dither = &tables;
             }
+            if (flags & kPolyNotMonotone)
+                WalkEdgeTable(first, last, camera, dither);
+            else
+                WalkEdges(first, last, top, camera, dither);
         }
     }
     if (texture) render_system.texture_cache.Release(texture);
@@ -263,91 +458,62 @@ void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCam
     const Clip clip = ClipOf(camera);
     const HazeTables* haze = render_system.haze;
     const uint8_t* texels = texture ? texture->texels : nullptr;
-    const uint8_t flat = camera->flat_colour;
-    Edge left, right;
-    left.end = right.end = top;
-    left.endY = right.endY = vertices[top].y;
-    for (int32_t s = first; s <= last; ++s) {
-        const int32_t line = s * 256;
-        int32_t guard = count;
-        while (left.endY < line && guard-- > 0) {
-            const int32_t a = left.end, b = (a + count - 1) % count;
-            SetupEdge(left, vertices[a], vertices[b], g_values[a], g_values[b], s, -8192, 8);
-            left.end = b;
-            left.endY = vertices[b].y;
-        }
-        guard = count;
-        while (right.endY < line && guard-- > 0) {
-            const int32_t a = right.end, b = (a + 1) % count;
-            SetupEdge(right, vertices[a], vertices[b], g_values[a], g_values[b], s, 8192, 8);
-            right.end = b;
-            right.endY = vertices[b].y;
-        }
-        if (left.endY < line || right.endY < line) return;   // the ring ran out: degenerate
-
-        int32_t xl = (left.x - 1024) >> 16;
-        int32_t xr = (right.x + 1024) >> 16;
-        xl = std::max(xl, clip.x0);
-        xr = std::min(xr, clip.x1 + 1);
-        if (xl < xr) {
-            const uint8_t* table = colourTable;
-            if (haze && haze->tables) {
-                const int32_t i = std::clamp((left.h + right.h) >> 9, 0, haze->count - 1);
-                table = haze->Table(i);
-            }
-            uint8_t* row = camera->pixels + static_cast<intptr_t>(s) * camera->row_pitch;
-            uint8_t* d = row + xl;
-            const int32_t n = xr - xl;
-            ++render_counts.spans;
-            render_counts.pixels += static_cast<uint64_t>(n);
-            if (table && RPrimWireframe != 2) {
-                switch (render_mode) {
-                case kRenderFlat: std::memset(d, table[flat], static_cast<size_t>(n)); break;
-                case kRenderAffine: {
-                    if (!texels) break;
-                    if (n <= 3) {
-                        d[0] = table[*TexelAddress(texels, left.u, left.v)];
-                        if (n == 3) {
-                            const int32_t mu = Wrap((int64_t{left.u} + right.u) >> 1);
-                            const int32_t mv = Wrap((int64_t{left.v} + right.v) >> 1);
-                            d[1] = table[*TexelAddress(texels, mu, mv)];
-                        }
-                        if (n >= 2) d[n - 1] = table[*TexelAddress(texels, right.u, right.v)];
-                        break;
-                    }
-                    AffineSpanParams p;
-                    p.colour_table = table;
-                    p.destination = d;
-                    p.count_minus_one = n - 1;
-                    p.texel = TexelAddress(texels, left.u, left.v);
-                    p.u = left.u;
-                    p.v = left.v;
-                    p.du = SpanDivide(Wrap(int64_t{right.u} - left.u), n);
-                    p.dv = SpanDivide(Wrap(int64_t{right.v} - left.v), n);
-                    const bool magnified = p.du > -65536 && p.du < 65536 && p.dv > -65536 && p.dv < 65536;
-                    if (dither && magnified)
-                        DrawAffineSpanDitheredBy(p, *dither);
-                    else
-                        DrawAffineSpan(p);
-                    break;
-                }
-                case kRenderPerspective: {
-                    if (!texels) break;
-                    SpanPolygon sp;
-                    sp.flags = flags;
-                    sp.colour_table = table;
-                    sp.texels = texels;
-                    sp.dither = dither;
-                    DrawPerspectiveBetween(sp, left, right, n, d);
-                    break;
-                }
-                default: break;
-                }
-            }
-            if (RPrimWireframe != 0 && xl >= clip.x0 && xl <= clip.x1) row[xl] = kWireframeColour;
-        }
-        left.Step();
-        right.Step();
+    RowSetting r;
+    r.pixels = camera->pixels;
+    r.pitch = camera->row_pitch;
+    r.x0 = clip.x0;
+    r.x1 = clip.x1;
+    r.tables = haze && haze->tables ? haze->tables : nullptr;
+    r.last_table = haze ? haze->count - 1 : 0;
+    r.plain = colourTable;
+    r.wireframe = RPrimWireframe;
+    switch (texels ? render_mode : uint8_t{kRenderFlat}) {
+    case kRenderFlat: {
+        const uint8_t flat = camera->flat_colour;
+        const bool fill = render_mode == kRenderFlat;
+        WalkSides<false, false>(vertices, count, first, last, top, r,
+                  [&](uint8_t* d, int32_t n, const uint8_t* table, const EdgeState&, const EdgeState&) {
+                      if (fill) std::memset(d, table[flat], static_cast<size_t>(n));
+                  });
+        break;
+    }
+    case kRenderAffine:
+        WalkSides<true, false>(vertices, count, first, last, top, r,
+                  [&](uint8_t* d, int32_t n, const uint8_t* table, const EdgeState& left, const EdgeState& right) {
+                      AffineRow(texels, dither, d, n, table, left, right);
+                  });
+        break;
+    case kRenderPerspective: {
+        PerspectiveSpanParams q;
+        q.step_log2 = PerspectiveStepLog2();
+        q.texture = texels;
+        auto walk = [&](auto span) {
+            WalkSides<false, true>(vertices, count, first, last, top, r,
+                  [&](uint8_t* d, int32_t n, const uint8_t* table, const EdgeState& left, const EdgeState& right) {
+                      q.width = static_cast<float>(Wrap(int64_t{right.x()} - left.x())) / 65536.0f;
+                      q.count = n;
+                      q.left_u = left.p[0];
+                      q.left_v = left.p[1];
+                      q.left_r = left.p[2];
+                      q.right_u = right.p[0];
+                      q.right_v = right.p[1];
+                      q.right_r = right.p[2];
+                      q.destination = d;
+                      q.colour_table = table;
+                      span(q);
+                  });
+        };
+        if (dither)
+            walk([dither](const PerspectiveSpanParams& p) { DrawPerspectiveSpanDitheredBy(p, *dither); });
+        else
+            walk([](const PerspectiveSpanParams& p) { DrawPerspectiveSpan(p); });
+        break;
+    }
+    default: {
+        WalkSides<false, false>(vertices, count, first, last, top, r,
+                  [](uint8_t*, int32_t, const uint8_t*, const EdgeState&, const EdgeState&) {});
+        break;
+    }
     }
 }
 
@@ -396,13 +562,13 @@ void RPrimPolygon::WalkEdgeTable(int32_t first, int32_t last, RenderCamera* came
         const int32_t from = std::max(ScanOf(y0) + 1, first), to = std::min(ScanOf(y1), last);
         if (from > to) continue;
         EdgeState e;
-        SetupEdge(e, vertices[a], vertices[b], g_values[a], g_values[b], from, 0, 9);
+        SetupEdge<true, true>(e, vertices, a, b, from, 0, 9);
         for (int32_t s = from; s <= to; ++s, e.Step()) {
             Crossing* row = &table[static_cast<size_t>(s - first) * 4];
             for (int k = 0; k < 4; ++k) {
                 // A fifth crossing on a row has no record and is dropped.
                 if (row[k].x != -1) continue;
-                row[k] = Crossing{e.x, e.h, e.u, e.v, e.pr, e.pu, e.pv};
+                row[k] = Crossing{e.x(), e.h(), e.u(), e.v(), e.p[2], e.p[0], e.p[1]};
                 break;
             }
         }

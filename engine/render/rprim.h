@@ -38,7 +38,6 @@ public:
     ScreenVertex* vertices = nullptr;
 
 private:
-    struct Edge;
     // `dither`: the dither tables of a dithered polygon, else null.
     void WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera, const DitherSet* dither);
     void WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera, const DitherSet* dither);
