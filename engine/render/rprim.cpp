@@ -437,32 +437,33 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
                 VertexValues<false>(vertices, count, render_system.haze);
             // The dither tables stay put for the whole polygon (and are only
             // copied for a dithered one).
-            DitherSet tables;
-            const DitherSet* dither = nullptr;
+            auto walk = [&](const DitherSet* dither) {
+                if (flags & kPolyNotMonotone)
+                    WalkEdgeTable(first, last, camera, dither);
+                else
+                    WalkEdges(first, last, top, clip.x0, clip.x1, camera, dither);
+            };
             if (flags & kPolyDithered) {
-                tables = DitherSet::Current();
-                dither = &tables;
+                const DitherSet tables = DitherSet::Current();
+                walk(&tables);
+            } else {
+                walk(nullptr);
             }
-            if (flags & kPolyNotMonotone)
-                WalkEdgeTable(first, last, camera, dither);
-            else
-                WalkEdges(first, last, top, camera, dither);
         }
     }
     if (texture) render_system.texture_cache.Release(texture);
     texture = nullptr;
 }
 
-void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera,
+void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, int32_t x0, int32_t x1, RenderCamera* camera,
                              const DitherSet* dither) {
-    const Clip clip = ClipOf(camera);
     const HazeTables* haze = render_system.haze;
     const uint8_t* texels = texture ? texture->texels : nullptr;
     RowSetting r;
     r.pixels = camera->pixels;
     r.pitch = camera->row_pitch;
-    r.x0 = clip.x0;
-    r.x1 = clip.x1;
+    r.x0 = x0;
+    r.x1 = x1;
     r.tables = haze && haze->tables ? haze->tables : nullptr;
     r.last_table = haze ? haze->count - 1 : 0;
     r.plain = colourTable;

@@ -38,8 +38,10 @@ public:
     ScreenVertex* vertices = nullptr;
 
 private:
-    // `dither`: the dither tables of a dithered polygon, else null.
-    void WalkEdges(int32_t first, int32_t last, int32_t top, RenderCamera* camera, const DitherSet* dither);
+    // `dither`: the dither tables of a dithered polygon, else null; x0 and
+    // x1 the columns drawn (x1 inclusive).
+    void WalkEdges(int32_t first, int32_t last, int32_t top, int32_t x0, int32_t x1, RenderCamera* camera,
+                   const DitherSet* dither);
     void WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera, const DitherSet* dither);
 };
 
