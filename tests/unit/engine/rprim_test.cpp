@@ -243,6 +243,43 @@ TEST_F(RPrim, HazeTableFollowsTheDepthByScanLine) {
     render_system.haze = nullptr;
 }
 
+TEST_F(RPrim, HazeTablesChangeExactlyAtTheirDepths) {
+    // Sixteen tables over 1000 units, table k painting every colour k + 1: a
+    // polygon at one depth shows the table of depth x 16 / 1000, rounded
+    // down, even where that quotient is whole (a reciprocal's product falls
+    // just short there) and beyond the farthest table.
+    TempDir dir;
+    dir.write("e.ini", "[Haze]\nNumHazeTables=16\nMaxHazeDistance=1000\n");
+    std::vector<std::array<uint8_t, 256>> tables(16);
+    for (int k = 0; k < 16; ++k) tables[static_cast<size_t>(k)].fill(static_cast<uint8_t>(k + 1));
+    MdfWriter w;
+    AddHazeTables(w, "CM_HAZ__", tables);
+    ASSERT_TRUE(w.WriteFile("h.mdf"));
+    MDF mdf("h.mdf");
+    mdf.ReadDirectory();
+    HazeTables haze("e.ini", &mdf);
+    render_system.haze = &haze;
+    struct Case {
+        int32_t depth;
+        uint8_t colour;
+    };
+    const Case cases[] = {{1, 1},     {62, 1},    {63, 2},    {124, 2},   {125, 3},   {126, 3},  {187, 3},
+                          {188, 4},   {250, 5},   {375, 7},   {625, 11},  {875, 15},  {999, 16}, {1000, 16},
+                          {100000, 16}, {-40, 1}};
+    for (const uint8_t mode : {kRenderFlat, kRenderAffine, kRenderPerspective}) {
+        for (const Case& c : cases) {
+            buffer_.assign(W * H, kGuard);
+            RPrimPolygon p = Poly({{1, 1, 0, 0, c.depth}, {15, 1, 8, 0, c.depth}, {15, 15, 8, 8, c.depth},
+                                   {1, 15, 0, 8, c.depth}},
+                                  mode);
+            p.Draw(&camera_);
+            EXPECT_EQ(At(2, 2), c.colour) << "depth " << c.depth << ", mode " << int{mode};
+            EXPECT_EQ(At(13, 14), c.colour) << "depth " << c.depth << ", mode " << int{mode};
+        }
+    }
+    render_system.haze = nullptr;
+}
+
 TEST_F(RPrim, RowsBelowTheWindowTopShowTheHazeOfTheWholePolygon) {
     // Sixteen haze tables, table k painting every colour k + 1: each pixel
     // shows the haze table its scan line chose. A window that starts lower
