@@ -175,7 +175,9 @@ void VerticalBounds(const ScreenVertex* vertices, int32_t count, int32_t& top, i
     int32_t least = vertices[0].y, most = vertices[0].y, first = 0;
     for (int32_t k = 1; k < count; ++k) {
         const int32_t y = vertices[k].y;
-        first = y < least ? k : first;
+        // (A mask, not a branch: which corner is the top is anyone's guess.)
+        const int32_t higher = -static_cast<int32_t>(y < least);
+        first = (k & higher) | (first & ~higher);
         least = std::min(least, y);
         most = std::max(most, y);
     }
