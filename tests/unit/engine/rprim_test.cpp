@@ -243,22 +243,36 @@ TEST_F(RPrim, HazeTableFollowsTheDepthByScanLine) {
     render_system.haze = nullptr;
 }
 
+// Sixteen haze tables over 1000 units, table k painting every colour k + 1,
+// in force while the object lives.
+struct ColourPerHazeTable {
+    ColourPerHazeTable() {
+        dir.write("e.ini", "[Haze]\nNumHazeTables=16\nMaxHazeDistance=1000\n");
+        std::vector<std::array<uint8_t, 256>> tables(16);
+        for (int k = 0; k < 16; ++k) tables[static_cast<size_t>(k)].fill(static_cast<uint8_t>(k + 1));
+        MdfWriter w;
+        AddHazeTables(w, "CM_HAZ__", tables);
+        EXPECT_TRUE(w.WriteFile("h.mdf"));
+        mdf = std::make_unique<MDF>("h.mdf");
+        mdf->ReadDirectory();
+        haze = std::make_unique<HazeTables>("e.ini", mdf.get());
+        render_system.haze = haze.get();
+    }
+    ~ColourPerHazeTable() { render_system.haze = nullptr; }
+    ColourPerHazeTable(const ColourPerHazeTable&) = delete;
+    ColourPerHazeTable& operator=(const ColourPerHazeTable&) = delete;
+
+    TempDir dir;
+    std::unique_ptr<MDF> mdf;
+    std::unique_ptr<HazeTables> haze;
+};
+
 TEST_F(RPrim, HazeTablesChangeExactlyAtTheirDepths) {
     // Sixteen tables over 1000 units, table k painting every colour k + 1: a
     // polygon at one depth shows the table of depth x 16 / 1000, rounded
     // down, even where that quotient is whole (a reciprocal's product falls
     // just short there) and beyond the farthest table.
-    TempDir dir;
-    dir.write("e.ini", "[Haze]\nNumHazeTables=16\nMaxHazeDistance=1000\n");
-    std::vector<std::array<uint8_t, 256>> tables(16);
-    for (int k = 0; k < 16; ++k) tables[static_cast<size_t>(k)].fill(static_cast<uint8_t>(k + 1));
-    MdfWriter w;
-    AddHazeTables(w, "CM_HAZ__", tables);
-    ASSERT_TRUE(w.WriteFile("h.mdf"));
-    MDF mdf("h.mdf");
-    mdf.ReadDirectory();
-    HazeTables haze("e.ini", &mdf);
-    render_system.haze = &haze;
+    const ColourPerHazeTable haze;
     struct Case {
         int32_t depth;
         uint8_t colour;
@@ -277,24 +291,13 @@ TEST_F(RPrim, HazeTablesChangeExactlyAtTheirDepths) {
             EXPECT_EQ(At(13, 14), c.colour) << "depth " << c.depth << ", mode " << int{mode};
         }
     }
-    render_system.haze = nullptr;
 }
 
 TEST_F(RPrim, RowsBelowTheWindowTopShowTheHazeOfTheWholePolygon) {
     // Sixteen haze tables, table k painting every colour k + 1: each pixel
     // shows the haze table its scan line chose. A window that starts lower
     // only leaves rows out; the rows it keeps are those of the whole draw.
-    TempDir dir;
-    dir.write("e.ini", "[Haze]\nNumHazeTables=16\nMaxHazeDistance=1000\n");
-    std::vector<std::array<uint8_t, 256>> tables(16);
-    for (int k = 0; k < 16; ++k) tables[static_cast<size_t>(k)].fill(static_cast<uint8_t>(k + 1));
-    MdfWriter w;
-    AddHazeTables(w, "CM_HAZ__", tables);
-    ASSERT_TRUE(w.WriteFile("h.mdf"));
-    MDF mdf("h.mdf");
-    mdf.ReadDirectory();
-    HazeTables haze("e.ini", &mdf);
-    render_system.haze = &haze;
+    const ColourPerHazeTable haze;
     uint32_t seed = 99;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
@@ -338,7 +341,6 @@ TEST_F(RPrim, RowsBelowTheWindowTopShowTheHazeOfTheWholePolygon) {
         }
     }
     EXPECT_GT(differing, 0) << "the haze changes down the polygons";
-    render_system.haze = nullptr;
 }
 
 TEST_F(RPrim, DitheredPolygonsDrawWithTheTablesInForce) {
