@@ -386,11 +386,13 @@ inline uint8_t* Segments16(const uint8_t* texture, uint8_t* dst, const uint8_t* 
 #if defined(__x86_64__)
 const bool g_wide_segments = HasWideBytePermutes();
 
-// A much magnified segment (u and v each step less than 1/16 of a texel a
-// pixel, so its pixels lie on at most two neighbouring columns and two
-// neighbouring rows): the four texels' colours are looked up once and each
-// pixel picks its own with a byte shuffle. False, drawing nothing, when the
-// pixels reach further (a step rounded down to -1 of 2^16 can).
+// A much magnified segment (its pixels on at most two neighbouring columns
+// and two neighbouring rows, as they are where u and v each step less than
+// 1/16 of a texel a pixel): the four texels' colours are looked up once and
+// each pixel picks its own with a byte shuffle. False, drawing nothing, when
+// the pixels reach further. Any segment may be tried: the test of every
+// pixel decides, and a test of the steps beforehand, a second branch going
+// either way from one segment to the next, cost more than it saved.
 //
 // The two columns are the start's and the next one the way u steps (the one
 // before it for a falling u), and likewise the rows. Each pixel's u is taken
@@ -439,12 +441,11 @@ KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uin
     return true;
 }
 
-// A span's last run of 1 to 15 pixels from (u, v) by (du, dv), where both
-// steps are under 1/16 of a texel: as a segment whose second half goes on
-// from the eighth step. False, drawing nothing, otherwise.
+// A span's last run of 1 to 15 pixels from (u, v) by (du, dv), much
+// magnified: as a segment whose second half goes on from the eighth step.
+// False, drawing nothing, otherwise.
 KN_WIDE_BYTES_TARGET inline bool MagnifiedTail(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int32_t u,
                                          int32_t v, int32_t du, int32_t dv, int32_t count) {
-    if (static_cast<uint32_t>(du + 0x0FFF) >= 0x1FFF || static_cast<uint32_t>(dv + 0x0FFF) >= 0x1FFF) return false;
     const uint32_t low = LowOf(texture);
     const __m128i start = _mm_setr_epi32(static_cast<int>(((low & 0xFF) << 16) + static_cast<uint32_t>(u)),
                                          static_cast<int>(((low & 0xFF00) << 8) + static_cast<uint32_t>(v)), 0, 0);
@@ -493,11 +494,7 @@ KN_WIDE_BYTES_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_
     SegmentWalk w(texture, point, step, right, segments);
     for (; w.More(); w.Next(), dst += 16) {
         const __m128i d = w.Step();
-        // Both steps within (-2^12, 2^12): 16 pixels cover under a texel.
-        const bool magnified =
-            (_mm_cmplt_epu32_mask(_mm_add_epi32(d, _mm_set1_epi32(0x0FFF)), _mm_set1_epi32(0x1FFF)) & 3) == 3;
-        if (!magnified || !MagnifiedSegment(page, ct, dst, w.Start(), w.Mid(), d))
-            SegmentPixels(page, ct, dst, w.Start(), w.Mid(), d);
+        if (!MagnifiedSegment(page, ct, dst, w.Start(), w.Mid(), d)) SegmentPixels(page, ct, dst, w.Start(), w.Mid(), d);
     }
     w.Ends(ua, va, ub, vb);
     return dst;

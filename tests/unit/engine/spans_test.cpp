@@ -336,6 +336,12 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         {4, 64, 64.0f, 40.0f, 9.5f, 1.0f / 500, 52.0f, 9.5f, 1.0f / 500},
         {4, 64, 64.0f, 40.0f, 9.5f, 1.0f / 500, 52.1f, 21.7f, 1.0f / 500},
         {4, 64, 64.0f, 120.5f, 60.2f, 1.0f / 200, 113.1f, 66.9f, 1.0f / 210},
+        // Steps of 1/16 to 1/8 of a texel: segments and last runs on two
+        // columns and rows, or on three, rising and falling, beside ones
+        // that stay on one; and whole texels a pixel, on no two columns.
+        {4, 79, 79.0f, 10.9f, 20.95f, 1.0f / 500, 16.95f, 14.9f, 1.0f / 500},
+        {4, 77, 77.0f, 250.97f, 3.02f, 1.0f / 400, 243.6f, 10.4f, 1.0f / 400},
+        {4, 45, 45.0f, 7.0f, 7.0f, 1.0f / 300, 52.0f, 7.5f, 1.0f / 300},
         // Spans of under two segments (one run from both exact ends), of 1
         // to 31 pixels: rising and falling, across the page's last column and
         // row, out of range and NaN, and under two segments of 8.
