@@ -476,13 +476,32 @@ void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
 // along the edges there. dr and dc (+-1) say which corner: towards row + 1
 // or row - 1, column + 1 or column - 1. The chosen mesh is transformed for
 // this pass when it was not yet.
-const TMeshVertex* SharedCorner(TMesh* mesh, int32_t dr, int32_t dc, RenderCamera* camera, const TMesh** owner) {
+// The meshes of the blocks about a mesh's own, looked up once for its draw.
+struct Around {
+    // By row offset + 1, then column offset + 1; null where no block or no
+    // mesh. Drawing loads or drops no mesh, so they hold through a draw.
+    TMesh* at[3][3];
+    explicit Around(const TMesh& mesh) {
+        for (int32_t dr = -1; dr <= 1; ++dr)
+            for (int32_t dc = -1; dc <= 1; ++dc) {
+                TBlock* b = TMap::BlockAt(mesh.column + dc, mesh.row + dr);
+                at[dr + 1][dc + 1] = b ? b->tmesh : nullptr;
+            }
+    }
+    // Across edge e: 0 row + 1, 1 column + 1, 2 row - 1, 3 column - 1.
+    TMesh* Neighbour(int32_t e) const {
+        static constexpr int8_t kRow[4] = {2, 1, 0, 1}, kColumn[4] = {1, 2, 1, 0};
+        return at[kRow[e]][kColumn[e]];
+    }
+};
+
+const TMeshVertex* SharedCorner(TMesh* mesh, const Around& around, int32_t dr, int32_t dc, RenderCamera* camera,
+                                const TMesh** owner) {
     TMesh* best = mesh;
     int32_t best_row = 0, best_column = 0;
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t row = (i & 1) ? dr : 0, column = (i & 2) ? dc : 0;
-        TBlock* b = TMap::BlockAt(mesh->column + column, mesh->row + row);
-        TMesh* m = b ? b->tmesh : nullptr;
+        TMesh* m = around.at[row + 1][column + 1];
         if (!m || m == best) continue;
         const bool coarser = m->DetailLevel() > best->DetailLevel();
         const bool before = row < best_row || (row == best_row && column < best_column);
@@ -541,9 +560,10 @@ void TMesh::Draw(RenderCamera* camera) {
     // space (and have their off-screen sides) even when that block is out of
     // view. A neighbour transformed in this pass and unchanged since (a
     // block in view) already is.
+    const Around around(*this);
     for (int32_t e = 0; e < 4; ++e) {
         if (edge_state[e] != STITCHED) continue;
-        TMesh* n = Neighbour(e);
+        TMesh* n = around.Neighbour(e);
         if (n && n->transform_pass != draw_pass) n->Transform(camera);
     }
     last_visible = TerrainFrameNumber();
@@ -556,7 +576,7 @@ void TMesh::Draw(RenderCamera* camera) {
     // along each of this mesh's quad sides there.
     TMesh* finer[4] = {};
     for (int32_t e = 0; e < 4; ++e) {
-        TMesh* n = Neighbour(e);
+        TMesh* n = around.Neighbour(e);
         if (!n || n->edge_state[(e + 2) & 3] != MATCHED || n->quads_per_side <= quads_per_side) continue;
         if (n->transform_pass != draw_pass) n->Transform(camera);
         finer[e] = n;
@@ -573,7 +593,7 @@ void TMesh::Draw(RenderCamera* camera) {
         corner_index[k] = (top ? n - 1 : 0) * n + (right ? n - 1 : 0);
         corner_quads[k] = quads[corner_index[k]];
         const TMesh* owner = nullptr;
-        const TMeshVertex* v = SharedCorner(this, top ? 1 : -1, right ? 1 : -1, camera, &owner);
+        const TMeshVertex* v = SharedCorner(this, around, top ? 1 : -1, right ? 1 : -1, camera, &owner);
         corner_quads[k].v[k] = const_cast<TMeshVertex*>(v);
         corner_quads[k].sides[k] = owner->SidesOf(v);
     }
