@@ -547,9 +547,67 @@ void TMesh::BeginFrame(RenderCamera* camera) {
     frame.quads = frame.splits = 0;
 }
 
+namespace {
+
+// The transform of a mesh's vertices (as TransformVertices: each offset from
+// the camera in 32 bits, shifted down by 2, times each matrix row, the sum's
+// low 32 bits shifted down by 10) a row and a column at a time. The vertices
+// stand on a grid of `step` from the block's corner, so while no offset
+// along x or y passes 2^31 (the shift then takes the same value as the
+// corner's offset shifted plus the grid's steps shifted, step being a
+// multiple of 4), the sums' low 32 bits are the corner's plus those of
+// whole steps: one product for z per vertex and row instead of three.
+// False, having done nothing, where an offset would pass 2^31.
+bool TransformGrid(TMesh& m, const RenderCamera* camera) {
+    const int32_t side = m.vertices_per_side, n = side - 1;
+    if (n < 1) return false;
+    const int32_t step = m.vertices[1].x;
+    if (step <= 0 || (step & 3) != 0 || m.vertices[0].x != 0 || m.vertices[0].y != 0 || m.vertices[side].y != step)
+        return false;
+    const FixVector& at = camera->position;
+    const int32_t ox = static_cast<int32_t>(static_cast<uint32_t>(m.origin[0]) - static_cast<uint32_t>(at.x));
+    const int32_t oy = static_cast<int32_t>(static_cast<uint32_t>(m.origin[1]) - static_cast<uint32_t>(at.y));
+    const uint32_t oz = static_cast<uint32_t>(m.origin[2]) - static_cast<uint32_t>(at.z);
+    const int64_t reach = int64_t{n} * step;
+    if (ox + reach > INT32_MAX || oy + reach > INT32_MAX) return false;
+    const int32_t s = step >> 2;
+    // Rows r (right), u (up), f (forward) of the camera's matrix; cx from r,
+    // cy from u (negated), cz from f.
+    const FixVector* rows[3] = {&camera->matrix.row[0], &camera->matrix.row[2], &camera->matrix.row[1]};
+    uint32_t base[3], across[3], up[3], dz_times[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        const FixVector& row = *rows[k];
+        base[k] = static_cast<uint32_t>(row.x) * static_cast<uint32_t>(ox >> 2) +
+                  static_cast<uint32_t>(row.y) * static_cast<uint32_t>(oy >> 2);
+        across[k] = static_cast<uint32_t>(row.x) * static_cast<uint32_t>(s);
+        up[k] = static_cast<uint32_t>(row.y) * static_cast<uint32_t>(s);
+        dz_times[k] = static_cast<uint32_t>(row.z);
+    }
+    TMeshVertex* v = m.vertices;
+    for (int32_t r = 0; r < side; ++r) {
+        uint32_t a0 = base[0], a1 = base[1], a2 = base[2];
+        for (int32_t c = 0; c < side; ++c, ++v) {
+            const uint32_t dz = static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(v->z) + oz) >> 2);
+            v->cx = static_cast<int32_t>(a0 + dz_times[0] * dz) >> 10;
+            v->cy = -(static_cast<int32_t>(a1 + dz_times[1] * dz) >> 10);
+            v->cz = static_cast<int32_t>(a2 + dz_times[2] * dz) >> 10;
+            a0 += across[0];
+            a1 += across[1];
+            a2 += across[2];
+        }
+        base[0] += up[0];
+        base[1] += up[1];
+        base[2] += up[2];
+    }
+    return true;
+}
+
+}  // namespace
+
 void TMesh::Transform(RenderCamera* camera) {
     last_transformed = TerrainFrameNumber();
-    TransformVertices(vertices, vertex_count, FixVector{origin[0], origin[1], origin[2]}, camera);
+    if (!TransformGrid(*this, camera))
+        TransformVertices(vertices, vertex_count, FixVector{origin[0], origin[1], origin[2]}, camera);
     const SideLimits limits;
     for (int32_t i = 0; i < vertex_count; ++i) off_sides[i] = limits.OffSides(vertices[i]);
     transform_pass = draw_pass;
