@@ -248,7 +248,15 @@ void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double z
         EmitPolygon(p, perspectivePart, &codes);
         return;
     case Slab::kStraddles:
-        p = PolyClipToBox(p, &frame.depth_spare, &frame.depth_box);
+        if (range.xy_inside) {
+            // The clipper's outcodes of the vertices (w 1): x and y within
+            // the full range, so only the depth sides the range crosses,
+            // and not every vertex beyond one of them.
+            const uint32_t any = (range.nearest < zmin ? 0x10u : 0u) | (range.farthest > zmax ? 0x20u : 0u);
+            p = PolyClipToBox(p, &frame.depth_spare, &frame.depth_box, 0, any);
+        } else {
+            p = PolyClipToBox(p, &frame.depth_spare, &frame.depth_box);
+        }
         if (p->count >= 3) EmitPolygon(p, perspectivePart, nullptr);
         return;
     }
