@@ -507,10 +507,11 @@ const TMeshVertex* SharedCorner(TMesh* mesh, const Around& around, int32_t dr, i
                                 const TMesh** owner) {
     TMesh* best = mesh;
     int32_t best_row = 0, best_column = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        const int32_t row = (i & 1) ? dr : 0, column = (i & 2) ? dc : 0;
+    // The mesh's own block, those across the corner's row and column, and
+    // the one across the corner itself.
+    auto consider = [&](int32_t row, int32_t column) {
         TMesh* m = around.at[row + 1][column + 1];
-        if (!m || m == best) continue;
+        if (!m || m == best) return;
         const bool coarser = m->DetailLevel() > best->DetailLevel();
         const bool before = row < best_row || (row == best_row && column < best_column);
         if (coarser || (m->DetailLevel() == best->DetailLevel() && before)) {
@@ -518,7 +519,11 @@ const TMeshVertex* SharedCorner(TMesh* mesh, const Around& around, int32_t dr, i
             best_row = row;
             best_column = column;
         }
-    }
+    };
+    consider(0, 0);
+    consider(dr, 0);
+    consider(0, dc);
+    consider(dr, dc);
     if (best->transform_pass != draw_pass) best->Transform(camera);
     const int32_t last = best->quads_per_side;
     // The corner in the chosen mesh's own rows and columns.
