@@ -194,7 +194,9 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
         projection.Project(p->v[i], sv[i]);
         deepest = std::max(deepest, sv[i].z);
     }
-    if (NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
+    // Round a ring the y steps change sign an even number of times, so a
+    // triangle's at most twice.
+    if (p->count > 3 && NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
     r->depthKey = deepest;
     r->colourTable = render_system.haze && render_system.haze->tables ? render_system.haze->TableForDepth(deepest)
                                                                       : PlainColours();
