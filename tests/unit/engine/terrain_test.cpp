@@ -84,6 +84,15 @@ protected:
     // The level-L mesh chunk of block (c, r) as the builder wrote it.
     TMesh* MeshOf(int32_t c, int32_t r) { return TMap::BlockAt(c, r)->tmesh; }
     void Show(int32_t c, int32_t r, uint32_t distance) { TMap::BlockAt(c, r)->Update(nullptr, distance); }
+    // A 320 x 240 view from `at`, looking north unless its matrix is set.
+    static void SetUpCamera(RenderCamera& camera, const FixVector& at) {
+        camera.window_x1 = 319;
+        camera.window_y1 = 239;
+        camera.centre_x = 160 * 256;
+        camera.centre_y = 120 * 256;
+        camera.far_clip = 400000;
+        camera.position = at;
+    }
 
     TempDir dir;
     std::unique_ptr<MDF> mdf;
@@ -324,12 +333,7 @@ TEST_F(Terrain, DrawingTransformsTheStitchedNeighbourWhenItsVerticesAreStale) {
         // Far to the east looking north: both blocks lie left of the view,
         // so the draw emits nothing.
         RenderCamera camera;
-        camera.window_x1 = 319;
-        camera.window_y1 = 239;
-        camera.centre_x = 160 * 256;
-        camera.centre_y = 120 * 256;
-        camera.far_clip = 400000;
-        camera.position = FixVector{20 << 16, -(1 << 16), 4000};
+        SetUpCamera(camera, FixVector{20 << 16, -(1 << 16), 4000});
         TMesh::BeginFrame(&camera);
         a->Transform(&camera);
         if (c.transformed_first) b->Transform(&camera);
@@ -376,12 +380,7 @@ TEST_F(Terrain, MeshTransformIsTheVertexTransform) {
         Show(1, 1, d + 600);
         for (const auto& c : cameras) {
             RenderCamera camera;
-            camera.window_x1 = 319;
-            camera.window_y1 = 239;
-            camera.centre_x = 160 * 256;
-            camera.centre_y = 120 * 256;
-            camera.far_clip = 400000;
-            camera.position = c.position;
+            SetUpCamera(camera, c.position);
             camera.matrix = c.matrix;
             TMesh::BeginFrame(&camera);
             for (TMesh* m : {MeshOf(0, 0), MeshOf(1, 1)}) {
