@@ -194,7 +194,9 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
         projection.Project(p->v[i], sv[i]);
         deepest = std::max(deepest, sv[i].z);
     }
-    if (NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
+    // Round a ring the y steps change sign an even number of times, so a
+    // triangle's at most twice.
+    if (p->count > 3 && NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
     r->depthKey = deepest;
     r->colourTable = render_system.haze && render_system.haze->tables ? render_system.haze->TableForDepth(deepest)
                                                                       : PlainColours();
@@ -248,7 +250,15 @@ void EmitSlab(TexturedPolygon* p, const DepthRange& range, double zmin, double z
         EmitPolygon(p, perspectivePart, &codes);
         return;
     case Slab::kStraddles:
-        p = PolyClipToBox(p, &frame.depth_spare, &frame.depth_box);
+        if (range.xy_inside) {
+            // The clipper's outcodes of the vertices (w 1): x and y within
+            // the full range, so only the depth sides the range crosses,
+            // and not every vertex beyond one of them.
+            const uint32_t any = (range.nearest < zmin ? 0x10u : 0u) | (range.farthest > zmax ? 0x20u : 0u);
+            p = PolyClipToBox(p, &frame.depth_spare, &frame.depth_box, 0, any);
+        } else {
+            p = PolyClipToBox(p, &frame.depth_spare, &frame.depth_box);
+        }
         if (p->count >= 3) EmitPolygon(p, perspectivePart, nullptr);
         return;
     }
@@ -476,14 +486,34 @@ void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
 // along the edges there. dr and dc (+-1) say which corner: towards row + 1
 // or row - 1, column + 1 or column - 1. The chosen mesh is transformed for
 // this pass when it was not yet.
-const TMeshVertex* SharedCorner(TMesh* mesh, int32_t dr, int32_t dc, RenderCamera* camera, const TMesh** owner) {
+// The meshes of the blocks about a mesh's own, looked up once for its draw.
+struct Around {
+    // By row offset + 1, then column offset + 1; null where no block or no
+    // mesh. Drawing loads or drops no mesh, so they hold through a draw.
+    TMesh* at[3][3];
+    explicit Around(const TMesh& mesh) {
+        for (int32_t dr = -1; dr <= 1; ++dr)
+            for (int32_t dc = -1; dc <= 1; ++dc) {
+                TBlock* b = TMap::BlockAt(mesh.column + dc, mesh.row + dr);
+                at[dr + 1][dc + 1] = b ? b->tmesh : nullptr;
+            }
+    }
+    // Across edge e: 0 row + 1, 1 column + 1, 2 row - 1, 3 column - 1.
+    TMesh* Neighbour(int32_t e) const {
+        static constexpr int8_t kRow[4] = {2, 1, 0, 1}, kColumn[4] = {1, 2, 1, 0};
+        return at[kRow[e]][kColumn[e]];
+    }
+};
+
+const TMeshVertex* SharedCorner(TMesh* mesh, const Around& around, int32_t dr, int32_t dc, RenderCamera* camera,
+                                const TMesh** owner) {
     TMesh* best = mesh;
     int32_t best_row = 0, best_column = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        const int32_t row = (i & 1) ? dr : 0, column = (i & 2) ? dc : 0;
-        TBlock* b = TMap::BlockAt(mesh->column + column, mesh->row + row);
-        TMesh* m = b ? b->tmesh : nullptr;
-        if (!m || m == best) continue;
+    // The mesh's own block, those across the corner's row and column, and
+    // the one across the corner itself.
+    auto consider = [&](int32_t row, int32_t column) {
+        TMesh* m = around.at[row + 1][column + 1];
+        if (!m || m == best) return;
         const bool coarser = m->DetailLevel() > best->DetailLevel();
         const bool before = row < best_row || (row == best_row && column < best_column);
         if (coarser || (m->DetailLevel() == best->DetailLevel() && before)) {
@@ -491,7 +521,11 @@ const TMeshVertex* SharedCorner(TMesh* mesh, int32_t dr, int32_t dc, RenderCamer
             best_row = row;
             best_column = column;
         }
-    }
+    };
+    consider(0, 0);
+    consider(dr, 0);
+    consider(0, dc);
+    consider(dr, dc);
     if (best->transform_pass != draw_pass) best->Transform(camera);
     const int32_t last = best->quads_per_side;
     // The corner in the chosen mesh's own rows and columns.
@@ -528,9 +562,67 @@ void TMesh::BeginFrame(RenderCamera* camera) {
     frame.quads = frame.splits = 0;
 }
 
+namespace {
+
+// The transform of a mesh's vertices (as TransformVertices: each offset from
+// the camera in 32 bits, shifted down by 2, times each matrix row, the sum's
+// low 32 bits shifted down by 10) a row and a column at a time. The vertices
+// stand on a grid of `step` from the block's corner, so while no offset
+// along x or y passes 2^31 (the shift then takes the same value as the
+// corner's offset shifted plus the grid's steps shifted, step being a
+// multiple of 4), the sums' low 32 bits are the corner's plus those of
+// whole steps: one product for z per vertex and row instead of three.
+// False, having done nothing, where an offset would pass 2^31.
+bool TransformGrid(TMesh& m, const RenderCamera* camera) {
+    const int32_t side = m.vertices_per_side, n = side - 1;
+    if (n < 1) return false;
+    const int32_t step = m.vertices[1].x;
+    if (step <= 0 || (step & 3) != 0 || m.vertices[0].x != 0 || m.vertices[0].y != 0 || m.vertices[side].y != step)
+        return false;
+    const FixVector& at = camera->position;
+    const int32_t ox = static_cast<int32_t>(static_cast<uint32_t>(m.origin[0]) - static_cast<uint32_t>(at.x));
+    const int32_t oy = static_cast<int32_t>(static_cast<uint32_t>(m.origin[1]) - static_cast<uint32_t>(at.y));
+    const uint32_t oz = static_cast<uint32_t>(m.origin[2]) - static_cast<uint32_t>(at.z);
+    const int64_t reach = int64_t{n} * step;
+    if (ox + reach > INT32_MAX || oy + reach > INT32_MAX) return false;
+    const int32_t s = step >> 2;
+    // Rows r (right), u (up), f (forward) of the camera's matrix; cx from r,
+    // cy from u (negated), cz from f.
+    const FixVector* rows[3] = {&camera->matrix.row[0], &camera->matrix.row[2], &camera->matrix.row[1]};
+    uint32_t base[3], across[3], up[3], dz_times[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        const FixVector& row = *rows[k];
+        base[k] = static_cast<uint32_t>(row.x) * static_cast<uint32_t>(ox >> 2) +
+                  static_cast<uint32_t>(row.y) * static_cast<uint32_t>(oy >> 2);
+        across[k] = static_cast<uint32_t>(row.x) * static_cast<uint32_t>(s);
+        up[k] = static_cast<uint32_t>(row.y) * static_cast<uint32_t>(s);
+        dz_times[k] = static_cast<uint32_t>(row.z);
+    }
+    TMeshVertex* v = m.vertices;
+    for (int32_t r = 0; r < side; ++r) {
+        uint32_t a0 = base[0], a1 = base[1], a2 = base[2];
+        for (int32_t c = 0; c < side; ++c, ++v) {
+            const uint32_t dz = static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(v->z) + oz) >> 2);
+            v->cx = static_cast<int32_t>(a0 + dz_times[0] * dz) >> 10;
+            v->cy = -(static_cast<int32_t>(a1 + dz_times[1] * dz) >> 10);
+            v->cz = static_cast<int32_t>(a2 + dz_times[2] * dz) >> 10;
+            a0 += across[0];
+            a1 += across[1];
+            a2 += across[2];
+        }
+        base[0] += up[0];
+        base[1] += up[1];
+        base[2] += up[2];
+    }
+    return true;
+}
+
+}  // namespace
+
 void TMesh::Transform(RenderCamera* camera) {
     last_transformed = TerrainFrameNumber();
-    TransformVertices(vertices, vertex_count, FixVector{origin[0], origin[1], origin[2]}, camera);
+    if (!TransformGrid(*this, camera))
+        TransformVertices(vertices, vertex_count, FixVector{origin[0], origin[1], origin[2]}, camera);
     const SideLimits limits;
     for (int32_t i = 0; i < vertex_count; ++i) off_sides[i] = limits.OffSides(vertices[i]);
     transform_pass = draw_pass;
@@ -541,9 +633,10 @@ void TMesh::Draw(RenderCamera* camera) {
     // space (and have their off-screen sides) even when that block is out of
     // view. A neighbour transformed in this pass and unchanged since (a
     // block in view) already is.
+    const Around around(*this);
     for (int32_t e = 0; e < 4; ++e) {
         if (edge_state[e] != STITCHED) continue;
-        TMesh* n = Neighbour(e);
+        TMesh* n = around.Neighbour(e);
         if (n && n->transform_pass != draw_pass) n->Transform(camera);
     }
     last_visible = TerrainFrameNumber();
@@ -556,7 +649,7 @@ void TMesh::Draw(RenderCamera* camera) {
     // along each of this mesh's quad sides there.
     TMesh* finer[4] = {};
     for (int32_t e = 0; e < 4; ++e) {
-        TMesh* n = Neighbour(e);
+        TMesh* n = around.Neighbour(e);
         if (!n || n->edge_state[(e + 2) & 3] != MATCHED || n->quads_per_side <= quads_per_side) continue;
         if (n->transform_pass != draw_pass) n->Transform(camera);
         finer[e] = n;
@@ -573,7 +666,7 @@ void TMesh::Draw(RenderCamera* camera) {
         corner_index[k] = (top ? n - 1 : 0) * n + (right ? n - 1 : 0);
         corner_quads[k] = quads[corner_index[k]];
         const TMesh* owner = nullptr;
-        const TMeshVertex* v = SharedCorner(this, top ? 1 : -1, right ? 1 : -1, camera, &owner);
+        const TMeshVertex* v = SharedCorner(this, around, top ? 1 : -1, right ? 1 : -1, camera, &owner);
         corner_quads[k].v[k] = const_cast<TMeshVertex*>(v);
         corner_quads[k].sides[k] = owner->SidesOf(v);
     }

@@ -84,6 +84,15 @@ protected:
     // The level-L mesh chunk of block (c, r) as the builder wrote it.
     TMesh* MeshOf(int32_t c, int32_t r) { return TMap::BlockAt(c, r)->tmesh; }
     void Show(int32_t c, int32_t r, uint32_t distance) { TMap::BlockAt(c, r)->Update(nullptr, distance); }
+    // A 320 x 240 view from `at`, looking north unless its matrix is set.
+    static void SetUpCamera(RenderCamera& camera, const FixVector& at) {
+        camera.window_x1 = 319;
+        camera.window_y1 = 239;
+        camera.centre_x = 160 * 256;
+        camera.centre_y = 120 * 256;
+        camera.far_clip = 400000;
+        camera.position = at;
+    }
 
     TempDir dir;
     std::unique_ptr<MDF> mdf;
@@ -324,12 +333,7 @@ TEST_F(Terrain, DrawingTransformsTheStitchedNeighbourWhenItsVerticesAreStale) {
         // Far to the east looking north: both blocks lie left of the view,
         // so the draw emits nothing.
         RenderCamera camera;
-        camera.window_x1 = 319;
-        camera.window_y1 = 239;
-        camera.centre_x = 160 * 256;
-        camera.centre_y = 120 * 256;
-        camera.far_clip = 400000;
-        camera.position = FixVector{20 << 16, -(1 << 16), 4000};
+        SetUpCamera(camera, FixVector{20 << 16, -(1 << 16), 4000});
         TMesh::BeginFrame(&camera);
         a->Transform(&camera);
         if (c.transformed_first) b->Transform(&camera);
@@ -352,6 +356,46 @@ TEST_F(Terrain, DrawingTransformsTheStitchedNeighbourWhenItsVerticesAreStale) {
         }
         TMesh::EndFrame();
         TMap::Shutdown();
+    }
+}
+
+// A mesh's transform gives each vertex what the general vertex transform
+// gives it, at every level, for cameras turned every way, near and far,
+// including offsets past 2^31 that wrap.
+TEST_F(Terrain, MeshTransformIsTheVertexTransform) {
+    Load(Spec(2, 2, 9, Pyramid));
+    const struct {
+        FixVector position;
+        FixMatrix matrix;
+    } cameras[] = {
+        {{20 << 16, -(1 << 16), 4000}, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},
+        {{70000, 30000, 900}, {{{2896, -2896, 0}, {2896, 2896, 0}, {0, 0, 4096}}}},
+        {{-5000, 140000, -300}, {{{-1774, 3072, 1774}, {-2048, -3547, 0}, {3072, 0, 2048}}}},
+        {{INT32_MAX - 1000, INT32_MIN + 77, 123456}, {{{4001, -877, 13}, {877, 4001, -29}, {-11, 31, 4095}}}},
+        {{INT32_MIN + 5, INT32_MAX - 3, INT32_MIN}, {{{-4095, 7, 90}, {-7, -4095, 1}, {90, 1, 4095}}}},
+    };
+    const uint32_t distances[] = {0, 1500, 2500, 4500, 6500};
+    for (uint32_t d : distances) {
+        Show(0, 0, d);
+        Show(1, 1, d + 600);
+        for (const auto& c : cameras) {
+            RenderCamera camera;
+            SetUpCamera(camera, c.position);
+            camera.matrix = c.matrix;
+            TMesh::BeginFrame(&camera);
+            for (TMesh* m : {MeshOf(0, 0), MeshOf(1, 1)}) {
+                m->Transform(&camera);
+                std::vector<MeshVertex> fresh(m->vertices, m->vertices + m->vertex_count);
+                TransformVertices(fresh.data(), m->vertex_count, FixVector{m->origin[0], m->origin[1], m->origin[2]},
+                                  &camera);
+                for (int32_t i = 0; i < m->vertex_count; ++i) {
+                    ASSERT_EQ(m->vertices[i].cx, fresh[i].cx) << d << " " << c.position.x << " " << i;
+                    ASSERT_EQ(m->vertices[i].cy, fresh[i].cy) << d << " " << c.position.x << " " << i;
+                    ASSERT_EQ(m->vertices[i].cz, fresh[i].cz) << d << " " << c.position.x << " " << i;
+                }
+            }
+            TMesh::EndFrame();
+        }
     }
 }
 
