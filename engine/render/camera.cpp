@@ -101,15 +101,19 @@ namespace {
 //
 // A key's way as bits from the top, 1 where it goes to the part drawn
 // first; keys sharing the first halvings share the ranges below them, so no
-// bucket's bits begin another's. `levels` grows to the deepest way.
+// bucket's bits begin another's. A range of 32-bit keys is at most 2^32 - 1
+// wide and a part at most half its range rounded up, so with buckets at
+// least 2 wide every way ends within 32 halvings. `levels` grows to the
+// deepest way.
 template <bool Descending>
-uint64_t WayDown(int64_t lo, int64_t hi, int32_t key, int64_t width, int* levels) {
-    uint64_t bits = 0;
+uint32_t WayDown(int32_t lo, int32_t hi, int32_t key, uint32_t width, int* levels) {
+    uint32_t bits = 0;
     for (int level = 0;; ++level) {
-        const int64_t mid = (lo + hi) >> 1;
+        // floor((lo + hi) / 2) without leaving 32 bits
+        const int32_t mid = (lo >> 1) + (hi >> 1) + (lo & hi & 1);
         const bool first = Descending ? key > mid : key < mid;
-        bits |= uint64_t{first} << (63 - level);
-        if (hi - mid < width || level == 63) {
+        bits |= uint32_t{first} << (31 - level);
+        if (static_cast<uint32_t>(hi) - static_cast<uint32_t>(mid) < width || level == 31) {
             if (level + 1 > *levels) *levels = level + 1;
             return bits;
         }
@@ -121,39 +125,110 @@ uint64_t WayDown(int64_t lo, int64_t hi, int32_t key, int64_t width, int* levels
 }
 
 #if defined(__x86_64__)
-#define KN_WAYS_TARGET __attribute__((target("avx512f,avx512vl")))
+#define KN_WAYS_TARGET __attribute__((target("avx2")))
+#define KN_WAYS_TARGET_512 __attribute__((target("avx512f")))
 
 const bool g_wide_ways = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// The ways of up to eight keys at once: each lane takes the very steps of
-// WayDown's walk, and a lane that has stopped keeps its bits while the
-// others go on (the ranges halve alike, so they stop within a level or two).
+const bool g_wider_ways = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+// The ways of the keys 16 at a time, each lane taking the very steps of
+// WayDown's walk in two chains of eight that do not wait on each other; a
+// lane that has stopped keeps its bits while the others go on (the ranges
+// halve alike, so they stop within a level or two). `keys` holds a multiple
+// of 16 keys, those past the list's any within the range; `out` may be
+// `keys`.
 template <bool Descending>
-KN_WAYS_TARGET void WaysDown8(int64_t lo0, int64_t hi0, const int32_t* keys, int count, int64_t width, uint64_t* out,
-                              int* levels) {
-    const __mmask8 lanes = static_cast<__mmask8>((1u << count) - 1);
-    const __m512i key = _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_maskz_loadu_epi32(lanes, keys));
-    const __m512i w = _mm512_set1_epi64(width);
-    __m512i lo = _mm512_set1_epi64(lo0), hi = _mm512_set1_epi64(hi0), bits = _mm512_setzero_si512();
-    __mmask8 active = lanes;
-    for (int level = 0;; ++level) {
-        const __m512i mid = _mm512_maskz_srai_epi64(0xFF, _mm512_add_epi64(lo, hi), 1);
-        const __mmask8 first = Descending ? _mm512_cmpgt_epi64_mask(key, mid) : _mm512_cmplt_epi64_mask(key, mid);
-        bits = _mm512_mask_or_epi64(bits, first & active, bits,
-                                    _mm512_set1_epi64(static_cast<int64_t>(uint64_t{1} << (63 - level))));
-        const __m512i room = _mm512_sub_epi64(hi, mid);
-        const __mmask8 stop = level == 63 ? active : (_mm512_cmplt_epi64_mask(room, w) & active);
-        if (stop && level + 1 > *levels) *levels = level + 1;
-        active = static_cast<__mmask8>(active & ~stop);
-        if (!active) break;
-        const __mmask8 up = Descending ? first : static_cast<__mmask8>(~first);
-        lo = _mm512_mask_mov_epi64(lo, up & active, mid);
-        hi = _mm512_mask_mov_epi64(hi, static_cast<__mmask8>(~up) & active, mid);
+KN_WAYS_TARGET void WaysDown(int32_t lo0, int32_t hi0, const int32_t* keys, size_t count, uint32_t width,
+                             uint32_t* out, int* levels) {
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i below = _mm256_set1_epi32(static_cast<int32_t>(width - 1));
+    int deepest = 0;
+    for (size_t i = 0; i < count; i += 16) {
+        __m256i key[2], lo[2], hi[2], bits[2], active[2];
+        for (int c = 0; c < 2; ++c) {
+            key[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i + 8 * c));
+            lo[c] = _mm256_set1_epi32(lo0);
+            hi[c] = _mm256_set1_epi32(hi0);
+            bits[c] = _mm256_setzero_si256();
+            active[c] = _mm256_set1_epi32(-1);
+        }
+        for (int level = 0; level < 32; ++level) {
+            const __m256i bit = _mm256_set1_epi32(static_cast<int32_t>(uint32_t{1} << (31 - level)));
+            bool any = false;
+            for (int c = 0; c < 2; ++c) {
+                const __m256i mid = _mm256_add_epi32(
+                    _mm256_add_epi32(_mm256_srai_epi32(lo[c], 1), _mm256_srai_epi32(hi[c], 1)),
+                    _mm256_and_si256(_mm256_and_si256(lo[c], hi[c]), one));
+                const __m256i first = Descending ? _mm256_cmpgt_epi32(key[c], mid) : _mm256_cmpgt_epi32(mid, key[c]);
+                bits[c] = _mm256_or_si256(bits[c], _mm256_and_si256(_mm256_and_si256(first, active[c]), bit));
+                // hi - mid below the width, as unsigned 32-bit numbers
+                const __m256i room = _mm256_sub_epi32(hi[c], mid);
+                const __m256i narrow = _mm256_cmpeq_epi32(_mm256_min_epu32(room, below), room);
+                const __m256i stop = level == 31 ? active[c] : _mm256_and_si256(narrow, active[c]);
+                if (!_mm256_testz_si256(stop, stop)) deepest = std::max(deepest, level + 1);
+                active[c] = _mm256_andnot_si256(stop, active[c]);
+                any |= !_mm256_testz_si256(active[c], active[c]);
+                // The part drawn first: the upper one far first, else the lower one.
+                const __m256i up = Descending ? first : _mm256_xor_si256(first, _mm256_set1_epi32(-1));
+                lo[c] = _mm256_blendv_epi8(lo[c], mid, up);
+                hi[c] = _mm256_blendv_epi8(mid, hi[c], up);
+            }
+            if (!any) break;
+        }
+        for (int c = 0; c < 2; ++c) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8 * c), bits[c]);
     }
-    _mm512_mask_storeu_epi64(out, lanes, bits);
+    if (deepest > *levels) *levels = deepest;
+}
+
+// The same, 32 keys at a time in two chains of 16; `count` is a multiple of 16.
+template <bool Descending>
+KN_WAYS_TARGET_512 void WaysDown32(int32_t lo0, int32_t hi0, const int32_t* keys, size_t count, uint32_t width,
+                                   uint32_t* out, int* levels) {
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i narrowest = _mm512_set1_epi32(static_cast<int32_t>(width));
+    int deepest = 0;
+    for (size_t i = 0; i < count; i += 32) {
+        const int chains = count - i > 16 ? 2 : 1;
+        __m512i key[2], lo[2], hi[2], bits[2];
+        __mmask16 active[2];
+        for (int c = 0; c < 2; ++c) {
+            key[c] = c < chains ? _mm512_loadu_si512(keys + i + 16 * c) : _mm512_set1_epi32(lo0);
+            lo[c] = _mm512_set1_epi32(lo0);
+            hi[c] = _mm512_set1_epi32(hi0);
+            bits[c] = _mm512_setzero_si512();
+            active[c] = c < chains ? 0xFFFF : 0;
+        }
+        for (int level = 0; level < 32; ++level) {
+            const __m512i bit = _mm512_set1_epi32(static_cast<int32_t>(uint32_t{1} << (31 - level)));
+            for (int c = 0; c < 2; ++c) {
+                // (The zero-masked shifts: the plain ones read an undefined
+                // vector that the compiler warns of.)
+                const __m512i mid = _mm512_add_epi32(
+                    _mm512_add_epi32(_mm512_maskz_srai_epi32(0xFFFF, lo[c], 1), _mm512_maskz_srai_epi32(0xFFFF, hi[c], 1)),
+                    _mm512_and_si512(_mm512_and_si512(lo[c], hi[c]), one));
+                const __mmask16 first =
+                    Descending ? _mm512_cmpgt_epi32_mask(key[c], mid) : _mm512_cmplt_epi32_mask(key[c], mid);
+                bits[c] = _mm512_mask_or_epi32(bits[c], static_cast<__mmask16>(first & active[c]), bits[c], bit);
+                const __mmask16 narrow = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(hi[c], mid), narrowest);
+                const auto stop = static_cast<__mmask16>(level == 31 ? active[c] : narrow & active[c]);
+                if (stop) deepest = std::max(deepest, level + 1);
+                active[c] = static_cast<__mmask16>(active[c] & ~stop);
+                const auto up = static_cast<__mmask16>(Descending ? first : ~first);
+                lo[c] = _mm512_mask_mov_epi32(lo[c], up, mid);
+                hi[c] = _mm512_mask_mov_epi32(hi[c], static_cast<__mmask16>(~up), mid);
+            }
+            if (!(active[0] | active[1])) break;
+        }
+        for (int c = 0; c < chains; ++c) _mm512_storeu_si512(out + i + 16 * c, bits[c]);
+    }
+    if (deepest > *levels) *levels = deepest;
 }
 #endif
 
@@ -161,57 +236,77 @@ KN_WAYS_TARGET void WaysDown8(int64_t lo0, int64_t hi0, const int32_t* keys, int
 
 template <bool Descending>
 void VisObjectList::BucketSort(int64_t width) {
-    size_t n = 0;
-    for (VisObjectNode* p = head; p; p = p->next) ++n;
+    const size_t n = count;
     if (n < 2) return;
+    // Room for the ways' last group of 16.
+    const size_t padded = (n + 15) & ~size_t{15};
     try {
         nodes_.resize(n);
-        keys_.resize(n);
-        ways_.resize(n);
         sorted_nodes_.resize(n);
+        keys_.resize(padded);
+        ways_.resize(n);
         sorted_ways_.resize(n);
     } catch (const std::bad_alloc&) {
         // Drawn in list order this frame.
-        ReportAllocFailure("VisObjectList sort", static_cast<int32_t>(std::min<size_t>(n * 32, INT32_MAX)));
+        ReportAllocFailure("VisObjectList sort", static_cast<int32_t>(std::min<size_t>(n * 40, INT32_MAX)));
         return;
     }
     size_t k = 0;
-    for (VisObjectNode* p = head; p; p = p->next) {
+    for (VisObjectNode* p = head; p && k < n; p = p->next) {
         keys_[k] = p->key;
         nodes_[k++] = p;
     }
+    if (k < n) return;   // a list shorter than its count is drawn as it stands
+    for (size_t i = n; i < padded; ++i) keys_[i] = min_key;
+    // Each key's way replaces it.
+    auto* ways = reinterpret_cast<uint32_t*>(keys_.data());
+    const auto bucket = static_cast<uint32_t>(width);
     int levels = 1;
-    size_t done = 0;
 #if defined(__x86_64__)
-    if (g_wide_ways) {
-        for (; done < n; done += 8)
-            WaysDown8<Descending>(min_key, max_key, &keys_[done], static_cast<int>(std::min<size_t>(8, n - done)),
-                                  width, &ways_[done], &levels);
-    }
+    if (g_wider_ways)
+        WaysDown32<Descending>(min_key, max_key, keys_.data(), padded, bucket, ways, &levels);
+    else if (g_wide_ways)
+        WaysDown<Descending>(min_key, max_key, keys_.data(), n, bucket, ways, &levels);
+    else
 #endif
-    for (size_t i = done; i < n; ++i) ways_[i] = WayDown<Descending>(min_key, max_key, keys_[i], width, &levels);
-    // The buckets drawn first have the larger ways: sort the complements,
-    // a byte a pass from the lowest used bit up; each pass keeps the order
-    // of equal bytes.
-    for (int shift = 64 - levels; shift < 64; shift += 8) {
-        size_t start[257] = {};
-        for (size_t i = 0; i < n; ++i) ++start[((~ways_[i] >> shift) & 0xFF) + 1];
-        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
-        for (size_t i = 0; i < n; ++i) {
-            const size_t to = start[(~ways_[i] >> shift) & 0xFF]++;
-            sorted_nodes_[to] = nodes_[i];
-            sorted_ways_[to] = ways_[i];
+        for (size_t i = 0; i < n; ++i) ways[i] = WayDown<Descending>(min_key, max_key, keys_[i], bucket, &levels);
+    for (size_t i = 0; i < n; ++i) ways_[i] = ways[i];
+    // The buckets drawn first have the larger ways: sort the complements of
+    // the ways' `levels` top bits in passes of at most eight bits each, from
+    // the lowest digit up; each pass keeps the order of equal digits. Digits
+    // as narrow as the passes allow keep the counts short.
+    const int passes = (levels + 7) / 8;
+    const int digitBits = (levels + passes - 1) / passes;
+    const uint32_t digitMask = (uint32_t{1} << digitBits) - 1;
+    VisObjectNode** from = nodes_.data();
+    VisObjectNode** to = sorted_nodes_.data();
+    uint64_t* fromWays = ways_.data();
+    uint64_t* toWays = sorted_ways_.data();
+    for (int shift = 32 - levels; shift < 32; shift += digitBits) {
+        uint32_t start[256];
+        std::fill_n(start, digitMask + 1, 0u);
+        for (size_t i = 0; i < n; ++i) ++start[(~static_cast<uint32_t>(fromWays[i]) >> shift) & digitMask];
+        uint32_t sum = 0;
+        for (uint32_t d = 0; d <= digitMask; ++d) {
+            const uint32_t c = start[d];
+            start[d] = sum;
+            sum += c;
         }
-        nodes_.swap(sorted_nodes_);
-        ways_.swap(sorted_ways_);
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t w = fromWays[i];
+            const uint32_t at = start[(~static_cast<uint32_t>(w) >> shift) & digitMask]++;
+            to[at] = from[i];
+            toWays[at] = w;
+        }
+        std::swap(from, to);
+        std::swap(fromWays, toWays);
     }
-    head = nodes_[0];
-    for (size_t i = 0; i + 1 < n; ++i) nodes_[i]->next = nodes_[i + 1];
-    nodes_[n - 1]->next = nullptr;
+    head = from[0];
+    for (size_t i = 0; i + 1 < n; ++i) from[i]->next = from[i + 1];
+    from[n - 1]->next = nullptr;
 }
 
-// The midpoint is formed in 64 bits, so keys near the 32-bit limits (the
-// sky's is twice the far clip) cannot overflow it.
+// Buckets are at least 2 wide: every way ends within 32 halvings.
 void VisObjectList::SortDescending() {
     if (count > 1) BucketSort<true>(1024);
 }

@@ -124,14 +124,20 @@ void Shadow::Recalculate() {
         std::memset(texture, 0, static_cast<size_t>(size));
         return;
     }
+    const int64_t h = edge / 2;
+    const FixMatrix& m = owner->matrix;
+    const OutlineSource source{
+        model, model->load, {m.row[0].x, m.row[1].x, m.row[2].x, m.row[0].y, m.row[1].y, m.row[2].y}, h, r};
+    if (!outline.empty() && source == outline_source && outline_texels.size() == static_cast<size_t>(size)) {
+        std::memcpy(texture, outline_texels.data(), outline_texels.size());
+        return;
+    }
     const uint32_t count = model->vertices.count;
     auto* points = static_cast<Point2*>(std::malloc(sizeof(Point2) * std::max<uint32_t>(count, 1)));
     if (!points) {
         error_reporter.Report(3, nullptr);
         EngineErrorExit("RENDERER ", "out of memory", __LINE__, __FILE__);
     }
-    const int64_t h = edge / 2;
-    const FixMatrix& m = owner->matrix;
     for (uint32_t i = 0; i < count; ++i) {
         const ModelVertex& v = model->vertices.vertices[i];
         const int64_t gx =
@@ -159,6 +165,7 @@ void Shadow::Recalculate() {
         }
     }
     std::free(points);
+    outline_source = source;
     if (!outline.empty() && polygons == outline && outline_texels.size() == static_cast<size_t>(size)) {
         std::memcpy(texture, outline_texels.data(), outline_texels.size());
         return;

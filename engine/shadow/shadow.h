@@ -9,6 +9,7 @@
 #include "engine/math/vecmath.h"
 #include "engine/render/camera.h"
 
+struct Model;
 struct VFX_OA_Ref;
 
 // A shadow whose centre lies this deep (less its radius) or deeper is not drawn.
@@ -59,4 +60,17 @@ public:
     // back instead of filling them again. Empty when no outline was filled.
     std::vector<int32_t> outline;
     std::vector<uint8_t> outline_texels;
+
+    // What the outline was worked out from: the model and which load of it,
+    // the owner's axes seen from above, the texture's half edge and the
+    // radius. The same again gives the same polygons, so a recalculation
+    // copies the texels back without working the polygons out.
+    struct OutlineSource {
+        const Model* model = nullptr;
+        uint64_t load = 0;
+        int32_t axes[6] = {};
+        int64_t half_edge = 0, radius = 0;
+        bool operator==(const OutlineSource&) const = default;
+    };
+    OutlineSource outline_source;
 };

@@ -420,6 +420,8 @@ void PrimtiveList::Release() {
 // ---------------------------------------------------------------- Model
 
 int Model::Load(IFFFile& file) {
+    static uint64_t loads = 0;
+    load = ++loads;
     int r = vertices.init(file);
     r |= textures.init(file);
     int a = primitives.allocate_buffers(file);

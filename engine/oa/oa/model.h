@@ -210,4 +210,8 @@ struct Model {
     // The load order of the mesh appearance; 0 on success.
     int Load(IFFFile& file);
     void Unload();
+
+    // Which load the model's data come from: no two loads of any models
+    // share a number, so data worked out from a model can tell it again.
+    uint64_t load = 0;
 };

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/oa/oa/model.h"
 #include "engine/render/camera.h"
 #include "engine/render/colour.h"
@@ -116,8 +120,21 @@ void Transform(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex
     }
     if (ClipCode(t) == 0 && !(t.flags & kTvProjected)) {
         const int64_t nx = int64_t{t.x} * (int64_t{1} << c.shift), nz = -int64_t{t.z} * (int64_t{1} << c.shift);
-        t.sx = static_cast<int32_t>(TruncDivWide(nx, t.y)) + c.centre_x;
-        t.sy = static_cast<int32_t>(TruncDivWide(nz, t.y)) + c.centre_y;
+#if defined(__x86_64__)
+        // TruncDivWide's quotients, both from one double division where it
+        // would take that path for each.
+        constexpr int64_t kExact = int64_t{1} << 53;
+        if (nx > -kExact && nx < kExact && nz > -kExact && nz < kExact) {
+            const __m128d q = _mm_div_pd(_mm_set_pd(static_cast<double>(nz), static_cast<double>(nx)),
+                                         _mm_set1_pd(static_cast<double>(t.y)));
+            t.sx = static_cast<int32_t>(static_cast<int64_t>(_mm_cvtsd_f64(q))) + c.centre_x;
+            t.sy = static_cast<int32_t>(static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)))) + c.centre_y;
+        } else
+#endif
+        {
+            t.sx = static_cast<int32_t>(TruncDivWide(nx, t.y)) + c.centre_x;
+            t.sy = static_cast<int32_t>(TruncDivWide(nz, t.y)) + c.centre_y;
+        }
         t.flags |= kTvProjected;
     }
     return &t;

@@ -36,6 +36,13 @@ ModelBuilder NorthEastCorner() {
     return b;
 }
 
+// The same triangle turned half round: the south-west quarter, the same radius.
+ModelBuilder SouthWestCorner() {
+    ModelBuilder b;
+    b.Face({{-20, -90, 0}, {-90, -90, 0}, {-90, -20, 0}}, Flat(40));
+    return b;
+}
+
 // Three points 100 from the origin: a radius of exactly 100.
 ModelBuilder Upright() {
     ModelBuilder b;
@@ -51,6 +58,7 @@ protected:
         host::MemoryReset();
         tree.AddAppearance("SLAB0000", Slab(300));
         tree.AddAppearance("CORNER00", NorthEastCorner());
+        tree.AddAppearance("SWCORNR0", SouthWestCorner());
         tree.AddAppearance("UPRIGHT0", Upright());
         tree.Start();
         pixels.assign(kSize * kSize, kGround);
@@ -138,6 +146,25 @@ TEST_F(ShadowTest, ARecalculationGivesAFreshShadowsTexelsWhateverCameBefore) {
     EXPECT_EQ(texels(h), first);
     RendPub_SetShadowSize(h, 8);
     EXPECT_EQ(texels(h), fresh(0, 8));
+}
+
+TEST_F(ShadowTest, AnotherModelUnderTheSameMatrixAndRadiusGetsItsOwnOutline) {
+    auto texels = [](VFX_OA_Ref* r) {
+        r->shadow.Recalculate();
+        return std::vector<uint8_t>(r->shadow.texture, r->shadow.texture + r->shadow.size);
+    };
+    VFX_OA_Ref* h = Load("CORNER00", 0, 0, 500);
+    VFX_OA_Ref* other = Load("SWCORNR0", 0, 0, 500);
+    RendPub_SetShadowSize(h, 16);
+    RendPub_SetShadowSize(other, 16);
+    const std::vector<uint8_t> own = texels(h), others = texels(other);
+    ASSERT_EQ(h->oa->appearance->radius, other->oa->appearance->radius);
+    ASSERT_NE(own, others);
+    VFX_OA* const kept = h->oa;
+    h->oa = other->oa;
+    EXPECT_EQ(texels(h), others);
+    h->oa = kept;
+    EXPECT_EQ(texels(h), own);
 }
 
 TEST_F(ShadowTest, RecalculationRunsOnTheFlagThenEveryRateOffersAndStopsWithTheSwitch) {
