@@ -676,20 +676,30 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                     _mm512_store_si512(g.window[d], _mm512_add_epi32(offset, base));
                 }
             }
-            if (i + 16 <= written) {
+            const uint8_t* const table = f.table_start;
+            if (twoRows == valid) {
+                // Every row of the block (the most common case): one row
+                // after another, without picking them out of the mask.
+                uint8_t* out = row + i;
+                if (i + 16 <= written) {
+                    for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRowsEnd(table, g, k, out);
+                } else {
+                    for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRows(table, g, k, out);
+                }
+            } else if (i + 16 <= written) {
                 for (uint32_t m = twoRows; m; m &= m - 1) {
                     const int32_t k = __builtin_ctz(m);
-                    RectangleGroupTwoRowsEnd(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                    RectangleGroupTwoRowsEnd(table, g, k, row + int64_t{k} * pitch + i);
                 }
             } else {
                 for (uint32_t m = twoRows; m; m &= m - 1) {
                     const int32_t k = __builtin_ctz(m);
-                    RectangleGroupTwoRows(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                    RectangleGroupTwoRows(table, g, k, row + int64_t{k} * pitch + i);
                 }
             }
             for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
                 const int32_t k = __builtin_ctz(m);
-                RectangleGroup(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                RectangleGroup(table, g, k, row + int64_t{k} * pitch + i);
             }
             if (i == count - 32) break;
             written = i + 32;
