@@ -665,7 +665,11 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                 // Most groups' samples stay on two rows (a level sky): their
                 // groups need only the first two windows.
                 twoRows = _mm512_mask_cmple_epi32_mask(fast, apart, _mm512_set1_epi32(1));
-                for (int32_t d = 0; d < (twoRows == fast ? 2 : 5); ++d) {
+                // (Unrolled: a loop of two or five turns was slower.)
+                const bool fiveWindows = twoRows != fast;
+#pragma GCC unroll 5
+                for (int32_t d = 0; d < 5; ++d) {
+                    if (d == 2 && !fiveWindows) break;
                     // Row + d rows the way v steps, at most to the last one.
                     const __m512i away = _mm512_maskz_min_epi32(0xFFFF, _mm512_set1_epi32(d), apart);
                     const __m512i at = _mm512_add_epi32(rowOf, _mm512_sub_epi32(_mm512_xor_si512(away, way), way));
@@ -677,29 +681,40 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                 }
             }
             const uint8_t* const table = f.table_start;
+            const bool end = i + 16 <= written;
             if (twoRows == valid) {
-                // Every row of the block (the most common case): one row
-                // after another, without picking them out of the mask.
+                // Every row of the block on two picture rows (the most common
+                // case): one row after another, without picking them out of a
+                // mask.
                 uint8_t* out = row + i;
-                if (i + 16 <= written) {
+                if (end) {
                     for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRowsEnd(table, g, k, out);
                 } else {
                     for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRows(table, g, k, out);
                 }
-            } else if (i + 16 <= written) {
-                for (uint32_t m = twoRows; m; m &= m - 1) {
-                    const int32_t k = __builtin_ctz(m);
-                    RectangleGroupTwoRowsEnd(table, g, k, row + int64_t{k} * pitch + i);
+            } else if (fast == valid) {
+                uint8_t* out = row + i;
+                for (int32_t k = 0; k < these; ++k, out += pitch) {
+                    if (!(twoRows >> k & 1))
+                        RectangleGroup(table, g, k, out);
+                    else if (end)
+                        RectangleGroupTwoRowsEnd(table, g, k, out);
+                    else
+                        RectangleGroupTwoRows(table, g, k, out);
                 }
             } else {
                 for (uint32_t m = twoRows; m; m &= m - 1) {
                     const int32_t k = __builtin_ctz(m);
-                    RectangleGroupTwoRows(table, g, k, row + int64_t{k} * pitch + i);
+                    uint8_t* const out = row + int64_t{k} * pitch + i;
+                    if (end)
+                        RectangleGroupTwoRowsEnd(table, g, k, out);
+                    else
+                        RectangleGroupTwoRows(table, g, k, out);
                 }
-            }
-            for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
-                const int32_t k = __builtin_ctz(m);
-                RectangleGroup(table, g, k, row + int64_t{k} * pitch + i);
+                for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
+                    const int32_t k = __builtin_ctz(m);
+                    RectangleGroup(table, g, k, row + int64_t{k} * pitch + i);
+                }
             }
             if (i == count - 32) break;
             written = i + 32;
