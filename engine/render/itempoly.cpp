@@ -423,9 +423,7 @@ struct RectangleRows {
 };
 
 // Each row's span reaches from the left end one step short of the right end.
-void FillRectangleRows(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows, int32_t count,
-                       const RectangleRows& ends) {
-    RectangleRows e = ends;
+void FillRectangleRows(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows, int32_t count, RectangleRows e) {
     for (int32_t r = 0; r < rows; ++r, row += pitch) {
         int32_t du, dv;
         SpanSteps(int64_t{e.ur} - e.ul, int64_t{e.vr} - e.vl, count, &du, &dv);
