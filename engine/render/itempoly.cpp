@@ -529,19 +529,30 @@ KN_WIDE_BYTES_TARGET inline __m512i RowEnds(int32_t at, int32_t step, __m512i r)
     return _mm512_add_epi32(_mm512_set1_epi32(at), _mm512_mullo_epi32(r, _mm512_set1_epi32(step)));
 }
 
-// Each difference / count truncated (see SpanSteps). A count of 2^shift
-// divides exactly, and the truncated quotient is the difference, rounded
-// towards zero to a multiple of the count, shifted down.
-KN_WIDE_BYTES_TARGET inline __m512i Quotients(__m512i difference, __m512d counts, int32_t shift) {
+// Each difference / count truncated (see SpanSteps), for a count of 32 to
+// kMaxSpan. A count of 2^shift divides exactly, and the truncated quotient is
+// the difference, rounded towards zero to a multiple of the count, shifted
+// down. Otherwise the magnitude times the count's reciprocal (`reciprocal`)
+// lies within 2^-21 of the magnitude over the count (below 2^31 / 32), and
+// with 2^-20 added it lies above the true quotient by less than 2^-19, while
+// a quotient that is not a whole number lies at least 1 / kMaxSpan short of
+// the next one: the truncations agree, and multiplications take a fraction
+// of the divisions' time.
+KN_WIDE_BYTES_TARGET inline __m512i Quotients(__m512i difference, __m512d reciprocal, int32_t shift) {
     if (shift >= 0) {
         const __m512i roundUp = _mm512_and_si512(_mm512_maskz_srai_epi32(0xFFFF, difference, 31),
                                                  _mm512_set1_epi32((1 << shift) - 1));
         return _mm512_maskz_srav_epi32(0xFFFF, _mm512_add_epi32(difference, roundUp), _mm512_set1_epi32(shift));
     }
-    const __m512d low = _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, difference, 0));
-    const __m512d high = _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, difference, 1));
-    return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(_mm512_maskz_cvttpd_epi32(0xFF, low / counts)),
-                                    _mm512_maskz_cvttpd_epi32(0xFF, high / counts), 1);
+    const __m512i magnitude = _mm512_maskz_abs_epi32(0xFFFF, difference);
+    const __m512d nudge = _mm512_set1_pd(0x1p-20);
+    const __m512d low = _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, magnitude, 0));
+    const __m512d high = _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, magnitude, 1));
+    const __m512i q = _mm512_maskz_inserti64x4(
+        0xFF, _mm512_castsi256_si512(_mm512_maskz_cvttpd_epi32(0xFF, low * reciprocal + nudge)),
+        _mm512_maskz_cvttpd_epi32(0xFF, high * reciprocal + nudge), 1);
+    const __m512i zero = _mm512_setzero_si512();
+    return _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(difference, zero), zero, q);
 }
 
 // The same as FillRectangleRows, 32 samples at a time where a row's steps
@@ -552,13 +563,13 @@ KN_WIDE_BYTES_TARGET inline __m512i Quotients(__m512i difference, __m512d counts
 // steps are the truncated quotients SpanSteps gives; every group's last
 // sample lies inside the texture as well, so its v fits 32 bits.
 KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
-                                                 int32_t count, RectangleRows e) {
+                                                 int32_t count, const RectangleRows& e) {
     if (count < 32) {
         FillRectangleRows(f, row, pitch, rows, count, e);
         return;
     }
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512d counts = _mm512_set1_pd(count);
+    const __m512d counts = _mm512_set1_pd(1.0 / count);
     const __m512i lastBase = _mm512_set1_epi32(f.width - 32);
     const __m512i lowBits = _mm512_set1_epi32(0xFFFF);
     const int32_t shift = (count & (count - 1)) == 0 ? __builtin_ctz(static_cast<uint32_t>(count)) : -1;
@@ -601,52 +612,107 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
         _mm512_store_si512(g.du, du);
         _mm512_store_si512(g.across, _mm512_maskz_slli_epi32(0xFFFF, across, 5));
         const __m512i across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 9);
+        // Where every row's samples lie within one window of 32 texels from
+        // its first sample's column, on two texture rows at most (a
+        // magnified, level sky), the first group's windows serve the row's
+        // later groups, their offsets counted from the first group's start.
+        const __m512i lastSample = _mm512_set1_epi32(count - 1);
+        const __m512i rowBase = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, left, 16), lastBase);
+        const __m512i rowLastU = _mm512_add_epi32(left, _mm512_mullo_epi32(lastSample, du));
+        const __m512i rowLastV = _mm512_add_epi32(top, _mm512_mullo_epi32(lastSample, dv));
+        const __m512i rowApart =
+            _mm512_maskz_abs_epi32(0xFFFF, _mm512_sub_epi32(_mm512_maskz_srai_epi32(0xFFFF, rowLastV, 16),
+                                                            _mm512_maskz_srai_epi32(0xFFFF, top, 16)));
+        const __mmask16 within = _mm512_mask_cmple_epi32_mask(
+            fast, _mm512_sub_epi32(_mm512_maskz_srli_epi32(0xFFFF, rowLastU, 16), rowBase), _mm512_set1_epi32(31));
+        const bool oneWindow = (within & _mm512_mask_cmple_epi32_mask(fast, rowApart, _mm512_set1_epi32(1))) == fast;
+        __m512i firstFrom = _mm512_setzero_si512(), firstDown = _mm512_setzero_si512();
+        __mmask16 twoRows = 0;
         // The samples of each row the groups so far have written.
         int32_t written = 0;
         for (int32_t i = 0;;) {
-            // The groups' first samples (StartOfGroup).
             const __m512i at = _mm512_set1_epi32(i);
-            const __m512i u = _mm512_add_epi32(left, _mm512_mullo_epi32(at, du));
-            const __m512i v = _mm512_add_epi32(top, _mm512_mullo_epi32(at, dv));
-            const __m512i base = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, u, 16), lastBase);
-            const __m512i from = _mm512_sub_epi32(u, _mm512_maskz_slli_epi32(0xFFFF, base, 16));
-            _mm512_store_si512(g.from, from);
-            _mm512_store_si512(g.from16, _mm512_add_epi32(from, _mm512_maskz_slli_epi32(0xFFFF, du, 4)));
-            // f: the fraction, or 0xFFFF less it where v falls.
-            const __m512i fraction = _mm512_and_si512(_mm512_xor_si512(v, way), lowBits);
-            const __m512i down = _mm512_maskz_slli_epi32(0xFFFF, fraction, 5);
-            _mm512_store_si512(g.down, down);
-            _mm512_store_si512(g.down16, _mm512_add_epi32(down, across16));
-            const __m512i rowOf = _mm512_maskz_srai_epi32(0xFFFF, v, 16);
-            const __m512i lastV = _mm512_add_epi32(v, _mm512_mullo_epi32(_mm512_set1_epi32(31), dv));
-            const __m512i last = _mm512_maskz_srai_epi32(0xFFFF, lastV, 16);
-            const __m512i apart = _mm512_maskz_abs_epi32(0xFFFF, _mm512_sub_epi32(last, rowOf));
-            // Most groups' samples stay on two rows (a level sky): their
-            // groups need only the first two windows.
-            const __mmask16 twoRows = _mm512_mask_cmple_epi32_mask(fast, apart, _mm512_set1_epi32(1));
-            for (int32_t d = 0; d < (twoRows == fast ? 2 : 5); ++d) {
-                // Row + d rows the way v steps, at most to the last one.
-                const __m512i away = _mm512_maskz_min_epi32(0xFFFF, _mm512_set1_epi32(d), apart);
-                const __m512i at = _mm512_add_epi32(rowOf, _mm512_sub_epi32(_mm512_xor_si512(away, way), way));
-                const __m512i offset =
-                    near ? _mm512_permutex2var_epi32(entries0, _mm512_sub_epi32(at, _mm512_set1_epi32(low)), entries1)
-                         : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, at, f.table_start, 4);
-                _mm512_store_si512(g.window[d], _mm512_add_epi32(offset, base));
+            if (oneWindow && i > 0) {
+                const __m512i from = _mm512_add_epi32(firstFrom, _mm512_mullo_epi32(at, du));
+                _mm512_store_si512(g.from, from);
+                _mm512_store_si512(g.from16, _mm512_add_epi32(from, _mm512_maskz_slli_epi32(0xFFFF, du, 4)));
+                const __m512i down =
+                    _mm512_add_epi32(firstDown, _mm512_mullo_epi32(at, _mm512_load_si512(g.across)));
+                _mm512_store_si512(g.down, down);
+                _mm512_store_si512(g.down16, _mm512_add_epi32(down, across16));
+            } else {
+                // The groups' first samples (StartOfGroup).
+                const __m512i u = _mm512_add_epi32(left, _mm512_mullo_epi32(at, du));
+                const __m512i v = _mm512_add_epi32(top, _mm512_mullo_epi32(at, dv));
+                const __m512i base = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, u, 16), lastBase);
+                const __m512i from = _mm512_sub_epi32(u, _mm512_maskz_slli_epi32(0xFFFF, base, 16));
+                _mm512_store_si512(g.from, from);
+                _mm512_store_si512(g.from16, _mm512_add_epi32(from, _mm512_maskz_slli_epi32(0xFFFF, du, 4)));
+                // f: the fraction, or 0xFFFF less it where v falls.
+                const __m512i fraction = _mm512_and_si512(_mm512_xor_si512(v, way), lowBits);
+                const __m512i down = _mm512_maskz_slli_epi32(0xFFFF, fraction, 5);
+                _mm512_store_si512(g.down, down);
+                _mm512_store_si512(g.down16, _mm512_add_epi32(down, across16));
+                firstFrom = from;
+                firstDown = down;
+                const __m512i rowOf = _mm512_maskz_srai_epi32(0xFFFF, v, 16);
+                const __m512i lastV = _mm512_add_epi32(v, _mm512_mullo_epi32(_mm512_set1_epi32(31), dv));
+                const __m512i last = _mm512_maskz_srai_epi32(0xFFFF, lastV, 16);
+                const __m512i apart =
+                    oneWindow ? rowApart : _mm512_maskz_abs_epi32(0xFFFF, _mm512_sub_epi32(last, rowOf));
+                // Most groups' samples stay on two rows (a level sky): their
+                // groups need only the first two windows.
+                twoRows = _mm512_mask_cmple_epi32_mask(fast, apart, _mm512_set1_epi32(1));
+                // (Unrolled: a loop of two or five turns was slower.)
+                const bool fiveWindows = twoRows != fast;
+#pragma GCC unroll 5
+                for (int32_t d = 0; d < 5; ++d) {
+                    if (d == 2 && !fiveWindows) break;
+                    // Row + d rows the way v steps, at most to the last one.
+                    const __m512i away = _mm512_maskz_min_epi32(0xFFFF, _mm512_set1_epi32(d), apart);
+                    const __m512i at = _mm512_add_epi32(rowOf, _mm512_sub_epi32(_mm512_xor_si512(away, way), way));
+                    const __m512i offset =
+                        near ? _mm512_permutex2var_epi32(entries0, _mm512_sub_epi32(at, _mm512_set1_epi32(low)),
+                                                         entries1)
+                             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, at, f.table_start, 4);
+                    _mm512_store_si512(g.window[d], _mm512_add_epi32(offset, base));
+                }
             }
-            if (i + 16 <= written) {
-                for (uint32_t m = twoRows; m; m &= m - 1) {
-                    const int32_t k = __builtin_ctz(m);
-                    RectangleGroupTwoRowsEnd(f.table_start, g, k, row + int64_t{k} * pitch + i);
+            const uint8_t* const table = f.table_start;
+            const bool end = i + 16 <= written;
+            if (twoRows == valid) {
+                // Every row of the block on two picture rows (the most common
+                // case): one row after another, without picking them out of a
+                // mask.
+                uint8_t* out = row + i;
+                if (end) {
+                    for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRowsEnd(table, g, k, out);
+                } else {
+                    for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRows(table, g, k, out);
+                }
+            } else if (fast == valid) {
+                uint8_t* out = row + i;
+                for (int32_t k = 0; k < these; ++k, out += pitch) {
+                    if (!(twoRows >> k & 1))
+                        RectangleGroup(table, g, k, out);
+                    else if (end)
+                        RectangleGroupTwoRowsEnd(table, g, k, out);
+                    else
+                        RectangleGroupTwoRows(table, g, k, out);
                 }
             } else {
                 for (uint32_t m = twoRows; m; m &= m - 1) {
                     const int32_t k = __builtin_ctz(m);
-                    RectangleGroupTwoRows(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                    uint8_t* const out = row + int64_t{k} * pitch + i;
+                    if (end)
+                        RectangleGroupTwoRowsEnd(table, g, k, out);
+                    else
+                        RectangleGroupTwoRows(table, g, k, out);
                 }
-            }
-            for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
-                const int32_t k = __builtin_ctz(m);
-                RectangleGroup(f.table_start, g, k, row + int64_t{k} * pitch + i);
+                for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
+                    const int32_t k = __builtin_ctz(m);
+                    RectangleGroup(table, g, k, row + int64_t{k} * pitch + i);
+                }
             }
             if (i == count - 32) break;
             written = i + 32;
@@ -1067,16 +1133,20 @@ void RenderTexturedRectangle(const Pane* pane, const ItemVertex* corners, const 
     f.width = static_cast<int32_t>(texture->width);
     const int32_t rows = static_cast<int32_t>(y1 - y0), count = static_cast<int32_t>(x1 - x0 + 1);
     const int32_t pitch = w->maxX + 1;
-    const RectangleRows e{c[0].u,
-                          c[0].v,
-                          c[1].u,
-                          c[1].v,
-                          static_cast<int32_t>((int64_t{c[3].u} - c[0].u) / rows),
-                          static_cast<int32_t>((int64_t{c[3].v} - c[0].v) / rows),
-                          static_cast<int32_t>((int64_t{c[2].u} - c[1].u) / rows),
-                          static_cast<int32_t>((int64_t{c[2].v} - c[1].v) / rows),
-                          std::min({c[0].v, c[1].v, c[2].v, c[3].v}) >> 16,
-                          std::max({c[0].v, c[1].v, c[2].v, c[3].v}) >> 16};
+    // The edges' steps, as SpanSteps gives them (a window taller than its
+    // reach divides as integers).
+    RectangleRows e{c[0].u, c[0].v, c[1].u, c[1].v, 0, 0, 0, 0,
+                    std::min({c[0].v, c[1].v, c[2].v, c[3].v}) >> 16,
+                    std::max({c[0].v, c[1].v, c[2].v, c[3].v}) >> 16};
+    if (rows <= kMaxSpan) {
+        SpanSteps(int64_t{c[3].u} - c[0].u, int64_t{c[3].v} - c[0].v, rows, &e.dul, &e.dvl);
+        SpanSteps(int64_t{c[2].u} - c[1].u, int64_t{c[2].v} - c[1].v, rows, &e.dur, &e.dvr);
+    } else {
+        e.dul = static_cast<int32_t>((int64_t{c[3].u} - c[0].u) / rows);
+        e.dvl = static_cast<int32_t>((int64_t{c[3].v} - c[0].v) / rows);
+        e.dur = static_cast<int32_t>((int64_t{c[2].u} - c[1].u) / rows);
+        e.dvr = static_cast<int32_t>((int64_t{c[2].v} - c[1].v) / rows);
+    }
     uint8_t* row = w->pixels + y0 * pitch + x0;
 #if KN_ITEMPOLY_SHUFFLE
     if (g_sampling == ItemSampling::Permute32 && f.width >= 32)

@@ -330,6 +330,60 @@ TEST_F(ItemPolygon, TexturedRectangleDrawsThePolygonsPixels) {
     EXPECT_EQ(c.At(33, 21), 0);
 }
 
+// Sky cells of several widths, magnifications and heights give the same
+// pixels with every sampler: steps that divide out to whole numbers (up and
+// down), rows whose samples all lie within one window of 32 texels on two
+// texture rows and rows that do not, and blocks mixing both.
+TEST_F(ItemPolygon, TexturedRectangleCellsDrawTheSameWithEverySampler) {
+    struct Case {
+        const char* what;
+        int32_t count, rows;
+        int32_t u0, du, dul, dur;   // 16.16: u at the first pixel, across, down each edge
+        int32_t v0, dv, dvl, dvr;
+    };
+    const Case cases[] = {
+        {"40 wide, magnified and level", 40, 40, 0x30000, 0x9000, 0x100, 0x180, 0x20000, 0x40, 0xC000, 0xC000},
+        {"40 wide, whole steps", 40, 17, 0x12345, 0x8000, 0x10000, 0x10000, 0x48000, -0x300, 0x8000, 0x8000},
+        {"80 wide, magnified and level", 80, 40, 0x51234, 0x4800, -0x200, 0x100, 0x30000, 0x10, 0x5000, 0x5400},
+        {"80 wide, falling rows", 80, 33, 0x20000, 0x4000, 0, 0, 0x2F0000, -0x100, -0x6000, -0x6000},
+        {"80 wide, too wide a reach for one window", 80, 20, 0x10000, 0x9800, 0x40, 0x40, 0x20000, 0x80, 0x9000, 0x9000},
+        {"80 wide, rows reaching three texture rows", 80, 20, 0x10000, 0x3000, 0, 0, 0x20000, 0x600, 0x8000, 0x8000},
+        {"47 wide, one block on one window and the next not", 47, 32, 0x8000, 0x9000, 0, 0x4000, 0x10000, 0x200, 0x10000,
+         0x10000},
+        {"49 wide, whole steps (its reciprocal times 49 falls short of 1)", 49, 12, 0x20000, 0x6000, 0x4000, 0x4000, 0x100000,
+         -0x300, 0x10000, 0x10000},
+        {"33 wide, whole steps falling", 33, 9, 0x100000, 0xF000, -0x10000, -0x10000, 0x300000, -0x800, -0x20000, -0x20000},
+        {"100 wide, reduced", 100, 16, 0x10000, 0xFFFF, 0x8000, 0x8000, 0x80000, 0x400, 0x18000, 0x18000},
+        {"64 wide", 64, 23, 0x20000, 0x7000, 0x800, 0x900, 0x100000, -0x200, 0xA000, 0xA000},
+    };
+    constexpr uint32_t kWidth = 160, kHeight = 64;
+    std::vector<uint8_t> texels(kWidth * kHeight);
+    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(1 + (i * 37 + i / kWidth * 11) % 251);
+    Texture tex(kWidth, kHeight, texels);
+    const ItemSampling was = SetItemPolygonSampling(ItemSampling::Single);
+    for (const Case& k : cases) {
+        const int32_t x0 = 3, y0 = 2, x1 = x0 + k.count - 1, y1 = y0 + k.rows;
+        // The right edge's values lie one step past its last pixel's.
+        const int32_t ur = k.u0 + k.count * k.du, vr = k.v0 + k.count * k.dv;
+        const ItemVertex c[4] = {V(x0, y0, 0, k.u0, k.v0), V(x1, y0, 0, ur, vr),
+                                 V(x1, y1, 0, ur + k.rows * k.dur, vr + k.rows * k.dvr),
+                                 V(x0, y1, 0, k.u0 + k.rows * k.dul, k.v0 + k.rows * k.dvl)};
+        Canvas single(110, 48);
+        SetItemPolygonSampling(ItemSampling::Single);
+        RenderTexturedRectangle(&single.pane, c, &tex.entry);
+        EXPECT_NE(single.At(x0, y0), 0) << k.what;
+        EXPECT_NE(single.At(x1, y1 - 1), 0) << k.what;
+        for (ItemSampling wide : {ItemSampling::Shuffle16, ItemSampling::Permute32}) {
+            Canvas canvas(110, 48);
+            SetItemPolygonSampling(wide);
+            RenderTexturedRectangle(&canvas.pane, c, &tex.entry);
+            EXPECT_EQ(canvas.Pixels(), single.Pixels()) << k.what << ", sampler " << static_cast<int>(wide);
+            EXPECT_TRUE(canvas.GuardsIntact()) << k.what;
+        }
+    }
+    SetItemPolygonSampling(was);
+}
+
 // A span of one pixel whose ends lie 2^31 or more apart in u takes no step:
 // its one sample is the left end's texel (here clamped to the first).
 TEST_F(ItemPolygon, OnePixelSpanWithFarApartEndsDrawsItsLeftTexel) {
