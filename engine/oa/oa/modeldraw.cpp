@@ -99,26 +99,14 @@ void Transform(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex
     t.z = out[2];
 }
 
-// Takes, transforms, classifies and projects a vertex met for the first time
-// in this draw; null when the pool is exhausted (a model is checked against it
-// when it loads).
-[[gnu::noinline]] TransformedVertex* TouchFirst(const MeshDrawContext& c, ModelVertex* v) {
-    if (!v) return nullptr;
-    if (!v->link) {
-        if (g_transformed_count >= static_cast<int32_t>(kMaxModelVertices)) return nullptr;
-        TransformedVertex* t = &g_transformed[g_transformed_count++];
-        t->flags = 0;
-        v->link = t;
-    }
-    TransformedVertex& t = *v->link;
-    if (!(t.flags & kTvTransformed)) {
-        Transform(c, *v, t);
-        uint8_t code = 0;
-        if (t.y < c.near_distance || t.y <= 0) code = kClipNear;
-        else if (t.y > c.far_distance) code = kClipFar;
-        t.flags = static_cast<uint8_t>((t.flags & ~kTvClipMask) | (code << 2) | kTvTransformed);
-    }
-    if (ClipCode(t) == 0 && !(t.flags & kTvProjected)) {
+// Transforms, classifies and projects a vertex into its record.
+inline void Prepare(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex& t) {
+    Transform(c, v, t);
+    uint8_t code = 0;
+    if (t.y < c.near_distance || t.y <= 0) code = kClipNear;
+    else if (t.y > c.far_distance) code = kClipFar;
+    uint8_t flags = static_cast<uint8_t>((code << 2) | kTvTransformed);
+    if (code == 0) {
         const int64_t nx = int64_t{t.x} * (int64_t{1} << c.shift), nz = -int64_t{t.z} * (int64_t{1} << c.shift);
 #if defined(__x86_64__)
         // TruncDivWide's quotients, both from one double division where it
@@ -135,19 +123,43 @@ void Transform(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex
             t.sx = static_cast<int32_t>(TruncDivWide(nx, t.y)) + c.centre_x;
             t.sy = static_cast<int32_t>(TruncDivWide(nz, t.y)) + c.centre_y;
         }
-        t.flags |= kTvProjected;
+        flags |= kTvProjected;
     }
-    return &t;
+    t.flags = flags;
 }
 
-// Most corners are shared with polygons drawn before them: their record is
-// complete (transformed, and projected unless clipped) and taken as it is.
-inline TransformedVertex* Touch(const MeshDrawContext& c, ModelVertex* v) {
-    if (v && v->link) {
-        TransformedVertex* t = v->link;
-        const uint8_t f = t->flags;
-        if ((f & kTvTransformed) && (f & (kTvClipMask | kTvProjected))) return t;
+// A vertex that no record was prepared for (a model too large for the pool
+// to be prepared whole); null when the pool is exhausted (a model is checked
+// against it when it loads).
+[[gnu::noinline]] TransformedVertex* TouchFirst(const MeshDrawContext& c, ModelVertex* v) {
+    if (!v) return nullptr;
+    if (g_transformed_count >= static_cast<int32_t>(kMaxModelVertices)) return nullptr;
+    TransformedVertex* t = &g_transformed[g_transformed_count++];
+    Prepare(c, *v, *t);
+    v->link = t;
+    return t;
+}
+
+// Nearly every vertex of a model is a corner of some polygon drawn or culled,
+// and all are touched: they are prepared in one pass before the primitives.
+void PrepareAll(const MeshDrawContext& c, VertexList& list) {
+    if (list.count > kMaxModelVertices) {
+        list.ResetLinks();
+        return;
     }
+    const int32_t n = static_cast<int32_t>(list.count);
+    ModelVertex* v = list.vertices;
+    for (int32_t i = 0; i < n; ++i) {
+        Prepare(c, v[i], g_transformed[i]);
+        v[i].link = &g_transformed[i];
+    }
+    g_transformed_count = n;
+}
+
+// A model's vertices were prepared as its draw began: the record is taken as
+// it is.
+inline TransformedVertex* Touch(const MeshDrawContext& c, ModelVertex* v) {
+    if (v && v->link) [[likely]] return v->link;
     return TouchFirst(c, v);
 }
 
@@ -543,7 +555,7 @@ void DrawModel(Model& model, const RenderView& view, const FixMatrix& m, const F
     c.shift = focalShift + 8;
     c.x_factor = c.y_factor = static_cast<int32_t>(int64_t{1} << std::min(focalShift + 16, 30));
     g_transformed_count = 0;
-    model.vertices.ResetLinks();
+    PrepareAll(c, model.vertices);
     if (model.primitives.lit) scene_light.Localise(&m);
     CurrentTextureList = &model.textures;
     model.textures.BuildRowTables();
