@@ -48,12 +48,6 @@ void PolygonBounds(const ScreenVertex* vertices, int32_t count, PolygonExtent& m
     }
 }
 
-int32_t SpanDivide(int32_t difference, int32_t n) {
-    if (n < 1) return 0;
-    if (n < 255) return static_cast<int32_t>((int64_t{difference} * ReciprocalTable[n]) >> 30);
-    return difference / n;
-}
-
 void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right,
               uint8_t* destination) {
     const int32_t w = (right.x >> 16) - (left.x >> 16);

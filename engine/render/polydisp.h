@@ -59,7 +59,12 @@ extern const std::array<int32_t, 256> ReciprocalTable;
 // difference / n as the span renderers' callers divide: for n below 255
 // through the reciprocal table ((difference x entry) >> 30, which can differ
 // from the quotient in the last bit), else by integer division; 0 for n < 1.
-int32_t SpanDivide(int32_t difference, int32_t n);
+// Inline: every affine row divides its two steps.
+inline int32_t SpanDivide(int32_t difference, int32_t n) {
+    if (n < 1) return 0;
+    if (n < 255) return static_cast<int32_t>((int64_t{difference} * ReciprocalTable[n]) >> 30);
+    return difference / n;
+}
 
 // Draws one scan line at `destination` (the left edge's pixel) from the left
 // edge's pixel up to, not including, the right edge's, with the renderer the
