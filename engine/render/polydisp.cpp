@@ -1,6 +1,7 @@
 #include "engine/render/polydisp.h"
 #include "engine/render/profile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/render/spans.h"
@@ -33,19 +34,19 @@ void PolygonBounds(const ScreenVertex* vertices, int32_t count, PolygonExtent& m
         minimum = maximum = PolygonExtent{0, 0, 0};
         return;
     }
-    minimum = maximum = PolygonExtent{vertices[0].x, vertices[0].y, vertices[0].z};
+    PolygonExtent lo{vertices[0].x, vertices[0].y, vertices[0].z}, hi = lo;
+    int32_t first = 0;
     for (int32_t i = 1; i < count; ++i) {
         const ScreenVertex& s = vertices[i];
-        if (s.x < minimum.x) minimum.x = s.x;
-        if (s.x > maximum.x) maximum.x = s.x;
-        if (s.y < minimum.y) {
-            minimum.y = s.y;
-            top = i;
-        }
-        if (s.y > maximum.y) maximum.y = s.y;
-        if (s.z < minimum.z) minimum.z = s.z;
-        if (s.z > maximum.z) maximum.z = s.z;
+        // (A mask, not a branch: which corner is the top is anyone's guess.)
+        const int32_t higher = -static_cast<int32_t>(s.y < lo.y);
+        first = (i & higher) | (first & ~higher);
+        lo = PolygonExtent{std::min(lo.x, s.x), std::min(lo.y, s.y), std::min(lo.z, s.z)};
+        hi = PolygonExtent{std::max(hi.x, s.x), std::max(hi.y, s.y), std::max(hi.z, s.z)};
     }
+    minimum = lo;
+    maximum = hi;
+    top = first;
 }
 
 void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right,

@@ -169,23 +169,6 @@ void SetupEdge(EdgeState& e, const ScreenVertex* vertices, int32_t ia, int32_t i
     }
 }
 
-// The polygon's top and bottom: the first vertex with the least y (its
-// index in `top`) and the greatest y.
-void VerticalBounds(const ScreenVertex* vertices, int32_t count, int32_t& top, int32_t& lowest, int32_t& highest) {
-    int32_t least = vertices[0].y, most = vertices[0].y, first = 0;
-    for (int32_t k = 1; k < count; ++k) {
-        const int32_t y = vertices[k].y;
-        // (A mask, not a branch: which corner is the top is anyone's guess.)
-        const int32_t higher = -static_cast<int32_t>(y < least);
-        first = (k & higher) | (first & ~higher);
-        least = std::min(least, y);
-        most = std::max(most, y);
-    }
-    top = first;
-    lowest = least;
-    highest = most;
-}
-
 // Each vertex's haze level and, when `Floats`, its u / depth, v / depth and
 // 1 / depth. Four vertices' reciprocals come from one packed division and
 // two vertices' haze levels from one double division (HazeValue's dividend
@@ -312,9 +295,9 @@ struct RowSetting {
 };
 
 // Walks a y-monotone polygon's two sides from `top` down rows first to last
-// and hands each non-empty row to draw(row start, first pixel, count, table,
-// left, right). The sides' ends are looked at only where one of them ends.
-// Returns the spans and pixels walked.
+// and hands each non-empty row to draw(first pixel, count, table, left,
+// right). The sides' ends are looked at only where one of them ends; the
+// spans and pixels walked are counted.
 template <bool Texels, bool Floats, class Draw>
 void WalkSides(const ScreenVertex* vertices, int32_t count, int32_t first, int32_t last, int32_t top,
                const RowSetting& r, Draw draw) {
@@ -426,11 +409,12 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
     // A polygon that cannot be walked (too few or too many corners, no
     // buffer) draws nothing, but still gives its texture back.
     if (camera && camera->pixels && vertices && count >= 3 && count <= kMaxPolygonVertices) {
-        int32_t top = 0, lowest = 0, highest = 0;
-        VerticalBounds(vertices, count, top, lowest, highest);
+        PolygonExtent lo, hi;
+        int32_t top = 0;
+        PolygonBounds(vertices, count, lo, hi, top);
         const Clip clip = ClipOf(camera);
-        const int32_t first = std::max(ScanOf(lowest) + 1, clip.y0);
-        const int32_t last = std::min(ScanOf(highest), clip.y1);
+        const int32_t first = std::max(ScanOf(lo.y) + 1, clip.y0);
+        const int32_t last = std::min(ScanOf(hi.y), clip.y1);
         // (A third of the terrain's polygons lie between two rows.)
         if (first <= last && clip.x0 <= clip.x1) {
             if (render_mode == kRenderPerspective || (flags & kPolyNotMonotone))
