@@ -27,28 +27,6 @@ inline bool Magnified(int32_t du, int32_t dv) {
 
 const std::array<int32_t, 256> ReciprocalTable = MakeReciprocals();
 
-void PolygonBounds(const ScreenVertex* vertices, int32_t count, PolygonExtent& minimum,
-                   PolygonExtent& maximum, int32_t& top) {
-    top = 0;
-    if (count < 1) {
-        minimum = maximum = PolygonExtent{0, 0, 0};
-        return;
-    }
-    PolygonExtent lo{vertices[0].x, vertices[0].y, vertices[0].z}, hi = lo;
-    int32_t first = 0;
-    for (int32_t i = 1; i < count; ++i) {
-        const ScreenVertex& s = vertices[i];
-        // (A mask, not a branch: which corner is the top is anyone's guess.)
-        const int32_t higher = -static_cast<int32_t>(s.y < lo.y);
-        first = (i & higher) | (first & ~higher);
-        lo = PolygonExtent{std::min(lo.x, s.x), std::min(lo.y, s.y), std::min(lo.z, s.z)};
-        hi = PolygonExtent{std::max(hi.x, s.x), std::max(hi.y, s.y), std::max(hi.z, s.z)};
-    }
-    minimum = lo;
-    maximum = hi;
-    top = first;
-}
-
 void DrawSpan(const SpanPolygon& polygon, const SpanEdge& left, const SpanEdge& right,
               uint8_t* destination) {
     const int32_t w = (right.x >> 16) - (left.x >> 16);

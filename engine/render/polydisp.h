@@ -3,6 +3,7 @@
 // one scan line of a polygon that is not y-monotone.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -20,9 +21,29 @@ struct PolygonExtent {
 };
 
 // Smallest and largest x, y and z over `count` vertices (at least one), and
-// the index of the first vertex with the smallest y.
-void PolygonBounds(const ScreenVertex* vertices, int32_t count, PolygonExtent& minimum,
-                   PolygonExtent& maximum, int32_t& top);
+// the index of the first vertex with the smallest y. Inline: the polygon
+// fill reads only the rows and the top corner, and the rest drops out.
+inline void PolygonBounds(const ScreenVertex* vertices, int32_t count, PolygonExtent& minimum,
+                          PolygonExtent& maximum, int32_t& top) {
+    top = 0;
+    if (count < 1) {
+        minimum = maximum = PolygonExtent{0, 0, 0};
+        return;
+    }
+    PolygonExtent lo{vertices[0].x, vertices[0].y, vertices[0].z}, hi = lo;
+    int32_t first = 0;
+    for (int32_t i = 1; i < count; ++i) {
+        const ScreenVertex& s = vertices[i];
+        // (A mask, not a branch: which corner is the top is anyone's guess.)
+        const int32_t higher = -static_cast<int32_t>(s.y < lo.y);
+        first = (i & higher) | (first & ~higher);
+        lo = PolygonExtent{std::min(lo.x, s.x), std::min(lo.y, s.y), std::min(lo.z, s.z)};
+        hi = PolygonExtent{std::max(hi.x, s.x), std::max(hi.y, s.y), std::max(hi.z, s.z)};
+    }
+    minimum = lo;
+    maximum = hi;
+    top = first;
+}
 
 enum : uint8_t {
     kRenderFlat = 0,

@@ -175,14 +175,16 @@ void SetupEdge(EdgeState& e, const ScreenVertex* vertices, int32_t ia, int32_t i
 // stays under 2^47, so the truncated quotient is the integer division's).
 template <bool Floats>
 void VertexValues(const ScreenVertex* vertices, int32_t count, const HazeTables* haze) {
-    alignas(16) int32_t z[kPaddedVertices], u[kPaddedVertices], v[kPaddedVertices];
+    // Three spare entries: the last group's padding is written whatever
+    // the count (a loop of zero to three turns became a call to memset).
+    alignas(16) int32_t z[kPaddedVertices + 3], u[kPaddedVertices + 3], v[kPaddedVertices + 3];
     for (int32_t k = 0; k < count; ++k) {
         z[k] = vertices[k].z;
         u[k] = vertices[k].u;
         v[k] = vertices[k].v;
     }
     const int32_t padded = (count + 3) & ~3;
-    for (int32_t k = count; k < padded; ++k) z[k] = u[k] = v[k] = 0;
+    for (int32_t j = 0; j < 3; ++j) z[count + j] = u[count + j] = v[count + j] = 0;
 
     const bool hazed = haze && haze->count >= 1 && haze->max_distance > 0;
     const Doubles2 scale = Doubles2{} + (hazed ? haze->count * 256.0 : 0.0);

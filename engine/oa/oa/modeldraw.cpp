@@ -30,12 +30,18 @@ ItemVertex* ItemVertexBase() {
     return scratch ? reinterpret_cast<ItemVertex*>(scratch) : g_own_item_vertices;
 }
 
-// n records or null when the pool is full.
-ItemVertex* TakeItemVertices(int32_t n) {
+// n records as the pool holds them, or null when it is full.
+ItemVertex* TakeUnclearedItemVertices(int32_t n) {
     if (n <= 0 || g_item_vertex_count + n > kItemVertexPoolSize) return nullptr;
     ItemVertex* v = ItemVertexBase() + g_item_vertex_count;
     g_item_vertex_count += n;
-    std::memset(v, 0, sizeof(ItemVertex) * static_cast<size_t>(n));
+    return v;
+}
+
+// n cleared records or null when the pool is full.
+ItemVertex* TakeItemVertices(int32_t n) {
+    ItemVertex* v = TakeUnclearedItemVertices(n);
+    if (v) std::memset(v, 0, sizeof(ItemVertex) * static_cast<size_t>(n));
     return v;
 }
 
@@ -323,7 +329,9 @@ namespace {
 PolygonItem* NewPolygonItem(const PolygonPrimitive& p) {
     PolygonItem* item = AllocItem<PolygonItem>();
     if (!item) return nullptr;
-    ItemVertex* v = TakeItemVertices(p.corner_count + 2);
+    // Each record is written whole below (a cleared pool's call to memset
+    // cost more than the stores).
+    ItemVertex* v = TakeUnclearedItemVertices(p.corner_count + 2);
     if (!v) return nullptr;
     item->key = PolygonKey(p);
     item->type = &kPolygonType;
@@ -336,9 +344,9 @@ PolygonItem* NewPolygonItem(const PolygonPrimitive& p) {
     item->count = p.corner_count;
     for (int k = 0; k < p.corner_count; ++k) {
         const TransformedVertex& t = *p.corners[k]->link;
-        v[k].x = Pixel(t.sx);
-        v[k].y = Pixel(t.sy);
+        v[k] = ItemVertex{Pixel(t.sx), Pixel(t.sy), 0, 0, 0, 0};
     }
+    v[p.corner_count] = v[p.corner_count + 1] = ItemVertex{};
     return item;
 }
 
