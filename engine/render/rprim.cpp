@@ -309,19 +309,24 @@ void WalkSides(const ScreenVertex* vertices, int32_t count, int32_t first, int32
     uint64_t spans = 0, pixels = 0;
     for (int32_t s = first; s <= last;) {
         const int32_t line = s * 256;
+        // A side that ends above this row crosses no row: it is passed
+        // over without its steps (the side taken in its place, which
+        // reaches the row, sets every value).
         int32_t guard = count;
         while (left.endY < line && guard-- > 0) {
             const int32_t a = left.end, b = a == 0 ? count - 1 : a - 1;
-            SetupEdge<Texels, Floats>(left, vertices, a, b, s, -8192, 8);
+            const int32_t endY = vertices[b].y;
+            if (endY >= line) SetupEdge<Texels, Floats>(left, vertices, a, b, s, -8192, 8);
             left.end = b;
-            left.endY = vertices[b].y;
+            left.endY = endY;
         }
         guard = count;
         while (right.endY < line && guard-- > 0) {
             const int32_t a = right.end, b = a + 1 == count ? 0 : a + 1;
-            SetupEdge<Texels, Floats>(right, vertices, a, b, s, 8192, 8);
+            const int32_t endY = vertices[b].y;
+            if (endY >= line) SetupEdge<Texels, Floats>(right, vertices, a, b, s, 8192, 8);
             right.end = b;
-            right.endY = vertices[b].y;
+            right.endY = endY;
         }
         if (left.endY < line || right.endY < line) break;   // the ring ran out: degenerate
         // Both sides hold down to the row their nearer end lies on.
