@@ -132,6 +132,33 @@ TEST_F(RPrim, SpansAreHeldToTheClipWindowOnEverySide) {
     }
 }
 
+TEST_F(RPrim, SidesBetweenTwoRowsAndSidesEndingOnARowLeaveEachRowToItsOwnSide) {
+    // Each side has a short piece between rows 4 and 5, and the left one a
+    // piece that ends exactly on row 5: every row takes the x of the side
+    // that crosses it (a side's ends widen a row by 1/8 + 1/64 pixel).
+    // {x, y} in 1/256 pixels, clockwise on screen.
+    const std::vector<std::array<int32_t, 2>> corners = {{512, 256},    {3328, 256},  {3584, 1088}, {2816, 1152},
+                                                         {3584, 2560}, {512, 2560}, {1536, 1280}, {512, 1152}};
+    struct Row {
+        int y, first, end;   // covered pixels first .. end - 1
+    };
+    const Row rows[] = {{1, 0, 0},  {2, 1, 13}, {3, 1, 13}, {4, 1, 14}, {5, 5, 11}, {6, 5, 11},
+                        {7, 4, 12}, {8, 3, 13}, {9, 2, 13}, {10, 1, 14}, {11, 0, 0}};
+    for (const uint8_t mode : {kRenderFlat, kRenderAffine, kRenderPerspective}) {
+        buffer_.assign(W * H, kGuard);
+        RPrimPolygon p = Poly({}, mode);
+        for (const auto& c : corners) vertices_.push_back(ScreenVertex{0, 0, c[0], c[1], 100});
+        p.count = static_cast<int32_t>(vertices_.size());
+        p.vertices = vertices_.data();
+        camera_.flat_colour = 77;
+        p.Draw(&camera_);
+        for (const Row& r : rows)
+            for (int x = 0; x < W; ++x)
+                EXPECT_EQ(At(x, r.y) != kGuard, x >= r.first && x < r.end) << "mode " << int{mode} << ": " << x << ","
+                                                                            << r.y;
+    }
+}
+
 TEST_F(RPrim, HugeAndDegeneratePolygonsStayInsideTheBuffer) {
     const std::vector<std::vector<std::array<int32_t, 5>>> shapes = {
         {{-8000000, -8000000, 0, 0, 1}, {8000000, -8000000, 0, 0, 1}, {0, 8000000, 0, 0, 1}},
