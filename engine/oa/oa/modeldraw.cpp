@@ -148,18 +148,25 @@ inline void Prepare(const MeshDrawContext& c, const ModelVertex& v, TransformedV
 
 // Nearly every vertex of a model is a corner of some polygon drawn or culled,
 // and all are touched: they are prepared in one pass before the primitives.
-void PrepareAll(const MeshDrawContext& c, VertexList& list) {
+// Returns the clip code every vertex shares: nonzero when the whole model
+// lies nearer than the near plane or beyond the far one, so that no
+// primitive of it can be drawn (0 when the vertices are left to their
+// first touch).
+uint8_t PrepareAll(const MeshDrawContext& c, VertexList& list) {
     if (list.count > kMaxModelVertices) {
         list.ResetLinks();
-        return;
+        return 0;
     }
     const int32_t n = static_cast<int32_t>(list.count);
     ModelVertex* v = list.vertices;
+    uint8_t shared = kTvClipMask;
     for (int32_t i = 0; i < n; ++i) {
         Prepare(c, v[i], g_transformed[i]);
+        shared &= g_transformed[i].flags;
         v[i].link = &g_transformed[i];
     }
     g_transformed_count = n;
+    return static_cast<uint8_t>(shared >> 2);
 }
 
 // A model's vertices were prepared as its draw began: the record is taken as
@@ -563,11 +570,13 @@ void DrawModel(Model& model, const RenderView& view, const FixMatrix& m, const F
     c.shift = focalShift + 8;
     c.x_factor = c.y_factor = static_cast<int32_t>(int64_t{1} << std::min(focalShift + 16, 30));
     g_transformed_count = 0;
-    PrepareAll(c, model.vertices);
+    const uint8_t shared = PrepareAll(c, model.vertices);
     if (model.primitives.lit) scene_light.Localise(&m);
     CurrentTextureList = &model.textures;
     model.textures.BuildRowTables();
-    model.primitives.Draw(c);
+    // Every polygon, line and disc of a model wholly beyond one depth plane
+    // is culled, unchanged, by its own draw (three in five of the lap's).
+    if (shared == 0) model.primitives.Draw(c);
 }
 
 void RenderViewFromCamera(RenderView& view, RenderCamera& camera, DrawRecord* target) {
