@@ -150,8 +150,8 @@ inline void Prepare(const MeshDrawContext& c, const ModelVertex& v, TransformedV
 // and all are touched: they are prepared in one pass before the primitives.
 // Returns the clip code every vertex shares: nonzero when the whole model
 // lies nearer than the near plane or beyond the far one, so that no
-// primitive of it can be drawn (0 when the vertices are left to their
-// first touch).
+// primitive of it can be drawn (0 when there are none, or when the vertices
+// are left to their first touch).
 uint8_t PrepareAll(const MeshDrawContext& c, VertexList& list) {
     if (list.count > kMaxModelVertices) {
         list.ResetLinks();
@@ -159,7 +159,7 @@ uint8_t PrepareAll(const MeshDrawContext& c, VertexList& list) {
     }
     const int32_t n = static_cast<int32_t>(list.count);
     ModelVertex* v = list.vertices;
-    uint8_t shared = kTvClipMask;
+    uint8_t shared = n > 0 ? kTvClipMask : 0;
     for (int32_t i = 0; i < n; ++i) {
         Prepare(c, v[i], g_transformed[i]);
         shared &= g_transformed[i].flags;
