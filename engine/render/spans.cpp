@@ -431,11 +431,13 @@ KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uin
                                             _mm_maskz_mov_epi8(_mm512_test_epi32_mask(U, upper), _mm_set1_epi8(1)),
                                             _mm_set1_epi8(2));
     // Colours of (lower u, lower v), (upper u, lower v), (lower u, upper v), both upper.
-    const uint32_t u0 = (static_cast<uint32_t>(_mm_cvtsi128_si32(low)) >> 16) & 0xFF;
-    const uint32_t v0 = (static_cast<uint32_t>(_mm_extract_epi32(low, 1)) >> 16) & 0xFF;
-    const uint32_t u1 = (u0 + 1) & 0xFF, v1 = (v0 + 1) & 0xFF;
-    const uint32_t colours = uint32_t{ct[page[v0 << 8 | u0]]} | uint32_t{ct[page[v0 << 8 | u1]]} << 8 |
-                             uint32_t{ct[page[v1 << 8 | u0]]} << 16 | uint32_t{ct[page[v1 << 8 | u1]]} << 24;
+    // Their offsets as 16-bit (row, column) byte pairs, taken from the lower
+    // start's integer bytes; the bytes' sums wrap as the page's coordinates do.
+    const __m128i lowOffset = _mm_shuffle_epi8(low, _mm_set1_epi16(0x0602));
+    const uint64_t offsets = static_cast<uint64_t>(
+        _mm_cvtsi128_si64(_mm_add_epi8(lowOffset, _mm_setr_epi16(0, 1, 0x100, 0x101, 0, 0, 0, 0))));
+    const uint32_t colours = uint32_t{ct[page[offsets & 0xFFFF]]} | uint32_t{ct[page[(offsets >> 16) & 0xFFFF]]} << 8 |
+                             uint32_t{ct[page[(offsets >> 32) & 0xFFFF]]} << 16 | uint32_t{ct[page[offsets >> 48]]} << 24;
     const __m128i pixels = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(colours)), which);
     _mm_mask_storeu_epi8(dst, keep, pixels);
     return true;
@@ -454,11 +456,11 @@ KN_WIDE_BYTES_TARGET inline bool MagnifiedTail(const uint8_t* texture, uint8_t* 
     return MagnifiedSegment(PageOf(texture), ct, dst, start, mid, d, static_cast<__mmask16>((1u << count) - 1));
 }
 
-// Run<false> in blocks of 16 pixels, the last block's pixels past the run
-// read (inside the page) but not written: every block takes the same path,
-// whatever the run's length. The pixels are those of the stepped loop (start
-// + k steps wraps as k steps do).
-KN_WIDE_BYTES_TARGET void WideRun(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int32_t u0, int32_t v0,
+// Run<false> in blocks of 16 pixels, every block's offsets worked out at
+// once whatever the run's length; the pixels are those of the stepped loop
+// (start + k steps wraps as k steps do). Each pixel is stored on its own:
+// gathering the block's colours into one vector store cost more.
+KN_WIDE_BYTES_TARGET inline void WideRun(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int32_t u0, int32_t v0,
                                   int32_t su, int32_t sv, int32_t n) {
     const uint32_t low = LowOf(texture);
     const uint8_t* page = PageOf(texture);
@@ -477,17 +479,14 @@ KN_WIDE_BYTES_TARGET void WideRun(const uint8_t* texture, uint8_t* dst, const ui
         alignas(32) uint16_t off[16];
         _mm256_store_si256(reinterpret_cast<__m256i*>(off),
                            _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, upper, 16)));
-        alignas(16) uint8_t out[16];
-        for (int i = 0; i < 16; ++i) out[i] = ct[page[off[i]]];
-        const __mmask16 keep = n >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << n) - 1);
-        _mm_mask_storeu_epi8(dst, keep, _mm_load_si128(reinterpret_cast<const __m128i*>(out)));
+        for (int i = 0; i < std::min(n, 16); ++i) dst[i] = ct[page[off[i]]];
         u = _mm512_add_epi32(u, du16);
         v = _mm512_add_epi32(v, dv16);
     }
 }
 
 // Segments16 with the much magnified segments drawn by MagnifiedSegment.
-KN_WIDE_BYTES_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point,
+KN_WIDE_BYTES_TARGET inline uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point,
                                             __m128 step, __m128 right, int32_t segments, int32_t& ua, int32_t& va,
                                             int32_t& ub, int32_t& vb) {
     const uint8_t* page = PageOf(texture);
@@ -507,7 +506,7 @@ KN_WIDE_BYTES_TARGET uint8_t* Segments16Magnified(const uint8_t* texture, uint8_
 // coordinates, then the steps, each lane the scalar quotient and conversion:
 // the truncating conversions give INT32_MIN where FloatToInt32 does), drawn
 // by WideRun.
-KN_WIDE_BYTES_TARGET void ShortWideSpan(const PerspectiveSpanParams& p) {
+KN_WIDE_BYTES_TARGET inline void ShortWideSpan(const PerspectiveSpanParams& p) {
     const __m128 values = _mm_setr_ps(p.left_u, p.left_v, p.right_u, p.right_v);
     const __m128 depths = _mm_setr_ps(p.left_r, p.left_r, p.right_r, p.right_r);
     const __m128i ends = _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(values, depths), _mm_set1_ps(65536.0f)));
@@ -524,6 +523,36 @@ constexpr float kInversePowersOfTwo[17] = {1.0f,         0.5f,          0.25f,  
                                            0.03125f,     0.015625f,     0.0078125f,     0.00390625f,    0.001953125f,
                                            0x1p-10f,     0x1p-11f,      0x1p-12f,       0x1p-13f,       0x1p-14f,
                                            0x1p-15f,     0x1p-16f};
+
+#if defined(__x86_64__)
+// PerspectiveSpan<false> of the terrain's 16-pixel segments where the
+// processor has 512-bit byte permutes: the same sums, divisions and paths in
+// one function, so that the set-up, the segments and the last run are not
+// calls of their own, each leaving its 512-bit registers.
+KN_WIDE_BYTES_TARGET void WidePerspectiveSpan(const PerspectiveSpanParams& p) {
+    const int32_t count = p.count;
+    if (count < 1) return;
+    const int32_t segments = count >> 4;
+    if (segments <= 1) {
+        ShortWideSpan(p);
+        return;
+    }
+    const uint8_t* tex = p.texture;
+    const uint8_t* ct = p.colour_table;
+    const float perSegment = p.width * kInversePowersOfTwo[4];
+    const __m128 left = _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0);
+    const __m128 right = _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0);
+    const __m128 steps = _mm_and_ps(_mm_div_ps(_mm_sub_ps(right, left), _mm_set1_ps(perSegment)),
+                                    _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    int32_t ua, va, ub, vb;
+    uint8_t* d = Segments16Magnified(tex, p.destination, ct, left, steps, right, segments, ua, va, ub, vb);
+    const int32_t rem = count & 15;
+    if (rem > 0) {
+        const int32_t du = WrapSub(ub, ua) / rem, dv = WrapSub(vb, va) / rem;
+        if (!MagnifiedTail(tex, d, ct, ua, va, du, dv, rem)) WideRun(tex, d, ct, ua, va, du, dv, rem);
+    }
+}
+#endif
 
 // Dithered with the tables given; the plain renderer is its own copy.
 template <bool Dithered>
@@ -578,22 +607,10 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
         int32_t ua, va, ub, vb;
         const __m128 left = _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0), steps = stepVector;
         const __m128 right = _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0);
-#if defined(__x86_64__)
-        if (g_wide_segments)
-            d = Segments16Magnified(tex, d, ct, left, steps, right, segments, ua, va, ub, vb);
-        else
-#endif
-            d = Segments16(tex, d, ct, left, steps, right, segments, ua, va, ub, vb);
-        if (rem > 0) {
-            const int32_t du = WrapSub(ub, ua) / rem, dv = WrapSub(vb, va) / rem;
-#if defined(__x86_64__)
-            if (g_wide_segments) {
-                if (!MagnifiedTail(tex, d, ct, ua, va, du, dv, rem)) WideRun(tex, d, ct, ua, va, du, dv, rem);
-                return;
-            }
-#endif
-            Run<false>(dither, tex, d, ct, ua, va, du, dv, rem);
-        }
+        // (Where the processor has the 512-bit permutes, DrawPerspectiveSpan
+        // gives these spans to WidePerspectiveSpan.)
+        d = Segments16(tex, d, ct, left, steps, right, segments, ua, va, ub, vb);
+        if (rem > 0) Run<false>(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
         return;
     }
 #endif
@@ -638,13 +655,32 @@ DitherSet DitherSet::Current() {
     return d;
 }
 
-void DrawAffineSpan(const AffineSpanParams& p) { AffineSpan<1>(p, p.u, p.v); }
+void DrawAffineSpan(const AffineSpanParams& p) {
+#if defined(__x86_64__)
+    // A row's start is its texel address with the fractions of u and v, as
+    // the row renderers take it; the runs of one texel stay theirs.
+    const int32_t n = p.count_minus_one + 1;
+    if (g_wide_segments && n >= 1 && !WorthRuns(n, p.du, p.dv)) {
+        WideRun(p.texel, p.destination, p.colour_table, p.u & 0xFFFF, p.v & 0xFFFF, p.du, p.dv, n);
+        return;
+    }
+#endif
+    AffineSpan<1>(p, p.u, p.v);
+}
 void DrawAffineSpanDithered(const AffineSpanParams& p) { DitheredAffineSpan<1>(p, p.u, p.v); }
 void DrawAffineSpanDitheredBy(const AffineSpanParams& p, const DitherSet& dither) {
     AffineSpan<1>(p, p.u, p.v, &dither);
 }
 
-void DrawPerspectiveSpan(const PerspectiveSpanParams& p) { PerspectiveSpan<false>(p, nullptr); }
+void DrawPerspectiveSpan(const PerspectiveSpanParams& p) {
+#if defined(__x86_64__)
+    if (g_wide_segments && p.step_log2 == 4) {
+        WidePerspectiveSpan(p);
+        return;
+    }
+#endif
+    PerspectiveSpan<false>(p, nullptr);
+}
 void DrawPerspectiveSpanDithered(const PerspectiveSpanParams& p) {
     const DitherSet dither = DitherSet::Current();
     PerspectiveSpan<true>(p, &dither);

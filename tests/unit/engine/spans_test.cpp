@@ -188,6 +188,11 @@ TEST_F(SpanTest, LongSpansDrawWhatTheirSamplesDrawOneByOne) {
                 GuardedRow single(1);
                 (dithered ? DrawSpanRunDithered : DrawSpanRun)(page.At(0, 0), single.data(), ct.t, u, v, du, dv, 1);
                 EXPECT_EQ(run.Pixels()[i], single.Pixels()[0]) << dithered << " run du " << du << " pixel " << i;
+                // The row renderer and the run loop start from the same sample
+                // (the dithered row reads one v step ahead).
+                if (!dithered) {
+                    EXPECT_EQ(row.Pixels()[i], run.Pixels()[i]) << "row against run du " << du << " pixel " << i;
+                }
             }
             EXPECT_TRUE(row.GuardsIntact());
             EXPECT_TRUE(run.GuardsIntact());
