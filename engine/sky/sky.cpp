@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/oa/iff/mdf.h"
 #include "engine/render/colour.h"
 #include "engine/render/errors.h"
@@ -127,6 +131,100 @@ void MapPoint(GridPoint& gp, double x, double y, double z, double limit) {
     SkyImageCoordinates(a, &gp.u, &gp.v);
 }
 
+#if defined(__x86_64__)
+#define KN_SKY_GRID_LANES 1
+#define KN_GRID_TARGET __attribute__((target("avx512f,avx512vl")))
+
+bool GridLanesAvailable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+bool g_grid_lanes = GridLanesAvailable();
+
+KN_GRID_TARGET inline __m512d Broadcast(double d) { return _mm512_set1_pd(d); }
+// a x + b, multiplied and added apart.
+KN_GRID_TARGET inline __m512d FitTerm(double a, __m512d x, double b) {
+    return _mm512_add_pd(_mm512_mul_pd(Broadcast(a), x), Broadcast(b));
+}
+
+// RoughAtan2 in eight lanes, the same operations in the same order (so the
+// same results, lane by lane).
+KN_GRID_TARGET inline __m512d RoughAtan2Lanes(__m512d y, __m512d x) {
+    const __m512d ax = _mm512_abs_pd(x), ay = _mm512_abs_pd(y);
+    const __mmask8 steep = _mm512_cmp_pd_mask(ay, ax, _CMP_GT_OQ);
+    const __m512d small = _mm512_mask_blend_pd(steep, ay, ax), large = _mm512_mask_blend_pd(steep, ax, ay);
+    const __mmask8 far = _mm512_cmp_pd_mask(small, _mm512_mul_pd(Broadcast(0.41421356237309503), large), _CMP_GT_OQ);
+    const __m512d r = _mm512_div_pd(_mm512_mask_sub_pd(small, far, small, large),
+                                    _mm512_mask_add_pd(large, far, small, large));
+    const __m512d r2 = _mm512_mul_pd(r, r), r4 = _mm512_mul_pd(r2, r2), r8 = _mm512_mul_pd(r4, r4);
+    const __m512d p01 = FitTerm(0.022748939747779046, r2, -0.04483218628995374);
+    const __m512d p23 = FitTerm(0.057362969593526145, r2, -0.06649607953399717);
+    const __m512d p45 = FitTerm(0.07691054614825647, r2, -0.09090852527088297);
+    const __m512d p67 = FitTerm(0.11111109635603796, r2, -0.1428571426608229);
+    const __m512d p89 = FitTerm(0.19999999999898324, r2, -0.3333333333333325);
+    const __m512d high = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(p01, r4), p23), r4), p45);
+    const __m512d p = _mm512_add_pd(_mm512_mul_pd(high, r8), _mm512_add_pd(_mm512_mul_pd(p67, r4), p89));
+    __m512d a = _mm512_add_pd(r, _mm512_mul_pd(_mm512_mul_pd(r, r2), p));
+    a = _mm512_mask_add_pd(a, far, a, Broadcast(0.78539816339744831));
+    a = _mm512_mask_sub_pd(a, steep, Broadcast(1.5707963267948966), a);
+    const __m512i sign = _mm512_set1_epi64(INT64_MIN);
+    a = _mm512_mask_sub_pd(a, _mm512_test_epi64_mask(_mm512_castpd_si512(x), sign), Broadcast(3.1415926535897931), a);
+    return _mm512_castsi512_pd(_mm512_mask_xor_epi64(_mm512_castpd_si512(a),
+                                                     _mm512_test_epi64_mask(_mm512_castpd_si512(y), sign),
+                                                     _mm512_castpd_si512(a), sign));
+}
+
+// SkyImageCoordinates in lanes (headings already in 0 .. 2 pi).
+KN_GRID_TARGET inline void ImageCoordinatesLanes(__m512d heading, __m512d zenith, __m256i* u, __m256i* v) {
+    *u = _mm512_maskz_cvttpd_epi32(0xFF, _mm512_mul_pd(
+        _mm512_mul_pd(_mm512_div_pd(heading, Broadcast(kTwoPi)), Broadcast(kSkyColumnsPerTurn)), Broadcast(65536.0)));
+    const __m512d rows = _mm512_mul_pd(
+        _mm512_mul_pd(_mm512_div_pd(zenith, Broadcast(kHalfPi)), Broadcast(kSkyRowsPerQuarter)), Broadcast(65536.0));
+    *v = _mm512_maskz_cvttpd_epi32(0xFF, _mm512_maskz_min_pd(0xFF, rows, Broadcast((kSkyImageHeight - 1) * 65536.0)));
+}
+
+// MapPoint for `n` (1 .. 8) points at once; the points whose rough angles
+// leave the column, row or side open take MapPoint's library angles.
+KN_GRID_TARGET void MapPointLanes(GridPoint* const* out, const double* xs, const double* ys, const double* zs,
+                                  int32_t n, double limit) {
+    const __mmask8 used = static_cast<__mmask8>((1u << n) - 1);
+    const __m512d x = _mm512_maskz_loadu_pd(used, xs), y = _mm512_maskz_loadu_pd(used, ys);
+    const __m512d z = _mm512_maskz_loadu_pd(used, zs);
+    const __m512d zenith =
+        RoughAtan2Lanes(_mm512_maskz_sqrt_pd(0xFF, _mm512_add_pd(_mm512_mul_pd(x, x), _mm512_mul_pd(y, y))), z);
+    const __m512d turn = RoughAtan2Lanes(y, x);
+    const __m512d zero = _mm512_setzero_pd(), angle = Broadcast(kRoughAngle), limits = Broadcast(limit);
+    // Finite where x - x is 0 (not for an infinity or NaN).
+    __mmask8 ok = _mm512_mask_cmp_pd_mask(used, _mm512_sub_pd(zenith, zenith), zero, _CMP_EQ_OQ) &
+                  _mm512_cmp_pd_mask(_mm512_sub_pd(turn, turn), zero, _CMP_EQ_OQ);
+    const __m512d h0 = _mm512_sub_pd(Broadcast(kHalfPi), _mm512_add_pd(turn, angle));
+    const __m512d h1 = _mm512_sub_pd(Broadcast(kHalfPi), _mm512_sub_pd(turn, angle));
+    const __m512d z0 = _mm512_sub_pd(zenith, angle), z1 = _mm512_add_pd(zenith, angle);
+    const __mmask8 west0 = _mm512_cmp_pd_mask(h0, zero, _CMP_LT_OQ), west1 = _mm512_cmp_pd_mask(h1, zero, _CMP_LT_OQ);
+    ok &= ~(west0 ^ west1) & ~(_mm512_cmp_pd_mask(z0, limits, _CMP_GT_OQ) ^ _mm512_cmp_pd_mask(z1, limits, _CMP_GT_OQ));
+    __m256i u0, v0, u1, v1;
+    const __m512d turnOf = Broadcast(kTwoPi);
+    ImageCoordinatesLanes(_mm512_mask_add_pd(h0, west0, h0, turnOf), z0, &u0, &v0);
+    ImageCoordinatesLanes(_mm512_mask_add_pd(h1, west1, h1, turnOf), z1, &u1, &v1);
+    ok &= _mm256_cmpeq_epi32_mask(u0, u1) & _mm256_cmpeq_epi32_mask(v0, v1);
+    alignas(64) double zeniths[8];
+    alignas(32) int32_t us[8], vs[8];
+    _mm512_store_pd(zeniths, zenith);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(us), u0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(vs), v0);
+    for (int32_t i = 0; i < n; ++i) {
+        GridPoint& gp = *out[i];
+        if (ok >> i & 1) {
+            gp.zenith = zeniths[i];
+            gp.u = us[i];
+            gp.v = vs[i];
+        } else {
+            MapPoint(gp, xs[i], ys[i], zs[i], limit);
+        }
+    }
+}
+#endif
+
 // The view directions at the cell corners: the far clip ahead, the window's
 // pixel offsets from the projection centre scaled out to it. With the image,
 // `limit` is the ground's (MapPoint); without it, the zenith angles are
@@ -145,6 +243,13 @@ void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
     const FixVector& r = c->matrix.row[0];
     const FixVector& fw = c->matrix.row[1];
     const FixVector& up = c->matrix.row[2];
+#if KN_SKY_GRID_LANES
+    // Eight points at a time, across the ends of the grid's rows.
+    const bool lanes = withImage && g_grid_lanes;
+    alignas(64) double xs[8], ys[8], zs[8];
+    GridPoint* points[8];
+    int32_t held = 0;
+#endif
     for (int32_t j = 0; j <= g.rows; ++j) {
         const double py = (c->window_y0 + g.Y(j) - cy) * s;
         for (int32_t k = 0; k <= g.cols; ++k) {
@@ -153,12 +258,28 @@ void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
             const double y = f * fw.y + px * r.y - py * up.y;
             const double z = f * fw.z + px * r.z - py * up.z;
             GridPoint& gp = g.p[j][k];
+#if KN_SKY_GRID_LANES
+            if (lanes) {
+                xs[held] = x;
+                ys[held] = y;
+                zs[held] = z;
+                points[held] = &gp;
+                if (++held == 8) {
+                    MapPointLanes(points, xs, ys, zs, 8, limit);
+                    held = 0;
+                }
+                continue;
+            }
+#endif
             if (withImage)
                 MapPoint(gp, x, y, z, limit);
             else
                 gp.zenith = ZenithAngle(x, y, z);
         }
     }
+#if KN_SKY_GRID_LANES
+    if (held) MapPointLanes(points, xs, ys, zs, held, limit);
+#endif
 }
 
 bool UsableBuffer(const RenderCamera* c) {
@@ -223,6 +344,17 @@ void SkyImageCoordinates(const SkyAngles& a, int32_t* u, int32_t* v) {
     *u = static_cast<int32_t>(a.heading / kTwoPi * kSkyColumnsPerTurn * 65536.0);
     const double rows = a.zenith / kHalfPi * kSkyRowsPerQuarter * 65536.0;
     *v = static_cast<int32_t>(std::min(rows, (kSkyImageHeight - 1) * 65536.0));
+}
+
+bool SetSkyGridLanes(bool on) {
+#if KN_SKY_GRID_LANES
+    const bool was = g_grid_lanes;
+    g_grid_lanes = on && GridLanesAvailable();
+    return was;
+#else
+    (void)on;
+    return false;
+#endif
 }
 
 // ---------------------------------------------------------------- set-up

@@ -88,3 +88,8 @@ FixVector SkyAnglesDirection(double heading, double zenith);
 // The image texel position of a direction, 16.16: u by heading, v by zenith
 // angle (kept to the last row).
 void SkyImageCoordinates(const SkyAngles& a, int32_t* u, int32_t* v);
+
+// The image grid's corners are worked out eight at a time where the
+// processor has 512-bit vectors (the same values as one at a time); tests
+// switch that off to compare. Returns whether it was on.
+bool SetSkyGridLanes(bool on);

@@ -374,9 +374,16 @@ TEST_F(SkyTest, EachCellStartsAtItsCornersDirectionTurnedEveryWay) {
         const FixMatrix& m = camera_->matrix;
         for (bool rows : {false, true}) {
             RendPub_SetSkyFile(rows ? "rows.raw" : "columns.raw");
+            // The grid worked out one point at a time gives the same cells.
+            pixels_.assign(pixels_.size(), kClear);
+            const bool lanes = SetSkyGridLanes(false);
+            Draw();
+            SetSkyGridLanes(lanes);
+            const std::vector<uint8_t> single = pixels_;
             pixels_.assign(pixels_.size(), kClear);
             Draw();
             ASSERT_EQ(sky_object.loaded, 1);
+            ASSERT_EQ(pixels_, single) << view << (rows ? " rows" : " columns");
             const double limit = sky_object.declination;
             // The grid's corner directions: the far clip ahead, the pixel
             // offsets from the centre (160, 120) scaled out to it.
