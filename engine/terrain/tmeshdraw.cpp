@@ -44,6 +44,9 @@ struct DrawFrame {
     int32_t detail_level = 0;
     int32_t transition = 0;
     bool perspective = false;
+    // Quads and splits are counted for the log alone: without it, quads
+    // known to be off the screen are passed over without being looked at.
+    bool counting = false;
     int32_t quads = 0, splits = 0;
     TexturedPolygon main{}, near_part{};
     // What the depth clip and the screen clip pass a polygon through, and
@@ -388,7 +391,8 @@ struct SideVertices {
 // drawn, so both meshes draw that edge through the same screen points: a
 // side drawn straight past them would leave slivers open to the sky wherever
 // the two edges round to different pixel rows.
-void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
+// Whether the quad is drawn as two triangles, counted for the log.
+bool Splits(const TMeshQuad& q) {
     const TMeshVertex* a = q.v[0];
     const TMeshVertex* b = q.v[1];
     const TMeshVertex* d = q.v[2];
@@ -404,12 +408,20 @@ void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
         split = skew > threshold;
     }
     if (split) ++frame.splits;
+    return split;
+}
+
+void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
     const uint32_t sides[4] = {*q.sides[0], *q.sides[1], *q.sides[2], *q.sides[3]};
     const bool plain = !sideVertices || (sideVertices[0].count | sideVertices[1].count | sideVertices[2].count |
                                          sideVertices[3].count) == 0;
     // Each polygon's corners are some of the quad's: beyond a side with all
-    // four, every polygon is.
-    if (plain && (sides[0] & sides[1] & sides[2] & sides[3] & kOffSides)) return;
+    // four, every polygon is. Such a quad's split only feeds the log's count.
+    if (plain && (sides[0] & sides[1] & sides[2] & sides[3] & kOffSides)) {
+        if (frame.counting) Splits(q);
+        return;
+    }
+    const bool split = Splits(q);
     Corner corner[4];
     for (int32_t k = 0; k < 4; ++k) corner[k] = Corner{q.v[k], q.uv[k], sides[k]};
     if (plain) {
@@ -505,6 +517,17 @@ struct Around {
     }
 };
 
+// The sides of the screen that every one of a row's `count` vertices lies
+// beyond (their off-screen sides ANDed).
+uint32_t RowSides(const uint8_t* sides, int32_t count) {
+    uint32_t all = 0xFF;
+    for (int32_t i = 0; i < count; ++i) all &= sides[i];
+    return all;
+}
+
+// The sides of the screen all four of a quad's corners lie beyond.
+uint32_t QuadSides(const TMeshQuad& q) { return *q.sides[0] & *q.sides[1] & *q.sides[2] & *q.sides[3]; }
+
 const TMeshVertex* SharedCorner(TMesh* mesh, const Around& around, int32_t dr, int32_t dc, RenderCamera* camera,
                                 const TMesh** owner) {
     TMesh* best = mesh;
@@ -560,6 +583,7 @@ void TMesh::BeginFrame(RenderCamera* camera) {
     const double widest = std::max({std::fabs(s.xmin), std::fabs(s.xmax), std::fabs(s.ymin), std::fabs(s.ymax)});
     frame.reject_margin = std::ldexp(1.0 + widest * frame.inverse_focal, -10);
     frame.quads = frame.splits = 0;
+    frame.counting = RenderLogging();
 }
 
 namespace {
@@ -689,7 +713,33 @@ void TMesh::Draw(RenderCamera* camera) {
         return quads[i];
     };
     if (!finer[0] && !finer[1] && !finer[2] && !finer[3]) {
-        for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quad(i), nullptr);
+        if (frame.counting || n * n != quad_count || vertices_per_side != n + 1) {
+            for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quad(i), nullptr);
+            return;
+        }
+        // A row of quads whose corners all lie beyond one side of the screen
+        // (about a quarter of the quads drawn) is passed over whole: the
+        // sides every vertex of its two rows lies beyond, narrowed by the
+        // corners its end quads take from other meshes (a stitched column
+        // edge, a block corner's shared vertex) and, on a stitched row edge,
+        // by every quad's own.
+        auto at = [&](int32_t r, int32_t c) -> const TMeshQuad& {
+            const bool top = r == n - 1, right = c == n - 1;
+            if ((r == 0 || top) && (c == 0 || right))
+                return corner_quads[n == 1 ? 0 : top ? (right ? 2 : 1) : (right ? 3 : 0)];
+            return quads[r * n + c];
+        };
+        const int32_t side = vertices_per_side;
+        uint32_t below = RowSides(off_sides, side);
+        for (int32_t r = 0; r < n; ++r) {
+            const uint32_t above = RowSides(off_sides + (r + 1) * side, side);
+            uint32_t all = below & above & QuadSides(at(r, 0)) & QuadSides(at(r, n - 1));
+            below = above;
+            if ((r == 0 && edge_state[2] == STITCHED) || (r == n - 1 && edge_state[0] == STITCHED))
+                for (int32_t c = 0; c < n; ++c) all &= QuadSides(at(r, c));
+            if (all & kOffSides) continue;
+            for (int32_t c = 0; c < n; ++c) DrawQuad(at(r, c), nullptr);
+        }
         return;
     }
     // The quad sides in corner order lie on column c (edge 3), row r + 1
