@@ -44,6 +44,7 @@ struct DrawFrame {
     int32_t detail_level = 0;
     int32_t transition = 0;
     bool perspective = false;
+    int32_t perspective_depth = 0;
     // Quads and splits are counted for the log alone: without it, quads
     // known to be off the screen are passed over without being looked at.
     bool counting = false;
@@ -80,18 +81,18 @@ void SetVertex(TexturedVert& p, const TMeshVertex* v, const int32_t* uv) {
     p[kTiV] = uv[1];
 }
 
-// Sign changes of the outline's y steps, counted round the ring.
+// Sign changes of the outline's y steps, counted round the ring (a step is
+// downwards where the next y is the smaller), without a branch on each.
 bool NotMonotone(const ScreenVertex* v, int32_t n) {
-    auto negative = [](int64_t d) { return d < 0; };
-    int64_t previous = int64_t{v[0].y} - v[n - 1].y;
-    const bool closing = negative(previous);
+    const bool closing = v[0].y < v[n - 1].y;
+    bool previous = closing;
     int32_t changes = 0;
     for (int32_t i = 0; i + 1 < n; ++i) {
-        const int64_t d = int64_t{v[i + 1].y} - v[i].y;
-        if (negative(d) != negative(previous)) ++changes;
-        previous = d;
+        const bool down = v[i + 1].y < v[i].y;
+        changes += down != previous;
+        previous = down;
     }
-    if (closing != negative(previous)) ++changes;
+    changes += closing != previous;
     return changes > 2;
 }
 
@@ -114,11 +115,13 @@ struct Projection {
     uint32_t s;
     Projection(const RenderCamera& camera, uint32_t edge) : centre_x(camera.centre_x), centre_y(camera.centre_y), s(edge) {}
 #if defined(__SSE2__)
-    void Project(const TexturedVert& v, ScreenVertex& o) const {
+    // w: the vertex's own, or (for one the clip has not made) the product
+    // EmitPolygon gives it.
+    void Project(const TexturedVert& v, double w, ScreenVertex& o) const {
         static_assert(offsetof(ScreenVertex, v) == offsetof(ScreenVertex, u) + 4 &&
                           offsetof(ScreenVertex, y) == offsetof(ScreenVertex, x) + 4,
                       "u, v and x, y are pairs");
-        const __m128d q = _mm_div_pd(_mm_loadu_pd(&v.c[kPiSx]), _mm_set1_pd(v[kPiSw]));
+        const __m128d q = _mm_div_pd(_mm_loadu_pd(&v.c[kPiSx]), _mm_set1_pd(w));
         const __m128d xy = _mm_add_pd(_mm_mul_pd(_mm_add_pd(q, _mm_setr_pd(0.5, -0.5)), _mm_set1_pd(256.0)),
                                       _mm_setr_pd(centre_x, centre_y));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.x), _mm_cvttpd_epi32(xy));
@@ -130,9 +133,9 @@ struct Projection {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.u), _mm_add_epi32(low, _mm_set1_epi32(256)));
     }
 #else
-    void Project(const TexturedVert& v, ScreenVertex& o) const {
-        o.x = static_cast<int32_t>((v[kPiSx] / v[kPiSw] + 0.5) * 256.0 + centre_x);
-        o.y = static_cast<int32_t>((v[kPiSy] / v[kPiSw] - 0.5) * 256.0 + centre_y);
+    void Project(const TexturedVert& v, double w, ScreenVertex& o) const {
+        o.x = static_cast<int32_t>((v[kPiSx] / w + 0.5) * 256.0 + centre_x);
+        o.y = static_cast<int32_t>((v[kPiSy] / w - 0.5) * 256.0 + centre_y);
         o.z = static_cast<int32_t>(v[kPiSz]);
         o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiU])) * uint64_t{s}) >> 16) + 256);
         o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiV])) * uint64_t{s}) >> 16) + 256);
@@ -150,13 +153,14 @@ struct ScreenCodes {
 void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* codes) {
     RenderCamera* camera = frame.camera;
     // w = depth / 2^focal shift: the product with 2^-focal shift rounds the
-    // same exact quotient, so it is the same value.
-    for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] * frame.inverse_focal;
-    if (!codes) {
-        p = PolyClipToBox(p, &frame.screen_spare, &frame.screen_box);
-        if (p->count < 3) return;
-    } else if (codes->any) {
-        p = PolyClipToBox(p, &frame.screen_spare, &frame.screen_box, codes->every, codes->any);
+    // same exact quotient, so it is the same value. A polygon the screen clip
+    // passes over keeps none of it but its projection's.
+    const double inverse_focal = frame.inverse_focal;
+    const bool clipped = !codes || codes->any;
+    if (clipped) {
+        for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] * inverse_focal;
+        p = codes ? PolyClipToBox(p, &frame.screen_spare, &frame.screen_box, codes->every, codes->any)
+                  : PolyClipToBox(p, &frame.screen_spare, &frame.screen_box);
         if (p->count < 3) return;
     }
 
@@ -193,9 +197,16 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
 
     const Projection projection(*camera, s);
     int32_t deepest = INT32_MIN;
-    for (int32_t i = 0; i < p->count; ++i) {
-        projection.Project(p->v[i], sv[i]);
-        deepest = std::max(deepest, sv[i].z);
+    if (clipped) {
+        for (int32_t i = 0; i < p->count; ++i) {
+            projection.Project(p->v[i], p->v[i][kPiSw], sv[i]);
+            deepest = std::max(deepest, sv[i].z);
+        }
+    } else {
+        for (int32_t i = 0; i < p->count; ++i) {
+            projection.Project(p->v[i], p->v[i][kPiSz] * inverse_focal, sv[i]);
+            deepest = std::max(deepest, sv[i].z);
+        }
     }
     // Round a ring the y steps change sign an even number of times, so a
     // triangle's at most twice.
@@ -327,7 +338,7 @@ struct SideLimits {
 void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, const ScreenCodes& codes) {
     double zmin = 1.0;
     if (frame.perspective) {
-        const double depth = TMesh::PerspectiveDepth();
+        const double depth = frame.perspective_depth;
         const bool has_near = Against(range, zmin, depth) != Slab::kOutside;
         if (has_near && Against(range, depth, frame.far_clip) == Slab::kOutside) {
             // No far part to keep the polygon for.
@@ -565,7 +576,8 @@ void TMesh::BeginFrame(RenderCamera* camera) {
     if (++draw_pass == 0) draw_pass = 1;
     if (!terrain_polys.vpolys) terrain_polys.SetCapacity(MaxPolys());
     SetPerspectiveStep(4);
-    frame.perspective = PerspectiveDepth() > 0;
+    frame.perspective_depth = PerspectiveDepth();
+    frame.perspective = frame.perspective_depth > 0;
     frame.camera = camera;
     // A far clip below 1 would divide by zero in the split threshold.
     frame.far_clip = std::max(camera->far_clip, 1);
