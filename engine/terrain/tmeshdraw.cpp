@@ -112,12 +112,11 @@ int32_t DepthLevel(int32_t depth) {
 // v, as pairs: the same operations lane by lane, so the same values.
 struct Projection {
     double centre_x, centre_y;
-    uint32_t s;
-    Projection(const RenderCamera& camera, uint32_t edge) : centre_x(camera.centre_x), centre_y(camera.centre_y), s(edge) {}
+    explicit Projection(const RenderCamera& camera) : centre_x(camera.centre_x), centre_y(camera.centre_y) {}
 #if defined(__SSE2__)
     // w: the vertex's own, or (for one the clip has not made) the product
     // EmitPolygon gives it.
-    void Project(const TexturedVert& v, double w, ScreenVertex& o) const {
+    void Place(const TexturedVert& v, double w, ScreenVertex& o) const {
         static_assert(offsetof(ScreenVertex, v) == offsetof(ScreenVertex, u) + 4 &&
                           offsetof(ScreenVertex, y) == offsetof(ScreenVertex, x) + 4,
                       "u, v and x, y are pairs");
@@ -126,17 +125,21 @@ struct Projection {
                                       _mm_setr_pd(centre_x, centre_y));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.x), _mm_cvttpd_epi32(xy));
         o.z = static_cast<int32_t>(v[kPiSz]);
-        // u and v as 32-bit integers, each times s in 64 bits, shifted.
+    }
+    // u and v as 32-bit integers, each times s in 64 bits, shifted.
+    static void Texture(const TexturedVert& v, uint32_t s, ScreenVertex& o) {
         const __m128i uv = _mm_unpacklo_epi32(_mm_cvttpd_epi32(_mm_loadu_pd(&v.c[kTiU])), _mm_setzero_si128());
         const __m128i scaled = _mm_srli_epi64(_mm_mul_epu32(uv, _mm_set1_epi32(static_cast<int32_t>(s))), 16);
         const __m128i low = _mm_shuffle_epi32(scaled, _MM_SHUFFLE(3, 1, 2, 0));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.u), _mm_add_epi32(low, _mm_set1_epi32(256)));
     }
 #else
-    void Project(const TexturedVert& v, double w, ScreenVertex& o) const {
+    void Place(const TexturedVert& v, double w, ScreenVertex& o) const {
         o.x = static_cast<int32_t>((v[kPiSx] / w + 0.5) * 256.0 + centre_x);
         o.y = static_cast<int32_t>((v[kPiSy] / w - 0.5) * 256.0 + centre_y);
         o.z = static_cast<int32_t>(v[kPiSz]);
+    }
+    static void Texture(const TexturedVert& v, uint32_t s, ScreenVertex& o) {
         o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiU])) * uint64_t{s}) >> 16) + 256);
         o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiV])) * uint64_t{s}) >> 16) + 256);
     }
@@ -164,16 +167,43 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
         if (p->count < 3) return;
     }
 
+    // The corners on the screen first: a polygon whose corners all lie
+    // between the same two pixel rows' centres (about a third of them, far
+    // away) fills no row, so it takes no record, vertices or texture, and is
+    // not listed. Its depth still widens the list's depth range, as listing
+    // it would have: the sort's buckets, and with them the order it gives
+    // the others, come from that range.
+    const int32_t n = p->count;
+    ScreenVertex at[kPolyVertMax];
+    const Projection projection(*camera);
+    if (clipped) {
+        for (int32_t i = 0; i < n; ++i) projection.Place(p->v[i], p->v[i][kPiSw], at[i]);
+    } else {
+        for (int32_t i = 0; i < n; ++i) projection.Place(p->v[i], p->v[i][kPiSz] * inverse_focal, at[i]);
+    }
+    int32_t deepest = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    for (int32_t i = 0; i < n; ++i) {
+        deepest = std::max(deepest, at[i].z);
+        top = std::min(top, at[i].y);
+        bottom = std::max(bottom, at[i].y);
+    }
+    VisObjectList& list = camera->list1;
+    if (top >> 8 == bottom >> 8) {
+        list.min_key = std::min(list.min_key, deepest);
+        list.max_key = std::max(list.max_key, deepest);
+        return;
+    }
+
     RPrimPolygon* r = terrain_polys.Alloc(1);
     if (!r) return;
     // The frame's screen vertices can run out before the records do.
-    ScreenVertex* sv = TakeScreenVertices(p->count);
+    ScreenVertex* sv = TakeScreenVertices(n);
     if (!sv) return;
     r->depthKey = 0;
     r->depthBias = 0;
     r->colourTable = nullptr;
     r->flags = (TMap::mode & 0x100) ? kPolyDithered : 0;
-    r->count = p->count;
+    r->count = n;
     r->vertices = sv;
 
     // Smaller textures with depth, never larger than the name's own digit asks.
@@ -194,29 +224,19 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
         if (SizeClassOfEdge(r->texture->edge) == level) frame.held[level] = r->texture;
     }
     const uint32_t s = static_cast<uint32_t>(r->texture->edge - 2) << 8;
-
-    const Projection projection(*camera, s);
-    int32_t deepest = INT32_MIN;
-    if (clipped) {
-        for (int32_t i = 0; i < p->count; ++i) {
-            projection.Project(p->v[i], p->v[i][kPiSw], sv[i]);
-            deepest = std::max(deepest, sv[i].z);
-        }
-    } else {
-        for (int32_t i = 0; i < p->count; ++i) {
-            projection.Project(p->v[i], p->v[i][kPiSz] * inverse_focal, sv[i]);
-            deepest = std::max(deepest, sv[i].z);
-        }
+    for (int32_t i = 0; i < n; ++i) {
+        sv[i] = at[i];
+        Projection::Texture(p->v[i], s, sv[i]);
     }
     // Round a ring the y steps change sign an even number of times, so a
     // triangle's at most twice.
-    if (p->count > 3 && NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
+    if (n > 3 && NotMonotone(sv, n)) r->flags |= kPolyNotMonotone;
     r->depthKey = deepest;
     r->colourTable = render_system.haze && render_system.haze->tables ? render_system.haze->TableForDepth(deepest)
                                                                       : PlainColours();
     r->render_mode = !camera->textures ? kRenderFlat : perspectivePart ? kRenderPerspective : kRenderAffine;
     ++render_counts.polygons_emitted;
-    camera->list1.Add(r);
+    list.Add(r);
 }
 
 // Where a polygon lies against a depth slab of the depth box, whose x and y

@@ -11,6 +11,9 @@
 #include "engine/oa/iff/writers.h"
 #include "engine/render/camera.h"
 #include "engine/render/errors.h"
+#include "engine/render/renderlog.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/rprim.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/hfield.h"
 #include "engine/terrain/tblock.h"
@@ -357,6 +360,74 @@ TEST_F(Terrain, DrawingTransformsTheStitchedNeighbourWhenItsVerticesAreStale) {
         TMesh::EndFrame();
         TMap::Shutdown();
     }
+}
+
+// The polygons the meshes' draws emit, in the order of the camera's list,
+// then its list cleared: screen corners, depth key, texture and mode.
+std::vector<std::vector<int32_t>> TakeEmitted(RenderCamera& camera) {
+    std::vector<std::vector<int32_t>> out;
+    for (VisObjectNode* n = camera.list1.head; n; n = n->next) {
+        const auto* p = static_cast<const RPrimPolygon*>(n->object);
+        std::vector<int32_t> values = {p->count, p->depthKey, p->render_mode, p->flags, p->texture ? p->texture->edge : 0};
+        for (int32_t i = 0; i < p->count; ++i) {
+            const ScreenVertex& v = p->vertices[i];
+            values.insert(values.end(), {v.x, v.y, v.z, v.u, v.v});
+        }
+        out.push_back(std::move(values));
+    }
+    camera.list1.Clear();
+    return out;
+}
+
+// With the log counting every quad's split, each quad is looked at one by
+// one; without it, rows of quads off the screen are passed over whole. Both
+// give the same polygons, for meshes of mixed levels (stitched and matched
+// edges, shared block corners, morphed heights) seen from views that leave
+// rows of them beyond each side of the screen.
+TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
+    Load(Spec(3, 3, 9, Pyramid));
+    const uint32_t distances[3][3] = {{0, 0, 2500}, {0, 1500, 4500}, {2500, 4500, 0}};
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) Show(c, r, distances[r][c]);
+    MeshOf(1, 1)->Morph(-5);
+    MeshOf(0, 0)->Morph(3);
+    ASSERT_EQ(MeshOf(0, 0)->edge_state[1], STITCHED);
+    render_system.texture_cache.Init("engine.ini", mdf.get());
+    const struct {
+        FixVector position;
+        FixMatrix matrix;
+    } cameras[] = {
+        {{98304, -40000, 5000}, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},
+        {{98304, 98304, 12000}, {{{4096, 0, 0}, {0, 2896, -2896}, {0, 2896, 2896}}}},
+        {{30000, 20000, 9000}, {{{2896, -2896, 0}, {2048, 2048, -2896}, {2048, 2048, 2896}}}},
+        {{160000, 60000, 4000}, {{{0, 4096, 0}, {-3547, 0, -2048}, {-2048, 0, 3547}}}},
+        {{-20000, 150000, 20000}, {{{1774, 3072, 1774}, {3547, -2048, 0}, {1024, 1774, -3397}}}},
+    };
+    size_t emitted = 0;
+    for (const auto& c : cameras) {
+        SCOPED_TRACE(c.position.x);
+        RenderCamera camera;
+        SetUpCamera(camera, c.position);
+        camera.matrix = c.matrix;
+        // No polygon deeper than the texture's own size level asks for.
+        camera.far_clip = 150000;
+        std::vector<std::vector<int32_t>> passes[2];
+        for (int32_t logged = 0; logged < 2; ++logged) {
+            SetRenderLogSink(logged ? [](const char*) {} : nullptr);
+            TMesh::BeginFrame(&camera);
+            for (int32_t r = 0; r < 3; ++r)
+                for (int32_t c2 = 0; c2 < 3; ++c2) MeshOf(c2, r)->Transform(&camera);
+            for (int32_t r = 0; r < 3; ++r)
+                for (int32_t c2 = 0; c2 < 3; ++c2) MeshOf(c2, r)->Draw(&camera);
+            passes[logged] = TakeEmitted(camera);
+            TMesh::EndFrame();
+            SetRenderLogSink(nullptr);
+        }
+        EXPECT_EQ(passes[0], passes[1]);
+        emitted += passes[0].size();
+    }
+    // The views see some of the ground, not all of it or none.
+    EXPECT_GT(emitted, 20u);
 }
 
 // A mesh's transform gives each vertex what the general vertex transform
