@@ -168,8 +168,8 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
     }
 
     // The corners on the screen first: a polygon whose corners all lie
-    // between the same two pixel rows' centres (about a third of them, far
-    // away) fills no row, so it takes no record, vertices or texture, and is
+    // between the same two pixel rows' centres (far away; a quarter or so of
+    // them) fills no row, so it takes no record, vertices or texture, and is
     // not listed. Its depth still widens the list's depth range, as listing
     // it would have: the sort's buckets, and with them the order it gives
     // the others, come from that range.

@@ -383,7 +383,9 @@ std::vector<std::vector<int32_t>> TakeEmitted(RenderCamera& camera) {
 // one; without it, rows of quads off the screen are passed over whole. Both
 // give the same polygons, for meshes of mixed levels (stitched and matched
 // edges, shared block corners, morphed heights) seen from views that leave
-// rows of them beyond each side of the screen.
+// rows of them beyond each side of the screen. Every polygon listed fills a
+// row; those that fill none are left out but still reach the list's depth
+// range (the sort's buckets come from it).
 TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
     Load(Spec(3, 3, 9, Pyramid));
     const uint32_t distances[3][3] = {{0, 0, 2500}, {0, 1500, 4500}, {2500, 4500, 0}};
@@ -404,6 +406,7 @@ TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
         {{-20000, 150000, 20000}, {{{1774, 3072, 1774}, {3547, -2048, 0}, {1024, 1774, -3397}}}},
     };
     size_t emitted = 0;
+    int32_t widened = 0;
     for (const auto& c : cameras) {
         SCOPED_TRACE(c.position.x);
         RenderCamera camera;
@@ -413,7 +416,7 @@ TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
         camera.far_clip = 150000;
         std::vector<std::vector<int32_t>> passes[2];
         for (int32_t logged = 0; logged < 2; ++logged) {
-            SetRenderLogSink(logged ? [](const char*) {} : nullptr);
+            SetRenderLogSink(logged ? static_cast<RenderLogSink>([](const char*) {}) : nullptr);
             TMesh::BeginFrame(&camera);
             for (int32_t r = 0; r < 3; ++r)
                 for (int32_t c2 = 0; c2 < 3; ++c2) MeshOf(c2, r)->Transform(&camera);
@@ -425,9 +428,23 @@ TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
         }
         EXPECT_EQ(passes[0], passes[1]);
         emitted += passes[0].size();
+        int32_t listed_deepest = INT32_MIN;
+        for (const std::vector<int32_t>& p : passes[0]) {
+            int32_t top = INT32_MAX, bottom = INT32_MIN;
+            for (int32_t i = 0; i < p[0]; ++i) {
+                top = std::min(top, p[5 + 5 * i + 1]);
+                bottom = std::max(bottom, p[5 + 5 * i + 1]);
+            }
+            EXPECT_LT(top >> 8, bottom >> 8);
+            listed_deepest = std::max(listed_deepest, p[1]);
+        }
+        EXPECT_GE(camera.list1.max_key, listed_deepest);
+        widened += camera.list1.max_key > listed_deepest;
     }
-    // The views see some of the ground, not all of it or none.
+    // The views see some of the ground, not all of it or none, and some see
+    // a polygon beyond every one listed that fills no row.
     EXPECT_GT(emitted, 20u);
+    EXPECT_GT(widened, 0);
 }
 
 // A mesh's transform gives each vertex what the general vertex transform
