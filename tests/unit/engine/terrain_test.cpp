@@ -447,6 +447,38 @@ TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
     EXPECT_GT(widened, 0);
 }
 
+// A stitched edge's quads take their corners there from the neighbour: a row
+// whose own vertices all lie below the screen is still drawn where the
+// neighbour's corner of one of its quads (a spike here) reaches into view.
+TEST_F(Terrain, ARowWithANeighboursCornerOnTheScreenIsNotPassedOver) {
+    Load(Spec(2, 1, 9, Pyramid));
+    Show(0, 0, 0);
+    Show(1, 0, 0);
+    TMesh* a = MeshOf(0, 0);
+    TMesh* b = MeshOf(1, 0);
+    ASSERT_EQ(a->edge_state[1], STITCHED);
+    b->Vertex(1, 0).z += 40000;
+    render_system.texture_cache.Init("engine.ini", mdf.get());
+    // High above the map's south edge looking north: the first rows lie
+    // below the screen, the spike's top in it.
+    RenderCamera camera;
+    SetUpCamera(camera, FixVector{62000, -30000, 40000});
+    camera.far_clip = 150000;
+    std::vector<std::vector<int32_t>> passes[2];
+    for (int32_t logged = 0; logged < 2; ++logged) {
+        SetRenderLogSink(logged ? static_cast<RenderLogSink>([](const char*) {}) : nullptr);
+        TMesh::BeginFrame(&camera);
+        a->Transform(&camera);
+        b->Transform(&camera);
+        a->Draw(&camera);
+        passes[logged] = TakeEmitted(camera);
+        TMesh::EndFrame();
+        SetRenderLogSink(nullptr);
+    }
+    EXPECT_FALSE(passes[1].empty());
+    EXPECT_EQ(passes[0], passes[1]);
+}
+
 // A mesh's transform gives each vertex what the general vertex transform
 // gives it, at every level, for cameras turned every way, near and far,
 // including offsets past 2^31 that wrap.
