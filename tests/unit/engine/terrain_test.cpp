@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -83,6 +84,13 @@ protected:
         mdf = std::make_unique<MDF>("res.mdf");
         mdf->ReadDirectory();
         TMap::Init("engine.ini", mdf.get());
+    }
+    // Two level-0 blocks side by side, the older one's east edge stitched
+    // to the newer one's vertices.
+    void LoadStitchedPair() {
+        Load(Spec(2, 1, 9, Pyramid));
+        Show(0, 0, 0);
+        Show(1, 0, 0);
     }
     // The level-L mesh chunk of block (c, r) as the builder wrote it.
     TMesh* MeshOf(int32_t c, int32_t r) { return TMap::BlockAt(c, r)->tmesh; }
@@ -289,9 +297,7 @@ TEST_F(Terrain, TextureNameTakesTheFirstSizePresent) {
 }
 
 TEST_F(Terrain, EqualLevelsShareTheirEdgeAndReleaseFreesIt) {
-    Load(Spec(2, 1, 9, Pyramid));
-    Show(0, 0, 0);
-    Show(1, 0, 0);
+    LoadStitchedPair();
     TMesh* a = MeshOf(0, 0);
     TMesh* b = MeshOf(1, 0);
     // The newer mesh keeps its own edge; the older one points at it.
@@ -379,6 +385,22 @@ std::vector<std::vector<int32_t>> TakeEmitted(RenderCamera& camera) {
     return out;
 }
 
+// What `draw` emits on the camera without the log and with it (which has
+// every quad looked at one by one).
+template <class Draw>
+std::array<std::vector<std::vector<int32_t>>, 2> EmittedWithoutAndWithTheLog(RenderCamera& camera, Draw draw) {
+    std::array<std::vector<std::vector<int32_t>>, 2> passes;
+    for (int32_t logged = 0; logged < 2; ++logged) {
+        SetRenderLogSink(logged ? static_cast<RenderLogSink>([](const char*) {}) : nullptr);
+        TMesh::BeginFrame(&camera);
+        draw();
+        passes[logged] = TakeEmitted(camera);
+        TMesh::EndFrame();
+        SetRenderLogSink(nullptr);
+    }
+    return passes;
+}
+
 // With the log counting every quad's split, each quad is looked at one by
 // one; without it, rows of quads off the screen are passed over whole. Both
 // give the same polygons, for meshes of mixed levels (stitched and matched
@@ -414,18 +436,12 @@ TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
         camera.matrix = c.matrix;
         // No polygon deeper than the texture's own size level asks for.
         camera.far_clip = 150000;
-        std::vector<std::vector<int32_t>> passes[2];
-        for (int32_t logged = 0; logged < 2; ++logged) {
-            SetRenderLogSink(logged ? static_cast<RenderLogSink>([](const char*) {}) : nullptr);
-            TMesh::BeginFrame(&camera);
+        const auto passes = EmittedWithoutAndWithTheLog(camera, [&] {
             for (int32_t r = 0; r < 3; ++r)
                 for (int32_t c2 = 0; c2 < 3; ++c2) MeshOf(c2, r)->Transform(&camera);
             for (int32_t r = 0; r < 3; ++r)
                 for (int32_t c2 = 0; c2 < 3; ++c2) MeshOf(c2, r)->Draw(&camera);
-            passes[logged] = TakeEmitted(camera);
-            TMesh::EndFrame();
-            SetRenderLogSink(nullptr);
-        }
+        });
         EXPECT_EQ(passes[0], passes[1]);
         emitted += passes[0].size();
         int32_t listed_deepest = INT32_MIN;
@@ -451,9 +467,7 @@ TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
 // whose own vertices all lie below the screen is still drawn where the
 // neighbour's corner of one of its quads (a spike here) reaches into view.
 TEST_F(Terrain, ARowWithANeighboursCornerOnTheScreenIsNotPassedOver) {
-    Load(Spec(2, 1, 9, Pyramid));
-    Show(0, 0, 0);
-    Show(1, 0, 0);
+    LoadStitchedPair();
     TMesh* a = MeshOf(0, 0);
     TMesh* b = MeshOf(1, 0);
     ASSERT_EQ(a->edge_state[1], STITCHED);
@@ -464,17 +478,11 @@ TEST_F(Terrain, ARowWithANeighboursCornerOnTheScreenIsNotPassedOver) {
     RenderCamera camera;
     SetUpCamera(camera, FixVector{62000, -30000, 40000});
     camera.far_clip = 150000;
-    std::vector<std::vector<int32_t>> passes[2];
-    for (int32_t logged = 0; logged < 2; ++logged) {
-        SetRenderLogSink(logged ? static_cast<RenderLogSink>([](const char*) {}) : nullptr);
-        TMesh::BeginFrame(&camera);
+    const auto passes = EmittedWithoutAndWithTheLog(camera, [&] {
         a->Transform(&camera);
         b->Transform(&camera);
         a->Draw(&camera);
-        passes[logged] = TakeEmitted(camera);
-        TMesh::EndFrame();
-        SetRenderLogSink(nullptr);
-    }
+    });
     EXPECT_FALSE(passes[1].empty());
     EXPECT_EQ(passes[0], passes[1]);
 }
