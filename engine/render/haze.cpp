@@ -53,21 +53,6 @@ void ColorTranslationTables::SetMaxDistance(int32_t distance) {
     step = count > 0 ? distance / count : 0;
 }
 
-int32_t ColorTranslationTables::IndexForDepth(int32_t depth) const {
-    if (step == 0 || count < 1) return 0;
-    // A negative step (a negative distance) leaves every limit at or below 0:
-    // the last table throughout.
-    if (step < 0) return count - 1;
-    // Table count - 1 - k for the fewest k steps of (k + 1) x step that reach
-    // from the depth out to the distance; every limit of the first count - 1
-    // steps is above 0, as the distance is at least count x step.
-    const int64_t short_of = int64_t{max_distance} - depth;
-    const int64_t k = short_of > 0 ? (short_of - 1) / step : 0;
-    return k >= count - 1 ? 0 : static_cast<int32_t>(count - 1 - k);
-}
-
-const uint8_t* ColorTranslationTables::TableForDepth(int32_t depth) const { return Table(IndexForDepth(depth)); }
-
 DitherTables::~DitherTables() {
     // The spans must not go on reading freed tables through the index: an
     // index of zeros sends them to their own table of no offsets.

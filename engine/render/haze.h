@@ -20,8 +20,20 @@ public:
 
     // The table of a polygon's depth key: the last table from (count - 1) *
     // step outwards, one table less for each step nearer, table 0 below step.
-    const uint8_t* TableForDepth(int32_t depth) const;
-    int32_t IndexForDepth(int32_t depth) const;
+    // (Inline: every terrain polygon looks its table up.)
+    const uint8_t* TableForDepth(int32_t depth) const { return Table(IndexForDepth(depth)); }
+    int32_t IndexForDepth(int32_t depth) const {
+        if (step == 0 || count < 1) return 0;
+        // A negative step (a negative distance) leaves every limit at or below 0:
+        // the last table throughout.
+        if (step < 0) return count - 1;
+        // Table count - 1 - k for the fewest k steps of (k + 1) x step that reach
+        // from the depth out to the distance; every limit of the first count - 1
+        // steps is above 0, as the distance is at least count x step.
+        const int64_t short_of = int64_t{max_distance} - depth;
+        const int64_t k = short_of > 0 ? (short_of - 1) / step : 0;
+        return k >= count - 1 ? 0 : static_cast<int32_t>(count - 1 - k);
+    }
     uint8_t* Table(int32_t i) const { return tables + i * 256; }
     void SetMaxDistance(int32_t distance);
 

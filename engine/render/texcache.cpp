@@ -164,17 +164,15 @@ TextureSlot* TexturePool::FindNamed(const char* key) const {
     return nullptr;
 }
 
-TextureSlot* TexturePool::Hold(TextureSlot* s, int32_t frame) {
-    const int32_t i = IndexOf(s);
-    // A named slot that was never counted (filled by hand) starts from 0.
-    if (ref_counts[i] < 0) ref_counts[i] = 0;
-    if (ref_counts[i]++ == 0) {
-        ++num_allocated;
-        CheckAllocated();
-        if (num_allocated > highest_allocated) highest_allocated = num_allocated;
-    }
-    last_used[i] = frame;
-    return s;
+void TexturePool::Counted() {
+    ++num_allocated;
+    CheckAllocated();
+    if (num_allocated > highest_allocated) highest_allocated = num_allocated;
+}
+
+void TexturePool::Uncounted() {
+    --num_allocated;
+    CheckAllocated();
 }
 
 TextureSlot* TexturePool::Acquire(const char* key, int32_t frame) {
@@ -193,16 +191,6 @@ TextureSlot* TexturePool::Acquire(const char* key, int32_t frame) {
         }
     }
     return best >= 0 ? Take(best, frame) : nullptr;
-}
-
-void TexturePool::Release(TextureSlot* slot) {
-    if (!Owns(slot)) return;
-    const int32_t i = IndexOf(slot);
-    // Never-used and unreferenced slots have nothing to give back.
-    if (ref_counts[i] > 0 && --ref_counts[i] == 0) {
-        --num_allocated;
-        CheckAllocated();
-    }
 }
 
 void TexturePool::ReleaseAll() {
@@ -301,29 +289,12 @@ TextureSlot* TextureCache::AcquireKey(int32_t level, const char k9[9]) {
     return nullptr;
 }
 
-TextureSlot* TextureCache::AcquireAgain(TextureSlot* slot) {
-    ++render_counts.texture_acquires;
-    TexturePool* pool = PoolOf(slot);
-    RENDERER_ASSERT(pool != nullptr);
-    return pool->Hold(slot, frame_number);
-}
+void TextureCache::NoPool() { EngineAssertFailed("RENDERER ", "pool != nullptr", __LINE__, __FILE__); }
 
-TexturePool* TextureCache::PoolOf(const TextureSlot* slot) const {
-    // A pool's slots lie in its own page: the page of the texels names it,
-    // unless the record is not one of that pool's.
-    if (slot && pools) {
-        const uintptr_t page = (reinterpret_cast<uintptr_t>(slot->texels) - reinterpret_cast<uintptr_t>(pages)) /
-                                static_cast<uintptr_t>(kTexturePageBytes);
-        if (page < static_cast<uintptr_t>(page_count) && pools[page].Owns(slot)) return &pools[page];
-    }
+TexturePool* TextureCache::SearchPools(const TextureSlot* slot) const {
     for (int32_t p = 0; p < page_count; ++p)
         if (pools[p].Owns(slot)) return &pools[p];
     return nullptr;
-}
-
-void TextureCache::Release(TextureSlot* slot) {
-    // Found by address, so a slot acquired but never filled is released too.
-    if (TexturePool* pool = PoolOf(slot)) pool->Release(slot);
 }
 
 void TextureCache::ReleaseAll() {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/render/profile.h"
+
 class MDF;
 
 constexpr int32_t kTexturePageBytes = 65536;
@@ -47,8 +49,20 @@ public:
     // when none qualifies.
     TextureSlot* Acquire(const char* key, int32_t frame);
     // Counts one more reference to a slot of this pool found by FindNamed.
-    TextureSlot* Hold(TextureSlot* slot, int32_t frame);
-    void Release(TextureSlot* slot);
+    TextureSlot* Hold(TextureSlot* slot, int32_t frame) {
+        const int32_t i = IndexOf(slot);
+        // A named slot that was never counted (filled by hand) starts from 0.
+        if (ref_counts[i] < 0) ref_counts[i] = 0;
+        if (ref_counts[i]++ == 0) Counted();
+        last_used[i] = frame;
+        return slot;
+    }
+    void Release(TextureSlot* slot) {
+        if (!Owns(slot)) return;
+        const int32_t i = IndexOf(slot);
+        // Never-used and unreferenced slots have nothing to give back.
+        if (ref_counts[i] > 0 && --ref_counts[i] == 0) Uncounted();
+    }
     TextureSlot* FindNamed(const char* key) const;
     bool Owns(const TextureSlot* slot) const {
         return slots && slot >= slots && slot < slots + num_textures;
@@ -70,6 +84,9 @@ public:
 
 private:
     void CheckAllocated() const;
+    // A slot's first reference taken, its last given back.
+    void Counted();
+    void Uncounted();
     TextureSlot* Take(int32_t i, int32_t frame);
     char* names_ = nullptr;   // 9 bytes per slot: the slots' key copies
 };
@@ -124,8 +141,18 @@ public:
     // counted as an acquire: what AcquireKey would give for the same level
     // and key while the slot is still held and named and nothing else took
     // or filled a slot in between.
-    TextureSlot* AcquireAgain(TextureSlot* slot);
-    void Release(TextureSlot* slot);
+    // (Every terrain polygon takes one of these and gives its slot back as
+    // it is drawn, so both are inline.)
+    TextureSlot* AcquireAgain(TextureSlot* slot) {
+        ++render_counts.texture_acquires;
+        TexturePool* pool = PoolOf(slot);
+        if (!pool) NoPool();
+        return pool->Hold(slot, frame_number);
+    }
+    void Release(TextureSlot* slot) {
+        // Found by address, so a slot acquired but never filled is released too.
+        if (TexturePool* pool = PoolOf(slot)) pool->Release(slot);
+    }
     // Names the slot and loads its pixels from the chunk of its size class
     // (a compressed one from the decoded copy when one is kept).
     void Fill(TextureSlot* slot, const char* key);
@@ -144,7 +171,16 @@ public:
                                const char* name = nullptr);
 
     uint8_t* Page(int32_t i) const { return pages + static_cast<intptr_t>(i) * kTexturePageBytes; }
-    TexturePool* PoolOf(const TextureSlot* slot) const;
+    TexturePool* PoolOf(const TextureSlot* slot) const {
+        // A pool's slots lie in its own page: the page of the texels names it,
+        // unless the record is not one of that pool's.
+        if (slot && pools) {
+            const uintptr_t page = (reinterpret_cast<uintptr_t>(slot->texels) - reinterpret_cast<uintptr_t>(pages)) /
+                                   static_cast<uintptr_t>(kTexturePageBytes);
+            if (page < static_cast<uintptr_t>(page_count) && pools[page].Owns(slot)) return &pools[page];
+        }
+        return SearchPools(slot);
+    }
 
     int32_t page_count = 0;
     uint8_t* buffer = nullptr;
@@ -159,6 +195,9 @@ public:
     DecodedTextures decoded;
 
 private:
+    TexturePool* SearchPools(const TextureSlot* slot) const;
+    [[noreturn]] static void NoPool();
+
     std::vector<uint8_t> packed_;   // the last compressed chunk read
 };
 

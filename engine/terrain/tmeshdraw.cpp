@@ -44,6 +44,10 @@ struct DrawFrame {
     int32_t detail_level = 0;
     int32_t transition = 0;
     bool perspective = false;
+    int32_t perspective_depth = 0;
+    // Quads and splits are counted for the log alone: without it, quads
+    // known to be off the screen are passed over without being looked at.
+    bool counting = false;
     int32_t quads = 0, splits = 0;
     TexturedPolygon main{}, near_part{};
     // What the depth clip and the screen clip pass a polygon through, and
@@ -77,18 +81,18 @@ void SetVertex(TexturedVert& p, const TMeshVertex* v, const int32_t* uv) {
     p[kTiV] = uv[1];
 }
 
-// Sign changes of the outline's y steps, counted round the ring.
+// Sign changes of the outline's y steps, counted round the ring (a step is
+// downwards where the next y is the smaller), without a branch on each.
 bool NotMonotone(const ScreenVertex* v, int32_t n) {
-    auto negative = [](int64_t d) { return d < 0; };
-    int64_t previous = int64_t{v[0].y} - v[n - 1].y;
-    const bool closing = negative(previous);
+    const bool closing = v[0].y < v[n - 1].y;
+    bool previous = closing;
     int32_t changes = 0;
     for (int32_t i = 0; i + 1 < n; ++i) {
-        const int64_t d = int64_t{v[i + 1].y} - v[i].y;
-        if (negative(d) != negative(previous)) ++changes;
-        previous = d;
+        const bool down = v[i + 1].y < v[i].y;
+        changes += down != previous;
+        previous = down;
     }
-    if (closing != negative(previous)) ++changes;
+    changes += closing != previous;
     return changes > 2;
 }
 
@@ -108,29 +112,34 @@ int32_t DepthLevel(int32_t depth) {
 // v, as pairs: the same operations lane by lane, so the same values.
 struct Projection {
     double centre_x, centre_y;
-    uint32_t s;
-    Projection(const RenderCamera& camera, uint32_t edge) : centre_x(camera.centre_x), centre_y(camera.centre_y), s(edge) {}
+    explicit Projection(const RenderCamera& camera) : centre_x(camera.centre_x), centre_y(camera.centre_y) {}
 #if defined(__SSE2__)
-    void Project(const TexturedVert& v, ScreenVertex& o) const {
+    // w: the vertex's own, or (for one the clip has not made) the product
+    // EmitPolygon gives it.
+    void Place(const TexturedVert& v, double w, ScreenVertex& o) const {
         static_assert(offsetof(ScreenVertex, v) == offsetof(ScreenVertex, u) + 4 &&
                           offsetof(ScreenVertex, y) == offsetof(ScreenVertex, x) + 4,
                       "u, v and x, y are pairs");
-        const __m128d q = _mm_div_pd(_mm_loadu_pd(&v.c[kPiSx]), _mm_set1_pd(v[kPiSw]));
+        const __m128d q = _mm_div_pd(_mm_loadu_pd(&v.c[kPiSx]), _mm_set1_pd(w));
         const __m128d xy = _mm_add_pd(_mm_mul_pd(_mm_add_pd(q, _mm_setr_pd(0.5, -0.5)), _mm_set1_pd(256.0)),
                                       _mm_setr_pd(centre_x, centre_y));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.x), _mm_cvttpd_epi32(xy));
         o.z = static_cast<int32_t>(v[kPiSz]);
-        // u and v as 32-bit integers, each times s in 64 bits, shifted.
+    }
+    // u and v as 32-bit integers, each times s in 64 bits, shifted.
+    static void Texture(const TexturedVert& v, uint32_t s, ScreenVertex& o) {
         const __m128i uv = _mm_unpacklo_epi32(_mm_cvttpd_epi32(_mm_loadu_pd(&v.c[kTiU])), _mm_setzero_si128());
         const __m128i scaled = _mm_srli_epi64(_mm_mul_epu32(uv, _mm_set1_epi32(static_cast<int32_t>(s))), 16);
         const __m128i low = _mm_shuffle_epi32(scaled, _MM_SHUFFLE(3, 1, 2, 0));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.u), _mm_add_epi32(low, _mm_set1_epi32(256)));
     }
 #else
-    void Project(const TexturedVert& v, ScreenVertex& o) const {
-        o.x = static_cast<int32_t>((v[kPiSx] / v[kPiSw] + 0.5) * 256.0 + centre_x);
-        o.y = static_cast<int32_t>((v[kPiSy] / v[kPiSw] - 0.5) * 256.0 + centre_y);
+    void Place(const TexturedVert& v, double w, ScreenVertex& o) const {
+        o.x = static_cast<int32_t>((v[kPiSx] / w + 0.5) * 256.0 + centre_x);
+        o.y = static_cast<int32_t>((v[kPiSy] / w - 0.5) * 256.0 + centre_y);
         o.z = static_cast<int32_t>(v[kPiSz]);
+    }
+    static void Texture(const TexturedVert& v, uint32_t s, ScreenVertex& o) {
         o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiU])) * uint64_t{s}) >> 16) + 256);
         o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiV])) * uint64_t{s}) >> 16) + 256);
     }
@@ -147,26 +156,54 @@ struct ScreenCodes {
 void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* codes) {
     RenderCamera* camera = frame.camera;
     // w = depth / 2^focal shift: the product with 2^-focal shift rounds the
-    // same exact quotient, so it is the same value.
-    for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] * frame.inverse_focal;
-    if (!codes) {
-        p = PolyClipToBox(p, &frame.screen_spare, &frame.screen_box);
+    // same exact quotient, so it is the same value. A polygon the screen clip
+    // passes over keeps none of it but its projection's.
+    const double inverse_focal = frame.inverse_focal;
+    const bool clipped = !codes || codes->any;
+    if (clipped) {
+        for (int32_t i = 0; i < p->count; ++i) p->v[i][kPiSw] = p->v[i][kPiSz] * inverse_focal;
+        p = codes ? PolyClipToBox(p, &frame.screen_spare, &frame.screen_box, codes->every, codes->any)
+                  : PolyClipToBox(p, &frame.screen_spare, &frame.screen_box);
         if (p->count < 3) return;
-    } else if (codes->any) {
-        p = PolyClipToBox(p, &frame.screen_spare, &frame.screen_box, codes->every, codes->any);
-        if (p->count < 3) return;
+    }
+
+    // The corners on the screen first: a polygon whose corners all lie
+    // between the same two pixel rows' centres (far away; a quarter or so of
+    // them) fills no row, so it takes no record, vertices or texture, and is
+    // not listed. Its depth still widens the list's depth range, as listing
+    // it would have: the sort's buckets, and with them the order it gives
+    // the others, come from that range.
+    const int32_t n = p->count;
+    ScreenVertex at[kPolyVertMax];
+    const Projection projection(*camera);
+    if (clipped) {
+        for (int32_t i = 0; i < n; ++i) projection.Place(p->v[i], p->v[i][kPiSw], at[i]);
+    } else {
+        for (int32_t i = 0; i < n; ++i) projection.Place(p->v[i], p->v[i][kPiSz] * inverse_focal, at[i]);
+    }
+    int32_t deepest = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    for (int32_t i = 0; i < n; ++i) {
+        deepest = std::max(deepest, at[i].z);
+        top = std::min(top, at[i].y);
+        bottom = std::max(bottom, at[i].y);
+    }
+    VisObjectList& list = camera->list1;
+    if (top >> 8 == bottom >> 8) {
+        list.min_key = std::min(list.min_key, deepest);
+        list.max_key = std::max(list.max_key, deepest);
+        return;
     }
 
     RPrimPolygon* r = terrain_polys.Alloc(1);
     if (!r) return;
     // The frame's screen vertices can run out before the records do.
-    ScreenVertex* sv = TakeScreenVertices(p->count);
+    ScreenVertex* sv = TakeScreenVertices(n);
     if (!sv) return;
     r->depthKey = 0;
     r->depthBias = 0;
     r->colourTable = nullptr;
     r->flags = (TMap::mode & 0x100) ? kPolyDithered : 0;
-    r->count = p->count;
+    r->count = n;
     r->vertices = sv;
 
     // Smaller textures with depth, never larger than the name's own digit asks.
@@ -187,22 +224,19 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
         if (SizeClassOfEdge(r->texture->edge) == level) frame.held[level] = r->texture;
     }
     const uint32_t s = static_cast<uint32_t>(r->texture->edge - 2) << 8;
-
-    const Projection projection(*camera, s);
-    int32_t deepest = INT32_MIN;
-    for (int32_t i = 0; i < p->count; ++i) {
-        projection.Project(p->v[i], sv[i]);
-        deepest = std::max(deepest, sv[i].z);
+    for (int32_t i = 0; i < n; ++i) {
+        sv[i] = at[i];
+        Projection::Texture(p->v[i], s, sv[i]);
     }
     // Round a ring the y steps change sign an even number of times, so a
     // triangle's at most twice.
-    if (p->count > 3 && NotMonotone(sv, p->count)) r->flags |= kPolyNotMonotone;
+    if (n > 3 && NotMonotone(sv, n)) r->flags |= kPolyNotMonotone;
     r->depthKey = deepest;
     r->colourTable = render_system.haze && render_system.haze->tables ? render_system.haze->TableForDepth(deepest)
                                                                       : PlainColours();
     r->render_mode = !camera->textures ? kRenderFlat : perspectivePart ? kRenderPerspective : kRenderAffine;
     ++render_counts.polygons_emitted;
-    camera->list1.Add(r);
+    list.Add(r);
 }
 
 // Where a polygon lies against a depth slab of the depth box, whose x and y
@@ -324,7 +358,7 @@ struct SideLimits {
 void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, const ScreenCodes& codes) {
     double zmin = 1.0;
     if (frame.perspective) {
-        const double depth = TMesh::PerspectiveDepth();
+        const double depth = frame.perspective_depth;
         const bool has_near = Against(range, zmin, depth) != Slab::kOutside;
         if (has_near && Against(range, depth, frame.far_clip) == Slab::kOutside) {
             // No far part to keep the polygon for.
@@ -388,7 +422,8 @@ struct SideVertices {
 // drawn, so both meshes draw that edge through the same screen points: a
 // side drawn straight past them would leave slivers open to the sky wherever
 // the two edges round to different pixel rows.
-void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
+// Whether the quad is drawn as two triangles, counted for the log.
+bool Splits(const TMeshQuad& q) {
     const TMeshVertex* a = q.v[0];
     const TMeshVertex* b = q.v[1];
     const TMeshVertex* d = q.v[2];
@@ -404,12 +439,20 @@ void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
         split = skew > threshold;
     }
     if (split) ++frame.splits;
+    return split;
+}
+
+void DrawQuad(const TMeshQuad& q, const SideVertices* sideVertices) {
     const uint32_t sides[4] = {*q.sides[0], *q.sides[1], *q.sides[2], *q.sides[3]};
     const bool plain = !sideVertices || (sideVertices[0].count | sideVertices[1].count | sideVertices[2].count |
                                          sideVertices[3].count) == 0;
     // Each polygon's corners are some of the quad's: beyond a side with all
-    // four, every polygon is.
-    if (plain && (sides[0] & sides[1] & sides[2] & sides[3] & kOffSides)) return;
+    // four, every polygon is. Such a quad's split only feeds the log's count.
+    if (plain && (sides[0] & sides[1] & sides[2] & sides[3] & kOffSides)) {
+        if (frame.counting) Splits(q);
+        return;
+    }
+    const bool split = Splits(q);
     Corner corner[4];
     for (int32_t k = 0; k < 4; ++k) corner[k] = Corner{q.v[k], q.uv[k], sides[k]};
     if (plain) {
@@ -505,6 +548,17 @@ struct Around {
     }
 };
 
+// The sides of the screen that every one of a row's `count` vertices lies
+// beyond (their off-screen sides ANDed).
+uint32_t RowSides(const uint8_t* sides, int32_t count) {
+    uint32_t all = 0xFF;
+    for (int32_t i = 0; i < count; ++i) all &= sides[i];
+    return all;
+}
+
+// The sides of the screen all four of a quad's corners lie beyond.
+uint32_t QuadSides(const TMeshQuad& q) { return *q.sides[0] & *q.sides[1] & *q.sides[2] & *q.sides[3]; }
+
 const TMeshVertex* SharedCorner(TMesh* mesh, const Around& around, int32_t dr, int32_t dc, RenderCamera* camera,
                                 const TMesh** owner) {
     TMesh* best = mesh;
@@ -542,7 +596,8 @@ void TMesh::BeginFrame(RenderCamera* camera) {
     if (++draw_pass == 0) draw_pass = 1;
     if (!terrain_polys.vpolys) terrain_polys.SetCapacity(MaxPolys());
     SetPerspectiveStep(4);
-    frame.perspective = PerspectiveDepth() > 0;
+    frame.perspective_depth = PerspectiveDepth();
+    frame.perspective = frame.perspective_depth > 0;
     frame.camera = camera;
     // A far clip below 1 would divide by zero in the split threshold.
     frame.far_clip = std::max(camera->far_clip, 1);
@@ -560,6 +615,7 @@ void TMesh::BeginFrame(RenderCamera* camera) {
     const double widest = std::max({std::fabs(s.xmin), std::fabs(s.xmax), std::fabs(s.ymin), std::fabs(s.ymax)});
     frame.reject_margin = std::ldexp(1.0 + widest * frame.inverse_focal, -10);
     frame.quads = frame.splits = 0;
+    frame.counting = RenderLogging();
 }
 
 namespace {
@@ -689,7 +745,33 @@ void TMesh::Draw(RenderCamera* camera) {
         return quads[i];
     };
     if (!finer[0] && !finer[1] && !finer[2] && !finer[3]) {
-        for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quad(i), nullptr);
+        if (frame.counting || n * n != quad_count || vertices_per_side != n + 1) {
+            for (int32_t i = 0; i < quad_count; ++i) DrawQuad(quad(i), nullptr);
+            return;
+        }
+        // A row of quads whose corners all lie beyond one side of the screen
+        // (about a quarter of the quads drawn) is passed over whole: the
+        // sides every vertex of its two rows lies beyond, narrowed by the
+        // corners its end quads take from other meshes (a stitched column
+        // edge, a block corner's shared vertex) and, on a stitched row edge,
+        // by every quad's own.
+        auto at = [&](int32_t r, int32_t c) -> const TMeshQuad& {
+            const bool top = r == n - 1, right = c == n - 1;
+            if ((r == 0 || top) && (c == 0 || right))
+                return corner_quads[n == 1 ? 0 : top ? (right ? 2 : 1) : (right ? 3 : 0)];
+            return quads[r * n + c];
+        };
+        const int32_t side = vertices_per_side;
+        uint32_t below = RowSides(off_sides, side);
+        for (int32_t r = 0; r < n; ++r) {
+            const uint32_t above = RowSides(off_sides + (r + 1) * side, side);
+            uint32_t all = below & above & QuadSides(at(r, 0)) & QuadSides(at(r, n - 1));
+            below = above;
+            if ((r == 0 && edge_state[2] == STITCHED) || (r == n - 1 && edge_state[0] == STITCHED))
+                for (int32_t c = 0; c < n; ++c) all &= QuadSides(at(r, c));
+            if (all & kOffSides) continue;
+            for (int32_t c = 0; c < n; ++c) DrawQuad(at(r, c), nullptr);
+        }
         return;
     }
     // The quad sides in corner order lie on column c (edge 3), row r + 1

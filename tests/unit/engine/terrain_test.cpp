@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,9 @@
 #include "engine/oa/iff/writers.h"
 #include "engine/render/camera.h"
 #include "engine/render/errors.h"
+#include "engine/render/renderlog.h"
+#include "engine/render/rendersys.h"
+#include "engine/render/rprim.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/hfield.h"
 #include "engine/terrain/tblock.h"
@@ -80,6 +84,13 @@ protected:
         mdf = std::make_unique<MDF>("res.mdf");
         mdf->ReadDirectory();
         TMap::Init("engine.ini", mdf.get());
+    }
+    // Two level-0 blocks side by side, the older one's east edge stitched
+    // to the newer one's vertices.
+    void LoadStitchedPair() {
+        Load(Spec(2, 1, 9, Pyramid));
+        Show(0, 0, 0);
+        Show(1, 0, 0);
     }
     // The level-L mesh chunk of block (c, r) as the builder wrote it.
     TMesh* MeshOf(int32_t c, int32_t r) { return TMap::BlockAt(c, r)->tmesh; }
@@ -286,9 +297,7 @@ TEST_F(Terrain, TextureNameTakesTheFirstSizePresent) {
 }
 
 TEST_F(Terrain, EqualLevelsShareTheirEdgeAndReleaseFreesIt) {
-    Load(Spec(2, 1, 9, Pyramid));
-    Show(0, 0, 0);
-    Show(1, 0, 0);
+    LoadStitchedPair();
     TMesh* a = MeshOf(0, 0);
     TMesh* b = MeshOf(1, 0);
     // The newer mesh keeps its own edge; the older one points at it.
@@ -357,6 +366,125 @@ TEST_F(Terrain, DrawingTransformsTheStitchedNeighbourWhenItsVerticesAreStale) {
         TMesh::EndFrame();
         TMap::Shutdown();
     }
+}
+
+// The polygons the meshes' draws emit, in the order of the camera's list,
+// then its list cleared: screen corners, depth key, texture and mode.
+std::vector<std::vector<int32_t>> TakeEmitted(RenderCamera& camera) {
+    std::vector<std::vector<int32_t>> out;
+    for (VisObjectNode* n = camera.list1.head; n; n = n->next) {
+        const auto* p = static_cast<const RPrimPolygon*>(n->object);
+        std::vector<int32_t> values = {p->count, p->depthKey, p->render_mode, p->flags, p->texture ? p->texture->edge : 0};
+        for (int32_t i = 0; i < p->count; ++i) {
+            const ScreenVertex& v = p->vertices[i];
+            values.insert(values.end(), {v.x, v.y, v.z, v.u, v.v});
+        }
+        out.push_back(std::move(values));
+    }
+    camera.list1.Clear();
+    return out;
+}
+
+// What `draw` emits on the camera without the log and with it (which has
+// every quad looked at one by one).
+template <class Draw>
+std::array<std::vector<std::vector<int32_t>>, 2> EmittedWithoutAndWithTheLog(RenderCamera& camera, Draw draw) {
+    std::array<std::vector<std::vector<int32_t>>, 2> passes;
+    for (int32_t logged = 0; logged < 2; ++logged) {
+        SetRenderLogSink(logged ? static_cast<RenderLogSink>([](const char*) {}) : nullptr);
+        TMesh::BeginFrame(&camera);
+        draw();
+        passes[logged] = TakeEmitted(camera);
+        TMesh::EndFrame();
+        SetRenderLogSink(nullptr);
+    }
+    return passes;
+}
+
+// With the log counting every quad's split, each quad is looked at one by
+// one; without it, rows of quads off the screen are passed over whole. Both
+// give the same polygons, for meshes of mixed levels (stitched and matched
+// edges, shared block corners, morphed heights) seen from views that leave
+// rows of them beyond each side of the screen. Every polygon listed fills a
+// row; those that fill none are left out but still reach the list's depth
+// range (the sort's buckets come from it).
+TEST_F(Terrain, QuadsPassedOverAsRowsEmitWhatTheyEmitOneByOne) {
+    Load(Spec(3, 3, 9, Pyramid));
+    const uint32_t distances[3][3] = {{0, 0, 2500}, {0, 1500, 4500}, {2500, 4500, 0}};
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) Show(c, r, distances[r][c]);
+    MeshOf(1, 1)->Morph(-5);
+    MeshOf(0, 0)->Morph(3);
+    ASSERT_EQ(MeshOf(0, 0)->edge_state[1], STITCHED);
+    render_system.texture_cache.Init("engine.ini", mdf.get());
+    const struct {
+        FixVector position;
+        FixMatrix matrix;
+    } cameras[] = {
+        {{98304, -40000, 5000}, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},
+        {{98304, 98304, 12000}, {{{4096, 0, 0}, {0, 2896, -2896}, {0, 2896, 2896}}}},
+        {{30000, 20000, 9000}, {{{2896, -2896, 0}, {2048, 2048, -2896}, {2048, 2048, 2896}}}},
+        {{160000, 60000, 4000}, {{{0, 4096, 0}, {-3547, 0, -2048}, {-2048, 0, 3547}}}},
+        {{-20000, 150000, 20000}, {{{1774, 3072, 1774}, {3547, -2048, 0}, {1024, 1774, -3397}}}},
+    };
+    size_t emitted = 0;
+    int32_t widened = 0;
+    for (const auto& c : cameras) {
+        SCOPED_TRACE(c.position.x);
+        RenderCamera camera;
+        SetUpCamera(camera, c.position);
+        camera.matrix = c.matrix;
+        // No polygon deeper than the texture's own size level asks for.
+        camera.far_clip = 150000;
+        const auto passes = EmittedWithoutAndWithTheLog(camera, [&] {
+            for (int32_t r = 0; r < 3; ++r)
+                for (int32_t c2 = 0; c2 < 3; ++c2) MeshOf(c2, r)->Transform(&camera);
+            for (int32_t r = 0; r < 3; ++r)
+                for (int32_t c2 = 0; c2 < 3; ++c2) MeshOf(c2, r)->Draw(&camera);
+        });
+        EXPECT_EQ(passes[0], passes[1]);
+        emitted += passes[0].size();
+        int32_t listed_deepest = INT32_MIN;
+        for (const std::vector<int32_t>& p : passes[0]) {
+            int32_t top = INT32_MAX, bottom = INT32_MIN;
+            for (int32_t i = 0; i < p[0]; ++i) {
+                top = std::min(top, p[5 + 5 * i + 1]);
+                bottom = std::max(bottom, p[5 + 5 * i + 1]);
+            }
+            EXPECT_LT(top >> 8, bottom >> 8);
+            listed_deepest = std::max(listed_deepest, p[1]);
+        }
+        EXPECT_GE(camera.list1.max_key, listed_deepest);
+        widened += camera.list1.max_key > listed_deepest;
+    }
+    // The views see some of the ground, not all of it or none, and some see
+    // a polygon beyond every one listed that fills no row.
+    EXPECT_GT(emitted, 20u);
+    EXPECT_GT(widened, 0);
+}
+
+// A stitched edge's quads take their corners there from the neighbour: a row
+// whose own vertices all lie below the screen is still drawn where the
+// neighbour's corner of one of its quads (a spike here) reaches into view.
+TEST_F(Terrain, ARowWithANeighboursCornerOnTheScreenIsNotPassedOver) {
+    LoadStitchedPair();
+    TMesh* a = MeshOf(0, 0);
+    TMesh* b = MeshOf(1, 0);
+    ASSERT_EQ(a->edge_state[1], STITCHED);
+    b->Vertex(1, 0).z += 40000;
+    render_system.texture_cache.Init("engine.ini", mdf.get());
+    // High above the map's south edge looking north: the first rows lie
+    // below the screen, the spike's top in it.
+    RenderCamera camera;
+    SetUpCamera(camera, FixVector{62000, -30000, 40000});
+    camera.far_clip = 150000;
+    const auto passes = EmittedWithoutAndWithTheLog(camera, [&] {
+        a->Transform(&camera);
+        b->Transform(&camera);
+        a->Draw(&camera);
+    });
+    EXPECT_FALSE(passes[1].empty());
+    EXPECT_EQ(passes[0], passes[1]);
 }
 
 // A mesh's transform gives each vertex what the general vertex transform
