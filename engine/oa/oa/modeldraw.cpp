@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/oa/oa/model.h"
@@ -105,9 +105,8 @@ void Transform(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex
     t.z = out[2];
 }
 
-// Transforms, classifies and projects a vertex into its record.
-inline void Prepare(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex& t) {
-    Transform(c, v, t);
+// Classifies and projects a transformed vertex.
+inline void ClassifyAndProject(const MeshDrawContext& c, TransformedVertex& t) {
     uint8_t code = 0;
     if (t.y < c.near_distance || t.y <= 0) code = kClipNear;
     else if (t.y > c.far_distance) code = kClipFar;
@@ -133,6 +132,103 @@ inline void Prepare(const MeshDrawContext& c, const ModelVertex& v, TransformedV
     }
     t.flags = flags;
 }
+
+// Transforms, classifies and projects a vertex into its record.
+inline void Prepare(const MeshDrawContext& c, const ModelVertex& v, TransformedVertex& t) {
+    Transform(c, v, t);
+    ClassifyAndProject(c, t);
+}
+
+#if defined(__x86_64__)
+#define KN_VERTEX_TARGET __attribute__((target("avx2")))
+
+bool HaveFourVertexPrepare() {
+    static const bool have = __builtin_cpu_supports("avx2") != 0;
+    return have;
+}
+
+// Prepare for four vertices, one a lane, with the same results: the
+// transform's 64-bit lanes keep in their low 32 bits bits 16..47 of each
+// product and the wrapping int32 sums; the quotients come from the same
+// double divisions and truncate alike while they fit 32 bits. A group with
+// a quotient or dividend out of that range is projected one by one.
+KN_VERTEX_TARGET void PrepareFour(const MeshDrawContext& c, const ModelVertex* v, TransformedVertex* t) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v[0].x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v[1].x));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v[2].x));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v[3].x));
+    const __m128i lo01 = _mm_unpacklo_epi32(a, b), lo23 = _mm_unpacklo_epi32(d, e);
+    const __m128i hi01 = _mm_unpackhi_epi32(a, b), hi23 = _mm_unpackhi_epi32(d, e);
+    const __m128i xs = _mm_unpacklo_epi64(lo01, lo23), ys = _mm_unpackhi_epi64(lo01, lo23);
+    const __m256i zs = _mm256_cvtepi32_epi64(_mm_unpacklo_epi64(hi01, hi23));
+    const __m256i xys = _mm256_cvtepi32_epi64(_mm_unpackhi_epi64(hi01, hi23));
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    __m128i out[3];
+    for (int r = 0; r < 3; ++r) {
+        const int32_t* row = c.rows[r];
+        const __m256i p = _mm256_cvtepi32_epi64(_mm_add_epi32(xs, _mm_set1_epi32(row[1])));
+        const __m256i q = _mm256_cvtepi32_epi64(_mm_add_epi32(ys, _mm_set1_epi32(row[0])));
+        const __m256i pq = _mm256_srli_epi64(_mm256_mul_epi32(p, q), 16);
+        const __m256i zr = _mm256_srli_epi64(_mm256_mul_epi32(zs, _mm256_set1_epi64x(row[2])), 16);
+        const __m256i sum =
+            _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(pq, zr), _mm256_set1_epi64x(row[3])), xys);
+        out[r] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sum, low));
+    }
+    // Clip codes: nearer than the near plane (or not in front), else beyond
+    // the far one.
+    const __m128i y = out[1];
+    const __m128i nearer = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(c.near_distance), y),
+                                        _mm_cmpgt_epi32(_mm_set1_epi32(1), y));
+    const __m128i beyond = _mm_andnot_si128(nearer, _mm_cmpgt_epi32(y, _mm_set1_epi32(c.far_distance)));
+    const int nearMask = _mm_movemask_ps(_mm_castsi128_ps(nearer));
+    const int farMask = _mm_movemask_ps(_mm_castsi128_ps(beyond));
+    const int projected = ~(nearMask | farMask) & 15;
+    alignas(16) int32_t tx[4], ty[4], tz[4], sx[4], sy[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tx), out[0]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ty), out[1]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(tz), out[2]);
+    bool wide = projected == 0 || (c.shift >= 0 && c.shift < 63);
+    if (projected != 0 && wide) {
+        const __m256d scale = _mm256_set1_pd(static_cast<double>(int64_t{1} << c.shift));
+        const __m256d nx = _mm256_mul_pd(_mm256_cvtepi32_pd(out[0]), scale);
+        const __m256d nz = _mm256_mul_pd(_mm256_cvtepi32_pd(out[2]), _mm256_sub_pd(_mm256_setzero_pd(), scale));
+        const __m256d exact = _mm256_set1_pd(9007199254740992.0);   // 2^53
+        const __m256d magnitude = _mm256_set1_pd(-0.0);
+        const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(magnitude, nx), exact, _CMP_LT_OQ),
+                                              _mm256_cmp_pd(_mm256_andnot_pd(magnitude, nz), exact, _CMP_LT_OQ));
+        const __m256d depth = _mm256_cvtepi32_pd(y);
+        const __m128i qx = _mm256_cvttpd_epi32(_mm256_div_pd(nx, depth));
+        const __m128i qz = _mm256_cvttpd_epi32(_mm256_div_pd(nz, depth));
+        // A quotient out of 32 bits converts to INT32_MIN.
+        const __m128i wrapped = _mm_or_si128(_mm_cmpeq_epi32(qx, _mm_set1_epi32(INT32_MIN)),
+                                             _mm_cmpeq_epi32(qz, _mm_set1_epi32(INT32_MIN)));
+        const int bad = (~_mm256_movemask_pd(inRange) | _mm_movemask_ps(_mm_castsi128_ps(wrapped))) & projected;
+        wide = bad == 0;
+        _mm_store_si128(reinterpret_cast<__m128i*>(sx), _mm_add_epi32(qx, _mm_set1_epi32(c.centre_x)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(sy), _mm_add_epi32(qz, _mm_set1_epi32(c.centre_y)));
+    }
+    for (int k = 0; k < 4; ++k) {
+        TransformedVertex& r = t[k];
+        r.x = tx[k];
+        r.y = ty[k];
+        r.z = tz[k];
+        if (!wide) {
+            ClassifyAndProject(c, r);
+            continue;
+        }
+        const int bit = 1 << k;
+        uint8_t flags = kTvTransformed;
+        if (nearMask & bit) flags |= kClipNear << 2;
+        else if (farMask & bit) flags |= kClipFar << 2;
+        else {
+            r.sx = sx[k];
+            r.sy = sy[k];
+            flags |= kTvProjected;
+        }
+        r.flags = flags;
+    }
+}
+#endif
 
 // A vertex that no record was prepared for (a model too large for the pool
 // to be prepared whole); null when the pool is exhausted (a model is checked
@@ -160,8 +256,8 @@ uint8_t PrepareAll(const MeshDrawContext& c, VertexList& list) {
     const int32_t n = static_cast<int32_t>(list.count);
     ModelVertex* v = list.vertices;
     uint8_t shared = n > 0 ? kTvClipMask : 0;
+    PrepareModelVertices(c, v, g_transformed, n);
     for (int32_t i = 0; i < n; ++i) {
-        Prepare(c, v[i], g_transformed[i]);
         shared &= g_transformed[i].flags;
         v[i].link = &g_transformed[i];
     }
@@ -279,6 +375,21 @@ void ClipPolygonItem(const MeshDrawContext& c, const PolygonPrimitive& p, Polygo
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- vertices
+
+void PrepareModelVertices(const MeshDrawContext& c, const ModelVertex* v, TransformedVertex* t, int32_t n) {
+    int32_t i = 0;
+#if defined(__x86_64__)
+    if (HaveFourVertexPrepare())
+        for (; i + 4 <= n; i += 4) PrepareFour(c, v + i, t + i);
+#endif
+    PrepareModelVerticesOneByOne(c, v + i, t + i, n - i);
+}
+
+void PrepareModelVerticesOneByOne(const MeshDrawContext& c, const ModelVertex* v, TransformedVertex* t, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) Prepare(c, v[i], t[i]);
+}
 
 // ---------------------------------------------------------------- pools and settings
 

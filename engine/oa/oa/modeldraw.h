@@ -16,6 +16,7 @@
 class RenderView;
 class RenderCamera;
 struct Model;
+struct ModelVertex;
 
 // The per-draw state of one model vertex.
 struct TransformedVertex {
@@ -78,6 +79,13 @@ struct LineItem : RenderItem {
     ItemVertex* ends;
     int32_t count;
 };
+
+// Each of n model vertices transformed into camera space, classified
+// against the depth planes and, between them, projected into its record;
+// several vertices at a time where the processor allows, with the same
+// records as one by one.
+void PrepareModelVertices(const MeshDrawContext& c, const ModelVertex* v, TransformedVertex* t, int32_t n);
+void PrepareModelVerticesOneByOne(const MeshDrawContext& c, const ModelVertex* v, TransformedVertex* t, int32_t n);
 
 // The ItemVertex records of one object's items (the primitive scratch of the
 // world set-up when there is one); reset for every object.

@@ -466,3 +466,78 @@ TEST(ModelRead, MissingTexturesLeaveEntriesEmptyAndTheirPolygonsUndrawn) {
 }
 
 }  // namespace
+
+// The vertices prepared several at a time give the records of one by one:
+// depths on both sides of both planes, quotients and dividends beyond what
+// the wide path takes, every length of a group's remainder.
+TEST(ModelVertices, PreparedTogetherAsOneByOne) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>(seed);
+    };
+    struct Case {
+        const char* name;
+        int32_t spread;   // x and z within +-spread, y within +-8000
+        int32_t shift;
+    };
+    // Coordinates up to 2^21 keep the transform's sums inside 32 bits; the
+    // depth follows y alone closely enough for some to lie between the planes.
+    const Case cases[] = {
+        {"ordinary", 4000, 16},
+        {"quotients beyond 32 bits", 1 << 21, 24},
+        {"dividends beyond 2^53", 1 << 21, 34},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        MeshDrawContext c{};
+        const int32_t origin[3] = {next() % 3000, 3000, next() % 3000};
+        for (int r = 0; r < 3; ++r) {
+            int32_t* row = c.rows[r];
+            for (int k = 0; k < 3; ++k) row[k] = next() % 65536;
+            if (r == 1) {
+                row[0] %= 16;
+                row[1] = 49152 + row[1] % 16384;
+                row[2] %= 16;
+            }
+            // The last column takes off the product of the first two, as in a draw.
+            row[3] = origin[r] - static_cast<int32_t>((int64_t{row[0]} * row[1]) >> 16);
+        }
+        c.near_distance = 64;
+        c.far_distance = 6000;
+        c.centre_x = 160 << 8;
+        c.centre_y = 120 << 8;
+        c.shift = cs.shift;
+        std::vector<ModelVertex> v(23);
+        for (ModelVertex& m : v) {
+            m.x = next() % cs.spread;
+            m.y = next() % 8000;
+            m.z = next() % cs.spread;
+            m.xy = static_cast<int32_t>((int64_t{m.x} * m.y) >> 16);
+        }
+        // The vertices fall on both sides of both planes and between them.
+        std::vector<TransformedVertex> all(v.size());
+        PrepareModelVerticesOneByOne(c, v.data(), all.data(), static_cast<int32_t>(v.size()));
+        uint8_t seen = 0;
+        for (const TransformedVertex& t : all) seen |= static_cast<uint8_t>(1 << ((t.flags & kTvClipMask) >> 2));
+        EXPECT_EQ(seen, 7);
+        for (int32_t n = 0; n <= static_cast<int32_t>(v.size()); ++n) {
+            std::vector<TransformedVertex> wide(v.size()), single(v.size());
+            for (size_t i = 0; i < v.size(); ++i) {
+                wide[i] = single[i] = TransformedVertex{1, 2, 3, static_cast<int32_t>(i), -7, 0xFF, 9};
+            }
+            PrepareModelVertices(c, v.data(), wide.data(), n);
+            PrepareModelVerticesOneByOne(c, v.data(), single.data(), n);
+            for (size_t i = 0; i < v.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " vertex " << i);
+                EXPECT_EQ(wide[i].x, single[i].x);
+                EXPECT_EQ(wide[i].y, single[i].y);
+                EXPECT_EQ(wide[i].z, single[i].z);
+                EXPECT_EQ(wide[i].sx, single[i].sx);
+                EXPECT_EQ(wide[i].sy, single[i].sy);
+                EXPECT_EQ(wide[i].flags, single[i].flags);
+                EXPECT_EQ(wide[i].intensity, single[i].intensity);
+            }
+        }
+    }
+}
