@@ -478,8 +478,22 @@ void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, int32_t x
                   });
         break;
     case kRenderPerspective: {
+        const int32_t stepLog2 = PerspectiveStepLog2();
+#if defined(__x86_64__)
+        // The renderer is chosen once for all the rows, and each row's ends
+        // go to it in registers.
+        if (!dither && WidePerspectiveRows(stepLog2)) {
+            WalkSides<false, true>(vertices, count, first, last, top, r,
+                  [texels](uint8_t* d, int32_t n, const uint8_t* table, const EdgeState& left, const EdgeState& right) {
+                      const float width = static_cast<float>(Wrap(int64_t{right.x()} - left.x())) / 65536.0f;
+                      DrawWidePerspectiveRow(texels, d, table, std::bit_cast<__m128>(left.p),
+                                             std::bit_cast<__m128>(right.p), width, n);
+                  });
+            break;
+        }
+#endif
         PerspectiveSpanParams q;
-        q.step_log2 = PerspectiveStepLog2();
+        q.step_log2 = stepLog2;
         q.texture = texels;
         auto walk = [&](auto span) {
             WalkSides<false, true>(vertices, count, first, last, top, r,

@@ -506,15 +506,20 @@ KN_WIDE_BYTES_TARGET inline uint8_t* Segments16Magnified(const uint8_t* texture,
 // coordinates, then the steps, each lane the scalar quotient and conversion:
 // the truncating conversions give INT32_MIN where FloatToInt32 does), drawn
 // by WideRun.
-KN_WIDE_BYTES_TARGET inline void ShortWideSpan(const PerspectiveSpanParams& p) {
-    const __m128 values = _mm_setr_ps(p.left_u, p.left_v, p.right_u, p.right_v);
-    const __m128 depths = _mm_setr_ps(p.left_r, p.left_r, p.right_r, p.right_r);
+KN_WIDE_BYTES_TARGET inline void ShortWideSpan(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 left,
+                                               __m128 right, float width, int32_t count) {
+    const __m128 values = _mm_movelh_ps(left, right);
+    const __m128 depths = _mm_shuffle_ps(left, right, _MM_SHUFFLE(2, 2, 2, 2));
     const __m128i ends = _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(values, depths), _mm_set1_ps(65536.0f)));
     // (ub - ua, vb - va) in the low lanes.
     const __m128i apart = _mm_sub_epi32(_mm_unpackhi_epi64(ends, ends), ends);
-    const __m128i steps = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(apart), _mm_set1_ps(p.width)));
-    WideRun(p.texture, p.destination, p.colour_table, _mm_cvtsi128_si32(ends), _mm_extract_epi32(ends, 1),
-            _mm_cvtsi128_si32(steps), _mm_extract_epi32(steps, 1), p.count);
+    const __m128i steps = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(apart), _mm_set1_ps(width)));
+    WideRun(texture, dst, ct, _mm_cvtsi128_si32(ends), _mm_extract_epi32(ends, 1), _mm_cvtsi128_si32(steps),
+            _mm_extract_epi32(steps, 1), count);
+}
+KN_WIDE_BYTES_TARGET inline void ShortWideSpan(const PerspectiveSpanParams& p) {
+    ShortWideSpan(p.texture, p.destination, p.colour_table, _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0),
+                  _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0), p.width, p.count);
 }
 #endif
 
@@ -525,33 +530,35 @@ constexpr float kInversePowersOfTwo[17] = {1.0f,         0.5f,          0.25f,  
                                            0x1p-15f,     0x1p-16f};
 
 #if defined(__x86_64__)
+}  // namespace
+
 // PerspectiveSpan<false> of the terrain's 16-pixel segments where the
 // processor has 512-bit byte permutes: the same sums, divisions and paths in
 // one function, so that the set-up, the segments and the last run are not
 // calls of their own, each leaving its 512-bit registers.
-KN_WIDE_BYTES_TARGET void WidePerspectiveSpan(const PerspectiveSpanParams& p) {
-    const int32_t count = p.count;
+KN_WIDE_BYTES_TARGET void DrawWidePerspectiveRow(const uint8_t* tex, uint8_t* dst, const uint8_t* ct, __m128 left,
+                                                 __m128 right, float width, int32_t count) {
     if (count < 1) return;
     const int32_t segments = count >> 4;
     if (segments <= 1) {
-        ShortWideSpan(p);
+        ShortWideSpan(tex, dst, ct, left, right, width, count);
         return;
     }
-    const uint8_t* tex = p.texture;
-    const uint8_t* ct = p.colour_table;
-    const float perSegment = p.width * kInversePowersOfTwo[4];
-    const __m128 left = _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0);
-    const __m128 right = _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0);
+    const float perSegment = width * kInversePowersOfTwo[4];
     const __m128 steps = _mm_and_ps(_mm_div_ps(_mm_sub_ps(right, left), _mm_set1_ps(perSegment)),
                                     _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
     int32_t ua, va, ub, vb;
-    uint8_t* d = Segments16Magnified(tex, p.destination, ct, left, steps, right, segments, ua, va, ub, vb);
+    uint8_t* d = Segments16Magnified(tex, dst, ct, left, steps, right, segments, ua, va, ub, vb);
     const int32_t rem = count & 15;
     if (rem > 0) {
         const int32_t du = WrapSub(ub, ua) / rem, dv = WrapSub(vb, va) / rem;
         if (!MagnifiedTail(tex, d, ct, ua, va, du, dv, rem)) WideRun(tex, d, ct, ua, va, du, dv, rem);
     }
 }
+
+bool WidePerspectiveRows(int32_t step_log2) { return g_wide_segments && step_log2 == 4; }
+
+namespace {
 #endif
 
 // Dithered with the tables given; the plain renderer is its own copy.
@@ -608,7 +615,7 @@ void PerspectiveSpan(const PerspectiveSpanParams& p, const DitherSet* dither) {
         const __m128 left = _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0), steps = stepVector;
         const __m128 right = _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0);
         // (Where the processor has the 512-bit permutes, DrawPerspectiveSpan
-        // gives these spans to WidePerspectiveSpan.)
+        // gives these spans to DrawWidePerspectiveRow.)
         d = Segments16(tex, d, ct, left, steps, right, segments, ua, va, ub, vb);
         if (rem > 0) Run<false>(dither, tex, d, ct, ua, va, WrapSub(ub, ua) / rem, WrapSub(vb, va) / rem, rem);
         return;
@@ -675,7 +682,8 @@ void DrawAffineSpanDitheredBy(const AffineSpanParams& p, const DitherSet& dither
 void DrawPerspectiveSpan(const PerspectiveSpanParams& p) {
 #if defined(__x86_64__)
     if (g_wide_segments && p.step_log2 == 4) {
-        WidePerspectiveSpan(p);
+        DrawWidePerspectiveRow(p.texture, p.destination, p.colour_table, _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0),
+                               _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0), p.width, p.count);
         return;
     }
 #endif

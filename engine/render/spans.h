@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 // Parameters of the affine row renderers and of the column renderers.
 struct AffineSpanParams {
     const uint8_t* texel = nullptr;   // address of the first pixel's texel
@@ -57,6 +61,17 @@ void DrawAffineSpanDitheredBy(const AffineSpanParams& p, const DitherSet& dither
 void DrawPerspectiveSpan(const PerspectiveSpanParams& p);
 void DrawPerspectiveSpanDithered(const PerspectiveSpanParams& p);
 void DrawPerspectiveSpanDitheredBy(const PerspectiveSpanParams& p, const DitherSet& dither);
+
+#if defined(__x86_64__)
+// Whether DrawPerspectiveSpan's rows of segments of 2^step_log2 pixels may be
+// given to DrawWidePerspectiveRow (the processor has 512-bit byte permutes),
+// so that a polygon decides once for all its rows.
+bool WidePerspectiveRows(int32_t step_log2);
+// DrawPerspectiveSpan's row of 16-pixel segments with its ends' (u / depth,
+// v / depth, 1 / depth, 0) in registers instead of a parameter record.
+void DrawWidePerspectiveRow(const uint8_t* texture, uint8_t* destination, const uint8_t* colour_table, __m128 left,
+                            __m128 right, float width, int32_t count);
+#endif
 
 // The perspective renderers' run loops: `count` pixels from 16.16 (u, v)
 // stepping (du, dv); the result is the destination past the last pixel.

@@ -94,6 +94,24 @@ TEST_F(RPrim, TexturedQuadMapsTexelsToPixelsBelowItsTopLine) {
     EXPECT_EQ(p.texture, nullptr);
 }
 
+// At one depth a perspective polygon maps its texture as the affine one
+// does, left side to right, whichever renderer its rows are given to (the
+// reciprocals' float rounding may leave a texel one short).
+TEST_F(RPrim, PerspectiveQuadAtOneDepthMapsTexelsLeftToRight) {
+    for (const int32_t z : {100, 2000}) {
+        buffer_.assign(W * H, kGuard);
+        RPrimPolygon p = Poly({{0, 0, 0, 0, z}, {16, 0, 16, 0, z}, {16, 16, 16, 16, z}, {0, 16, 0, 16, z}},
+                              kRenderPerspective);
+        p.Draw(&camera_);
+        for (int y = 1; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int texel = At(x, y), u = texel & 15, v = texel >> 4;
+                EXPECT_TRUE(u >= x - 1 && u <= x && v >= y - 1 && v <= y)
+                    << "texel " << u << "," << v << " at " << x << "," << y << ", depth " << z;
+            }
+    }
+}
+
 TEST_F(RPrim, CoverageRunsFromTheLineBelowTheTopToTheBottomLine) {
     RPrimPolygon p = Poly({{2, 5, 0, 0, 100}, {12, 5, 0, 0, 100}, {12, 9, 0, 0, 100}, {2, 9, 0, 0, 100}}, kRenderFlat);
     camera_.flat_colour = 77;

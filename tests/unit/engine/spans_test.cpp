@@ -370,6 +370,16 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         DrawPerspectiveSpanDithered(p);
         EXPECT_EQ(plain.Pixels(), dithered.Pixels()) << c.count;
         EXPECT_TRUE(plain.GuardsIntact()) << c.count;
+#if defined(__x86_64__)
+        // The polygon fill's entry, the ends in registers, draws the same.
+        if (WidePerspectiveRows(c.step_log2)) {
+            GuardedRow wide(c.count);
+            DrawWidePerspectiveRow(p.texture, wide.data(), p.colour_table, _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0),
+                                   _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0), p.width, p.count);
+            EXPECT_EQ(wide.Pixels(), dithered.Pixels()) << c.count;
+            EXPECT_TRUE(wide.GuardsIntact()) << c.count;
+        }
+#endif
     }
 }
 
