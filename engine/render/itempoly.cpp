@@ -555,6 +555,18 @@ KN_WIDE_BYTES_TARGET inline __m512i Quotients(__m512i difference, __m512d recipr
     return _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(difference, zero), zero, q);
 }
 
+// The left ends and steps of 16 rows, those in `r`.
+struct BlockSteps {
+    __m512i left, top, du, dv;
+};
+
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) BlockSteps StepsOfRows(const RectangleRows& e, __m512i r,
+                                                                               __m512d counts, int32_t shift) {
+    const __m512i left = RowEnds(e.ul, e.dul, r), top = RowEnds(e.vl, e.dvl, r);
+    return {left, top, Quotients(_mm512_sub_epi32(RowEnds(e.ur, e.dur, r), left), counts, shift),
+            Quotients(_mm512_sub_epi32(RowEnds(e.vr, e.dvr, r), top), counts, shift)};
+}
+
 // The same as FillRectangleRows, 32 samples at a time where a row's steps
 // pass PermutedSteps (every sample of the rectangle lies inside the
 // texture). The ends of 16 rows at a time are worked out in lanes: the first
@@ -585,13 +597,16 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
         entries1 = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(inside >> 16), entries + 16);
     }
     GroupLanes g;
+    // The next block's steps are worked out ahead, while this block's groups
+    // are sampled: their conversions and multiplications would otherwise
+    // hold up the block's start (past the last block they go unused).
+    BlockSteps next = StepsOfRows(e, lanes, counts, shift);
     for (int32_t first = 0; first < rows; first += 16, row += int64_t{16} * pitch) {
         const int32_t these = std::min(16, rows - first);
         const __mmask16 valid = static_cast<__mmask16>((1u << these) - 1);
-        const __m512i r = _mm512_add_epi32(lanes, _mm512_set1_epi32(first));
-        const __m512i left = RowEnds(e.ul, e.dul, r), top = RowEnds(e.vl, e.dvl, r);
-        const __m512i du = Quotients(_mm512_sub_epi32(RowEnds(e.ur, e.dur, r), left), counts, shift);
-        const __m512i dv = Quotients(_mm512_sub_epi32(RowEnds(e.vr, e.dvr, r), top), counts, shift);
+        const BlockSteps s = next;
+        next = StepsOfRows(e, _mm512_add_epi32(lanes, _mm512_set1_epi32(first + 16)), counts, shift);
+        const __m512i left = s.left, top = s.top, du = s.du, dv = s.dv;
         // PermutedSteps in lanes; a row it does not pass takes SampleAffineSpan.
         const __m512i across = _mm512_maskz_abs_epi32(0xFFFF, dv);
         const __mmask16 fast = _mm512_mask_cmple_epu32_mask(valid, du, _mm512_set1_epi32(kShuffleMaxDu)) &
