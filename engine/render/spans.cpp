@@ -681,7 +681,7 @@ void DrawAffineSpanDitheredBy(const AffineSpanParams& p, const DitherSet& dither
 
 void DrawPerspectiveSpan(const PerspectiveSpanParams& p) {
 #if defined(__x86_64__)
-    if (g_wide_segments && p.step_log2 == 4) {
+    if (WidePerspectiveRows(p.step_log2)) {
         DrawWidePerspectiveRow(p.texture, p.destination, p.colour_table, _mm_setr_ps(p.left_u, p.left_v, p.left_r, 0),
                                _mm_setr_ps(p.right_u, p.right_v, p.right_r, 0), p.width, p.count);
         return;
