@@ -1116,6 +1116,11 @@ void RenderPolygonUnclipped(const Pane* pane, const ItemVertex* vertices, int32_
 }
 
 void RenderTexturedRectangle(const Pane* pane, const ItemVertex* corners, const TextureEntry* texture) {
+    RenderTexturedRectangleRows(pane, corners, texture, 0, INT32_MAX);
+}
+
+void RenderTexturedRectangleRows(const Pane* pane, const ItemVertex* corners, const TextureEntry* texture,
+                                 int32_t firstRow, int32_t endRow) {
     if (!UsableWindow(pane) || !corners) return;
     const ItemVertex* c = corners;
     const Window* w = pane->window;
@@ -1140,7 +1145,6 @@ void RenderTexturedRectangle(const Pane* pane, const ItemVertex* corners, const 
     // (truncated); a row's span reaches from the left edge's value one step
     // short of the right edge's. Every value lies between two corners', so
     // no sample needs clamping.
-    ++render_counts.polygons_drawn;
     Fill f{};
     f.info = Decode(kPolyTexture);
     f.table_start = texture->rows;
@@ -1162,15 +1166,27 @@ void RenderTexturedRectangle(const Pane* pane, const ItemVertex* corners, const 
         e.dur = static_cast<int32_t>((int64_t{c[2].u} - c[1].u) / rows);
         e.dvr = static_cast<int32_t>((int64_t{c[2].v} - c[1].v) / rows);
     }
-    uint8_t* row = w->pixels + y0 * pitch + x0;
+    // Rows before the first asked for: both ends stepped on as the rows
+    // between would have stepped them (wrapping 32-bit adds).
+    const int32_t first = std::clamp(firstRow, 0, rows), drawn = std::clamp(endRow, first, rows) - first;
+    if (drawn == 0) return;
+    ++render_counts.polygons_drawn;
+    auto ahead = [first](int32_t at, int32_t step) {
+        return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(first) * static_cast<uint32_t>(step));
+    };
+    e.ul = ahead(e.ul, e.dul);
+    e.vl = ahead(e.vl, e.dvl);
+    e.ur = ahead(e.ur, e.dur);
+    e.vr = ahead(e.vr, e.dvr);
+    uint8_t* row = w->pixels + (y0 + first) * pitch + x0;
 #if KN_ITEMPOLY_SHUFFLE
     if (g_sampling == ItemSampling::Permute32 && f.width >= 32)
-        FillRectangleRowsPermuted(f, row, pitch, rows, count, e);
+        FillRectangleRowsPermuted(f, row, pitch, drawn, count, e);
     else
 #endif
-        FillRectangleRows(f, row, pitch, rows, count, e);
-    render_counts.spans += static_cast<uint64_t>(rows);
-    render_counts.pixels += static_cast<uint64_t>(rows) * static_cast<uint64_t>(count);
+        FillRectangleRows(f, row, pitch, drawn, count, e);
+    render_counts.spans += static_cast<uint64_t>(drawn);
+    render_counts.pixels += static_cast<uint64_t>(drawn) * static_cast<uint64_t>(count);
 }
 
 // ---------------------------------------------------------------- shaded line

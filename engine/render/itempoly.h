@@ -70,6 +70,11 @@ void GetShadeDither(int32_t* d0, int32_t* d1);
 // walk. Corners that do not make such a rectangle inside the window and the
 // texture take the polygon routine.
 void RenderTexturedRectangle(const Pane* pane, const ItemVertex* corners, const TextureEntry* texture);
+// Only rows firstRow .. endRow - 1 of that rectangle (counted from its top),
+// each the same as the whole rectangle's; a rectangle that takes the polygon
+// routine is drawn whole.
+void RenderTexturedRectangleRows(const Pane* pane, const ItemVertex* corners, const TextureEntry* texture,
+                                 int32_t firstRow, int32_t endRow);
 
 // Affine texture spans are sampled several texels at a time with byte
 // shuffles or permutes where the processor has them (the same pixels as one

@@ -282,6 +282,89 @@ void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
 #endif
 }
 
+// Directions beyond the ground's limit (a zenith angle past it), when the
+// limit lies below the horizontal: the cone around straight down inside
+// which the ground lies nearer than the far distance. The ground draws over
+// those pixels, as it does over the cells wholly beyond the limit. The cone
+// is convex, so a rectangle of the window lies inside it when its four
+// corners do.
+class BelowLimit {
+public:
+    BelowLimit(const RenderCamera* c, double limit) {
+        if (!(limit > kHalfPi && limit < 3.14159)) return;
+        const double t = std::tan(3.141592653589793 - limit);
+        // A hair narrower than the cone, against the rounding of the test.
+        t2_ = t * t * (1.0 - 1e-9);
+        const double f = std::max(c->far_clip, 1);
+        const double s = f / std::ldexp(1.0, std::clamp(c->focal_shift, 0, 30));
+        const double cx = c->centre_x >> 8, cy = c->centre_y >> 8;
+        const FixVector& r = c->matrix.row[0];
+        const FixVector& fw = c->matrix.row[1];
+        const FixVector& up = c->matrix.row[2];
+        const double px = (c->window_x0 - cx) * s, py = (c->window_y0 - cy) * s;
+        const double right[3] = {double(r.x), double(r.y), double(r.z)};
+        const double upward[3] = {double(up.x), double(up.y), double(up.z)};
+        const double forward[3] = {double(fw.x), double(fw.y), double(fw.z)};
+        for (int i = 0; i < 3; ++i) {
+            base_[i] = f * forward[i] + px * right[i] - py * upward[i];
+            across_[i] = s * right[i];
+            down_[i] = -s * upward[i];
+        }
+        usable_ = true;
+    }
+
+    // Rows first .. end - 1 of the window's columns x0 .. x1 that are left to
+    // the ground: a run at the bottom or at the top (the camera upside down),
+    // or none (first = end = y1). Each pixel's square is widened by two
+    // pixels all round, for where the ground's own pixel centres fall.
+    void Rows(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t* first, int32_t* end) const {
+        *first = *end = y1;
+        if (!usable_ || y1 <= y0) return;
+        const double l = x0 - kMargin, r = x1 + kMargin;
+        auto both = [&](double y) { return Inside(l, y) && Inside(r, y); };
+        if (both(y1 - 1 + kMargin)) {
+            // The lowest rows: from the first row whose top corners lie inside.
+            int32_t lo = y0, hi = y1 - 1;
+            if (!both(hi - kMargin)) return;
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (both(mid - kMargin))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            *first = lo;
+        } else if (both(y0 - kMargin)) {
+            // The highest rows: to the last row whose bottom corners lie inside.
+            int32_t lo = y0, hi = y1 - 1;
+            if (!both(lo + kMargin)) return;
+            while (lo < hi) {
+                const int32_t mid = hi - (hi - lo) / 2;
+                if (both(mid + kMargin))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            *first = y0;
+            *end = lo + 1;
+        }
+    }
+
+private:
+    static constexpr double kMargin = 2.0;
+
+    bool Inside(double x, double y) const {
+        const double dx = base_[0] + x * across_[0] + y * down_[0];
+        const double dy = base_[1] + x * across_[1] + y * down_[1];
+        const double dz = base_[2] + x * across_[2] + y * down_[2];
+        return dz < 0 && dx * dx + dy * dy < dz * dz * t2_;
+    }
+
+    bool usable_ = false;
+    double t2_ = 0;
+    double base_[3] = {}, across_[3] = {}, down_[3] = {};
+};
+
 bool UsableBuffer(const RenderCamera* c) {
     return c->pixels && c->row_pitch > 0 && c->buffer_height > 0 && c->window_width > 0 && c->window_height > 0;
 }
@@ -464,6 +547,7 @@ void Sky::DrawImage(RenderCamera* camera) {
     const int32_t mode = 0x400 | coarse;
     constexpr int32_t kHalfTurn = 512 * 65536, kTurn = 1024 * 65536;
     constexpr int32_t kLastColumn = (kSkyImageWidth - 1) * 65536;
+    const BelowLimit below(camera, declination);
     for (int32_t j = 0; j < g.rows; ++j) {
         for (int32_t k = 0; k < g.cols; ++k) {
             if (g.Hidden(k, j, declination)) continue;
@@ -484,10 +568,17 @@ void Sky::DrawImage(RenderCamera* camera) {
             // Near the zenith a cell can span more than a quarter turn; the
             // repeat does not reach that far.
             for (ItemVertex& e : v) e.u = std::min(e.u, kLastColumn);
-            if (coarse)
+            if (coarse) {
                 RenderPolygonUnclipped(&pane, v, 4, mode, 0, &texture, nullptr, nullptr);
-            else
-                RenderTexturedRectangle(&pane, v, &texture);
+            } else {
+                // The cell's rows the ground covers are left to it.
+                int32_t first, end;
+                below.Rows(x0, x1, y0, y1, &first, &end);
+                if (first == y0)
+                    RenderTexturedRectangleRows(&pane, v, &texture, end - y0, y1 - y0);
+                else
+                    RenderTexturedRectangleRows(&pane, v, &texture, 0, first - y0);
+            }
         }
     }
 }

@@ -380,6 +380,25 @@ TEST_F(ItemPolygon, TexturedRectangleCellsDrawTheSameWithEverySampler) {
             EXPECT_EQ(canvas.Pixels(), single.Pixels()) << k.what << ", sampler " << static_cast<int>(wide);
             EXPECT_TRUE(canvas.GuardsIntact()) << k.what;
         }
+        // Some of the rows alone: those rows as the whole rectangle draws
+        // them (the rows before stepped over), nothing else.
+        const int32_t ranges[][2] = {{0, k.rows / 3}, {k.rows / 2, k.rows}, {1, k.rows - 1}, {17, 40}, {5, 5}, {-3, 99}};
+        for (ItemSampling sampling : {ItemSampling::Single, ItemSampling::Shuffle16, ItemSampling::Permute32}) {
+            SetItemPolygonSampling(sampling);
+            for (const auto& range : ranges) {
+                Canvas part(110, 48);
+                RenderTexturedRectangleRows(&part.pane, c, &tex.entry, range[0], range[1]);
+                for (int32_t y = 0; y < 48; ++y) {
+                    const int32_t r = y - y0;
+                    const bool drawn = r >= std::max(range[0], 0) && r < std::min(range[1], k.rows);
+                    for (int32_t x = 0; x < 110; ++x)
+                        ASSERT_EQ(part.At(x, y), drawn ? single.At(x, y) : 0)
+                            << k.what << ", rows " << range[0] << " to " << range[1] << ", sampler "
+                            << static_cast<int>(sampling) << " at " << x << "," << y;
+                }
+                EXPECT_TRUE(part.GuardsIntact()) << k.what;
+            }
+        }
     }
     SetItemPolygonSampling(was);
 }

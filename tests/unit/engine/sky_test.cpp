@@ -406,6 +406,8 @@ TEST_F(SkyTest, EachCellStartsAtItsCornersDirectionTurnedEveryWay) {
                         EXPECT_EQ(drawn, kClear) << view << ": cell " << k << "," << j;
                         continue;
                     }
+                    // The cell's top rows left to the ground (the view upside down).
+                    if (drawn == kClear && beyond[j][k]) continue;
                     // A cell across north or near the zenith reads its corner
                     // through the repeated or the last columns.
                     const int32_t us[4] = {u[j][k], u[j][k + 1], u[j + 1][k], u[j + 1][k + 1]};
@@ -414,6 +416,77 @@ TEST_F(SkyTest, EachCellStartsAtItsCornersDirectionTurnedEveryWay) {
                     EXPECT_EQ(drawn, want) << view << ": cell " << k << "," << j << (rows ? " row" : " column");
                 }
         }
+    }
+}
+
+// Within a cell the ground's limit crosses, whole rows whose pixels all lie
+// beyond the limit (with a pixel to spare all round) are left to the ground:
+// at the cell's bottom, or at its top with the view upside down. Under the
+// ground's level nothing is left out but the hidden cells.
+TEST_F(SkyTest, TheRowsOfACellTheGroundCoversAreLeftToIt) {
+    WriteImage("sky.raw");
+    WriteTree(false, "SkyFile=sky.raw\n");
+    RendPub_SetSkyImage(1);
+    struct View {
+        const char* what;
+        int32_t z;
+        double pitch, roll;
+        bool leaves;
+    };
+    const View views[] = {
+        {"level, high", 30000, 0, 0, true},     {"nose down", 30000, -0.15, 0, true},
+        {"rolled", 30000, -0.05, 0.4, true},    {"upside down", 30000, 0.05, kPi, true},
+        {"low", 200, 0.02, 0, true},           {"under the ground's level", -500, 0, 0, false},
+    };
+    for (const View& w : views) {
+        MakeCamera(w.z);
+        const double cp = std::cos(w.pitch), sp = std::sin(w.pitch), cr = std::cos(w.roll), sr = std::sin(w.roll);
+        const double fw[3] = {0, cp, sp}, r0[3] = {1, 0, 0}, u0[3] = {0, -sp, cp};
+        double right[3], up[3];
+        for (int i = 0; i < 3; ++i) {
+            right[i] = cr * r0[i] + sr * u0[i];
+            up[i] = -sr * r0[i] + cr * u0[i];
+        }
+        auto fix = [](const double* v) {
+            return FixVector{static_cast<int32_t>(std::lround(v[0] * 4096)), static_cast<int32_t>(std::lround(v[1] * 4096)),
+                             static_cast<int32_t>(std::lround(v[2] * 4096))};
+        };
+        RendPub_SetCameraMatrix(camera_, FixMatrix{{fix(right), fix(fw), fix(up)}});
+        pixels_.assign(pixels_.size(), kClear);
+        Draw();
+        const FixMatrix& m = camera_->matrix;
+        const double limit = sky_object.declination, f = camera_->far_clip, scale = f / 256;
+        auto beyond = [&](double x, double y) {
+            const double px = (x - 160) * scale, py = (y - 120) * scale;
+            return SkyDirectionAngles(f * m.row[1].x + px * m.row[0].x - py * m.row[2].x,
+                                      f * m.row[1].y + px * m.row[0].y - py * m.row[2].y,
+                                      f * m.row[1].z + px * m.row[0].z - py * m.row[2].z)
+                       .zenith > limit;
+        };
+        int left = 0;
+        for (int j = 0; j < 6; ++j)
+            for (int k = 0; k < 10; ++k) {
+                const int x0 = k * 32, y0 = j * 40;
+                if (beyond(x0, y0) && beyond(x0 + 32, y0) && beyond(x0, y0 + 40) && beyond(x0 + 32, y0 + 40)) continue;
+                for (int y = y0; y < y0 + 40; ++y) {
+                    const bool cleared = At(x0, y) == kClear;
+                    for (int x = x0; x < x0 + 32; ++x) {
+                        ASSERT_EQ(At(x, y) == kClear, cleared) << w.what << ": a part row at " << x << "," << y;
+                        if (cleared) {
+                            ASSERT_TRUE(beyond(x - 1, y - 1) && beyond(x + 1, y - 1) && beyond(x - 1, y + 1) &&
+                                        beyond(x + 1, y + 1))
+                                << w.what << ": " << x << "," << y << " is left out above the ground's limit";
+                        }
+                    }
+                    left += cleared ? 32 : 0;
+                }
+            }
+        if (w.leaves)
+            EXPECT_GT(left, 320) << w.what;
+        else
+            EXPECT_EQ(left, 0) << w.what;
+        RendPub_DestroyCamera(camera_);
+        camera_ = nullptr;
     }
 }
 
