@@ -599,13 +599,15 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
     GroupLanes g;
     // The next block's steps are worked out ahead, while this block's groups
     // are sampled: their conversions and multiplications would otherwise
-    // hold up the block's start (past the last block they go unused).
+    // hold up the block's start. A cell has only a few blocks, so none are
+    // worked out past its last one.
     BlockSteps next = StepsOfRows(e, lanes, counts, shift);
     for (int32_t first = 0; first < rows; first += 16, row += int64_t{16} * pitch) {
         const int32_t these = std::min(16, rows - first);
         const __mmask16 valid = static_cast<__mmask16>((1u << these) - 1);
         const BlockSteps s = next;
-        next = StepsOfRows(e, _mm512_add_epi32(lanes, _mm512_set1_epi32(first + 16)), counts, shift);
+        if (first + 16 < rows)
+            next = StepsOfRows(e, _mm512_add_epi32(lanes, _mm512_set1_epi32(first + 16)), counts, shift);
         const __m512i left = s.left, top = s.top, du = s.du, dv = s.dv;
         // PermutedSteps in lanes; a row it does not pass takes SampleAffineSpan.
         const __m512i across = _mm512_maskz_abs_epi32(0xFFFF, dv);
