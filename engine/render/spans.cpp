@@ -299,6 +299,13 @@ inline __m128i TexCoords(__m128 p) {
     return _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(p, r), _mm_set1_ps(65536.0f)));
 }
 
+// The texture's origin in the page as (u, v) in 16.16 texels, added to a
+// span's coordinates to give the texel offsets' integer bytes.
+inline __m128i TextureOrigin(const uint8_t* texture) {
+    const uint32_t low = LowOf(texture);
+    return _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0);
+}
+
 // The end points (u, v) of a span's 16-pixel segments, two lanes at a time,
 // each divided out one segment ahead of the pixels that need it: segment k
 // runs from a to b, and `ahead` is the point after b (the exact right end
@@ -308,8 +315,7 @@ class SegmentWalk {
 public:
     SegmentWalk(const uint8_t* texture, __m128 point, __m128 step, __m128 right, int32_t segments)
         : point_(point), step_(step), right_(right), segments_(segments) {
-        const uint32_t low = LowOf(texture);
-        origin_ = _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0);
+        origin_ = TextureOrigin(texture);
         a = TexCoords(point_);
         point_ = _mm_add_ps(point_, step_);
         b = TexCoords(point_);
@@ -495,9 +501,7 @@ KN_WIDE_BYTES_TARGET inline uint8_t* Segments16Magnified(const uint8_t* texture,
 KN_WIDE_BYTES_TARGET inline void LastRun(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128i a, __m128i b,
                                          int32_t count) {
     const __m128i d = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(b, a)), _mm_set1_pd(count)));
-    const uint32_t low = LowOf(texture);
-    const __m128i start = _mm_add_epi32(
-        a, _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0));
+    const __m128i start = _mm_add_epi32(a, TextureOrigin(texture));
     if (!MagnifiedSegment(PageOf(texture), ct, dst, start, _mm_add_epi32(start, _mm_slli_epi32(d, 3)), d,
                           static_cast<__mmask16>((1u << count) - 1)))
         WideRun(texture, dst, ct, _mm_cvtsi128_si32(a), _mm_extract_epi32(a, 1), _mm_cvtsi128_si32(d),
