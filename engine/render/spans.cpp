@@ -299,6 +299,13 @@ inline __m128i TexCoords(__m128 p) {
     return _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(p, r), _mm_set1_ps(65536.0f)));
 }
 
+// The texture's origin in the page as (u, v) in 16.16 texels, added to a
+// span's coordinates to give the texel offsets' integer bytes.
+inline __m128i TextureOrigin(const uint8_t* texture) {
+    const uint32_t low = LowOf(texture);
+    return _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0);
+}
+
 // The end points (u, v) of a span's 16-pixel segments, two lanes at a time,
 // each divided out one segment ahead of the pixels that need it: segment k
 // runs from a to b, and `ahead` is the point after b (the exact right end
@@ -308,8 +315,7 @@ class SegmentWalk {
 public:
     SegmentWalk(const uint8_t* texture, __m128 point, __m128 step, __m128 right, int32_t segments)
         : point_(point), step_(step), right_(right), segments_(segments) {
-        const uint32_t low = LowOf(texture);
-        origin_ = _mm_setr_epi32(static_cast<int>((low & 0xFF) << 16), static_cast<int>((low & 0xFF00) << 8), 0, 0);
+        origin_ = TextureOrigin(texture);
         a = TexCoords(point_);
         point_ = _mm_add_ps(point_, step_);
         b = TexCoords(point_);
@@ -425,11 +431,11 @@ KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uin
     if ((_mm512_cmplt_epu32_mask(_mm512_or_si512(U, V), _mm512_set1_epi32(0x20000)) | static_cast<__mmask16>(~keep)) !=
         0xFFFF)
         return false;
-    const __m512i upper = _mm512_set1_epi32(0x10000);
-    const __m128i which = _mm_mask_add_epi8(_mm_maskz_mov_epi8(_mm512_test_epi32_mask(U, upper), _mm_set1_epi8(1)),
-                                            _mm512_test_epi32_mask(V, upper),
-                                            _mm_maskz_mov_epi8(_mm512_test_epi32_mask(U, upper), _mm_set1_epi8(1)),
-                                            _mm_set1_epi8(2));
+    // Each pixel's texel of the four: bit 16 of its u, and of its v twice
+    // over (both are under 2^17 here), narrowed to bytes.
+    const __m128i which = _mm512_maskz_cvtepi32_epi8(
+        0xFFFF, _mm512_ternarylogic_epi32(_mm512_maskz_srli_epi32(0xFFFF, U, 16), _mm512_maskz_srli_epi32(0xFFFF, V, 15),
+                                          _mm512_set1_epi32(2), 0xF8));
     // Colours of (lower u, lower v), (upper u, lower v), (lower u, upper v), both upper.
     // Their offsets as 16-bit (row, column) byte pairs, taken from the lower
     // start's integer bytes; the bytes' sums wrap as the page's coordinates do.
@@ -441,19 +447,6 @@ KN_WIDE_BYTES_TARGET inline bool MagnifiedSegment(const uint8_t* page, const uin
     const __m128i pixels = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(colours)), which);
     _mm_mask_storeu_epi8(dst, keep, pixels);
     return true;
-}
-
-// A span's last run of 1 to 15 pixels from (u, v) by (du, dv), much
-// magnified: as a segment whose second half goes on from the eighth step.
-// False, drawing nothing, otherwise.
-KN_WIDE_BYTES_TARGET inline bool MagnifiedTail(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, int32_t u,
-                                         int32_t v, int32_t du, int32_t dv, int32_t count) {
-    const uint32_t low = LowOf(texture);
-    const __m128i start = _mm_setr_epi32(static_cast<int>(((low & 0xFF) << 16) + static_cast<uint32_t>(u)),
-                                         static_cast<int>(((low & 0xFF00) << 8) + static_cast<uint32_t>(v)), 0, 0);
-    const __m128i d = _mm_setr_epi32(du, dv, 0, 0);
-    const __m128i mid = _mm_add_epi32(start, _mm_slli_epi32(d, 3));
-    return MagnifiedSegment(PageOf(texture), ct, dst, start, mid, d, static_cast<__mmask16>((1u << count) - 1));
 }
 
 // Run<false> in blocks of 16 pixels, every block's offsets worked out at
@@ -485,18 +478,34 @@ KN_WIDE_BYTES_TARGET inline void WideRun(const uint8_t* texture, uint8_t* dst, c
     }
 }
 
-// Segments16 with the much magnified segments drawn by MagnifiedSegment.
+// Segments16 with the much magnified segments drawn by MagnifiedSegment; a
+// and b are then the last segment's end and the next point, as vectors.
 KN_WIDE_BYTES_TARGET inline uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point,
-                                            __m128 step, __m128 right, int32_t segments, int32_t& ua, int32_t& va,
-                                            int32_t& ub, int32_t& vb) {
+                                            __m128 step, __m128 right, int32_t segments, __m128i& a, __m128i& b) {
     const uint8_t* page = PageOf(texture);
     SegmentWalk w(texture, point, step, right, segments);
     for (; w.More(); w.Next(), dst += 16) {
         const __m128i d = w.Step();
         if (!MagnifiedSegment(page, ct, dst, w.Start(), w.Mid(), d)) SegmentPixels(page, ct, dst, w.Start(), w.Mid(), d);
     }
-    w.Ends(ua, va, ub, vb);
+    a = w.a;
+    b = w.b;
     return dst;
+}
+
+// A span's last run of 1 to 15 pixels from a to b (the walk's points):
+// tried as a much magnified segment whose second half goes on from the
+// eighth step, else drawn by WideRun. Its steps are (b - a) / count truncated
+// as the integer division would: the double quotient of a 32-bit dividend by
+// 1 to 15 is never rounded across a whole number.
+KN_WIDE_BYTES_TARGET inline void LastRun(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128i a, __m128i b,
+                                         int32_t count) {
+    const __m128i d = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(b, a)), _mm_set1_pd(count)));
+    const __m128i start = _mm_add_epi32(a, TextureOrigin(texture));
+    if (!MagnifiedSegment(PageOf(texture), ct, dst, start, _mm_add_epi32(start, _mm_slli_epi32(d, 3)), d,
+                          static_cast<__mmask16>((1u << count) - 1)))
+        WideRun(texture, dst, ct, _mm_cvtsi128_si32(a), _mm_extract_epi32(a, 1), _mm_cvtsi128_si32(d),
+                _mm_extract_epi32(d, 1), count);
 }
 #endif
 #endif
@@ -547,13 +556,10 @@ KN_WIDE_BYTES_TARGET void DrawWidePerspectiveRow(const uint8_t* tex, uint8_t* ds
     const float perSegment = width * kInversePowersOfTwo[4];
     const __m128 steps = _mm_and_ps(_mm_div_ps(_mm_sub_ps(right, left), _mm_set1_ps(perSegment)),
                                     _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-    int32_t ua, va, ub, vb;
-    uint8_t* d = Segments16Magnified(tex, dst, ct, left, steps, right, segments, ua, va, ub, vb);
+    __m128i a, b;
+    uint8_t* d = Segments16Magnified(tex, dst, ct, left, steps, right, segments, a, b);
     const int32_t rem = count & 15;
-    if (rem > 0) {
-        const int32_t du = WrapSub(ub, ua) / rem, dv = WrapSub(vb, va) / rem;
-        if (!MagnifiedTail(tex, d, ct, ua, va, du, dv, rem)) WideRun(tex, d, ct, ua, va, du, dv, rem);
-    }
+    if (rem > 0) LastRun(tex, d, ct, a, b, rem);
 }
 
 bool WidePerspectiveRows(int32_t step_log2) { return g_wide_segments && step_log2 == 4; }

@@ -347,6 +347,11 @@ TEST_F(SpanTest, PerspectiveSpansDrawWhatTheirSamplesDrawOneByOne) {
         {4, 79, 79.0f, 10.9f, 20.95f, 1.0f / 500, 16.95f, 14.9f, 1.0f / 500},
         {4, 77, 77.0f, 250.97f, 3.02f, 1.0f / 400, 243.6f, 10.4f, 1.0f / 400},
         {4, 45, 45.0f, 7.0f, 7.0f, 1.0f / 300, 52.0f, 7.5f, 1.0f / 300},
+        // Last runs of 13 and 15 pixels stepping hundreds of texels a pixel,
+        // rising and falling: their steps are quotients of dividends past
+        // 2^24, truncated toward zero, which a 32-bit float would round.
+        {4, 45, 45.0f, -3446.5f, -30.5f, 1.0f, 13072.25f, 16.75f, 1.0f},
+        {4, 63, 63.0f, 6303.5f, -6.5f, 1.0f, -5055.75f, 25.75f, 1.0f},
         // Spans of under two segments (one run from both exact ends), of 1
         // to 31 pixels: rising and falling, across the page's last column and
         // row, out of range and NaN, and under two segments of 8.
