@@ -158,6 +158,20 @@ std::vector<const RenderObject*> RefSort(const VisObjectList& l, bool descending
     return out;
 }
 
+// Sorts the list and checks its order against the reference partition's, and
+// its length against its count.
+void ExpectSortedAsReference(VisObjectList& l, bool descending) {
+    const std::vector<const RenderObject*> expected = RefSort(l, descending);
+    if (descending)
+        l.SortDescending();
+    else
+        l.SortAscending();
+    std::vector<const RenderObject*> got;
+    for (VisObjectNode* n = l.head; n; n = n->next) got.push_back(n->object);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.size(), l.count);
+}
+
 TEST(VisObjectList, WorkedOrdersOfBothSorts) {
     struct Case {
         std::vector<int32_t> added;
@@ -217,14 +231,7 @@ TEST(VisObjectList, SortsAsTheListPartitionDoes) {
             for (int32_t k : keys) objects.emplace_back(k);
             VisObjectList l;
             for (Keyed& o : objects) l.Add(&o);
-            const std::vector<const RenderObject*> expected = RefSort(l, descending);
-            if (descending)
-                l.SortDescending();
-            else
-                l.SortAscending();
-            std::vector<const RenderObject*> got;
-            for (VisObjectNode* n = l.head; n; n = n->next) got.push_back(n->object);
-            EXPECT_EQ(got, expected);
+            ExpectSortedAsReference(l, descending);
         }
     }
 }
@@ -286,15 +293,7 @@ TEST(VisObjectList, SortsTheListAsItStandsAfterRemovesAndEarlierSorts) {
                 }
                 while (*p == ' ') ++p;
             }
-            const std::vector<const RenderObject*> expected = RefSort(l, descending);
-            if (descending)
-                l.SortDescending();
-            else
-                l.SortAscending();
-            std::vector<const RenderObject*> got;
-            for (VisObjectNode* n = l.head; n; n = n->next) got.push_back(n->object);
-            EXPECT_EQ(got, expected);
-            EXPECT_EQ(got.size(), l.count);
+            ExpectSortedAsReference(l, descending);
         }
     }
 }
