@@ -57,9 +57,25 @@ int VisObjectList::Add(RenderObject* object) {
     node->key = object->depthKey;
     head = node;
     ++count;
+    if (count <= added_room_)
+        added_[count - 1] = node;
+    else
+        KeepAddedOrder(node);
     if (node->key < min_key) min_key = node->key;
     if (node->key > max_key) max_key = node->key;
     return 0;
+}
+
+void VisObjectList::KeepAddedOrder(VisObjectNode* node) {
+    if (!in_add_order_) return;
+    try {
+        if (added_.size() < count) added_.resize(std::max<size_t>(64, size_t{count} * 2));
+    } catch (const std::bad_alloc&) {
+        in_add_order_ = false;   // the sort walks the list instead
+        return;
+    }
+    added_room_ = static_cast<uint32_t>(std::min<size_t>(added_.size(), UINT32_MAX));
+    added_[count - 1] = node;
 }
 
 int VisObjectList::Remove(RenderObject* object) {
@@ -68,6 +84,8 @@ int VisObjectList::Remove(RenderObject* object) {
         if ((*link)->object == object) {
             VisObjectNode* gone = *link;
             *link = gone->next;
+            in_add_order_ = false;
+            added_room_ = 0;
             std::free(gone);
             --count;
             return 0;
@@ -85,6 +103,8 @@ void VisObjectList::Clear() {
         head = next;
     }
     count = 0;
+    in_add_order_ = true;
+    added_room_ = static_cast<uint32_t>(std::min<size_t>(added_.size(), UINT32_MAX));
 }
 
 namespace {
@@ -252,11 +272,22 @@ void VisObjectList::BucketSort(int64_t width) {
         return;
     }
     size_t k = 0;
-    for (VisObjectNode* p = head; p && k < n; p = p->next) {
-        keys_[k] = p->key;
-        nodes_[k++] = p;
+    if (in_add_order_ && added_.size() >= n && added_[n - 1] == head) {
+        for (; k < n; ++k) {
+            VisObjectNode* p = added_[n - 1 - k];
+            keys_[k] = p->key;
+            nodes_[k] = p;
+        }
+    } else {
+        for (VisObjectNode* p = head; p && k < n; p = p->next) {
+            keys_[k] = p->key;
+            nodes_[k++] = p;
+        }
+        if (k < n) return;   // a list shorter than its count is drawn as it stands
     }
-    if (k < n) return;   // a list shorter than its count is drawn as it stands
+    // From here the list is in its sorted order.
+    in_add_order_ = false;
+    added_room_ = 0;
     for (size_t i = n; i < padded; ++i) keys_[i] = min_key;
     // Each key's way replaces it.
     auto* ways = reinterpret_cast<uint32_t*>(keys_.data());

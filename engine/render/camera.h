@@ -60,6 +60,16 @@ private:
 
     // Nodes of earlier frames, kept for the next Adds.
     VisObjectNode* spare_ = nullptr;
+    void KeepAddedOrder(VisObjectNode* node);
+
+    // The nodes in the order they were added, while the list holds them in
+    // that order (each Add puts its node at the head): the sort reads the
+    // keys from here instead of walking the list node by node. An Add writes
+    // its node here while the count fits `added_room_` (0 once the list
+    // leaves that order), else through KeepAddedOrder.
+    std::vector<VisObjectNode*> added_;
+    uint32_t added_room_ = 0;
+    bool in_add_order_ = true;
     // The sort's working arrays, kept from frame to frame.
     std::vector<VisObjectNode*> nodes_, sorted_nodes_;
     std::vector<int32_t> keys_;

@@ -228,13 +228,19 @@ void Shadow::DrawFrontToBack(RenderCamera* camera) {
         }
     }
     // The texture with its row table in front: edge + 2 offsets, the last two
-    // repeating the last row.
+    // repeating the last row. The table depends on the edge alone (all the
+    // shadows share one, the default's), so it is written again only when
+    // the edge is not the last draw's.
     static std::vector<uint8_t> block;
+    static int32_t block_edge = 0;
     const size_t table = 4 * static_cast<size_t>(edge + 2);
     block.resize(table + static_cast<size_t>(size));
-    for (int32_t k = 0; k < edge + 2; ++k) {
-        const auto offset = static_cast<uint32_t>(table + static_cast<size_t>(std::min(k, edge - 1) * edge));
-        std::memcpy(block.data() + 4 * k, &offset, 4);
+    if (edge != block_edge) {
+        for (int32_t k = 0; k < edge + 2; ++k) {
+            const auto offset = static_cast<uint32_t>(table + static_cast<size_t>(std::min(k, edge - 1) * edge));
+            std::memcpy(block.data() + 4 * k, &offset, 4);
+        }
+        block_edge = edge;
     }
     std::memcpy(block.data() + table, texture, static_cast<size_t>(size));
     const TextureEntry entry{block.data(), static_cast<uint32_t>(edge), static_cast<uint32_t>(edge), nullptr};

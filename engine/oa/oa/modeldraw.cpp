@@ -682,12 +682,14 @@ void DrawModel(Model& model, const RenderView& view, const FixMatrix& m, const F
     c.x_factor = c.y_factor = static_cast<int32_t>(int64_t{1} << std::min(focalShift + 16, 30));
     g_transformed_count = 0;
     const uint8_t shared = PrepareAll(c, model.vertices);
-    if (model.primitives.lit) scene_light.Localise(&m);
     CurrentTextureList = &model.textures;
     model.textures.BuildRowTables();
     // Every polygon, line and disc of a model wholly beyond one depth plane
-    // is culled, unchanged, by its own draw (three in five of the lap's).
-    if (shared == 0) model.primitives.Draw(c);
+    // is culled, unchanged, by its own draw (three in five of the lap's); the
+    // light is turned into the model's axes only for the primitives' shading.
+    if (shared != 0) return;
+    if (model.primitives.lit) scene_light.Localise(&m);
+    model.primitives.Draw(c);
 }
 
 void RenderViewFromCamera(RenderView& view, RenderCamera& camera, DrawRecord* target) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -157,6 +158,20 @@ std::vector<const RenderObject*> RefSort(const VisObjectList& l, bool descending
     return out;
 }
 
+// Sorts the list and checks its order against the reference partition's, and
+// its length against its count.
+void ExpectSortedAsReference(VisObjectList& l, bool descending) {
+    const std::vector<const RenderObject*> expected = RefSort(l, descending);
+    if (descending)
+        l.SortDescending();
+    else
+        l.SortAscending();
+    std::vector<const RenderObject*> got;
+    for (VisObjectNode* n = l.head; n; n = n->next) got.push_back(n->object);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.size(), l.count);
+}
+
 TEST(VisObjectList, WorkedOrdersOfBothSorts) {
     struct Case {
         std::vector<int32_t> added;
@@ -216,14 +231,7 @@ TEST(VisObjectList, SortsAsTheListPartitionDoes) {
             for (int32_t k : keys) objects.emplace_back(k);
             VisObjectList l;
             for (Keyed& o : objects) l.Add(&o);
-            const std::vector<const RenderObject*> expected = RefSort(l, descending);
-            if (descending)
-                l.SortDescending();
-            else
-                l.SortAscending();
-            std::vector<const RenderObject*> got;
-            for (VisObjectNode* n = l.head; n; n = n->next) got.push_back(n->object);
-            EXPECT_EQ(got, expected);
+            ExpectSortedAsReference(l, descending);
         }
     }
 }
@@ -238,6 +246,56 @@ TEST(VisObjectList, RemoveReportsWhetherTheObjectWasThere) {
     EXPECT_EQ(l.Remove(&a), 0);
     EXPECT_EQ(l.count, 1u);
     EXPECT_EQ(Keys(l), (std::vector<int32_t>{2}));
+}
+
+// The sort takes the list as it stands whatever came before it in the frame:
+// removals, an earlier sort, more adds after it, and lists refilled after a
+// clear, shorter or longer than before.
+TEST(VisObjectList, SortsTheListAsItStandsAfterRemovesAndEarlierSorts) {
+    struct Case {
+        const char* what;
+        const char* steps;  // aN: add N more, rI: remove the I-th added, s: sort, c: clear
+    };
+    const Case cases[] = {
+        {"adds only", "a40"},
+        {"a removal, then more adds", "a20 r7 a15"},
+        {"the head removed", "a12 r11"},
+        {"sorted once, more added", "a30 s a25"},
+        {"refilled longer than before", "a10 s c a150"},
+        {"refilled shorter than before", "a150 s c a9"},
+        {"a removal before a clear", "a30 r0 c a70"},
+    };
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (bool descending : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (descending ? ", descending" : ", ascending"));
+            // Room for every case's adds: the list holds their addresses.
+            std::vector<Keyed> objects;
+            objects.reserve(400);
+            VisObjectList l;
+            for (const char* p = c.steps; *p;) {
+                const char op = *p++;
+                char* end = nullptr;
+                const int n = static_cast<int>(std::strtol(p, &end, 10));
+                p = end;
+                if (op == 'a') {
+                    for (int i = 0; i < n; ++i) {
+                        objects.emplace_back(static_cast<int32_t>(next() % 5) * 9000 + static_cast<int32_t>(next() % 1500));
+                        l.Add(&objects.back());
+                    }
+                } else if (op == 'r') {
+                    ASSERT_EQ(l.Remove(&objects[static_cast<size_t>(n)]), 0);
+                } else if (op == 's') {
+                    l.SortDescending();
+                } else if (op == 'c') {
+                    l.Clear();
+                }
+                while (*p == ' ') ++p;
+            }
+            ExpectSortedAsReference(l, descending);
+        }
+    }
 }
 
 TEST(VisObjectListDeathTest, NullObjectsAndBaseDrawsEndTheProgram) {

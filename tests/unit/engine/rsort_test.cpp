@@ -86,6 +86,48 @@ TEST(RadixSort, AgreesWithAStableSortOnTheSortedBits) {
     }
 }
 
+// Lists of every size an object's items come in, and longer ones whose keys
+// share some digits, agree with a stable sort on the sorted bits.
+TEST(RadixSort, ShortListsAndSharedDigitsAgreeWithAStableSort) {
+    GameSeed(11);
+    struct Case {
+        const char* what;
+        int32_t count;
+        uint32_t varying;  // the key bits that differ from item to item
+        uint32_t fixed;    // bits every key has
+        int32_t key_bits;
+    };
+    const Case cases[] = {
+        {"two", 2, 0xFFFFFFFF, 0, 16},
+        {"a model's few", 7, 0x000FFFF0, 0, 13},
+        {"many ties", 20, 0x00000030, 0x1200, 13},
+        {"the longest by insertion", 32, 0xFFFFFFFF, 0, 0},
+        {"just past insertion", 33, 0xFFFFFFFF, 0, 0},
+        {"low digits alone vary", 300, 0x000000FF, 0xABC00, 4},
+        {"middle digits alone vary", 500, 0x00FF0000, 0x0000FF00, 0},
+        {"unsorted bits vary", 60, 0xF000000F, 0x120, 8},
+        {"one digit alone", 1024, 0x00000F00, 0x50, 12},
+    };
+    for (const auto& c : cases) {
+        std::vector<Item> items;
+        for (int i = 0; i < c.count; ++i) {
+            const uint32_t r = static_cast<uint32_t>(GameRand()) << 17 ^ static_cast<uint32_t>(GameRand()) << 3 ^
+                               static_cast<uint32_t>(GameRand());
+            items.push_back({(r & c.varying) | c.fixed, i});
+        }
+        uint32_t mask = 0;
+        for (int shift = 4; shift == 4 || (shift < 32 - c.key_bits && shift < 32); shift += 4) mask |= 0xFu << shift;
+        std::vector<Item> want = items;
+        std::stable_sort(want.begin(), want.end(),
+                         [&](const Item& a, const Item& b) { return (a.key & mask) > (b.key & mask); });
+        const Sorted s = Sort(items, c.key_bits);
+        EXPECT_EQ(s.result, 1) << c.what;
+        std::vector<int32_t> ids;
+        for (const auto& it : want) ids.push_back(it.id);
+        EXPECT_EQ(s.ids, ids) << c.what;
+    }
+}
+
 // 1025 items of one digit: the last goes to the bucket above, which is
 // gathered first, and the sort reports the overflow.
 TEST(RadixSort, FullBucketSpillsIntoTheNextOne) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "engine/oa/oa/appearance.h"
@@ -232,6 +233,36 @@ TEST_F(ShadowTest, AnObjectDarkensTheGroundUnderItThroughTheShadowRow) {
     }
     EXPECT_GT(shaded, 200);
     EXPECT_LT(shaded, 600);
+}
+
+// Shadows of other texture sizes drawn one after another, and back again:
+// each draw gives the picture of the first one at its size, the slab's dark
+// square over the lit ground.
+TEST_F(ShadowTest, ShadowsOfOtherSizesDrawnInTurnEachGiveTheirOwnPicture) {
+    VFX_OA_Ref* h = Load("SLAB0000", 0, 0, 800);
+    const uint8_t dark = filter_tables.Row(kShadowFilterRow)[kGround];
+    std::map<int32_t, std::vector<uint8_t>> first;
+    for (int32_t edge : {16, 32, 16, 8, 64, 32, 16}) {
+        SCOPED_TRACE(edge);
+        RendPub_SetShadowSize(h, edge);
+        h->shadow.AddToCamera(camera);
+        ASSERT_EQ(camera->list1.count, 1u);
+        camera->list1.Clear();
+        pixels.assign(kSize * kSize, kGround);
+        h->shadow.DrawFrontToBack(camera);
+        int shaded = 0;
+        for (uint8_t p : pixels) {
+            ASSERT_TRUE(p == kGround || p == dark);
+            shaded += p == dark;
+        }
+        EXPECT_EQ(At(32, 32), dark);
+        EXPECT_GT(shaded, 200);
+        EXPECT_LT(shaded, 600);
+        const auto [seen, fresh] = first.emplace(edge, pixels);
+        if (!fresh) {
+            EXPECT_EQ(pixels, seen->second);
+        }
+    }
 }
 
 TEST_F(ShadowTest, TheRunningCameraDrawsTheShadowWithTheObjectsAndNotWithShadowsOff) {
