@@ -126,12 +126,29 @@ struct Projection {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.x), _mm_cvttpd_epi32(xy));
         o.z = static_cast<int32_t>(v[kPiSz]);
     }
+    // A mesh vertex unclipped: its integer coordinates are the polygon
+    // vertex's values, so the same quotients.
+    void Place(const TMeshVertex& v, double w, ScreenVertex& o) const {
+        static_assert(offsetof(TMeshVertex, cy) == offsetof(TMeshVertex, cx) + 4, "cx, cy are a pair");
+        const __m128d q = _mm_div_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.cx))),
+                                     _mm_set1_pd(w));
+        const __m128d xy = _mm_add_pd(_mm_mul_pd(_mm_add_pd(q, _mm_setr_pd(0.5, -0.5)), _mm_set1_pd(256.0)),
+                                      _mm_setr_pd(centre_x, centre_y));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.x), _mm_cvttpd_epi32(xy));
+        o.z = v.cz;
+    }
     // u and v as 32-bit integers, each times s in 64 bits, shifted.
-    static void Texture(const TexturedVert& v, uint32_t s, ScreenVertex& o) {
-        const __m128i uv = _mm_unpacklo_epi32(_mm_cvttpd_epi32(_mm_loadu_pd(&v.c[kTiU])), _mm_setzero_si128());
+    static void Texture(__m128i uv32, uint32_t s, ScreenVertex& o) {
+        const __m128i uv = _mm_unpacklo_epi32(uv32, _mm_setzero_si128());
         const __m128i scaled = _mm_srli_epi64(_mm_mul_epu32(uv, _mm_set1_epi32(static_cast<int32_t>(s))), 16);
         const __m128i low = _mm_shuffle_epi32(scaled, _MM_SHUFFLE(3, 1, 2, 0));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&o.u), _mm_add_epi32(low, _mm_set1_epi32(256)));
+    }
+    static void Texture(const TexturedVert& v, uint32_t s, ScreenVertex& o) {
+        Texture(_mm_cvttpd_epi32(_mm_loadu_pd(&v.c[kTiU])), s, o);
+    }
+    static void Texture(const int32_t* uv, uint32_t s, ScreenVertex& o) {
+        Texture(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv)), s, o);
     }
 #else
     void Place(const TexturedVert& v, double w, ScreenVertex& o) const {
@@ -139,9 +156,18 @@ struct Projection {
         o.y = static_cast<int32_t>((v[kPiSy] / w - 0.5) * 256.0 + centre_y);
         o.z = static_cast<int32_t>(v[kPiSz]);
     }
+    void Place(const TMeshVertex& v, double w, ScreenVertex& o) const {
+        o.x = static_cast<int32_t>((v.cx / w + 0.5) * 256.0 + centre_x);
+        o.y = static_cast<int32_t>((v.cy / w - 0.5) * 256.0 + centre_y);
+        o.z = v.cz;
+    }
+    static void Texture(const int32_t* uv, uint32_t s, ScreenVertex& o) {
+        o.u = static_cast<int32_t>(((static_cast<uint32_t>(uv[0]) * uint64_t{s}) >> 16) + 256);
+        o.v = static_cast<int32_t>(((static_cast<uint32_t>(uv[1]) * uint64_t{s}) >> 16) + 256);
+    }
     static void Texture(const TexturedVert& v, uint32_t s, ScreenVertex& o) {
-        o.u = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiU])) * uint64_t{s}) >> 16) + 256);
-        o.v = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(v[kTiV])) * uint64_t{s}) >> 16) + 256);
+        const int32_t uv[2] = {static_cast<int32_t>(v[kTiU]), static_cast<int32_t>(v[kTiV])};
+        Texture(uv, s, o);
     }
 #endif
 };
@@ -151,6 +177,9 @@ struct Projection {
 struct ScreenCodes {
     uint32_t every, any;
 };
+
+template <class TextureOf>
+void ListPolygon(const ScreenVertex* at, int32_t n, int32_t first_depth, bool perspectivePart, TextureOf&& texture);
 
 // codes: null, or the outcodes of the vertices, every one of them the mesh's.
 void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* codes) {
@@ -181,6 +210,16 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
     } else {
         for (int32_t i = 0; i < n; ++i) projection.Place(p->v[i], p->v[i][kPiSz] * inverse_focal, at[i]);
     }
+    ListPolygon(at, n, static_cast<int32_t>(p->v[0][kPiSz]), perspectivePart,
+                [p](int32_t i, uint32_t s, ScreenVertex& o) { Projection::Texture(p->v[i], s, o); });
+}
+
+// The polygon of the screen corners `at` (the first's depth names its
+// texture's size) into the camera's list, unless it fills no row;
+// texture(i, s, vertex) sets corner i's texture coordinates for edge s.
+template <class TextureOf>
+void ListPolygon(const ScreenVertex* at, int32_t n, int32_t first_depth, bool perspectivePart, TextureOf&& texture) {
+    RenderCamera* camera = frame.camera;
     int32_t deepest = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
     for (int32_t i = 0; i < n; ++i) {
         deepest = std::max(deepest, at[i].z);
@@ -207,7 +246,7 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
     r->vertices = sv;
 
     // Smaller textures with depth, never larger than the name's own digit asks.
-    const int32_t level = std::max(frame.least_level, DepthLevel(static_cast<int32_t>(p->v[0][kPiSz])));
+    const int32_t level = std::max(frame.least_level, DepthLevel(first_depth));
     const char* key = frame.key;
     TextureCache& cache = render_system.texture_cache;
     if (r->texture) cache.Release(r->texture);
@@ -226,7 +265,7 @@ void EmitPolygon(TexturedPolygon* p, bool perspectivePart, const ScreenCodes* co
     const uint32_t s = static_cast<uint32_t>(r->texture->edge - 2) << 8;
     for (int32_t i = 0; i < n; ++i) {
         sv[i] = at[i];
-        Projection::Texture(p->v[i], s, sv[i]);
+        texture(i, s, sv[i]);
     }
     // Round a ring the y steps change sign an even number of times, so a
     // triangle's at most twice.
@@ -398,13 +437,34 @@ void EmitCorners(const Corner* c, int32_t n) {
         any |= c[i].sides;
     }
     if (all & kOffSides) return;
+    RangeOfMeshVertices range;
+    for (int32_t i = 0; i < n; ++i) range.Add(*c[i].v);
+    // Inside the screen box and within one depth slab, the polygon would
+    // pass both clips as it is: its corners go to the screen from the mesh
+    // vertices themselves, the same values as through the clips' path.
+    if ((any >> kScreenCodeShift) == 0 && range.xy_inside) {
+        const int32_t far_clip = frame.far_clip;
+        int32_t part = -1;
+        if (frame.perspective) {
+            const int32_t depth = frame.perspective_depth;
+            if (range.nearest >= 1 && range.farthest < depth) part = 1;
+            else if (range.nearest > depth && range.farthest <= far_clip) part = 0;
+        } else if (range.nearest >= 1 && range.farthest <= far_clip) {
+            part = 0;
+        }
+        if (part >= 0) {
+            ScreenVertex at[kPolyVertMax];
+            const Projection projection(*frame.camera);
+            const double inverse_focal = frame.inverse_focal;
+            for (int32_t i = 0; i < n; ++i) projection.Place(*c[i].v, c[i].v->cz * inverse_focal, at[i]);
+            ListPolygon(at, n, c[0].v->cz, part == 1,
+                        [c](int32_t i, uint32_t s, ScreenVertex& o) { Projection::Texture(c[i].uv, s, o); });
+            return;
+        }
+    }
     TexturedPolygon& p = frame.main;
     p.count = n;
-    RangeOfMeshVertices range;
-    for (int32_t i = 0; i < n; ++i) {
-        SetVertex(p.v[i], c[i].v, c[i].uv);
-        range.Add(*c[i].v);
-    }
+    for (int32_t i = 0; i < n; ++i) SetVertex(p.v[i], c[i].v, c[i].uv);
     ClipAndEmit(&p, range.Range(), ScreenCodes{all >> kScreenCodeShift, any >> kScreenCodeShift});
 }
 
