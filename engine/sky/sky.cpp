@@ -227,6 +227,21 @@ KN_GRID_TARGET void MapPointLanes(GridPoint* const* out, const double* xs, const
 
 // The view directions at the cell corners: the far clip ahead, the window's
 // pixel offsets from the projection centre scaled out to it. With the image,
+// The window's directions: pixel (x, y) of the buffer looks along
+// f forward + (x - cx) s right - (y - cy) s up, f the far distance.
+struct WindowRays {
+    explicit WindowRays(const RenderCamera* c)
+        : f(std::max(c->far_clip, 1)),
+          s(f / std::ldexp(1.0, std::clamp(c->focal_shift, 0, 30))),
+          cx(c->centre_x >> 8),
+          cy(c->centre_y >> 8),
+          r(c->matrix.row[0]),
+          fw(c->matrix.row[1]),
+          up(c->matrix.row[2]) {}
+    double f, s, cx, cy;
+    const FixVector &r, &fw, &up;
+};
+
 // `limit` is the ground's (MapPoint); without it, the zenith angles are
 // compared with others too.
 void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
@@ -237,12 +252,9 @@ void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
     g.height = c->window_height;
     g.cw = g.width / g.cols;
     g.ch = g.height / g.rows;
-    const double f = std::max(c->far_clip, 1);
-    const double s = f / std::ldexp(1.0, std::clamp(c->focal_shift, 0, 30));
-    const double cx = c->centre_x >> 8, cy = c->centre_y >> 8;
-    const FixVector& r = c->matrix.row[0];
-    const FixVector& fw = c->matrix.row[1];
-    const FixVector& up = c->matrix.row[2];
+    const WindowRays w(c);
+    const double f = w.f, s = w.s, cx = w.cx, cy = w.cy;
+    const FixVector &r = w.r, &fw = w.fw, &up = w.up;
 #if KN_SKY_GRID_LANES
     // Eight points at a time, across the ends of the grid's rows.
     const bool lanes = withImage && g_grid_lanes;
@@ -295,20 +307,15 @@ public:
         const double t = std::tan(3.141592653589793 - limit);
         // A hair narrower than the cone, against the rounding of the test.
         t2_ = t * t * (1.0 - 1e-9);
-        const double f = std::max(c->far_clip, 1);
-        const double s = f / std::ldexp(1.0, std::clamp(c->focal_shift, 0, 30));
-        const double cx = c->centre_x >> 8, cy = c->centre_y >> 8;
-        const FixVector& r = c->matrix.row[0];
-        const FixVector& fw = c->matrix.row[1];
-        const FixVector& up = c->matrix.row[2];
-        const double px = (c->window_x0 - cx) * s, py = (c->window_y0 - cy) * s;
-        const double right[3] = {double(r.x), double(r.y), double(r.z)};
-        const double upward[3] = {double(up.x), double(up.y), double(up.z)};
-        const double forward[3] = {double(fw.x), double(fw.y), double(fw.z)};
+        const WindowRays w(c);
+        const double px = (c->window_x0 - w.cx) * w.s, py = (c->window_y0 - w.cy) * w.s;
+        const double right[3] = {double(w.r.x), double(w.r.y), double(w.r.z)};
+        const double upward[3] = {double(w.up.x), double(w.up.y), double(w.up.z)};
+        const double forward[3] = {double(w.fw.x), double(w.fw.y), double(w.fw.z)};
         for (int i = 0; i < 3; ++i) {
-            base_[i] = f * forward[i] + px * right[i] - py * upward[i];
-            across_[i] = s * right[i];
-            down_[i] = -s * upward[i];
+            base_[i] = w.f * forward[i] + px * right[i] - py * upward[i];
+            across_[i] = w.s * right[i];
+            down_[i] = -w.s * upward[i];
         }
         usable_ = true;
     }

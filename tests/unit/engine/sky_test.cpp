@@ -77,6 +77,25 @@ TEST(SkyGeometry, HeadingsRunClockwiseFromNorthAndMapOntoTheImage) {
     EXPECT_EQ(v, 319 * 65536);
 }
 
+// The right, forward and up rows (4096 long) of a view turned by yaw
+// (clockwise from north), then pitch (nose up), then roll.
+FixMatrix TurnedView(double yaw, double pitch, double roll) {
+    const double cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+    const double cr = std::cos(roll), sr = std::sin(roll);
+    const double fw[3] = {sy * cp, cy * cp, sp};
+    const double r0[3] = {cy, -sy, 0}, u0[3] = {-sy * sp, -cy * sp, cp};
+    double right[3], up[3];
+    for (int i = 0; i < 3; ++i) {
+        right[i] = cr * r0[i] + sr * u0[i];
+        up[i] = -sr * r0[i] + cr * u0[i];
+    }
+    auto fix = [](const double* v) {
+        return FixVector{static_cast<int32_t>(std::lround(v[0] * 4096)), static_cast<int32_t>(std::lround(v[1] * 4096)),
+                         static_cast<int32_t>(std::lround(v[2] * 4096))};
+    };
+    return FixMatrix{{fix(right), fix(fw), fix(up)}};
+}
+
 class SkyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -356,21 +375,7 @@ TEST_F(SkyTest, EachCellStartsAtItsCornersDirectionTurnedEveryWay) {
     };
     for (int view = 0; view < 300; ++view) {
         const double yaw = 2 * kPi * next(), pitch = kPi * (next() - 0.5), roll = 2 * kPi * next();
-        const double cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
-        const double cr = std::cos(roll), sr = std::sin(roll);
-        // Forward, right and up of a view turned by yaw, then pitch, then roll.
-        const double fw[3] = {sy * cp, cy * cp, sp};
-        const double r0[3] = {cy, -sy, 0}, u0[3] = {-sy * sp, -cy * sp, cp};
-        double right[3], up[3];
-        for (int i = 0; i < 3; ++i) {
-            right[i] = cr * r0[i] + sr * u0[i];
-            up[i] = -sr * r0[i] + cr * u0[i];
-        }
-        auto fix = [](const double* v) {
-            return FixVector{static_cast<int32_t>(std::lround(v[0] * 4096)), static_cast<int32_t>(std::lround(v[1] * 4096)),
-                             static_cast<int32_t>(std::lround(v[2] * 4096))};
-        };
-        RendPub_SetCameraMatrix(camera_, FixMatrix{{fix(right), fix(fw), fix(up)}});
+        RendPub_SetCameraMatrix(camera_, TurnedView(yaw, pitch, roll));
         const FixMatrix& m = camera_->matrix;
         for (bool rows : {false, true}) {
             RendPub_SetSkyFile(rows ? "rows.raw" : "columns.raw");
@@ -440,18 +445,7 @@ TEST_F(SkyTest, TheRowsOfACellTheGroundCoversAreLeftToIt) {
     };
     for (const View& w : views) {
         MakeCamera(w.z);
-        const double cp = std::cos(w.pitch), sp = std::sin(w.pitch), cr = std::cos(w.roll), sr = std::sin(w.roll);
-        const double fw[3] = {0, cp, sp}, r0[3] = {1, 0, 0}, u0[3] = {0, -sp, cp};
-        double right[3], up[3];
-        for (int i = 0; i < 3; ++i) {
-            right[i] = cr * r0[i] + sr * u0[i];
-            up[i] = -sr * r0[i] + cr * u0[i];
-        }
-        auto fix = [](const double* v) {
-            return FixVector{static_cast<int32_t>(std::lround(v[0] * 4096)), static_cast<int32_t>(std::lround(v[1] * 4096)),
-                             static_cast<int32_t>(std::lround(v[2] * 4096))};
-        };
-        RendPub_SetCameraMatrix(camera_, FixMatrix{{fix(right), fix(fw), fix(up)}});
+        RendPub_SetCameraMatrix(camera_, TurnedView(0, w.pitch, w.roll));
         pixels_.assign(pixels_.size(), kClear);
         Draw();
         const FixMatrix& m = camera_->matrix;
