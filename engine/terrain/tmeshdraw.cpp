@@ -394,6 +394,17 @@ struct SideLimits {
 };
 #endif
 
+// The slab ClipAndEmit would emit a polygon in whole and only there: 1 the
+// perspective part, 0 the far part, -1 none (it is cut, or emitted twice).
+int32_t WholeSlab(const DepthRange& range) {
+    if (!frame.perspective) return Against(range, 1.0, frame.far_clip) == Slab::kInside ? 0 : -1;
+    const double depth = frame.perspective_depth;
+    const Slab near = Against(range, 1.0, depth), far = Against(range, depth, frame.far_clip);
+    if (near == Slab::kInside && far == Slab::kOutside) return 1;
+    if (near == Slab::kOutside && far == Slab::kInside) return 0;
+    return -1;
+}
+
 void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, const ScreenCodes& codes) {
     double zmin = 1.0;
     if (frame.perspective) {
@@ -443,15 +454,7 @@ void EmitCorners(const Corner* c, int32_t n) {
     // pass both clips as it is: its corners go to the screen from the mesh
     // vertices themselves, the same values as through the clips' path.
     if ((any >> kScreenCodeShift) == 0 && range.xy_inside) {
-        const int32_t far_clip = frame.far_clip;
-        int32_t part = -1;
-        if (frame.perspective) {
-            const int32_t depth = frame.perspective_depth;
-            if (range.nearest >= 1 && range.farthest < depth) part = 1;
-            else if (range.nearest > depth && range.farthest <= far_clip) part = 0;
-        } else if (range.nearest >= 1 && range.farthest <= far_clip) {
-            part = 0;
-        }
+        const int32_t part = WholeSlab(range.Range());
         if (part >= 0) {
             ScreenVertex at[kPolyVertMax];
             const Projection projection(*frame.camera);
