@@ -450,11 +450,11 @@ void FillRectangleRows(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
 // further away, which no sample picks.
 //
 // What a group needs is worked out for 16 rows at a time in lanes: the
-// step of u, the column offsets of the first samples and of the sixteenth
-// ones (16.16, from the first column), 32 f of both and 32 |dv|, and where
-// the five rows' texels start (from the texture's table).
+// step of u, the column offsets of the first samples (16.16, from the first
+// column), 32 f and 32 |dv|, and where the five rows' texels start (from
+// the texture's table).
 struct GroupLanes {
-    alignas(64) int32_t du[16], from[16], from16[16], down[16], down16[16], across[16];
+    alignas(64) int32_t du[16], from[16], down[16], across[16];
     alignas(64) uint32_t window[5][16];
 };
 
@@ -466,22 +466,33 @@ KN_WIDE_BYTES_TARGET inline __m512i TwoWindows(const uint8_t* a, const uint8_t* 
 }
 
 // Column + 32 d of 16 samples of lane k's group, in bits 16 to 23 of each
-// lane: those from the sample at `from` and `down` (16.16) on.
+// lane: those from its sample `first` on.
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i SampleBytes(const GroupLanes& g, int32_t k,
-                                                                            int32_t from, int32_t down) {
+                                                                            int32_t first) {
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
-    const __m512i su = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.du[k]));
-    const __m512i sd = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(g.across[k]));
+    const __m512i ramp = _mm512_add_epi32(lanes, _mm512_set1_epi32(first));
+    const __m512i su = _mm512_mullo_epi32(ramp, _mm512_set1_epi32(g.du[k]));
+    const __m512i sd = _mm512_mullo_epi32(ramp, _mm512_set1_epi32(g.across[k]));
     // 32 (f + k |dv|) stays below 5 x 2^21 and a column's 16.16 offset below
     // 2^21: the bits from 21 up are 32 d alone (0xF8: a | (b & c)).
-    return _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(from)),
-                                     _mm512_add_epi32(sd, _mm512_set1_epi32(down)), rowBits, 0xF8);
+    return _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from[k])),
+                                     _mm512_add_epi32(sd, _mm512_set1_epi32(g.down[k])), rowBits, 0xF8);
 }
 
-// The bytes of lane k's group: column + 32 d of each sample.
+// The bytes of lane k's group: column + 32 d of each sample. The second 16
+// samples' offsets are the first 16's plus 16 steps (fewer loads than their
+// own ramps from the group's start).
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(const GroupLanes& g, int32_t k) {
-    return IntegerBytes(SampleBytes(g, k, g.from[k], g.down[k]), SampleBytes(g, k, g.from16[k], g.down16[k]));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
+    const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
+    const __m512i u = _mm512_add_epi32(_mm512_mullo_epi32(lanes, du), _mm512_set1_epi32(g.from[k]));
+    const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(lanes, across), _mm512_set1_epi32(g.down[k]));
+    const __m512i u16 = _mm512_add_epi32(u, _mm512_slli_epi32(du, 4));
+    const __m512i d16 = _mm512_add_epi32(d, _mm512_slli_epi32(across, 4));
+    return IntegerBytes(_mm512_ternarylogic_epi32(u, d, rowBits, 0xF8),
+                        _mm512_ternarylogic_epi32(u16, d16, rowBits, 0xF8));
 }
 
 // The 32 samples of lane k's group.
@@ -501,6 +512,22 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(c
                         _mm256_mask_permutexvar_epi8(near.half[0], _mm256_movepi8_mask(pick), pick, far));
 }
 
+// The last 16 samples of lane k's group alone (the first 16 were written by
+// the group before it).
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupEnd(const uint8_t* table,
+                                                                               const GroupLanes& g, int32_t k,
+                                                                               uint8_t* out) {
+    const __m512i bytes = SampleBytes(g, k, 16);
+    const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
+    const __m512i near = _mm512_permutex2var_epi8(TwoWindows(table + g.window[0][k], table + g.window[1][k]),
+                                                  _mm512_castsi128_si512(pick),
+                                                  TwoWindows(table + g.window[2][k], table + g.window[3][k]));
+    const __m256i far = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k]));
+    const __m256i px = _mm256_mask_permutexvar_epi8(_mm512_castsi512_si256(near), _mm_movepi8_mask(pick),
+                                                    _mm256_zextsi128_si256(pick), far);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
+}
+
 // The same for a group whose samples lie on two rows at most (d = 0 or 1):
 // bit 5 of the byte picks the row, from the first two windows alone.
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRows(const uint8_t* table,
@@ -516,7 +543,7 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTw
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRowsEnd(const uint8_t* table,
                                                                                       const GroupLanes& g, int32_t k,
                                                                                       uint8_t* out) {
-    const __m512i bytes = SampleBytes(g, k, g.from16[k], g.down16[k]);
+    const __m512i bytes = SampleBytes(g, k, 16);
     const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
     const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
@@ -628,7 +655,6 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
         const __m512i way = _mm512_maskz_srai_epi32(0xFFFF, dv, 31);   // -1 where v falls, else 0
         _mm512_store_si512(g.du, du);
         _mm512_store_si512(g.across, _mm512_maskz_slli_epi32(0xFFFF, across, 5));
-        const __m512i across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 9);
         // Where every row's samples lie within one window of 32 texels from
         // its first sample's column, on two texture rows at most (a
         // magnified, level sky), the first group's windows serve the row's
@@ -652,11 +678,9 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             if (oneWindow && i > 0) {
                 const __m512i from = _mm512_add_epi32(firstFrom, _mm512_mullo_epi32(at, du));
                 _mm512_store_si512(g.from, from);
-                _mm512_store_si512(g.from16, _mm512_add_epi32(from, _mm512_maskz_slli_epi32(0xFFFF, du, 4)));
                 const __m512i down =
                     _mm512_add_epi32(firstDown, _mm512_mullo_epi32(at, _mm512_load_si512(g.across)));
                 _mm512_store_si512(g.down, down);
-                _mm512_store_si512(g.down16, _mm512_add_epi32(down, across16));
             } else {
                 // The groups' first samples (StartOfGroup).
                 const __m512i u = _mm512_add_epi32(left, _mm512_mullo_epi32(at, du));
@@ -664,12 +688,10 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                 const __m512i base = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, u, 16), lastBase);
                 const __m512i from = _mm512_sub_epi32(u, _mm512_maskz_slli_epi32(0xFFFF, base, 16));
                 _mm512_store_si512(g.from, from);
-                _mm512_store_si512(g.from16, _mm512_add_epi32(from, _mm512_maskz_slli_epi32(0xFFFF, du, 4)));
                 // f: the fraction, or 0xFFFF less it where v falls.
                 const __m512i fraction = _mm512_and_si512(_mm512_xor_si512(v, way), lowBits);
                 const __m512i down = _mm512_maskz_slli_epi32(0xFFFF, fraction, 5);
                 _mm512_store_si512(g.down, down);
-                _mm512_store_si512(g.down16, _mm512_add_epi32(down, across16));
                 firstFrom = from;
                 firstDown = down;
                 const __m512i rowOf = _mm512_maskz_srai_epi32(0xFFFF, v, 16);
@@ -710,9 +732,12 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             } else if (fast == valid) {
                 uint8_t* out = row + i;
                 for (int32_t k = 0; k < these; ++k, out += pitch) {
-                    if (!(twoRows >> k & 1))
-                        RectangleGroup(table, g, k, out);
-                    else if (end)
+                    if (!(twoRows >> k & 1)) {
+                        if (end)
+                            RectangleGroupEnd(table, g, k, out);
+                        else
+                            RectangleGroup(table, g, k, out);
+                    } else if (end)
                         RectangleGroupTwoRowsEnd(table, g, k, out);
                     else
                         RectangleGroupTwoRows(table, g, k, out);
@@ -728,7 +753,10 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                 }
                 for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
                     const int32_t k = __builtin_ctz(m);
-                    RectangleGroup(table, g, k, row + int64_t{k} * pitch + i);
+                    if (end)
+                        RectangleGroupEnd(table, g, k, row + int64_t{k} * pitch + i);
+                    else
+                        RectangleGroup(table, g, k, row + int64_t{k} * pitch + i);
                 }
             }
             if (i == count - 32) break;

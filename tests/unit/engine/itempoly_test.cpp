@@ -355,6 +355,10 @@ TEST_F(ItemPolygon, TexturedRectangleCellsDrawTheSameWithEverySampler) {
         {"33 wide, whole steps falling", 33, 9, 0x100000, 0xF000, -0x10000, -0x10000, 0x300000, -0x800, -0x20000, -0x20000},
         {"100 wide, reduced", 100, 16, 0x10000, 0xFFFF, 0x8000, 0x8000, 0x80000, 0x400, 0x18000, 0x18000},
         {"64 wide", 64, 23, 0x20000, 0x7000, 0x800, 0x900, 0x100000, -0x200, 0xA000, 0xA000},
+        {"40 wide, rows reaching four texture rows: the last group's second half alone", 40, 24, 0x30000, 0x8000, 0x100,
+         0x200, 0x20000, 0x1C00, 0x8000, 0x8000},
+        {"40 wide, the lower rows' steps past a texel (those rows one by one)", 40, 20, 0x10000, 0xF000, 0, 0x4000,
+         0x20000, 0x1800, 0x6000, 0x6000},
     };
     constexpr uint32_t kWidth = 160, kHeight = 64;
     std::vector<uint8_t> texels(kWidth * kHeight);
