@@ -466,12 +466,10 @@ KN_WIDE_BYTES_TARGET inline __m512i TwoWindows(const uint8_t* a, const uint8_t* 
 }
 
 // Column + 32 d of 16 samples of lane k's group, in bits 16 to 23 of each
-// lane: those from its sample `first` on.
+// lane: those `ramp` samples (lane by lane) from the first one g holds.
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i SampleBytes(const GroupLanes& g, int32_t k,
-                                                                            int32_t first) {
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                                                                            __m512i ramp) {
     const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
-    const __m512i ramp = _mm512_add_epi32(lanes, _mm512_set1_epi32(first));
     const __m512i su = _mm512_mullo_epi32(ramp, _mm512_set1_epi32(g.du[k]));
     const __m512i sd = _mm512_mullo_epi32(ramp, _mm512_set1_epi32(g.across[k]));
     // 32 (f + k |dv|) stays below 5 x 2^21 and a column's 16.16 offset below
@@ -480,15 +478,15 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i SampleBytes(c
                                      _mm512_add_epi32(sd, _mm512_set1_epi32(g.down[k])), rowBits, 0xF8);
 }
 
-// The bytes of lane k's group: column + 32 d of each sample. The second 16
-// samples' offsets are the first 16's plus 16 steps (fewer loads than their
-// own ramps from the group's start).
-KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(const GroupLanes& g, int32_t k) {
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+// The bytes of lane k's group: column + 32 d of each sample, its first 16
+// `ramp` samples from the first one g holds. The second 16 samples' offsets
+// are the first 16's plus 16 steps (fewer loads than their own ramps).
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(const GroupLanes& g, int32_t k,
+                                                                          __m512i ramp) {
     const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
-    const __m512i u = _mm512_add_epi32(_mm512_mullo_epi32(lanes, du), _mm512_set1_epi32(g.from[k]));
-    const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(lanes, across), _mm512_set1_epi32(g.down[k]));
+    const __m512i u = _mm512_add_epi32(_mm512_mullo_epi32(ramp, du), _mm512_set1_epi32(g.from[k]));
+    const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(ramp, across), _mm512_set1_epi32(g.down[k]));
     const __m512i u16 = _mm512_add_epi32(u, _mm512_slli_epi32(du, 4));
     const __m512i d16 = _mm512_add_epi32(d, _mm512_slli_epi32(across, 4));
     return IntegerBytes(_mm512_ternarylogic_epi32(u, d, rowBits, 0xF8),
@@ -498,8 +496,8 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(con
 // The 32 samples of lane k's group.
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(const uint8_t* table,
                                                                             const GroupLanes& g, int32_t k,
-                                                                            uint8_t* out) {
-    const __m256i pick = GroupPick(g, k);
+                                                                            __m512i ramp, uint8_t* out) {
+    const __m256i pick = GroupPick(g, k, ramp);
     union {
         __m512i whole;
         __m256i half[2];
@@ -516,8 +514,8 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(c
 // the group before it).
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupEnd(const uint8_t* table,
                                                                                const GroupLanes& g, int32_t k,
-                                                                               uint8_t* out) {
-    const __m512i bytes = SampleBytes(g, k, 16);
+                                                                               __m512i ramp, uint8_t* out) {
+    const __m512i bytes = SampleBytes(g, k, _mm512_add_epi32(ramp, _mm512_set1_epi32(16)));
     const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
     const __m512i near = _mm512_permutex2var_epi8(TwoWindows(table + g.window[0][k], table + g.window[1][k]),
                                                   _mm512_castsi128_si512(pick),
@@ -532,18 +530,18 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupEn
 // bit 5 of the byte picks the row, from the first two windows alone.
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRows(const uint8_t* table,
                                                                                    const GroupLanes& g, int32_t k,
-                                                                                   uint8_t* out) {
+                                                                                   __m512i ramp, uint8_t* out) {
     const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutex2var_epi8(near, GroupPick(g, k), next));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutex2var_epi8(near, GroupPick(g, k, ramp), next));
 }
 
 // The last 16 samples of such a group alone (the first 16 were written by
 // the group before it).
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRowsEnd(const uint8_t* table,
                                                                                       const GroupLanes& g, int32_t k,
-                                                                                      uint8_t* out) {
-    const __m512i bytes = SampleBytes(g, k, 16);
+                                                                                      __m512i ramp, uint8_t* out) {
+    const __m512i bytes = SampleBytes(g, k, _mm512_add_epi32(ramp, _mm512_set1_epi32(16)));
     const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
     const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
@@ -669,18 +667,16 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
         const __mmask16 within = _mm512_mask_cmple_epi32_mask(
             fast, _mm512_sub_epi32(_mm512_maskz_srli_epi32(0xFFFF, rowLastU, 16), rowBase), _mm512_set1_epi32(31));
         const bool oneWindow = (within & _mm512_mask_cmple_epi32_mask(fast, rowApart, _mm512_set1_epi32(1))) == fast;
-        __m512i firstFrom = _mm512_setzero_si512(), firstDown = _mm512_setzero_si512();
         __mmask16 twoRows = 0;
+        // Each sample's place from the group start whose offsets g holds.
+        __m512i ramp = lanes;
         // The samples of each row the groups so far have written.
         int32_t written = 0;
         for (int32_t i = 0;;) {
             const __m512i at = _mm512_set1_epi32(i);
             if (oneWindow && i > 0) {
-                const __m512i from = _mm512_add_epi32(firstFrom, _mm512_mullo_epi32(at, du));
-                _mm512_store_si512(g.from, from);
-                const __m512i down =
-                    _mm512_add_epi32(firstDown, _mm512_mullo_epi32(at, _mm512_load_si512(g.across)));
-                _mm512_store_si512(g.down, down);
+                // The first group's offsets and windows serve, i samples on.
+                ramp = _mm512_add_epi32(lanes, at);
             } else {
                 // The groups' first samples (StartOfGroup).
                 const __m512i u = _mm512_add_epi32(left, _mm512_mullo_epi32(at, du));
@@ -692,8 +688,6 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                 const __m512i fraction = _mm512_and_si512(_mm512_xor_si512(v, way), lowBits);
                 const __m512i down = _mm512_maskz_slli_epi32(0xFFFF, fraction, 5);
                 _mm512_store_si512(g.down, down);
-                firstFrom = from;
-                firstDown = down;
                 const __m512i rowOf = _mm512_maskz_srai_epi32(0xFFFF, v, 16);
                 const __m512i lastV = _mm512_add_epi32(v, _mm512_mullo_epi32(_mm512_set1_epi32(31), dv));
                 const __m512i last = _mm512_maskz_srai_epi32(0xFFFF, lastV, 16);
@@ -725,38 +719,38 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                 // mask.
                 uint8_t* out = row + i;
                 if (end) {
-                    for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRowsEnd(table, g, k, out);
+                    for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRowsEnd(table, g, k, ramp, out);
                 } else {
-                    for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRows(table, g, k, out);
+                    for (int32_t k = 0; k < these; ++k, out += pitch) RectangleGroupTwoRows(table, g, k, ramp, out);
                 }
             } else if (fast == valid) {
                 uint8_t* out = row + i;
                 for (int32_t k = 0; k < these; ++k, out += pitch) {
                     if (!(twoRows >> k & 1)) {
                         if (end)
-                            RectangleGroupEnd(table, g, k, out);
+                            RectangleGroupEnd(table, g, k, ramp, out);
                         else
-                            RectangleGroup(table, g, k, out);
+                            RectangleGroup(table, g, k, ramp, out);
                     } else if (end)
-                        RectangleGroupTwoRowsEnd(table, g, k, out);
+                        RectangleGroupTwoRowsEnd(table, g, k, ramp, out);
                     else
-                        RectangleGroupTwoRows(table, g, k, out);
+                        RectangleGroupTwoRows(table, g, k, ramp, out);
                 }
             } else {
                 for (uint32_t m = twoRows; m; m &= m - 1) {
                     const int32_t k = __builtin_ctz(m);
                     uint8_t* const out = row + int64_t{k} * pitch + i;
                     if (end)
-                        RectangleGroupTwoRowsEnd(table, g, k, out);
+                        RectangleGroupTwoRowsEnd(table, g, k, ramp, out);
                     else
-                        RectangleGroupTwoRows(table, g, k, out);
+                        RectangleGroupTwoRows(table, g, k, ramp, out);
                 }
                 for (uint32_t m = fast & ~twoRows; m; m &= m - 1) {
                     const int32_t k = __builtin_ctz(m);
                     if (end)
-                        RectangleGroupEnd(table, g, k, row + int64_t{k} * pitch + i);
+                        RectangleGroupEnd(table, g, k, ramp, row + int64_t{k} * pitch + i);
                     else
-                        RectangleGroup(table, g, k, row + int64_t{k} * pitch + i);
+                        RectangleGroup(table, g, k, ramp, row + int64_t{k} * pitch + i);
                 }
             }
             if (i == count - 32) break;
