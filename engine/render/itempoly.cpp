@@ -487,8 +487,8 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(con
     const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
     const __m512i u = _mm512_add_epi32(_mm512_mullo_epi32(ramp, du), _mm512_set1_epi32(g.from[k]));
     const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(ramp, across), _mm512_set1_epi32(g.down[k]));
-    const __m512i u16 = _mm512_add_epi32(u, _mm512_slli_epi32(du, 4));
-    const __m512i d16 = _mm512_add_epi32(d, _mm512_slli_epi32(across, 4));
+    const __m512i u16 = _mm512_add_epi32(u, _mm512_maskz_slli_epi32(0xFFFF, du, 4));
+    const __m512i d16 = _mm512_add_epi32(d, _mm512_maskz_slli_epi32(0xFFFF, across, 4));
     return IntegerBytes(_mm512_ternarylogic_epi32(u, d, rowBits, 0xF8),
                         _mm512_ternarylogic_epi32(u16, d16, rowBits, 0xF8));
 }
@@ -517,11 +517,15 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupEn
                                                                                __m512i ramp, uint8_t* out) {
     const __m512i bytes = SampleBytes(g, k, _mm512_add_epi32(ramp, _mm512_set1_epi32(16)));
     const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
-    const __m512i near = _mm512_permutex2var_epi8(TwoWindows(table + g.window[0][k], table + g.window[1][k]),
-                                                  _mm512_castsi128_si512(pick),
-                                                  TwoWindows(table + g.window[2][k], table + g.window[3][k]));
+    union {
+        __m512i whole;
+        __m256i half[2];
+    } near;
+    near.whole = _mm512_permutex2var_epi8(TwoWindows(table + g.window[0][k], table + g.window[1][k]),
+                                          _mm512_zextsi128_si512(pick),
+                                          TwoWindows(table + g.window[2][k], table + g.window[3][k]));
     const __m256i far = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k]));
-    const __m256i px = _mm256_mask_permutexvar_epi8(_mm512_castsi512_si256(near), _mm_movepi8_mask(pick),
+    const __m256i px = _mm256_mask_permutexvar_epi8(near.half[0], _mm_movepi8_mask(pick),
                                                     _mm256_zextsi128_si256(pick), far);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
 }
