@@ -493,11 +493,17 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(con
                         _mm512_ternarylogic_epi32(u16, d16, rowBits, 0xF8));
 }
 
-// The 32 samples of lane k's group.
-KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(const uint8_t* table,
+// The bytes of the last 16 samples of lane k's group.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m128i EndPick(const GroupLanes& g, int32_t k,
+                                                                        __m512i ramp) {
+    const __m512i bytes = SampleBytes(g, k, _mm512_add_epi32(ramp, _mm512_set1_epi32(16)));
+    return _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
+}
+
+// The samples whose bytes `pick` holds, from lane k's five windows.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i FiveWindows(const uint8_t* table,
                                                                             const GroupLanes& g, int32_t k,
-                                                                            __m512i ramp, uint8_t* out) {
-    const __m256i pick = GroupPick(g, k, ramp);
+                                                                            __m256i pick) {
     union {
         __m512i whole;
         __m256i half[2];
@@ -506,8 +512,14 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(c
                                           _mm512_castsi256_si512(pick),
                                           TwoWindows(table + g.window[2][k], table + g.window[3][k]));
     const __m256i far = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_mask_permutexvar_epi8(near.half[0], _mm256_movepi8_mask(pick), pick, far));
+    return _mm256_mask_permutexvar_epi8(near.half[0], _mm256_movepi8_mask(pick), pick, far);
+}
+
+// The 32 samples of lane k's group.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(const uint8_t* table,
+                                                                            const GroupLanes& g, int32_t k,
+                                                                            __m512i ramp, uint8_t* out) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), FiveWindows(table, g, k, GroupPick(g, k, ramp)));
 }
 
 // The last 16 samples of lane k's group alone (the first 16 were written by
@@ -515,18 +527,7 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroup(c
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupEnd(const uint8_t* table,
                                                                                const GroupLanes& g, int32_t k,
                                                                                __m512i ramp, uint8_t* out) {
-    const __m512i bytes = SampleBytes(g, k, _mm512_add_epi32(ramp, _mm512_set1_epi32(16)));
-    const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
-    union {
-        __m512i whole;
-        __m256i half[2];
-    } near;
-    near.whole = _mm512_permutex2var_epi8(TwoWindows(table + g.window[0][k], table + g.window[1][k]),
-                                          _mm512_zextsi128_si512(pick),
-                                          TwoWindows(table + g.window[2][k], table + g.window[3][k]));
-    const __m256i far = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k]));
-    const __m256i px = _mm256_mask_permutexvar_epi8(near.half[0], _mm_movepi8_mask(pick),
-                                                    _mm256_zextsi128_si256(pick), far);
+    const __m256i px = FiveWindows(table, g, k, _mm256_zextsi128_si256(EndPick(g, k, ramp)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
 }
 
@@ -545,8 +546,7 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTw
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTwoRowsEnd(const uint8_t* table,
                                                                                       const GroupLanes& g, int32_t k,
                                                                                       __m512i ramp, uint8_t* out) {
-    const __m512i bytes = SampleBytes(g, k, _mm512_add_epi32(ramp, _mm512_set1_epi32(16)));
-    const __m128i pick = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
+    const __m128i pick = EndPick(g, k, ramp);
     const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[0][k]));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[1][k]));
     const __m256i px = _mm256_permutex2var_epi8(near, _mm256_zextsi128_si256(pick), next);
