@@ -204,8 +204,12 @@ Polygon* ClipByOutcodes(Polygon* p, Polygon* spare, const ClipBox* box, uint32_t
     const double bounds[6] = {box->xmin, box->xmax, box->ymin, box->ymax, box->zmin, box->zmax};
     Polygon* from = p;
     Polygon* to = spare;
-    for (int k = 0; k < 6; ++k) {
-        if (!(any & (1u << kPlaneBit[k]))) continue;
+    // The planes crossed, bit k for plane k: only those are visited.
+    uint32_t planes = (any & 0x39u) | (any & 2u) << 1 | (any & 4u) >> 1;
+    static_assert(kPlaneBit[0] == 0 && kPlaneBit[1] == 2 && kPlaneBit[2] == 1 && kPlaneBit[3] == 3 &&
+                  kPlaneBit[4] == 4 && kPlaneBit[5] == 5);
+    for (; planes != 0; planes &= planes - 1) {
+        const int k = __builtin_ctz(planes);
         ClipOnePlane(from, to, k, (k & 1) ? bounds[k] : -bounds[k]);
         if (to->count == 0) {
             p->count = 0;

@@ -256,15 +256,14 @@ void LodMorphTable::Lookup(uint32_t distance, int32_t* level, int32_t* step) con
     if (distance >= morphDepth) {
         uint32_t mid = (morphDepth + endDepth) >> 1;
         uint32_t half = (endDepth - morphDepth) >> 1;
+        // A halving search without a branch on each halving (which goes
+        // either way from one block to the next): mid - half, or mid + half
+        // as mid - half + 2 x half, the same sums modulo 2^32.
         for (int32_t k = 0; k < NumTransitionsLog2; ++k) {
             half >>= 1;
-            s *= 2;
-            if (distance < mid) {
-                mid -= half;
-            } else {
-                ++s;
-                mid += half;
-            }
+            const uint32_t up = distance >= mid ? 1u : 0u;
+            s = s * 2 + static_cast<int32_t>(up);
+            mid = mid - half + ((half << 1) & (0u - up));
         }
     }
     *step = s;

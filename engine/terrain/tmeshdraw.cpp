@@ -450,12 +450,15 @@ void EmitCorners(const Corner* c, int32_t n) {
     if (all & kOffSides) return;
     RangeOfMeshVertices range;
     for (int32_t i = 0; i < n; ++i) range.Add(*c[i].v);
-    // Inside the screen box and within one depth slab, the polygon would
-    // pass both clips as it is: its corners go to the screen from the mesh
-    // vertices themselves, the same values as through the clips' path.
-    if ((any >> kScreenCodeShift) == 0 && range.xy_inside) {
-        const int32_t part = WholeSlab(range.Range());
-        if (part >= 0) {
+    const ScreenCodes codes{all >> kScreenCodeShift, any >> kScreenCodeShift};
+    // Within one depth slab, the depth clip would pass the polygon over:
+    // inside the screen box too, its corners go to the screen from the mesh
+    // vertices themselves, the same values as through the clips' path, and
+    // else straight to the screen clip.
+    int32_t part = -1;
+    if (range.xy_inside) {
+        part = WholeSlab(range.Range());
+        if (part >= 0 && codes.any == 0) {
             ScreenVertex at[kPolyVertMax];
             const Projection projection(*frame.camera);
             const double inverse_focal = frame.inverse_focal;
@@ -468,7 +471,10 @@ void EmitCorners(const Corner* c, int32_t n) {
     TexturedPolygon& p = frame.main;
     p.count = n;
     for (int32_t i = 0; i < n; ++i) SetVertex(p.v[i], c[i].v, c[i].uv);
-    ClipAndEmit(&p, range.Range(), ScreenCodes{all >> kScreenCodeShift, any >> kScreenCodeShift});
+    if (part >= 0)
+        EmitPolygon(&p, part == 1, &codes);
+    else
+        ClipAndEmit(&p, range.Range(), codes);
 }
 
 // The vertices a finer neighbour has along one side of a quad (a side on the
