@@ -99,6 +99,11 @@ struct EdgeState {
     int32_t h() const { return static_cast<int32_t>(i[3]); }
 };
 
+inline bool SameBits(Floats4 a, Floats4 b) {
+    const Words4 differ = std::bit_cast<Words4>(a) ^ std::bit_cast<Words4>(b);
+    return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+}
+
 // Floor of a y with 8 fraction bits, in scan lines.
 inline int32_t ScanOf(int32_t y) { return y >> 8; }
 
@@ -483,11 +488,32 @@ void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, int32_t x
         // The renderer is chosen once for all the rows, and each row's ends
         // go to it in registers.
         if (!dither && WidePerspectiveRows(stepLog2)) {
+            // Each row works out the next one's start (the ends stepped as
+            // the walk steps them) before its own pixels, so the next row's
+            // first segment does not wait on its divisions; a row whose ends
+            // and width are not the ones worked out (the first, or one after
+            // a side's end or a row passed over) works out its own.
+            WideRowStart next{};
+            Floats4 nextLeft{}, nextRight{};
+            uint32_t nextWidth = ~0u;   // a NaN's bits: no row's width
+            auto width = [](const EdgeState& left, const EdgeState& right, uint32_t step) {
+                return static_cast<float>(Wrap(int64_t{static_cast<int32_t>(right.i[0] + right.istep[0] * step)} -
+                                               static_cast<int32_t>(left.i[0] + left.istep[0] * step))) /
+                       65536.0f;
+            };
             WalkSides<false, true>(vertices, count, first, last, top, r,
-                  [texels](uint8_t* d, int32_t n, const uint8_t* table, const EdgeState& left, const EdgeState& right) {
-                      const float width = static_cast<float>(Wrap(int64_t{right.x()} - left.x())) / 65536.0f;
+                  [&](uint8_t* d, int32_t n, const uint8_t* table, const EdgeState& left, const EdgeState& right) {
+                      const float w = width(left, right, 0);
+                      const bool ready = std::bit_cast<uint32_t>(w) == nextWidth &&
+                                         SameBits(left.p, nextLeft) && SameBits(right.p, nextRight);
+                      const WideRowStart start = next;
+                      nextLeft = left.p + left.pstep;
+                      nextRight = right.p + right.pstep;
+                      const float nw = width(left, right, 1);
+                      nextWidth = std::bit_cast<uint32_t>(nw);
+                      next = StartWideRow(std::bit_cast<__m128>(nextLeft), std::bit_cast<__m128>(nextRight), nw);
                       DrawWidePerspectiveRow(texels, d, table, std::bit_cast<__m128>(left.p),
-                                             std::bit_cast<__m128>(right.p), width, n);
+                                             std::bit_cast<__m128>(right.p), w, n, ready ? &start : nullptr);
                   });
             break;
         }

@@ -290,14 +290,8 @@ inline uint8_t* Halves(const DitherSet* dither, const uint8_t* texture, uint8_t*
 inline int32_t TexCoord(float value, float r) { return FloatToInt32(value / r * 65536.0f); }
 
 #if defined(__SSE2__)
-// TexCoord of u and v at once from (u, v, r, 0): the same quotient and
-// product in each lane, and the truncating conversion gives INT32_MIN for NaN
-// and values out of range, as FloatToInt32 does. The result is (u, v) in
-// lanes 0 and 1.
-inline __m128i TexCoords(__m128 p) {
-    const __m128 r = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
-    return _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(p, r), _mm_set1_ps(65536.0f)));
-}
+// TexCoord of u and v at once from (u, v, r, 0).
+inline __m128i TexCoords(__m128 p) { return WideTexCoords(p); }
 
 // The texture's origin in the page as (u, v) in 16.16 texels, added to a
 // span's coordinates to give the texel offsets' integer bytes.
@@ -320,6 +314,11 @@ public:
         point_ = _mm_add_ps(point_, step_);
         b = TexCoords(point_);
         Ahead();
+    }
+    // The walk of a row of two or more segments from its start.
+    SegmentWalk(const uint8_t* texture, const WideRowStart& s, __m128 right, int32_t segments)
+        : a(s.a), b(s.b), point_(s.point), step_(s.step), right_(right), segments_(segments), ahead_(s.ahead) {
+        origin_ = TextureOrigin(texture);
     }
     bool More() const { return k_ <= segments_; }
     void Next() {
@@ -354,7 +353,7 @@ private:
     }
     __m128 point_, step_, right_;
     int32_t segments_, k_ = 1;
-    __m128i origin_{}, ahead_{};
+    __m128i ahead_{}, origin_{};
 };
 
 // A segment's sixteen pixels, two eight-pixel half runs from the start and
@@ -480,10 +479,11 @@ KN_WIDE_BYTES_TARGET inline void WideRun(const uint8_t* texture, uint8_t* dst, c
 
 // Segments16 with the much magnified segments drawn by MagnifiedSegment; a
 // and b are then the last segment's end and the next point, as vectors.
-KN_WIDE_BYTES_TARGET inline uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point,
-                                            __m128 step, __m128 right, int32_t segments, __m128i& a, __m128i& b) {
+KN_WIDE_BYTES_TARGET inline uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct,
+                                                         const WideRowStart& start, __m128 right, int32_t segments,
+                                                         __m128i& a, __m128i& b) {
     const uint8_t* page = PageOf(texture);
-    SegmentWalk w(texture, point, step, right, segments);
+    SegmentWalk w(texture, start, right, segments);
     for (; w.More(); w.Next(), dst += 16) {
         const __m128i d = w.Step();
         if (!MagnifiedSegment(page, ct, dst, w.Start(), w.Mid(), d)) SegmentPixels(page, ct, dst, w.Start(), w.Mid(), d);
@@ -546,18 +546,15 @@ constexpr float kInversePowersOfTwo[17] = {1.0f,         0.5f,          0.25f,  
 // one function, so that the set-up, the segments and the last run are not
 // calls of their own, each leaving its 512-bit registers.
 KN_WIDE_BYTES_TARGET void DrawWidePerspectiveRow(const uint8_t* tex, uint8_t* dst, const uint8_t* ct, __m128 left,
-                                                 __m128 right, float width, int32_t count) {
+                                                 __m128 right, float width, int32_t count, const WideRowStart* start) {
     if (count < 1) return;
     const int32_t segments = count >> 4;
     if (segments <= 1) {
         ShortWideSpan(tex, dst, ct, left, right, width, count);
         return;
     }
-    const float perSegment = width * kInversePowersOfTwo[4];
-    const __m128 steps = _mm_and_ps(_mm_div_ps(_mm_sub_ps(right, left), _mm_set1_ps(perSegment)),
-                                    _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
     __m128i a, b;
-    uint8_t* d = Segments16Magnified(tex, dst, ct, left, steps, right, segments, a, b);
+    uint8_t* d = Segments16Magnified(tex, dst, ct, start ? *start : StartWideRow(left, right, width), right, segments, a, b);
     const int32_t rem = count & 15;
     if (rem > 0) LastRun(tex, d, ct, a, b, rem);
 }

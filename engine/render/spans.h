@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #if defined(__x86_64__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 // Parameters of the affine row renderers and of the column renderers.
@@ -67,10 +67,39 @@ void DrawPerspectiveSpanDitheredBy(const PerspectiveSpanParams& p, const DitherS
 // given to DrawWidePerspectiveRow (the processor has 512-bit byte permutes),
 // so that a polygon decides once for all its rows.
 bool WidePerspectiveRows(int32_t step_log2);
+// The 16.16 (u, v) of a perspective point (u / depth, v / depth, 1 / depth,
+// 0) in lanes 0 and 1: each lane's quotient and product as the lone value's,
+// the truncating conversion giving INT32_MIN where FloatToInt32 does.
+inline __m128i WideTexCoords(__m128 p) {
+    const __m128 r = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(p, r), _mm_set1_ps(65536.0f)));
+}
+// The start of a row of two or more 16-pixel segments: the step a segment
+// and the first three end points' coordinates (a, b and the one after b),
+// with `point` the third point's values. It depends on the row's ends and
+// width alone, so it can be worked out a row ahead, before the divisions
+// are waited on.
+struct WideRowStart {
+    __m128 point, step;
+    __m128i a, b, ahead;
+};
+inline WideRowStart StartWideRow(__m128 left, __m128 right, float width) {
+    WideRowStart s;
+    // (The fourth lane is kept 0, as 0 / 0 would not be.)
+    s.step = _mm_and_ps(_mm_div_ps(_mm_sub_ps(right, left), _mm_set1_ps(width * 0.0625f)),
+                        _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    s.a = WideTexCoords(left);
+    s.point = _mm_add_ps(left, s.step);
+    s.b = WideTexCoords(s.point);
+    s.point = _mm_add_ps(s.point, s.step);
+    s.ahead = WideTexCoords(s.point);
+    return s;
+}
 // DrawPerspectiveSpan's row of 16-pixel segments with its ends' (u / depth,
-// v / depth, 1 / depth, 0) in registers instead of a parameter record.
+// v / depth, 1 / depth, 0) in registers instead of a parameter record;
+// `start`, when given, is StartWideRow of the same ends and width.
 void DrawWidePerspectiveRow(const uint8_t* texture, uint8_t* destination, const uint8_t* colour_table, __m128 left,
-                            __m128 right, float width, int32_t count);
+                            __m128 right, float width, int32_t count, const WideRowStart* start = nullptr);
 #endif
 
 // The perspective renderers' run loops: `count` pixels from 16.16 (u, v)
