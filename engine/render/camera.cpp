@@ -33,36 +33,51 @@ void RenderObject::DrawBackToFront(RenderCamera*) {
 // ---------------------------------------------------------------- VisObjectList
 
 VisObjectList::~VisObjectList() {
-    Clear();
-    while (spare_) {
-        VisObjectNode* next = spare_->next;
-        std::free(spare_);
-        spare_ = next;
+    for (VisObjectNode* block : blocks_) std::free(block);
+}
+
+// The first node of the next block, allocating it the first time the list
+// grows that long; null when it cannot.
+VisObjectNode* VisObjectList::NextBlock() {
+    const size_t next = next_node_ ? block_ + 1 : 0;
+    if (next == blocks_.size()) {
+        auto* block = static_cast<VisObjectNode*>(std::malloc(sizeof(VisObjectNode) * kNodesPerBlock));
+        if (!block) return nullptr;
+        try {
+            blocks_.push_back(block);
+        } catch (const std::bad_alloc&) {
+            std::free(block);
+            return nullptr;
+        }
     }
+    block_ = next;
+    block_end_ = blocks_[next] + kNodesPerBlock;
+    return blocks_[next];
 }
 
 int VisObjectList::Add(RenderObject* object) {
     if (!object) EngineAssertFailed("RENDERER ", "object != NULL", 26, ".\\SRC\\RENDER\\VISOBJ");
-    VisObjectNode* node = spare_;
-    if (node)
-        spare_ = node->next;
-    else
-        node = static_cast<VisObjectNode*>(std::malloc(sizeof(VisObjectNode)));
-    if (!node) {
-        ReportAllocFailure("VisObjectNode", static_cast<int32_t>(sizeof(VisObjectNode)));
-        return 0;   // the object is not drawn this frame
+    VisObjectNode* node = next_node_;
+    if (node == block_end_) [[unlikely]] {
+        node = NextBlock();
+        if (!node) {
+            ReportAllocFailure("VisObjectNode", static_cast<int32_t>(sizeof(VisObjectNode) * kNodesPerBlock));
+            return 0;   // the object is not drawn this frame
+        }
     }
+    next_node_ = node + 1;
+    const int32_t key = object->depthKey;
     node->object = object;
     node->next = head;
-    node->key = object->depthKey;
+    node->key = key;
     head = node;
     ++count;
     if (count <= added_room_)
         added_[count - 1] = node;
     else
         KeepAddedOrder(node);
-    if (node->key < min_key) min_key = node->key;
-    if (node->key > max_key) max_key = node->key;
+    if (key < min_key) min_key = key;
+    if (key > max_key) max_key = key;
     return 0;
 }
 
@@ -82,11 +97,9 @@ int VisObjectList::Remove(RenderObject* object) {
     if (!object) EngineAssertFailed("RENDERER ", "object != NULL", 51, ".\\SRC\\RENDER\\VISOBJ");
     for (VisObjectNode** link = &head; *link; link = &(*link)->next) {
         if ((*link)->object == object) {
-            VisObjectNode* gone = *link;
-            *link = gone->next;
+            *link = (*link)->next;
             in_add_order_ = false;
             added_room_ = 0;
-            std::free(gone);
             --count;
             return 0;
         }
@@ -96,11 +109,11 @@ int VisObjectList::Remove(RenderObject* object) {
 
 // The nodes are kept for the next frame's Adds; the destructor frees them.
 void VisObjectList::Clear() {
-    while (head) {
-        VisObjectNode* next = head->next;
-        head->next = spare_;
-        spare_ = head;
-        head = next;
+    head = nullptr;
+    if (!blocks_.empty()) {
+        block_ = 0;
+        next_node_ = blocks_[0];
+        block_end_ = blocks_[0] + kNodesPerBlock;
     }
     count = 0;
     in_add_order_ = true;

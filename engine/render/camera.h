@@ -4,6 +4,7 @@
 // lists, and the camera sorts the lists far first and draws them in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,8 +59,16 @@ private:
     template <bool Descending>
     void BucketSort(int64_t width);
 
-    // Nodes of earlier frames, kept for the next Adds.
-    VisObjectNode* spare_ = nullptr;
+    // The nodes come from blocks kept from frame to frame and are taken in
+    // address order: an Add stores into the next one without first loading
+    // a free list's link, and a Clear hands them all back without walking
+    // the list. A removed node stays taken until the Clear.
+    static constexpr size_t kNodesPerBlock = 256;
+    std::vector<VisObjectNode*> blocks_;
+    size_t block_ = 0;   // the block next_node_ lies in, while there is one
+    VisObjectNode* next_node_ = nullptr;
+    VisObjectNode* block_end_ = nullptr;
+    VisObjectNode* NextBlock();
     void KeepAddedOrder(VisObjectNode* node);
 
     // The nodes in the order they were added, while the list holds them in

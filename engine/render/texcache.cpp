@@ -193,9 +193,13 @@ TextureSlot* TexturePool::Acquire(const char* key, int32_t frame) {
     return best >= 0 ? Take(best, frame) : nullptr;
 }
 
+// Never-used slots keep their negative counts. The counts are clamped
+// without a branch (whether a slot was held goes either way from one slot
+// to the next) and with the pool's fields read once, so the loop vectorises.
 void TexturePool::ReleaseAll() {
-    for (int32_t i = 0; i < num_textures; ++i)
-        if (ref_counts[i] > 0) ref_counts[i] = 0;
+    int32_t* counts = ref_counts;
+    const int32_t n = num_textures;
+    for (int32_t i = 0; i < n; ++i) counts[i] = std::min(counts[i], 0);
     num_allocated = 0;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/oa/oa/model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -58,13 +60,17 @@ int VertexList::init(IFFFile& file) {
             result = 1;
         } else {
             count = n;
+            double farthest = 0;   // squared; the sums are exact up to the bound below
             for (uint32_t i = 0; i < n; ++i) {
                 ModelVertex& v = vertices[i];
                 v.x = static_cast<int32_t>(Le32(raw + i * kVertRecord));
                 v.y = static_cast<int32_t>(Le32(raw + i * kVertRecord + 4));
                 v.z = static_cast<int32_t>(Le32(raw + i * kVertRecord + 8));
                 v.xy = FixMul(v.x, v.y);
+                const double x = v.x, y = v.y, z = v.z;
+                farthest = std::max(farthest, x * x + y * y + z * z);
             }
+            reach = farthest <= 0x1p40 ? std::sqrt(farthest) : -1;
         }
         EngineFree(raw);
     }
@@ -119,6 +125,7 @@ void VertexList::Release() {
     vertices = nullptr;
     normal_counts = nullptr;
     count = 0;
+    reach = -1;
 }
 
 // ---------------------------------------------------------------- TextureList

@@ -52,6 +52,9 @@ public:
     uint32_t count = 0;
     ModelVertex* vertices = nullptr;
     uint8_t* normal_counts = nullptr;
+    // The farthest vertex's distance from the model's origin, or -1 where it
+    // is unknown or past 2^20 (the draw then tests no bound on it).
+    double reach = -1;
 };
 
 class TextureList {

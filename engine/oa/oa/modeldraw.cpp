@@ -1,6 +1,7 @@
 #include "engine/oa/oa/modeldraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -263,6 +264,29 @@ uint8_t PrepareAll(const MeshDrawContext& c, VertexList& list) {
     }
     g_transformed_count = n;
     return static_cast<uint8_t>(shared >> 2);
+}
+
+// True when every vertex of the model would take one depth clip code in
+// PrepareAll (all beyond the far distance, or all nearer than the near one),
+// found from the depth row and the vertices' reach without touching them.
+// The row gives a vertex v the depth R3 + (R0 R1 + R . v) / 2^16 to within
+// -2 and +1 for its three truncations, and |R . v| <= |R| |v|, while no sum
+// leaves 32 bits: with the reach and R0 to R2 within 2^20 and R3 within 2^29
+// every term stays under 2^27 but R3.
+bool WhollyOutsideDepth(const MeshDrawContext& c, const VertexList& list) {
+    if (list.reach < 0 || list.count == 0 || list.count > kMaxModelVertices) return false;
+    const int32_t* row = c.rows[1];
+    constexpr int32_t kRow = 1 << 20, kOffset = 1 << 29;
+    for (int k = 0; k < 3; ++k)
+        if (row[k] > kRow || row[k] < -kRow) return false;
+    if (row[3] > kOffset || row[3] < -kOffset) return false;
+    const double r0 = row[0], r1 = row[1], r2 = row[2];
+    const double centre = row[3] + r0 * r1 / 65536.0;
+    // A margin well past the truncations and the roundings of the square root.
+    const double span = std::sqrt(r0 * r0 + r1 * r1 + r2 * r2) * list.reach / 65536.0 * (1 + 1e-9) + 4;
+    const double lowest = centre - span, highest = centre + span;
+    if (lowest > c.far_distance && lowest >= c.near_distance && lowest > 0) return true;
+    return highest < c.near_distance;
 }
 
 // A model's vertices were prepared as its draw began: the record is taken as
@@ -681,12 +705,13 @@ void DrawModel(Model& model, const RenderView& view, const FixMatrix& m, const F
     c.shift = focalShift + 8;
     c.x_factor = c.y_factor = static_cast<int32_t>(int64_t{1} << std::min(focalShift + 16, 30));
     g_transformed_count = 0;
-    const uint8_t shared = PrepareAll(c, model.vertices);
+    const uint8_t shared = WhollyOutsideDepth(c, model.vertices) ? kClipFar : PrepareAll(c, model.vertices);
     CurrentTextureList = &model.textures;
     model.textures.BuildRowTables();
     // Every polygon, line and disc of a model wholly beyond one depth plane
     // is culled, unchanged, by its own draw (three in five of the lap's); the
     // light is turned into the model's axes only for the primitives' shading.
+    // A model its reach shows to lie so is not prepared either.
     if (shared != 0) return;
     if (model.primitives.lit) scene_light.Localise(&m);
     model.primitives.Draw(c);

@@ -250,7 +250,8 @@ TEST(VisObjectList, RemoveReportsWhetherTheObjectWasThere) {
 
 // The sort takes the list as it stands whatever came before it in the frame:
 // removals, an earlier sort, more adds after it, and lists refilled after a
-// clear, shorter or longer than before.
+// clear, shorter or longer than before (the nodes come in blocks of 256 kept
+// from frame to frame).
 TEST(VisObjectList, SortsTheListAsItStandsAfterRemovesAndEarlierSorts) {
     struct Case {
         const char* what;
@@ -264,6 +265,9 @@ TEST(VisObjectList, SortsTheListAsItStandsAfterRemovesAndEarlierSorts) {
         {"refilled longer than before", "a10 s c a150"},
         {"refilled shorter than before", "a150 s c a9"},
         {"a removal before a clear", "a30 r0 c a70"},
+        {"past the first block of nodes", "a300"},
+        {"refilled past the blocks of an earlier frame", "a300 s c a520"},
+        {"refilled within them, sorted, more added", "a520 c a100 s a200"},
     };
     uint32_t seed = 777;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
@@ -272,7 +276,7 @@ TEST(VisObjectList, SortsTheListAsItStandsAfterRemovesAndEarlierSorts) {
             SCOPED_TRACE(::testing::Message() << c.what << (descending ? ", descending" : ", ascending"));
             // Room for every case's adds: the list holds their addresses.
             std::vector<Keyed> objects;
-            objects.reserve(400);
+            objects.reserve(1200);
             VisObjectList l;
             for (const char* p = c.steps; *p;) {
                 const char op = *p++;

@@ -197,6 +197,40 @@ TEST_F(ModelDraw, WhollyNearOrFarAndBackFacesQueueNothing) {
     EXPECT_EQ(fx.Count(kRed), 0);
 }
 
+// A model is culled whole only when every vertex lies beyond one depth
+// plane: a strip whose origin lies beyond the far distance (or nearer than
+// the near one) but which reaches across it is still drawn, turned or not.
+TEST_F(ModelDraw, OnlyModelsWhollyBeyondADepthPlaneAreCulledWhole) {
+    struct Case {
+        const char* what;
+        int32_t from, to;     // the strip's extent along the model's y axis
+        Angle16 heading;      // 0x8000 turns the model about: its y runs towards the camera
+        int32_t depth;        // the model's origin
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"beyond the far distance, reaching in", -2500, 100, 0, 5000, true},
+        {"beyond the far distance, turned, reaching in", -100, 2500, 0x8000, 5000, true},
+        {"wholly beyond the far distance", -100, 100, 0, 5000, false},
+        {"wholly beyond the far distance, turned", -100, 100, 0x8000, 5000, false},
+        {"nearer than the near distance, reaching out", 0, 300, 0, 30, true},
+        {"nearer than the near distance, turned, reaching out", -300, 0, 0x8000, 30, true},
+        {"wholly nearer than the near distance", -10, 10, 0, 30, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ModelBuilder b;
+        b.Face({{-100, k.to, -100}, {100, k.to, -100}, {100, k.from, -100}, {-100, k.from, -100}}, Flat(kRed));
+        Loaded m(b.SplyFile());
+        ASSERT_EQ(m.result, 0);
+        fx.Clear();
+        fx.Aim(3000);
+        fx.DrawObject(m.mesh, Heading(k.heading), {0, k.depth, 0});
+        EXPECT_EQ(frame_arena.count, k.drawn ? 1 : 0);
+        EXPECT_EQ(fx.Count(kRed) > 0, k.drawn);
+    }
+}
+
 TEST_F(ModelDraw, OneSidedFacesAreCulledByTheirExactScreenWinding) {
     // At depth 1024 a model unit is 1/16 pixel (focal length 64): the screen
     // point (px, py) is the model point x = (px - 32) x 16, z = (32 - py) x 16.
