@@ -89,6 +89,10 @@ protected:
         // A missile slot a test copied in points into this fixture's records,
         // which go with it.
         FreeKindSlots(MissileSlots, kMissileSlots);
+        // So do the object records' kind slots: a later test that reads the
+        // player's record (the cockpit after a mode set) must find it free,
+        // not pointing into freed slots.
+        ResetObjectLists();
     }
 
     // Kind slots with components; deques keep addresses stable.
