@@ -225,8 +225,6 @@ KN_GRID_TARGET void MapPointLanes(GridPoint* const* out, const double* xs, const
 }
 #endif
 
-// The view directions at the cell corners: the far clip ahead, the window's
-// pixel offsets from the projection centre scaled out to it. With the image,
 // The window's directions: pixel (x, y) of the buffer looks along
 // f forward + (x - cx) s right - (y - cy) s up, f the far distance.
 struct WindowRays {
@@ -242,6 +240,8 @@ struct WindowRays {
     const FixVector &r, &fw, &up;
 };
 
+// The view directions at the cell corners: the far clip ahead, the window's
+// pixel offsets from the projection centre scaled out to it. With the image,
 // `limit` is the ground's (MapPoint); without it, the zenith angles are
 // compared with others too.
 void BuildGrid(const RenderCamera* c, bool withImage, double limit) {
