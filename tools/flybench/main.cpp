@@ -259,9 +259,10 @@ SizeResult RunSize(const Options& o, const std::string& palette, int width, bool
         const uint64_t t0 = host::profile::RealNanos();
         RendPub_RenderCamera(camera);
         const uint64_t t1 = host::profile::RealNanos();
-        result.stageFrames.push_back(StageDelta(before, render_stage_times));
         presenter.Present(frame.data(), RendPub_GetPalette());
         const uint64_t t2 = host::profile::RealNanos();
+        // The bookkeeping is the benchmark's, not the flight's: outside the frame's time.
+        result.stageFrames.push_back(StageDelta(before, render_stage_times));
         result.frameNanos.push_back(static_cast<double>(t2 - t0));
         result.presentNanos.push_back(static_cast<double>(t2 - t1));
         result.crcs.push_back(Crc32(frame.data(), frame.size()));
