@@ -12,6 +12,7 @@
 #include "engine/render/rendersys.h"
 #include "engine/render/systems.h"
 #include "engine/render/utils.h"
+#include "engine/render/widebytes.h"
 
 JWBMANode* bitmap_objects = nullptr;
 BitmapTypeNode* bitmap_types = nullptr;
@@ -338,8 +339,8 @@ int32_t DitherOffset(int32_t n) { return (2 * n + 1) * 2048 - 32768; }
 
 }  // namespace
 
-template <typename Put>
-void JWBitmap::Walk(RenderCamera* cam, Put put) const {
+template <typename Row>
+void JWBitmap::WalkRows(RenderCamera* cam, Row row) const {
     if (x0 > x1 || y0 > y1 || !cam->pixels) return;
     const BitmapFrame& f = type->frames[frame];
     if (!f.pixels) return;
@@ -356,7 +357,9 @@ void JWBitmap::Walk(RenderCamera* cam, Put put) const {
     // rectangle can land on the frame's far edge, and the dither can move a
     // point off either edge.
     auto inside = [](int64_t texel, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(texel, 0, size - 1)); };
-    std::vector<int32_t> columns(width * 4);
+    // Kept from draw to draw: every entry is written before it is read.
+    static std::vector<int32_t> columns;
+    if (columns.size() < width * 4) columns.resize(width * 4);
     for (int32_t k = 0; k < 4; ++k)
         for (size_t i = 0; i < width; ++i) {
             const int64_t at = u + static_cast<int64_t>(i) * du;
@@ -369,30 +372,113 @@ void JWBitmap::Walk(RenderCamera* cam, Put put) const {
         // The source row for each of the dither's four columns.
         const uint8_t* src[4];
         for (int32_t k = 0; k < 4; ++k) {
-            const int64_t row = ditherY ? (at + DitherOffset(kBayer[(k + 2) & 3][(y + 1) & 3])) >> 16 : at >> 16;
-            src[k] = f.pixels + static_cast<size_t>(inside(row, f.height)) * static_cast<size_t>(f.width);
+            const int64_t texels = ditherY ? (at + DitherOffset(kBayer[(k + 2) & 3][(y + 1) & 3])) >> 16 : at >> 16;
+            src[k] = f.pixels + static_cast<size_t>(inside(texels, f.height)) * static_cast<size_t>(f.width);
         }
-        const int32_t* cols = columns.data() + static_cast<size_t>(y & 3) * width;
-        uint8_t* dst = cam->pixels + static_cast<int64_t>(y) * cam->row_pitch + x0;
-        for (size_t i = 0; i < width; ++i) put(src[(x0 + static_cast<int32_t>(i)) & 3][cols[i]], dst[i]);
+        row(src, columns.data() + static_cast<size_t>(y & 3) * width, cam->pixels + static_cast<int64_t>(y) * cam->row_pitch + x0);
     }
+}
+
+template <typename Put>
+void JWBitmap::Walk(RenderCamera* cam, Put put) const {
+    const size_t width = static_cast<size_t>(x1 - x0 + 1);
+    WalkRows(cam, [&](const uint8_t* const* src, const int32_t* cols, uint8_t* dst) {
+        for (size_t i = 0; i < width; ++i) put(src[(x0 + static_cast<int32_t>(i)) & 3][cols[i]], dst[i]);
+    });
 }
 
 void JWBitmap::DrawBackToFront(RenderCamera* cam) {
     Walk(cam, [](uint8_t c, uint8_t& d) { d = c; });
 }
 
+#if defined(__x86_64__)
+namespace {
+
+const bool g_have_wide_bitmaps = HasWideBytePermutes();
+bool g_wide_bitmaps = g_have_wide_bitmaps;
+
+// Columns 16q to 16q + 15 of a block (those of its lanes), as bytes.
+KN_WIDE_BYTES_TARGET inline __m128i ColumnBytes(const int32_t* cols, __mmask64 block, int q) {
+    const __mmask16 lanes = static_cast<__mmask16>(block >> (16 * q));
+    return _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_loadu_epi32(lanes, cols + 16 * q));
+}
+
+// One row of a super bitmap whose frame is at most 64 texels wide, 64 pixels
+// at a time: the four source rows in registers, each pixel's texel picked by
+// a byte permute, its colour's put by two more; the colours written as they
+// are go out in one masked store, the ones put through a table one by one.
+KN_WIDE_BYTES_TARGET void SuperRowWide(const PixelMapping& m, const uint8_t* const* src, int32_t frameWidth,
+                                       const int32_t* cols, uint8_t* dst, int32_t x0, size_t width) {
+    const __mmask64 frameMask = frameWidth >= 64 ? ~__mmask64{0} : (__mmask64{1} << frameWidth) - 1;
+    const __m512i rows[4] = {_mm512_maskz_loadu_epi8(frameMask, src[0]), _mm512_maskz_loadu_epi8(frameMask, src[1]),
+                             _mm512_maskz_loadu_epi8(frameMask, src[2]), _mm512_maskz_loadu_epi8(frameMask, src[3])};
+    const __m512i puts0 = _mm512_load_si512(m.puts), puts1 = _mm512_load_si512(m.puts + 64);
+    const __m512i puts2 = _mm512_load_si512(m.puts + 128), puts3 = _mm512_load_si512(m.puts + 192);
+    // Lane j of a block (which starts on a multiple of 64) is pixel x0 + j of
+    // its row, whose source row is (x0 + j) & 3.
+    constexpr uint64_t kEveryFourth = 0x1111111111111111ull;
+    __mmask64 phase[4];
+    for (int32_t k = 0; k < 4; ++k) phase[k] = kEveryFourth << ((k - x0) & 3);
+    alignas(64) uint8_t colours[64], under[64];
+    for (size_t i = 0; i < width; i += 64) {
+        const size_t left = width - i;
+        const __mmask64 block = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        // The columns, 16 to a vector, narrowed to bytes (all below 64).
+        __m512i at = _mm512_zextsi128_si512(ColumnBytes(cols + i, block, 0));
+        at = _mm512_inserti32x4(at, ColumnBytes(cols + i, block, 1), 1);
+        at = _mm512_inserti32x4(at, ColumnBytes(cols + i, block, 2), 2);
+        at = _mm512_inserti32x4(at, ColumnBytes(cols + i, block, 3), 3);
+        __m512i c = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, at, rows[0]);
+        c = _mm512_mask_permutexvar_epi8(c, phase[1], at, rows[1]);
+        c = _mm512_mask_permutexvar_epi8(c, phase[2], at, rows[2]);
+        c = _mm512_mask_permutexvar_epi8(c, phase[3], at, rows[3]);
+        const __m512i low = _mm512_permutex2var_epi8(puts0, c, puts1);
+        const __m512i high = _mm512_permutex2var_epi8(puts2, c, puts3);
+        const __m512i put = _mm512_mask_blend_epi8(_mm512_movepi8_mask(c), low, high);
+        const __mmask64 write = _mm512_cmpeq_epi8_mask(put, _mm512_set1_epi8(PixelMapping::kPutColour)) & block;
+        uint64_t through = _mm512_cmpeq_epi8_mask(put, _mm512_set1_epi8(PixelMapping::kPutThrough)) & block;
+        _mm512_mask_storeu_epi8(dst + i, write, c);
+        if (!through) continue;
+        _mm512_store_si512(colours, c);
+        _mm512_store_si512(under, _mm512_maskz_loadu_epi8(block, dst + i));
+        for (; through; through &= through - 1) {
+            const int j = __builtin_ctzll(through);
+            dst[i + static_cast<size_t>(j)] = m.tables[colours[j]][under[j]];
+        }
+    }
+}
+
+}  // namespace
+#endif
+
+bool SetWideSuperBitmaps(bool wide) {
+#if defined(__x86_64__)
+    g_wide_bitmaps = wide && g_have_wide_bitmaps;
+    return g_wide_bitmaps;
+#else
+    (void)wide;
+    return false;
+#endif
+}
+
 void JWSuperBitmap::DrawBackToFront(RenderCamera* cam) {
     const PixelMapping* m = mapping;
     if (!m) return;
+#if defined(__x86_64__)
+    const int32_t frameWidth = type->frames[frame].width;
+    if (g_wide_bitmaps && frameWidth <= 64) {
+        const size_t width = static_cast<size_t>(x1 - x0 + 1);
+        WalkRows(cam, [&](const uint8_t* const* src, const int32_t* cols, uint8_t* dst) {
+            SuperRowWide(*m, src, frameWidth, cols, dst, x0, width);
+        });
+        return;
+    }
+#endif
     Walk(cam, [m](uint8_t c, uint8_t& d) {
-        switch (m->kinds[c]) {
-        case 1: break;
-        case 0: d = c; break;
-        default:
-            // A kind without a table (only kind 2 has one) leaves the background.
-            if (m->tables[c]) d = m->tables[c][d];
-            break;
+        switch (m->puts[c]) {
+        case PixelMapping::kPutNothing: break;
+        case PixelMapping::kPutColour: d = c; break;
+        default: d = m->tables[c][d]; break;
         }
     });
 }

@@ -117,6 +117,11 @@ protected:
     // rectangle with its frame texel.
     template <typename Put>
     void Walk(RenderCamera* camera, Put put) const;
+    // Calls row(sources, columns, destination) for every row of the
+    // rectangle: the pixel at x0 + i takes the texel at columns[i] of
+    // sources[(x0 + i) & 3], and the rectangle's width is x1 - x0 + 1.
+    template <typename Row>
+    void WalkRows(RenderCamera* camera, Row row) const;
     // Moves the animation on by `ticks` camera-clock units.
     void Animate(int32_t ticks);
 };
@@ -133,6 +138,11 @@ public:
     const PixelMapping* mapping = nullptr;
     int32_t mapping_index = 0;
 };
+
+// Whether super bitmaps of frames up to 64 texels wide are drawn with the
+// 512-bit byte permutes (where the processor has them, the default) or pixel
+// by pixel, as wider frames are; returns the choice in effect.
+bool SetWideSuperBitmaps(bool wide);
 
 // The module state: the resource file types are read from, and the lists.
 struct JWBMANode {

@@ -38,4 +38,6 @@ void PixelMapping::Read(MDF* mdf, const char* chunkName) {
         if (mdf->ChunkSize(id) < kPixelTableSize) ChkFileError(3);
         if (std::fread(tables[c], 1, kPixelTableSize, table) != kPixelTableSize) ChkFileError(3);
     }
+    for (int c = 0; c < 256; ++c)
+        puts[c] = kinds[c] == 0 ? kPutColour : kinds[c] != 1 && tables[c] ? kPutThrough : kPutNothing;
 }

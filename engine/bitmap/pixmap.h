@@ -30,4 +30,9 @@ public:
 
     uint8_t kinds[256] = {};
     uint8_t* tables[256] = {};
+    // What the draw does with each colour, set by Read: kPutColour writes the
+    // colour, kPutThrough puts the background through the colour's table,
+    // kPutNothing leaves the background (kind 1, and any kind without a table).
+    enum : uint8_t { kPutColour = 0, kPutNothing = 1, kPutThrough = 2 };
+    alignas(64) uint8_t puts[256] = {};
 };

@@ -172,6 +172,61 @@ TEST_F(BitmapTest, ThePixelMappingLeavesCopiesOrBlendsByColour) {
     EXPECT_EQ(At(b->x0 + 2, b->y0), 255 - kClear);   // colour 3: its table at the background
 }
 
+// Frames up to 64 texels wide may be drawn 64 pixels at a time: the same
+// pixels as one at a time, whatever the frame's width, the rectangle's phase
+// against the dither, its clipping and a last block of any length.
+TEST_F(BitmapTest, SuperBitmapsDrawTheSamePixelsWhicheverWayTheRowsAreWalked) {
+    struct Case {
+        int w, h;
+        int32_t x, scale;
+    } const kCases[] = {
+        {2, 1, 0, 0x90000},       // two texels blown up over 288 pixels
+        {17, 5, 3, 0x5A000},      // a magnified rectangle crossing a block edge
+        {33, 9, -150, 0x38000},   // cut by the window's left edge, odd phase
+        {64, 3, 40, 0x28000},     // the widest frame the permutes hold
+        {64, 2, 0, 0xC000},       // drawn smaller than its frame
+        {65, 3, 0, 0x20000},      // too wide for them: always pixel by pixel
+    };
+    // Every fourth colour is copied, left, put through a table, or of a kind
+    // without a table.
+    std::vector<std::pair<int, uint8_t>> kinds;
+    std::vector<std::pair<int, std::string>> tables;
+    for (int c = 0; c < 256; ++c) {
+        kinds.push_back({c, static_cast<uint8_t>(c % 4)});
+        if (c % 4 == 2) tables.push_back({c, "SWAPTAB_"});
+    }
+    mdf.Add("MIXMAP_0", Mapping(kinds, tables));
+    ChunkData swap;
+    for (int i = 0; i < 256; ++i) swap.U8(static_cast<uint8_t>((i * 37 + 11) & 255));
+    mdf.Add("SWAPTAB_", swap);
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        const std::string id = "CASE" + std::to_string(k) + "___";
+        mdf.Add(id.substr(0, 8).c_str(), BitmapTypeChunk(kTenFps, {Numbered(kCases[k].w, kCases[k].h, kCases[k].w / 2, 0)}, "MIXMAP_0"));
+    }
+    Start();
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        SCOPED_TRACE(k);
+        const std::string id = ("CASE" + std::to_string(k) + "___").substr(0, 8);
+        JWBitmap* b = RendPub_CreateSuperBitmap(id.c_str(), kCases[k].x, 256, 0, kCases[k].scale, 1000, nullptr);
+        std::vector<uint8_t> drawn[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            SetWideSuperBitmaps(wide != 0);
+            for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = static_cast<uint8_t>((i * 7 + i / 320 * 3) & 255);
+            camera_->step = 0;
+            camera_->Render();
+            drawn[wide] = pixels_;
+        }
+        SetWideSuperBitmaps(true);
+        ASSERT_LE(b->x0, b->x1);
+        // Not a vacuous match: some pixels copied and some put through the table.
+        int changed = 0;
+        for (size_t i = 0; i < pixels_.size(); ++i) changed += drawn[0][i] != static_cast<uint8_t>((i * 7 + i / 320 * 3) & 255);
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(drawn[0], drawn[1]);
+        RendPub_DestroyBitmap(b);
+    }
+}
+
 TEST_F(BitmapTest, ThePlainObjectCopiesEveryPixelColourZeroToo) {
     mdf.Add("ZEROES__", BitmapTypeChunk(kTenFps, {Filled(2, 2, 0)}, nullptr));
     Start();
