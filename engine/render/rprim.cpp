@@ -435,8 +435,9 @@ void WalkFirstRow(const ScreenVertex* vertices, int32_t count, int32_t s, int32_
     const int32_t dyl = bl.y - al.y, dyr = br.y - ar.y;
     if (std::min(dyl, dyr) >= 8) {
         const Doubles2 fy{static_cast<double>(dyl), static_cast<double>(dyr)};
-        auto steps = [&](int64_t l, int64_t r) {
-            const Doubles2 q = Doubles2{static_cast<double>(l * 65536), static_cast<double>(r * 65536)} / fy;
+        auto steps = [&](int64_t leftDiff, int64_t rightDiff) {
+            const Doubles2 q =
+                Doubles2{static_cast<double>(leftDiff * 65536), static_cast<double>(rightDiff * 65536)} / fy;
             return std::array<int32_t, 2>{Wrap(static_cast<int64_t>(q[0])), Wrap(static_cast<int64_t>(q[1]))};
         };
         const auto xs = steps(int64_t{bl.x} - al.x + 1, int64_t{br.x} - ar.x + 1);
@@ -467,9 +468,12 @@ inline const uint8_t* TexelAt(const uint8_t* slot, int32_t u, int32_t v) {
     return slot - (at & 0xFFFF) + (off & 0xFFFF);
 }
 
-// An affine row of n pixels from the left side's texel to the right's.
-void AffineRow(const uint8_t* texels, const DitherSet* dither, uint8_t* d, int32_t n, const uint8_t* table,
-               const EdgeState& left, const EdgeState& right) {
+// An affine row of n pixels from the left side's texel to the right's
+// (inline in both walks: out of line, each row of the general walk paid a
+// call with its sides' values in memory).
+inline __attribute__((always_inline)) void AffineRow(const uint8_t* texels, const DitherSet* dither, uint8_t* d,
+                                                     int32_t n, const uint8_t* table, const EdgeState& left,
+                                                     const EdgeState& right) {
     if (n <= 3) {
         d[0] = table[*TexelAt(texels, left.u(), left.v())];
         if (n == 3) {
