@@ -2,6 +2,7 @@
 #include "engine/render/profile.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 ScreenVertex screen_vertices[MAX_VERTICES];
 int32_t next_vertex = 0;
 int32_t RPrimWireframe = 0;
+bool RPrimOneRowWalk = true;
 
 ScreenVertex* TakeScreenVertices(int32_t n) {
     if (n < 0 || next_vertex + n > MAX_VERTICES) return nullptr;
@@ -114,6 +116,22 @@ constexpr int32_t kPaddedVertices = (kMaxPolygonVertices + 3) & ~3;
 alignas(16) float g_projected[kPaddedVertices][4];
 alignas(16) int32_t g_haze[kPaddedVertices];
 
+// x, u, v (16.16) and the haze level h of an edge from corner a with those
+// steps, at scan line s.
+template <bool Texels>
+inline Words4 EdgeAt(const ScreenVertex& a, int32_t s, int32_t bias, int32_t xstep, int32_t ustep, int32_t vstep,
+                     int32_t h) {
+    const int64_t off = int64_t{s} * 256 - a.y;
+    const int32_t x = Wrap(int64_t{a.x} * 256 + ((int64_t{xstep} * off) >> 8) + bias);
+    int32_t u = 0, v = 0;
+    if (Texels) {
+        u = Wrap(int64_t{a.u} * 256 + ((int64_t{ustep} * off) >> 8));
+        v = Wrap(int64_t{a.v} * 256 + ((int64_t{vstep} * off) >> 8));
+    }
+    return Words4{static_cast<uint32_t>(x), static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+                  static_cast<uint32_t>(h)};
+}
+
 // An edge from vertex a to vertex b (b lower on screen) positioned at scan
 // line s, with the values a span of the polygon's mode reads: the texture's
 // u and v when `Texels`, u / depth, v / depth and 1 / depth when `Floats`.
@@ -150,21 +168,15 @@ void SetupEdge(EdgeState& e, const ScreenVertex* vertices, int32_t ia, int32_t i
             vstep = Wrap(static_cast<int64_t>(uv[1]));
         }
     }
-    const int64_t off = int64_t{s} * 256 - a.y;
-    const int32_t x = Wrap(int64_t{a.x} * 256 + ((int64_t{xstep} * off) >> 8) + bias);
-    int32_t u = 0, v = 0;
-    if (Texels) {
-        u = Wrap(int64_t{a.u} * 256 + ((int64_t{ustep} * off) >> 8));
-        v = Wrap(int64_t{a.v} * 256 + ((int64_t{vstep} * off) >> 8));
-    }
     // The haze starts at a's value on the edge's first scan line; an edge
     // taken up further down (rows above the window skipped) has stepped it
     // once for each row passed over, as the other values have.
     const int32_t h = Wrap(int64_t{ha} + int64_t{hstep} * (s - (ScanOf(a.y) + 1)));
     e.istep = Words4{static_cast<uint32_t>(xstep), static_cast<uint32_t>(ustep), static_cast<uint32_t>(vstep),
                      static_cast<uint32_t>(hstep)};
-    e.i = Words4{static_cast<uint32_t>(x), static_cast<uint32_t>(u), static_cast<uint32_t>(v), static_cast<uint32_t>(h)};
+    e.i = EdgeAt<Texels>(a, s, bias, xstep, ustep, vstep, h);
     if (Floats) {
+        const int64_t off = int64_t{s} * 256 - a.y;
         Floats4 pa, pb;
         std::memcpy(&pa, g_projected[ia], sizeof pa);
         std::memcpy(&pb, g_projected[ib], sizeof pb);
@@ -174,10 +186,29 @@ void SetupEdge(EdgeState& e, const ScreenVertex* vertices, int32_t ia, int32_t i
     }
 }
 
-// Each vertex's haze level and, when `Floats`, its u / depth, v / depth and
-// 1 / depth. Four vertices' reciprocals come from one packed division and
-// two vertices' haze levels from one double division (HazeValue's dividend
+// HazeValue's levels of two depths from one double division (its dividend
 // stays under 2^47, so the truncated quotient is the integer division's).
+class HazeLevels {
+public:
+    explicit HazeLevels(const HazeTables* haze) {
+        const bool hazed = haze && haze->count >= 1 && haze->max_distance > 0;
+        scale_ = Doubles2{} + (hazed ? haze->count * 256.0 : 0.0);
+        ceiling_ = Doubles2{} + (hazed ? haze->count * 256.0 - 1 : 0.0);
+        distance_ = Doubles2{} + (hazed ? static_cast<double>(haze->max_distance) : 1.0);
+    }
+    Doubles2 Of(int32_t z0, int32_t z1) const {
+        Doubles2 h = Doubles2{static_cast<double>(z0), static_cast<double>(z1)} * scale_ / distance_;
+        h = std::bit_cast<Doubles2>(std::bit_cast<Longs2>(h) & ~(h < 0.0));
+        const Longs2 above = h > ceiling_;
+        return std::bit_cast<Doubles2>((std::bit_cast<Longs2>(h) & ~above) | (std::bit_cast<Longs2>(ceiling_) & above));
+    }
+
+private:
+    Doubles2 scale_, ceiling_, distance_;
+};
+
+// Each vertex's haze level and, when `Floats`, its u / depth, v / depth and
+// 1 / depth. Four vertices' reciprocals come from one packed division.
 template <bool Floats>
 void VertexValues(const ScreenVertex* vertices, int32_t count, const HazeTables* haze) {
     // Three spare entries: the last group's padding is written whatever
@@ -191,18 +222,12 @@ void VertexValues(const ScreenVertex* vertices, int32_t count, const HazeTables*
     const int32_t padded = (count + 3) & ~3;
     for (int32_t j = 0; j < 3; ++j) z[count + j] = u[count + j] = v[count + j] = 0;
 
-    const bool hazed = haze && haze->count >= 1 && haze->max_distance > 0;
-    const Doubles2 scale = Doubles2{} + (hazed ? haze->count * 256.0 : 0.0);
-    const Doubles2 ceiling = Doubles2{} + (hazed ? haze->count * 256.0 - 1 : 0.0);
-    const Doubles2 distance = Doubles2{} + (hazed ? static_cast<double>(haze->max_distance) : 1.0);
+    const HazeLevels levels(haze);
     for (int32_t k = 0; k < padded; k += 4) {
         Ints4 zk;
         std::memcpy(&zk, z + k, sizeof zk);
         for (int32_t half = 0; half < 4; half += 2) {
-            Doubles2 h = Doubles2{static_cast<double>(zk[half]), static_cast<double>(zk[half + 1])} * scale / distance;
-            h = std::bit_cast<Doubles2>(std::bit_cast<Longs2>(h) & ~(h < 0.0));
-            const Longs2 above = h > ceiling;
-            h = std::bit_cast<Doubles2>((std::bit_cast<Longs2>(h) & ~above) | (std::bit_cast<Longs2>(ceiling) & above));
+            const Doubles2 h = levels.Of(zk[half], zk[half + 1]);
             g_haze[k + half] = static_cast<int32_t>(h[0]);
             g_haze[k + half + 1] = static_cast<int32_t>(h[1]);
         }
@@ -301,6 +326,42 @@ struct RowSetting {
     int32_t wireframe;
 };
 
+RowSetting RowSettingOf(const RenderCamera* camera, int32_t x0, int32_t x1, const uint8_t* plain) {
+    const HazeTables* haze = render_system.haze;
+    RowSetting r;
+    r.pixels = camera->pixels;
+    r.pitch = camera->row_pitch;
+    r.x0 = x0;
+    r.x1 = x1;
+    r.tables = haze && haze->tables ? haze->tables : nullptr;
+    r.last_table = haze ? haze->count - 1 : 0;
+    r.plain = plain;
+    r.wireframe = RPrimWireframe;
+    return r;
+}
+
+// Row s between the sides' x (each end widened by 1/64 pixel and held to the
+// window), hazed by the mean of their levels; the span and its pixels are
+// counted.
+template <class Draw>
+inline void DrawRow(int32_t s, const EdgeState& left, const EdgeState& right, const RowSetting& r, Draw& draw,
+                    uint64_t& spans, uint64_t& pixels) {
+    int32_t xl = (left.x() - 1024) >> 16;
+    int32_t xr = (right.x() + 1024) >> 16;
+    xl = std::max(xl, r.x0);
+    xr = std::min(xr, r.x1 + 1);
+    if (xl < xr) {
+        const uint8_t* table = r.plain;
+        if (r.tables) table = r.tables + std::clamp((left.h() + right.h()) >> 9, 0, r.last_table) * 256;
+        uint8_t* row = r.pixels + static_cast<intptr_t>(s) * r.pitch;
+        const int32_t n = xr - xl;
+        ++spans;
+        pixels += static_cast<uint64_t>(n);
+        if (table && r.wireframe != 2) draw(row + xl, n, table, left, right);
+        if (r.wireframe != 0 && xl >= r.x0 && xl <= r.x1) row[xl] = kWireframeColour;
+    }
+}
+
 // Walks a y-monotone polygon's two sides from `top` down rows first to last
 // and hands each non-empty row to draw(first pixel, count, table, left,
 // right). The sides' ends are looked at only where one of them ends; the
@@ -337,24 +398,63 @@ void WalkSides(const ScreenVertex* vertices, int32_t count, int32_t first, int32
         // Both sides hold down to the row their nearer end lies on.
         const int32_t stop = std::min(last, ScanOf(std::min(left.endY, right.endY)));
         for (; s <= stop; ++s) {
-            int32_t xl = (left.x() - 1024) >> 16;
-            int32_t xr = (right.x() + 1024) >> 16;
-            xl = std::max(xl, r.x0);
-            xr = std::min(xr, r.x1 + 1);
-            if (xl < xr) {
-                const uint8_t* table = r.plain;
-                if (r.tables) table = r.tables + std::clamp((left.h() + right.h()) >> 9, 0, r.last_table) * 256;
-                uint8_t* row = r.pixels + static_cast<intptr_t>(s) * r.pitch;
-                const int32_t n = xr - xl;
-                ++spans;
-                pixels += static_cast<uint64_t>(n);
-                if (table && r.wireframe != 2) draw(row + xl, n, table, left, right);
-                if (r.wireframe != 0 && xl >= r.x0 && xl <= r.x1) row[xl] = kWireframeColour;
-            }
+            DrawRow(s, left, right, r, draw, spans, pixels);
             left.Step();
             right.Step();
         }
     }
+    render_counts.spans += spans;
+    render_counts.pixels += pixels;
+}
+
+// The first row s of a y-monotone textured polygon whose top corner lies on
+// the row above (a far polygon covering one row), drawn as WalkSides draws
+// it: the same sides, values and span. No side has rows passed over to step
+// its haze, so only the two sides' first corners need their levels, and both
+// sides' steps come from three packed divisions.
+template <class Draw>
+void WalkFirstRow(const ScreenVertex* vertices, int32_t count, int32_t s, int32_t top, const HazeTables* haze,
+                  const RowSetting& r, Draw draw) {
+    const int32_t line = s * 256;
+    // Corner k of the ring counted on from the top in bit k: the corners on
+    // or below the row (the top is above it). WalkSides' left side ends at
+    // the first of them going back from the top, its right side at the
+    // first going on.
+    uint64_t below = 0;
+    for (int32_t i = 0; i < count; ++i) below |= uint64_t{vertices[i].y >= line} << i;
+    const uint64_t ring = ((below >> top) | (below << (count - top))) & ((uint64_t{1} << count) - 1);
+    if (ring == 0) return;
+    auto corner = [count](int32_t k) { return k >= count ? k - count : k; };
+    const int32_t last = 63 - std::countl_zero(ring), next = std::countr_zero(ring);
+    const int32_t lb = corner(top + last), la = corner(top + last + 1);
+    const int32_t rb = corner(top + next), ra = corner(top + next - 1);
+    const ScreenVertex &al = vertices[la], &bl = vertices[lb], &ar = vertices[ra], &br = vertices[rb];
+    const Doubles2 levels = HazeLevels(haze).Of(al.z, ar.z);
+    const int32_t hl = static_cast<int32_t>(levels[0]), hr = static_cast<int32_t>(levels[1]);
+    EdgeState left, right;
+    const int32_t dyl = bl.y - al.y, dyr = br.y - ar.y;
+    if (std::min(dyl, dyr) >= 8) {
+        const Doubles2 fy{static_cast<double>(dyl), static_cast<double>(dyr)};
+        auto steps = [&](int64_t leftDiff, int64_t rightDiff) {
+            const Doubles2 q =
+                Doubles2{static_cast<double>(leftDiff * 65536), static_cast<double>(rightDiff * 65536)} / fy;
+            return std::array<int32_t, 2>{Wrap(static_cast<int64_t>(q[0])), Wrap(static_cast<int64_t>(q[1]))};
+        };
+        const auto xs = steps(int64_t{bl.x} - al.x + 1, int64_t{br.x} - ar.x + 1);
+        const auto us = steps(int64_t{bl.u} - al.u, int64_t{br.u} - ar.u);
+        const auto vs = steps(int64_t{bl.v} - al.v, int64_t{br.v} - ar.v);
+        left.i = EdgeAt<true>(al, s, -8192, xs[0], us[0], vs[0], hl);
+        right.i = EdgeAt<true>(ar, s, 8192, xs[1], us[1], vs[1], hr);
+    } else {
+        // A side under 1/32 pixel high takes the short edges' steps. Only
+        // the sides' first corners' levels count on this row.
+        g_haze[la] = hl;
+        g_haze[ra] = hr;
+        SetupEdge<true, false>(left, vertices, la, lb, s, -8192, 8);
+        SetupEdge<true, false>(right, vertices, ra, rb, s, 8192, 8);
+    }
+    uint64_t spans = 0, pixels = 0;
+    DrawRow(s, left, right, r, draw, spans, pixels);
     render_counts.spans += spans;
     render_counts.pixels += pixels;
 }
@@ -368,9 +468,12 @@ inline const uint8_t* TexelAt(const uint8_t* slot, int32_t u, int32_t v) {
     return slot - (at & 0xFFFF) + (off & 0xFFFF);
 }
 
-// An affine row of n pixels from the left side's texel to the right's.
-void AffineRow(const uint8_t* texels, const DitherSet* dither, uint8_t* d, int32_t n, const uint8_t* table,
-               const EdgeState& left, const EdgeState& right) {
+// An affine row of n pixels from the left side's texel to the right's
+// (inline in both walks: out of line, each row of the general walk paid a
+// call with its sides' values in memory).
+inline __attribute__((always_inline)) void AffineRow(const uint8_t* texels, const DitherSet* dither, uint8_t* d,
+                                                     int32_t n, const uint8_t* table, const EdgeState& left,
+                                                     const EdgeState& right) {
     if (n <= 3) {
         d[0] = table[*TexelAt(texels, left.u(), left.v())];
         if (n == 3) {
@@ -429,15 +532,22 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
         const int32_t last = std::min(ScanOf(hi.y), clip.y1);
         // (A third of the terrain's polygons lie between two rows.)
         if (first <= last && clip.x0 <= clip.x1) {
+            // (About half of those left are far ones covering one row, from
+            // a top corner on the row above.)
+            const bool oneRow = RPrimOneRowWalk && first == last && first == ScanOf(lo.y) + 1 &&
+                                render_mode == kRenderAffine && !(flags & kPolyNotMonotone) && texture &&
+                                texture->texels && count < 64;
             if (render_mode == kRenderPerspective || (flags & kPolyNotMonotone))
                 VertexValues<true>(vertices, count, render_system.haze);
-            else
+            else if (!oneRow)
                 VertexValues<false>(vertices, count, render_system.haze);
             // The dither tables stay put for the whole polygon (and are only
             // copied for a dithered one).
             auto walk = [&](const DitherSet* dither) {
                 if (flags & kPolyNotMonotone)
                     WalkEdgeTable(first, last, camera, dither);
+                else if (oneRow)
+                    WalkOneRow(first, top, clip.x0, clip.x1, camera, dither);
                 else
                     WalkEdges(first, last, top, clip.x0, clip.x1, camera, dither);
             };
@@ -453,19 +563,19 @@ void RPrimPolygon::Draw(RenderCamera* camera) {
     texture = nullptr;
 }
 
+void RPrimPolygon::WalkOneRow(int32_t row, int32_t top, int32_t x0, int32_t x1, RenderCamera* camera,
+                              const DitherSet* dither) {
+    const uint8_t* texels = texture->texels;
+    WalkFirstRow(vertices, count, row, top, render_system.haze, RowSettingOf(camera, x0, x1, colourTable),
+                 [&](uint8_t* d, int32_t n, const uint8_t* table, const EdgeState& left, const EdgeState& right) {
+                     AffineRow(texels, dither, d, n, table, left, right);
+                 });
+}
+
 void RPrimPolygon::WalkEdges(int32_t first, int32_t last, int32_t top, int32_t x0, int32_t x1, RenderCamera* camera,
                              const DitherSet* dither) {
-    const HazeTables* haze = render_system.haze;
     const uint8_t* texels = texture ? texture->texels : nullptr;
-    RowSetting r;
-    r.pixels = camera->pixels;
-    r.pitch = camera->row_pitch;
-    r.x0 = x0;
-    r.x1 = x1;
-    r.tables = haze && haze->tables ? haze->tables : nullptr;
-    r.last_table = haze ? haze->count - 1 : 0;
-    r.plain = colourTable;
-    r.wireframe = RPrimWireframe;
+    const RowSetting r = RowSettingOf(camera, x0, x1, colourTable);
     switch (texels ? render_mode : uint8_t{kRenderFlat}) {
     case kRenderFlat: {
         const uint8_t flat = camera->flat_colour;

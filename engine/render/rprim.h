@@ -25,6 +25,11 @@ ScreenVertex* TakeScreenVertices(int32_t n);
 extern int32_t RPrimWireframe;
 constexpr uint8_t kWireframeColour = 239;
 
+// Whether an affine polygon covering one row, its top corner on the row
+// above, takes its own short walk (the general walk gives the same pixels;
+// tests compare the two).
+extern bool RPrimOneRowWalk;
+
 class RPrimPolygon : public RenderObject {
 public:
     RPrimPolygon() { keeps_toward_zero = true; }
@@ -42,6 +47,9 @@ private:
     // x1 the columns drawn (x1 inclusive).
     void WalkEdges(int32_t first, int32_t last, int32_t top, int32_t x0, int32_t x1, RenderCamera* camera,
                    const DitherSet* dither);
+    // The only row of an affine, y-monotone polygon, `row`, whose top
+    // corner lies on the row above.
+    void WalkOneRow(int32_t row, int32_t top, int32_t x0, int32_t x1, RenderCamera* camera, const DitherSet* dither);
     void WalkEdgeTable(int32_t first, int32_t last, RenderCamera* camera, const DitherSet* dither);
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -427,6 +428,119 @@ TEST_F(RPrim, DitheredPolygonsDrawWithTheTablesInForce) {
             EXPECT_NE(marked, zero) << int(mode) << "/" << int(walk);
             EXPECT_EQ(draw(false), marked) << int(mode) << "/" << int(walk);
         }
+}
+
+// Far polygons covering one row take a short walk of their own: it draws
+// the pixels the general walk draws (span ends, texels, haze table) and
+// counts the same spans, for one- and two-row shapes, corners on and just off
+// the rows' lines, sides under 1/32 pixel high, the top corner anywhere in
+// the ring, and spans the window's sides cut.
+TEST_F(RPrim, OneRowWalkDrawsWhatTheGeneralWalkDraws) {
+    // Sixteen haze tables over 1000 units, table k adding 40 k to the texel,
+    // so a pixel shows both its texel and its table.
+    TempDir dir;
+    dir.write("e.ini", "[Haze]\nNumHazeTables=16\nMaxHazeDistance=1000\n");
+    std::vector<std::array<uint8_t, 256>> tables(16);
+    for (int k = 0; k < 16; ++k)
+        for (int i = 0; i < 256; ++i)
+            tables[static_cast<size_t>(k)][static_cast<size_t>(i)] = static_cast<uint8_t>(i + 40 * k);
+    MdfWriter w;
+    AddHazeTables(w, "CM_HAZ__", tables);
+    ASSERT_TRUE(w.WriteFile("h.mdf"));
+    MDF mdf("h.mdf");
+    mdf.ReadDirectory();
+    HazeTables haze("e.ini", &mdf);
+
+    struct Corner {
+        int32_t x, y, u, v, z;   // x, y, u and v in 1/256 pixels and texels
+    };
+    struct Case {
+        const char* name;
+        std::vector<Corner> corners;   // clockwise on screen
+        bool oneRow;                   // whether the short walk may take it
+    };
+    const Case cases[] = {
+        {"triangle", {{1000, 300, 0, 0, 100}, {3000, 600, 2000, 300, 400}, {500, 620, 100, 900, 700}}, true},
+        {"quad",
+         {{522, 400, 50, 60, 20}, {2304, 350, 3000, 0, 900}, {2560, 700, 3100, 800, 300}, {768, 650, 0, 700, 600}},
+         true},
+        {"corner on the row's line",
+         {{1000, 300, 0, 0, 100}, {3000, 512, 1500, 100, 500}, {900, 700, 200, 1200, 800}},
+         true},
+        {"top on the line above",
+         {{1200, 256, 0, 0, 50}, {2900, 600, 1700, 500, 650}, {700, 700, 300, 600, 950}},
+         true},
+        {"bottom on the line below: two rows",
+         {{1000, 300, 0, 0, 100}, {3000, 600, 900, 300, 400}, {1500, 768, 300, 900, 700}},
+         false},
+        {"two rows",
+         {{800, 300, 0, 0, 30}, {3500, 420, 2000, 0, 300}, {3000, 900, 2000, 1500, 990}, {600, 880, 0, 1400, 500}},
+         false},
+        {"flat top",
+         {{800, 300, 0, 0, 100}, {3000, 300, 2200, 0, 200}, {2900, 650, 2200, 600, 300}, {900, 700, 0, 600, 400}},
+         true},
+        {"top last in the ring",
+         {{3000, 600, 1000, 500, 200},
+          {2000, 720, 700, 800, 300},
+          {600, 690, 0, 700, 400},
+          {400, 480, 0, 100, 500},
+          {1800, 260, 500, 0, 600}},
+         true},
+        {"a side under 1/32 pixel high",
+         {{1000, 300, 0, 0, 100},
+          {3000, 508, 900, 200, 200},
+          {3100, 514, 950, 250, 300},
+          {2000, 700, 400, 800, 400},
+          {800, 600, 0, 500, 500}},
+         true},
+        {"one pixel", {{1500, 400, 300, 300, 100}, {1700, 450, 400, 300, 100}, {1550, 600, 300, 400, 100}}, true},
+        {"cut by the window's sides",
+         {{-3000, 300, 0, 0, 100}, {8000, 350, 5000, 100, 600}, {7000, 700, 4900, 900, 90}, {-2500, 640, 100, 800, 30}},
+         true},
+        {"far wider than the buffer",
+         {{-800000, 300, 0, 0, 100},
+          {900000, 350, 60000, 0, 200},
+          {900000, 700, 60000, 900, 300},
+          {-800000, 650, 0, 900, 400}},
+         true},
+    };
+    render_system.haze = &haze;
+    const MarkedDither dither;
+    for (const uint8_t flags : {uint8_t{0}, kPolyDithered}) {
+        for (const bool narrow : {false, true}) {
+            camera_.SetWindow(narrow ? 3 : 0, 0, narrow ? 9 : W - 1, H - 1);
+            for (const Case& c : cases) {
+                std::vector<uint8_t> drawn[2];
+                uint64_t spans[2], pixels[2];
+                for (const bool shortWalk : {false, true}) {
+                    buffer_.assign(W * H, kGuard);
+                    RPrimPolygon p = Poly({});
+                    for (const Corner& k : c.corners) vertices_.push_back(ScreenVertex{k.u, k.v, k.x, k.y, k.z});
+                    p.count = static_cast<int32_t>(vertices_.size());
+                    p.vertices = vertices_.data();
+                    p.flags = flags;
+                    RPrimOneRowWalk = shortWalk;
+                    const RenderCounts before = render_counts;
+                    p.Draw(&camera_);
+                    RPrimOneRowWalk = true;
+                    drawn[shortWalk] = buffer_;
+                    spans[shortWalk] = render_counts.spans - before.spans;
+                    pixels[shortWalk] = render_counts.pixels - before.pixels;
+                }
+                const std::string name =
+                    std::string(c.name) + (narrow ? ", narrow window" : "") + (flags ? ", dithered" : "");
+                EXPECT_EQ(drawn[1], drawn[0]) << name;
+                EXPECT_EQ(spans[1], spans[0]) << name;
+                EXPECT_EQ(pixels[1], pixels[0]) << name;
+                int rows = 0;
+                for (int y = 0; y < H; ++y)
+                    rows += std::any_of(drawn[1].begin() + y * W, drawn[1].begin() + (y + 1) * W,
+                                        [](uint8_t b) { return b != kGuard; });
+                EXPECT_EQ(rows, c.oneRow ? 1 : 2) << name << ": the shape covers the rows it is meant to";
+            }
+        }
+    }
+    render_system.haze = nullptr;
 }
 
 TEST(VPolyPool, GivesCapacityLessOneRecordsAFrame) {
