@@ -72,13 +72,23 @@ VPolyPool terrain_polys;
 // Where no haze tables exist a polygon keeps its colours.
 const uint8_t* PlainColours() { return IdentityColourTable(); }
 
+// The clip and the projection read the components in pairs, so they are
+// stored in pairs (a pair loaded from two separate stores waits for them to
+// reach the cache).
 void SetVertex(TexturedVert& p, const TMeshVertex* v, const int32_t* uv) {
+#if defined(__SSE2__)
+    static_assert(kPiSy == kPiSx + 1 && kPiSw == kPiSz + 1 && kTiV == kTiU + 1 && kTiU == kPiSw + 1, "pairs");
+    _mm_storeu_pd(&p.c[kPiSx], _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->cx))));
+    _mm_storeu_pd(&p.c[kPiSz], _mm_setr_pd(static_cast<double>(v->cz), 1.0));
+    _mm_storeu_pd(&p.c[kTiU], _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv))));
+#else
     p[kPiSx] = v->cx;
     p[kPiSy] = v->cy;
     p[kPiSz] = v->cz;
     p[kPiSw] = 1.0;
     p[kTiU] = uv[0];
     p[kTiV] = uv[1];
+#endif
 }
 
 // Sign changes of the outline's y steps, counted round the ring (a step is
@@ -405,14 +415,42 @@ int32_t WholeSlab(const DepthRange& range) {
     return -1;
 }
 
+// A polygon across the perspective depth and nowhere nearer than the near
+// plane (x and y within the full range): its near part is what the near
+// slab's one pass (zmax) leaves, its far part what the far slab's first pass
+// (zmin) leaves, so one split makes both, each crossing interpolated once;
+// the far part then takes the far slab's zmax pass where it reaches beyond.
+// The parts are emitted near first, as EmitSlab would.
+void SplitAndEmit(TexturedPolygon* p, const DepthRange& range, double depth) {
+    TexturedPolygon& nearer = frame.near_part;
+    TexturedPolygon& farther = frame.depth_spare;
+    PolySplitAtDepth(p, &nearer, &farther, depth);
+    frame.depth_box.zmin = 1.0;
+    frame.depth_box.zmax = depth;
+    if (nearer.count >= 3) EmitPolygon(&nearer, true, nullptr);
+    frame.depth_box.zmin = depth;
+    frame.depth_box.zmax = frame.far_clip;
+    if (farther.count == 0) return;
+    // p is free: the far slab's pass writes into it.
+    TexturedPolygon* f =
+        range.farthest > frame.far_clip ? PolyClipToBox(&farther, p, &frame.depth_box, 0, 0x20u) : &farther;
+    if (f->count >= 3) EmitPolygon(f, false, nullptr);
+}
+
 void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, const ScreenCodes& codes) {
     double zmin = 1.0;
     if (frame.perspective) {
         const double depth = frame.perspective_depth;
         const bool has_near = Against(range, zmin, depth) != Slab::kOutside;
-        if (has_near && Against(range, depth, frame.far_clip) == Slab::kOutside) {
+        const Slab far = Against(range, depth, frame.far_clip);
+        if (has_near && far == Slab::kOutside) {
             // No far part to keep the polygon for.
             EmitSlab(p, range, zmin, depth, true, codes);
+        } else if (has_near && far == Slab::kStraddles && range.xy_inside && range.nearest >= zmin &&
+                   range.nearest < depth && range.farthest > depth) {
+            SplitAndEmit(p, range, depth);
+            frame.depth_box.zmin = 1.0;
+            return;
         } else if (has_near) {
             TexturedPolygon& q = frame.near_part;
             q.count = p->count;
