@@ -642,6 +642,15 @@ struct Around {
     // mesh. Drawing loads or drops no mesh, so they hold through a draw.
     TMesh* at[3][3];
     explicit Around(const TMesh& mesh) {
+        // Away from the map's edges every block of the nine is there: no
+        // bounds test for each.
+        const int32_t r0 = mesh.row - 1, c0 = mesh.column - 1;
+        if (TMap::blocks && r0 >= 0 && c0 >= 0 && r0 + 2 < TMap::height && c0 + 2 < TMap::width) {
+            const TBlock* b = &TMap::blocks[r0 * TMap::width + c0];
+            for (int32_t dr = 0; dr < 3; ++dr, b += TMap::width)
+                for (int32_t dc = 0; dc < 3; ++dc) at[dr][dc] = b[dc].tmesh;
+            return;
+        }
         for (int32_t dr = -1; dr <= 1; ++dr)
             for (int32_t dc = -1; dc <= 1; ++dc) {
                 TBlock* b = TMap::BlockAt(mesh.column + dc, mesh.row + dr);
@@ -818,20 +827,33 @@ void TMesh::Draw(RenderCamera* camera) {
         finer[e] = n;
     }
     const int32_t n = quads_per_side;
-    // The four corner quads, each with the block corner's vertex replaced by
-    // the one every mesh at that corner draws.
+    // Corner k of quad q (the quad in the mesh's corner k) made the block
+    // corner's vertex that every mesh at that corner draws: corner k is
+    // (0, 0), (n, 0), (n, n), (0, n) in vertex rows and columns.
+    auto share_corner = [&](TMeshQuad& q, int32_t k) {
+        const bool top = k == 1 || k == 2, right = k >= 2;
+        const TMesh* owner = nullptr;
+        const TMeshVertex* v = SharedCorner(this, around, top ? 1 : -1, right ? 1 : -1, camera, &owner);
+        q.v[k] = const_cast<TMeshVertex*>(v);
+        q.sides[k] = owner->SidesOf(v);
+    };
+    if (n == 1 && quad_count == 1 && vertices_per_side == 2 && !finer[0] && !finer[1] && !finer[2] && !finer[3]) {
+        // One quad (most meshes in view: the far ones), its four corners the
+        // shared ones. Its rows' test is its own off-screen test, which
+        // DrawQuad makes.
+        TMeshQuad q = quads[0];
+        for (int32_t k = 0; k < 4; ++k) share_corner(q, k);
+        DrawQuad(q, nullptr);
+        return;
+    }
+    // The four corner quads.
     TMeshQuad corner_quads[4];
     int32_t corner_index[4];
     for (int32_t k = 0; k < 4; ++k) {
-        // Corner k of the quad in the mesh's corner k: (0, 0), (n, 0),
-        // (n, n), (0, n) in vertex rows and columns.
         const bool top = k == 1 || k == 2, right = k >= 2;
         corner_index[k] = (top ? n - 1 : 0) * n + (right ? n - 1 : 0);
         corner_quads[k] = quads[corner_index[k]];
-        const TMesh* owner = nullptr;
-        const TMeshVertex* v = SharedCorner(this, around, top ? 1 : -1, right ? 1 : -1, camera, &owner);
-        corner_quads[k].v[k] = const_cast<TMeshVertex*>(v);
-        corner_quads[k].sides[k] = owner->SidesOf(v);
+        share_corner(corner_quads[k], k);
     }
     if (n == 1)
         // A 1 x 1 mesh's one quad has all four corners.
