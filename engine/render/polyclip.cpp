@@ -251,6 +251,52 @@ TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const
     return ClipByOutcodes(p, spare, box, every, any, &code);
 }
 
+void PolySplitAtDepth(const TexturedPolygon* p, TexturedPolygon* nearer, TexturedPolygon* farther, double bound) {
+    CheckClipCount(p->count);
+    // The two passes' plane functions as ClipByOutcodes gives them: zmax
+    // (plane 5) with bound, zmin (plane 4) with -bound.
+    const double below = -bound;
+    auto nearer_side = [bound](const TexturedVert& q) { return q[kPiSz] - q[kPiSw] * bound; };
+    auto farther_side = [below](const TexturedVert& q) { return -q[kPiSz] - q[kPiSw] * below; };
+    nearer->count = 0;
+    farther->count = 0;
+    const int32_t n = p->count;
+    if (n <= 0) return;
+    const TexturedVert* a = &p->v[n - 1];
+    double na = nearer_side(*a), fa = farther_side(*a);
+    int32_t kn = 0, kf = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const TexturedVert& q = p->v[i];
+        const double nq = nearer_side(q), fq = farther_side(q);
+        const bool na_in = na <= 0, nq_in = nq <= 0, fa_in = fa <= 0, fq_in = fq <= 0;
+        if (na_in != nq_in) {
+            const double t = na / (na - nq);
+            TexturedVert w;
+            TexturedComponents::Interpolate(w, *a, q, t);
+            nearer->v[kn++] = w;
+            if (fa_in != fq_in) {
+                // The two factors are one value negated over its negation;
+                // the crossing is shared where they agree to the bit (a
+                // zero's sign would give another sum).
+                const double u = fa / (fa - fq);
+                if (std::memcmp(&u, &t, sizeof u) == 0)
+                    farther->v[kf++] = w;
+                else
+                    TexturedComponents::Interpolate(farther->v[kf++], *a, q, u);
+            }
+        } else if (fa_in != fq_in) {
+            TexturedComponents::Interpolate(farther->v[kf++], *a, q, fa / (fa - fq));
+        }
+        if (nq_in) nearer->v[kn++] = q;
+        if (fq_in) farther->v[kf++] = q;
+        a = &q;
+        na = nq;
+        fa = fq;
+    }
+    nearer->count = kn;
+    farther->count = kf;
+}
+
 void DumpPolyVertPolygon(const char* name, const PolyVertPolygon* p) {
     static const char* const kNames[16] = {"   sx  ", "   sy  ", "   sz  ", "   sw  ", "   x   ", "   y   ",
                                            "   z   ", "   u   ", "   v   ", "   q   ", "   r   ", "   g   ",

@@ -83,6 +83,13 @@ TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const
 // xmax x w, 3 y above ymax x w, 4 z below zmin x w and 5 z above zmax x w.
 TexturedPolygon* PolyClipToBox(TexturedPolygon* p, TexturedPolygon* spare, const ClipBox* box, uint32_t every,
                                uint32_t any);
+// The polygon cut at the depth plane z = bound x w into its nearer part (z
+// <= bound x w), the polygon the zmax pass of a box whose zmax is bound
+// makes of it, and its farther part (z >= bound x w), the one the zmin pass
+// of a box whose zmin is bound makes: the same vertices, value for value,
+// with each crossing the two share interpolated once. A corner on the plane
+// goes to both. More than 10 vertices in ends the program.
+void PolySplitAtDepth(const TexturedPolygon* p, TexturedPolygon* nearer, TexturedPolygon* farther, double bound);
 // One pass against sign * v[axis] <= sw * bound; the mask carries over.
 // More than kPolyPassInMax vertices in ends the program.
 void ClipToPlane(const PolyVertPolygon* in, PolyVertPolygon* out, int axis, int sign, double bound);

@@ -72,13 +72,23 @@ VPolyPool terrain_polys;
 // Where no haze tables exist a polygon keeps its colours.
 const uint8_t* PlainColours() { return IdentityColourTable(); }
 
+// The clip and the projection read the components in pairs, so they are
+// stored in pairs (a pair loaded from two separate stores waits for them to
+// reach the cache).
 void SetVertex(TexturedVert& p, const TMeshVertex* v, const int32_t* uv) {
+#if defined(__SSE2__)
+    static_assert(kPiSy == kPiSx + 1 && kPiSw == kPiSz + 1 && kTiV == kTiU + 1 && kTiU == kPiSw + 1, "pairs");
+    _mm_storeu_pd(&p.c[kPiSx], _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->cx))));
+    _mm_storeu_pd(&p.c[kPiSz], _mm_setr_pd(static_cast<double>(v->cz), 1.0));
+    _mm_storeu_pd(&p.c[kTiU], _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv))));
+#else
     p[kPiSx] = v->cx;
     p[kPiSy] = v->cy;
     p[kPiSz] = v->cz;
     p[kPiSw] = 1.0;
     p[kTiU] = uv[0];
     p[kTiV] = uv[1];
+#endif
 }
 
 // Sign changes of the outline's y steps, counted round the ring (a step is
@@ -405,14 +415,42 @@ int32_t WholeSlab(const DepthRange& range) {
     return -1;
 }
 
+// A polygon across the perspective depth and nowhere nearer than the near
+// plane (x and y within the full range): its near part is what the near
+// slab's one pass (zmax) leaves, its far part what the far slab's first pass
+// (zmin) leaves, so one split makes both, each crossing interpolated once;
+// the far part then takes the far slab's zmax pass where it reaches beyond.
+// The parts are emitted near first, as EmitSlab would.
+void SplitAndEmit(TexturedPolygon* p, const DepthRange& range, double depth) {
+    TexturedPolygon& nearer = frame.near_part;
+    TexturedPolygon& farther = frame.depth_spare;
+    PolySplitAtDepth(p, &nearer, &farther, depth);
+    frame.depth_box.zmin = 1.0;
+    frame.depth_box.zmax = depth;
+    if (nearer.count >= 3) EmitPolygon(&nearer, true, nullptr);
+    frame.depth_box.zmin = depth;
+    frame.depth_box.zmax = frame.far_clip;
+    if (farther.count == 0) return;
+    // p is free: the far slab's pass writes into it.
+    TexturedPolygon* f =
+        range.farthest > frame.far_clip ? PolyClipToBox(&farther, p, &frame.depth_box, 0, 0x20u) : &farther;
+    if (f->count >= 3) EmitPolygon(f, false, nullptr);
+}
+
 void ClipAndEmit(TexturedPolygon* p, const DepthRange& range, const ScreenCodes& codes) {
     double zmin = 1.0;
     if (frame.perspective) {
         const double depth = frame.perspective_depth;
         const bool has_near = Against(range, zmin, depth) != Slab::kOutside;
-        if (has_near && Against(range, depth, frame.far_clip) == Slab::kOutside) {
+        const Slab far = Against(range, depth, frame.far_clip);
+        if (has_near && far == Slab::kOutside) {
             // No far part to keep the polygon for.
             EmitSlab(p, range, zmin, depth, true, codes);
+        } else if (has_near && far == Slab::kStraddles && range.xy_inside && range.nearest >= zmin &&
+                   range.nearest < depth && range.farthest > depth) {
+            SplitAndEmit(p, range, depth);
+            frame.depth_box.zmin = 1.0;
+            return;
         } else if (has_near) {
             TexturedPolygon& q = frame.near_part;
             q.count = p->count;
@@ -604,6 +642,15 @@ struct Around {
     // mesh. Drawing loads or drops no mesh, so they hold through a draw.
     TMesh* at[3][3];
     explicit Around(const TMesh& mesh) {
+        // Away from the map's edges every block of the nine is there: no
+        // bounds test for each.
+        const int32_t r0 = mesh.row - 1, c0 = mesh.column - 1;
+        if (TMap::blocks && r0 >= 0 && c0 >= 0 && r0 + 2 < TMap::height && c0 + 2 < TMap::width) {
+            const TBlock* b = &TMap::blocks[r0 * TMap::width + c0];
+            for (int32_t dr = 0; dr < 3; ++dr, b += TMap::width)
+                for (int32_t dc = 0; dc < 3; ++dc) at[dr][dc] = b[dc].tmesh;
+            return;
+        }
         for (int32_t dr = -1; dr <= 1; ++dr)
             for (int32_t dc = -1; dc <= 1; ++dc) {
                 TBlock* b = TMap::BlockAt(mesh.column + dc, mesh.row + dr);
@@ -780,20 +827,33 @@ void TMesh::Draw(RenderCamera* camera) {
         finer[e] = n;
     }
     const int32_t n = quads_per_side;
-    // The four corner quads, each with the block corner's vertex replaced by
-    // the one every mesh at that corner draws.
+    // Corner k of quad q (the quad in the mesh's corner k) made the block
+    // corner's vertex that every mesh at that corner draws: corner k is
+    // (0, 0), (n, 0), (n, n), (0, n) in vertex rows and columns.
+    auto share_corner = [&](TMeshQuad& q, int32_t k) {
+        const bool top = k == 1 || k == 2, right = k >= 2;
+        const TMesh* owner = nullptr;
+        const TMeshVertex* v = SharedCorner(this, around, top ? 1 : -1, right ? 1 : -1, camera, &owner);
+        q.v[k] = const_cast<TMeshVertex*>(v);
+        q.sides[k] = owner->SidesOf(v);
+    };
+    if (n == 1 && quad_count == 1 && vertices_per_side == 2 && !finer[0] && !finer[1] && !finer[2] && !finer[3]) {
+        // One quad (most meshes in view: the far ones), its four corners the
+        // shared ones. Its rows' test is its own off-screen test, which
+        // DrawQuad makes.
+        TMeshQuad q = quads[0];
+        for (int32_t k = 0; k < 4; ++k) share_corner(q, k);
+        DrawQuad(q, nullptr);
+        return;
+    }
+    // The four corner quads.
     TMeshQuad corner_quads[4];
     int32_t corner_index[4];
     for (int32_t k = 0; k < 4; ++k) {
-        // Corner k of the quad in the mesh's corner k: (0, 0), (n, 0),
-        // (n, n), (0, n) in vertex rows and columns.
         const bool top = k == 1 || k == 2, right = k >= 2;
         corner_index[k] = (top ? n - 1 : 0) * n + (right ? n - 1 : 0);
         corner_quads[k] = quads[corner_index[k]];
-        const TMesh* owner = nullptr;
-        const TMeshVertex* v = SharedCorner(this, around, top ? 1 : -1, right ? 1 : -1, camera, &owner);
-        corner_quads[k].v[k] = const_cast<TMeshVertex*>(v);
-        corner_quads[k].sides[k] = owner->SidesOf(v);
+        share_corner(corner_quads[k], k);
     }
     if (n == 1)
         // A 1 x 1 mesh's one quad has all four corners.

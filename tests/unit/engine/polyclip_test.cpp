@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -347,6 +348,118 @@ TEST(PolyClip, PolygonsThatAreNotConvexComeBackWhole) {
         beyondSixteen += p.count > 16;
     }
     EXPECT_GT(beyondSixteen, 0) << "the largest result held " << most;
+}
+
+}  // namespace
+
+namespace {
+
+// The depth split against the two single passes it stands for: the zmax
+// pass of a box with zmax at the plane for the nearer part, the zmin pass
+// of one with zmin there for the farther part, on polygons of 3 to 10
+// corners about the plane, some corners on it, some with w other than 1:
+// the same counts and the same bits.
+TEST(PolyClip, DepthSplitGivesBothPassesResults) {
+    constexpr double kFull = 2147483647.0;
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int split = 0, one_sided = 0, on_plane = 0;
+    for (const double bound : {4096.0, 1.0, 37.5}) {
+        const ClipBox nearer_box{-kFull, kFull, -kFull, kFull, -kFull, bound};
+        const ClipBox farther_box{-kFull, kFull, -kFull, kFull, bound, kFull};
+        for (int n = 0; n < 3000; ++n) {
+            TexturedPolygon p{};
+            p.count = 3 + static_cast<int32_t>(next() % 8);
+            bool touches = false;
+            for (int32_t i = 0; i < p.count; ++i) {
+                TexturedVert& v = p.v[i];
+                v[kPiSx] = static_cast<double>(next() % 200001) - 100000.0;
+                v[kPiSy] = static_cast<double>(next() % 200001) - 100000.0;
+                v[kPiSw] = next() % 4 == 0 ? 0.25 + static_cast<double>(next() % 100) / 20.0 : 1.0;
+                v[kPiSz] = bound * v[kPiSw] * (static_cast<double>(next() % 2001) / 1000.0);
+                if (next() % 6 == 0) {
+                    v[kPiSz] = bound * v[kPiSw];
+                    touches = true;
+                }
+                v[kTiU] = static_cast<double>(next() % 65536);
+                v[kTiV] = -static_cast<double>(next() % 65536);
+            }
+            TexturedPolygon a = p, b = p, a_spare{}, b_spare{}, nearer{}, farther{};
+            const TexturedPolygon* want_near = PolyClipToBox(&a, &a_spare, &nearer_box, 0, 0x20);
+            const TexturedPolygon* want_far = PolyClipToBox(&b, &b_spare, &farther_box, 0, 0x10);
+            const TexturedPolygon before = p;
+            PolySplitAtDepth(&p, &nearer, &farther, bound);
+            ASSERT_EQ(std::memcmp(&p, &before, sizeof p), 0) << "polygon " << n << ": the input changed";
+            const std::pair<const TexturedPolygon*, const TexturedPolygon*> parts[2] = {{want_near, &nearer},
+                                                                                         {want_far, &farther}};
+            for (const auto& [want, got] : parts) {
+                ASSERT_EQ(got->count, want->count) << "polygon " << n;
+                ASSERT_EQ(std::memcmp(got->v, want->v, sizeof(TexturedVert) * static_cast<size_t>(got->count)), 0)
+                    << "polygon " << n;
+            }
+            if (nearer.count > 0 && farther.count > 0) ++split;
+            if (nearer.count == 0 || farther.count == 0) ++one_sided;
+            if (touches) ++on_plane;
+        }
+    }
+    EXPECT_GT(split, 0);
+    EXPECT_GT(one_sided, 0);
+    EXPECT_GT(on_plane, 0);
+}
+
+// A square across the plane and a triangle with a corner on it, by hand.
+TEST(PolyClip, DepthSplitCutsAtThePlaneAndSharesCornersOnIt) {
+    auto vert = [](double x, double z, double u) {
+        TexturedVert v{};
+        v[kPiSx] = x;
+        v[kPiSz] = z;
+        v[kPiSw] = 1;
+        v[kTiU] = u;
+        return v;
+    };
+    TexturedPolygon square{};
+    square.count = 4;
+    square.v[0] = vert(0, 10, 0);
+    square.v[1] = vert(0, 30, 256);
+    square.v[2] = vert(8, 30, 512);
+    square.v[3] = vert(8, 10, 768);
+    TexturedPolygon nearer{}, farther{};
+    PolySplitAtDepth(&square, &nearer, &farther, 20);
+    ASSERT_EQ(nearer.count, 4);
+    ASSERT_EQ(farther.count, 4);
+    // Nearer: corner 0, edge 0-1's crossing, edge 2-3's crossing, corner 3.
+    const double want_near[4][3] = {{0, 10, 0}, {0, 20, 128}, {8, 20, 640}, {8, 10, 768}};
+    // Farther: edge 0-1's crossing, corners 1 and 2, edge 2-3's crossing.
+    const double want_far[4][3] = {{0, 20, 128}, {0, 30, 256}, {8, 30, 512}, {8, 20, 640}};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(nearer.v[i][kPiSx], want_near[i][0]) << i;
+        EXPECT_EQ(nearer.v[i][kPiSz], want_near[i][1]) << i;
+        EXPECT_EQ(nearer.v[i][kTiU], want_near[i][2]) << i;
+        EXPECT_EQ(farther.v[i][kPiSx], want_far[i][0]) << i;
+        EXPECT_EQ(farther.v[i][kPiSz], want_far[i][1]) << i;
+        EXPECT_EQ(farther.v[i][kTiU], want_far[i][2]) << i;
+    }
+
+    TexturedPolygon touching{};
+    touching.count = 3;
+    touching.v[0] = vert(0, 20, 0);
+    touching.v[1] = vert(4, 40, 256);
+    touching.v[2] = vert(8, 30, 512);
+    PolySplitAtDepth(&touching, &nearer, &farther, 20);
+    // The corner on the plane is in both: the farther part is the whole
+    // triangle, the nearer one that corner three times over (its two edges'
+    // crossings and itself), as the single pass leaves it.
+    ASSERT_EQ(farther.count, 3);
+    EXPECT_EQ(std::memcmp(farther.v, touching.v, sizeof(TexturedVert) * 3), 0);
+    ASSERT_EQ(nearer.count, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(nearer.v[i][kPiSx], 0) << i;
+        EXPECT_EQ(nearer.v[i][kPiSz], 20) << i;
+        EXPECT_EQ(nearer.v[i][kTiU], 0) << i;
+    }
 }
 
 }  // namespace
