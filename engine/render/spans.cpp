@@ -304,10 +304,16 @@ inline __m128i TextureOrigin(const uint8_t* texture) {
 // each divided out one segment ahead of the pixels that need it: segment k
 // runs from a to b, and `ahead` is the point after b (the exact right end
 // after the last segment). The texture's origin is added to the start and
-// the midpoint the pixels read from.
+// the midpoint the pixels read from. The walk of a row's WideRowStart
+// (Scaled) steps scaled points and adds the origin to each end point as it
+// is divided out, so that the start is a and the midpoint the halved sum of
+// a and b (whose bits above the 24 a texel offset reads may differ, as
+// the sum may wrap another way; no pixel reads them).
+template <bool Scaled>
 class SegmentWalk {
 public:
     SegmentWalk(const uint8_t* texture, __m128 point, __m128 step, __m128 right, int32_t segments)
+        requires(!Scaled)
         : point_(point), step_(step), right_(right), segments_(segments) {
         origin_ = TextureOrigin(texture);
         a = TexCoords(point_);
@@ -315,10 +321,15 @@ public:
         b = TexCoords(point_);
         Ahead();
     }
-    // The walk of a row of two or more segments from its start.
+    // The walk of a row of two or more segments from its start; `right` is
+    // scaled.
     SegmentWalk(const uint8_t* texture, const WideRowStart& s, __m128 right, int32_t segments)
-        : a(s.a), b(s.b), point_(s.point), step_(s.step), right_(right), segments_(segments), ahead_(s.ahead) {
+        requires(Scaled)
+        : point_(s.point), step_(s.step), right_(right), segments_(segments) {
         origin_ = TextureOrigin(texture);
+        a = _mm_add_epi32(s.a, origin_);
+        b = _mm_add_epi32(s.b, origin_);
+        ahead_ = _mm_add_epi32(s.ahead, origin_);
     }
     bool More() const { return k_ <= segments_; }
     void Next() {
@@ -330,8 +341,14 @@ public:
     // The per-pixel step (arithmetic shift, as the plain loop's) and the
     // origin-based start and midpoint.
     __m128i Step() const { return _mm_srai_epi32(_mm_sub_epi32(b, a), 4); }
-    __m128i Start() const { return _mm_add_epi32(a, origin_); }
-    __m128i Mid() const { return _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(a, b), 1), origin_); }
+    __m128i Start() const {
+        if constexpr (Scaled) return a;
+        return _mm_add_epi32(a, origin_);
+    }
+    __m128i Mid() const {
+        if constexpr (Scaled) return _mm_srai_epi32(_mm_add_epi32(a, b), 1);
+        return _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(a, b), 1), origin_);
+    }
     // After the last segment: its end and the point after it.
     void Ends(int32_t& ua, int32_t& va, int32_t& ub, int32_t& vb) const {
         ua = _mm_cvtsi128_si32(a);
@@ -343,12 +360,16 @@ public:
     __m128i a, b;
 
 private:
+    __m128i EndPoint(__m128 p) const {
+        if constexpr (Scaled) return _mm_add_epi32(WideScaledTexCoords(p), origin_);
+        return TexCoords(p);
+    }
     void Ahead() {
         if (k_ < segments_) {
             point_ = _mm_add_ps(point_, step_);
-            ahead_ = TexCoords(point_);
+            ahead_ = EndPoint(point_);
         } else {
-            ahead_ = TexCoords(right_);
+            ahead_ = EndPoint(right_);
         }
     }
     __m128 point_, step_, right_;
@@ -382,7 +403,7 @@ inline void SegmentPixels(const uint8_t* page, const uint8_t* ct, uint8_t* dst, 
 inline uint8_t* Segments16(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128 point, __m128 step,
                            __m128 right, int32_t segments, int32_t& ua, int32_t& va, int32_t& ub, int32_t& vb) {
     const uint8_t* page = PageOf(texture);
-    SegmentWalk w(texture, point, step, right, segments);
+    SegmentWalk<false> w(texture, point, step, right, segments);
     for (; w.More(); w.Next(), dst += 16) SegmentPixels(page, ct, dst, w.Start(), w.Mid(), w.Step());
     w.Ends(ua, va, ub, vb);
     return dst;
@@ -477,13 +498,14 @@ KN_WIDE_BYTES_TARGET inline void WideRun(const uint8_t* texture, uint8_t* dst, c
     }
 }
 
-// Segments16 with the much magnified segments drawn by MagnifiedSegment; a
-// and b are then the last segment's end and the next point, as vectors.
+// Segments16 with the much magnified segments drawn by MagnifiedSegment,
+// walking scaled points (`right` scaled too); a and b are then the last
+// segment's end and the next point, as vectors, the origin added.
 KN_WIDE_BYTES_TARGET inline uint8_t* Segments16Magnified(const uint8_t* texture, uint8_t* dst, const uint8_t* ct,
                                                          const WideRowStart& start, __m128 right, int32_t segments,
                                                          __m128i& a, __m128i& b) {
     const uint8_t* page = PageOf(texture);
-    SegmentWalk w(texture, start, right, segments);
+    SegmentWalk<true> w(texture, start, right, segments);
     for (; w.More(); w.Next(), dst += 16) {
         const __m128i d = w.Step();
         if (!MagnifiedSegment(page, ct, dst, w.Start(), w.Mid(), d)) SegmentPixels(page, ct, dst, w.Start(), w.Mid(), d);
@@ -493,18 +515,18 @@ KN_WIDE_BYTES_TARGET inline uint8_t* Segments16Magnified(const uint8_t* texture,
     return dst;
 }
 
-// A span's last run of 1 to 15 pixels from a to b (the walk's points):
-// tried as a much magnified segment whose second half goes on from the
-// eighth step, else drawn by WideRun. Its steps are (b - a) / count truncated
-// as the integer division would: the double quotient of a 32-bit dividend by
-// 1 to 15 is never rounded across a whole number.
-KN_WIDE_BYTES_TARGET inline void LastRun(const uint8_t* texture, uint8_t* dst, const uint8_t* ct, __m128i a, __m128i b,
+// A span's last run of 1 to 15 pixels from a to b (the scaled walk's
+// points, the origin added): tried as a much magnified segment whose second
+// half goes on from the eighth step, else drawn by WideRun. Its steps are
+// (b - a) / count truncated as the integer division would: the double
+// quotient of a 32-bit dividend by 1 to 15 is never rounded across a whole
+// number.
+KN_WIDE_BYTES_TARGET inline void LastRun(const uint8_t* page, uint8_t* dst, const uint8_t* ct, __m128i a, __m128i b,
                                          int32_t count) {
     const __m128i d = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(b, a)), _mm_set1_pd(count)));
-    const __m128i start = _mm_add_epi32(a, TextureOrigin(texture));
-    if (!MagnifiedSegment(PageOf(texture), ct, dst, start, _mm_add_epi32(start, _mm_slli_epi32(d, 3)), d,
+    if (!MagnifiedSegment(page, ct, dst, a, _mm_add_epi32(a, _mm_slli_epi32(d, 3)), d,
                           static_cast<__mmask16>((1u << count) - 1)))
-        WideRun(texture, dst, ct, _mm_cvtsi128_si32(a), _mm_extract_epi32(a, 1), _mm_cvtsi128_si32(d),
+        WideRun(page, dst, ct, _mm_cvtsi128_si32(a), _mm_extract_epi32(a, 1), _mm_cvtsi128_si32(d),
                 _mm_extract_epi32(d, 1), count);
 }
 #endif
@@ -554,9 +576,10 @@ KN_WIDE_BYTES_TARGET void DrawWidePerspectiveRow(const uint8_t* tex, uint8_t* ds
         return;
     }
     __m128i a, b;
-    uint8_t* d = Segments16Magnified(tex, dst, ct, start ? *start : StartWideRow(left, right, width), right, segments, a, b);
+    uint8_t* d = Segments16Magnified(tex, dst, ct, start ? *start : StartWideRow(left, right, width), WideScaled(right),
+                                     segments, a, b);
     const int32_t rem = count & 15;
-    if (rem > 0) LastRun(tex, d, ct, a, b, rem);
+    if (rem > 0) LastRun(PageOf(tex), d, ct, a, b, rem);
 }
 
 bool WidePerspectiveRows(int32_t step_log2) { return g_wide_segments && step_log2 == 4; }

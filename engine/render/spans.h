@@ -74,25 +74,35 @@ inline __m128i WideTexCoords(__m128 p) {
     const __m128 r = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
     return _mm_cvttps_epi32(_mm_mul_ps(_mm_div_ps(p, r), _mm_set1_ps(65536.0f)));
 }
+// A perspective point with its u / depth and v / depth times 65536: a
+// power of two, so every sum, difference and quotient of such points is the
+// unscaled one's times 65536 exactly, whatever the rounding (the terrain's
+// values stay far from the float range's ends), and WideScaledTexCoords of
+// it is WideTexCoords of the unscaled point without the product.
+inline __m128 WideScaled(__m128 p) { return _mm_mul_ps(p, _mm_setr_ps(65536.0f, 65536.0f, 1.0f, 1.0f)); }
+inline __m128i WideScaledTexCoords(__m128 p) {
+    return _mm_cvttps_epi32(_mm_div_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2))));
+}
 // The start of a row of two or more 16-pixel segments: the step a segment
 // and the first three end points' coordinates (a, b and the one after b),
-// with `point` the third point's values. It depends on the row's ends and
-// width alone, so it can be worked out a row ahead, before the divisions
-// are waited on.
+// with `point` the third point's values; point and step are scaled as
+// WideScaled. It depends on the row's ends and width alone, so it can be
+// worked out a row ahead, before the divisions are waited on.
 struct WideRowStart {
     __m128 point, step;
     __m128i a, b, ahead;
 };
 inline WideRowStart StartWideRow(__m128 left, __m128 right, float width) {
     WideRowStart s;
+    const __m128 from = WideScaled(left);
     // (The fourth lane is kept 0, as 0 / 0 would not be.)
-    s.step = _mm_and_ps(_mm_div_ps(_mm_sub_ps(right, left), _mm_set1_ps(width * 0.0625f)),
+    s.step = _mm_and_ps(_mm_div_ps(_mm_sub_ps(WideScaled(right), from), _mm_set1_ps(width * 0.0625f)),
                         _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-    s.a = WideTexCoords(left);
-    s.point = _mm_add_ps(left, s.step);
-    s.b = WideTexCoords(s.point);
+    s.a = WideScaledTexCoords(from);
+    s.point = _mm_add_ps(from, s.step);
+    s.b = WideScaledTexCoords(s.point);
     s.point = _mm_add_ps(s.point, s.step);
-    s.ahead = WideTexCoords(s.point);
+    s.ahead = WideScaledTexCoords(s.point);
     return s;
 }
 // DrawPerspectiveSpan's row of 16-pixel segments with its ends' (u / depth,
