@@ -553,6 +553,36 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTw
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
 }
 
+// A whole row of 33 to 64 samples (`tail` their bytes, `past48` where there
+// are more than 48) on two picture rows whose samples all lie within its
+// first group's windows: the bytes of all of them (from the first group's
+// offsets) picked from the two windows with one permute and written with one
+// masked store, instead of a group and a half group, each loading its lanes
+// and windows.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRowTwoRows(const uint8_t* table,
+                                                                                 const GroupLanes& g, int32_t k,
+                                                                                 __m512i ramp, __mmask64 tail,
+                                                                                 bool past48, uint8_t* out) {
+    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
+    const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
+    const __m512i du16 = _mm512_maskz_slli_epi32(0xFFFF, du, 4), across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 4);
+    const __m512i u = _mm512_add_epi32(_mm512_mullo_epi32(ramp, du), _mm512_set1_epi32(g.from[k]));
+    const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(ramp, across), _mm512_set1_epi32(g.down[k]));
+    const __m512i u16 = _mm512_add_epi32(u, du16), d16 = _mm512_add_epi32(d, across16);
+    const __m512i u32 = _mm512_add_epi32(u16, du16), d32 = _mm512_add_epi32(d16, across16);
+    const __m256i first = IntegerBytes(_mm512_ternarylogic_epi32(u, d, rowBits, 0xF8),
+                                       _mm512_ternarylogic_epi32(u16, d16, rowBits, 0xF8));
+    const __m512i bytes32 = _mm512_ternarylogic_epi32(u32, d32, rowBits, 0xF8);
+    const __m256i last =
+        past48 ? IntegerBytes(bytes32, _mm512_ternarylogic_epi32(_mm512_add_epi32(u32, du16),
+                                                                 _mm512_add_epi32(d32, across16), rowBits, 0xF8))
+               : _mm256_zextsi128_si256(
+                     _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes32, 16)));
+    const __m512i pick = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(first), last, 1);
+    const __m512i texels = TwoWindows(table + g.window[0][k], table + g.window[1][k]);
+    _mm512_mask_storeu_epi8(out, tail, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pick, texels));
+}
+
 // The value at the rows in `r`: `at` plus r steps.
 KN_WIDE_BYTES_TARGET inline __m512i RowEnds(int32_t at, int32_t step, __m512i r) {
     return _mm512_add_epi32(_mm512_set1_epi32(at), _mm512_mullo_epi32(r, _mm512_set1_epi32(step)));
@@ -603,12 +633,10 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) BlockSteps StepsOfRow
 // Every end lies in 0 .. 2^31 - 1, so the differences fit 32 bits and the
 // steps are the truncated quotients SpanSteps gives; every group's last
 // sample lies inside the texture as well, so its v fits 32 bits.
+// (kShort: rows of 64 samples at most, which may be written whole.)
+template <bool kShort>
 KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
                                                  int32_t count, const RectangleRows& e) {
-    if (count < 32) {
-        FillRectangleRows(f, row, pitch, rows, count, e);
-        return;
-    }
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512d counts = _mm512_set1_pd(1.0 / count);
     const __m512i lastBase = _mm512_set1_epi32(f.width - 32);
@@ -717,6 +745,14 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             }
             const uint8_t* const table = f.table_start;
             const bool end = i + 16 <= written;
+            if (kShort && oneWindow && twoRows == valid) {
+                // (i is 0: the rows are written whole.)
+                const __mmask64 tail = count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+                uint8_t* out = row;
+                for (int32_t k = 0; k < these; ++k, out += pitch)
+                    RectangleRowTwoRows(table, g, k, ramp, tail, count > 48, out);
+                break;
+            }
             if (twoRows == valid) {
                 // Every row of the block on two picture rows (the most common
                 // case): one row after another, without picking them out of a
@@ -762,6 +798,18 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             i = std::min(i + 32, count - 32);
         }
     }
+}
+
+// The rows of 64 samples or fewer apart, where one register holds a row's
+// bytes.
+KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
+                                                 int32_t count, const RectangleRows& e) {
+    if (count < 32)
+        FillRectangleRows(f, row, pitch, rows, count, e);
+    else if (count <= 64)
+        FillRectangleRowsPermuted<true>(f, row, pitch, rows, count, e);
+    else
+        FillRectangleRowsPermuted<false>(f, row, pitch, rows, count, e);
 }
 #endif
 
