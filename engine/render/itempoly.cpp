@@ -553,16 +553,17 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTw
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
 }
 
-// A whole row of 33 to 64 samples (`tail` their bytes, `past48` where there
-// are more than 48) on two picture rows whose samples all lie within its
-// first group's windows: the bytes of all of them (from the first group's
-// offsets) picked from the two windows with one permute and written with one
-// masked store, instead of a group and a half group, each loading its lanes
-// and windows.
+// A whole row of 33 to 128 samples on two picture rows whose samples all lie
+// within its first group's windows: the bytes of 64 samples at a time (from
+// the first group's offsets) picked from the two windows with one permute and
+// written through a mask (`tail`: the bytes of the last 64 or fewer),
+// instead of groups and a half group each loading the row's lanes and
+// windows. (kLong: more than 64 samples.)
+template <bool kLong>
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRowTwoRows(const uint8_t* table,
                                                                                  const GroupLanes& g, int32_t k,
-                                                                                 __m512i ramp, __mmask64 tail,
-                                                                                 bool past48, uint8_t* out) {
+                                                                                 __m512i ramp, int32_t count,
+                                                                                 __mmask64 tail, uint8_t* out) {
     const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
     const __m512i du16 = _mm512_maskz_slli_epi32(0xFFFF, du, 4), across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 4);
@@ -573,14 +574,39 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRowTwoR
     const __m256i first = IntegerBytes(_mm512_ternarylogic_epi32(u, d, rowBits, 0xF8),
                                        _mm512_ternarylogic_epi32(u16, d16, rowBits, 0xF8));
     const __m512i bytes32 = _mm512_ternarylogic_epi32(u32, d32, rowBits, 0xF8);
+    const __m512i u48 = _mm512_add_epi32(u32, du16), d48 = _mm512_add_epi32(d32, across16);
     const __m256i last =
-        past48 ? IntegerBytes(bytes32, _mm512_ternarylogic_epi32(_mm512_add_epi32(u32, du16),
-                                                                 _mm512_add_epi32(d32, across16), rowBits, 0xF8))
-               : _mm256_zextsi128_si256(
-                     _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes32, 16)));
+        kLong || count > 48
+            ? IntegerBytes(bytes32, _mm512_ternarylogic_epi32(u48, d48, rowBits, 0xF8))
+            : _mm256_zextsi128_si256(
+                  _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes32, 16)));
     const __m512i pick = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(first), last, 1);
     const __m512i texels = TwoWindows(table + g.window[0][k], table + g.window[1][k]);
-    _mm512_mask_storeu_epi8(out, tail, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pick, texels));
+    if (!kLong) {
+        _mm512_mask_storeu_epi8(out, tail, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pick, texels));
+        return;
+    }
+    _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pick, texels));
+    // The samples from 64 on (up to 64 more).
+    const __m512i u64 = _mm512_add_epi32(u48, du16), d64 = _mm512_add_epi32(d48, across16);
+    const __m512i bytes64 = _mm512_ternarylogic_epi32(u64, d64, rowBits, 0xF8);
+    __m512i more;
+    if (count <= 64 + 16) {
+        // (Only the low 16 bytes are stored.)
+        more = _mm512_maskz_inserti64x4(
+            0xFF, bytes64,
+            _mm256_zextsi128_si256(_mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes64, 16))),
+            0);
+    } else {
+        const __m512i u80 = _mm512_add_epi32(u64, du16), d80 = _mm512_add_epi32(d64, across16);
+        const __m256i low = IntegerBytes(bytes64, _mm512_ternarylogic_epi32(u80, d80, rowBits, 0xF8));
+        const __m512i u96 = _mm512_add_epi32(u80, du16), d96 = _mm512_add_epi32(d80, across16);
+        const __m512i bytes96 = _mm512_ternarylogic_epi32(u96, d96, rowBits, 0xF8);
+        const __m512i u112 = _mm512_add_epi32(u96, du16), d112 = _mm512_add_epi32(d96, across16);
+        const __m256i high = IntegerBytes(bytes96, _mm512_ternarylogic_epi32(u112, d112, rowBits, 0xF8));
+        more = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
+    }
+    _mm512_mask_storeu_epi8(out + 64, tail, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, more, texels));
 }
 
 // The value at the rows in `r`: `at` plus r steps.
@@ -633,7 +659,7 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) BlockSteps StepsOfRow
 // Every end lies in 0 .. 2^31 - 1, so the differences fit 32 bits and the
 // steps are the truncated quotients SpanSteps gives; every group's last
 // sample lies inside the texture as well, so its v fits 32 bits.
-// (kShort: rows of 64 samples at most, which may be written whole.)
+// (kShort: rows of 128 samples at most, which may be written whole.)
 template <bool kShort>
 KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
                                                  int32_t count, const RectangleRows& e) {
@@ -747,10 +773,16 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             const bool end = i + 16 <= written;
             if (kShort && oneWindow && twoRows == valid) {
                 // (i is 0: the rows are written whole.)
-                const __mmask64 tail = count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+                const int32_t left = count > 64 ? count - 64 : count;
+                const __mmask64 tail = left == 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
                 uint8_t* out = row;
-                for (int32_t k = 0; k < these; ++k, out += pitch)
-                    RectangleRowTwoRows(table, g, k, ramp, tail, count > 48, out);
+                if (count > 64) {
+                    for (int32_t k = 0; k < these; ++k, out += pitch)
+                        RectangleRowTwoRows<true>(table, g, k, ramp, count, tail, out);
+                } else {
+                    for (int32_t k = 0; k < these; ++k, out += pitch)
+                        RectangleRowTwoRows<false>(table, g, k, ramp, count, tail, out);
+                }
                 break;
             }
             if (twoRows == valid) {
@@ -800,13 +832,13 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
     }
 }
 
-// The rows of 64 samples or fewer apart, where one register holds a row's
+// The rows of 128 samples or fewer apart, where two registers hold a row's
 // bytes.
 KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
                                                  int32_t count, const RectangleRows& e) {
     if (count < 32)
         FillRectangleRows(f, row, pitch, rows, count, e);
-    else if (count <= 64)
+    else if (count <= 128)
         FillRectangleRowsPermuted<true>(f, row, pitch, rows, count, e);
     else
         FillRectangleRowsPermuted<false>(f, row, pitch, rows, count, e);
