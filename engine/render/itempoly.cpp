@@ -553,17 +553,30 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTw
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
 }
 
-// A whole row of 33 to 128 samples on two picture rows whose samples all lie
-// within its first group's windows: the bytes of 64 samples at a time (from
-// the first group's offsets) picked from the two windows with one permute and
-// written through a mask (`tail`: the bytes of the last 64 or fewer),
-// instead of groups and a half group each loading the row's lanes and
-// windows. (kLong: more than 64 samples.)
-template <bool kLong>
-KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRowTwoRows(const uint8_t* table,
-                                                                                 const GroupLanes& g, int32_t k,
-                                                                                 __m512i ramp, int32_t count,
-                                                                                 __mmask64 tail, uint8_t* out) {
+// The samples of row k whose bytes `pick` holds (column + 32 d), from its
+// two windows, or (kFive) from its five.
+template <bool kFive>
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i RowTexels(const uint8_t* table, const GroupLanes& g,
+                                                                          int32_t k, __m512i pick) {
+    const __m512i near = TwoWindows(table + g.window[0][k], table + g.window[1][k]);
+    if (!kFive) return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pick, near);
+    const __m512i low = _mm512_permutex2var_epi8(near, pick, TwoWindows(table + g.window[2][k], table + g.window[3][k]));
+    // The fifth row's samples (bit 7 of the byte) from its window.
+    const __m512i far = _mm512_maskz_inserti64x4(
+        0xFF, pick, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k])), 0);
+    return _mm512_mask_permutexvar_epi8(low, _mm512_movepi8_mask(pick), pick, far);
+}
+
+// A whole row of 33 to 128 samples whose samples all lie within its first
+// group's windows: the bytes of 64 samples at a time (from the first group's
+// offsets) picked from those windows with one or two permutes and written
+// through a mask (`tail`: the bytes of the last 64 or fewer), instead of
+// groups and a half group each loading the row's lanes and windows. (kLong:
+// more than 64 samples; kFive: samples on three to five picture rows.)
+template <bool kLong, bool kFive>
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRow(const uint8_t* table, const GroupLanes& g,
+                                                                          int32_t k, __m512i ramp, int32_t count,
+                                                                          __mmask64 tail, uint8_t* out) {
     const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
     const __m512i du16 = _mm512_maskz_slli_epi32(0xFFFF, du, 4), across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 4);
@@ -581,12 +594,11 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRowTwoR
             : _mm256_zextsi128_si256(
                   _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes32, 16)));
     const __m512i pick = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(first), last, 1);
-    const __m512i texels = TwoWindows(table + g.window[0][k], table + g.window[1][k]);
     if (!kLong) {
-        _mm512_mask_storeu_epi8(out, tail, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pick, texels));
+        _mm512_mask_storeu_epi8(out, tail, RowTexels<kFive>(table, g, k, pick));
         return;
     }
-    _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pick, texels));
+    _mm512_storeu_si512(out, RowTexels<kFive>(table, g, k, pick));
     // The samples from 64 on (up to 64 more).
     const __m512i u64 = _mm512_add_epi32(u48, du16), d64 = _mm512_add_epi32(d48, across16);
     const __m512i bytes64 = _mm512_ternarylogic_epi32(u64, d64, rowBits, 0xF8);
@@ -606,7 +618,7 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRowTwoR
         const __m256i high = IntegerBytes(bytes96, _mm512_ternarylogic_epi32(u112, d112, rowBits, 0xF8));
         more = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
     }
-    _mm512_mask_storeu_epi8(out + 64, tail, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, more, texels));
+    _mm512_mask_storeu_epi8(out + 64, tail, RowTexels<kFive>(table, g, k, more));
 }
 
 // The value at the rows in `r`: `at` plus r steps.
@@ -712,9 +724,9 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
         _mm512_store_si512(g.du, du);
         _mm512_store_si512(g.across, _mm512_maskz_slli_epi32(0xFFFF, across, 5));
         // Where every row's samples lie within one window of 32 texels from
-        // its first sample's column, on two texture rows at most (a
-        // magnified, level sky), the first group's windows serve the row's
-        // later groups, their offsets counted from the first group's start.
+        // its first sample's column, on five texture rows at most (a
+        // magnified sky), the first group's windows serve the row's later
+        // groups, their offsets counted from the first group's start.
         const __m512i lastSample = _mm512_set1_epi32(count - 1);
         const __m512i rowBase = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, left, 16), lastBase);
         const __m512i rowLastU = _mm512_add_epi32(left, _mm512_mullo_epi32(lastSample, du));
@@ -724,7 +736,7 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                                                             _mm512_maskz_srai_epi32(0xFFFF, top, 16)));
         const __mmask16 within = _mm512_mask_cmple_epi32_mask(
             fast, _mm512_sub_epi32(_mm512_maskz_srli_epi32(0xFFFF, rowLastU, 16), rowBase), _mm512_set1_epi32(31));
-        const bool oneWindow = (within & _mm512_mask_cmple_epi32_mask(fast, rowApart, _mm512_set1_epi32(1))) == fast;
+        const bool oneWindow = (within & _mm512_mask_cmple_epi32_mask(fast, rowApart, _mm512_set1_epi32(4))) == fast;
         __mmask16 twoRows = 0;
         // Each sample's place from the group start whose offsets g holds.
         __m512i ramp = lanes;
@@ -771,17 +783,33 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             }
             const uint8_t* const table = f.table_start;
             const bool end = i + 16 <= written;
-            if (kShort && oneWindow && twoRows == valid) {
+            if (kShort && oneWindow && fast == valid) {
                 // (i is 0: the rows are written whole.)
                 const int32_t left = count > 64 ? count - 64 : count;
                 const __mmask64 tail = left == 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
                 uint8_t* out = row;
-                if (count > 64) {
-                    for (int32_t k = 0; k < these; ++k, out += pitch)
-                        RectangleRowTwoRows<true>(table, g, k, ramp, count, tail, out);
+                if (twoRows == valid) {
+                    if (count > 64) {
+                        for (int32_t k = 0; k < these; ++k, out += pitch)
+                            RectangleRow<true, false>(table, g, k, ramp, count, tail, out);
+                    } else {
+                        for (int32_t k = 0; k < these; ++k, out += pitch)
+                            RectangleRow<false, false>(table, g, k, ramp, count, tail, out);
+                    }
                 } else {
-                    for (int32_t k = 0; k < these; ++k, out += pitch)
-                        RectangleRowTwoRows<false>(table, g, k, ramp, count, tail, out);
+                    for (int32_t k = 0; k < these; ++k, out += pitch) {
+                        const bool two = twoRows >> k & 1;
+                        if (count > 64) {
+                            if (two)
+                                RectangleRow<true, false>(table, g, k, ramp, count, tail, out);
+                            else
+                                RectangleRow<true, true>(table, g, k, ramp, count, tail, out);
+                        } else if (two) {
+                            RectangleRow<false, false>(table, g, k, ramp, count, tail, out);
+                        } else {
+                            RectangleRow<false, true>(table, g, k, ramp, count, tail, out);
+                        }
+                    }
                 }
                 break;
             }

@@ -361,6 +361,8 @@ TEST_F(ItemPolygon, TexturedRectangleCellsDrawTheSameWithEverySampler) {
          0x40, 0x4000, 0x4000},
         {"120 wide, magnified and level: rows written whole past 80 samples", 120, 19, 0x20000, 0x3F00, 0x100, 0x80,
          0x40000, 0x20, 0x3000, 0x3000},
+        {"124 wide, rows reaching four texture rows written whole", 124, 18, 0x10000, 0x3C00, 0, 0x100, 0x20000, 0x800,
+         0x8000, 0x8000},
         {"72 wide, magnified, v falling across a row", 72, 17, 0x38000, 0x6800, -0x100, 0, 0x80000, -0x180, -0x2000,
          -0x2000},
         {"40 wide, rows reaching four texture rows: the last group's second half alone", 40, 24, 0x30000, 0x8000, 0x100,
