@@ -553,6 +553,74 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleGroupTw
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(px));
 }
 
+// The samples of row k whose bytes `pick` holds (column + 32 d), from its
+// two windows, or (kFive) from its five.
+template <bool kFive>
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i RowTexels(const uint8_t* table, const GroupLanes& g,
+                                                                          int32_t k, __m512i pick) {
+    const __m512i near = TwoWindows(table + g.window[0][k], table + g.window[1][k]);
+    if (!kFive) return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pick, near);
+    const __m512i low = _mm512_permutex2var_epi8(near, pick, TwoWindows(table + g.window[2][k], table + g.window[3][k]));
+    // The fifth row's samples (bit 7 of the byte) from its window.
+    const __m512i far = _mm512_maskz_inserti64x4(
+        0xFF, pick, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + g.window[4][k])), 0);
+    return _mm512_mask_permutexvar_epi8(low, _mm512_movepi8_mask(pick), pick, far);
+}
+
+// A whole row of 33 to 128 samples whose samples all lie within its first
+// group's windows: the bytes of 64 samples at a time (from the first group's
+// offsets) picked from those windows with one or two permutes and written
+// through a mask (`tail`: the bytes of the last 64 or fewer), instead of
+// groups and a half group each loading the row's lanes and windows. (kLong:
+// more than 64 samples; kFive: samples on three to five picture rows.)
+template <bool kLong, bool kFive>
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRow(const uint8_t* table, const GroupLanes& g,
+                                                                          int32_t k, __m512i ramp, int32_t count,
+                                                                          __mmask64 tail, uint8_t* out) {
+    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
+    const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
+    const __m512i du16 = _mm512_maskz_slli_epi32(0xFFFF, du, 4), across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 4);
+    const __m512i u = _mm512_add_epi32(_mm512_mullo_epi32(ramp, du), _mm512_set1_epi32(g.from[k]));
+    const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(ramp, across), _mm512_set1_epi32(g.down[k]));
+    const __m512i u16 = _mm512_add_epi32(u, du16), d16 = _mm512_add_epi32(d, across16);
+    const __m512i u32 = _mm512_add_epi32(u16, du16), d32 = _mm512_add_epi32(d16, across16);
+    const __m256i first = IntegerBytes(_mm512_ternarylogic_epi32(u, d, rowBits, 0xF8),
+                                       _mm512_ternarylogic_epi32(u16, d16, rowBits, 0xF8));
+    const __m512i bytes32 = _mm512_ternarylogic_epi32(u32, d32, rowBits, 0xF8);
+    const __m512i u48 = _mm512_add_epi32(u32, du16), d48 = _mm512_add_epi32(d32, across16);
+    const __m256i last =
+        kLong || count > 48
+            ? IntegerBytes(bytes32, _mm512_ternarylogic_epi32(u48, d48, rowBits, 0xF8))
+            : _mm256_zextsi128_si256(
+                  _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes32, 16)));
+    const __m512i pick = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(first), last, 1);
+    if (!kLong) {
+        _mm512_mask_storeu_epi8(out, tail, RowTexels<kFive>(table, g, k, pick));
+        return;
+    }
+    _mm512_storeu_si512(out, RowTexels<kFive>(table, g, k, pick));
+    // The samples from 64 on (up to 64 more).
+    const __m512i u64 = _mm512_add_epi32(u48, du16), d64 = _mm512_add_epi32(d48, across16);
+    const __m512i bytes64 = _mm512_ternarylogic_epi32(u64, d64, rowBits, 0xF8);
+    __m512i more;
+    if (count <= 64 + 16) {
+        // (Only the low 16 bytes are stored.)
+        more = _mm512_maskz_inserti64x4(
+            0xFF, bytes64,
+            _mm256_zextsi128_si256(_mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes64, 16))),
+            0);
+    } else {
+        const __m512i u80 = _mm512_add_epi32(u64, du16), d80 = _mm512_add_epi32(d64, across16);
+        const __m256i low = IntegerBytes(bytes64, _mm512_ternarylogic_epi32(u80, d80, rowBits, 0xF8));
+        const __m512i u96 = _mm512_add_epi32(u80, du16), d96 = _mm512_add_epi32(d80, across16);
+        const __m512i bytes96 = _mm512_ternarylogic_epi32(u96, d96, rowBits, 0xF8);
+        const __m512i u112 = _mm512_add_epi32(u96, du16), d112 = _mm512_add_epi32(d96, across16);
+        const __m256i high = IntegerBytes(bytes96, _mm512_ternarylogic_epi32(u112, d112, rowBits, 0xF8));
+        more = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
+    }
+    _mm512_mask_storeu_epi8(out + 64, tail, RowTexels<kFive>(table, g, k, more));
+}
+
 // The value at the rows in `r`: `at` plus r steps.
 KN_WIDE_BYTES_TARGET inline __m512i RowEnds(int32_t at, int32_t step, __m512i r) {
     return _mm512_add_epi32(_mm512_set1_epi32(at), _mm512_mullo_epi32(r, _mm512_set1_epi32(step)));
@@ -603,12 +671,10 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) BlockSteps StepsOfRow
 // Every end lies in 0 .. 2^31 - 1, so the differences fit 32 bits and the
 // steps are the truncated quotients SpanSteps gives; every group's last
 // sample lies inside the texture as well, so its v fits 32 bits.
+// (kShort: rows of 128 samples at most, which may be written whole.)
+template <bool kShort>
 KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
                                                  int32_t count, const RectangleRows& e) {
-    if (count < 32) {
-        FillRectangleRows(f, row, pitch, rows, count, e);
-        return;
-    }
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512d counts = _mm512_set1_pd(1.0 / count);
     const __m512i lastBase = _mm512_set1_epi32(f.width - 32);
@@ -658,9 +724,9 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
         _mm512_store_si512(g.du, du);
         _mm512_store_si512(g.across, _mm512_maskz_slli_epi32(0xFFFF, across, 5));
         // Where every row's samples lie within one window of 32 texels from
-        // its first sample's column, on two texture rows at most (a
-        // magnified, level sky), the first group's windows serve the row's
-        // later groups, their offsets counted from the first group's start.
+        // its first sample's column, on five texture rows at most (a
+        // magnified sky), the first group's windows serve the row's later
+        // groups, their offsets counted from the first group's start.
         const __m512i lastSample = _mm512_set1_epi32(count - 1);
         const __m512i rowBase = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, left, 16), lastBase);
         const __m512i rowLastU = _mm512_add_epi32(left, _mm512_mullo_epi32(lastSample, du));
@@ -670,7 +736,7 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
                                                             _mm512_maskz_srai_epi32(0xFFFF, top, 16)));
         const __mmask16 within = _mm512_mask_cmple_epi32_mask(
             fast, _mm512_sub_epi32(_mm512_maskz_srli_epi32(0xFFFF, rowLastU, 16), rowBase), _mm512_set1_epi32(31));
-        const bool oneWindow = (within & _mm512_mask_cmple_epi32_mask(fast, rowApart, _mm512_set1_epi32(1))) == fast;
+        const bool oneWindow = (within & _mm512_mask_cmple_epi32_mask(fast, rowApart, _mm512_set1_epi32(4))) == fast;
         __mmask16 twoRows = 0;
         // Each sample's place from the group start whose offsets g holds.
         __m512i ramp = lanes;
@@ -717,6 +783,36 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             }
             const uint8_t* const table = f.table_start;
             const bool end = i + 16 <= written;
+            if (kShort && oneWindow && fast == valid) {
+                // (i is 0: the rows are written whole.)
+                const int32_t left = count > 64 ? count - 64 : count;
+                const __mmask64 tail = left == 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+                uint8_t* out = row;
+                if (twoRows == valid) {
+                    if (count > 64) {
+                        for (int32_t k = 0; k < these; ++k, out += pitch)
+                            RectangleRow<true, false>(table, g, k, ramp, count, tail, out);
+                    } else {
+                        for (int32_t k = 0; k < these; ++k, out += pitch)
+                            RectangleRow<false, false>(table, g, k, ramp, count, tail, out);
+                    }
+                } else {
+                    for (int32_t k = 0; k < these; ++k, out += pitch) {
+                        const bool two = twoRows >> k & 1;
+                        if (count > 64) {
+                            if (two)
+                                RectangleRow<true, false>(table, g, k, ramp, count, tail, out);
+                            else
+                                RectangleRow<true, true>(table, g, k, ramp, count, tail, out);
+                        } else if (two) {
+                            RectangleRow<false, false>(table, g, k, ramp, count, tail, out);
+                        } else {
+                            RectangleRow<false, true>(table, g, k, ramp, count, tail, out);
+                        }
+                    }
+                }
+                break;
+            }
             if (twoRows == valid) {
                 // Every row of the block on two picture rows (the most common
                 // case): one row after another, without picking them out of a
@@ -762,6 +858,18 @@ KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row,
             i = std::min(i + 32, count - 32);
         }
     }
+}
+
+// The rows of 128 samples or fewer apart, where two registers hold a row's
+// bytes.
+KN_WIDE_BYTES_TARGET void FillRectangleRowsPermuted(const Fill& f, uint8_t* row, int32_t pitch, int32_t rows,
+                                                 int32_t count, const RectangleRows& e) {
+    if (count < 32)
+        FillRectangleRows(f, row, pitch, rows, count, e);
+    else if (count <= 128)
+        FillRectangleRowsPermuted<true>(f, row, pitch, rows, count, e);
+    else
+        FillRectangleRowsPermuted<false>(f, row, pitch, rows, count, e);
 }
 #endif
 

@@ -355,6 +355,16 @@ TEST_F(ItemPolygon, TexturedRectangleCellsDrawTheSameWithEverySampler) {
         {"33 wide, whole steps falling", 33, 9, 0x100000, 0xF000, -0x10000, -0x10000, 0x300000, -0x800, -0x20000, -0x20000},
         {"100 wide, reduced", 100, 16, 0x10000, 0xFFFF, 0x8000, 0x8000, 0x80000, 0x400, 0x18000, 0x18000},
         {"64 wide", 64, 23, 0x20000, 0x7000, 0x800, 0x900, 0x100000, -0x200, 0xA000, 0xA000},
+        {"56 wide, level: rows on one window written whole, a block's last rows too", 56, 21, 0x48000, 0x8C00, 0x200,
+         -0x100, 0x30000, 0x100, 0x2000, 0x2400},
+        {"64 wide, the second block's rows reaching past one window", 64, 24, 0x10000, 0x7800, 0, 0x1000, 0x20000,
+         0x40, 0x4000, 0x4000},
+        {"120 wide, magnified and level: rows written whole past 80 samples", 120, 19, 0x20000, 0x3F00, 0x100, 0x80,
+         0x40000, 0x20, 0x3000, 0x3000},
+        {"124 wide, rows reaching four texture rows written whole", 124, 18, 0x10000, 0x3C00, 0, 0x100, 0x20000, 0x800,
+         0x8000, 0x8000},
+        {"72 wide, magnified, v falling across a row", 72, 17, 0x38000, 0x6800, -0x100, 0, 0x80000, -0x180, -0x2000,
+         -0x2000},
         {"40 wide, rows reaching four texture rows: the last group's second half alone", 40, 24, 0x30000, 0x8000, 0x100,
          0x200, 0x20000, 0x1C00, 0x8000, 0x8000},
         {"40 wide, the lower rows' steps past a texel (those rows one by one)", 40, 20, 0x10000, 0xF000, 0, 0x4000,
@@ -372,13 +382,13 @@ TEST_F(ItemPolygon, TexturedRectangleCellsDrawTheSameWithEverySampler) {
         const ItemVertex c[4] = {V(x0, y0, 0, k.u0, k.v0), V(x1, y0, 0, ur, vr),
                                  V(x1, y1, 0, ur + k.rows * k.dur, vr + k.rows * k.dvr),
                                  V(x0, y1, 0, k.u0 + k.rows * k.dul, k.v0 + k.rows * k.dvl)};
-        Canvas single(110, 48);
+        Canvas single(130, 48);
         SetItemPolygonSampling(ItemSampling::Single);
         RenderTexturedRectangle(&single.pane, c, &tex.entry);
         EXPECT_NE(single.At(x0, y0), 0) << k.what;
         EXPECT_NE(single.At(x1, y1 - 1), 0) << k.what;
         for (ItemSampling wide : {ItemSampling::Shuffle16, ItemSampling::Permute32}) {
-            Canvas canvas(110, 48);
+            Canvas canvas(130, 48);
             SetItemPolygonSampling(wide);
             RenderTexturedRectangle(&canvas.pane, c, &tex.entry);
             EXPECT_EQ(canvas.Pixels(), single.Pixels()) << k.what << ", sampler " << static_cast<int>(wide);
@@ -390,12 +400,12 @@ TEST_F(ItemPolygon, TexturedRectangleCellsDrawTheSameWithEverySampler) {
         for (ItemSampling sampling : {ItemSampling::Single, ItemSampling::Shuffle16, ItemSampling::Permute32}) {
             SetItemPolygonSampling(sampling);
             for (const auto& range : ranges) {
-                Canvas part(110, 48);
+                Canvas part(130, 48);
                 RenderTexturedRectangleRows(&part.pane, c, &tex.entry, range[0], range[1]);
                 for (int32_t y = 0; y < 48; ++y) {
                     const int32_t r = y - y0;
                     const bool drawn = r >= std::max(range[0], 0) && r < std::min(range[1], k.rows);
-                    for (int32_t x = 0; x < 110; ++x)
+                    for (int32_t x = 0; x < 130; ++x)
                         ASSERT_EQ(part.At(x, y), drawn ? single.At(x, y) : 0)
                             << k.what << ", rows " << range[0] << " to " << range[1] << ", sampler "
                             << static_cast<int>(sampling) << " at " << x << "," << y;
