@@ -63,7 +63,7 @@ public:
     // Every block of the current row spans, rows ascending.
     template <typename Fn>
     static void ForVisibleBlocks(Fn fn) {
-        for (int32_t r = 0; r < height; ++r)
+        for (int32_t r = first_row; r <= last_row; ++r)
             for (uint32_t c = extrema[r].min_column; c <= extrema[r].max_column; ++c)
                 fn(BlockAt(static_cast<int32_t>(c), r));
     }
@@ -86,6 +86,9 @@ public:
     static int32_t block_shift, block_size;
     static TBlock* blocks;
     static TMapSpan* extrema;
+    // The rows whose spans may hold blocks (first_row > last_row: none); the
+    // rest are empty, so the frame's walks over the spans pass them by.
+    static int32_t first_row, last_row;
     static uint16_t mode;
     static char* ini_name;
     static MDF* mdf;
