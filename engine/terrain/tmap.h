@@ -74,7 +74,10 @@ public:
     static void FreeCache();
 
     static TBlock* BlockAt(int32_t column, int32_t row) {
-        if (!blocks || column < 0 || row < 0 || column >= width || row >= height) return nullptr;
+        // Below 0 compares as past the width or height (never negative).
+        if (!blocks || static_cast<uint32_t>(column) >= static_cast<uint32_t>(width) ||
+            static_cast<uint32_t>(row) >= static_cast<uint32_t>(height))
+            return nullptr;
         return &blocks[row * width + column];
     }
     static int32_t ColumnOf(const TBlock* block);
