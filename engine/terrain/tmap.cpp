@@ -30,6 +30,8 @@ int32_t TMap::block_shift = 0;
 int32_t TMap::block_size = 0;
 TBlock* TMap::blocks = nullptr;
 TMapSpan* TMap::extrema = nullptr;
+int32_t TMap::first_row = 0;
+int32_t TMap::last_row = -1;
 uint16_t TMap::mode = 255;
 char* TMap::ini_name = nullptr;
 MDF* TMap::mdf = nullptr;
@@ -183,6 +185,8 @@ void TMap::ReleaseMap() {
     std::free(extrema);
     extrema = nullptr;
     width = height = 0;
+    first_row = 0;
+    last_row = -1;
     TBlock::ForgetKeptMeshes();
 }
 
@@ -316,6 +320,8 @@ void TMap::MarkCell(int32_t x, int32_t y) {
     TMapSpan& s = extrema[row];
     s.min_column = std::min(s.min_column, static_cast<uint32_t>(column));
     s.max_column = std::max(s.max_column, static_cast<uint32_t>(column));
+    first_row = std::min(first_row, row);
+    last_row = std::max(last_row, row);
 }
 
 void TMap::MarkLine(int32_t wx1, int32_t wy1, int32_t wx2, int32_t wy2) {
@@ -351,7 +357,10 @@ void TMap::MarkLine(int32_t wx1, int32_t wy1, int32_t wx2, int32_t wy2) {
 }
 
 void TMap::FindVisibleBlocks(const TerrainView& v, RenderCamera* camera) {
-    for (int32_t r = 0; r < height; ++r) extrema[r] = {kEmptySpanMin, 0};
+    // Rows outside the last frame's are empty already.
+    for (int32_t r = first_row; r <= last_row; ++r) extrema[r] = {kEmptySpanMin, 0};
+    first_row = height;
+    last_row = -1;
     const int64_t f = v.far_clip;
     int64_t F[3], R[3], U[3];
     const int64_t w = static_cast<int64_t>(1.1 * static_cast<double>(f) * v.window_width) >> (v.focal_shift + 1);
@@ -375,7 +384,7 @@ void TMap::FindVisibleBlocks(const TerrainView& v, RenderCamera* camera) {
     MarkLine(TR[0], TR[1], BR[0], BR[1]);
     MarkLine(BR[0], BR[1], BL[0], BL[1]);
     MarkLine(BL[0], BL[1], TL[0], TL[1]);
-    for (int32_t r = 0; r < height; ++r) {
+    for (int32_t r = first_row; r <= last_row; ++r) {
         const TMapSpan s = extrema[r];
         if (s.min_column > s.max_column) continue;
         for (uint32_t c = s.min_column; c <= s.max_column; ++c) {

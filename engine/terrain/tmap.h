@@ -63,7 +63,7 @@ public:
     // Every block of the current row spans, rows ascending.
     template <typename Fn>
     static void ForVisibleBlocks(Fn fn) {
-        for (int32_t r = 0; r < height; ++r)
+        for (int32_t r = first_row; r <= last_row; ++r)
             for (uint32_t c = extrema[r].min_column; c <= extrema[r].max_column; ++c)
                 fn(BlockAt(static_cast<int32_t>(c), r));
     }
@@ -74,7 +74,10 @@ public:
     static void FreeCache();
 
     static TBlock* BlockAt(int32_t column, int32_t row) {
-        if (!blocks || column < 0 || row < 0 || column >= width || row >= height) return nullptr;
+        // Below 0 compares as past the width or height (never negative).
+        if (!blocks || static_cast<uint32_t>(column) >= static_cast<uint32_t>(width) ||
+            static_cast<uint32_t>(row) >= static_cast<uint32_t>(height))
+            return nullptr;
         return &blocks[row * width + column];
     }
     static int32_t ColumnOf(const TBlock* block);
@@ -86,6 +89,9 @@ public:
     static int32_t block_shift, block_size;
     static TBlock* blocks;
     static TMapSpan* extrema;
+    // The rows whose spans may hold blocks (first_row > last_row: none); the
+    // rest are empty, so the frame's walks over the spans pass them by.
+    static int32_t first_row, last_row;
     static uint16_t mode;
     static char* ini_name;
     static MDF* mdf;

@@ -47,16 +47,18 @@ uint64_t shapes_built = 0;
 constexpr int32_t kEdgeColumn[4] = {0, 1, 0, -1};
 constexpr int32_t kEdgeRow[4] = {1, 0, -1, 0};
 
-// Vertex k (0..n) along edge e of a mesh with n quads per side.
-TMeshVertex& EdgeVertex(TMesh* m, int32_t e, int32_t k) {
-    const int32_t n = m->quads_per_side;
-    switch (e) {
-        case 0: return m->Vertex(n, k);
-        case 1: return m->Vertex(k, n);
-        case 2: return m->Vertex(0, k);
-        default: return m->Vertex(k, 0);
+// The heights along edge e of a mesh with n quads per side: vertex k (0..n)
+// is (n, k), (k, n), (0, k) or (k, 0), a fixed step apart in the grid.
+struct EdgeHeights {
+    TMeshVertex* first;
+    int32_t stride;
+    EdgeHeights(TMesh* m, int32_t e) {
+        const int32_t n = m->quads_per_side, side = m->vertices_per_side;
+        first = m->vertices + (e == 0 ? n * side : e == 1 ? n : 0);
+        stride = e == 0 || e == 2 ? 1 : side;
     }
-}
+    int32_t& operator[](int32_t k) const { return first[k * stride].z; }
+};
 
 // Vertex indices of each quad's corners (r, c), (r + 1, c), (r + 1, c + 1),
 // (r, c + 1) on a mesh of each level, quads row by row.
@@ -108,13 +110,13 @@ const char* TextureNameOf(const uint8_t* raw) {
 // a block's mesh goes after 20 frames unseen or at a change of level, and a
 // flight staying over one area (a hover turning about) wants it again. Found
 // by block and level and checked against the chunk's bytes, so a mesh built
-// from a kept shape is the one the chunk would give.
+// from a kept shape is the one the chunk would give. The vertices' heights,
+// morphs, positions and texture coordinates are laid out from those bytes
+// and the grid (a shift each), so only the bounds and the texture's names
+// are kept beside them: a new shape is written into the slot unused longest,
+// never in the cache, and the heights and morphs were most of its writes.
 struct MeshShape {
     uint8_t chunk[TMeshChunkBytes(0)];
-    // The vertices' heights (their positions and texture coordinates follow
-    // from the grid and the chunk's tail).
-    int32_t z[kTMeshMaxVertices];
-    int16_t morph[kTMeshMaxVertices];
     int32_t lowest, highest;
     char texture[9], texture_key[9];
 };
@@ -285,35 +287,30 @@ TMesh* TMesh::Load(const uint8_t* chunk, const char* id, TBlock* block, int32_t 
             m->uv[r * side + c][0] = (u0 + c * uvStep) << 8;
             m->uv[r * side + c][1] = (v0 - r * uvStep) << 8;
         }
+    const uint8_t* heights = chunk + 2;
+    const uint8_t* deltas = chunk + 2 + V;
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c)
+            m->Vertex(r, c) = TMeshVertex{c * step, r * step, static_cast<int32_t>(heights[r * side + c]) << shift, 0, 0, 0};
+    const int32_t morphShift = TransitionsLog2();
+    for (int32_t i = 0; i < V; ++i)
+        m->morph[i] = static_cast<int16_t>(static_cast<int16_t>(Le16(deltas + 2 * i)) >> morphShift);
     if (const MeshShape* kept = FindShape(block, level, chunk)) {
-        for (int32_t r = 0; r < side; ++r)
-            for (int32_t c = 0; c < side; ++c) m->Vertex(r, c) = TMeshVertex{c * step, r * step, kept->z[r * side + c], 0, 0, 0};
-        std::memcpy(m->morph, kept->morph, sizeof(int16_t) * V);
         m->lowest = kept->lowest;
         m->highest = kept->highest;
         std::memcpy(m->texture, kept->texture, 9);
         std::memcpy(m->texture_key, kept->texture_key, 9);
     } else {
         ++shapes_built;
-        const uint8_t* heights = chunk + 2;
-        const uint8_t* deltas = chunk + 2 + V;
-        for (int32_t r = 0; r < side; ++r)
-            for (int32_t c = 0; c < side; ++c) {
-                TMeshVertex& v = m->Vertex(r, c);
-                v = TMeshVertex{c * step, r * step, static_cast<int32_t>(heights[r * side + c]) << shift, 0, 0, 0};
-            }
         m->lowest = m->highest = m->vertices[0].z;
         for (int32_t i = 0; i < V; ++i) {
             m->lowest = std::min(m->lowest, m->vertices[i].z);
             m->highest = std::max(m->highest, m->vertices[i].z);
-            m->morph[i] = static_cast<int16_t>(static_cast<int16_t>(Le16(deltas + 2 * i)) >> TransitionsLog2());
         }
         std::memcpy(m->texture, TextureNameOf(tail + 6), 9);
         TextureKey(m->texture, m->texture_key);
         MeshShape& keep = NewShape(block, level);
         std::memcpy(keep.chunk, chunk, TMeshChunkBytes(dl));
-        for (int32_t i = 0; i < V; ++i) keep.z[i] = m->vertices[i].z;
-        std::memcpy(keep.morph, m->morph, sizeof(int16_t) * V);
         keep.lowest = m->lowest;
         keep.highest = m->highest;
         std::memcpy(keep.texture, m->texture, 9);
@@ -428,15 +425,16 @@ void TMesh::MatchEdge(int32_t edge, TMesh* coarse) {
     // leave the ground open between the two.
     const int32_t ratio = nc > 0 ? quads_per_side / nc : 0;
     if (ratio < 2) return;
-    for (int32_t j = 0; j <= nc; ++j) EdgeVertex(this, edge, ratio * j).z = EdgeVertex(coarse, facing, j).z;
+    const EdgeHeights fine(this, edge), from(coarse, facing);
+    for (int32_t j = 0; j <= nc; ++j) fine[ratio * j] = from[j];
     // The vertices between, halving each span: each takes (a + b + 7) >> 1
     // of the two it lies halfway between.
     for (int32_t j = 0; j < nc; ++j)
         for (int32_t span = ratio; span > 1; span >>= 1)
-            for (int32_t k = span >> 1; k < ratio; k += span)
-                EdgeVertex(this, edge, ratio * j + k).z = (EdgeVertex(this, edge, ratio * j + k - (span >> 1)).z +
-                                                          EdgeVertex(this, edge, ratio * j + k + (span >> 1)).z + 7) >>
-                                                         1;
+            for (int32_t k = span >> 1; k < ratio; k += span) {
+                const int32_t at = ratio * j + k;
+                fine[at] = (fine[at - (span >> 1)] + fine[at + (span >> 1)] + 7) >> 1;
+            }
 }
 
 void TMesh::Morph(int32_t d) {

@@ -36,7 +36,7 @@ struct TMeshQuad {
 enum TMeshEdgeState : uint8_t { FREE = 0, STITCHED = 1, MATCHED = 2 };
 
 constexpr int32_t kTMeshPoolSize = 64;
-// Decoded mesh shapes kept for blocks built again (about 800 bytes each).
+// Decoded mesh shapes kept for blocks built again (about 300 bytes each).
 constexpr size_t kTMeshKeptShapes = 256;
 constexpr int32_t kTMeshMaxVertices = 81;
 constexpr int32_t kTMeshMaxQuads = 64;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/oa/iff/mdf.h"
@@ -616,6 +618,64 @@ TEST_F(Terrain, StepChangeMorphsWithoutReloading) {
     EXPECT_EQ(MeshOf(0, 0), m);
     EXPECT_EQ(m->transition, 5);
     EXPECT_EQ(m->Vertex(3, 5).z, z - 2 * m->morph[3 * 9 + 5]);
+}
+
+// The blocks a search visits are the ones its view reaches, whatever an
+// earlier search marked: after a view of the map's western columns, one of
+// its eastern columns over the same rows visits what it visits on a map
+// searched for the first time.
+TEST_F(Terrain, VisibleBlocksAreTheLastViewsAlone) {
+    // 100,000 units ahead and about 70,000 to each side, from the centre of
+    // block (column, row), looking east (facing 1) or west (-1).
+    auto view = [](int32_t column, int32_t row, int32_t facing) {
+        TerrainView v{};
+        v.position[0] = column * 65536 + 32768;
+        v.position[1] = row * 65536 + 32768;
+        v.position[2] = 5000;
+        v.right[1] = -facing * 4096;
+        v.forward[0] = facing * 4096;
+        v.up[2] = 4096;
+        v.far_clip = 100000;
+        v.window_width = 320;
+        v.window_height = 240;
+        v.focal_shift = 8;
+        return v;
+    };
+    const TerrainView west = view(0, 3, 1), east = view(7, 4, -1);
+    using Blocks = std::vector<std::pair<int32_t, int32_t>>;
+    auto visited = [] {
+        Blocks all;
+        TMap::ForVisibleBlocks([&](TBlock* b) { all.emplace_back(TMap::ColumnOf(b), TMap::RowOf(b)); });
+        return all;
+    };
+    auto rows = [](const Blocks& blocks) {
+        std::vector<int32_t> all;
+        for (const auto& [column, row] : blocks)
+            if (all.empty() || all.back() != row) all.push_back(row);
+        return all;
+    };
+    Load(Spec(8, 8, 9, Pyramid));
+    TMap::FindVisibleBlocks(east, nullptr);
+    const Blocks alone = visited();
+    ASSERT_FALSE(alone.empty());
+    for (const auto& [column, row] : alone) EXPECT_GE(column, 5) << row;
+
+    Load(Spec(8, 8, 9, Pyramid));
+    TMap::FindVisibleBlocks(west, nullptr);
+    const Blocks first = visited();
+    ASSERT_FALSE(first.empty());
+    for (const auto& [column, row] : first) EXPECT_LE(column, 2) << row;
+    // The two views share rows.
+    const std::vector<int32_t> westRows = rows(first), eastRows = rows(alone);
+    ASSERT_NE(std::find_first_of(westRows.begin(), westRows.end(), eastRows.begin(), eastRows.end()),
+              westRows.end());
+    TMap::FindVisibleBlocks(east, nullptr);
+    EXPECT_EQ(visited(), alone);
+    TMap::FindVisibleBlocks(west, nullptr);
+    EXPECT_EQ(visited(), first);
+    // A released map has no blocks to visit.
+    TMap::ReleaseMap();
+    EXPECT_TRUE(visited().empty());
 }
 
 TEST_F(Terrain, BlocksUnseenFor20FramesAreCachedOutOnThe20thFrame) {
