@@ -465,17 +465,27 @@ KN_WIDE_BYTES_TARGET inline __m512i TwoWindows(const uint8_t* a, const uint8_t* 
                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), 1);
 }
 
+// Column + 32 d of 16 samples from their column offsets u (16.16) and 32 d
+// (`down`), in bits 16 to 23 of each lane: 32 (f + k |dv|) stays below
+// 5 x 2^21 and a column's 16.16 offset below 2^21, so the bits from 21 up
+// are 32 d alone (0xF8: a | (b & c)).
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i ByteLanes(__m512i u, __m512i down) {
+    return _mm512_ternarylogic_epi32(u, down, _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u)), 0xF8);
+}
+
+// The bytes ByteLanes holds in bits 16 to 23, packed.
+KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m128i PackedBytes(__m512i lanes) {
+    return _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, lanes, 16));
+}
+
 // Column + 32 d of 16 samples of lane k's group, in bits 16 to 23 of each
 // lane: those `ramp` samples (lane by lane) from the first one g holds.
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i SampleBytes(const GroupLanes& g, int32_t k,
                                                                             __m512i ramp) {
-    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i su = _mm512_mullo_epi32(ramp, _mm512_set1_epi32(g.du[k]));
     const __m512i sd = _mm512_mullo_epi32(ramp, _mm512_set1_epi32(g.across[k]));
-    // 32 (f + k |dv|) stays below 5 x 2^21 and a column's 16.16 offset below
-    // 2^21: the bits from 21 up are 32 d alone (0xF8: a | (b & c)).
-    return _mm512_ternarylogic_epi32(_mm512_add_epi32(su, _mm512_set1_epi32(g.from[k])),
-                                     _mm512_add_epi32(sd, _mm512_set1_epi32(g.down[k])), rowBits, 0xF8);
+    return ByteLanes(_mm512_add_epi32(su, _mm512_set1_epi32(g.from[k])),
+                     _mm512_add_epi32(sd, _mm512_set1_epi32(g.down[k])));
 }
 
 // The bytes of lane k's group: column + 32 d of each sample, its first 16
@@ -483,21 +493,18 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m512i SampleBytes(c
 // are the first 16's plus 16 steps (fewer loads than their own ramps).
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m256i GroupPick(const GroupLanes& g, int32_t k,
                                                                           __m512i ramp) {
-    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
     const __m512i u = _mm512_add_epi32(_mm512_mullo_epi32(ramp, du), _mm512_set1_epi32(g.from[k]));
     const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(ramp, across), _mm512_set1_epi32(g.down[k]));
     const __m512i u16 = _mm512_add_epi32(u, _mm512_maskz_slli_epi32(0xFFFF, du, 4));
     const __m512i d16 = _mm512_add_epi32(d, _mm512_maskz_slli_epi32(0xFFFF, across, 4));
-    return IntegerBytes(_mm512_ternarylogic_epi32(u, d, rowBits, 0xF8),
-                        _mm512_ternarylogic_epi32(u16, d16, rowBits, 0xF8));
+    return IntegerBytes(ByteLanes(u, d), ByteLanes(u16, d16));
 }
 
 // The bytes of the last 16 samples of lane k's group.
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) __m128i EndPick(const GroupLanes& g, int32_t k,
                                                                         __m512i ramp) {
-    const __m512i bytes = SampleBytes(g, k, _mm512_add_epi32(ramp, _mm512_set1_epi32(16)));
-    return _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes, 16));
+    return PackedBytes(SampleBytes(g, k, _mm512_add_epi32(ramp, _mm512_set1_epi32(16))));
 }
 
 // The samples whose bytes `pick` holds, from lane k's five windows.
@@ -577,22 +584,17 @@ template <bool kLong, bool kFive>
 KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRow(const uint8_t* table, const GroupLanes& g,
                                                                           int32_t k, __m512i ramp, int32_t count,
                                                                           __mmask64 tail, uint8_t* out) {
-    const __m512i rowBits = _mm512_set1_epi32(static_cast<int32_t>(0xFFE00000u));
     const __m512i du = _mm512_set1_epi32(g.du[k]), across = _mm512_set1_epi32(g.across[k]);
     const __m512i du16 = _mm512_maskz_slli_epi32(0xFFFF, du, 4), across16 = _mm512_maskz_slli_epi32(0xFFFF, across, 4);
     const __m512i u = _mm512_add_epi32(_mm512_mullo_epi32(ramp, du), _mm512_set1_epi32(g.from[k]));
     const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(ramp, across), _mm512_set1_epi32(g.down[k]));
     const __m512i u16 = _mm512_add_epi32(u, du16), d16 = _mm512_add_epi32(d, across16);
     const __m512i u32 = _mm512_add_epi32(u16, du16), d32 = _mm512_add_epi32(d16, across16);
-    const __m256i first = IntegerBytes(_mm512_ternarylogic_epi32(u, d, rowBits, 0xF8),
-                                       _mm512_ternarylogic_epi32(u16, d16, rowBits, 0xF8));
-    const __m512i bytes32 = _mm512_ternarylogic_epi32(u32, d32, rowBits, 0xF8);
+    const __m256i first = IntegerBytes(ByteLanes(u, d), ByteLanes(u16, d16));
+    const __m512i bytes32 = ByteLanes(u32, d32);
     const __m512i u48 = _mm512_add_epi32(u32, du16), d48 = _mm512_add_epi32(d32, across16);
-    const __m256i last =
-        kLong || count > 48
-            ? IntegerBytes(bytes32, _mm512_ternarylogic_epi32(u48, d48, rowBits, 0xF8))
-            : _mm256_zextsi128_si256(
-                  _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes32, 16)));
+    const __m256i last = kLong || count > 48 ? IntegerBytes(bytes32, ByteLanes(u48, d48))
+                                             : _mm256_zextsi128_si256(PackedBytes(bytes32));
     const __m512i pick = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(first), last, 1);
     if (!kLong) {
         _mm512_mask_storeu_epi8(out, tail, RowTexels<kFive>(table, g, k, pick));
@@ -601,21 +603,18 @@ KN_WIDE_BYTES_TARGET inline __attribute__((always_inline)) void RectangleRow(con
     _mm512_storeu_si512(out, RowTexels<kFive>(table, g, k, pick));
     // The samples from 64 on (up to 64 more).
     const __m512i u64 = _mm512_add_epi32(u48, du16), d64 = _mm512_add_epi32(d48, across16);
-    const __m512i bytes64 = _mm512_ternarylogic_epi32(u64, d64, rowBits, 0xF8);
+    const __m512i bytes64 = ByteLanes(u64, d64);
     __m512i more;
     if (count <= 64 + 16) {
         // (Only the low 16 bytes are stored.)
-        more = _mm512_maskz_inserti64x4(
-            0xFF, bytes64,
-            _mm256_zextsi128_si256(_mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, bytes64, 16))),
-            0);
+        more = _mm512_maskz_inserti64x4(0xFF, bytes64, _mm256_zextsi128_si256(PackedBytes(bytes64)), 0);
     } else {
         const __m512i u80 = _mm512_add_epi32(u64, du16), d80 = _mm512_add_epi32(d64, across16);
-        const __m256i low = IntegerBytes(bytes64, _mm512_ternarylogic_epi32(u80, d80, rowBits, 0xF8));
+        const __m256i low = IntegerBytes(bytes64, ByteLanes(u80, d80));
         const __m512i u96 = _mm512_add_epi32(u80, du16), d96 = _mm512_add_epi32(d80, across16);
-        const __m512i bytes96 = _mm512_ternarylogic_epi32(u96, d96, rowBits, 0xF8);
+        const __m512i bytes96 = ByteLanes(u96, d96);
         const __m512i u112 = _mm512_add_epi32(u96, du16), d112 = _mm512_add_epi32(d96, across16);
-        const __m256i high = IntegerBytes(bytes96, _mm512_ternarylogic_epi32(u112, d112, rowBits, 0xF8));
+        const __m256i high = IntegerBytes(bytes96, ByteLanes(u112, d112));
         more = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
     }
     _mm512_mask_storeu_epi8(out + 64, tail, RowTexels<kFive>(table, g, k, more));

@@ -290,9 +290,6 @@ inline uint8_t* Halves(const DitherSet* dither, const uint8_t* texture, uint8_t*
 inline int32_t TexCoord(float value, float r) { return FloatToInt32(value / r * 65536.0f); }
 
 #if defined(__SSE2__)
-// TexCoord of u and v at once from (u, v, r, 0).
-inline __m128i TexCoords(__m128 p) { return WideTexCoords(p); }
-
 // The texture's origin in the page as (u, v) in 16.16 texels, added to a
 // span's coordinates to give the texel offsets' integer bytes.
 inline __m128i TextureOrigin(const uint8_t* texture) {
@@ -316,9 +313,9 @@ public:
         requires(!Scaled)
         : point_(point), step_(step), right_(right), segments_(segments) {
         origin_ = TextureOrigin(texture);
-        a = TexCoords(point_);
+        a = WideTexCoords(point_);
         point_ = _mm_add_ps(point_, step_);
-        b = TexCoords(point_);
+        b = WideTexCoords(point_);
         Ahead();
     }
     // The walk of a row of two or more segments from its start; `right` is
@@ -362,7 +359,7 @@ public:
 private:
     __m128i EndPoint(__m128 p) const {
         if constexpr (Scaled) return _mm_add_epi32(WideScaledTexCoords(p), origin_);
-        return TexCoords(p);
+        return WideTexCoords(p);
     }
     void Ahead() {
         if (k_ < segments_) {

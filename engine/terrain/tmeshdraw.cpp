@@ -837,7 +837,7 @@ void TMesh::Draw(RenderCamera* camera) {
         q.v[k] = const_cast<TMeshVertex*>(v);
         q.sides[k] = owner->SidesOf(v);
     };
-    if (n == 1 && quad_count == 1 && vertices_per_side == 2 && !finer[0] && !finer[1] && !finer[2] && !finer[3]) {
+    if (n == 1 && !finer[0] && !finer[1] && !finer[2] && !finer[3]) {
         // One quad (most meshes in view: the far ones), its four corners the
         // shared ones. Its rows' test is its own off-screen test, which
         // DrawQuad makes.
