@@ -854,39 +854,68 @@ void plyrdtct_SetSensorMode(int32_t mode) {
 
 // ---------------------------------------------------------------- current target and weapon status
 
+namespace {
+
+// The fire solution of the current weapon against the target, as the sensor
+// in use last measured it (a fire zone's target is measured afresh).
+int32_t Solution(PlayerDetection* s, WorldObject* target) {
+    if (!target) return WSTAT_NO_TARGET;
+    if (s->sensorMode == 1 && FireZoneSelection(s) != -1)
+        return Object_CheckFireSolution(Owner(s), target, nullptr, nullptr, nullptr, nullptr);
+    if (s->sensorMode == 1)
+        return ListedInKSN(target) ? int32_t{apTargetsKestrin[target->radarListIndex].wpn} : int32_t{WSTAT_NO_TARGET};
+    return ListedInCPG(s, target) ? int32_t{s->cpg[target->contactListIndex].wpn} : int32_t{WSTAT_NO_TARGET};
+}
+
+}  // namespace
+
+int32_t plyrdtct_WeaponStatus(PlayerDetection* s) {
+    HeliWeaponControl* w = WeaponsOf(s);
+    if (!w) return WSTAT_NO_TARGET;
+    const WeaponStation* st = w->currentStation >= 0 && w->currentStation < 8 ? &w->stations[w->currentStation] : nullptr;
+    const int32_t type = st ? st->weaponType : 0;
+    int32_t status = Solution(s, s->currentTarget);
+    if (!Gmst.MasterArm) status = WSTAT_MASTER_ARM_OFF;
+    else if (st && st->primaryAmmo == 0 && st->mirrorAmmo == 0 && type != 5) status = WSTAT_EMPTY;  // rockets: the pod
+    else if (type == 7 && !s->fcrFitted) status = WSTAT_NO_RADAR;
+    w->status = static_cast<uint8_t>(status);
+    return status;
+}
+
+void plyrdtct_WeaponChanged(PlayerDetection* s) {
+    WorldObject* target = s ? s->currentTarget : nullptr;
+    if (!s || !WeaponsOf(s)) return;
+    // The list entry the status reads is measured afresh for the new weapon,
+    // not at the target's next turn in the scan.
+    if (target && !(s->sensorMode == 1 && FireZoneSelection(s) != -1)) {
+        const int32_t wpn = Object_CheckFireSolution(Owner(s), target, nullptr, nullptr, nullptr, nullptr);
+        if (s->sensorMode == 1 && ListedInKSN(target)) apTargetsKestrin[target->radarListIndex].wpn = static_cast<uint8_t>(wpn);
+        else if (s->sensorMode == 0 && ListedInCPG(s, target)) s->cpg[target->contactListIndex].wpn = static_cast<uint8_t>(wpn);
+    }
+    plyrdtct_WeaponStatus(s);
+}
+
 void plyrdtct_UpdateTargetAndStatus(PlayerDetection* s) {
     WorldObject* player = Owner(s);
     WorldObject* target = nullptr;
-    int32_t wpn = 1;
     if (s->sensorMode == 1 && FireZoneSelection(s) != -1) {
         if (!Alive(s->listTarget)) {
             s->listCursor = 0;
             s->listTarget = TargetList[0];
         }
         target = Alive(s->listTarget) ? s->listTarget : nullptr;
-        if (target) wpn = Object_CheckFireSolution(player, target, nullptr, nullptr, nullptr, nullptr);
     } else if (s->sensorMode == 1) {
         target = s->radarSelected;
-        if (ListedInKSN(target)) wpn = apTargetsKestrin[target->radarListIndex].wpn;
     } else {
         target = s->tadsSelected;
-        if (ListedInCPG(s, target)) wpn = s->cpg[target->contactListIndex].wpn;
     }
     const bool changed = target != s->currentTarget;
     s->currentTarget = target;
 
     HeliWeaponControl* w = WeaponsOf(s);
-    int32_t type = 0;
-    int32_t status = wpn;
-    if (w) {
-        const WeaponStation* st =
-            w->currentStation >= 0 && w->currentStation < 8 ? &w->stations[w->currentStation] : nullptr;
-        type = st ? st->weaponType : 0;
-        if (!Gmst.MasterArm) status = 13;
-        else if (st && st->primaryAmmo == 0 && st->mirrorAmmo == 0 && type != 5) status = 14;
-        else if (type == 7 && !s->fcrFitted) status = 12;
-        w->status = static_cast<uint8_t>(status);
-    }
+    const int32_t status = plyrdtct_WeaponStatus(s);
+    const WeaponStation* st = w && w->currentStation >= 0 && w->currentStation < 8 ? &w->stations[w->currentStation] : nullptr;
+    const int32_t type = st ? st->weaponType : 0;
 
     if (target) {
         if (s->sightSlaved || s->listsChanged || changed) {

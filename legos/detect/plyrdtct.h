@@ -158,6 +158,16 @@ void plyrdtct_TakeTarget(PlayerDetection* slot, WorldObject* object);
 void plyrdtct_TadsSelectRefresh(PlayerDetection* slot);
 void plyrdtct_RadarSelectRefresh(PlayerDetection* slot);
 void plyrdtct_UpdateTargetAndStatus(PlayerDetection* slot);
+// The player's weapon status (a WeaponStatusCode), kept in the weapon
+// control's status: the fire solution of the selected weapon against the
+// current target, unless the weapon cannot fire at all (master arm off,
+// station empty, radar Hellfire without the radar). The one place it is
+// worked out: the detection's every pass, and the weapon control through
+// plyrdtct_WeaponChanged when the station changes.
+int32_t plyrdtct_WeaponStatus(PlayerDetection* slot);
+// The selected weapon changed: the current target's fire solution is measured
+// afresh for it and the status worked out again.
+void plyrdtct_WeaponChanged(PlayerDetection* slot);
 
 // The radar range the cockpit's TSD range setting selects.
 int32_t plyrdtct_TsdRange(const PlayerDetection* slot);

@@ -89,23 +89,20 @@ PlayerDetection* SensorsOf(const WorldObject* o) {
 
 void RefreshStatus(HeliWeaponControl* s) {
     WorldObject* o = s->link.owner;
+    if (IsPlayer(o)) {
+        if (PlayerDetection* d = SensorsOf(o)) plyrdtct_WeaponChanged(d);
+        return;
+    }
     const WeaponStation& st = Current(s);
     WorldObject* t = Object_GetTarget(o, 1, -1);
-    if (IsPlayer(o) && !Gmst.MasterArm) {
-        s->status = WSTAT_MASTER_ARM_OFF;
-    } else if (st.primaryAmmo == 0 && st.mirrorAmmo == 0) {
+    if (st.primaryAmmo == 0 && st.mirrorAmmo == 0) {
         if (st.weaponType != kRocketType) s->status = WSTAT_EMPTY;
     } else if (!Live(t)) {
         s->status = WSTAT_NO_TARGET;
-    } else if (st.weaponType == kRadarHellfire && !(SensorsOf(o) && SensorsOf(o)->fcrFitted)) {
-        s->status = WSTAT_NO_RADAR;
+    } else if (st.weaponType == kRadarHellfire) {
+        s->status = WSTAT_NO_RADAR;  // a computer's helicopter has no radar to guide it
     } else {
         s->status = static_cast<uint8_t>(Object_CheckFireSolution(o, t, nullptr, nullptr, nullptr, nullptr));
-    }
-    PlayerDetection* d = SensorsOf(o);
-    if (IsPlayer(o) && d && d->sensorMode == 0 && Live(d->tadsSelected)) {
-        const int32_t i = d->tadsSelected->contactListIndex;
-        if (i >= 0 && i < 64) d->cpg[i].wpn = s->status;
     }
 }
 

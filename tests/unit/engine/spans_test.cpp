@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/unit/engine/spanfix.h"
@@ -46,30 +47,70 @@ protected:
     InvertTable ct;
 };
 
-// u = 3.5 + 1.25 i gives columns 3, 4, 6, 7, 8, 9; v = 5.25 + 0.5 i rows
-// 5, 5, 6, 6, 7, 7.
-TEST_F(SpanTest, AffineGoldenRow) {
-    GuardedRow row(6);
-    DrawAffineSpan(Affine(3, 5, 0x8000, 0x4000, 0x14000, 0x8000, 6, row.data()));
-    EXPECT_EQ(row.Pixels(), Inverted({0x53, 0x54, 0x66, 0x67, 0x78, 0x79}));
-    EXPECT_TRUE(row.GuardsIntact());
-}
-
-// Per sample i: table (v_i & 3) * 4 + (u_i & 3) moves the read that many rows
-// down; the entry 4 * (fraction of v_i+1 >> 14) + (fraction of u_i >> 14)
-// that many columns right; the row read is v_i+1's.
-//   i  u_i   v_i   v_i+1  table  entry  read at (col, row)
-//   0  3.5   5.25  5.75    7     14     3+14, 5+7  -> (17, 12)
-//   1  4.75  5.75  6.25    4      7     4+7,  6+4  -> (11, 10)
-//   2  6.0   6.25  6.75   10     12     6+12, 6+10 -> (18, 16)
-//   3  7.25  6.75  7.25   11      5     7+5,  7+11 -> (12, 18)
-//   4  8.5   7.25  7.75   12     14     8+14, 7+12 -> (22, 19)
-TEST_F(SpanTest, AffineDitheredGoldenRow) {
+// Golden rows: each span kind drawn once from worked-out samples, against
+// the texels the working picks (inverted by the colour table), the guards
+// either side of the row untouched.
+TEST_F(SpanTest, GoldenRows) {
+    std::vector<uint8_t> perspectiveCols;
+    for (int c : {0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 17, 18, 19,
+                  21, 23, 26, 29, 31, 34, 37, 39, 42, 45, 47, 50, 53, 55, 58, 61})
+        perspectiveCols.push_back(static_cast<uint8_t>(255 - (0x80 + c)));
+    const struct {
+        const char* what;
+        int n;
+        std::function<void(uint8_t*)> draw;
+        std::vector<uint8_t> want;
+    } rows[] = {
+        // u = 3.5 + 1.25 i gives columns 3, 4, 6, 7, 8, 9; v = 5.25 + 0.5 i
+        // rows 5, 5, 6, 6, 7, 7.
+        {"affine", 6, [&](uint8_t* d) { DrawAffineSpan(Affine(3, 5, 0x8000, 0x4000, 0x14000, 0x8000, 6, d)); },
+         Inverted({0x53, 0x54, 0x66, 0x67, 0x78, 0x79})},
+        // Per sample i: table (v_i & 3) * 4 + (u_i & 3) moves the read that
+        // many rows down; the entry 4 * (fraction of v_i+1 >> 14) + (fraction
+        // of u_i >> 14) that many columns right; the row read is v_i+1's.
+        //   i  u_i   v_i   v_i+1  table  entry  read at (col, row)
+        //   0  3.5   5.25  5.75    7     14     3+14, 5+7  -> (17, 12)
+        //   1  4.75  5.75  6.25    4      7     4+7,  6+4  -> (11, 10)
+        //   2  6.0   6.25  6.75   10     12     6+12, 6+10 -> (18, 16)
+        //   3  7.25  6.75  7.25   11      5     7+5,  7+11 -> (12, 18)
+        //   4  8.5   7.25  7.75   12     14     8+14, 7+12 -> (22, 19)
+        {"affine dithered", 5,
+         [&](uint8_t* d) { DrawAffineSpanDithered(Affine(3, 5, 0x8000, 0x4000, 0x14000, 0x8000, 5, d)); },
+         Inverted({0xC1, 0xAB, 0x02, 0x2C, 0x36})},
+        // One run (4 pixels < two segments) from (1.5, 2.25), du = 2.0 / 4 =
+        // 0.5; no look-ahead: table and entry from the sample itself.
+        //   u     table  entry  read at
+        //   1.5    9      6     (1+6, 2+9)
+        //   2.0   10      4     (2+4, 2+10)
+        //   2.5   10      6     (2+6, 2+10)
+        //   3.0   11      4     (3+4, 2+11)
+        {"perspective dithered", 4,
+         [&](uint8_t* d) {
+             DrawPerspectiveSpanDithered(Perspective(page.At(0, 0), 4.0f, 4, 1.5f, 2.25f, 1, 3.5f, 2.25f, 1, d));
+         },
+         Inverted({0xB7, 0xC6, 0xC8, 0xD7})},
+        // On a page whose texel is its column: depth 1 at the left, 2 at the
+        // right of a 32-pixel span, u from 0 to 64. Point 1 is u' 16 at r
+        // 0.75: u = 21.333 (1398101); the right end 64.0. Segment 1: du =
+        // 1398101 >> 4 = 87381; pixels 0-7 from 0, pixels 8-15 from the
+        // midpoint 699050 (10.67). Segment 2: du = 2796203 >> 4 = 174762;
+        // pixels 16-23 from 1398101, pixels 24-31 from (1398101 + 4194304)
+        // >> 1 = 2796202. The slot starts at column 0x80, which the columns
+        // are added to.
+        {"perspective", 32,
+         [&](uint8_t* d) {
+             page.Fill([](int u, int) { return u; });
+             DrawPerspectiveSpan(Perspective(page.At(0x80, 0x10), 32.0f, 32, 0, 0, 1, 32, 0, 0.5f, d));
+         },
+         perspectiveCols},
+    };
     MarkedDither dither;
-    GuardedRow row(5);
-    DrawAffineSpanDithered(Affine(3, 5, 0x8000, 0x4000, 0x14000, 0x8000, 5, row.data()));
-    EXPECT_EQ(row.Pixels(), Inverted({0xC1, 0xAB, 0x02, 0x2C, 0x36}));
-    EXPECT_TRUE(row.GuardsIntact());
+    for (const auto& r : rows) {
+        GuardedRow row(r.n);
+        r.draw(row.data());
+        EXPECT_EQ(row.Pixels(), r.want) << r.what;
+        EXPECT_TRUE(row.GuardsIntact()) << r.what;
+    }
 }
 
 TEST_F(SpanTest, AffineEdgeCases) {
@@ -232,39 +273,6 @@ TEST_F(SpanTest, ColumnRenderersStepByTheirStride) {
                 ASSERT_EQ(buffer[i], 0xEE) << c.stride << " byte " << i;
         }
     }
-}
-
-// Depth 1 at the left, 2 at the right of a 32-pixel span, u from 0 to 64.
-// Point 1 is u' 16 at r 0.75: u = 21.333 (1398101); the right end 64.0.
-// Segment 1: du = 1398101 >> 4 = 87381; pixels 0-7 from 0, pixels 8-15 from
-// the midpoint 699050 (10.67). Segment 2: du = 2796203 >> 4 = 174762; pixels
-// 16-23 from 1398101, pixels 24-31 from (1398101 + 4194304) >> 1 = 2796202.
-// The slot starts at column 0x80, which the columns are added to.
-TEST_F(SpanTest, PerspectiveGoldenRow) {
-    page.Fill([](int u, int) { return u; });
-    GuardedRow row(32);
-    DrawPerspectiveSpan(Perspective(page.At(0x80, 0x10), 32.0f, 32, 0, 0, 1, 32, 0, 0.5f, row.data()));
-    const int cols[] = {0,  1,  2,  3,  5,  6,  7,  9,  10, 11, 13, 14, 15, 17, 18, 19,
-                        21, 23, 26, 29, 31, 34, 37, 39, 42, 45, 47, 50, 53, 55, 58, 61};
-    std::vector<uint8_t> want;
-    for (int c : cols) want.push_back(static_cast<uint8_t>(255 - (0x80 + c)));
-    EXPECT_EQ(row.Pixels(), want);
-    EXPECT_TRUE(row.GuardsIntact());
-}
-
-// One run (4 pixels < two segments) from (1.5, 2.25), du = 2.0 / 4 = 0.5;
-// no look-ahead: table and entry from the sample itself.
-//   u     table  entry  read at
-//   1.5    9      6     (1+6, 2+9)
-//   2.0   10      4     (2+4, 2+10)
-//   2.5   10      6     (2+6, 2+10)
-//   3.0   11      4     (3+4, 2+11)
-TEST_F(SpanTest, PerspectiveDitheredGoldenRow) {
-    MarkedDither dither;
-    GuardedRow row(4);
-    DrawPerspectiveSpanDithered(Perspective(page.At(0, 0), 4.0f, 4, 1.5f, 2.25f, 1, 3.5f, 2.25f, 1, row.data()));
-    EXPECT_EQ(row.Pixels(), Inverted({0xB7, 0xC6, 0xC8, 0xD7}));
-    EXPECT_TRUE(row.GuardsIntact());
 }
 
 TEST_F(SpanTest, PerspectiveSegmentsAndRemainder) {

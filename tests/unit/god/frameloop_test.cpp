@@ -2,6 +2,7 @@
 // levels, the detection quotas and the timing step's results.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "god/cntrl.h"
+#include "god/command.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
+#include "god/recorder.h"
 #include "god/sprite.h"
 #include "god/tracer.h"
 #include "god/typetabs.h"
@@ -23,7 +26,9 @@
 #include "host/input.h"
 #include "host/quit.h"
 #include "input/keytable.h"
+#include "input/mouse.h"
 #include "legos/damage/damg.h"
+#include "navmap/wnavmap.h"
 #include "objects/objects.h"
 #include "platform/catalog.h"
 #include "sound/speech.h"
@@ -218,23 +223,31 @@ std::vector<uint8_t> ReadFile(const char* name) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
-TEST_F(FrameLoopTest, QuitWritesTheControlFileAndReturns4) {
-    PaletteFade.level1 = 10;
-    QuitFlag = 1;
-    EXPECT_EQ(MissionTiming(), 4);
-    const std::vector<uint8_t> bytes = ReadFile("CNTRL.DAT");
-    ASSERT_EQ(bytes.size(), kCntrlSize);
-    EXPECT_EQ(bytes[kCntrlLightFlag], 1);
-    EXPECT_EQ(bytes[kCntrlDamageFlag], 0);
-}
-
-TEST_F(FrameLoopTest, EndWritesTheControlFileAndReturns3) {
-    PaletteFade.level1 = 11;
-    MissionEndFlag = 1;
-    EXPECT_EQ(MissionTiming(), 3);
-    const std::vector<uint8_t> bytes = ReadFile("CNTRL.DAT");
-    ASSERT_EQ(bytes.size(), kCntrlSize);
-    EXPECT_EQ(bytes[kCntrlLightFlag], 0);
+// A quit ends the loop with 4, a mission's end with 3; either writes the
+// control file, its light flag from the palette fade's level (10 is the
+// light one).
+TEST_F(FrameLoopTest, QuitAndEndWriteTheControlFileAndReturnTheirCodes) {
+    struct Case {
+        const char* what;
+        int32_t quit, end;
+        int32_t fadeLevel;
+        int32_t code;
+        uint8_t lightFlag;
+    } const cases[] = {
+        {"quit", 1, 0, 10, 4, 1},
+        {"end", 0, 1, 11, 3, 0},
+    };
+    for (const Case& c : cases) {
+        std::remove("CNTRL.DAT");
+        PaletteFade.level1 = c.fadeLevel;
+        QuitFlag = c.quit;
+        MissionEndFlag = c.end;
+        EXPECT_EQ(MissionTiming(), c.code) << c.what;
+        const std::vector<uint8_t> bytes = ReadFile("CNTRL.DAT");
+        ASSERT_EQ(bytes.size(), kCntrlSize) << c.what;
+        EXPECT_EQ(bytes[kCntrlLightFlag], c.lightFlag) << c.what;
+        EXPECT_EQ(bytes[kCntrlDamageFlag], 0) << c.what;
+    }
 }
 
 // The damage flag: at least three of the nine systems at half their maximum
@@ -305,6 +318,81 @@ TEST_F(FrameLoopTest, ScriptedQuitEndsTheLoopWithCode4) {
     EXPECT_EQ(host::input::FramesPresented(), 30u);
     EXPECT_EQ(GameTime, 30 * 3276);
     EXPECT_EQ(ReadFile("CNTRL.DAT").size(), kCntrlSize);
+}
+
+// A recording of thirty seconds played back through the loop's own steps:
+// the fast-forward key moves the game time on by the forward time, as does
+// the pane's forward button; while paused that button steps one frame.
+TEST_F(FrameLoopTest, PlaybackForwardSkipsTheForwardTimeAndAPausedStepOneFrame) {
+    InitGraphicsSystem();
+    ClearKeyBuffer();
+    RecorderReset();
+    std::snprintf(MissionDirs.recorder, sizeof MissionDirs.recorder, "%s", "");
+    std::snprintf(RecordingName, sizeof RecordingName, "test");
+    QuitFlag = MissionEndFlag = 0;
+    GameTime = FrameTime = 0;
+    RecordingFlag = 1;
+    PlaybackFlag = 0;
+    InitRecorder();
+    RecorderOpenFile("game\\c01_06.zip");
+    for (int i = 0; i < 30 * 20; ++i) {
+        GameTime += 3276;
+        FrameTime = 3276;
+        RecorderWriteFrame(InputRecord{});
+    }
+    RecorderStopRecording();
+
+    Settings.ForwardTime = 5 * kFixOne;
+    Settings.PieceTime = kFixOne;
+    GameTime = 0;
+    PlaybackFlag = 1;
+    RecorderOpenFile(nullptr);
+    ASSERT_EQ(PlaybackFlag, 1);
+    auto pass = [] {
+        ASSERT_TRUE(RunPassBody(false));
+        MissionStep(0);
+        ProcessInput();
+    };
+    for (int i = 0; i < 10; ++i) pass();
+    ASSERT_EQ(GameTime, 10 * 3276);
+
+    struct Step {
+        const char* what;
+        int32_t paused;
+        bool key;  // the key, else the pane's button
+        Fixed least, below;
+    } const steps[] = {
+        {"the forward key", 0, true, 3276 + 5 * kFixOne, 2 * 3276 + 5 * kFixOne},  // with the pass's own frame
+        {"the forward button while paused", 1, false, 3276, 3277},
+        {"the forward button", 0, false, 5 * kFixOne, 3276 + 5 * kFixOne},
+    };
+    // The pane shown with its forward button where the pointer is held down.
+    Recorder.paneShown = 1;
+    const int32_t k = Graphics.mode.width != 320 ? 2 : 1;
+    Recorder.layout[6] = RecorderRect{150, 100, 170, 110};
+    MouseState.x = k * 160;
+    MouseState.y = k * 105;
+    for (const Step& s : steps) {
+        const Fixed before = GameTime;
+        Recorder.paused = s.paused;
+        if (s.key) {
+            PressKeyCommand(91);
+            pass();
+        } else {
+            MouseState.left = 1;
+            Pointer_ButtonEvents();  // the press; held from here
+            RecorderPaneInput();
+            MouseState.left = 0;
+            Pointer_ButtonEvents();
+        }
+        EXPECT_GE(GameTime - before, s.least) << s.what;
+        EXPECT_LT(GameTime - before, s.below) << s.what;
+        EXPECT_EQ(PlaybackFlag, 1) << s.what;
+    }
+    Recorder.paused = 0;
+    RecorderReset();
+    PlaybackFlag = RecordingFlag = 0;
+    ResetGraphicsSystem();
 }
 
 // The key box and the CD prompt wait for a key; a closed window ends the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "god/cntrl.h"
@@ -9,6 +10,8 @@
 #include "legos/legowrite.h"
 #include "legos/radio/rdio.h"
 #include "navmap/unitclass.h"
+#include "sound/speech.h"
+#include "sound/voicewarn.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
 #include "tests/unit/god/world_fixture.h"
@@ -346,6 +349,89 @@ TEST_F(PlayerDamageTest, GunOverheatsAfterFiftyOneRoundsAndCools) {
     for (int i = 0; i < 6; ++i) plyrdamg_GunHeat(player_, 0);
     EXPECT_EQ(plyrdamg_GunOverheated(player_), 0);
     EXPECT_EQ(d_->gunHeat, 0);
+}
+
+// Each system hit past half its maximum, then past the maximum, by gunfire:
+// the crew's call and the voice warnings the player hears for it. The leak
+// remarks an engine hit may add are left out; they have a test of their own.
+TEST_F(PlayerDamageTest, EachSystemPastHalfAndPastItsMaximumGivesItsCallAndWarnings) {
+    struct Case {
+        int system;
+        const char* halfCall;  // "" none
+        std::vector<int> halfWarnings;
+        std::vector<int> destroyedWarnings;
+    } const cases[] = {
+        {1, "", {8}, {6, 12}},                // left engine
+        {2, "", {9}, {7, 12}},                // right engine
+        {3, "cpg2outa", {4, 10}, {}},         // transmission
+        {4, "cpg2stdn", {}, {3}},             // stabilator
+        {5, "cpg2pyll", {}, {}},              // left pylon
+        {6, "cpg2pylr", {}, {}},              // right pylon
+        {7, "cpg2holy", {}, {}},              // radar
+        {8, "cpg2hit", {}, {}},               // gun
+        {0, "cpg2hdbk", {11}, {}},            // rotor, last: it shoots the player down
+    };
+    const int32_t channels = NumberChannels;
+    const int32_t cpg = CPGSpeechOn;
+    NumberChannels = 16;
+    CPGSpeechOn = 1;
+    auto clearSound = [] {
+        for (SoundRequest& r : RequestQueue) r = SoundRequest{};
+        SpeechResetSlots();
+        for (int n = 0; n < kVoiceWarnings; ++n) ClearVoiceWarning(n);
+    };
+    auto heard = [] {
+        std::vector<std::string> calls;
+        for (const SoundEffect& s : SpeechSlots)
+            if (s.index != kSpeechSlotFree && std::string(s.name).rfind("cpg2lk", 0) != 0) calls.push_back(s.name);
+        std::vector<int> warnings;
+        for (int n = 0; n < kVoiceWarnings; ++n)
+            if (VoiceWarningIsSet(n)) warnings.push_back(n);
+        return std::make_pair(calls, warnings);
+    };
+    for (const Case& c : cases) {
+        for (int s = 0; s < 9; ++s) {
+            d_->systems[s].damage = 0;
+            d_->systems[s].announced = 0;
+            d_->systems[s].hitChance = s == c.system ? 128 : 0;
+            d_->systems[s].category = 9;  // from no side in particular
+        }
+        d_->burning = 0;
+        d_->fuelLeak = d_->oilLeak = 0;
+        CrewRemarkTimer = 0;
+        const std::vector<std::string> call = *c.halfCall ? std::vector<std::string>{c.halfCall} : std::vector<std::string>{};
+
+        clearSound();
+        gun_->effect[6] = 49;  // just short of half: nothing said yet
+        Object_SetPendingHit(player_, Burst(player_));
+        plyrdamg_Update(d_);
+        ASSERT_EQ(d_->systems[c.system].damage, 49) << c.system;
+        EXPECT_EQ(heard(), std::make_pair(std::vector<std::string>{}, std::vector<int>{})) << "system " << c.system << " at 49 %";
+
+        gun_->effect[6] = 2;
+        Object_SetPendingHit(player_, Burst(player_));
+        plyrdamg_Update(d_);
+        EXPECT_EQ(heard(), std::make_pair(call, c.halfWarnings)) << "system " << c.system << " past half";
+
+        clearSound();
+        Object_SetPendingHit(player_, Burst(player_));
+        plyrdamg_Update(d_);
+        EXPECT_EQ(heard(), std::make_pair(std::vector<std::string>{}, std::vector<int>{}))
+            << "system " << c.system << ": half is announced once";
+
+        clearSound();
+        gun_->effect[6] = 60;
+        Object_SetPendingHit(player_, Burst(player_));
+        plyrdamg_Update(d_);
+        EXPECT_EQ(d_->systems[c.system].damage, 100) << c.system;
+        EXPECT_EQ(heard(), std::make_pair(std::vector<std::string>{}, c.destroyedWarnings))
+            << "system " << c.system << " past its maximum";
+        EXPECT_EQ(d_->burning, 1) << "system " << c.system << " destroyed";
+    }
+    EXPECT_EQ(d_->shotDown, 1) << "the rotor destroyed";
+    clearSound();
+    NumberChannels = channels;
+    CPGSpeechOn = cpg;
 }
 
 // ---------------------------------------------------------------- data files: damg, plyrrdio

@@ -332,6 +332,50 @@ TEST_F(HeliWeapons, HellfireLaunchesOnlyWhenReadyOrInLoalMode) {
     }
 }
 
+// The gunner's sight on a tank in range with a laser Hellfire selected in
+// lock-on-before-launch mode, the frames running as the game runs them: the
+// master arm decides what the status says and whether the trigger sends the
+// missile. A station change works the status out at once for the new weapon.
+TEST_F(HeliWeapons, MasterArmDecidesALockedHellfiresStatusAndLaunch) {
+    const int32_t station = Select(7);
+    ASSERT_GE(station, 1);
+    WeaponStation& st = weapons_->stations[station];
+    st.weaponType = kLaserHellfire;
+    weapons_->launchMode = 0;
+    ASSERT_TRUE(TankAt(3000, false));
+    PlayerDetection* d = PlayerSlots[0].detection;
+    d->sensorMode = 0;
+    plyrdtct_TakeTarget(d, tank_);
+    struct Step {
+        int32_t masterArm;
+        uint8_t status;
+        int launched;
+    } const steps[] = {{0, WSTAT_MASTER_ARM_OFF, 0}, {1, WSTAT_READY, 1}, {0, WSTAT_MASTER_ARM_OFF, 0}, {1, WSTAT_READY, 1}};
+    Frames(10);  // the sensors' scan lists the tank
+    for (const Step& s : steps) {
+        Gmst.MasterArm = s.masterArm;
+        Frames(1);
+        ASSERT_EQ(d->currentTarget, tank_) << "arm " << s.masterArm;
+        EXPECT_EQ(weapons_->status, s.status) << "arm " << s.masterArm;
+        const int32_t before = st.primaryAmmo + st.mirrorAmmo;
+        const int missiles = MissilesFrom(player_, kLaserHellfire);
+        weapons_->releaseAuthorised = 1;
+        Frames(1);
+        EXPECT_EQ(before - st.primaryAmmo - st.mirrorAmmo, s.launched) << "arm " << s.masterArm;
+        EXPECT_EQ(MissilesFrom(player_, kLaserHellfire) - missiles, s.launched) << "arm " << s.masterArm;
+    }
+    // Weapon select away from the Hellfire to a rocket pod: the status is the
+    // new station's own in the frame it changed.
+    const int32_t next = station + 1;
+    ASSERT_LT(next, 8);
+    weapons_->stations[next] = WeaponStation{kRockets, 4, 4, {}};
+    if (weapons_->stationCount <= next) weapons_->stationCount = static_cast<int16_t>(next + 1);
+    weapons_->nextStationRequest = 1;
+    Frames(1);
+    ASSERT_EQ(weapons_->currentStation, next);
+    EXPECT_EQ(weapons_->status, heliwcon_CheckFireSolution(weapons_, tank_, nullptr, nullptr, nullptr, nullptr));
+}
+
 // Each launch takes one round from a side and the sides alternate; with
 // InfiniteAmmo the player's count stays.
 TEST_F(HeliWeapons, AmmunitionCountsDownSideBySide) {

@@ -10,6 +10,7 @@
 
 #include "god/camera.h"
 #include "god/cntrl.h"
+#include "god/command.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
@@ -33,6 +34,7 @@
 #include "render/rndrinst.h"
 #include "render/pnvs.h"
 #include "graphics/driver.h"
+#include "graphics/font.h"
 #include "graphics/palette.h"
 #include "engine/rendpub.h"
 #include "legos/detect/gobjdtct.h"
@@ -474,6 +476,59 @@ TEST_F(HelmetTest, MissileTimeOfFlightReplacesTheLaunchMode) {
     hellfire.effect[9] = 0;  // no speed: no time to show
     Render();
     EXPECT_EQ(ink(), launchMode);
+}
+
+// The launch-mode key pressed twice: the helmet's launch-mode text reads
+// "LOBL LAUNCH", then "LOAL LAUNCH", then "LOBL LAUNCH" again, each compared
+// glyph for glyph with the string drawn in the helmet's font.
+TEST_F(HelmetTest, TheLaunchModeKeyPressedTwiceReadsLoalThenLobl) {
+    HeliWeaponControl weapons{};
+    slot_.weapons = &weapons;
+    const IHADSSText& t = c_.symbolTexts[6];
+    const CockpitXY centre = CockpitViewCentre();
+    // The ink in the rectangle, cut to its bounding box.
+    auto inkIn = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        int32_t left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                if (At(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        std::vector<std::string> rows;
+        for (int32_t y = top; y <= bottom; ++y) {
+            std::string row;
+            for (int32_t x = left; x <= right; ++x) row += At(x, y) ? '#' : '.';
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    int32_t width = 0;
+    for (const char* ch = "LOBL LAUNCH"; *ch; ++ch) width += FontCharWidth(CockpitRender.fonts[1], *ch);
+    const int32_t height = FontHeight(CockpitRender.fonts[1]);
+    // The text's own rows and columns: symbols nearby stay out.
+    auto shown = [&] {
+        c_.SymbologyMode = kSymbologyCruise;
+        Render();
+        const int32_t x = centre.x + t.x, y = centre.y + t.y;
+        return inkIn(x, y, x + width - 1, y + height - 1);
+    };
+    auto drawn = [&](const char* text) {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        FontDrawString(&pane_, 10, 10, CockpitRender.fonts[1], text, Graphics.TextColourTables[kTextSymbology]);
+        return inkIn(0, 0, 150, 40);
+    };
+    auto press = [] {
+        InputRecord r{};
+        r.command[r.count++] = 146;
+        DispatchCommands(r);
+    };
+    const auto lobl = drawn("LOBL LAUNCH"), loal = drawn("LOAL LAUNCH");
+    ASSERT_NE(lobl, loal);
+    EXPECT_EQ(shown(), lobl);
+    press();
+    EXPECT_EQ(weapons.launchMode, 1);
+    EXPECT_EQ(shown(), loal);
+    press();
+    EXPECT_EQ(shown(), lobl);
+    slot_.weapons = nullptr;
 }
 
 // The waypoint texts and the heading tape's chevron read the TSD model's

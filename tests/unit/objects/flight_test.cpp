@@ -266,25 +266,45 @@ TEST_F(FlightTest, PedalsTurnAndCentredControlsDamp) {
     }
 }
 
-TEST_F(FlightTest, GentleDescentLandsWithAGoodGrade) {
-    SpinUp();
-    Hover(20);
-    Fly(3);
-    collective_ = kOne * 45 / 100;
-    for (int i = 0; i < 60 * 20 && m_->groundState == 0; ++i) Frame();
-    Fly(1);
-    EXPECT_EQ(m_->groundState, 1) << "energy " << m_->lastTouchdownEnergy;
-    EXPECT_EQ(m_->softTouchdown, 1);
-}
-
-TEST_F(FlightTest, HardDescentIsACrash) {
-    SpinUp();
-    Hover(60);
-    Fly(2);
-    collective_ = 0;
-    for (int i = 0; i < 60 * 20 && m_->groundState == 0; ++i) Frame();
-    Fly(1);
-    EXPECT_EQ(m_->groundState, 3) << "energy " << m_->lastTouchdownEnergy;
+// Descents flown hands-off from a hover at a fixed collective, one after
+// the other from where the last landed: a gentle one lands with a good
+// grade, a hard one crashes. Settling through the last metres at a low
+// collective, ground effect cushions the touchdown (more thrust near the
+// ground) where without it the same settle lands harder.
+TEST_F(FlightTest, DescentsFromAHoverTouchDownAsTheirSinkAndGroundEffectMake) {
+    struct Case {
+        const char* name;
+        double height, settle;  // metres, seconds
+        int32_t collectivePercent;
+        int16_t groundEffect;
+        uint8_t state;          // after the touchdown
+        int32_t soft;           // -1: either
+    } const cases[] = {
+        {"gentle", 20, 3, 45, 0, 1, 1},
+        {"low collective without ground effect", 15, 2, 40, 0, 1, -1},
+        {"low collective with ground effect", 15, 2, 40, 1, 1, 1},
+        {"hard", 60, 2, 0, 0, 3, -1},  // last: a crash ends the flight
+    };
+    double energy[2] = {-1, -1};
+    for (const Case& c : cases) {
+        Settings.GroundEffect = c.groundEffect;
+        stick_ = roll_ = pedal_ = 0;
+        SpinUp();
+        Hover(c.height);
+        Fly(c.settle);
+        ASSERT_EQ(m_->groundState, 0) << c.name;
+        collective_ = kOne * c.collectivePercent / 100;
+        for (int i = 0; i < 60 * 20 && m_->groundState == 0; ++i) Frame();
+        const double e = m_->lastTouchdownEnergy;
+        Fly(1);
+        EXPECT_EQ(m_->groundState, c.state) << c.name << ", energy " << e;
+        if (c.soft >= 0) {
+            EXPECT_EQ(m_->softTouchdown, c.soft) << c.name << ", energy " << e;
+        }
+        if (c.height == 15) energy[c.groundEffect] = e;
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_LT(energy[1], energy[0]) << "ground effect softens the touchdown";
 }
 
 TEST_F(FlightTest, TenMinutesOfStirringStayFinite) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "god/camera.h"
@@ -104,6 +106,57 @@ TEST_F(MfdTest, SystemStatesGradeDamageAgainstEachSystemsThreshold) {
         damage_.systems[k.system].maximum = k.maximum;
         UpdateSystemStates(&c_, &ObjectList[0]);
         EXPECT_EQ(c_.sysStates[k.system], k.state) << "system " << k.system << " damage " << k.damage;
+    }
+}
+
+// Systems damaged to each state, as the cockpit's update grades them: the SYS
+// page's line for the system ends in the state's word, compared glyph for
+// glyph with the word drawn alone in the page's font.
+TEST_F(MfdTest, SysPageReadsEachDamagedSystemsState) {
+    struct Case {
+        int system;
+        int32_t damage;
+        const char* word;
+    } const cases[] = {
+        {1, 0, "OK"},   {1, 50, "MARG"}, {1, 99, "INOP"}, {0, 100, "MARG"},  // the rotor never reads INOP
+        {3, 25, "MARG"}, {5, 100, "INOP"}, {8, 10, "MARG"}, {8, 9, "OK"},
+    };
+    const int32_t rows = MFDTextRows();
+    // The ink of MFD 0's rows y.. as columns, the last `width` inked ones.
+    auto lastColumns = [&](int32_t y, size_t width) {
+        std::vector<std::string> columns;
+        for (int32_t x = 0; x < 72; ++x) {
+            std::string column;
+            for (int32_t r = 0; r < rows; ++r) column += Mfd(x, y + r) ? '#' : '.';
+            columns.push_back(column);
+        }
+        while (!columns.empty() && columns.back().find('#') == std::string::npos) columns.pop_back();
+        if (columns.size() > width) columns.erase(columns.begin(), columns.end() - static_cast<std::ptrdiff_t>(width));
+        return columns;
+    };
+    auto inkedWidth = [&](int32_t y) {
+        size_t first = 72;
+        const std::vector<std::string> all = lastColumns(y, 72);
+        for (size_t x = 0; x < all.size() && first == 72; ++x)
+            if (all[x].find('#') != std::string::npos) first = x;
+        return all.size() - first;
+    };
+    for (const Case& c : cases) {
+        for (PlayerSystem& sys : damage_.systems) sys = PlayerSystem{0, 100, 0, 0, 0, 0};
+        damage_.systems[c.system].damage = c.damage;
+        UpdateSystemStates(&c_, &ObjectList[0]);
+        const int32_t row = SysRow(c_, c.system);
+        // The word alone, at the line's row.
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        SetMFDPane(c_.mfds[0].x, c_.mfds[0].y, c_.mfds[0].width, c_.mfds[0].height);
+        MFDText(2, row, c.word, MFDPlainTable());
+        const size_t width = inkedWidth(row);
+        const std::vector<std::string> word = lastColumns(row, width);
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(kMfdSys);
+        EXPECT_EQ(lastColumns(row, width), word) << "system " << c.system << " damage " << c.damage << ": " << c.word;
+        EXPECT_EQ(lastColumns(row, width + 1).front(), std::string(static_cast<size_t>(rows), '.'))
+            << "system " << c.system << ": a space before " << c.word;
     }
 }
 
