@@ -364,16 +364,16 @@ TEST_F(HeliWeapons, MasterArmDecidesALockedHellfiresStatusAndLaunch) {
         EXPECT_EQ(before - st.primaryAmmo - st.mirrorAmmo, s.launched) << "arm " << s.masterArm;
         EXPECT_EQ(MissilesFrom(player_, kLaserHellfire) - missiles, s.launched) << "arm " << s.masterArm;
     }
-    // Weapon select away from the Hellfire to a rocket pod: the status is the
-    // new station's own in the frame it changed.
+    // Weapon select away from the Hellfire to Stingers, which refuse a tank:
+    // the status is the new station's own in the frame it changed.
     const int32_t next = station + 1;
     ASSERT_LT(next, 8);
-    weapons_->stations[next] = WeaponStation{kRockets, 4, 4, {}};
+    weapons_->stations[next] = WeaponStation{8, 2, 2, {}};
     if (weapons_->stationCount <= next) weapons_->stationCount = static_cast<int16_t>(next + 1);
     weapons_->nextStationRequest = 1;
     Frames(1);
     ASSERT_EQ(weapons_->currentStation, next);
-    EXPECT_EQ(weapons_->status, heliwcon_CheckFireSolution(weapons_, tank_, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(weapons_->status, WSTAT_WRONG_CLASS);
 }
 
 // Each launch takes one round from a side and the sides alternate; with
