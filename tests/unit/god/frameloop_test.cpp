@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -324,6 +325,10 @@ TEST_F(FrameLoopTest, ScriptedQuitEndsTheLoopWithCode4) {
 // the fast-forward key moves the game time on by the forward time, as does
 // the pane's forward button; while paused that button steps one frame.
 TEST_F(FrameLoopTest, PlaybackForwardSkipsTheForwardTimeAndAPausedStepOneFrame) {
+    const MouseStateRecord mouse = MouseState;
+    const MissionDirectories dirs = MissionDirs;
+    char name[sizeof RecordingName];
+    std::memcpy(name, RecordingName, sizeof name);
     InitGraphicsSystem();
     ClearKeyBuffer();
     RecorderReset();
@@ -393,6 +398,9 @@ TEST_F(FrameLoopTest, PlaybackForwardSkipsTheForwardTimeAndAPausedStepOneFrame) 
     RecorderReset();
     PlaybackFlag = RecordingFlag = 0;
     ResetGraphicsSystem();
+    MouseState = mouse;
+    MissionDirs = dirs;
+    std::memcpy(RecordingName, name, sizeof name);
 }
 
 // The key box and the CD prompt wait for a key; a closed window ends the

@@ -405,7 +405,7 @@ TEST_F(PlayerDamageTest, EachSystemPastHalfAndPastItsMaximumGivesItsCallAndWarni
         gun_->effect[6] = 49;  // just short of half: nothing said yet
         Object_SetPendingHit(player_, Burst(player_));
         plyrdamg_Update(d_);
-        ASSERT_EQ(d_->systems[c.system].damage, 49) << c.system;
+        EXPECT_EQ(d_->systems[c.system].damage, 49) << c.system;
         EXPECT_EQ(heard(), std::make_pair(std::vector<std::string>{}, std::vector<int>{})) << "system " << c.system << " at 49 %";
 
         gun_->effect[6] = 2;
