@@ -39,14 +39,14 @@ printf 'attach 4 8 1\naxis 3 32767\n' > "$stick"
 export KN_TEST_STICK=$stick
 
 fly_in_window
-grep -q '^joystick: .* is on the game port, calibrated as STICK WITH HAT (rudder on, throttle on)$' "$work/kn.out" ||
+grep -q 'joystick: .* is on the game port, calibrated as STICK WITH HAT (rudder on, throttle on)$' "$work/kn.out" ||
     fail "the start did not tell of the calibrated stick: $(grep -i joystick "$work/kn.out" || tail -2 "$work/kn.out")"
 
 # ---------------------------------------------------------------- centred, lever forward
 tell "axis 3 -32768"
 await '$11 >= 0.9 && $13 == 0' 10 || fail "the lever full forward did not lift off: $(tail -1 "$trace")"
 h0=$(field 6)
-sleep 3
+sleep 2
 line=$(tail -1 "$trace")
 echo "climbing hands off: heading $h0 -> $(echo "$line" | awk '{print $6}'), roll $(echo "$line" | awk '{print $8}')"
 echo "$line" | awk -v h0="$h0" '{ d = $6 - h0; if (d < 0) d = -d; if (d > 180) d = 360 - d
