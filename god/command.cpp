@@ -714,7 +714,7 @@ void DispatchCommands(InputRecord record) {
 
 void ApplyJoystickControls() {
     if (kTutorBuild) TutorialStickTest(JoyState);
-    if (JoyConfig.kind < 1) return;
+    if (JoyConfig.kind < 1 || !JoystickAnswers()) return;
     Player p = ThePlayer();
     if (!p.movement || !p.type) return;
     PlayerMovement* m = p.movement;
@@ -722,7 +722,8 @@ void ApplyJoystickControls() {
     const int32_t a = 128 >> shift;
     auto scaled = [a](int32_t v) { return static_cast<Fixed>(static_cast<int64_t>(v) * kFixOne / a); };
     const JoystickState& js = JoyState;
-    const bool rudder = JoyConfig.rudderAxis == 1, throttle = JoyConfig.throttleAxis == 1;
+    const bool rudder = JoyConfig.rudderAxis == 1 && JoystickAxisAnswers(2);
+    const bool throttle = JoyConfig.throttleAxis == 1 && JoystickAxisAnswers(3);
 
     if (KeyAltHeld) {
         if (View.view == kFreeCameraView) {

@@ -352,8 +352,10 @@ void PauseLoop() {
         RecorderPaneInput();
         // Live input never moves the recorded stick.
         const JoystickState stick = JoyState;
+        const int32_t answering = JoyAxesAnswering;
         const InputRecord live = GetInputCommands();
         JoyState = stick;
+        JoyAxesAnswering = answering;
         const int32_t n = live.count < 0 ? 0 : (live.count > kKeyCommandCount ? kKeyCommandCount : live.count);
         for (int32_t i = 0; i < n && PlaybackFlag; ++i) {
             switch (live.command[i]) {
@@ -592,6 +594,8 @@ InputRecord RecorderReadFrame() {
 InputRecord RecorderPlayedInputStep(bool withKeys) {
     const uint8_t alt = KeyAltHeld, shift = KeyShiftHeld, ctrl = KeyCtrlHeld;
     const InputRecord record = RecorderReadFrame();
+    // The recorded stick flies the playback whatever is on the port now.
+    JoyAxesAnswering = 15;
     ApplyJoystickControls();
     DispatchCommands(record);
     KeyAltHeld = alt;
@@ -618,8 +622,10 @@ void RecorderEndOfInputStep() {
 
 void RecorderPlaybackKeys(InputRecord record) {
     const JoystickState stick = JoyState;
+    const int32_t answering = JoyAxesAnswering;
     record = GetInputCommands();
     JoyState = stick;
+    JoyAxesAnswering = answering;
     const int32_t n = record.count < 0 ? 0 : (record.count > kKeyCommandCount ? kKeyCommandCount : record.count);
     for (int32_t i = 0; i < n && PlaybackFlag; ++i) {
         const int32_t command = record.command[i];

@@ -46,7 +46,9 @@ constexpr uint64_t kPollPeriodNanos = 17'000'000;
 
 struct PortState {
     int32_t axis[4] = {kAxisAbsent, kAxisAbsent, kAxisAbsent, kAxisAbsent};
-    uint8_t buttons = 0;
+    uint16_t buttons = 0;
+    int32_t hat = kNoHat;
+    std::string name;
 } g_port;
 
 void DeliverMouse() {
@@ -302,12 +304,22 @@ void JoystickSetAxis(int axis, int32_t value) {
 }
 
 void JoystickSetButton(int button, bool down) {
-    if (button < 0 || button > 3) return;
+    if (button < 0 || button > 15) return;
     if (down)
-        g_port.buttons |= static_cast<uint8_t>(1u << button);
+        g_port.buttons |= static_cast<uint16_t>(1u << button);
     else
-        g_port.buttons &= static_cast<uint8_t>(~(1u << button));
+        g_port.buttons &= static_cast<uint16_t>(~(1u << button));
 }
+
+void JoystickSetHat(int32_t directions) { g_port.hat = directions < 0 ? kNoHat : (directions & 15); }
+
+void JoystickReadExtras(uint16_t* buttons, int32_t* hat) {
+    if (buttons) *buttons = static_cast<uint16_t>(g_port.buttons >> 4);
+    if (hat) *hat = g_port.hat;
+}
+
+void JoystickSetName(const std::string& name) { g_port.name = name; }
+std::string JoystickName() { return g_port.name; }
 
 uint32_t AxisCount(int32_t value) {
     value = std::clamp<int32_t>(value, -32768, 32767);
@@ -317,7 +329,7 @@ uint32_t AxisCount(int32_t value) {
 void GamePortRead(uint32_t n, uint32_t counts[4], uint8_t* buttons) {
     for (int i = 0; i < 4; ++i)
         counts[i] = g_port.axis[i] == kAxisAbsent ? n : std::min(n, AxisCount(g_port.axis[i]));
-    if (buttons) *buttons = g_port.buttons;
+    if (buttons) *buttons = static_cast<uint8_t>(g_port.buttons & 15);
 }
 
 }  // namespace host::input

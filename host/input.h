@@ -79,9 +79,20 @@ void MouseSetButtons(uint16_t buttons);
 // ---------------------------------------------------------------- game port
 constexpr int32_t kAxisAbsent = INT32_MIN;
 // Backends: axis i (0 stick x, 1 stick y, 2 rudder, 3 throttle/hat) at
-// -32768..32767, or kAxisAbsent; buttons 0..3.
+// -32768..32767, or kAxisAbsent; buttons 0..15 (the port has wires for 0..3:
+// the others, and the hat, are read through JoystickReadExtras).
 void JoystickSetAxis(int axis, int32_t value);
 void JoystickSetButton(int button, bool down);
+// The device's first hat: a mask of kHat* directions, or kNoHat when the
+// device has none (a device without one and no device at all).
+enum HatDirection : int32_t { kHatUp = 1, kHatRight = 2, kHatDown = 4, kHatLeft = 8 };
+constexpr int32_t kNoHat = -1;
+void JoystickSetHat(int32_t directions);
+// Buttons 4..15 held (bit 0 = button 4) and the hat (kNoHat without one).
+void JoystickReadExtras(uint16_t* buttons, int32_t* hat);
+// The name of the device on the port, empty while none is.
+void JoystickSetName(const std::string& name);
+std::string JoystickName();
 // A read of n loops: counts[i] is how many reads axis i's one-shot stayed on,
 // never above n; an absent axis counts all n. Buttons: bit i set while button
 // i is held (already inverted from the port's active-low bits).

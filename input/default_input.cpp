@@ -207,8 +207,8 @@ InputFileContents DefaultInputContents() {
     c.joystickMap[39] = 3;   // next target
     c.joystickMap[22] = 6;   // the hat looks around
     c.joystickMap[23] = 7;
-    c.joystickMap[26] = 8;
-    c.joystickMap[27] = 9;
+    c.joystickMap[26] = 9;   // look right: hat right
+    c.joystickMap[27] = 8;
     c.throttleAxis = 1;
     c.rudderAxis = 1;
     c.readCount = 2000;

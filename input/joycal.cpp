@@ -266,7 +266,9 @@ bool LoadArt(Screen& s) {
     std::snprintf(path, sizeof path, "%sledfntlg.fnt", MissionDirs.font);
     s.large = FontLoad(path);
     if (!s.small || !s.large) return false;
-    s.rowStep = FontHeight(s.small) - 6;
+    // A line of the font and a two-pixel gap: a step of the height less six
+    // draws the rows of a font whose letters fill their cell over each other.
+    s.rowStep = FontHeight(s.small) + 2;
     for (int i = 0; i < 256; ++i) s.table[i] = static_cast<uint8_t>(i);
     const int32_t background = FontBackground(s.large);
     if (background >= 0 && background < 256) s.table[background] = 255;

@@ -2,7 +2,6 @@
 #include "input/joystick.h"
 #include "host/input.h"
 #include "platform/bytes.h"
-#include "sound/sound.h"
 
 #include <cstring>
 
@@ -134,6 +133,42 @@ JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& c, b
     return s;
 }
 
+namespace {
+
+// The hat's direction as the logical buttons 6..9 (forward, back, left,
+// right); a diagonal counts as its forward or back.
+int32_t HatEntry(int32_t hat) {
+    if (hat & host::input::kHatUp) return 6;
+    if (hat & host::input::kHatDown) return 7;
+    if (hat & host::input::kHatLeft) return 8;
+    if (hat & host::input::kHatRight) return 9;
+    return -1;
+}
+
+// The buttons past the port's four wires and the device's own hat, as the
+// button codes of the kind's logical buttons (0 when the kind has none of
+// them). The stick with a hat takes six more buttons, in the entries that
+// name the combinations of the first four.
+int32_t ExtraButtons(uint8_t kind, uint16_t extra, int32_t hat) {
+    static const int kExtraEntries[6] = {4, 5, 10, 11, 12, 13};
+    if (kind == 3)
+        for (int i = 0; i < 6; ++i)
+            if (extra & (1u << i)) return JoyConfig.ButtonCodes[kExtraEntries[i]];
+    if ((kind == 2 || kind == 3 || kind == 4) && hat != host::input::kNoHat) {
+        const int32_t entry = HatEntry(hat);
+        if (entry >= 0) return JoyConfig.ButtonCodes[entry];
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t JoyAxesAnswering = 15;
+
+bool JoystickAxisAnswers(int axis) { return axis >= 0 && axis < 4 && (JoyAxesAnswering >> axis & 1) != 0; }
+
+bool JoystickAnswers() { return JoystickAxisAnswers(0) && JoystickAxisAnswers(1); }
+
 void ReadJoystick(JoystickState* state) {
     const int32_t n = JoyConfig.readCount;
     if (n <= 0 || n > kMaxReadCount || !state) return;
@@ -141,9 +176,19 @@ void ReadJoystick(JoystickState* state) {
     uint32_t raw[4] = {};
     uint8_t bits = 0;
     GamePortRead(&bits, raw, static_cast<uint32_t>(n), JoyNoWindows);
+    // The host's counts do not depend on the sound: the calibration reads
+    // them the same way, so the flight takes them as they come. A one-shot
+    // still running at the end of the read has no stick behind it.
     int32_t counts[4];
-    for (int i = 0; i < 4; ++i)
-        counts[i] = SFXOn ? static_cast<int32_t>(int64_t{raw[i]} * 108 / 100) : static_cast<int32_t>(raw[i]);
+    int32_t answering = 0;
+    for (int i = 0; i < 4; ++i) {
+        counts[i] = static_cast<int32_t>(raw[i]);
+        if (raw[i] < static_cast<uint32_t>(n)) answering |= 1 << i;
+    }
+    JoyAxesAnswering = answering;
+    uint16_t extra = 0;
+    int32_t hat = host::input::kNoHat;
+    host::input::JoystickReadExtras(&extra, &hat);
     int32_t buttons = bits;
     const uint8_t kind = JoyConfig.kind;
     if (kind == 1 || kind == 4 || kind == 6) {
@@ -152,7 +197,10 @@ void ReadJoystick(JoystickState* state) {
             if (bits & bit) one = bit;
         buttons = one;
     }
-    if (kind == 4 && buttons == 0 && JoyConfig.axis[3][0] != 0) {
+    if (buttons == 0) buttons = ExtraButtons(kind, extra, hat);
+    // A device with a hat of its own gives it above; the fourth axis is the
+    // hat only on a port without one, and only while that axis answers.
+    if (kind == 4 && buttons == 0 && hat == host::input::kNoHat && (answering & 8) && JoyConfig.axis[3][0] != 0) {
         const int64_t h = int64_t{counts[3]} * 65536 / JoyConfig.axis[3][0];
         if (h < 0x2666) buttons = JoyConfig.ButtonCodes[6];
         else if (h < 0x599A) buttons = JoyConfig.ButtonCodes[9];
@@ -162,6 +210,11 @@ void ReadJoystick(JoystickState* state) {
     JoystickState s = JoystickValues(counts, JoyConfig, true);
     s.y = -s.y;
     s.buttons = buttons;
+    // An axis that does not answer reads centred (the throttle keeps its
+    // last value: the flight leaves the collective to the keyboard).
+    if (!(answering & 1) || !(answering & 2)) s.x = s.y = 0;
+    if (!(answering & 4)) s.rudder = 0;
+    if (!(answering & 8)) s.throttle = JoyPrevState.throttle;
     if (JoyNoWindows == 0) {
         s.x = Smooth(JoyPrevState.x, s.x);
         s.y = Smooth(JoyPrevState.y, s.y);
@@ -169,6 +222,21 @@ void ReadJoystick(JoystickState* state) {
         if (JoyConfig.rudderAxis == 1) s.rudder = Smooth(JoyPrevState.rudder, s.rudder);
     }
     *state = s;
+}
+
+std::string JoystickStartNote(const std::string& device, const JoystickConfig& c) {
+    if (device.empty()) return "";
+    std::string line = "joystick: " + device + " is on the game port, ";
+    if (c.kind == 0)
+        return line + "not calibrated: it does nothing until its kind is chosen and CALIBRATE done on the options "
+                      "screen's JOYSTICK page";
+    // The JOYSTICK page's names of the kinds.
+    static const char* const kKinds[] = {"", "TWO-BUTTON STICK", "FOUR-BUTTON STICK", "STICK WITH HAT",
+                                         "FOUR BUTTONS, SECOND PORT", "KEYBOARD STICK", "KEYBOARD STICK AND PEDALS"};
+    const std::string kind = c.kind <= 6 ? kKinds[c.kind] : "kind " + std::to_string(c.kind);
+    line += "calibrated as " + kind + " (rudder " + (c.rudderAxis == 1 ? "on" : "off") +
+            ", throttle " + (c.throttleAxis == 1 ? "on" : "off") + ")";
+    return line;
 }
 
 void ClearJoystickInput() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct JoystickConfig {
     int32_t ButtonCodes[14];
@@ -42,10 +43,23 @@ void GamePortRead(uint8_t* buttons, uint32_t counts[4], uint32_t n, int32_t disa
 void JoystickDetect();
 // The frame's read into the state: calibrated, dead zone, scaled, shifted,
 // y negated, smoothed under Windows. A read count of 0 or above 3840 reads
-// nothing.
+// nothing. An axis whose one-shot runs to the end of the read is not there
+// (unplugged, or a stick without it): it reads centred and JoyAxesAnswering
+// says so. Buttons past the port's four and the device's hat give the codes
+// of the kind's logical buttons.
 void ReadJoystick(JoystickState* state);
+// Bit i set: axis i answered the last read (all four until a read says
+// otherwise). The flight takes an axis only while it answers, and the stick
+// only while both its axes do: without them the keyboard keeps the controls.
+extern int32_t JoyAxesAnswering;
+bool JoystickAxisAnswers(int axis);
+bool JoystickAnswers();
 // Centred counts to values with the calibration (no y negation, no smoothing).
 JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& config, bool invert);
+// The start's one line about the stick: which device the host has on the
+// port and whether a calibration (joycal.dat) is in use; empty without a
+// device.
+std::string JoystickStartNote(const std::string& device, const JoystickConfig& config);
 // Zeroes x, y, rudder and buttons of the flight's state.
 void ClearJoystickInput();
 

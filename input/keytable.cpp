@@ -6,6 +6,8 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/input.h"
+#include "input/joystick.h"
 #include "input/keyboard.h"
 #include "platform/dos.h"
 #include "platform/ferror.h"
@@ -392,6 +394,8 @@ void InputInit(const char* name, const char* settingsFile, bool skipFirstRun) {
     // comes before they are read.
     if (!skipFirstRun && !host::FileExists("onetime.dat") && g_optionsScreen) g_optionsScreen(1);
     LoadJoystickCalibration();
+    const std::string note = JoystickStartNote(host::input::JoystickName(), JoyConfig);
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
     LoadChosenMaps(settingsFile);
     // The frame's commands read the port first.
     InputSetJoystickReader(ReadJoystick);

@@ -364,6 +364,10 @@ void Calibrate() {
     FreeArtAndFonts();
     JoystickCalibrate();
     g.calibrated = 1;
+    // The calibration found which axes answer: the page's boxes follow it,
+    // or ACCEPT would write back a rudder or throttle the stick does not have.
+    OptionsPages[4].value[7] = JoyConfig.rudderAxis == 1;
+    OptionsPages[4].value[8] = JoyConfig.throttleAxis == 1;
     if (!LoadArtAndFonts()) {
         g.exitFlag = 2;   // leave through the exit's third step
         return;

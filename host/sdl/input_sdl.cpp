@@ -5,6 +5,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "host/host.h"
 #include "host/input.h"
 #include "host/sdl/events.h"
@@ -77,16 +83,100 @@ uint16_t ButtonBit(uint8_t sdlButton) {
     }
 }
 
+// ---------------------------------------------------------------- the game port
+// A joystick gives its first four axes (stick x, y, rudder, throttle), its
+// buttons and its first hat as they are. A game controller's sticks spring
+// back, so it is laid out for flying: the left stick is the cyclic, the
+// triggers the pedals (right less left), and the right stick's vertical moves
+// a throttle lever that stays where it is left (pushed up raises it, a full
+// push takes it end to end in two seconds); the face buttons A, B, X, Y are
+// buttons 1 to 4, the shoulders and the rest follow, and the pad is the hat.
+constexpr double kLeverSweepSeconds = 2.0;
+int32_t g_triggers[2] = {0, 0};   // left, right
+int32_t g_leverPush = 0;           // the right stick's vertical, up negative
+double g_lever = 32767;            // starts at the back: collective down
+uint64_t g_leverAt = 0;
+
+void ClearPort() {
+    for (int i = 0; i < 4; ++i) input::JoystickSetAxis(i, input::kAxisAbsent);
+    for (int i = 0; i < 16; ++i) input::JoystickSetButton(i, false);
+    input::JoystickSetHat(input::kNoHat);
+    input::JoystickSetName("");
+}
+
+int32_t HatMask(uint8_t sdlHat) {
+    int32_t m = 0;
+    if (sdlHat & SDL_HAT_UP) m |= input::kHatUp;
+    if (sdlHat & SDL_HAT_RIGHT) m |= input::kHatRight;
+    if (sdlHat & SDL_HAT_DOWN) m |= input::kHatDown;
+    if (sdlHat & SDL_HAT_LEFT) m |= input::kHatLeft;
+    return m;
+}
+
+// The controller's buttons in the port's order: face buttons first, the pad
+// (-1) is the hat.
+int ControllerButton(uint8_t b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return 0;
+        case SDL_CONTROLLER_BUTTON_B: return 1;
+        case SDL_CONTROLLER_BUTTON_X: return 2;
+        case SDL_CONTROLLER_BUTTON_Y: return 3;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 4;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 5;
+        case SDL_CONTROLLER_BUTTON_BACK: return 6;
+        case SDL_CONTROLLER_BUTTON_START: return 7;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return 8;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return 9;
+        default: return -1;
+    }
+}
+
+void ControllerPad() {
+    const struct { SDL_GameControllerButton b; int32_t dir; } kPad[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, input::kHatUp}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, input::kHatRight},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, input::kHatDown}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, input::kHatLeft}};
+    int32_t hat = 0;
+    for (const auto& p : kPad)
+        if (SDL_GameControllerGetButton(g_controller, p.b)) hat |= p.dir;
+    input::JoystickSetHat(hat);
+}
+
+void ControllerAxis(int axis, int32_t value) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: input::JoystickSetAxis(0, value); break;
+        case SDL_CONTROLLER_AXIS_LEFTY: input::JoystickSetAxis(1, value); break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: g_leverPush = value; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            g_triggers[axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = value < 0 ? 0 : value;
+            input::JoystickSetAxis(2, g_triggers[1] - g_triggers[0]);
+            break;
+        default: break;
+    }
+}
+
+// The lever moves with the time the right stick was held off its centre (a
+// small push near the centre, where a thumb rests, moves nothing).
+void MoveLever() {
+    const uint64_t now = SDL_GetTicks64();
+    const double seconds = g_leverAt ? static_cast<double>(now - g_leverAt) / 1000.0 : 0.0;
+    g_leverAt = now;
+    if (!g_controller) return;
+    const int32_t push = g_leverPush;
+    if (push > -4000 && push < 4000) return;
+    g_lever += push / 32768.0 * 65535.0 / kLeverSweepSeconds * seconds;
+    if (g_lever < -32768) g_lever = -32768;
+    if (g_lever > 32767) g_lever = 32767;
+    input::JoystickSetAxis(3, static_cast<int32_t>(g_lever));
+}
+
 void CloseDevice() {
     if (g_controller) SDL_GameControllerClose(g_controller);
     else if (g_joystick) SDL_JoystickClose(g_joystick);
     g_controller = nullptr;
     g_joystick = nullptr;
     g_deviceId = -1;
-    for (int i = 0; i < 4; ++i) {
-        input::JoystickSetAxis(i, input::kAxisAbsent);
-        input::JoystickSetButton(i, false);
-    }
+    ClearPort();
 }
 
 void OpenDevice(int index) {
@@ -95,25 +185,109 @@ void OpenDevice(int index) {
         g_controller = SDL_GameControllerOpen(index);
         if (!g_controller) return;
         g_joystick = SDL_GameControllerGetJoystick(g_controller);
-        // Stick, twist as the rudder, and the right stick's vertical as throttle.
-        for (int i = 0; i < 4; ++i) input::JoystickSetAxis(i, 0);
+        g_leverPush = g_triggers[0] = g_triggers[1] = 0;
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            ControllerAxis(a, SDL_GameControllerGetAxis(g_controller, static_cast<SDL_GameControllerAxis>(a)));
+        input::JoystickSetAxis(2, g_triggers[1] - g_triggers[0]);
+        input::JoystickSetAxis(3, static_cast<int32_t>(g_lever));
+        g_leverAt = SDL_GetTicks64();
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+            const int to = ControllerButton(static_cast<uint8_t>(b));
+            if (to >= 0) input::JoystickSetButton(to, SDL_GameControllerGetButton(g_controller, static_cast<SDL_GameControllerButton>(b)));
+        }
+        ControllerPad();
     } else {
         g_joystick = SDL_JoystickOpen(index);
         if (!g_joystick) return;
-        int axes = SDL_JoystickNumAxes(g_joystick);
-        for (int i = 0; i < 4; ++i) input::JoystickSetAxis(i, i < axes ? 0 : input::kAxisAbsent);
+        const int axes = SDL_JoystickNumAxes(g_joystick);
+        for (int i = 0; i < 4; ++i)
+            input::JoystickSetAxis(i, i < axes ? SDL_JoystickGetAxis(g_joystick, i) : input::kAxisAbsent);
+        const int buttons = SDL_JoystickNumButtons(g_joystick);
+        for (int i = 0; i < 16; ++i) input::JoystickSetButton(i, i < buttons && SDL_JoystickGetButton(g_joystick, i));
+        input::JoystickSetHat(SDL_JoystickNumHats(g_joystick) > 0 ? HatMask(SDL_JoystickGetHat(g_joystick, 0))
+                                                                   : input::kNoHat);
     }
     g_deviceId = SDL_JoystickInstanceID(g_joystick);
+    const char* name = SDL_JoystickName(g_joystick);
+    input::JoystickSetName(name && *name ? name : "a joystick");
 }
 
-int ControllerAxis(uint8_t axis) {
-    switch (axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: return 0;
-        case SDL_CONTROLLER_AXIS_LEFTY: return 1;
-        case SDL_CONTROLLER_AXIS_RIGHTX: return 2;
-        case SDL_CONTROLLER_AXIS_RIGHTY: return 3;
-        default: return -1;
+// Another device still plugged in takes the port when the one in use goes.
+void OpenFirstDevice() {
+    for (int i = 0; i < SDL_NumJoysticks() && !g_joystick; ++i) OpenDevice(i);
+}
+
+// ---------------------------------------------------------------- test devices
+// KN_TEST_STICK=file (tests only): SDL's virtual joystick, driven by the
+// lines a test appends to the file (read at the pumps, at most twenty times
+// a second): "attach AXES BUTTONS HATS", "controller" (a virtual game
+// controller), "detach", "axis I VALUE", "button I 0|1", "hat MASK" (SDL's
+// hat bits).
+std::string g_testFile;
+long g_testRead = 0;
+uint64_t g_testLooked = 0;
+SDL_Joystick* g_testStick = nullptr;
+int g_testIndex = -1;
+
+void TestDetach() {
+    if (g_testStick) SDL_JoystickClose(g_testStick);
+    if (g_testIndex >= 0) SDL_JoystickDetachVirtual(g_testIndex);
+    g_testStick = nullptr;
+    g_testIndex = -1;
+}
+
+void TestAttach(SDL_JoystickType type, int axes, int buttons, int hats) {
+    TestDetach();
+    g_testIndex = SDL_JoystickAttachVirtual(type, axes, buttons, hats);
+    if (g_testIndex < 0) {
+        std::fprintf(stderr, "host: KN_TEST_STICK: no virtual joystick (%s)\n", SDL_GetError());
+        return;
     }
+    g_testStick = SDL_JoystickOpen(g_testIndex);
+}
+
+void TestRun(const std::string& command) {
+    char word[16] = {};
+    int a = 0, b = 0, c = 0;
+    const int got = std::sscanf(command.c_str(), "%15s %d %d %d", word, &a, &b, &c);
+    const std::string w = got >= 1 ? word : "";
+    if (w == "attach" && got == 4) TestAttach(SDL_JOYSTICK_TYPE_UNKNOWN, a, b, c);
+    else if (w == "controller") TestAttach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    else if (w == "detach") TestDetach();
+    else if (w == "axis" && got >= 3 && g_testStick) SDL_JoystickSetVirtualAxis(g_testStick, a, static_cast<Sint16>(std::clamp(b, -32768, 32767)));
+    else if (w == "button" && got >= 3 && g_testStick) SDL_JoystickSetVirtualButton(g_testStick, a, static_cast<Uint8>(b != 0));
+    else if (w == "hat" && got >= 2 && g_testStick) SDL_JoystickSetVirtualHat(g_testStick, 0, static_cast<Uint8>(a));
+    else std::fprintf(stderr, "host: KN_TEST_STICK: cannot do \"%s\"\n", command.c_str());
+}
+
+void TestRead() {
+    FILE* f = std::fopen(g_testFile.c_str(), "r");
+    if (!f) return;
+    if (std::fseek(f, g_testRead, SEEK_SET) == 0) {
+        char line[128];
+        // Only whole lines: one the test is still writing waits for the next look.
+        while (std::fgets(line, sizeof line, f) && std::strchr(line, '\n')) {
+            g_testRead = std::ftell(f);
+            line[std::strcspn(line, "\r\n")] = 0;
+            if (line[0]) TestRun(line);
+        }
+    }
+    std::fclose(f);
+}
+
+void TestPump() {
+    const uint64_t now = SDL_GetTicks64();
+    if (now - g_testLooked < 50) return;
+    g_testLooked = now;
+    TestRead();
+}
+
+void StartTestDevices() {
+    const char* file = std::getenv("KN_TEST_STICK");
+    if (!file || !*file) return;
+    g_testFile = file;
+    TestRead();   // a device attached before the start is there from the start
+    clock::AddPumpHook(TestPump);
 }
 
 void OnEvent(const void* raw) {
@@ -141,18 +315,24 @@ void OnEvent(const void* raw) {
         case SDL_JOYDEVICEADDED: OpenDevice(ev.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED:
         case SDL_JOYDEVICEREMOVED:
-            if (ev.cdevice.which == g_deviceId) CloseDevice();
+            if (ev.cdevice.which == g_deviceId) {
+                CloseDevice();
+                OpenFirstDevice();
+            }
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (g_controller && ev.caxis.which == g_deviceId) {
-                int a = ControllerAxis(ev.caxis.axis);
-                if (a >= 0) input::JoystickSetAxis(a, ev.caxis.value);
+                MoveLever();   // the push so far moved the lever at its old rate
+                ControllerAxis(ev.caxis.axis, ev.caxis.value);
             }
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            if (g_controller && ev.cbutton.which == g_deviceId && ev.cbutton.button < 4)
-                input::JoystickSetButton(ev.cbutton.button, ev.type == SDL_CONTROLLERBUTTONDOWN);
+            if (g_controller && ev.cbutton.which == g_deviceId) {
+                const int to = ControllerButton(ev.cbutton.button);
+                if (to >= 0) input::JoystickSetButton(to, ev.type == SDL_CONTROLLERBUTTONDOWN);
+                else ControllerPad();
+            }
             break;
         case SDL_JOYAXISMOTION:
             if (!g_controller && ev.jaxis.which == g_deviceId && ev.jaxis.axis < 4)
@@ -160,8 +340,12 @@ void OnEvent(const void* raw) {
             break;
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP:
-            if (!g_controller && ev.jbutton.which == g_deviceId && ev.jbutton.button < 4)
+            if (!g_controller && ev.jbutton.which == g_deviceId)
                 input::JoystickSetButton(ev.jbutton.button, ev.type == SDL_JOYBUTTONDOWN);
+            break;
+        case SDL_JOYHATMOTION:
+            if (!g_controller && ev.jhat.which == g_deviceId && ev.jhat.hat == 0)
+                input::JoystickSetHat(HatMask(ev.jhat.value));
             break;
         default: break;
     }
@@ -200,6 +384,11 @@ void StartInput() {
     SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     AddEventHandler(OnEvent);
     clock::AddPumpHook(PumpEvents);
+    clock::AddPumpHook(MoveLever);
+    StartTestDevices();
+    // A device plugged in before the start is on the port from the first
+    // read (its added event, later, finds the port taken).
+    OpenFirstDevice();
     input::MouseSetPresent(true);
 }
 

@@ -1012,7 +1012,9 @@ void plyrmcon_AttitudeUpdate(PlayerMovement* s) {
     m[5] = m[6] * m[1] - m[7] * m[0];
 }
 
-int PlayerInputMode() { return JoyConfig.kind != 0 && JoyConfig.throttleAxis == 1 ? 1 : 0; }
+int PlayerInputMode() {
+    return JoyConfig.kind != 0 && JoyConfig.throttleAxis == 1 && JoystickAnswers() && JoystickAxisAnswers(3) ? 1 : 0;
+}
 
 void plyrmcon_AnglesFromMatrix(PlayerMovement* s) { AnglesFromMatrix(s, Owner(s)); }
 

@@ -7,8 +7,12 @@
 # rest of the file as it was. Esc in the extremes step leaves the file byte
 # for byte as it was; so do a calibration that fails its check (which leads
 # back to the centre step) and the command without a joystick on the port.
+# The calibration screen's instructions are read from a frame, row under row.
+# A stick calibrated once but not on the port at the next start leaves the
+# collective to the keyboard.
 # Usage: joystick_calibration.sh <bin-dir> <source-dir>
 set -u
+src=$(cd "$2" && pwd)
 source "$(dirname "$0")/tools/headless.sh" "$1" joycal
 tree="$work/demo/bin"
 
@@ -60,6 +64,22 @@ if ! cmp -s "$work/joycal.expected" "$tree/joycal.dat"; then
 fi
 big=$(find "$work/good.frames" -name '*.bmp' -size +300k | wc -l)
 [ "$big" -gt 0 ] || fail "no 640x480 frame of the calibration screen was shown"
+# The centre step's instructions can be read: each row is found whole, each
+# below the one before (rows drawn over each other spoil one another).
+font="$work/demo/data/fonts/ledfntsm.fnt"
+[ -f "$font" ] || font=$(find "$work/demo/data" -iname ledfntsm.fnt | head -1)
+rows=none
+for f in $(find "$work/good.frames" -name '*.bmp' -size +300k | sort); do
+    at=$(python3 "$src/tests/e2e/tools/findtext.py" "$f" "$font" "CENTER ALL" 300 100 520 300 any)
+    [ "$at" = none ] && continue
+    rows=""
+    for text in "CENTER ALL" "INPUT" "DEVICES" "AND PRESS" "SPACE"; do
+        rows="$rows $(python3 "$src/tests/e2e/tools/findtext.py" "$f" "$font" "$text" 300 100 520 300 any | awk '{print $2}')"
+    done
+    break
+done
+echo "$rows" | awk '{ for (i = 1; i <= 5; ++i) if ($i !~ /^[0-9]+$/ || (i > 1 && $i <= $(i - 1))) exit 1 }' ||
+    fail "the calibration screen's centre step cannot be read: rows at $rows (CENTER ALL, INPUT, DEVICES, AND PRESS, SPACE)"
 
 # ---------------------------------------------------------------- Esc in the extremes step
 cp "$work/joycal.before" "$tree/joycal.dat"
@@ -95,6 +115,36 @@ mkdir -p "$work/none.frames"
 run none
 [ "$rc" = 4 ] || fail "the flight without a joystick exited with $rc: $(tail -3 "$work/none.out")"
 cmp -s "$work/joycal.before" "$tree/joycal.dat" || fail "the command without a joystick changed joycal.dat"
+
+# ---------------------------------------------------------------- a 2-axis stick on the JOYSTICK page
+# A fresh tree's first run opens the options screen on the JOYSTICK page
+# (rows from y 100, ten pixels apart): FOUR-BUTTON STICK ticks the throttle
+# box, CALIBRATE finds no rudder and no throttle on the port, and ACCEPT
+# keeps them off: joycal.dat says kind 2 without rudder or throttle.
+rm -f "$tree/joycal.dat" "$tree/onetime.dat"
+click() { printf 'wait mouse move %s %s\nwait mouse down left\nwait mouse up left\n' "$1" "$2"; }
+{ printf 'frame 1 joy axis 0 0\n+0 joy axis 1 0\n'; click 200 125; click 200 215; space
+  printf 'wait joy axis 0 32767\nwait joy axis 0 -32768\nwait joy axis 0 0\n'
+  printf 'wait joy axis 1 32767\nwait joy axis 1 -32768\nwait joy axis 1 0\n'
+  space; printf 'wait mouse move 220 410\nwait mouse down left\nframe 400 mouse up left\nframe 420 quit\n'; } \
+    > "$work/twoaxis.kin"
+run twoaxis
+[ "$rc" = 4 ] || fail "the 2-axis set-up exited with $rc: $(tail -3 "$work/twoaxis.out")"
+got=$(python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(); print(*struct.unpack_from("<iiB", d, 336))' \
+    "$tree/joycal.dat" 2> /dev/null)
+[ "$got" = "-1 -1 2" ] || fail "after a 2-axis stick's calibration and ACCEPT joycal.dat's throttle, rudder, kind are '$got', not '-1 -1 2'"
+touch "$tree/onetime.dat"
+
+# ---------------------------------------------------------------- calibrated, not plugged in
+# The stick calibrated before is not on the port at this start: its axes do
+# not answer, so the keyboard keeps the collective ("=" lifts it).
+cp "$work/joycal.expected" "$tree/joycal.dat"
+printf 'frame 5 key tap E\nframe 260 key down Equals\n+40 key up Equals\nframe 320 quit\n' > "$work/absent.kin"
+KN_TRACE="$work/absent.trace" run absent
+[ "$rc" = 4 ] || fail "the flight with the stick unplugged exited with $rc: $(tail -3 "$work/absent.out")"
+awk '$11 > m { m = $11 } END { exit !(m >= 0.2) }' "$work/absent.trace" ||
+    fail "with the stick unplugged = did not raise the collective: $(tail -1 "$work/absent.trace")"
+grep -q '^joystick:' "$work/absent.out" && fail "a start without a stick told of one: $(grep '^joystick:' "$work/absent.out")"
 
 [ "$failures" = 0 ] && echo "joystick calibration: all passed"
 exit $((failures > 0))

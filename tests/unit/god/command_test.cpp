@@ -23,6 +23,7 @@ protected:
         Gmst = MissionGmst{};
         JoyConfig = JoystickConfig{};
         JoyState = JoystickState{};
+        JoyAxesAnswering = 15;
         KeyAltHeld = KeyShiftHeld = KeyCtrlHeld = 0;
         type_.maxPitch = Deg(20);
         type_.maxRoll = Deg(30);
@@ -378,6 +379,40 @@ TEST_F(Commands, NoJoystickLeavesTheControls) {
     ApplyJoystickControls();
     EXPECT_EQ(m_->lonCyclicInput, 0);
     EXPECT_EQ(m_->collectiveInput, 0);
+}
+
+// An axis that does not answer (unplugged, or a stick without it) leaves its
+// control where the keyboard put it; a stick without both its axes leaves
+// every control.
+TEST_F(Commands, AxesThatDoNotAnswerLeaveTheirControls) {
+    struct {
+        const char* what;
+        int32_t answering;
+        bool cyclic, pedal, collective;
+    } cases[] = {
+        {"all four answer", 15, true, true, true},
+        {"unplugged", 0, false, false, false},
+        {"no throttle", 7, true, true, false},
+        {"no rudder", 11, true, false, true},
+        {"the stick's y missing", 13, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JoyConfig.kind = 1;
+        JoyConfig.throttleAxis = 1;
+        JoyConfig.rudderAxis = 1;
+        JoyConfig.sensitivityShift = 1;
+        JoyAxesAnswering = c.answering;
+        JoyState = JoystickState{0, 0, 0, 0, 0};
+        m_->lonCyclicInput = m_->latCyclicInput = 0x5000;
+        m_->pedalInput = 0x6000;
+        m_->collectiveInput = 0x7000;
+        ApplyJoystickControls();
+        EXPECT_EQ(m_->latCyclicInput == 0x5000, !c.cyclic);
+        EXPECT_EQ(m_->pedalInput == 0x6000, !c.pedal);
+        EXPECT_EQ(m_->collectiveInput == 0x7000, !c.collective);
+    }
+    JoyAxesAnswering = 15;
 }
 
 class WingmanOrders : public Commands {

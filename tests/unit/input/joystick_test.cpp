@@ -3,6 +3,8 @@
 // buttons and the hat.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/host.h"
 #include "host/input.h"
 #include "input/joystick.h"
@@ -39,6 +41,7 @@ protected:
         for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, ValueForCount(127));
     }
     void TearDown() override {
+        JoyAxesAnswering = 15;
         SFXOn = savedSfx_;
         JoyConfig = JoystickConfig{};
         JoyNoWindows = 1;
@@ -118,12 +121,106 @@ TEST_F(JoystickRead, ButtonsAndTheHat) {
     EXPECT_EQ(s.buttons, 2) << "a pressed button wins over the hat";
 }
 
-TEST_F(JoystickRead, SoundCountsAreStretched) {
-    SFXOn = 1;
-    host::input::JoystickSetAxis(0, ValueForCount(200));   // 216 after stretching
-    JoystickState s{};
-    ReadJoystick(&s);
-    EXPECT_EQ(s.x, (216 - 127) * 128 / 128);
+// The calibration reads the port without the sound's stretch: the flight
+// reads the same counts whether the effects are on or off, so a centred
+// stick stays centred.
+TEST_F(JoystickRead, TheSoundLeavesTheCountsAsTheyAre) {
+    for (int32_t sfx : {0, 1}) {
+        SCOPED_TRACE(sfx);
+        SFXOn = sfx;
+        for (uint32_t count : {127u, 200u}) {
+            for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, ValueForCount(count));
+            JoystickState s{};
+            ReadJoystick(&s);
+            EXPECT_EQ(s.x, static_cast<int32_t>(count) - 127) << count;
+            EXPECT_EQ(s.rudder, static_cast<int32_t>(count) - 127) << count;
+        }
+    }
+}
+
+// A one-shot that runs to the end of the read has no axis behind it: it
+// reads centred (the throttle keeps its last value), never as a full
+// deflection, and JoyAxesAnswering tells the flight which axes answered.
+TEST_F(JoystickRead, AnAxisThatDoesNotAnswerReadsCentred) {
+    struct {
+        const char* what;
+        std::vector<int> absent;
+        int32_t answering, x, y, rudder, throttle;
+    } cases[] = {
+        {"all present, pushed", {}, 15, 64, -64, 64, 191},
+        {"unplugged", {0, 1, 2, 3}, 0, 0, 0, 0, 7},
+        {"no rudder", {2}, 11, 64, -64, 0, 191},
+        {"no throttle", {3}, 7, 64, -64, 64, 7},
+        {"no rudder nor throttle (a 2-axis stick)", {2, 3}, 3, 64, -64, 0, 7},
+        {"stick x gone", {0}, 14, 0, 0, 64, 191},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, ValueForCount(191));
+        for (int axis : c.absent) host::input::JoystickSetAxis(axis, host::input::kAxisAbsent);
+        JoystickState s{0, 0, 7, 0, 0};
+        ReadJoystick(&s);
+        EXPECT_EQ(JoyAxesAnswering, c.answering);
+        EXPECT_EQ(JoystickAnswers(), (c.answering & 3) == 3);
+        EXPECT_EQ(s.x, c.x);
+        EXPECT_EQ(s.y, c.y);
+        EXPECT_EQ(s.rudder, c.rudder);
+        EXPECT_EQ(s.throttle, c.throttle);
+    }
+}
+
+// The device's own hat and the buttons past the port's four give the codes
+// of the kind's logical buttons: the hat forward, back, left and right are
+// 6, 7, 8 and 9, the stick with a hat's buttons 5 to 10 are the entries 4,
+// 5, 10, 11, 12 and 13. A button on the port's wires wins.
+TEST_F(JoystickRead, TheHatAndTheButtonsPastFour) {
+    using namespace host::input;
+    struct {
+        const char* what;
+        uint8_t kind;
+        int32_t hat;
+        int button;   // -1 none
+        int32_t want;
+    } cases[] = {
+        {"hat forward, four-button stick", 2, kHatUp, -1, 106},
+        {"hat back, stick with hat", 3, kHatDown, -1, 107},
+        {"hat left, second port", 4, kHatLeft, -1, 108},
+        {"hat right", 3, kHatRight, -1, 109},
+        {"a diagonal is its forward", 3, kHatUp | kHatRight, -1, 106},
+        {"hat centred, second port: the centred fourth axis is no hat", 4, 0, -1, 0},
+        {"the two-button stick has no hat", 1, kHatUp, -1, 0},
+        {"button 5 of the stick with a hat", 3, 0, 4, 104},
+        {"button 6", 3, 0, 5, 105},
+        {"button 7", 3, 0, 6, 110},
+        {"button 10", 3, 0, 9, 113},
+        {"button 11 is none of its buttons", 3, 0, 10, 0},
+        {"the four-button stick has no button 5", 2, 0, 4, 0},
+        {"a port button wins over the hat", 3, kHatUp, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JoyConfig.kind = c.kind;
+        JoyConfig.axis[3][0] = 300;
+        JoystickSetAxis(3, ValueForCount(170));   // a throttle lever in the middle
+        JoystickSetHat(c.hat);
+        for (int b = 0; b < 16; ++b) JoystickSetButton(b, b == c.button);
+        JoystickState s{};
+        ReadJoystick(&s);
+        EXPECT_EQ(s.buttons, c.want);
+    }
+}
+
+TEST(JoystickStart, OneLineSaysTheDeviceAndItsCalibration) {
+    JoystickConfig c{};
+    EXPECT_EQ(JoystickStartNote("", c), "");
+    EXPECT_EQ(JoystickStartNote("Flight Stick", c),
+              "joystick: Flight Stick is on the game port, not calibrated: it does nothing until its kind is chosen "
+              "and CALIBRATE done on the options screen's JOYSTICK page");
+    c.kind = 2;
+    c.rudderAxis = -1;
+    c.throttleAxis = 1;
+    EXPECT_EQ(JoystickStartNote("Flight Stick", c),
+              "joystick: Flight Stick is on the game port, calibrated as FOUR-BUTTON STICK (rudder off, throttle on)");
 }
 
 TEST_F(JoystickRead, WindowsSmoothsLargeSteps) {

@@ -361,6 +361,26 @@ TEST(DefaultInput, TheFlyingKeysAreWhereThePlayerLooksForThem) {
     }
 }
 
+// The hat looks the way it is pushed: each look is bound to the button
+// named for that direction of the hat.
+TEST(DefaultInput, TheHatLooksTheWayItIsPushed) {
+    const InputFileContents c = DefaultInputContents();
+    const struct {
+        int command;
+        const char* look;
+        const char* button;
+    } cases[] = {
+        {22, "Look up", "Hat forward"}, {23, "Look down", "Hat back"},
+        {26, "Look right", "Hat right"}, {27, "Look left", "Hat left"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(c.commandName[k.command], k.look);
+        const int32_t b = c.joystickMap[k.command];
+        ASSERT_TRUE(b >= 0 && b < 14) << k.look;
+        EXPECT_EQ(c.buttonName[b], k.button) << k.look;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -19,6 +19,8 @@
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "host/wav.h"
+#include "host/input.h"
+#include "input/joystick.h"
 #include "input/keytable.h"
 #include "navmap/popup.h"
 #include "platform/catalog.h"
@@ -409,6 +411,52 @@ TEST_F(World, KeyAndJoystickMapsLoadAndStayUsable) {
     EXPECT_EQ(mkworld::DemoMap(1).keyCode[49], 0x27);
     EXPECT_EQ(mkworld::DemoMap(2).keyCode[27], 0xF64B);
     EXPECT_EQ(mkworld::DemoMap(0).keyCode[19], standard.keyCode[19]);
+}
+
+// Every button a demo joystick map binds reaches its command from a stick
+// with a hat on the host's port: the port's four buttons, the six past them
+// (the stick with a hat's buttons 5 to 10) and the hat's four directions.
+TEST(MkworldInput, EveryButtonOfEachDemoJoystickMapReachesItsCommand) {
+    const InputFileContents contents = DefaultInputContents();
+    int32_t savedMap[kKeyCommandCount];
+    std::memcpy(savedMap, FlightJoystickMap, sizeof savedMap);
+    const JoystickConfig savedConfig = JoyConfig;
+    InputSetJoystickReader(ReadJoystick);
+    static const int32_t kHat[4] = {host::input::kHatUp, host::input::kHatDown, host::input::kHatLeft,
+                                    host::input::kHatRight};
+    static const int kExtra[14] = {-1, -1, -1, -1, 4, 5, -1, -1, -1, -1, 6, 7, 8, 9};
+    for (int n = 0; n < mkworld::kDemoMapCount; ++n) {
+        const mkworld::DemoInputMap map = mkworld::DemoMap(n);
+        std::memcpy(FlightJoystickMap, map.joystickMap, sizeof FlightJoystickMap);
+        for (int32_t entry = 0; entry < 14; ++entry) {
+            std::vector<int> bound;
+            for (int c = 0; c < kKeyCommandCount; ++c)
+                if (map.joystickMap[c] == entry) bound.push_back(c);
+            if (bound.empty()) continue;
+            host::input::Reset();
+            JoyConfig = JoystickConfig{};
+            JoyConfig.kind = 3;
+            JoyConfig.readCount = 2000;
+            for (int i = 0; i < 14; ++i) JoyConfig.ButtonCodes[i] = contents.buttonCode[i];
+            for (int a = 0; a < 4; ++a) host::input::JoystickSetAxis(a, 0);
+            if (entry < 4) host::input::JoystickSetButton(entry, true);
+            else if (entry >= 6 && entry <= 9) host::input::JoystickSetHat(kHat[entry - 6]);
+            else host::input::JoystickSetButton(kExtra[entry], true);
+            JoyState = JoystickState{};
+            InputRecord r{};
+            AddJoystickCommands(&r);
+            const std::vector<int> got(r.command, r.command + r.count);
+            for (int c : bound)
+                EXPECT_NE(std::find(got.begin(), got.end(), c), got.end())
+                    << "map " << n << ", " << contents.buttonName[entry] << ": command " << c;
+        }
+    }
+    InputSetJoystickReader(nullptr);
+    host::input::Reset();
+    JoyConfig = savedConfig;
+    JoyState = JoystickState{};
+    JoyAxesAnswering = 15;
+    std::memcpy(FlightJoystickMap, savedMap, sizeof savedMap);
 }
 
 TEST(MkworldTree, DosPathsStayInsideTheTree) {
