@@ -122,12 +122,12 @@ never_stuck() {
 # on (41), "Weapons armed." armed (43), "Autopilot on." with it on (42);
 # lesson 1's "Steady." and its closing words with the helicopter in the air,
 # neither climbing nor sinking faster than half a metre a second; lesson 2's
-# "You are over the range." within 250 m of the trucks, its closing words
+# "You are nearing the range." within 600 m of the trucks, its closing words
 # with the gear on the ground within 250 m of them; lesson 4's "Waypoint
 # reached." within the 200 m at which the helmet moves on to the next
 # waypoint. The steps, counted from 0: lesson 1 engines 5, lift-off 12, hold
-# 14, still 16; lesson 2 engines 3, lift-off 6, hold 8 and 16, over the range
-# 13; lesson 3 arm 8; lesson 4 engines 8, lift-off 11, hold 13 and 22,
+# 14, still 16; lesson 2 engines 3, lift-off 6, hold 8 and 16, nearing the
+# range 13; lesson 3 arm 7; lesson 4 engines 8, lift-off 11, hold 13 and 24,
 # autopilot 14, waypoint 17.
 judged() {
     awk -v lesson="$2" '
@@ -140,14 +140,14 @@ judged() {
         !first || said != 2 && said != 5 { next }
         said == 2 && (is(1, 5) || is(2, 3) || is(4, 8)) && $44 != 1 { bad("\"Engines running.\" with the engines off") }
         said == 2 && (is(1, 12) || is(2, 6) || is(4, 11)) && $13 == 1 { bad("\"The helicopter lifts off.\" on the ground") }
-        said == 2 && (is(1, 14) || is(2, 8) || is(2, 16) || is(4, 13) || is(4, 22)) && $41 != 1 {
+        said == 2 && (is(1, 14) || is(2, 8) || is(2, 16) || is(4, 13) || is(4, 24)) && $41 != 1 {
             bad("\"Hover hold on.\" with the hold off") }
-        said == 2 && is(3, 8) && $43 != 1 { bad("\"Weapons armed.\" with the weapons safe") }
+        said == 2 && is(3, 7) && $43 != 1 { bad("\"Weapons armed.\" with the weapons safe") }
         said == 2 && is(4, 14) && $42 != 1 { bad("\"Autopilot on.\" with the autopilot off") }
         lesson == 1 && ((said == 2 && step == 16) || said == 5) && ($10 > 64 || $10 < -64 || $13 != 0) {
             bad("lesson 1 says \"" (said == 5 ? "Lesson one complete" : "Steady") "\" climbing at " $10 / 128 " m/s, ground " $13) }
-        lesson == 2 && said == 2 && step == 13 && far(0, 1500) > 250 {
-            bad("lesson 2 says \"You are over the range.\" " int(far(0, 1500)) " m from it") }
+        lesson == 2 && said == 2 && step == 13 && far(0, 1500) > 600 {
+            bad("lesson 2 says \"You are nearing the range.\" " int(far(0, 1500)) " m from it") }
         lesson == 2 && said == 5 && ($13 != 1 || far(0, 1500) > 250) {
             bad("lesson 2 ends " int(far(0, 1500)) " m from the range with the gear " ($13 == 1 ? "down" : "in the air")) }
         lesson == 4 && said == 2 && step == 17 && far(600, 800) > 200 {
@@ -304,7 +304,7 @@ tail -1 "$work/2e.trace" | awk '{ exit !($12 >= 90) }' ||
 # lesson 3 while the sight locks on, the autopilot in lesson 4 as the hover
 # hold is confirmed. The step sees the hold, the arm or the autopilot on and
 # moves on, without a second press that would switch it off. The steps that
-# ask (counted from 0): TUT01 14, TUT02 8, TUT03 8, TUT04 14.
+# ask (counted from 0): TUT01 14, TUT02 8, TUT03 7, TUT04 14.
 cat > "$work/1early.kin" << 'KIN'
 frame 200  key tap E
 frame 745  key down Equals
@@ -333,9 +333,9 @@ lesson 3
 completed 3
 never_stuck 3 1
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3.out" || fail "lesson 3: no truck destroyed: $(tail -5 "$work/3.out")"
-sed 's/^frame 500  key tap M/frame 318  key tap M/' "$work/3.kin" > "$work/3early.kin"
+sed 's/^frame 500  key tap M/frame 305  key tap M/' "$work/3.kin" > "$work/3early.kin"
 lesson 3early 3
-early 3early 318 8 "M"
+early 3early 305 7 "M"
 completed 3early
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3early.out" || fail "lesson 3 armed early: no truck destroyed"
 
@@ -564,7 +564,7 @@ frame 900  key tap Tab
 frame 1000 key tap Enter
 frame 1800 quit
 KIN
-ends_in 3missiles 10 6
+ends_in 3missiles 9 6
 # Lesson 3, M pressed twice (armed, then safe): not "Weapons armed."; the
 # arm step reminds him that the weapons are safe.
 student 3mtwice 3 quit 16 << 'KIN'
@@ -575,7 +575,7 @@ frame 700  key down Space
 +200       key up Space
 frame 1200 quit
 KIN
-ends_in 3mtwice 8 '3|4'
+ends_in 3mtwice 7 '3|4'
 
 
 # Lesson 4, eager: E, the collective, H and Shift+A, Ctrl+A a moment early.
@@ -616,7 +616,7 @@ unconfirmed 4apoff 1200
 # nothing more: the lesson does not end under him; it asks him to slow down.
 sed -e 's/^frame 2600 key down LCtrl/frame 1640 key down LCtrl/' -e '/Down/d' -e '/^frame 2800 key tap H/d' \
     -e 's/^frame 3600 quit/frame 3300 quit/' "$work/4.kin" | student 4noslow 4 quit 11
-ends_in 4noslow 20 '3|4'
+ends_in 4noslow 22 '3|4'
 
 
 # ---------------------------------------------------------------- a student who skips every step
