@@ -276,6 +276,13 @@ bool VelocityRegion(const TutorialStep& step, const TutorialWorldView& w, Fixed 
 // may be one whose units are still to come).
 bool GroupGone(const TutorialWorldView& w, int32_t group) { return w.standing[group] == 0 && w.groupKills[group] > 0; }
 
+// A target step whose group is gone, or already lost a unit to the
+// player's gun (a burst fired before the step): what the picking was for is
+// done, and there may be no truck left for the sight to follow.
+bool NothingToPick(const TutorialStep& step, const TutorialWorldView& w) {
+    return step.type == TUT_TARGET && step.x >= 0 && step.x < 32 && (GroupGone(w, step.x) || w.gunKills[step.x] > 0);
+}
+
 // The navigation has moved past a waypoint of the route at (x, y).
 bool WaypointPassedAt(int32_t x, int32_t y, const TutorialWorldView& w) {
     for (int32_t i = 0; i < w.waypointCurrent && i < 16; ++i)
@@ -560,10 +567,11 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         else CommonNag(step);
         break;
     case TUT_TARGET:
-        if (w.targetGroup != -1 && w.targetGroup == step.x) CompleteWithMessage(step);
-        // Nothing of the group is left to pick (a burst fired early took
-        // it): the step has nothing to wait for and the lesson goes on.
-        else if (step.x >= 0 && step.x < 32 && GroupGone(w, step.x)) Complete(false);
+        // Nothing of the group is left to pick, or the gun already took a
+        // unit of it: the step has nothing to wait for and the lesson goes
+        // on without words.
+        if (NothingToPick(step, w)) Complete(false);
+        else if (w.targetGroup != -1 && w.targetGroup == step.x) CompleteWithMessage(step);
         else CommonNag(step);
         break;
     case TUT_KILL: {
@@ -680,11 +688,7 @@ void PrintStep(int32_t index, const TutorialStep& st) {
     MonoPrintf(7, -1, -1, "%s", "------------------------------------------------");
 }
 
-// A target step whose group is gone (a burst fired before it destroyed
-// every unit): there is nothing left to pick.
-bool NothingToWaitFor(const TutorialStep& step, const TutorialWorldView& w) {
-    return step.type == TUT_TARGET && step.x >= 0 && step.x < 32 && GroupGone(w, step.x);
-}
+bool NothingToWaitFor(const TutorialStep& step, const TutorialWorldView& w) { return NothingToPick(step, w); }
 
 void StartStep(TutorialStep& step) {
     TutorialState& s = TutorialStatus;

@@ -182,6 +182,8 @@ const ConditionCase kConditions[] = {
     {"nothing of the group left to pick", TUT_TARGET, 8, 0, 0,
      [](TutorialWorldView& w) { w.standing[8] = 0; w.groupKills[8] = 2; }, 2, true},
     {"a group with none yet", TUT_TARGET, 8, 0, 0, [](TutorialWorldView& w) { w.standing[8] = 0; }, 5 * kFps, false},
+    {"the gun already took one of the group", TUT_TARGET, 8, 0, 0,
+     [](TutorialWorldView& w) { w.gunKills[8] = 1; w.groupKills[8] = 1; w.standing[8] = 1; }, 2, true},
     // A kill with the gun: any kill of the group since the lesson began
     // counts only when the gun made it.
     {"a gun kill before the step", TUT_KILL, 8, 1, kTutorialKillGun,
