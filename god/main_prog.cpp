@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
     LogInitStep("Tracers");
     if (kTutorBuild) {
         LoadTutorial(argument);
+        // A scripted student's "said" line answers the lesson's words.
+        host::input::SetScriptCueCounter([] { return TutorialCues(); });
         LogInitStep("Tutorial System");
     }
     CreateRecorderPane();

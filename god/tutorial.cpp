@@ -162,6 +162,8 @@ void CompleteWithMessage(const TutorialStep& step) {
     Complete(false);
 }
 
+int32_t KeyCommandOf(const TutorialStep& step);
+
 // The reminders of a step that waits: the first after nag 1 time, then one
 // every nag 2 time.
 void CommonNag(TutorialStep& step) {
@@ -178,8 +180,28 @@ void CommonNag(TutorialStep& step) {
         ++s.nagCount;
         bit = 4;
     }
-    if (bit && (step.type == TUT_INPUT || step.type == TUT_STATE) && (step.keyMask & bit)) {
-        SpeakKeyName(CommandKey(step.x));
+    if (bit && (step.keyMask & bit) && KeyCommandOf(step) >= 0) {
+        SpeakKeyName(CommandKey(KeyCommandOf(step)));
+        s.keyPending = 1;
+    }
+}
+
+// A step that waits for the hover hold at about twenty metres reminds by
+// where she is: above the band nag 2 (come down first), else nag 1, each
+// every its own time, so that the words fit the student who climbed on as
+// well as the one who has not pressed the key yet.
+void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
+    TutorialState& s = TutorialStatus;
+    const int32_t seconds = WholeSeconds(s.stepTimer);
+    const bool high = w.player && w.position.z - w.groundHeight > kTutorialHoverHigh;
+    const int32_t every = high ? step.nag2Time : step.nag1Time;
+    if (seconds < every) return;
+    if (high) SayNag(step.nag2Name, step.nag2Text);
+    else SayNag(step.nag1Name, step.nag1Text);
+    s.stepTimer -= every << 16;
+    ++s.nagCount;
+    if ((step.keyMask & (high ? 4 : 2)) && KeyCommandOf(step) >= 0) {
+        SpeakKeyName(CommandKey(KeyCommandOf(step)));
         s.keyPending = 1;
     }
 }
@@ -254,6 +276,26 @@ bool VelocityRegion(const TutorialStep& step, const TutorialWorldView& w, Fixed 
 // may be one whose units are still to come).
 bool GroupGone(const TutorialWorldView& w, int32_t group) { return w.standing[group] == 0 && w.groupKills[group] > 0; }
 
+// A target step whose group is gone, or already lost a unit to the
+// player's gun (a burst fired before the step): what the picking was for is
+// done, and there may be no truck left for the sight to follow.
+bool NothingToPick(const TutorialStep& step, const TutorialWorldView& w) {
+    return step.type == TUT_TARGET && step.x >= 0 && step.x < 32 && (GroupGone(w, step.x) || w.gunKills[step.x] > 0);
+}
+
+// The navigation has moved past a waypoint of the route at (x, y).
+bool WaypointPassedAt(int32_t x, int32_t y, const TutorialWorldView& w) {
+    for (int32_t i = 0; i < w.waypointCurrent && i < 16; ++i)
+        if (w.waypoints[i].x == x && w.waypoints[i].y == y) return true;
+    return false;
+}
+
+bool Within(const TutorialStep& step, const TutorialWorldView& w) {
+    const int64_t dx = static_cast<int64_t>(step.x) - w.position.x, dy = static_cast<int64_t>(step.y) - w.position.y;
+    const int64_t r = step.z < 0 ? 0 : step.z;
+    return w.player && dx * dx + dy * dy <= r * r;
+}
+
 // Within the radius of the centre, on the map, for two seconds.
 bool AreaHeld(const TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
     TutorialStatus.holdTime = kHoldZ;
@@ -277,8 +319,9 @@ bool StateHeld(int32_t state, const TutorialWorldView& w, Fixed frameTime) {
 int64_t Squared(int64_t v) { return v * v; }
 
 // On the ground within the step's radius of its centre, at rest, for two
-// seconds; otherwise the reminder of what is missing: nag 1 in the air,
-// nag 2 on the ground elsewhere, each every its own time.
+// seconds; otherwise the reminder of what is missing: nag 2 away from the
+// centre (in the air too: he is told before he lands), nag 1 in the air
+// within reach, each every its own time.
 void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
     TutorialState& s = TutorialStatus;
     s.holdTime = kHoldZ;
@@ -292,10 +335,10 @@ void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime)
         return;
     }
     const int32_t seconds = WholeSeconds(s.stepTimer);
-    if (!down && seconds >= step.nag1Time) {
+    if (!down && near && seconds >= step.nag1Time) {
         SayNag(step.nag1Name, step.nag1Text);
         s.stepTimer -= step.nag1Time << 16;
-    } else if (down && !near && seconds >= step.nag2Time) {
+    } else if (!near && seconds >= step.nag2Time) {
         SayNag(step.nag2Name, step.nag2Text);
         s.stepTimer -= step.nag2Time << 16;
     }
@@ -321,6 +364,7 @@ int32_t KeyCommandOf(const TutorialStep& step) {
     case TUT_MESSAGE:
     case TUT_INPUT:
     case TUT_STATE: return step.x;
+    case TUT_TARGET: return step.z > 0 ? step.z : -1;
     case TUT_KEEP:
         // The key of the step it goes back to.
         if (step.y >= 0 && step.y < Tutorial.stepCount) {
@@ -375,8 +419,8 @@ bool KeptStateStopped(const TutorialWorldView& w) {
     RestartStep();
     s.started = 1;
     TutorialSpeak(words.messageName);
-    TutorialShowText(words.messageText);
     s.dropText = words.messageText;
+    TutorialShowText(words.messageText);
     if ((words.keyMask & 1) && !s.ending) {
         SpeakKeyName(CommandKey(KeyCommandOf(words)));
         s.keyPending = 1;
@@ -419,7 +463,9 @@ void PictureStep(const TutorialStep& step) {
         InvalidateCockpit();
         return;
     }
-    s.resolutionSwitched = 0;
+    // A picture after a picture keeps the mark of the first one's switch:
+    // the world comes back at the player's own size.
+    if (!hadPicture) s.resolutionSwitched = 0;
     if (Graphics.mode.width != 640) {
         s.resolutionSwitched = 1;
         SwitchResolution();
@@ -493,7 +539,9 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
             // One press does one step.
             if (step.x >= 0 && step.x < kTutorialCommandSlots) s.pressedAt[step.x] = s.heldAt[step.x] = 0;
         }
-        else CommonNag(step);
+        // No reminder while the state holds and is about to be taken: a
+        // student who does what it says would switch it off again.
+        else if (!(state && TutorialStateHolds(step.x, w))) CommonNag(step);
         break;
     }
     case TUT_POSITION:
@@ -519,10 +567,11 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         else CommonNag(step);
         break;
     case TUT_TARGET:
-        if (w.targetGroup != -1 && w.targetGroup == step.x) CompleteWithMessage(step);
-        // Nothing of the group is left to pick (a burst fired early took
-        // it): the step has nothing to wait for and the lesson goes on.
-        else if (step.x >= 0 && step.x < 32 && GroupGone(w, step.x)) Complete(false);
+        // Nothing of the group is left to pick, or the gun already took a
+        // unit of it: the step has nothing to wait for and the lesson goes
+        // on without words.
+        if (NothingToPick(step, w)) Complete(false);
+        else if (w.targetGroup != -1 && w.targetGroup == step.x) CompleteWithMessage(step);
         else CommonNag(step);
         break;
     case TUT_KILL: {
@@ -600,15 +649,24 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
     case TUT_WAYPOINT_DIR: {
         const int32_t wp = step.x >= 0 && step.x < 16 ? step.x : 0;
         if (AngleHeld(w.waypointBearingDegrees[wp], frameTime)) CompleteWithMessage(step);
+        // The navigation took it as reached and flies on: there is no
+        // turning toward it any more.
+        else if (w.waypointCurrent > wp) Complete(false);
         else CommonNag(step);
         break;
     }
     case TUT_AREA:
         if (AreaHeld(step, w, frameTime)) CompleteWithMessage(step);
+        // A waypoint reached while the lesson waited for something else:
+        // said so only while she is still there.
+        else if (WaypointPassedAt(step.x, step.y, w)) Within(step, w) ? CompleteWithMessage(step) : Complete(false);
         else CommonNag(step);
         break;
     case TUT_STATE:
         if (StateHeld(step.y, w, frameTime)) CompleteWithMessage(step);
+        // As for a key step's state: no reminder while it holds.
+        else if (TutorialStateHolds(step.y, w)) break;
+        else if (step.y == kTutorialStateHoverBand) HoverBandNag(step, w);
         else CommonNag(step);
         break;
     case TUT_KEEP: KeepStep(step, w); break;
@@ -630,9 +688,12 @@ void PrintStep(int32_t index, const TutorialStep& st) {
     MonoPrintf(7, -1, -1, "%s", "------------------------------------------------");
 }
 
+bool NothingToWaitFor(const TutorialStep& step, const TutorialWorldView& w) { return NothingToPick(step, w); }
+
 void StartStep(TutorialStep& step) {
     TutorialState& s = TutorialStatus;
-    if (step.type == TUT_MESSAGE || step.type == TUT_INPUT || step.type == TUT_STATE || step.type == TUT_KEEP) {
+    if (step.type == TUT_MESSAGE || step.type == TUT_INPUT || step.type == TUT_STATE || step.type == TUT_KEEP ||
+        step.type == TUT_TARGET) {
         const int32_t key = KeyCommandOf(step);
         if (PlaceKeyName(step.messageText, sizeof step.messageText, key, false)) step.keyMask |= 1;
         if (PlaceKeyName(step.nag1Text, sizeof step.nag1Text, key, false)) step.keyMask |= 2;
@@ -643,7 +704,7 @@ void StartStep(TutorialStep& step) {
         TutorialSpeak(step.messageName);
         TutorialShowText(step.messageText);
         if (step.keyMask & 1) {
-            SpeakKeyName(CommandKey(step.x));
+            SpeakKeyName(CommandKey(KeyCommandOf(step)));
             s.keyPending = 1;
         }
     }
@@ -811,7 +872,28 @@ void TutorialSpeak(const char* name) {
     s.started = 1;
 }
 
+namespace {
+uint32_t g_cues = 0;
+
+bool StepWaits(int32_t type) {
+    switch (type) {
+    case TUT_MESSAGE: case TUT_TIMED: case TUT_PICTURE: case TUT_HILITE: case TUT_HIT: case TUT_INPUT_DISABLE:
+    case TUT_INPUT_ENABLE: case TUT_INPUT_FORCE: case TUT_MFD_SELECT: case TUT_NOT_PAINTED: case TUT_KEEP:
+        return false;
+    default: return true;
+    }
+}
+}  // namespace
+
+uint32_t TutorialCues() { return g_cues; }
+
 void TutorialShowText(const char* text) {
+    if (text && text[0] && InStep()) {
+        const TutorialStep& st = Current();
+        const bool instruction = text == st.messageText && StepWaits(st.type);
+        const bool reminder = text == st.nag1Text || text == st.nag2Text || text == TutorialStatus.dropText;
+        if (instruction || reminder) ++g_cues;
+    }
     TutorialStatus.shownText = text;
     TutorialStatus.textTimer = 0;
 }
@@ -885,7 +967,9 @@ TutorialWorldView TutorialLook() {
         w.autopilotOn = p->movement->autopilotOn != 0;
         w.onGround = p->movement->groundState == 1;
         w.rotorUp = p->movement->rotorEngaged != 0;
+        for (int i = 0; i < 16; ++i) w.waypoints[i] = p->movement->waypoints[i];
     }
+    w.waypointCurrent = PlayerNav.current;
     return w;
 }
 
@@ -910,8 +994,17 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
     s.textTimer += frameTime;
     s.stepTimer += frameTime;
     s.clock += frameTime;
-    if (s.started) MessageDoneRule();
-    else StartStep(Current());
+    if (!s.started && NothingToWaitFor(Current(), world)) {
+        // Passed without words: the student has nothing to do here.
+        s.started = 1;
+        s.messageDone = 1;
+        Complete(false);
+        PrintStep(s.stepIndex, Current());
+    } else if (s.started) {
+        MessageDoneRule();
+    } else {
+        StartStep(Current());
+    }
 
     if (LastKeyState(kSkipKey) == 1) {
         ClearKeyBuffer();
@@ -1039,6 +1132,10 @@ bool TutorialStateHolds(int32_t state, const TutorialWorldView& w) {
     case 150: return w.autopilotOn;
     case 151: return w.player && !w.autopilotOn;
     case kTutorialStateRotor: return w.rotorUp;
+    case kTutorialStateHoverBand: {
+        const int32_t h = w.position.z - w.groundHeight;
+        return w.player && w.hoverHold && !w.onGround && h >= kTutorialHoverLow && h <= kTutorialHoverHigh;
+    }
     case kTutorialStateSlow:
         return w.player && Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kTutorialSlowSpeed);
     default: return false;

@@ -56,8 +56,14 @@ enum TutorialStepType : uint8_t {
 // TUT_AREA: x, y the centre (world units), z the radius (world units); met
 // when the player has stayed within the radius of the centre, on the map,
 // for two seconds. A waypoint counts as reached within the radius the
-// navigation takes for reached.
+// navigation takes for reached; an area centred on a route waypoint the
+// navigation has moved past is met too (it was reached), with its words
+// only while the player is still within the radius. TUT_WAYPOINT_DIR of a
+// waypoint the navigation has moved past is met, without words.
 constexpr int32_t kTutorialWaypointReached = 25600;
+
+// TUT_TARGET: x the group; z the command whose key a "$" names (0 none). A
+// target step whose group is gone when it begins is passed without words.
 
 // TUT_KILL's z: 0 counts any kill of the group since the step began;
 // kTutorialKillGun counts only the kills the player's gun made in the group
@@ -81,6 +87,13 @@ constexpr int32_t kTutorialInputState = 1;
 // these.
 constexpr int32_t kTutorialStateRotor = 256;   // the rotor at flying speed
 constexpr int32_t kTutorialStateSlow = 257;    // slow enough for the hover hold to take
+// The hover hold on, in the air, at about twenty metres: between
+// kTutorialHoverLow and kTutorialHoverHigh above the ground (world units), a
+// band that takes a student's H a second early or two seconds late while
+// she climbs. A TUT_STATE step of it reminds by where she is: above the band
+// nag 2 every nag 2 time, else nag 1 every nag 1 time.
+constexpr int32_t kTutorialStateHoverBand = 258;
+constexpr int32_t kTutorialHoverLow = 10 * 128, kTutorialHoverHigh = 35 * 128;
 // Group g (0..31) still has a unit for the gun: one standing, or one the
 // gun destroyed.
 constexpr int32_t kTutorialStateGunTarget = 512;
@@ -105,8 +118,10 @@ constexpr int32_t kTutorialKeeps = 8;
 //
 // TUT_LANDED: x, y the centre, z the radius (world units): met when the gear
 // has stood on the ground within the radius of the centre, on the map, at
-// under a metre a second, for two seconds. Reminders: nag 1 every nag 1 time
-// while in the air, nag 2 every nag 2 time while on the ground elsewhere.
+// under a metre a second, for two seconds. Reminders: nag 2 every nag 2 time
+// while away from the centre, in the air or on the ground (a landing far off
+// is corrected before the touchdown), nag 1 every nag 1 time while in the
+// air within the radius.
 
 // A key step also counts its command's key pressed this long before the step
 // began: a student a moment ahead of the words is not asked again.
@@ -206,6 +221,8 @@ struct TutorialWorldView {
     int32_t gunKills[32];        // kills of the player's gun per group
     int32_t standing[32];        // units of each group not destroyed
     bool rotorUp;                // the rotor at flying speed
+    int32_t waypointCurrent;     // the navigation's waypoint
+    FixVector waypoints[16];     // the route
 };
 
 // Reads a TUTR chunk from the cursor into the script.
@@ -251,6 +268,11 @@ bool TutorialPictureShown();
 // completion, 3 its first reminder, 4 a further reminder, 5 the closing words,
 // 6 what is wrong as a kept state stopped.
 int32_t TutorialSaid();
+// How many times the lesson has shown words the student is to act on: the
+// instruction of a step that waits for him, a reminder, or what is wrong as a
+// kept state stopped (not a confirmation, a plain message or the closing
+// words).
+uint32_t TutorialCues();
 // Whether the state (the kTutorialState* numbers) holds in the view.
 bool TutorialStateHolds(int32_t state, const TutorialWorldView& w);
 // The step now waiting asks for a landing (tutor: a landing zone's service

@@ -104,7 +104,7 @@ uint32_t AxisCount(int32_t value);
 // ---------------------------------------------------------------- scripts
 // One scripted event; see input_script.cpp for the text format.
 struct ScriptEvent {
-    enum class When : uint8_t { Frame, Wait, Idle };
+    enum class When : uint8_t { Frame, Wait, Idle, Said };
     enum class Kind : uint8_t { KeyDown, KeyUp, Bytes, MouseMove, MouseDown, MouseUp, JoyAxis, JoyButtonDown, JoyButtonUp, Quit };
     When when = When::Frame;
     uint32_t frame = 0;
@@ -113,6 +113,9 @@ struct ScriptEvent {
     std::vector<uint8_t> bytes;   // Bytes
     int32_t a = 0, b = 0;         // mouse x, y (pixels) / button mask; axis and value; button
     int line = 0;
+    // A "+N" line after a "said" line: N frames after the line above it was
+    // delivered (its frame is only known then).
+    bool afterDelivery = false;
 };
 
 // Parses a script. On error returns false and sets error to
@@ -127,6 +130,10 @@ bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std:
 // ones at the next step of a busy-wait.
 void PlayScript(std::vector<ScriptEvent> events);
 size_t ScriptEventsLeft();
+// What a "said" line waits for: a count the program raises each time it
+// shows words the player is to act on (a lesson's instruction or reminder);
+// without one, a "said" line never comes true.
+void SetScriptCueCounter(uint32_t (*counter)());
 // What the script is at, for the message of a wait that nothing can end:
 // "no scripted input left", or the next line and what it waits for.
 std::string ScriptStallNote();

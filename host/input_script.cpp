@@ -17,7 +17,13 @@
 //               last presented frame and the previous line's delivery. The
 //               frame loop's own pacing waits never qualify, a dialog does;
 //               two "wait" lines are at least that far apart;
-//     idle      at the very next busy-wait step after the previous line.
+//     idle      at the very next busy-wait step after the previous line;
+//     said N    N frames after the program next shows words the player is to
+//               act on (a lesson's instruction or reminder: each one shown
+//               after the previous line's delivery counts once); the "+N"
+//               lines after it, up to the next "frame N" line, count from
+//               the delivery of the line above them. A student's reaction
+//               time is the one number.
 // Lines are delivered strictly in file order: a line waits until every line
 // above it was delivered, so frame numbers should not decrease.
 //
@@ -91,7 +97,14 @@ struct Player {
     uint64_t deliveredAt = 0;  // last delivery, or the start of the script
     bool playing = false;
     bool quitSent = false;     // the script's "quit" was delivered
+    uint32_t cuesSeen = 0;     // the cue count at the last delivery
+    uint32_t cueFrame = 0;     // the frame a new cue showed at, for a "said" line
+    bool cueShown = false;
+    uint32_t deliveredFrame = 0;
 } g_player;
+
+uint32_t (*g_cueCounter)() = nullptr;
+uint32_t Cues() { return g_cueCounter ? g_cueCounter() : 0; }
 
 constexpr uint64_t kQuietWait = 250'000'000;
 constexpr uint64_t kStuckOverdue = 60'000'000'000;
@@ -213,6 +226,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
     std::string raw;
     int line = 0;
     uint32_t lastFrame = 0;
+    bool afterSaid = false;
     auto fail = [&](const std::string& what) {
         error = source + ":" + std::to_string(line) + ": " + what;
         out.clear();
@@ -231,21 +245,34 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
         size_t i = 0;
         std::string when = Lower(w[0]);
         int64_t n = 0;
-        if (when == "wait" || when == "idle") {
+        if (when == "said") {
+            if (w.size() < 2 || !ParseInt(w[1], n, 10) || n < 0 || n > UINT32_MAX)
+                return fail("\"said\" needs a frame count 0..4294967295");
+            e.when = ScriptEvent::When::Said;
+            e.frame = static_cast<uint32_t>(n);
+            afterSaid = true;
+            i = 2;
+        } else if (when == "wait" || when == "idle") {
             e.when = when == "wait" ? ScriptEvent::When::Wait : ScriptEvent::When::Idle;
             i = 1;
         } else if (when == "frame") {
             if (w.size() < 2 || !ParseInt(w[1], n, 10) || n < 0 || n > UINT32_MAX)
                 return fail("\"frame\" needs a frame number 0..4294967295");
             e.frame = static_cast<uint32_t>(n);
+            afterSaid = false;
             i = 2;
         } else if (when.size() > 1 && when[0] == '+') {
             if (!ParseInt(when.substr(1), n, 10) || n < 0 || lastFrame + static_cast<uint64_t>(n) > UINT32_MAX)
                 return fail(Quoted(w[0]) + " is not a frame offset such as +12");
             e.frame = lastFrame + static_cast<uint32_t>(n);
+            if (afterSaid) {
+                e.afterDelivery = true;
+                e.frame = static_cast<uint32_t>(n);
+            }
             i = 1;
         } else {
-            return fail("a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not " + Quoted(w[0]));
+            return fail("a line starts with \"frame N\", \"+N\", \"wait\", \"idle\" or \"said N\", not " +
+                        Quoted(w[0]));
         }
         if (e.when == ScriptEvent::When::Frame) lastFrame = e.frame;
         if (i >= w.size()) return fail("no event after " + Quoted(w[0]));
@@ -269,6 +296,7 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
                 // The release travels with the press.
                 e.when = ScriptEvent::When::Frame;
                 e.frame = 0;
+                e.afterDelivery = false;
             } else {
                 return fail(Quoted(args[0]) + " is not down, up or tap");
             }
@@ -377,6 +405,8 @@ void PlayScript(std::vector<ScriptEvent> events) {
     g_player.quietSince = g_player.lastPumpTime;
     g_player.deliveredAt = g_player.lastPumpTime;
     g_player.frames = FramesPresented();
+    g_player.deliveredFrame = g_player.frames;
+    g_player.cuesSeen = Cues();
     EnsurePumpHook();
 }
 
@@ -388,6 +418,7 @@ const char* WhenWord(const ScriptEvent& e) {
     switch (e.when) {
         case ScriptEvent::When::Wait: return "wait";
         case ScriptEvent::When::Idle: return "idle";
+        case ScriptEvent::When::Said: return "said";
         case ScriptEvent::When::Frame: break;
     }
     return "frame";
@@ -397,7 +428,8 @@ const char* WhenWord(const ScriptEvent& e) {
 const ScriptEvent* OverdueLater() {
     for (size_t i = g_player.next + 1; i < g_player.events.size(); ++i) {
         const ScriptEvent& e = g_player.events[i];
-        if (e.when == ScriptEvent::When::Frame && e.frame != 0 && e.frame <= FramesPresented()) return &e;
+        if (e.when == ScriptEvent::When::Frame && !e.afterDelivery && e.frame != 0 && e.frame <= FramesPresented())
+            return &e;
     }
     return nullptr;
 }
@@ -407,16 +439,19 @@ const ScriptEvent* OverdueLater() {
 void CheckStuck(uint64_t now) {
     if (g_player.next >= g_player.events.size()) return;
     const ScriptEvent& e = g_player.events[g_player.next];
-    if (e.when != ScriptEvent::When::Wait) return;
+    if (e.when != ScriptEvent::When::Wait && e.when != ScriptEvent::When::Said) return;
     const uint64_t quiet = now - g_player.deliveredAt;
     const ScriptEvent* overdue = OverdueLater();
     if (quiet < (overdue ? kStuckOverdue : kStuckLongest)) return;
     const std::string since = g_player.next > 0
                                   ? "line " + std::to_string(g_player.events[g_player.next - 1].line) + " was delivered"
                                   : "the script started";
-    std::string message = "scripted input: line " + std::to_string(e.line) + " (\"wait\") has not come true in " +
+    std::string message = "scripted input: line " + std::to_string(e.line) + " (\"" + WhenWord(e) +
+                          "\") has not come true in " +
                           std::to_string(quiet / 1'000'000'000) +
-                          " s of clock time: the program has not waited for input since " + since;
+                          " s of clock time: the program has not " +
+                          (e.when == ScriptEvent::When::Said ? "shown new words to act on" : "waited for input") +
+                          " since " + since;
     if (overdue)
         message += ", and line " + std::to_string(overdue->line) + " (frame " + std::to_string(overdue->frame) +
                    ") waits behind it";
@@ -450,7 +485,7 @@ std::string ScriptStallNote() {
     if (!g_player.playing) return "no scripted input";
     if (g_player.next >= g_player.events.size()) return "no scripted input left";
     const ScriptEvent& e = g_player.events[g_player.next];
-    if (e.when == ScriptEvent::When::Frame)
+    if (e.when == ScriptEvent::When::Frame && !e.afterDelivery)
         return "the script's next line, line " + std::to_string(e.line) + ", is keyed to frame " +
                std::to_string(e.frame) + ", and no frame is shown while the program waits (frame " +
                std::to_string(FramesPresented()) + " was the last)";
@@ -458,6 +493,8 @@ std::string ScriptStallNote() {
 }
 
 void ScriptReset() { g_player = Player{}; }
+
+void SetScriptCueCounter(uint32_t (*counter)()) { g_cueCounter = counter; }
 
 // Runs inside every pump. Virtual time only moves in Idle(), so a pump that
 // sees the clock moved belongs to a wait.
@@ -474,12 +511,24 @@ void ScriptPumpHook() {
         const ScriptEvent& e = g_player.events[g_player.next];
         bool due = false;
         switch (e.when) {
-            case ScriptEvent::When::Frame: due = FramesPresented() >= e.frame; break;
+            case ScriptEvent::When::Frame:
+                due = FramesPresented() >= (e.afterDelivery ? g_player.deliveredFrame : 0) + e.frame;
+                break;
             case ScriptEvent::When::Idle: due = g_player.idled; break;
             case ScriptEvent::When::Wait: due = g_player.idled && now - g_player.quietSince >= kQuietWait; break;
+            case ScriptEvent::When::Said:
+                if (!g_player.cueShown && Cues() != g_player.cuesSeen) {
+                    g_player.cueShown = true;
+                    g_player.cueFrame = FramesPresented();
+                }
+                due = g_player.cueShown && FramesPresented() >= g_player.cueFrame + e.frame;
+                break;
         }
         if (!due) break;
-        if (e.when != ScriptEvent::When::Frame) {
+        g_player.deliveredFrame = FramesPresented();
+        g_player.cuesSeen = Cues();
+        g_player.cueShown = false;
+        if (e.when == ScriptEvent::When::Wait || e.when == ScriptEvent::When::Idle) {
             g_player.idled = false;
             g_player.quietSince = now;
         }

@@ -197,7 +197,7 @@ T
 head -c 4000000 /dev/zero | tr '\0' 'x' > "$work/long.kin"
 run long
 [ "$rc" = 9 ] || fail "long line: kn exited with $rc, not 9"
-grep -qF 'long.kin:1: a line starts with "frame N", "+N", "wait" or "idle", not "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." (4000000 bytes)' \
+grep -qF 'long.kin:1: a line starts with "frame N", "+N", "wait", "idle" or "said N", not "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." (4000000 bytes)' \
     "$work/long.out" || fail "long line: $(head -c 300 "$work/long.out")"
 [ "$(wc -c < "$work/long.out")" -lt 4000 ] || fail "long line: $(wc -c < "$work/long.out") bytes of output"
 

@@ -4,25 +4,29 @@
 # lesson (the mission ends, exit code 3, alive, with the lesson's group 16
 # counter that the lesson's FLOW takes for success set in CNTRL.DAT, and kn
 # says "Lesson completed"); lesson 1, which draws no world, shows the height
-# on the helmet while the student climbs, and its last frames show its
-# closing words alone; lesson 2 is done only by landing on the range, 1.5 km
-# north, not 400 m short of it nor 300, 450 or 700 m past it (where it tells
-# him where the range is); a table of students who slip (each key a moment
-# early, a toggle pressed twice, H with '=' still held or at 41 knots, one
-# tap of '=', sinking while told to keep still or back onto the pad, flying
-# past, never pressing '-', pressing nothing, a long burst that takes both
-# trucks, a Hellfire instead of the gun, two that take both trucks, the
-# autopilot switched off at once, nothing done once he has the controls)
-# ends as each must: completed, or in the step that teaches what is missing,
-# reminded within a few seconds of it (or told what went wrong); no run
-# leaves the student more than 30 s without words, and no lesson confirms
-# what is not so (a state that does not hold, landed in the air or far from
-# the trucks, over the range or at the waypoint far from it, still while
-# sinking); a student who skips every step with Alt+Scroll Lock completes the
-# lesson; a student who presses E during lesson 2's opening words ends it
-# with the engines running; a student who does nothing hears the reminders
-# again and again (the first lesson has no sound but speech); kn refuses a
-# lesson without --tutor.
+# on the helmet while the student climbs, and its last frames show its closing
+# words alone, at its own 320x240 after its pictures; lesson 2 is done only by
+# landing on the range, 1.5 km north, not 400 m short of it nor 300, 450 or
+# 700 m past it (where it tells him where the range is before he lands); a
+# table of students who slip (each key a moment early, a toggle pressed twice,
+# H with '=' still held or at 41 knots, one tap of '=', sinking while told to
+# keep still or back onto the pad, flying past, never pressing '-', pressing
+# nothing, a long burst that takes both trucks, a Hellfire instead of the gun,
+# two that take both trucks, the autopilot switched off at once, nothing done
+# once he has the controls; H a second early, 2, 5 and 10 s late, the later
+# ones following each "too high" reminder literally; braking 5 and 10 s late
+# in lesson 2; the autopilot off and on again near the waypoint and 400 m
+# short of it; a landing after "You have the controls"; the gun before Tab,
+# which leaves nothing to pick and no words for it) ends as each must:
+# completed, or in the step that teaches what is missing, reminded within a
+# few seconds of it (or told what went wrong); no run leaves the student more
+# than 30 s without words, and no lesson confirms what is not so (a state that
+# does not hold, landed in the air or far from the trucks, over the range or
+# at the waypoint far from it, still while sinking); a student who skips every
+# step with Alt+Scroll Lock completes the lesson; a student who presses E
+# during lesson 2's opening words ends it with the engines running; a student
+# who does nothing hears the reminders again and again (the first lesson has
+# no sound but speech); kn refuses a lesson without --tutor.
 # Usage: tutor_lessons.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tutor
@@ -122,12 +126,12 @@ never_stuck() {
 # on (41), "Weapons armed." armed (43), "Autopilot on." with it on (42);
 # lesson 1's "Steady." and its closing words with the helicopter in the air,
 # neither climbing nor sinking faster than half a metre a second; lesson 2's
-# "You are over the range." within 250 m of the trucks, its closing words
+# "You are nearing the range." within 600 m of the trucks, its closing words
 # with the gear on the ground within 250 m of them; lesson 4's "Waypoint
 # reached." within the 200 m at which the helmet moves on to the next
 # waypoint. The steps, counted from 0: lesson 1 engines 5, lift-off 12, hold
-# 14, still 16; lesson 2 engines 3, lift-off 6, hold 8 and 16, over the range
-# 13; lesson 3 arm 8; lesson 4 engines 8, lift-off 11, hold 13 and 22,
+# 14, still 16; lesson 2 engines 3, lift-off 6, hold 8 and 16, nearing the
+# range 13; lesson 3 arm 7; lesson 4 engines 8, lift-off 11, hold 13 and 24,
 # autopilot 14, waypoint 17.
 judged() {
     awk -v lesson="$2" '
@@ -140,14 +144,14 @@ judged() {
         !first || said != 2 && said != 5 { next }
         said == 2 && (is(1, 5) || is(2, 3) || is(4, 8)) && $44 != 1 { bad("\"Engines running.\" with the engines off") }
         said == 2 && (is(1, 12) || is(2, 6) || is(4, 11)) && $13 == 1 { bad("\"The helicopter lifts off.\" on the ground") }
-        said == 2 && (is(1, 14) || is(2, 8) || is(2, 16) || is(4, 13) || is(4, 22)) && $41 != 1 {
+        said == 2 && (is(1, 14) || is(2, 8) || is(2, 16) || is(4, 13) || is(4, 24)) && $41 != 1 {
             bad("\"Hover hold on.\" with the hold off") }
-        said == 2 && is(3, 8) && $43 != 1 { bad("\"Weapons armed.\" with the weapons safe") }
+        said == 2 && is(3, 7) && $43 != 1 { bad("\"Weapons armed.\" with the weapons safe") }
         said == 2 && is(4, 14) && $42 != 1 { bad("\"Autopilot on.\" with the autopilot off") }
         lesson == 1 && ((said == 2 && step == 16) || said == 5) && ($10 > 64 || $10 < -64 || $13 != 0) {
             bad("lesson 1 says \"" (said == 5 ? "Lesson one complete" : "Steady") "\" climbing at " $10 / 128 " m/s, ground " $13) }
-        lesson == 2 && said == 2 && step == 13 && far(0, 1500) > 250 {
-            bad("lesson 2 says \"You are over the range.\" " int(far(0, 1500)) " m from it") }
+        lesson == 2 && said == 2 && step == 13 && far(0, 1500) > 600 {
+            bad("lesson 2 says \"You are nearing the range.\" " int(far(0, 1500)) " m from it") }
         lesson == 2 && said == 5 && ($13 != 1 || far(0, 1500) > 250) {
             bad("lesson 2 ends " int(far(0, 1500)) " m from the range with the gear " ($13 == 1 ? "down" : "in the air")) }
         lesson == 4 && said == 2 && step == 17 && far(600, 800) > 200 {
@@ -256,6 +260,20 @@ read_air = height(air) if air else None
 print("on the pad", ground, repr(read_ground), "in the hover", air, repr(read_air))
 sys.exit(0 if read_ground == "0" and read_air and read_air.isdigit() and 45 <= int(read_air) <= 75 else 1)
 PY
+# After its pictures (three, the first two in a row) lesson 1 flies at the
+# size tut.ini asks for, 320x240, not at the pictures' 640x480.
+python3 - "$work/frames1" "$work/1.trace" <<'PY' || fail "lesson 1 does not come back to its own screen size after its pictures"
+import os, struct, sys
+d, trace = sys.argv[1:3]
+step = {int(f[33]): int(f[36]) for f in (line.split() for line in open(trace))}
+sizes = set()
+for name in sorted(os.listdir(d)):
+    if step.get(int(name[5:11]), -1) >= 11:
+        with open(os.path.join(d, name), "rb") as f:
+            sizes.add(struct.unpack("<ii", f.read(26)[18:26]))
+print("sizes after the pictures", sizes)
+sys.exit(0 if sizes and all(w == 320 and abs(h) == 240 for w, h in sizes) else 1)
+PY
 
 # ---------------------------------------------------------------- TUT02: north to the range, stop, land
 cat > "$work/2.kin" << 'KIN'
@@ -304,7 +322,7 @@ tail -1 "$work/2e.trace" | awk '{ exit !($12 >= 90) }' ||
 # lesson 3 while the sight locks on, the autopilot in lesson 4 as the hover
 # hold is confirmed. The step sees the hold, the arm or the autopilot on and
 # moves on, without a second press that would switch it off. The steps that
-# ask (counted from 0): TUT01 14, TUT02 8, TUT03 8, TUT04 14.
+# ask (counted from 0): TUT01 14, TUT02 8, TUT03 7, TUT04 14.
 cat > "$work/1early.kin" << 'KIN'
 frame 200  key tap E
 frame 745  key down Equals
@@ -333,9 +351,9 @@ lesson 3
 completed 3
 never_stuck 3 1
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3.out" || fail "lesson 3: no truck destroyed: $(tail -5 "$work/3.out")"
-sed 's/^frame 500  key tap M/frame 318  key tap M/' "$work/3.kin" > "$work/3early.kin"
+sed 's/^frame 500  key tap M/frame 305  key tap M/' "$work/3.kin" > "$work/3early.kin"
 lesson 3early 3
-early 3early 318 8 "M"
+early 3early 305 7 "M"
 completed 3early
 grep -qE "^Enemy losses: [12] of group 8 " "$work/3early.out" || fail "lesson 3 armed early: no truck destroyed"
 
@@ -512,12 +530,12 @@ ends_in 2fast 14 '3|4'
 # ground, the landing step tells him where the range is (its second
 # reminder).
 # landed_away NAME METRES: the run ended with the gear on the ground about
-# METRES north of the trucks, in the landing step (23), which last said
-# where the range is.
+# METRES north of the trucks, in the step that checks the place before the
+# landing is asked for (22), which last said where the range is.
 landed_away() {
     tail -1 "$work/$1.trace" | awk -v m="$2" '{ d = ($4 / 128 - 21000) - 1500; exit !($13 == 1 && d > m - 40 && d < m + 40) }' ||
         fail "lesson $1 did not end on the ground $2 m past the trucks"
-    ends_in "$1" 23 4
+    ends_in "$1" 22 '3|4'
 }
 for away in 1944:300 2018:450 2143:700; do
     at=${away%%:*}
@@ -546,6 +564,19 @@ frame 260  key up Space
 frame 300  key tap Tab
 frame 1800 quit
 KIN
+# Lesson 3, the gun before Tab: both trucks destroyed before the lesson asks
+# for a target; the target step has nothing to pick and says nothing (no
+# "press TAB" for a group that is gone, no sight following a truck), and the
+# lesson goes on to its end.
+student 3gunfirst 3 completed << 'KIN'
+frame 40   key tap M
+frame 60   key down Space
+frame 150  key up Space
+frame 300  key tap Tab
+frame 1800 quit
+KIN
+grep -qE "^Enemy losses: 2 of group 8 " "$work/3gunfirst.out" || fail "lesson 3: the early burst did not take both trucks"
+awk '$37 == 6 && $39 != 0 { exit 1 }' "$work/3gunfirst.trace" || fail "lesson 3: the target step spoke with both trucks gone"
 # Lesson 3, sloppy: a Hellfire destroys a truck: that is no kill with the
 # gun, and the lesson keeps asking for one.
 student 3missile 3 quit 21 << 'KIN'
@@ -564,7 +595,7 @@ frame 900  key tap Tab
 frame 1000 key tap Enter
 frame 1800 quit
 KIN
-ends_in 3missiles 10 6
+ends_in 3missiles 9 6
 # Lesson 3, M pressed twice (armed, then safe): not "Weapons armed."; the
 # arm step reminds him that the weapons are safe.
 student 3mtwice 3 quit 16 << 'KIN'
@@ -575,7 +606,7 @@ frame 700  key down Space
 +200       key up Space
 frame 1200 quit
 KIN
-ends_in 3mtwice 8 '3|4'
+ends_in 3mtwice 7 '3|4'
 
 
 # Lesson 4, eager: E, the collective, H and Shift+A, Ctrl+A a moment early.
@@ -616,8 +647,47 @@ unconfirmed 4apoff 1200
 # nothing more: the lesson does not end under him; it asks him to slow down.
 sed -e 's/^frame 2600 key down LCtrl/frame 1640 key down LCtrl/' -e '/Down/d' -e '/^frame 2800 key tap H/d' \
     -e 's/^frame 3600 quit/frame 3300 quit/' "$work/4.kin" | student 4noslow 4 quit 11
-ends_in 4noslow 20 '3|4'
+ends_in 4noslow 22 '3|4'
 
+
+# ---------------------------------------------------------------- students late, early, or off the route
+# A "said N" line answers the lesson's next instruction or reminder N shown
+# frames (20 a second) after it shows. Lesson 1's hover hold: H a second
+# before "At about twenty metres, switch on the hover hold" (it shows at
+# about 21 m, climbing 5 m/s), then 2 and 5 s after it, all held within the
+# band; 5 and 10 s late (47 and 71 m) the student follows each reminder
+# literally: "Too high: tap the collective down key once" (once per
+# reminder), then H when it asks for the hold at about twenty metres.
+for row in "early:frame 886  key tap H" "late2:said 40    key tap H" \
+    "late5:said 100   key tap H|said 20 key tap Minus|said 20 key tap Minus|said 20 key tap H" \
+    "late10:said 200   key tap H|said 20 key tap Minus|said 20 key tap Minus|said 20 key tap Minus|said 20 key tap H"; do
+    { printf 'frame 200  key tap E\nframe 780  key down Equals\n+60        key up Equals\n'
+      echo "${row#*:}" | tr '|' '\n'; echo "frame 3000 quit"; } | student "1h${row%%:*}" 1 completed
+done
+# Lesson 2, braking 5 and 10 s after "Slow down" (asked as he nears the
+# range, 600 m short of its middle): he stops within reach of the trucks and
+# lands beside them.
+for late in 5 10; do
+    at=$((1712 + 20 * late))
+    sed -e "s/^frame 1780 key down Down/frame $at key down Down/" -e "s/^frame 1860 key tap H/frame $((at + 80)) key tap H/" \
+        -e "s/^frame 2400 key down Minus/frame $((at + 620)) key down Minus/" -e "s/^frame 3500 quit/frame $((at + 1720)) quit/" \
+        "$work/2.kin" | student "2brake$late" 2 completed
+done
+# Lesson 4, the autopilot switched off and on again 1.5 s later while it
+# flies to the waypoint, near it (the navigation moves on to HOME meanwhile)
+# and 400 m short of it: the lesson goes on from the waypoint as passed. A
+# student who sets her down (the collective down 0.6 s) after "You have the
+# controls" is asked to lift off again, not to fly the autopilot part again,
+# and completes the lesson.
+for at in 1560 1490; do
+    awk -v at=$at '/^frame 2600/ { printf "frame %d key down LCtrl\n+0 key tap A\n+0 key up LCtrl\nframe %d key down LShift\n+0 key tap A\n+0 key up LShift\n", at, at + 30 } { print }' \
+        "$work/4.kin" | student "4apoff$at" 4 completed
+done
+sed -e 's/^frame 2700 key down Down/frame 2700 key down Minus/' -e 's/^+40        key up Down/+12 key up Minus/' \
+    -e 's/^frame 2800 key tap H/frame 3300 key down Equals\n+80 key up Equals\nframe 3500 key down Down\n+40 key up Down\nframe 3600 key tap H/' \
+    -e 's/^frame 3600 quit/frame 4500 quit/' "$work/4.kin" | student 4land 4 completed
+awk '$37 == 20 && $39 == 6 { back = 1 } $37 >= 14 && $37 <= 17 && NR > 1 && $2 > 133 { again = 1 } END { exit !(back && !again) }' \
+    "$work/4land.trace" || fail "lesson 4: the student who set her down was not sent back to lift off alone"
 
 # ---------------------------------------------------------------- a student who skips every step
 # Alt+Scroll Lock marks the step done: a lesson whose steps were all skipped

@@ -59,6 +59,8 @@ constexpr int32_t kHeightReadoutLeft = 200, kHeightReadoutTop = 62, kHeightReado
 constexpr int32_t kMetre = kUnitsPerMetre;
 // The range: within 250 m of the middle of its trucks.
 constexpr int32_t kRangeRadius = 250 * kMetre;
+// Near enough to the range to start braking.
+constexpr int32_t kRangeNear = 600 * kMetre;
 
 // How a key's word is said: the short names letter by letter.
 std::string KeySaid(const std::string& word) {
@@ -256,6 +258,7 @@ public:
     void Say(TutorialStepDesc& s, TutorialText text) { s.message = std::move(text); }
     // The index of the step added last.
     int32_t Last() const { return static_cast<int32_t>(steps_.size()) - 1; }
+    TutorialStepDesc Step(int32_t index) const { return steps_.at(static_cast<size_t>(index)); }
     // From here on `state` must hold; when it stops, `words` are said and the
     // lesson goes back to step `back` (-1: it ends, not completed).
     void Keep(int32_t state, int32_t back, TutorialText words) { Say(Add(TUT_KEEP, state, back), std::move(words)); }
@@ -344,20 +347,24 @@ StartUpSteps StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {})
     l.Keep(kCollectiveUp, collectiveStep, T("You are on the ground: to lift off, hold $",
                                             "Vous êtes au sol : pour décoller, $",
                                             "Sie sind am Boden: zum Abheben $"));
-    // The collective keys let go of the hold: one pressed as H is, or still
-    // held, leaves it off, and the reminders say so.
-    TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
+    // The hover hold at about twenty metres: the words come as she climbs,
+    // and the band takes an H a second early or two late. The collective
+    // keys let go of the hold; a student above the band is told to come
+    // down first (one tap of the key sinks her at a metre a second), one
+    // below it or still holding a collective key to let go of it at the
+    // height.
+    TutorialStepDesc& hold = l.Add(TUT_STATE, kHoverHold, kTutorialStateHoverBand);
     const int32_t holdStep = l.Last();
     l.Say(hold, T("At about twenty metres, switch on the hover hold: press $",
                   "Vers vingt mètres, tenue de vol stationnaire : $",
                   "Bei etwa zwanzig Metern Schwebeflug halten: $"));
     hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
-    Nags(hold, 15, T("The hover hold is off. Let go of the collective, then press $",
-                     "Tenue de stationnaire coupée. Lâchez le pas collectif, puis $",
-                     "Schwebeflug ist aus. Kollektiv loslassen, dann $"),
-         30, T("A collective key lets go of the hover hold: press $",
-               "Le pas collectif coupe la tenue. Pour la remettre, $",
-               "Das Kollektiv schaltet ihn aus. Schwebeflug halten: $"));
+    Nags(hold, 10, T("At about twenty metres (sixty feet), with no collective^key held, switch on the hover hold:^press $",
+                     "Vers vingt mètres, sans toucher au pas collectif,^tenue de stationnaire : $",
+                     "Bei etwa zwanzig Metern, ohne Kollektivtaste,^Schwebeflug halten: $"),
+         10, T("Too high: tap the collective down key once and she sinks^slowly; when the height reads about sixty feet,^press $",
+               "Trop haut : baissez une fois le pas collectif ;^vers vingt mètres, $",
+               "Zu hoch: Kollektiv einmal senken;^bei etwa zwanzig Metern $"));
     return {holdStep};
 }
 
@@ -370,8 +377,8 @@ int32_t SlowThenHold(Lesson& l, TutorialText slowWords, TutorialText holdWords) 
     slow.completion = T("Slow enough for the hover hold.", "Assez lent pour la tenue.", "Langsam genug zum Schweben.");
     Nags(slow, 10, T("Still too fast for the hover hold: pull back with $", "Encore trop vite : tirez, $",
                      "Noch zu schnell: zurueck mit $"),
-         20, T("The hover hold takes only below about 20 knots: pull back with $", "Trop vite : $",
-               "Schwebeflug erst unter 20 Knoten: $"));
+         20, T("Slow down to below about 20 knots: pull back with $", "Trop vite : $",
+               "Unter 20 Knoten abbremsen: $"));
     l.Keep(kTutorialStateSlow, slowStep, T("Too fast for the hover hold: slow down with $", "Trop vite : ralentissez, $",
                                            "Zu schnell zum Schweben: abbremsen mit $"));
     TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
@@ -389,22 +396,26 @@ void KeepHold(Lesson& l, int32_t holdStep) {
                                    "Der Schwebeflug ist aus: zum Einschalten $"));
 }
 
+// The hover hold at about twenty metres kept from its step on: let go, the
+// student is sent back to switch it on again at that height.
+void KeepHoverBand(Lesson& l, int32_t holdStep) {
+    l.Keep(kTutorialStateHoverBand, holdStep,
+           T("The hover hold is off: at about twenty metres,^switch it on again: press $",
+             "La tenue de stationnaire est coupée :^vers vingt mètres, remettez-la : $",
+             "Der Schwebeflug ist aus:^bei etwa zwanzig Metern wieder ein: $"));
+}
+
 // A lesson that starts the engines itself takes no key until it asks for them.
 void KeysOffUntilStartUp(Lesson& l) { l.Add(TUT_INPUT_DISABLE); }
 
-// Twenty metres above the ground (within five), held for eight seconds.
-void HoverHeight(Lesson& l) {
-    TutorialStepDesc& h = l.Add(TUT_POSITION_BOUNDS, -1, -1, 20 * kMetre);
-    l.Say(h, T("Hold the hover at twenty metres.", "Tenez le stationnaire à vingt mètres.",
-               "Halten Sie den Schwebeflug in zwanzig Metern."));
+// The hover at about twenty metres, in the hold.
+void HoverHeight(Lesson& l, const TutorialStepDesc& holdStep) {
+    TutorialStepDesc& h = l.Add(TUT_STATE, kHoverHold, kTutorialStateHoverBand);
+    l.Say(h, T("Hold the hover at about twenty metres.", "Tenez le stationnaire vers vingt mètres.",
+               "Halten Sie den Schwebeflug bei etwa zwanzig Metern."));
     h.completion = T("You are hovering at twenty metres.", "Vous êtes en stationnaire à vingt mètres.",
                      "Sie schweben in zwanzig Metern.");
-    Nags(h, 10, T("Too low: raise the collective a little, then switch the hover hold on again.",
-                  "Trop bas : levez un peu le pas collectif, puis remettez la tenue.",
-                  "Zu tief: Kollektiv etwas erhoehen, dann Schwebeflug wieder ein."),
-         10, T("Too high: lower the collective a little, then switch the hover hold on again.",
-               "Trop haut : baissez un peu le pas collectif, puis remettez la tenue.",
-               "Zu hoch: Kollektiv etwas senken, dann Schwebeflug wieder ein."));
+    Nags(h, holdStep.nag1Time, holdStep.nag1, holdStep.nag2Time, holdStep.nag2);
 }
 
 TutorialScriptDesc Lesson1(Lesson& l) {
@@ -427,9 +438,10 @@ TutorialScriptDesc Lesson1(Lesson& l) {
                         "Votre hauteur sol s'affiche ici, en pieds :^vingt mètres, environ soixante.",
                         "Hier steht Ihre Hoehe ueber Grund in Fuss:^zwanzig Meter zeigen etwa sechzig."));
     });
-    KeepHold(l, steps.hold);
-    // Still first, then the height. Off the ground and the hold are kept: a
-    // student who lets her sink onto the pad goes back to the lift-off.
+    KeepHoverBand(l, steps.hold);
+    // Still first, then the height. Off the ground and the hold at about
+    // twenty metres are kept: a student who lets her sink onto the pad goes
+    // back to the lift-off.
     TutorialStepDesc& still = l.Add(TUT_VELOCITY, 0, 0, 0);
     l.Say(still, T("Keep still over the pad.", "Restez immobile au-dessus de la plate-forme.",
                    "Bleiben Sie ruhig ueber dem Platz."));
@@ -440,7 +452,7 @@ TutorialScriptDesc Lesson1(Lesson& l) {
          30, T("Still means no climbing, no sinking and no drifting: the hold does it.",
                "Immobile : ni montée, ni descente, ni dérive.",
                "Ruhig heisst: kein Steigen, kein Sinken, kein Driften."));
-    HoverHeight(l);
+    HoverHeight(l, l.Step(steps.hold));
     return l.Script(T("Lesson one complete. Well flown.", "Leçon un terminée. Bien volé.",
                       "Lektion eins beendet. Gut geflogen."));
 }
@@ -461,12 +473,14 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     l.Say(forward, T("Push the cyclic forward: hold $", "Poussez le cyclique : $", "Steuerknueppel nach vorn: $"));
     Nags(forward, 10, T("Push the cyclic forward: hold $", "Poussez le cyclique : $", "Steuerknueppel nach vorn: $"),
          25, T("To fly forward, hold $", "Pour avancer, $", "Zum Vorwaertsfliegen $"));
-    // Over the range: within 250 m of the middle of its two trucks, on the
-    // map, not merely as far north.
-    TutorialStepDesc& go = l.Add(TUT_AREA, range.x, range.y, kRangeRadius);
+    // Nearing the range: within 600 m of the middle of its two trucks, on
+    // the map, not merely as far north. The braking is asked for there, so
+    // that a student a few seconds late still stops within reach of them.
+    TutorialStepDesc& go = l.Add(TUT_AREA, range.x, range.y, kRangeNear);
     l.Say(go, T("Fly north to the range, over the two trucks.", "Volez au nord jusqu'au champ de tir.",
                 "Fliegen Sie nach Norden zum Schiessplatz, ueber die Lastwagen."));
-    go.completion = T("You are over the range.", "Vous survolez le champ de tir.", "Sie sind ueber dem Schiessplatz.");
+    go.completion = T("You are nearing the range.", "Vous approchez du champ de tir.",
+                      "Sie naehern sich dem Schiessplatz.");
     Nags(go, 20, T("The range is where the two trucks stand, 1.5 km north of the pad.",
                    "Le champ de tir est là où sont les deux camions, à 1,5 km au nord.",
                    "Der Schiessplatz ist bei den zwei Lastwagen, 1,5 km noerdlich."),
@@ -490,6 +504,16 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     l.Release(kHoverHold);
     l.Release(kTutorialStateSlow);
     l.Release(kCollectiveUp);
+    // Stopped away from the trucks (braked late): told so, and where they
+    // are, before he sets her down; beside them this passes in two seconds
+    // without words.
+    TutorialStepDesc& there = l.Add(TUT_AREA, range.x, range.y, kRangeRadius);
+    Nags(there, 4, T("You are not beside the trucks: the range is 1.5 km north^of the pad. "
+                     "Fly there and stop over the trucks in the hover hold.",
+                     "Vous n'êtes pas près des camions, à 1,5 km au nord^de la plate-forme. Volez-y.",
+                     "Sie sind nicht bei den Lastwagen, 1,5 km noerdlich^vom Platz. Dorthin fliegen."),
+         20, T("Fly over the two trucks, 1.5 km north of the pad, before you land.",
+               "Survolez les deux camions avant de vous poser.", "Erst ueber die Lastwagen fliegen, dann landen."));
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
     l.Say(land, T("Lower the collective a little, one press: $", "Baissez un peu le pas collectif, une fois : $",
                   "Kollektiv etwas senken, einmal: $"));
@@ -503,12 +527,12 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     Nags(down, 20, T("Lower the collective and set her down beside the two trucks.",
                      "Baissez le pas collectif et posez-vous près des camions.",
                      "Kollektiv senken und bei den Lastwagen aufsetzen."),
-         15, T("You are down, but not beside the trucks: the range is 1.5 km north^of the pad. "
-               "Lift off, fly there and land within 250 m of the two trucks.",
-               "Vous êtes posé loin des camions, à 1,5 km au nord^de la plate-forme. "
-               "Décollez et posez-vous près d'eux.",
-               "Sie stehen nicht bei den Lastwagen, 1,5 km noerdlich^vom Platz. "
-               "Abheben und dort landen."));
+         15, T("You are not beside the trucks: the range is 1.5 km north^of the pad. "
+               "Fly there and land within 250 m of the two trucks.",
+               "Vous n'êtes pas près des camions, à 1,5 km au nord^de la plate-forme. "
+               "Volez-y et posez-vous près d'eux.",
+               "Sie sind nicht bei den Lastwagen, 1,5 km noerdlich^vom Platz. "
+               "Dorthin fliegen und landen."));
     return l.Script(T("Lesson two complete.", "Leçon deux terminée.", "Lektion zwei beendet."));
 }
 
@@ -527,15 +551,14 @@ TutorialScriptDesc Lesson3(Lesson& l) {
            T("Both trucks are destroyed, and not by the gun: the lesson ends.",
              "Les deux camions sont détruits, pas au canon : la leçon s'arrête.",
              "Beide Lastwagen zerstoert, nicht mit der Kanone: Ende der Lektion."));
-    TutorialStepDesc& pick = l.Add(TUT_INPUT, kNextTarget);
-    l.Say(pick, T("Pick a target: press $", "Choisissez une cible : $", "Ziel waehlen: $"));
-    Nags(pick, 15, T("Press $", "$", "$"), 30, T("To pick a target, press $", "Pour choisir une cible, $",
-                                                 "Zum Zielwaehlen $"));
-    TutorialStepDesc& target = l.Add(TUT_TARGET, kRangeGroup);
-    l.Say(target, T("The sight follows the truck.", "Le viseur suit le camion.", "Das Visier folgt dem Lastwagen."));
-    target.completion = T("Target locked.", "Cible acquise.", "Ziel erfasst.");
-    Nags(target, 15, T("Pick a truck on the range.", "Choisissez un camion.", "Waehlen Sie einen Lastwagen."), 30,
-         T("Press the target key again.", "Appuyez encore.", "Noch einmal druecken."));
+    // Picked means a truck in the sight, not the key: a group a burst fired
+    // before already destroyed leaves nothing to pick, and the step passes.
+    TutorialStepDesc& target = l.Add(TUT_TARGET, kRangeGroup, 0, kNextTarget);
+    l.Say(target, T("Pick a truck as your target: press $", "Choisissez un camion comme cible : $",
+                    "Einen Lastwagen als Ziel waehlen: $"));
+    target.completion = T("Target locked: the sight follows the truck.", "Cible acquise.", "Ziel erfasst.");
+    Nags(target, 15, T("Pick a truck on the range: press $", "Choisissez un camion : $", "Waehlen Sie einen Lastwagen: $"),
+         30, T("Until the sight holds a truck, press $", "Pour choisir une cible, $", "Zum Zielwaehlen $"));
     TutorialStepDesc& arm = l.Add(TUT_INPUT, kMasterArm, 0, kTutorialInputState);
     const int32_t armStep = l.Last();
     l.Say(arm, T("Arm the weapons: press $", "Armez : $", "Waffen scharf: $"));
@@ -550,7 +573,8 @@ TutorialScriptDesc Lesson3(Lesson& l) {
     l.Say(fire, T("Fire the gun at the truck until it burns.", "Tirez au canon jusqu'à sa destruction.",
                   "Feuern Sie mit der Kanone, bis er brennt."));
     fire.completion = T("Target destroyed.", "Cible détruite.", "Ziel zerstoert.");
-    Nags(fire, 20, T("Keep firing.", "Continuez à tirer.", "Weiter feuern."), 30,
+    Nags(fire, 20, T("Fire the gun at the truck: it burns after a few bursts.", "Tirez au canon sur le camion.",
+                     "Feuern Sie mit der Kanone auf den Lastwagen."), 30,
          T("Hold the gun trigger on the truck.", "Gardez le canon sur le camion.", "Halten Sie drauf."));
     return l.Script(T("Lesson three complete.", "Leçon trois terminée.", "Lektion drei beendet."));
 }
@@ -608,6 +632,17 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     off.completion = T("You have the controls.", "Vous avez les commandes.", "Sie haben die Steuerung.");
     Nags(off, 15, T("The autopilot is still on. Press $", "Il est encore en marche. $", "Er ist noch an. $"),
          30, T("To switch the autopilot off, press $", "$", "$"));
+    // The autopilot part is done: from here on a landing sends him back to
+    // the lift-off alone, not through the autopilot again.
+    TutorialStepDesc& air = l.Add(TUT_STATE, kCollectiveUp, kCollectiveUp);
+    const int32_t airStep = l.Last();
+    l.Say(air, T("Keep her in the air: the collective up key is $", "Restez en l'air : le pas collectif monte avec $",
+                 "Bleiben Sie in der Luft: Kollektiv hoch mit $"));
+    Nags(air, 10, T("You are on the ground: to lift off, hold $", "Vous êtes au sol : pour décoller, $",
+                    "Sie sind am Boden: zum Abheben $"),
+         20, T("Lift off: hold $", "Décollez : $", "Abheben: $"));
+    l.Keep(kCollectiveUp, airStep, T("You are on the ground: to lift off, hold $",
+                                     "Vous êtes au sol : pour décoller, $", "Sie sind am Boden: zum Abheben $"));
     // The student flies her himself: he slows her and stops her in the
     // hover hold before the lesson ends.
     SlowThenHold(l, T("Now slow her down yourself: pull the cyclic back with $", "Ralentissez vous-même : $",
@@ -742,6 +777,7 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         const TutorialStepDesc& s = script.steps[i];
         const std::string at = "step " + std::to_string(i) + " (type " + std::to_string(s.type) + ")";
         int32_t keyCommand = s.type == TUT_INPUT || s.type == TUT_STATE || s.type == TUT_MESSAGE ? s.x : -1;
+        if (s.type == TUT_TARGET) keyCommand = s.z > 0 ? s.z : -1;
         if (s.type == TUT_KEEP && s.y >= 0 && s.y < static_cast<int32_t>(i)) {
             const TutorialStepDesc& back = script.steps[s.y];
             keyCommand = back.type == TUT_INPUT || back.type == TUT_STATE ? back.x : -1;
@@ -765,9 +801,11 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         bool waits = false, repeats = true, bounds = false;
         switch (s.type) {
         case TUT_INPUT: case TUT_POSITION: case TUT_VELOCITY: case TUT_TUNNEL: case TUT_FOR: case TUT_TARGET:
-        case TUT_KILL: case TUT_RWR_DETECT: case TUT_RWR_LAUNCH: case TUT_WAYPOINT_DIR: case TUT_AREA: case TUT_STATE:
+        case TUT_KILL: case TUT_RWR_DETECT: case TUT_RWR_LAUNCH: case TUT_WAYPOINT_DIR: case TUT_AREA:
             waits = true;
             break;
+        // The hover band's reminders go by where she is, each every its own time.
+        case TUT_STATE: waits = true; bounds = s.y == kTutorialStateHoverBand; break;
         case TUT_POSITION_BOUNDS: case TUT_VELOCITY_BOUNDS: case TUT_TUNNEL_BOUNDS: case TUT_LANDED:
             waits = bounds = true;
             break;

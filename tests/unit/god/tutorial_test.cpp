@@ -182,6 +182,8 @@ const ConditionCase kConditions[] = {
     {"nothing of the group left to pick", TUT_TARGET, 8, 0, 0,
      [](TutorialWorldView& w) { w.standing[8] = 0; w.groupKills[8] = 2; }, 2, true},
     {"a group with none yet", TUT_TARGET, 8, 0, 0, [](TutorialWorldView& w) { w.standing[8] = 0; }, 5 * kFps, false},
+    {"the gun already took one of the group", TUT_TARGET, 8, 0, 0,
+     [](TutorialWorldView& w) { w.gunKills[8] = 1; w.groupKills[8] = 1; w.standing[8] = 1; }, 2, true},
     // A kill with the gun: any kill of the group since the lesson began
     // counts only when the gun made it.
     {"a gun kill before the step", TUT_KILL, 8, 1, kTutorialKillGun,
@@ -247,6 +249,41 @@ const ConditionCase kConditions[] = {
      [](TutorialWorldView& w) { w.velocity = {800 << 16, 800 << 16, 0}; }, 2 * kFps + 2, true},
     {"41 knots is too fast for the hold", TUT_STATE, 1, kTutorialStateSlow, 0,
      [](TutorialWorldView& w) { w.velocity = {0, 2700 << 16, 0}; }, 5 * kFps, false},
+    // The hover hold at about twenty metres: 10 to 35 m, the hold on, in
+    // the air.
+    {"the hold at 12 m", TUT_STATE, 34, kTutorialStateHoverBand, 0,
+     [](TutorialWorldView& w) { w.hoverHold = true; w.position.z = 1000 + 12 * 128; w.groundHeight = 1000; },
+     2 * kFps + 2, true},
+    {"the hold at 33 m", TUT_STATE, 34, kTutorialStateHoverBand, 0,
+     [](TutorialWorldView& w) { w.hoverHold = true; w.position.z = 1000 + 33 * 128; w.groundHeight = 1000; },
+     2 * kFps + 2, true},
+    {"the hold at 8 m is too low", TUT_STATE, 34, kTutorialStateHoverBand, 0,
+     [](TutorialWorldView& w) { w.hoverHold = true; w.position.z = 1000 + 8 * 128; w.groundHeight = 1000; },
+     5 * kFps, false},
+    {"the hold at 46 m is too high", TUT_STATE, 34, kTutorialStateHoverBand, 0,
+     [](TutorialWorldView& w) { w.hoverHold = true; w.position.z = 1000 + 46 * 128; w.groundHeight = 1000; },
+     5 * kFps, false},
+    {"20 m without the hold", TUT_STATE, 34, kTutorialStateHoverBand, 0,
+     [](TutorialWorldView& w) { w.position.z = 1000 + 20 * 128; w.groundHeight = 1000; }, 5 * kFps, false},
+    // A waypoint the navigation moved past: the turn toward it and the
+    // flight to it are done.
+    {"waypoint 3 passed, bearing 90", TUT_WAYPOINT_DIR, 3, 0, 0,
+     [](TutorialWorldView& w) { w.waypointBearingDegrees[3] = 90; w.waypointCurrent = 4; }, 2, true},
+    {"waypoint 3 still ahead, bearing 90", TUT_WAYPOINT_DIR, 3, 0, 0,
+     [](TutorialWorldView& w) { w.waypointBearingDegrees[3] = 90; w.waypointCurrent = 3; }, 5 * kFps, false},
+    {"the waypoint passed, 900 m on", TUT_AREA, 500000, 700000, kTutorialWaypointReached,
+     [](TutorialWorldView& w) {
+         w.waypoints[0] = {500000, 700000, 0};
+         w.waypointCurrent = 1;
+         w.position = {500000, 700000 - 900 * 128, 0};
+     }, 2, true},
+    {"another waypoint passed", TUT_AREA, 500000, 700000, kTutorialWaypointReached,
+     [](TutorialWorldView& w) {
+         w.waypoints[0] = {100000, 700000, 0};
+         w.waypoints[1] = {500000, 700000, 0};
+         w.waypointCurrent = 1;
+         w.position = {500000, 700000 - 900 * 128, 0};
+     }, 5 * kFps, false},
 };
 
 class TutorialConditions : public TutorialEngine, public ::testing::WithParamInterface<ConditionCase> {};
@@ -608,6 +645,8 @@ TEST_F(TutorialEngine, LandedBesideTheTrucksIsJudgedOnTheGroundWithinTheRadius) 
         {"landed 450 m from them", 0, -450, true, 0, false, "elsewhere"},
         {"landed 700 m past them", 0, 700, true, 0, false, "elsewhere"},
         {"hovering low at the trucks", 0, 0, false, 0, false, "in the air"},
+        // Told before he lands: in the air far from them, where they are.
+        {"hovering 400 m past them", 0, 400, false, 0, false, "elsewhere"},
         {"rolling at 2 m/s beside them", 50, 0, true, 2 * kMetre, false, nullptr},
     };
     for (const auto& c : cases) {
@@ -781,3 +820,73 @@ TEST_F(TutorialEngine, ALandingZoneIsOfferedOnlyWhereTheLessonAsksForALanding) {
 }
 
 }  // namespace
+
+// A target step whose group a burst fired before already destroyed says
+// nothing: there is no truck to pick and no sight to follow it.
+TEST_F(TutorialEngine, ATargetStepWithItsGroupGoneIsPassedWithoutWords) {
+    TutorialStep& s = Add(TUT_TARGET, 8, 0, 39);
+    std::snprintf(s.messageText, sizeof s.messageText, "%s", "Pick a truck: $");
+    Add(TUT_MESSAGE);
+    world_.standing[8] = 0;
+    world_.groupKills[8] = 2;
+    for (int i = 0; i < 2 * kFps && TutorialStatus.stepIndex == 0; ++i) {
+        UpdateTutorialWith(world_, kFrame);
+        EXPECT_EQ(TutorialSaid(), 0) << "frame " << i;
+    }
+    EXPECT_EQ(TutorialStatus.stepIndex, 1);
+}
+
+// The hover band's reminders fit where she is: above it, come down first;
+// below it or without the hold, the hold at the height.
+TEST_F(TutorialEngine, TheHoverBandRemindsByHeight) {
+    const struct {
+        int32_t metres;
+        bool hold;
+        const char* reminder;
+    } cases[] = {{46, true, "too high"}, {51, false, "too high"}, {20, false, "at twenty"}, {5, false, "at twenty"},
+                 {6, true, "at twenty"}};
+    for (const auto& c : cases) {
+        SetUp();
+        TutorialStep& s = Add(TUT_STATE, 34, kTutorialStateHoverBand);
+        s.nag1Time = 3;
+        s.nag2Time = 4;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "at twenty");
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "too high");
+        Add(TUT_MESSAGE);
+        world_.groundHeight = 1000;
+        world_.position.z = 1000 + c.metres * 128;
+        world_.hoverHold = c.hold;
+        const char* first = nullptr;
+        int at = 0;
+        for (int i = 0; i < 6 * kFps && !first; ++i) {
+            UpdateTutorialWith(world_, kFrame);
+            if (TutorialSaid() >= 3) first = TutorialStatus.shownText, at = i;
+        }
+        EXPECT_STREQ(first, c.reminder) << c.metres << " m";
+        EXPECT_NEAR(at, (c.metres > 35 ? 4 : 3) * kFps, 2) << c.metres << " m";
+        EXPECT_EQ(TutorialStatus.stepIndex, 0) << c.metres << " m";
+    }
+}
+
+// A state step says no reminder while its state already holds (it is about
+// to be taken): a student who did what it asks would undo it.
+TEST_F(TutorialEngine, NoReminderWhileTheStateHolds) {
+    for (const uint8_t type : {TUT_INPUT, TUT_STATE}) {
+        SetUp();
+        TutorialStep& s = type == TUT_INPUT ? Add(TUT_INPUT, 34, 0, kTutorialInputState) : Add(TUT_STATE, 34, 34);
+        s.nag1Time = 1;
+        s.nag2Time = 2;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "The hold is off");
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "The hold is off");
+        Add(TUT_MESSAGE);
+        Frames(kFps / 2);
+        world_.hoverHold = true;   // pressed half a second in
+        bool reminded = false;
+        for (int i = 0; i < 3 * kFps && TutorialStatus.stepIndex == 0; ++i) {
+            UpdateTutorialWith(world_, kFrame);
+            reminded = reminded || TutorialSaid() >= 3;
+        }
+        EXPECT_FALSE(reminded) << TutorialStepName(type);
+        EXPECT_EQ(TutorialStatus.stepIndex, 1) << TutorialStepName(type);
+    }
+}

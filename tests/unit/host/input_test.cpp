@@ -162,7 +162,7 @@ TEST_F(HostInput, ARunawayWordIsCutInTheMessage) {
         std::string text;
         std::string message;
     } cases[] = {
-        {std::string(10'000'000, 'x'), "x.kin:1: a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not \"" +
+        {std::string(10'000'000, 'x'), "x.kin:1: a line starts with \"frame N\", \"+N\", \"wait\", \"idle\" or \"said N\", not \"" +
                                           std::string(40, 'x') + "...\" (10000000 bytes)"},
         {"wait key down " + std::string(39, 'k') + "\xc3\xa9zzz", "x.kin:1: unknown key \"" + std::string(39, 'k') +
                                                                    "...\" (44 bytes)"},
@@ -189,6 +189,37 @@ TEST_F(HostInput, FrameEventsWaitForTheirFrame) {
     host::clock::Pump();
     EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x9E}));
     EXPECT_EQ(host::input::ScriptEventsLeft(), 0u);
+}
+
+// A "said N" line comes N frames after the program shows new words to act
+// on (each new word counted once), and the "+N" lines after it count from
+// its delivery.
+uint32_t g_cues = 0;
+TEST_F(HostInput, SaidEventsAnswerTheProgramsWordsAfterAReactionTime) {
+    g_cues = 3;
+    host::input::SetScriptCueCounter([] { return g_cues; });
+    Play("said 2 key down A\n+1 key up A\nsaid 0 key tap B\nframe 1 key tap C\n");
+    auto frame = [] {
+        host::input::OnFramePresented();
+        host::clock::Pump();
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_TRUE(g_seen.empty()) << "no words shown yet";
+    ++g_cues;   // frame 5
+    frame();
+    frame();
+    EXPECT_TRUE(g_seen.empty());
+    frame();   // two frames after the words
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E}));
+    frame();
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x9E})) << "one frame after the line above";
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(g_seen.size(), 2u) << "the words already answered do not count again";
+    g_cues += 2;   // two new words count as one cue
+    frame();
+    EXPECT_EQ(g_seen, (std::vector<uint8_t>{0x1E, 0x9E, 0x30, 0xB0, 0x2E, 0xAE}))
+        << "at once, and the frame line already due follows";
+    host::input::SetScriptCueCounter(nullptr);
 }
 
 TEST_F(HostInput, IdleEventsComeOnePerBusyWaitStep) {
@@ -337,8 +368,8 @@ TEST_F(HostInput, AByteOrderMarkIsSkippedAndShownWhereItDoesNotBelong) {
         std::string text, message;
     } cases[] = {
         {"wait quit\n" + bom + "frame 5 quit\n",
-         "x.kin:2: a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not \"\\xEF\\xBB\\xBFframe\""},
-        {bom + bom + "wait quit\n", "x.kin:1: a line starts with \"frame N\", \"+N\", \"wait\" or \"idle\", not "
+         "x.kin:2: a line starts with \"frame N\", \"+N\", \"wait\", \"idle\" or \"said N\", not \"\\xEF\\xBB\\xBFframe\""},
+        {bom + bom + "wait quit\n", "x.kin:1: a line starts with \"frame N\", \"+N\", \"wait\", \"idle\" or \"said N\", not "
                                      "\"\\xEF\\xBB\\xBFwait\""},
         {"wait key tap A\x01\x7F\n", "x.kin:1: unknown key \"A\\x01\\x7F\""},
     };
