@@ -618,6 +618,10 @@ TEST_F(HelmetTest, RocketCursorMovesWithTheLaunchersElevation) {
     w.status = 0;
     slot_.weapons = &w;
     c_.WeaponCueMode = 3;
+    // The cursor stops short of a text it crosses: the weapon's name, under
+    // the middle, is left out.
+    const int32_t nameModes = c_.symbolTexts[7].modeMask;
+    c_.symbolTexts[7].modeMask = 0;
     UpdateIHADSSSymbol(&c_, 0, &ObjectList[0], nullptr);  // the target designator places the target
     UpdateIHADSSSymbol(&c_, 8, &ObjectList[0], nullptr);
     struct Case {
@@ -638,6 +642,7 @@ TEST_F(HelmetTest, RocketCursorMovesWithTheLaunchersElevation) {
         EXPECT_EQ(At(centre.x + 4, y), 240) << k.dy;
         EXPECT_EQ(At(centre.x, y + 4), 240) << k.dy;
     }
+    c_.symbolTexts[7].modeMask = nameModes;
     ScreenLayerHooks.cameraView = nullptr;
     slot_.detection = nullptr;
     slot_.weapons = nullptr;
@@ -677,7 +682,7 @@ TEST_F(HelmetTest, TextsStayClearOfTheSymbolsThatCrossThem) {
     ASSERT_NE(w.stations[0].weaponType, 0) << "no Hellfire among the weapon names";
     slot_.weapons = &w;
     c_.WeaponCueMode = 2;
-    c_.SymbologyMode = kSymbologyHover;
+    c_.SymbologyMode = kSymbologyTrans;  // the flight path symbol shows
     const CockpitXY centre = CockpitViewCentre();
     const void* font = CockpitRender.fonts[1];
     ASSERT_NE(font, nullptr);
@@ -732,12 +737,14 @@ TEST_F(HelmetTest, TextsStayClearOfTheSymbolsThatCrossThem) {
         EXPECT_NE(on, away) << k.what << ": the symbol did not move";
         const Box b = boxOf(k.text, k.shown);
         ASSERT_GT(b.x1, b.x0) << k.what;
+        // The symbology's pixels alone: the dark edge that keeps a symbol
+        // readable may stand a pixel off a text.
         int ink = 0, changed = 0;
         for (int32_t y = b.y0; y <= b.y1; ++y)
             for (int32_t x = b.x0; x <= b.x1; ++x) {
                 const size_t at = static_cast<size_t>(y) * 320 + x;
                 ink += away[at] == 240;
-                changed += on[at] != away[at];
+                changed += (on[at] == 240) != (away[at] == 240);
             }
         EXPECT_GT(ink, 10) << k.what << ": no text at its place";
         EXPECT_EQ(changed, 0) << k.what << ": pixels of the text or round it changed";

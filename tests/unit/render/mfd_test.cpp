@@ -430,7 +430,9 @@ TEST_F(MfdTest, TsdTitlesAndDataBoxesStandOverTheMap) {
 
 // The heading tape keeps a blank unit off the page's title beside it, on
 // the TADS page and on the FCR page: right of the title's last letter the
-// first column with anything in the title's rows lies two or more further.
+// first column with anything in the title's rows (but the black and the
+// page's ground at its left edge, the sight's empty picture) lies two or
+// more further.
 TEST_F(MfdTest, HeadingTapeKeepsAUnitOffThePageTitle) {
     const int32_t tx = c_.mfds[0].titleX, ty = c_.mfds[0].titleY;
     for (uint8_t page : {kMfdTads, kMfdFcr}) {
@@ -448,7 +450,7 @@ TEST_F(MfdTest, HeadingTapeKeepsAUnitOffThePageTitle) {
         int32_t next = -1;
         for (int32_t x = last + 1; x < 72 && next < 0; ++x)
             for (int32_t y = ty - 1; y <= ty + 5; ++y)
-                if (Mfd(x, y) != 0) next = x;
+                if (Mfd(x, y) != 0 && Mfd(x, y) != Mfd(0, y)) next = x;
         ASSERT_GT(next, 0) << "page " << int{page} << ": no tape";
         EXPECT_GE(next, last + 2) << "page " << int{page} << ": the tape starts at " << next << ", the title ends at "
                                   << last;
