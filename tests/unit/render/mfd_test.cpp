@@ -429,10 +429,11 @@ TEST_F(MfdTest, TsdTitlesAndDataBoxesStandOverTheMap) {
 }
 
 // The heading tape keeps a blank unit off the page's title beside it, on
-// the TADS page and on the FCR page: right of the title's last letter the
-// first column with anything in the title's rows (but the black and the
-// page's ground at its left edge, the sight's empty picture) lies two or
-// more further.
+// the TADS page and on the FCR page: none of it stands in the title's
+// columns (it ran on under the title), and right of the title's last letter
+// two columns stay blank, the letters' own spacing and a unit (the FCR's
+// tape touched its "RAD"), before anything in the title's rows but the
+// black and the page's ground at its left edge (the sight's empty picture).
 TEST_F(MfdTest, HeadingTapeKeepsAUnitOffThePageTitle) {
     const int32_t tx = c_.mfds[0].titleX, ty = c_.mfds[0].titleY;
     for (uint8_t page : {kMfdTads, kMfdFcr}) {
@@ -452,7 +453,15 @@ TEST_F(MfdTest, HeadingTapeKeepsAUnitOffThePageTitle) {
             for (int32_t y = ty - 1; y <= ty + 5; ++y)
                 if (Mfd(x, y) != 0 && Mfd(x, y) != Mfd(0, y)) next = x;
         ASSERT_GT(next, 0) << "page " << int{page} << ": no tape";
-        EXPECT_GE(next, last + 2) << "page " << int{page} << ": the tape starts at " << next << ", the title ends at "
+        // Nor does it run on under the title, down to the tape's last row.
+        int under = 0;
+        for (int32_t y = ty - 1; y <= ty + 8; ++y)
+            for (int32_t x = tx - 1; x <= last + 1; ++x) {
+                const int32_t p = Mfd(x, y);
+                under += p != 0 && p != 240 && p != Mfd(0, y);
+            }
+        EXPECT_EQ(under, 0) << "page " << int{page} << ": pixels of the tape under the title";
+        EXPECT_GE(next, last + 3) << "page " << int{page} << ": the tape starts at " << next << ", the title ends at "
                                   << last;
     }
 }
