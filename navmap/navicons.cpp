@@ -1,5 +1,6 @@
 #include "navmap/navicons.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "graphics/fill.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
+#include "graphics/shape.h"
 #include "graphics/shapedraw.h"
 #include "navmap/navcore.h"
 #include "navmap/shades.h"
@@ -168,21 +170,47 @@ void NavMap_IconsDraw(const Pane* pane, NavMapIcon* table, int32_t selected, int
     if (navmap.iconShapes)
         ShapeDraw(pane, navmap.iconShapes, kIconHighlightShape, icon.viewX - navmap.scrollX,
                   icon.viewY - navmap.scrollY);
-    NavMap_LabelDraw(pane, icon.name, icon.viewX - navmap.scrollX, icon.viewY - navmap.scrollY, 0);
-    NavMap_LabelDraw(pane, icon.role, icon.viewX - navmap.scrollX, icon.viewY - navmap.scrollY, 1);
+    const int32_t reach = NavMap_MarkReach(kIconHighlightShape);
+    NavMap_LabelDraw(pane, icon.name, icon.viewX - navmap.scrollX, icon.viewY - navmap.scrollY, 0, reach, 2);
+    NavMap_LabelDraw(pane, icon.role, icon.viewX - navmap.scrollX, icon.viewY - navmap.scrollY, 1, reach, 2);
 }
 
-void NavMap_LabelPlace(const char* text, int32_t* x, int32_t* y) {
+int32_t NavMap_MarkReach(int32_t shape) {
+    const ShapeTable* shapes = navmap.iconShapes;
+    if (!shapes) return 0;
+    const uint32_t size = ShapeSize(shapes, shape);
+    if (size == 0) return 0;
+    const int32_t top = static_cast<int16_t>(ShapeOrigin(shapes, shape) & 0xFFFF);
+    const int32_t height = static_cast<int32_t>(size & 0xFFFF);
+    return std::max(-top, top + height - 1);
+}
+
+void NavMap_LabelPlace(const char* text, int32_t* x, int32_t* y, int32_t reach, int32_t lines) {
     const int32_t w = g_font && text ? Font_TextWidth(g_font, text) : 0;
+    const int32_t h = g_font ? FontHeight(g_font) : 0;
     *x -= w / 2;
     if (*x < 3 && *x > 3 - w) *x = 3;
     if (*x + w > kNavViewSize - 3 && *x < kNavViewSize) *x = kNavViewSize - w - 3;
-    *y = *y + 25 < kNavViewSize ? *y + 5 : *y - 15;
+    // A blank row between the label and the marker's ring, under it or,
+    // near the view's bottom, over it.
+    const int32_t below = std::max(5, reach + 2), above = std::max(15, reach + 1 + lines * h);
+    *y = *y + below + 20 < kNavViewSize ? *y + below : *y - above;
 }
 
-void NavMap_LabelDraw(const Pane* pane, const char* text, int32_t x, int32_t y, int32_t line) {
+void NavMap_LabelBox(const char* text, int32_t x, int32_t y, int32_t reach, int32_t lines, int32_t* x0,
+                     int32_t* y0, int32_t* x1, int32_t* y1) {
+    NavMap_LabelPlace(text, &x, &y, reach, lines);
+    const int32_t w = g_font && text ? Font_TextWidth(g_font, text) : 0;
+    *x0 = x - 1;
+    *y0 = y - 1;
+    *x1 = x + w;
+    *y1 = y + lines * (g_font ? FontHeight(g_font) : 0);
+}
+
+void NavMap_LabelDraw(const Pane* pane, const char* text, int32_t x, int32_t y, int32_t line, int32_t reach,
+                      int32_t lines) {
     if (!g_font || !text) return;
-    NavMap_LabelPlace(text, &x, &y);
+    NavMap_LabelPlace(text, &x, &y, reach, lines);
     FontDrawString(pane, x, y + line * FontHeight(g_font), g_font, text, g_remap);
 }
 

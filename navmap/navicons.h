@@ -46,10 +46,19 @@ void NavMap_IconImageDefine();
 void NavMap_ObjectPositionConversion();
 void NavMap_IconPositionConversion();
 void NavMap_IconsDraw(const Pane* pane, NavMapIcon* table, int32_t selected, int32_t state);
-// A label's top-left corner for a marker at (x, y) of the view.
-void NavMap_LabelPlace(const char* text, int32_t* x, int32_t* y);
+// How far shape n of the icon shapes reaches above or below its hot spot
+// (0 without the shapes): the ring drawn round a selected marker.
+int32_t NavMap_MarkReach(int32_t shape);
+// A label's top-left corner for a marker at (x, y) of the view whose ring
+// reaches `reach` rows from it; the label has `lines` lines.
+void NavMap_LabelPlace(const char* text, int32_t* x, int32_t* y, int32_t reach = 0, int32_t lines = 1);
+// The box of such a label of `lines` lines as wide as the text, with a
+// pixel round it.
+void NavMap_LabelBox(const char* text, int32_t x, int32_t y, int32_t reach, int32_t lines, int32_t* x0,
+                     int32_t* y0, int32_t* x1, int32_t* y1);
 // The text at NavMap_LabelPlace of (x, y), `line` font lines lower.
-void NavMap_LabelDraw(const Pane* pane, const char* text, int32_t x, int32_t y, int32_t line);
+void NavMap_LabelDraw(const Pane* pane, const char* text, int32_t x, int32_t y, int32_t line, int32_t reach = 0,
+                      int32_t lines = 1);
 int32_t FontText_Initialize();
 void NavMap_FontFree();
 const void* NavMap_IconFont();

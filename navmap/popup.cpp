@@ -281,6 +281,27 @@ void PopupBackdrop(const char* text, int32_t centre, int32_t placementY, uint32_
     }
 }
 
+void PopupEdge(const char* text, int32_t centre, int32_t placementY, uint32_t colour, const void* font) {
+    if (!font || !Graphics.pane || !text) return;
+    const PopupLayout l = LayOut(nullptr, text, nullptr, centre, placementY, font);
+    const uint8_t* saved = findpal;
+    findpal = PaletteNow();
+    const int32_t fill = NearestColour(colour);
+    findpal = saved;
+    // Every pixel of a letter, whatever its shade, in the one colour.
+    uint8_t table[256];
+    std::memset(table, static_cast<uint8_t>(fill), sizeof table);
+    table[FontBackground(font) & 0xFF] = 255;
+    const int32_t unit = std::max(1, ScreenWidth() / 320);
+    for (int32_t i = 0; i < l.count; ++i) {
+        if (l.rows[i].s.empty()) continue;
+        const int32_t x = std::max(l.rows[i].x, 0), y = l.rows[i].y;
+        for (int32_t dy = -unit; dy <= unit; ++dy)
+            for (int32_t dx = -unit; dx <= unit; ++dx)
+                if (dx || dy) FontDrawString(Graphics.pane, x + dx, y + dy, font, l.rows[i].s.c_str(), table);
+    }
+}
+
 void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t centre, int32_t placementY,
                uint32_t boxColour, uint32_t textColour, const void* font) {
     PopupLoadArt();

@@ -30,6 +30,9 @@ void ShowPopup(int32_t title, const char* text, int32_t prompt, int32_t centre, 
 // (no title, no prompt) and a pixel around them with the palette's nearest to
 // the colour: a text placed without box art stays readable over anything.
 void PopupBackdrop(const char* text, int32_t centre, int32_t placementY, uint32_t colour, const void* font);
+// Draws the letters of those rows in the colour, shifted a unit (a pixel at
+// 320x240) every way: the text drawn over them has an edge of that colour.
+void PopupEdge(const char* text, int32_t centre, int32_t placementY, uint32_t colour, const void* font);
 
 struct DialogButton {
     int32_t hotKey;

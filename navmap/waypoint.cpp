@@ -231,6 +231,15 @@ void WayPoint_Draw(const Pane* pane, WayPoint* t, int32_t n, int32_t selected) {
         ThickLineDraw(pane, t[0].viewX - sx, t[0].viewY - sy, player.viewX - sx, player.viewY - sy, 0,
                       kWaypointLegValue + WayPoint_Count(), 4);
     }
+    // The legs stop a pixel short of the selected waypoint's label.
+    const int32_t reach = NavMap_MarkReach(kWaypointSelectedShape);
+    if (selected >= 0 && selected < n && t[selected].used) {
+        int32_t x0, y0, x1, y1;
+        NavMap_LabelBox(t[selected].name, t[selected].viewX - sx, t[selected].viewY - sy, reach, 1, &x0, &y0, &x1, &y1);
+        const Pane box{pane->window, pane->x0 + std::max(x0, 0), pane->y0 + std::max(y0, 0),
+                       std::min(pane->x0 + x1, pane->x1), std::min(pane->y0 + y1, pane->y1)};
+        if (box.x0 <= box.x1 && box.y0 <= box.y1) PaneWipe(&box, C_TRANSPARENT);
+    }
     const ShapeTable* shapes = navmap.iconShapes;
     auto marker = [&](int32_t i) { return t[i].type == 0 ? i : i + kWaypointFixedShapes; };
     for (int32_t i = n - 1; i >= 0; --i) {
@@ -247,7 +256,7 @@ void WayPoint_Draw(const Pane* pane, WayPoint* t, int32_t n, int32_t selected) {
             ShapeDraw(pane, shapes, marker(selected), w.screenX, w.screenY);
             ShapeDraw(pane, shapes, kWaypointSelectedShape, w.screenX, w.screenY);
         }
-        NavMap_LabelDraw(pane, w.name, w.screenX, w.screenY, 0);
+        NavMap_LabelDraw(pane, w.name, w.screenX, w.screenY, 0, reach);
     }
 }
 

@@ -402,6 +402,19 @@ void NMRender(NavMapScreen* nm, int32_t state, int32_t style) {
     const int32_t selectedIcon = (navmap.selection >> 16) == kSelectIcon ? (navmap.selection & 0xFFFF) : -1;
     if (style & 0x108) WayPoint_Draw(&navmap.NMlinewin.pane, WayPnts, NUM_WAYPOINTS, selectedWaypoint);
     if (style & 0x204) NavMap_IconsDraw(&navmap.NMobjwin.pane, NavMapIcons, selectedIcon, state);
+    // The route's legs, over the icons, stop a pixel short of the selected icon's labels.
+    if ((style & 0x108) && (style & 0x204) && selectedIcon >= 0 && selectedIcon < kNavIcons) {
+        const NavMapIcon& icon = NavMapIcons[selectedIcon];
+        const Pane& lines = navmap.NMlinewin.pane;
+        const int32_t reach = NavMap_MarkReach(kIconHighlightShape);
+        for (const char* text : {icon.name, icon.role}) {
+            int32_t x0, y0, x1, y1;
+            NavMap_LabelBox(text, icon.viewX - navmap.scrollX, icon.viewY - navmap.scrollY, reach, 2, &x0, &y0, &x1, &y1);
+            const Pane box{lines.window, lines.x0 + std::max(x0, 0), lines.y0 + std::max(y0, 0),
+                           std::min(lines.x0 + x1, lines.x1), std::min(lines.y0 + y1, lines.y1)};
+            if (box.x0 <= box.x1 && box.y0 <= box.y1) PaneWipe(&box, C_TRANSPARENT);
+        }
+    }
     if (style & kStylePicture) {
         NavMap_PictureDraw(&navmap.NMbackwin.pane);
         NavMap_LinesDraw(&navmap.NMbackwin.pane);

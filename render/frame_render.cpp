@@ -106,7 +106,10 @@ void ShowStatusLine(int32_t height) {
     StatusLineText(text, sizeof text);
     if (!text[0] || PauseFlag) return;
     for (char* p = text; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    ShowPopup(-1, text, -1, 1, height == 480 ? -410 : -205, 0xAFAFAF, 0xFFFFFF, Graphics.font);
+    // White with no box over the world: a dark edge keeps it readable over cloud.
+    const int32_t y = height == 480 ? -410 : -205;
+    PopupEdge(text, 1, y, 0x000000, Graphics.font);
+    ShowPopup(-1, text, -1, 1, y, 0xAFAFAF, 0xFFFFFF, Graphics.font);
 }
 
 void DrawDebugOverlay() {

@@ -60,12 +60,13 @@ struct HelmetState {
 };
 HelmetState g;
 
-// The helmet pane's pixels as they stood before the pitch ladder and the
-// horizon line were drawn: the texts drawn after them put them back in a
-// band of one unit (a pixel at 320x240) about themselves, so that the
-// horizon line and the rungs stop short of a text instead of running
-// through it. Only the part of the pane inside its window is kept.
-struct UnderLadder {
+// The helmet pane's pixels as they stood before any symbology was drawn:
+// the texts, drawn after every symbol, put them back in a band of one unit
+// (a pixel at 320x240) about themselves, so that whatever crosses a text
+// (the pitch ladder, the flight path symbol, the weapon boxes) stops short
+// of it instead of running through its letters. Only the part of the pane
+// inside its window is kept.
+struct UnderSymbology {
     bool valid = false;
     ClipRect clip{0, 0, -1, -1};
     std::vector<uint8_t> pixels;
@@ -104,7 +105,16 @@ struct UnderLadder {
                         static_cast<size_t>(right - left + 1));
     }
 };
-UnderLadder g_underLadder;
+UnderSymbology g_under;
+
+// The texts of one helmet frame, held back until every symbol is drawn.
+struct HeldText {
+    int32_t x, y;  // pane pixels
+    const void* font;
+    char text[32];
+};
+std::vector<HeldText> g_heldTexts;
+bool g_holdTexts = false;
 
 const char* const kCockpitModeNames[4] = {"NAV", "INDIRECT", "DIRECT", "ATA"};
 
@@ -399,19 +409,44 @@ void SymShape(int32_t x, int32_t y, int32_t n) {
     ShapeDraw(HelmetPane(), CockpitRender.shapes, n, PaneX(s * x), PaneY(s * y));
 }
 
+namespace {
+
+// Puts back the world in a band of one unit about the text's letters (its
+// leading and trailing blanks left out: a right-aligned field must not cut
+// a gap into what stands beside it).
+void ClearAboutText(const HeldText& t) {
+    const int32_t s = Hi() ? 2 : 1;
+    int32_t x = t.x, first = -1, last = -1;
+    for (const char* c = t.text; *c; ++c) {
+        const int32_t w = FontCharWidth(t.font, static_cast<unsigned char>(*c));
+        if (*c != ' ' && w > 0) {
+            if (first < 0) first = x;
+            last = x + w - 1;
+        }
+        x += w;
+    }
+    if (first >= 0) g_under.Restore(HelmetPane(), first - s, t.y - s, last + s, t.y + FontHeight(t.font) - 1 + s);
+}
+
+void DrawHeldText(const HeldText& t) {
+    FontDrawString(HelmetPane(), t.x, t.y, t.font, t.text, Graphics.TextColourTables[kTextSymbology]);
+}
+
+}  // namespace
+
 void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
     const CockpitRenderState& r = CockpitRender;
     const void* font = style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
-    if (!font) return;
+    if (!font || !text) return;
     const int32_t s = Hi() ? 2 : 1;
-    const int32_t px = PaneX(s * (x + g.originX)), py = PaneY(s * (y + g.originY));
-    if (g_underLadder.valid) {
-        int32_t width = 0;
-        for (const char* c = text; *c; ++c) width += FontCharWidth(font, static_cast<unsigned char>(*c));
-        if (width > 0)
-            g_underLadder.Restore(HelmetPane(), px - s, py - s, px + width - 1 + s, py + FontHeight(font) - 1 + s);
+    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, ""};
+    std::snprintf(t.text, sizeof t.text, "%s", text);
+    if (g_holdTexts) {
+        g_heldTexts.push_back(t);
+        return;
     }
-    FontDrawString(HelmetPane(), px, py, font, text, Graphics.TextColourTables[kTextSymbology]);
+    if (g_under.valid) ClearAboutText(t);
+    DrawHeldText(t);
 }
 
 // ---------------------------------------------------------------- colour
@@ -817,11 +852,11 @@ void RenderIHADSS() {
     g.dashPeriod = Hi() ? 16 : 8;
     SetIHADSSOffset();
 
-    // The pitch ladder and the horizon line move with the world: they go
-    // first, and the texts over them keep them a unit away.
-    g_underLadder.valid = false;
-    bool taken = false;
-    auto takeOnce = [&] { taken = taken || g_underLadder.Take(pane); };
+    // Every text waits until all the symbols are drawn, and then clears a
+    // band about itself back to the world as it stood before any of them.
+    g_under.valid = g_under.Take(pane);
+    g_heldTexts.clear();
+    g_holdTexts = true;
     for (int i = 0; i < kCockpitLadders; ++i) {
         const IHADSSLadder& l = c->ladders[i];
         if (!(l.modeMask & c->SymbologyMode)) continue;
@@ -829,20 +864,13 @@ void RenderIHADSS() {
             case 0: DrawHeightScale(l); break;
             case 1: DrawHeadingScale(c, l); break;
             case 3: DrawVerticalSpeedScale(l); break;
-            case 4:
-                takeOnce();
-                DrawPitchLadder(l);
-                break;
+            case 4: DrawPitchLadder(l); break;
             default: break;
         }
     }
-    constexpr int kHorizonSymbol = 1;
     const auto shown = [c](int i) { return (c->symbols[i].modeMask & c->SymbologyMode) && c->symbols[i].visible; };
-    if (shown(kHorizonSymbol)) {
-        takeOnce();
-        DrawSymbol(c, kHorizonSymbol);
-    }
-    g_underLadder.valid = taken;
+    for (int i = 0; i < kCockpitSymbols; ++i)
+        if (shown(i)) DrawSymbol(c, i);
     const PlayerMovement* m = FlightModel();
     char text[32];
     if (m && m->autopilotOn) SymText(50, -45, "AP", 0);
@@ -858,9 +886,13 @@ void RenderIHADSS() {
     SymText(-60, -45, mode, 0);
     for (int i = 0; i < kCockpitSymbolTexts; ++i)
         if (c->symbolTexts[i].modeMask & c->SymbologyMode) DrawText(c, i);
-    g_underLadder.valid = false;
-    for (int i = 0; i < kCockpitSymbols; ++i)
-        if (i != kHorizonSymbol && shown(i)) DrawSymbol(c, i);
+    g_holdTexts = false;
+    // All the bands first: a text's band must not cut into its neighbour's letters.
+    if (g_under.valid)
+        for (const HeldText& t : g_heldTexts) ClearAboutText(t);
+    for (const HeldText& t : g_heldTexts) DrawHeldText(t);
+    g_heldTexts.clear();
+    g_under.valid = false;
     KeepSymbologyReadable(pane);
 }
 

@@ -29,7 +29,7 @@
 namespace {
 
 Pane g_pane{};
-int32_t g_cut = 0;  // pane rows, in pixels, that lines, pixels and circles leave alone (CutMFDPaneTop)
+int32_t g_cut = 0;  // pane rows, in pixels, that nothing drawn on the page reaches (CutMFDPaneTop)
 uint8_t g_plain[256];
 bool g_plainBuilt = false;
 
@@ -171,7 +171,8 @@ void MFDText(int32_t x, int32_t y, const char* text, const uint8_t* table) {
     if (!font || !g_pane.window) return;
     if (x == kMfdCentre) x = hi ? 36 - MFDTextWidth(text, font) / 4 : 36 - MFDTextWidth(text, font) / 2;
     const int32_t s = MFDScale();
-    FontDrawString(&g_pane, s * x, s * y, font, text, table);
+    const Pane p = Cut();
+    FontDrawString(&p, s * x, s * y - g_cut, font, text, table);
 }
 
 void MFDLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour) {
@@ -192,7 +193,8 @@ void MFDThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t colour
 void MFDShape(int32_t n, int32_t x, int32_t y) { MFDShapeRaw(n, MFDScale() * x, MFDScale() * y); }
 
 void MFDShapeRaw(int32_t n, int32_t x, int32_t y) {
-    if (g_pane.window) DrawCockpitShape(&g_pane, n, x, y);
+    const Pane p = Cut();
+    if (p.window) DrawCockpitShape(&p, n, x, y - g_cut);
 }
 
 void MFDCircle(int32_t x, int32_t y, int32_t r, int32_t colour) {
@@ -204,6 +206,14 @@ void MFDCircle(int32_t x, int32_t y, int32_t r, int32_t colour) {
 void MFDPixel(int32_t x, int32_t y, int32_t colour) {
     const Pane p = Cut();
     if (p.window) PanePixelWrite(&p, x, y - g_cut, colour);
+}
+
+void MFDClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (!g_pane.window) return;
+    const int32_t s = MFDScale();
+    const Pane p{g_pane.window, std::max(g_pane.x0, g_pane.x0 + s * x0), std::max(g_pane.y0, g_pane.y0 + s * y0),
+                 std::min(g_pane.x1, g_pane.x0 + s * x1 + s - 1), std::min(g_pane.y1, g_pane.y0 + s * y1 + s - 1)};
+    if (p.x0 <= p.x1 && p.y0 <= p.y1) PaneWipe(&p, Graphics.FixedColours[kFixedBlack]);
 }
 
 void MFDBar(int32_t x, int32_t y0, int32_t y1, int32_t colour) {

@@ -43,8 +43,9 @@ Pane* MFDPane();
 void SetMFDPane(int32_t x, int32_t y, int32_t w, int32_t h);
 // Moves the pane's right and bottom edges in (out for negative values).
 void ShrinkMFDPane(int32_t dx, int32_t dy);
-// Lines, pixels and circles leave the pane's top rows above row y (MFD units)
-// untouched, drawn where they would be otherwise; 0 lifts the cut. Setting
+// Lines, pixels, circles, shapes and texts leave the pane's top rows above
+// row y (MFD units) untouched, drawn where they would be otherwise; 0 lifts
+// the cut. Setting
 // the pane lifts it too.
 void CutMFDPaneTop(int32_t y);
 // 2 at 640x480, else 1.
@@ -60,6 +61,8 @@ void MFDShape(int32_t n, int32_t x, int32_t y);
 // Shape n at pane pixel (x, y), not doubled.
 void MFDShapeRaw(int32_t n, int32_t x, int32_t y);
 void MFDCircle(int32_t x, int32_t y, int32_t r, int32_t colour);
+// Blacks out the box (x0, y0)-(x1, y1) in MFD units, edges included, within the pane.
+void MFDClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void MFDPixel(int32_t x, int32_t y, int32_t colour);
 void MFDBar(int32_t x, int32_t y0, int32_t y1, int32_t colour);
 int32_t MFDTextWidth(const char* text, const void* font);

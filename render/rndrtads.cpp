@@ -1,5 +1,6 @@
 #include "render/rndrtads.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/render/camera.h"
@@ -157,7 +158,7 @@ void UpdateTADSSight(PlayerCockpit* c, const WorldObject* player) {
     if (s.position.z < ground) s.position.z = ground;
 }
 
-void DrawHeadingTape(int32_t centreX, const PlayerCockpit* c, int32_t useSight) {
+void DrawHeadingTape(int32_t centreX, const PlayerCockpit* c, int32_t useSight, const char* title) {
     int32_t heading = useSight ? AngleToDegrees(c->sight.angles.heading) : c->ladders[1].value;
     heading %= 360;
     if (heading < 0) heading += 360;
@@ -166,19 +167,20 @@ void DrawHeadingTape(int32_t centreX, const PlayerCockpit* c, int32_t useSight) 
     Pane* tape = CockpitRender.tapePane;
     const Pane* mfd = MFDPane();
     const int32_t g = MFDGreen();
-    if (CockpitRender.hiRes) {
-        if (tape) {
-            *tape = Pane{mfd->window, mfd->x0 + 40, mfd->y0, mfd->x0 + 120, mfd->y0 + 40};
-            DrawCockpitShape(tape, kMfdTapeShape, 2 * x - 40, 4);
-        }
-        MFDLineRaw(72, 22, 72, 26, g);
-    } else {
-        if (tape) {
-            *tape = Pane{mfd->window, mfd->x0 + 20, mfd->y0, mfd->x0 + 60, mfd->y0 + 20};
-            DrawCockpitShape(tape, kMfdTapeShape, x - 20, 2);
-        }
-        MFDLine(36, 11, 36, 13, g);
+    const bool hi = CockpitRender.hiRes != 0;
+    const int32_t s = MFDScale();
+    // The tape starts a blank unit right of the page's title beside it.
+    const void* font = CockpitRender.fonts[hi ? 3 : 0];
+    const int32_t titleEnd = title ? s * c->mfds[0].titleX + MFDTextWidth(title, font) : 0;
+    const int32_t left = std::max(20 * s, titleEnd + s);
+    if (tape) {
+        *tape = Pane{mfd->window, mfd->x0 + left, mfd->y0, mfd->x0 + 60 * s, mfd->y0 + 20 * s};
+        DrawCockpitShape(tape, kMfdTapeShape, s * x - left, 2 * s);
     }
+    if (hi)
+        MFDLineRaw(72, 22, 72, 26, g);
+    else
+        MFDLine(36, 11, 36, 13, g);
 }
 
 void DrawSightBox(const PlayerCockpit* c) {
@@ -257,7 +259,7 @@ void DrawTADSPage(PlayerCockpit* c) {
         sy = p.y >> 8;
         MFDShapeRaw(c->tads[8], sx, sy);
     }
-    DrawHeadingTape(36, c, 1);
+    DrawHeadingTape(36, c, 1, "TADS");
     MFDShape(c->tads[0], c->tads[1], c->tads[2]);
     MFDShape(c->tads[3], c->tads[4], c->tads[5]);
     DrawSightBox(c);

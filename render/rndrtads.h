@@ -17,8 +17,9 @@ constexpr int32_t kTadsWindowSize = 144;
 void UpdateTADSSight(PlayerCockpit* c, const WorldObject* player);
 void DrawTADSPage(PlayerCockpit* c);
 // The tape under the top of the MFD, centred on centreX (MFD units): the
-// sight's heading when useSight, else the helmet display's heading.
-void DrawHeadingTape(int32_t centreX, const PlayerCockpit* c, int32_t useSight);
+// sight's heading when useSight, else the helmet display's heading. It keeps
+// a blank unit off the page's title (drawn at the page's title place).
+void DrawHeadingTape(int32_t centreX, const PlayerCockpit* c, int32_t useSight, const char* title);
 // The sight box of the TADS and FCR pages about the second symbol position.
 void DrawSightBox(const PlayerCockpit* c);
 // a / b to the nearest whole number; 0 when b is (nearly) 0.

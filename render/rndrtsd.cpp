@@ -108,12 +108,31 @@ Rect ShapeRect(int32_t n, int32_t x, int32_t y) {
     return Rect{FloorDiv(px, s), FloorDiv(py, s), FloorDiv(px + w - 1, s), FloorDiv(py + h - 1, s)};
 }
 
+// The data boxes stand on the MFD's last row (71), their texts from two rows
+// under the top. Their top is row 60 where the waypoint box's two lines fit
+// below it with a blank row between them and above the bottom; a taller
+// font raises both boxes' tops to make that room.
+int32_t DataBoxTop() {
+    const int32_t rows = MFDTextRows();
+    return std::min<int32_t>(60, 71 - 1 - (2 * rows + 3));
+}
+
+// The waypoint and target data boxes, as far as the filter shows them.
+std::vector<Rect> DataBoxes(const PlayerCockpit* c) {
+    std::vector<Rect> out;
+    if (Filter(c, kFilterNav, kFilterAll)) out.push_back(Rect{0, DataBoxTop(), 31, 71});
+    if (Filter(c, kFilterAll, kFilterTgt)) out.push_back(Rect{41, DataBoxTop(), 71, 71});
+    return out;
+}
+
 // Where a threat's number goes: under its symbol, a unit clear of it, where
-// that is a unit clear of every other contact's symbol and of the numbers
-// placed before it; else beside it, right or left, or over it; where nothing
-// is clear, under it. `symbols` holds every shown contact's box, `own` its own.
+// that is a unit clear of every other contact's symbol, of the numbers
+// placed before it and of the data boxes, and below the map's top row `top`
+// (the titles stand above it); else beside it, right or left, or over it;
+// where nothing is clear, under it. `symbols` holds every shown contact's
+// box, `own` its own.
 CockpitXY PlaceThreatNumber(int32_t x, int32_t y, int32_t number, const Rect& own, const std::vector<Rect>& symbols,
-                            std::vector<Rect>* numbers) {
+                            const std::vector<Rect>& boxes, int32_t top, std::vector<Rect>* numbers) {
     char text[24];
     std::snprintf(text, sizeof text, "%2d", number);
     const void* font = CockpitRender.fonts[CockpitRender.hiRes ? 3 : 0];
@@ -124,11 +143,12 @@ CockpitXY PlaceThreatNumber(int32_t x, int32_t y, int32_t number, const Rect& ow
     const CockpitXY tries[] = {under, {own.x1 + 2, y - h / 2}, {own.x0 - 1 - w, y - h / 2}, {usual.x, own.y0 - h}};
     for (const CockpitXY& at : tries) {
         const Rect box{at.x, at.y, at.x + w - 1, at.y + h - 1};
-        if (box.x0 < 0 || box.y0 < 0 || box.x1 > kTsdWidth + 2 * kTsdBorder || box.y1 > kTsdHeight + kTsdBorder)
+        if (box.x0 < 0 || box.y0 < top || box.x1 > kTsdWidth + 2 * kTsdBorder || box.y1 > kTsdHeight + kTsdBorder)
             continue;
         const Rect near = box.Grown(1);
         bool clear = true;
         for (const Rect& r : symbols) clear = clear && (&r == &own || !near.Meets(r));
+        for (const Rect& r : boxes) clear = clear && !near.Meets(r);
         for (const Rect& r : *numbers) clear = clear && !near.Meets(r);
         if (clear) {
             numbers->push_back(box);
@@ -138,7 +158,8 @@ CockpitXY PlaceThreatNumber(int32_t x, int32_t y, int32_t number, const Rect& ow
     return under;
 }
 
-void DrawContacts(PlayerCockpit* c) {
+// The contacts, below the map's top row `top`.
+void DrawContacts(PlayerCockpit* c, int32_t top) {
     const TsdModel& t = c->tsd;
     const int32_t shapeBase = c->tsdRange >= 3 ? -1 : kMfdContactShapes;
     auto shapeOf = [&](const TsdContact& k) { return shapeBase < 0 ? kMfdDotShape : shapeBase + k.symbolClass; };
@@ -162,6 +183,7 @@ void DrawContacts(PlayerCockpit* c) {
         symbols.push_back(r);
     }
     std::vector<Rect> numbers;
+    const std::vector<Rect> boxes = DataBoxes(c);
     for (int32_t i = 0; i < n; ++i) {
         const TsdContact& k = t.contacts[i];
         if (!shown(k)) continue;
@@ -169,7 +191,7 @@ void DrawContacts(PlayerCockpit* c) {
         if (k.symbolClass == 8) {
             const int32_t number = RWRSymbolNumber(k.object);
             const Rect& own = symbols[static_cast<size_t>(boxOf[static_cast<size_t>(i)])];
-            const CockpitXY at = PlaceThreatNumber(k.x, k.y, number, own, symbols, &numbers);
+            const CockpitXY at = PlaceThreatNumber(k.x, k.y, number, own, symbols, boxes, top, &numbers);
             DrawThreatSymbol(k.x, k.y, k.object, number, 0, &at);
         }
         if (chosen(k)) selected = &k;
@@ -195,18 +217,11 @@ void DrawFireZones(const PlayerCockpit* c) {
     }
 }
 
-// The data boxes stand on the MFD's last row (71), their texts from two rows
-// under the top. Their top is row 60 where the waypoint box's two lines fit
-// below it with a blank row between them and above the bottom; a taller
-// font raises both boxes' tops to make that room.
-int32_t DataBoxTop() {
-    const int32_t rows = MFDTextRows();
-    return std::min<int32_t>(60, 71 - 1 - (2 * rows + 3));
-}
-
 void WaypointBox(const PlayerCockpit* c) {
     const int32_t top = DataBoxTop(), second = top + 3 + MFDTextRows();
     const int32_t box[5][2] = {{0, top}, {31, top}, {31, 71}, {0, 71}, {0, top}};
+    // The box stands over the map: nothing of it shows inside.
+    MFDClear(0, top, 31, 71);
     Box(box, MFDDarkGreen());
     Label(2, top + 2, "W%02d", c->symbolTexts[9].value);
     const int32_t tenths = c->symbolTexts[10].value;
@@ -221,6 +236,7 @@ void WaypointBox(const PlayerCockpit* c) {
 void TargetBox(const PlayerCockpit* c) {
     const int32_t top = DataBoxTop();
     const int32_t box[5][2] = {{71, top}, {41, top}, {41, 71}, {71, 71}, {71, top}};
+    MFDClear(41, top, 71, 71);
     Box(box, MFDDarkGreen());
     const int32_t tenths = c->symbolTexts[5].value;
     Label(50, top + 2, "%02d.%01d", tenths / 10, tenths % 10);
@@ -447,16 +463,17 @@ void DrawTSDPage(PlayerCockpit* c) {
     const int32_t border = kTsdBorder;
     const int32_t tx = c->mfds[0].titleX, ty = c->mfds[0].titleY;
     ShrinkMFDPane(0, border);
-    // The map's lines keep off the titles: they start a blank row under the
-    // titles' second line (the filter's).
-    CutMFDPaneTop(ty + 5 + MFDTextRows() + 1);
+    // The map keeps off the titles: it starts a blank row under the titles'
+    // second line (the filter's).
+    const int32_t mapTop = ty + 5 + MFDTextRows() + 1;
+    CutMFDPaneTop(mapTop);
     if (Filter(c, kFilterNav, kFilterAll)) {
         DrawRoute(c);
         for (int i = 1; i < kTsdFrontLinePoints && t.frontLine[i].x != -1; ++i)
             DottedLine(t.frontLine[i - 1].x, t.frontLine[i - 1].y, t.frontLine[i].x, t.frontLine[i].y);
     }
     if (Filter(c, kFilterAll, kFilterTgt)) {
-        DrawContacts(c);
+        DrawContacts(c, mapTop);
         DrawFireZones(c);
         MFDLine(kTsdOwnX, kTsdOwnY, kTsdOwnX - 35, kTsdOwnY - 35, MFDDarkGreen());
         MFDLine(kTsdOwnX, kTsdOwnY, kTsdOwnX + 35, kTsdOwnY - 35, MFDDarkGreen());
@@ -497,7 +514,7 @@ void DrawFCRPage(PlayerCockpit* c) {
     } else {
         MFDShape(c->fcr[0], c->fcr[1], c->fcr[2]);
         Sweep(c->fcr[4], c->fcr[5], c->fcr[6] + 3, false);
-        DrawHeadingTape(c->fcr[7], c, 0);
+        DrawHeadingTape(c->fcr[7], c, 0, "RAD");
     }
     const TsdModel& t = c->tsd;
     const int32_t n = t.contactCount < kTsdContacts ? t.contactCount : kTsdContacts;

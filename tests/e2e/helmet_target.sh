@@ -8,7 +8,9 @@
 # Hellfire constraint box (10 each side, 20 at 640x480, around the target's
 # point held to within 40 of the view centre, 80 at 640x480) are drawn where
 # the test projects the target's position through the camera of that frame,
-# both from the state trace; the top-left corner holds no symbology.
+# both from the state trace; the top-left corner holds no symbology; the
+# weapon texts ("TADS ACQ", "HELLFIRE", "LOBL LAUNCH") read glyph by glyph
+# with no symbology within a unit of them.
 # Usage: helmet_target.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" helmet-target
@@ -32,9 +34,31 @@ done
 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
 import math, os, sys
 sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
-from helmettext import Frame
-work = sys.argv[2]
+from helmettext import Frame, glyphs, read
+src, work = sys.argv[1], sys.argv[2]
 bad = []
+
+def texts(fr, what):
+    """The helmet's weapon texts read glyph by glyph, and the ring of one
+    unit round each holds no symbology: the boxes stop short of them."""
+    font = glyphs(src, "tiny" if fr.w == 320 else "std8")
+    k = fr.w // 320
+    starts = {(x - dx, y - dy) for y in range(fr.h) for x in range(fr.w) if fr.at(x, y) == 240
+              for dx in range(3) for dy in range(3)}
+    first = {}
+    for x, y in sorted(starts, key=lambda p: (p[1], p[0])):
+        first.setdefault(read(fr, font, x, y, 2), []).append((x, y))
+    for text in ("TADS ACQ", "HELLFIRE", "LOBL LAUNCH"):
+        at = [p for p in first.get(text[:2], []) if read(fr, font, p[0], p[1], len(text)) == text]
+        if not at:
+            bad.append("%s: '%s' does not read" % (what, text))
+            continue
+        x, y = at[0]
+        width = sum(font[0][c][0] for c in text) - 1
+        ring = [(xx, yy) for yy in range(y - k, y + font[1] + k) for xx in range(x - k, x + width + k)
+                if not (x <= xx < x + width and y <= yy < y + font[1]) and fr.at(xx, yy) == 240]
+        if ring:
+            bad.append("%s: %d pixels of symbology touch '%s' at (%d, %d)" % (what, len(ring), text, x, y))
 
 def project(f, width):
     """The target's screen point: its position (fields 31-33) seen from the
@@ -58,15 +82,24 @@ def project(f, width):
 
 def outline(fr, x, y, half):
     """The best share, within 2 pixels of (x, y), of a box outline of that
-    half size in the symbology colour (240)."""
+    half size in the symbology colour (240). A box stops short of a text it
+    would cross: a point left blank beside other symbology (a text's
+    letters within two units) counts, where at least half the points are
+    drawn."""
     best = 0.0
+    u = fr.w // 320
     for ox in range(-2, 3):
         for oy in range(-2, 3):
             cx, cy = x + ox, y + oy
             pts = set()
             for k in range(-half, half + 1):
                 pts |= {(cx + k, cy - half), (cx + k, cy + half), (cx - half, cy + k), (cx + half, cy + k)}
-            best = max(best, sum(fr.at(px, py) == 240 for px, py in pts) / len(pts))
+            drawn = sum(fr.at(px, py) == 240 for px, py in pts)
+            beside = sum(1 for px, py in pts if fr.at(px, py) != 240 and
+                         any(fr.at(px + dx, py + dy) == 240 and (px + dx, py + dy) not in pts
+                             for dx in range(-2 * u - 1, 2 * u + 2) for dy in range(-2 * u - 1, 2 * u + 2)))
+            if 2 * drawn >= len(pts):
+                best = max(best, (drawn + beside) / len(pts))
     return best
 
 for size in ("320x240", "640x480"):
@@ -91,6 +124,7 @@ for size in ("320x240", "640x480"):
         hy = min(max(y, 136 * k - reach), 136 * k + reach)
         if outline(fr, hx, hy, 10 * k) < 0.5:
             bad.append(what + ": no Hellfire constraint box at %d %d" % (hx, hy))
+        texts(fr, what)
         corner = sum(fr.at(i, j) == 240 for i in range(16 * k) for j in range(16 * k))
         if corner:
             bad.append(what + ": %d symbology pixels in the top-left corner" % corner)

@@ -14,7 +14,8 @@
 # - the TSD (CAMP001's right MFD): its title and the waypoint box's number,
 #   distance and time to go, a blank row between the two lines and between
 #   them and the box's borders;
-# - the TADS page: the sight's picture reaches the MFD's right edge;
+# - the TADS page: the sight's picture reaches the MFD's right edge; its
+#   heading tape starts a blank unit right of its title (it ran into it);
 # - the one-display panel (CAMP002): its six engine bars' names and the
 #   names of its readouts;
 # - either panel's needle dials named on their faces, and the radar-warning
@@ -136,6 +137,25 @@ def check(run, left, right, lines):
             if short * 2 > len(rows):
                 bad.append("%s: the TADS picture stops short of the MFD's right edge in %d of %d rows" %
                            (what, short, len(rows)))
+            # The heading tape (its line: the longest run of the dim green
+            # in its rows) starts a blank unit or more right of the title.
+            ink = [x for x in range(m.x, m.x + m.s * 36) for y in range(m.y + 2 * m.s, m.y + 7 * m.s)
+                   if f.at(x, y) == 240]
+            runs = []
+            for y in range(m.y + 2 * m.s, m.y + 12 * m.s):
+                x = m.x
+                while x < m.x + 72 * m.s:
+                    if f.at(x, y) != 249:
+                        x += 1
+                        continue
+                    start = x
+                    while f.at(x, y) == 249: x += 1
+                    runs.append((x - start, start))
+            if not ink or not runs:
+                bad.append("%s: no TADS title (%d) or no heading tape (%d)" % (what, len(ink), len(runs)))
+            elif max(runs)[1] <= max(ink) + m.s:
+                bad.append("%s: the heading tape starts at %d, its title ends at %d: no blank unit between" %
+                           (what, max(runs)[1] - m.x, max(ink) - m.x))
         elif title == "SYS" and "SYS" not in shown:
             shown.add("SYS")
             # Six apart, a blank row between the lines; the nine lines start

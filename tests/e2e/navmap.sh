@@ -5,7 +5,8 @@
 # briefing button brings the map back and Esc leaves. The briefing's lines
 # stand apart (descenders clear of the next line). The map's frames show
 # the theatre picture, the player's icon and the SAM site's threat ring at
-# their places; the control block written at the end carries the moved
+# their places; the selected waypoint's name reads clear of its ring and of
+# the route's legs; the control block written at the end carries the moved
 # waypoint; game time does not run while the map is up.
 # The quit question (Alt+X) stores the screen in BG.RAW while it covers the
 # map; a BG.RAW that cannot be written (read-only, or a bin folder that takes
@@ -96,6 +97,28 @@ else:
                 run = 0
         if not runs or max(runs) > 9:
             bad.append("the briefing's lines run together (rows of text in a run: %s)" % runs)
+# The selected waypoint's label ("LINE", waypoint 2 from its selection on)
+# reads glyph by glyph in the map's frames, and the pixel round it holds
+# neither the selection's yellow ring nor a route leg (both covered it).
+from helmettext import Frame, glyphs, read
+font = glyphs(sys.argv[2] + "/../../..", "std8")
+clear = 0
+for path in maps:
+    f = Frame(path)
+    white = [k for k, c in enumerate(f.pal) if min(c[:3]) >= 250]
+    ink = [(x, y) for y in range(83, 397) for x in range(79, 393) if f.at(x, y) in white]
+    starts = {(x - dx, y - dy, f.at(x, y)) for x, y in ink for dx in range(3) for dy in range(3)}
+    at = [(x, y, k) for x, y, k in sorted(starts) if read(f, font, x, y, 1, k) == "L" and read(f, font, x, y, 4, k) == "LINE"]
+    if not at: continue
+    x, y, k = at[0]
+    width = sum(font[0][c][0] for c in "LINE") - 1
+    ring = [f.pal[f.at(xx, yy)][:3][::-1] for yy in range(y - 1, y + 9) for xx in range(x - 1, x + width + 1)
+            if not (x <= xx < x + width and y <= yy < y + 8)]
+    touch = [c for c in ring if (c[0] > 200 and c[1] > 200 and c[2] < 80) or (c[0] > 100 and c[1] < 30 and 40 < c[2] < 90)]
+    if touch: bad.append("%s: the ring or a leg touches the label LINE at (%d, %d): %s" % (path[-15:], x, y, touch[:3]))
+    else: clear += 1
+print("navmap: the label LINE reads clear in %d frames" % clear)
+if clear < 5: bad.append("the selected waypoint's label LINE reads clear in only %d frames" % clear)
 # The moved waypoint in the control block: view (172, 120) at zoom factor 1.
 d = open(work + "/demo/bin/CNTRL.DAT", "rb").read()
 kinds = [struct.unpack_from("<i", d, 0x6A8 + 84 * i)[0] for i in range(16)]

@@ -4,7 +4,8 @@
 # position) and the saved frames. F8 puts the camera behind the helicopter,
 # F9 on the ground off its right rear, Shift+F1 orbits it, F2 looks ahead from
 # the cockpit, F1 is the cockpit, Shift+F11 frees the camera and the keypad
-# moves it; the camera never sinks below the ground.
+# moves it; the camera never sinks below the ground. The views' names (white,
+# without a box) have a dark edge.
 # Usage: views.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" views
@@ -94,6 +95,24 @@ else:
     lower = len(first) // 3   # the first third is the bottom of the screen
     differ = sum(1 for i in range(0, lower, 7) if first[i] != last[i])
     if differ < lower // 7 // 4: bad.append("the chase frame looks like the cockpit frame (%d of %d differ)" % (differ, lower // 7))
+# The view's name under the picture (GROUND OBSERVER, CHASE VIEW, ...),
+# white without a box, has a dark edge: every pixel beside its letters is a
+# letter's or next to black, over the ground as over cloud.
+from bmpframe import frame as bmp
+named = 0
+for path in frames:
+    w, h, px, pal = bmp(path)
+    band = range(h * 195 // 240, h * 216 // 240)
+    white = {(x, y) for y in band for x in range(w * 90 // 320, w * 230 // 320) if min(pal[px[y][x]][:3]) >= 250}
+    if len(white) < 30: continue
+    named += 1
+    edge = [(x + dx, y + dy) for x, y in white for dx in (-1, 0, 1) for dy in (-1, 0, 1)
+            if 24 < max(pal[px[y + dy][x + dx]][:3]) and min(pal[px[y + dy][x + dx]][:3]) < 250]
+    if edge:
+        bad.append("%s: the view's name has no dark edge at %d pixels beside it, the first at %s" %
+                   (path[-15:], len(edge), edge[0]))
+        break
+if named < 20: bad.append("the view's name shows in only %d frames" % named)
 for b in bad: print("FAIL:", b)
 sys.exit(1 if bad else 0)
 P

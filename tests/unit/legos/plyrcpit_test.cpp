@@ -672,6 +672,10 @@ TEST_F(HelmetTest, RocketCursorMovesWithTheLaunchersElevation) {
     w.status = 0;
     slot_.weapons = &w;
     c_.WeaponCueMode = 3;
+    // The cursor stops short of a text it crosses: the weapon's name, under
+    // the middle, is left out.
+    const int32_t nameModes = c_.symbolTexts[7].modeMask;
+    c_.symbolTexts[7].modeMask = 0;
     UpdateIHADSSSymbol(&c_, 0, &ObjectList[0], nullptr);  // the target designator places the target
     UpdateIHADSSSymbol(&c_, 8, &ObjectList[0], nullptr);
     struct Case {
@@ -691,6 +695,113 @@ TEST_F(HelmetTest, RocketCursorMovesWithTheLaunchersElevation) {
         EXPECT_EQ(At(centre.x, y), 240) << k.dy;
         EXPECT_EQ(At(centre.x + 4, y), 240) << k.dy;
         EXPECT_EQ(At(centre.x, y + 4), 240) << k.dy;
+    }
+    c_.symbolTexts[7].modeMask = nameModes;
+    ScreenLayerHooks.cameraView = nullptr;
+    slot_.detection = nullptr;
+    slot_.weapons = nullptr;
+    c_.WeaponCueMode = 0;
+}
+
+// Whatever symbol crosses a text, the text's letters and a pixel round them
+// show what they show without it: the target designator and the Hellfire
+// constraint box (lock-on before launch, 10 a side) brought onto each text
+// near them by the target's screen point, and the flight path symbol's stem
+// under the weapon's name. Each case is drawn with the crossing symbol on
+// the text and with it away from the texts (the target above the view
+// centre, the flight path symbol right of it), over a world of one colour.
+TEST_F(HelmetTest, TextsStayClearOfTheSymbolsThatCrossThem) {
+    static CameraView view;
+    view = CameraView{};
+    view.matrix[0][0] = view.matrix[1][1] = view.matrix[2][2] = 4096;
+    view.nearClip = 1;
+    view.focalShift = 8;
+    ScreenLayerHooks.cameraView = [](const void*, CameraView* out) {
+        *out = view;
+        return true;
+    };
+    PlayerDetection d{};
+    WorldObject target{};
+    target.kind = KIND_SGOB;
+    target.position = {0, 100000, 0};  // straight ahead: at the camera's centre
+    d.currentTarget = &target;
+    slot_.detection = &d;
+    HeliWeaponControl w{};
+    w.status = 0;
+    w.launchMode = 0;
+    w.currentStation = 0;
+    for (int32_t t = 1; t < CockpitRender.weaponNames.count && !w.stations[0].weaponType; ++t)
+        if (std::string(CockpitRender.weaponNames[t]).find("HELLFIRE") != std::string::npos)
+            w.stations[0].weaponType = static_cast<uint8_t>(t);
+    ASSERT_NE(w.stations[0].weaponType, 0) << "no Hellfire among the weapon names";
+    slot_.weapons = &w;
+    c_.WeaponCueMode = 2;
+    c_.SymbologyMode = kSymbologyTrans;  // the flight path symbol shows
+    const CockpitXY centre = CockpitViewCentre();
+    const void* font = CockpitRender.fonts[1];
+    ASSERT_NE(font, nullptr);
+    // The screen box of text i (its letters, blanks left out) grown by a pixel.
+    struct Box {
+        int32_t x0, y0, x1, y1;
+    };
+    auto boxOf = [&](int i, const std::string& text) {
+        const IHADSSText& t = c_.symbolTexts[i];
+        int32_t x = centre.x + t.x, first = -1, last = -1;
+        for (char ch : text) {
+            const int32_t cw = FontCharWidth(font, static_cast<unsigned char>(ch));
+            if (ch != ' ') {
+                if (first < 0) first = x;
+                last = x + cw - 1;
+            }
+            x += cw;
+        }
+        return Box{first - 1, centre.y + t.y - 1, last + 1, centre.y + t.y + FontHeight(font)};
+    };
+    char sight[16];
+    std::snprintf(sight, sizeof sight, "%12s", "TADS ACQ");
+    const std::string name = CockpitRender.weaponNames[w.stations[0].weaponType];
+    const std::string inhibit = CockpitRender.inhibitTexts[0];
+    struct Case {
+        const char* what;
+        int text;
+        std::string shown;
+        int32_t dx, dy;        // the target's screen point from the view centre; 0, 0: the boxes stay away
+        int32_t pathX, pathY;  // the flight path symbol from the symbols' origin when the boxes stay away
+    } cases[] = {
+        {"the boxes on the weapon's name", 7, name, -6, 9, 0, 30},
+        {"the boxes on the inhibit", 8, inhibit, -14, 30, 0, 30},
+        {"the boxes on the sight", 4, sight, -40, 22, 0, 30},
+        {"the boxes on the launch mode", 6, "LOBL LAUNCH", -40, 30, 0, 30},
+        {"the flight path symbol on the weapon's name", 7, name, 0, 0, -12, 12},
+    };
+    const int32_t originX = centre.x - 80, originY = centre.y;
+    for (const Case& k : cases) {
+        auto draw = [&](bool on) {
+            const bool boxes = on && (k.dx || k.dy), path = on && !boxes;
+            view.centreX = (centre.x + (boxes ? k.dx : 0)) << 8;
+            view.centreY = (centre.y + (boxes ? k.dy : -20)) << 8;
+            for (int i : {0, 7, 12}) UpdateIHADSSSymbol(&c_, i, &ObjectList[0], nullptr);
+            c_.symbols[12].x = originX + (path ? k.pathX : 30);
+            c_.symbols[12].y = originY + (path ? k.pathY : 0);
+            std::fill(pixels_.begin(), pixels_.end(), 3);
+            RenderIHADSS();
+            return pixels_;
+        };
+        const std::vector<uint8_t> away = draw(false), on = draw(true);
+        EXPECT_NE(on, away) << k.what << ": the symbol did not move";
+        const Box b = boxOf(k.text, k.shown);
+        ASSERT_GT(b.x1, b.x0) << k.what;
+        // The symbology's pixels alone: the dark edge that keeps a symbol
+        // readable may stand a pixel off a text.
+        int ink = 0, changed = 0;
+        for (int32_t y = b.y0; y <= b.y1; ++y)
+            for (int32_t x = b.x0; x <= b.x1; ++x) {
+                const size_t at = static_cast<size_t>(y) * 320 + x;
+                ink += away[at] == 240;
+                changed += (on[at] == 240) != (away[at] == 240);
+            }
+        EXPECT_GT(ink, 10) << k.what << ": no text at its place";
+        EXPECT_EQ(changed, 0) << k.what << ": pixels of the text or round it changed";
     }
     ScreenLayerHooks.cameraView = nullptr;
     slot_.detection = nullptr;

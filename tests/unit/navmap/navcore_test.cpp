@@ -373,6 +373,17 @@ TEST(NavMapIcons, LabelsKeepClearOfTheViewEdges) {
     x = 150, y = 100;
     NavMap_LabelPlace("x", &x, &y);
     EXPECT_EQ(y, 105);
+    // Round a selected marker's ring (reaching `reach` rows from it) the
+    // label keeps a blank row off the ring: under it, or over it near the
+    // bottom (without the font a label has no height).
+    struct Case {
+        int32_t y, reach, lines, want;
+    } cases[] = {{100, 10, 1, 112}, {100, 2, 1, 105}, {280, 10, 1, 265}, {280, 20, 2, 259}};
+    for (const Case& k : cases) {
+        x = 150, y = k.y;
+        NavMap_LabelPlace("x", &x, &y, k.reach, k.lines);
+        EXPECT_EQ(y, k.want) << k.y << " " << k.reach;
+    }
 }
 
 TEST(NavMapThreats, EnemyAirDefenceWithTheMapBitGetsARing) {

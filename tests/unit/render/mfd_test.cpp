@@ -441,6 +441,84 @@ TEST_F(MfdTest, ContactsAreDotsAtTheLongRangesAndFollowTheAirFilter) {
     EXPECT_NE(Mfd(20, 30), 0);
 }
 
+// The TSD's map stays under its titles and behind its data boxes: contacts
+// (a box-shaped symbol and a threat with its number) placed on the titles'
+// rows, on the range name, and on the target and waypoint boxes leave those
+// rows and boxes as they are with no contact at all, while a contact just
+// under the titles still shows.
+TEST_F(MfdTest, TsdTitlesAndDataBoxesStandOverTheMap) {
+    WorldObject& site = ObjectList[1];
+    site.kind = KIND_SGOB;
+    c_.tsdFilter = 1;
+    c_.tsdRange = 0;
+    c_.symbolTexts[5].value = 5;  // "00.5" in the target box
+    const int32_t ty = c_.mfds[0].titleY, mapTop = ty + 5 + MFDTextRows() + 1;
+    auto draw = [&](int32_t n, const TsdContact* contacts) {
+        c_.tsd.contactCount = n;
+        for (int32_t i = 0; i < n; ++i) c_.tsd.contacts[i] = contacts[i];
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(kMfdTsd);
+        return std::vector<std::vector<int32_t>>{Area(0, 0, 71, mapTop - 1), Area(0, 57, 31, 71), Area(41, 57, 71, 71)};
+    };
+    const std::vector<std::vector<int32_t>> bare = draw(0, nullptr);
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        uint8_t symbolClass;
+    } cases[] = {
+        {"a box on the sensor's title", 30, ty + 2, 2},     {"a threat on the sensor's title", 28, ty + 1, 8},
+        {"a box on the range name", 66, ty + 1, 2},         {"a threat on the filter's name", 62, ty + 6, 8},
+        {"a threat over the target box", 56, 56, 8},        {"a box on the target box's range", 54, 63, 2},
+        {"a threat over the waypoint box", 16, 56, 8},      {"a box on the waypoint box", 8, 64, 2},
+    };
+    for (const Case& k : cases) {
+        const TsdContact contact{k.x, k.y, k.symbolClass, 2, 0, 0, 1, &site};
+        EXPECT_EQ(draw(1, &contact), bare) << k.what;
+    }
+    // Under the titles, clear of the boxes, a contact shows.
+    const TsdContact below{30, mapTop + 3, 2, 2, 0, 0, 1, &site};
+    draw(1, &below);
+    EXPECT_GT(Ink(26, mapTop, 34, mapTop + 7), 0);
+}
+
+// The heading tape keeps a blank unit off the page's title beside it, on
+// the TADS page and on the FCR page: none of it stands in the title's
+// columns (it ran on under the title), and right of the title's last letter
+// two columns stay blank, the letters' own spacing and a unit (the FCR's
+// tape touched its "RAD"), before anything in the title's rows but the
+// black and the page's ground at its left edge (the sight's empty picture).
+TEST_F(MfdTest, HeadingTapeKeepsAUnitOffThePageTitle) {
+    const int32_t tx = c_.mfds[0].titleX, ty = c_.mfds[0].titleY;
+    for (uint8_t page : {kMfdTads, kMfdFcr}) {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(page);
+        // The title's letters: the text colour's columns from the title place on.
+        int32_t last = -1;
+        for (int32_t x = tx; x < 36; ++x) {
+            bool letter = false;
+            for (int32_t y = ty; y < ty + 5; ++y) letter = letter || Mfd(x, y) == 240;
+            if (letter) last = x;
+            else if (last >= 0 && x > last + 2) break;
+        }
+        ASSERT_GT(last, tx) << "page " << int{page} << ": no title";
+        int32_t next = -1;
+        for (int32_t x = last + 1; x < 72 && next < 0; ++x)
+            for (int32_t y = ty - 1; y <= ty + 5; ++y)
+                if (Mfd(x, y) != 0 && Mfd(x, y) != Mfd(0, y)) next = x;
+        ASSERT_GT(next, 0) << "page " << int{page} << ": no tape";
+        // Nor does it run on under the title, down to the tape's last row.
+        int under = 0;
+        for (int32_t y = ty - 1; y <= ty + 8; ++y)
+            for (int32_t x = tx - 1; x <= last + 1; ++x) {
+                const int32_t p = Mfd(x, y);
+                under += p != 0 && p != 240 && p != Mfd(0, y);
+            }
+        EXPECT_EQ(under, 0) << "page " << int{page} << ": pixels of the tape under the title";
+        EXPECT_GE(next, last + 3) << "page " << int{page} << ": the tape starts at " << next << ", the title ends at "
+                                  << last;
+    }
+}
+
 TEST_F(MfdTest, FrontLineIsDottedBetweenItsPoints) {
     c_.tsdFilter = 0;
     c_.tsd.lastWaypoint = -1;
