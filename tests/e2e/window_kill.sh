@@ -84,8 +84,10 @@ T
 # Ctrl+C to the run's process group, or a SIGTERM to the program alone, ends
 # the run the quit way within seconds, saying why, with exit code 4 and the
 # result written back, instead of leaving it waiting in the X call for ever.
-frozen() {
-    local name=$1 whom=$2 rc prog
+# With the server answering, a SIGTERM is a plain quit: nothing said of the
+# display.
+signalled() {
+    local name=$1 whom=$2 server=$3 rc prog
     rm -f "$work/trace" "$work/demo/bin/CNTRL.DAT"
     # A job of its own, as a terminal's is: its own process group, and the
     # interrupt not ignored as a script's background command has it.
@@ -94,8 +96,10 @@ frozen() {
     kn=$!
     set +m
     for _ in $(seq 120); do [ "$(cat "$work/trace" 2> /dev/null | wc -l)" -ge 20 ] && break; sleep 0.5; done
-    kill -STOP "$xpid"
-    sleep 1
+    if [ "$server" = stopped ]; then
+        kill -STOP "$xpid"
+        sleep 1
+    fi
     if [ "$whom" = group ]; then
         kill -INT -- "-$kn"
     else
@@ -105,7 +109,7 @@ frozen() {
     for _ in $(seq 40); do kill -0 "$kn" 2> /dev/null || break; sleep 0.5; done
     kill -CONT "$xpid"
     if kill -0 "$kn" 2> /dev/null; then
-        fail "$name: the run went on after the signal while the X server was stopped"
+        fail "$name: the run went on after the signal (the X server $server)"
         end_run
         return
     fi
@@ -113,16 +117,21 @@ frozen() {
     rc=$?
     kn=
     [ "$rc" = 4 ] || fail "$name: kn exited with $rc, expected 4: $(tail -5 "$work/$name.out")"
-    grep -qF "host: the display does not answer; the run ends" "$work/$name.out" ||
-        fail "$name: no line saying why the run ended: $(grep host: "$work/$name.out")"
+    if [ "$server" = stopped ]; then
+        grep -qF "host: the display does not answer; the run ends" "$work/$name.out" ||
+            fail "$name: no line saying why the run ended: $(grep host: "$work/$name.out")"
+    else
+        grep -q "^host: " "$work/$name.out" && fail "$name: the host spoke of the display: $(grep host: "$work/$name.out")"
+    fi
     grep -qxF "Result flag: 1" "$work/$name.out" || fail "$name: no result: $(tail -5 "$work/$name.out")"
     [ "$(stat -c %s "$work/demo/bin/CNTRL.DAT" 2> /dev/null)" = 3972 ] || fail "$name: CNTRL.DAT is not 3972 bytes"
 }
-while IFS='|' read -r name whom; do
-    frozen "$name" "$whom"
+while IFS='|' read -r name whom server; do
+    signalled "$name" "$whom" "$server"
 done <<T
-frozen-interrupt|group
-frozen-term|program
+frozen-interrupt|group|stopped
+frozen-term|program|stopped
+answering-term|program|answering
 T
 
 # The X server itself killed in the program's first seconds (SDL's display
