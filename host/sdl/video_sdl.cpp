@@ -104,7 +104,8 @@ const char* LostReason() { return g_unanswered ? "the display does not answer" :
 
 // Async-signal-safe. With the socket known, it is shut on our side: the
 // libraries see the connection end, as on the server's loss, and every
-// later call returns at once. Without it, the call is left where it waits.
+// later call returns at once. Without it (no window yet), the main thread
+// jumps out of the call and the libraries are never called again.
 void GiveUpDisplay() {
     g_unanswered = 1;
     const int fd = g_displayFd;

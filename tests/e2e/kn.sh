@@ -296,6 +296,7 @@ KN_HOST=headless KN_INPUT=rel.kin KN_TRACE=rel.trace "$bin/kn" --tree "$work/rea
 rel_rc=$?
 [ "$rel_rc" = 4 ] || fail "a relative KN_INPUT: exit code $rel_rc, expected 4: $(tail -3 rel.out)"
 [ -s rel.trace ] || fail "a relative KN_TRACE was not written beside rel.kin"
+cp "$work/real/bin/CNTRL.DAT" rel.dat
 
 # A closed terminal hangs up its job, kn and the program together; a SIGTERM
 # sent to kn alone (kill PID, a service manager) is passed on to the
@@ -338,7 +339,6 @@ T
 # An output closed under the run ("| head", a pager quit, a tee that dies):
 # the program and kn go on to the run's end, which writes the same result
 # back as with the output kept, and nothing is left holding the tree.
-cp "$work/real/bin/CNTRL.DAT" rel.dat
 rm -f "$work/real/bin/CNTRL.DAT"
 KN_HOST=headless KN_INPUT=rel.kin timeout 300 "$bin/kn" --tree "$work/real" --mission CAMP001 2>&1 | head -c 1 > /dev/null
 pipe_rc=${PIPESTATUS[0]}
