@@ -62,6 +62,9 @@ void CatchQuitSignals() {
     // A write past the file-size limit (ulimit -f) fails and is reported
     // where it was made, instead of killing the run with no result.
     signal(SIGXFSZ, SIG_IGN);
+    // So does a write to an output nobody reads any more (a pager quit,
+    // "| head"): the run flies on to its end and writes its result back.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace host

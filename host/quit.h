@@ -11,7 +11,8 @@ void RequestQuit();
 void ClearQuitRequest();
 // SIGINT, SIGTERM and SIGHUP raise the quit request, so Ctrl-C in the
 // terminal, a kill or a closed terminal ends the run through the program's
-// own quit path.
+// own quit path. A write past the file-size limit or to a closed pipe
+// fails instead of ending the run.
 void CatchQuitSignals();
 // The handler behind it, for other owners of a signal that mean the same.
 void QuitSignalHandler(int signal);

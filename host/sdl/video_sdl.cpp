@@ -7,9 +7,11 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,55 @@ bool ServerGone() {
 // is no sign of one.
 volatile pid_t g_mainThread = 0;
 bool OnMainThread() { return gettid() == g_mainThread; }
+
+// A display that is there but does not answer (its server stopped, a link
+// gone quiet) leaves a display call waiting for ever. Once a quit signal has
+// come, a watch ticks: a call that lasts from one tick to the next is given
+// up, and the run ends the quit way without the display.
+constexpr suseconds_t kWatchTick = 500000;   // microseconds
+volatile sig_atomic_t g_callSerial = 0;      // counts the outermost display calls
+volatile sig_atomic_t g_watchedCall = -1;    // the call under way at the last tick
+volatile sig_atomic_t g_watching = 0;
+volatile sig_atomic_t g_unanswered = 0;
+
+const char* LostReason() { return g_unanswered ? "the display does not answer" : kConnectionLost; }
+
+// Async-signal-safe. With the socket known, it is shut on our side: the
+// libraries see the connection end, as on the server's loss, and every
+// later call returns at once. Without it (no window yet), the main thread
+// jumps out of the call and the libraries are never called again.
+void GiveUpDisplay() {
+    g_unanswered = 1;
+    const int fd = g_displayFd;
+    if (fd >= 0) {
+        shutdown(fd, SHUT_RDWR);
+    } else if (OnMainThread()) {
+        LeaveDisplayCall();
+    } else {
+        tgkill(getpid(), g_mainThread, SIGALRM);
+    }
+}
+
+void OnWatchTick(int) {
+    const int saved = errno;
+    const sig_atomic_t call = g_inDisplayCall ? g_callSerial : -1;
+    if (call >= 0 && call == g_watchedCall) GiveUpDisplay();
+    g_watchedCall = call;
+    errno = saved;
+}
+
+// From a quit signal's handler: async-signal-safe.
+void WatchUnansweredDisplay() {
+    if (g_watching || !g_mainThread) return;
+    g_watching = 1;
+    struct sigaction act {};
+    act.sa_handler = OnWatchTick;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &act, nullptr);
+    itimerval tick{{0, kWatchTick}, {0, kWatchTick}};
+    setitimer(ITIMER_REAL, &tick, nullptr);
+}
 
 // A crash inside the display libraries after the server went (a reply read
 // that never came) is the display's loss; any other is the crash it is.
@@ -172,7 +223,7 @@ bool WindowLost() {
     if (!g_lostReported) {
         g_lostReported = true;
         TextLineBreak();
-        std::fprintf(stderr, "host: %s; the run ends\n", g_connectionLost ? kConnectionLost : "the window was destroyed");
+        std::fprintf(stderr, "host: %s; the run ends\n", g_connectionLost ? LostReason() : "the window was destroyed");
         RequestQuit();
     }
     return true;
@@ -247,6 +298,7 @@ bool OnDisplay(void (*call)(void*), void* data) {
         return !g_connectionLost;
     }
     if (sigsetjmp(g_displayJump, 1) != 0) return false;
+    g_callSerial = (g_callSerial + 1) & 0x3FFFFFFF;
     g_inDisplayCall = 1;
     call(data);
     g_inDisplayCall = 0;
@@ -256,6 +308,7 @@ bool OnDisplay(void (*call)(void*), void* data) {
 bool DisplayLost() { return g_connectionLost; }
 
 void LeaveStuckDisplayCall(int signal) {
+    WatchUnansweredDisplay();
     if (!g_inDisplayCall || !ServerGone()) return;
     if (OnMainThread()) LeaveDisplayCall();
     tgkill(getpid(), g_mainThread, signal);
@@ -312,7 +365,7 @@ bool ShowsNothing(const char* driver) {
 bool DisplayOpen(std::string* why) {
     if (g_displayOpen) return true;
     if (g_connectionLost) {
-        *why = kConnectionLost;
+        *why = LostReason();
         return false;
     }
     WatchXConnection();
@@ -327,7 +380,7 @@ bool DisplayOpen(std::string* why) {
         reached = OnDisplay([&] { ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
     }
     if (!reached) {
-        *why = kConnectionLost;
+        *why = LostReason();
         return false;
     }
     if (!ready) {
@@ -375,7 +428,7 @@ bool VideoOpen(std::string* why) {
         // What the lost connection held is left as it is.
         g_window = nullptr;
         g_renderer = nullptr;
-        *why = kConnectionLost;
+        *why = LostReason();
         return false;
     }
     if (!g_window || !g_renderer) {

@@ -204,15 +204,21 @@ GroundWeaponControl* GroundWeapons(const WorldObject* o) {
     return nullptr;
 }
 
+}  // namespace
+
+const char* PlayerKillRemark(int32_t side, int32_t draw) {
+    if (side == SIDE_ENEMY) return draw < 25 ? "cpg2hotd" : draw < 50 ? "cpg2whoa" : draw < 75 ? "cpg2allr" : "cpg2gdsh";
+    return draw < 50 ? "cpg2damn" : draw < 85 ? "cpg2sob" : nullptr;
+}
+
+namespace {
+
 void CrewRemark(const WorldObject* owner) {
     if (owner->kind == KIND_FREE || owner->kind == KIND_MISSILE || owner->kind == KIND_COUNTERMEASURE) return;
     const WorldObject* killer = Object_GetKiller(owner);
     if (!killer || killer->kind != KIND_PLAYER) return;
-    const int32_t r = DebugRandom(100, __FILE__, __LINE__);
-    const char* remark = nullptr;
-    if (owner->side == SIDE_ENEMY) remark = r < 25 ? "cpg2hotd" : r < 50 ? "cpg2whoa" : r < 75 ? "cpg2allr" : "cpg2gdsh";
-    else remark = r < 50 ? "cpg2damn" : r < 85 ? "cpg2sob" : nullptr;
-    if (remark) SpeechPlay(remark, 30);
+    if (const char* remark = PlayerKillRemark(owner->side, DebugRandom(100, __FILE__, __LINE__)))
+        SpeechPlay(remark, 30);
 }
 
 void SpawnSprites(int32_t count, int32_t type, int32_t x, int32_t y, int32_t z, Fixed scale, int32_t loops,

@@ -49,6 +49,9 @@ extern AppearanceSlot aAppearance[kAppearanceSlots];
 extern DebrisEntry aDebris[kDebrisEntries];
 
 void appear_Init();
+// The co-pilot's remark when the player destroys a unit of the side, by a
+// draw 0..99; null for none.
+const char* PlayerKillRemark(int32_t side, int32_t draw);
 // The entry named by the record's next key; the render object stands at the
 // placement. Null when every slot is taken.
 AppearanceSlot* appear_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, const IffForm* form,

@@ -124,6 +124,8 @@ int32_t plyrdamg_ApplyHit(WorldObject* o, int32_t system, int32_t amount, int32_
 int32_t plyrdamg_PickSystem(const PlayerDamage* slot, int32_t direction);
 // damage x 100 / maximum; 0 for a maximum of 0 or an object not the player.
 int32_t plyrdamg_SystemPercent(const WorldObject* o, int32_t system);
+// The co-pilot's remark on a hit the player takes, by a draw 0..99.
+const char* PlayerHitRemark(int32_t draw);
 // Rounds fired this frame, or 0 while the gun is not firing.
 void plyrdamg_GunHeat(WorldObject* o, int32_t rounds);
 int32_t plyrdamg_GunOverheated(const WorldObject* o);

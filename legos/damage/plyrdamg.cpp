@@ -25,6 +25,8 @@
 PlayerDamage aPlayerDamage[kPlayerDamageSlots];
 Fixed CrewRemarkTimer = 0;
 
+const char* PlayerHitRemark(int32_t draw) { return draw < 30 ? "cpg2damn" : draw < 60 ? "cpg2sob" : "cpg2hit"; }
+
 namespace {
 
 constexpr int kSystems = 9;
@@ -56,7 +58,7 @@ void Sound(int n, WorldObject* player) {
 
 void CrewRemark(int32_t m) {
     if (CrewRemarkTimer <= kRemarkInterval) return;
-    SpeechPlay(m < 30 ? "cpg2damn" : m < 60 ? "cpg2sob" : "cpg2hit", kRemarkLife);
+    SpeechPlay(PlayerHitRemark(m), kRemarkLife);
     CrewRemarkTimer = 0;
 }
 

@@ -75,6 +75,8 @@ if [ "${FAKE_WRITE-1}" = 1 ]; then
     put 0xCD0 '\x02\x00\x00\x00'   # K[4]
     put 0xD38 '\x05\x00\x00\x00'   # K[30]
     put 0xD50 '\x07\x00\x00\x00'   # S[4], not a kill
+    # The identifier a playback writes back: the recording's own.
+    [ -n "${FAKE_MISSION-}" ] && put 0xBF0 "$FAKE_MISSION"
 fi
 exit "${FAKE_EXIT:-3}"
 EOF
@@ -294,6 +296,7 @@ KN_HOST=headless KN_INPUT=rel.kin KN_TRACE=rel.trace "$bin/kn" --tree "$work/rea
 rel_rc=$?
 [ "$rel_rc" = 4 ] || fail "a relative KN_INPUT: exit code $rel_rc, expected 4: $(tail -3 rel.out)"
 [ -s rel.trace ] || fail "a relative KN_TRACE was not written beside rel.kin"
+cp "$work/real/bin/CNTRL.DAT" rel.dat
 
 # A closed terminal hangs up its job, kn and the program together; a SIGTERM
 # sent to kn alone (kill PID, a service manager) is passed on to the
@@ -332,6 +335,50 @@ done <<'T'
 hangup|HUP|group
 term-to-kn|TERM|kn
 T
+
+# An output closed under the run ("| head", a pager quit, a tee that dies):
+# the program and kn go on to the run's end, which writes the same result
+# back as with the output kept, and nothing is left holding the tree.
+rm -f "$work/real/bin/CNTRL.DAT"
+KN_HOST=headless KN_INPUT=rel.kin timeout 300 "$bin/kn" --tree "$work/real" --mission CAMP001 2>&1 | head -c 1 > /dev/null
+pipe_rc=${PIPESTATUS[0]}
+[ "$pipe_rc" = 4 ] || fail "kn | head -c 1: exit code $pipe_rc, expected 4"
+cmp -s rel.dat "$work/real/bin/CNTRL.DAT" || fail "kn | head -c 1: the result written back differs from the run's with its output kept"
+sleep 0.2
+flock -n "$work/real/bin" true || fail "kn | head -c 1: the tree is still held after the run"
+
+# A SIGPIPE sent to kn alone ends neither kn nor the flight: the run flies on
+# to its own end and kn reports it.
+echo "frame 300 quit" > pipe.kin
+KN_HOST=headless KN_INPUT=pipe.kin KN_TRACE=pipe.trace setsid "$bin/kn" --tree "$work/real" \
+    --mission CAMP001 > pipe.out 2>&1 &
+pid=$!
+for _ in $(seq 600); do [ -s pipe.trace ] && break; sleep 0.1; done
+kill -PIPE "$pid"
+for _ in $(seq 600); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2> /dev/null; then
+    fail "pipe: the run did not end"
+    kill -KILL -- "-$pid"
+fi
+wait "$pid"
+echo $? > pipe.rc
+expect_rc pipe 4
+# The script's own quit: the flight was not cut short.
+expect_line pipe out "kn: flight exited with code 4 (the player quit)"
+expect_line pipe out "You quit the mission"
+
+# After a recording played back (and flown on), kn names the losses by the
+# groups of the mission the program wrote back into CNTRL.DAT, the
+# recording's own, not by the name it was given.
+if [ -x "$bin/mkworld" ]; then
+    # A recording of CAMP003, whose group 4 is three tanks (CAMP001's four).
+    FAKE_MISSION='\x03\x30\x00\x00' run playback "$kn" --tree "$work/real" --mission lastmisn.rcd
+    expect_rc playback 3
+    expect_line playback out "Enemy losses: 2 of group 4 (Tank 1, Tank 2, Tank 3)"
+    expect_text playback out "Mission failed: its objectives were not met"
+    expect_line playback out "Own losses: none"
+    grep -q "^Other counts" playback.out && fail "playback: the groups of the mission flown were not named: $(cat playback.out)"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -191,10 +191,18 @@ grep -s "is damaged" "$demo/bin/kestrin.err" && fail "the whole recording was ta
 cmp -s "$work/record.dat" "$work/play.dat" || fail "the playback's control block differs from the recording's"
 cmp -s "$work/lastmisn.rcd" "$rcd" || fail "the playback changed the recording"
 
-# The same from a path with a directory part and an upper-case extension.
-flight upper '..\somewhere\LASTMISN.RCD'
+# The same from a path with a directory part and an upper-case extension,
+# started by kn: it judges and names the losses by the mission the program
+# wrote back, the recording's CAMP001, though it was given no mission file.
+cp "$work/play.kin" "$work/upper.kin"
+cp "$work/launcher.dat" "$demo/bin/CNTRL.DAT"
+KN_INPUT="$work/upper.kin" KN_TRACE="$work/upper.trace" timeout 600 "$bin/kn" --tree "$demo" \
+    --mission '..\somewhere\LASTMISN.RCD' > "$work/upper.out" 2>&1
+rc=$?
 [ "$rc" = 3 ] || fail "the upper-case playback exited with $rc: $(tail -5 "$work/upper.out")"
 same upper
+grep -q "^Mission failed: its objectives were not met" "$work/upper.out" ||
+    fail "kn did not judge the recording's mission: $(tail -6 "$work/upper.out")"
 
 # Fast-forward: Ctrl+F three times skips five seconds each.
 cat > "$work/forward.kin" <<'K'

@@ -8,8 +8,10 @@
 # the quit question (Alt+Q) and the pause box (P). A sound device that cannot
 # be opened is told in one line. The X server killed in the program's first
 # seconds ends each try with exit code 8 or 4, never a crash, Xlib's exit 1
-# or a spin. Skipped (with a line saying why)
-# where the programs were built without SDL2 or Xvfb or xdotool is missing.
+# or a spin. An X server stopped in flight (alive, not answering): Ctrl+C
+# or SIGTERM ends the run the quit way with its result. Skipped (with a line
+# saying why) where the programs were built without SDL2 or Xvfb or xdotool
+# is missing.
 # Usage: window_kill.sh <bin-dir> <source-dir>
 set -u
 . "$(dirname "$0")/tools/window.sh"
@@ -76,6 +78,60 @@ while IFS='|' read -r name keys; do
 done <<T
 quit-question|alt+q
 pause-box|p
+T
+
+# An X server that is there but does not answer (stopped in flight): a
+# Ctrl+C to the run's process group, or a SIGTERM to the program alone, ends
+# the run the quit way within seconds, saying why, with exit code 4 and the
+# result written back, instead of leaving it waiting in the X call for ever.
+# With the server answering, a SIGTERM is a plain quit: nothing said of the
+# display.
+signalled() {
+    local name=$1 whom=$2 server=$3 rc prog
+    rm -f "$work/trace" "$work/demo/bin/CNTRL.DAT"
+    # A job of its own, as a terminal's is: its own process group, and the
+    # interrupt not ignored as a script's background command has it.
+    set -m
+    "$bin/kn" --tree "$work/demo" > "$work/$name.out" 2>&1 &
+    kn=$!
+    set +m
+    for _ in $(seq 120); do [ "$(cat "$work/trace" 2> /dev/null | wc -l)" -ge 20 ] && break; sleep 0.5; done
+    if [ "$server" = stopped ]; then
+        kill -STOP "$xpid"
+        sleep 1
+    fi
+    if [ "$whom" = group ]; then
+        kill -INT -- "-$kn"
+    else
+        prog=$(pgrep -P "$kn")
+        kill -TERM "$prog"
+    fi
+    for _ in $(seq 40); do kill -0 "$kn" 2> /dev/null || break; sleep 0.5; done
+    kill -CONT "$xpid"
+    if kill -0 "$kn" 2> /dev/null; then
+        fail "$name: the run went on after the signal (the X server $server)"
+        end_run
+        return
+    fi
+    wait "$kn"
+    rc=$?
+    kn=
+    [ "$rc" = 4 ] || fail "$name: kn exited with $rc, expected 4: $(tail -5 "$work/$name.out")"
+    if [ "$server" = stopped ]; then
+        grep -qF "host: the display does not answer; the run ends" "$work/$name.out" ||
+            fail "$name: no line saying why the run ended: $(grep host: "$work/$name.out")"
+    else
+        grep -q "^host: " "$work/$name.out" && fail "$name: the host spoke of the display: $(grep host: "$work/$name.out")"
+    fi
+    grep -qxF "Result flag: 1" "$work/$name.out" || fail "$name: no result: $(tail -5 "$work/$name.out")"
+    [ "$(stat -c %s "$work/demo/bin/CNTRL.DAT" 2> /dev/null)" = 3972 ] || fail "$name: CNTRL.DAT is not 3972 bytes"
+}
+while IFS='|' read -r name whom server; do
+    signalled "$name" "$whom" "$server"
+done <<T
+frozen-interrupt|group|stopped
+frozen-term|program|stopped
+answering-term|program|answering
 T
 
 # The X server itself killed in the program's first seconds (SDL's display

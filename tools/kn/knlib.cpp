@@ -394,13 +394,20 @@ std::vector<uint8_t> EncodeControlBlock(const ControlBlock& block) {
     return bytes;
 }
 
+namespace {
+// A recording to play back, or a developer word: the program flies the
+// mission of the identifier.
+bool FliesByIdentifier(const std::string& missionName) {
+    const std::string upper = Upper(missionName);
+    return upper.find(".RCD") != std::string::npos || upper.rfind("MEMORY", 0) == 0 ||
+           upper.rfind("MEMTEST", 0) == 0;
+}
+}  // namespace
+
 std::string MissionFileBase(const Options& options) {
-    if (!options.passMissionName) return {};
-    const std::string upper = Upper(options.missionName);
+    if (!options.passMissionName || FliesByIdentifier(options.missionName)) return {};
     // A name with a folder in it is the user's own file, left to the program.
-    if (upper.find(".RCD") != std::string::npos || upper.rfind("MEMORY", 0) == 0 || upper.rfind("MEMTEST", 0) == 0 ||
-        upper.find_first_of("\\/:") != std::string::npos)
-        return {};
+    if (options.missionName.find_first_of("\\/:") != std::string::npos) return {};
     // As the program cuts the name: at the first dot that no folder follows.
     std::string base = options.missionName;
     for (size_t i = 0; i < base.size(); ++i)
@@ -431,6 +438,11 @@ bool MissionFileOf(const std::string& fileName, bool tutor, std::string* shown) 
 std::string MissionFileRead(const Options& options) {
     if (options.passMissionName) return MissionFileBase(options);
     return NameFromIdentifier(options.missionId);
+}
+
+std::string MissionFileFlown(const Options& options, int32_t writtenBackId) {
+    if (options.passMissionName && !FliesByIdentifier(options.missionName)) return MissionFileBase(options);
+    return NameFromIdentifier(writtenBackId);
 }
 
 bool ReadMissionFacts(const std::vector<uint8_t>& file, MissionFacts* facts, std::string* error) {

@@ -84,6 +84,12 @@ bool MissionFileOf(const std::string& fileName, bool tutor, std::string* shown);
 // program forms from the identifier. Empty for a recording, a developer word
 // or a quick mission.
 std::string MissionFileRead(const Options& options);
+// The base name of the mission file the run flew, by the mission identifier
+// the program wrote back into CNTRL.DAT: a mission named by file is that
+// file; a run by identifier, a developer word or a recording (whose playback
+// takes the identifier from the recording) flies the file the identifier
+// names. Empty for a file of the user's own or a quick mission.
+std::string MissionFileFlown(const Options& options, int32_t writtenBackId);
 
 // What kn reads of a mission file to tell the player how the mission went:
 // whether it is a lesson (a TUTR chunk), its FLOW program, and for each unit

@@ -206,6 +206,7 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     if (pid == 0) {
         restore();
         signal(SIGXFSZ, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         int err = 0;
         if (chdir(dir.c_str()) != 0) {
             err = errno;
@@ -319,9 +320,10 @@ bool MissionInTree(const std::string& bin, const kn::Options& options, const std
     return false;
 }
 
-// What the tree says about the mission flown; false when kn cannot tell.
-bool ReadFacts(const std::string& bin, const kn::Options& options, kn::MissionFacts* facts) {
-    const std::string mission = kn::MissionFileRead(options);
+// What the tree says about the mission flown, by the identifier the program
+// wrote back; false when kn cannot tell.
+bool ReadFacts(const std::string& bin, const kn::Options& options, int32_t writtenBackId, kn::MissionFacts* facts) {
+    const std::string mission = kn::MissionFileFlown(options, writtenBackId);
     if (mission.empty()) return false;
     const std::string folder = MissionFolder(bin, options, mission);
     const std::string path = folder.empty() ? std::string() : MissionPath(folder, mission);
@@ -332,8 +334,12 @@ bool ReadFacts(const std::string& bin, const kn::Options& options, kn::MissionFa
 
 int main(int argc, char** argv) {
     // A write past the file-size limit fails with its reason, which kn
-    // reports, instead of killing kn without a word.
+    // reports, instead of killing kn without a word. An output closed under
+    // kn ("| head", a pager quit) or a SIGPIPE sent to it alone must not end
+    // kn while the program flies: kn stays to the end of the run and exits
+    // with its code, whatever it could print.
     signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
     kn::Options options;
     std::string error;
     if (!kn::ParseOptions(argc, argv, &options, &error)) {
@@ -447,7 +453,7 @@ int main(int argc, char** argv) {
     ControlBlock result;
     ControlBlockDecode(bytes.data(), &result);
     kn::MissionFacts facts;
-    const bool known = ReadFacts(bin, options, &facts);
+    const bool known = ReadFacts(bin, options, result.missionId, &facts);
     const kn::Outcome outcome = known ? kn::FlowOutcome(facts, result) : kn::Outcome::Unknown;
     const std::string plain =
         kn::PlainResult(options.tutor, exited ? code : -1, result.endKind, outcome, result.damageFlag != 0);

@@ -41,7 +41,9 @@ const struct {
     {"cpg2pylr", "Right pylon's gone."},
     {"cpg2holy", "Holy cow, the radar's out!"},
     {"cpg2damn", "Damn!"},
-    {"cpg2sob", "Oh no, that was one of ours."},
+    // Said both when the player's fire destroys a friendly unit and when
+    // enemy fire hits the helicopter: its words must fit both.
+    {"cpg2sob", "Oh no!"},
     {"cpg2hotd", "Hot damn, got him!"},
     {"cpg2whoa", "Whoa, look at it burn!"},
     {"cpg2allr", "All right, target destroyed."},
@@ -58,11 +60,6 @@ const struct {
     {"art1nmbr", "Stand by, guns are reloading."},
 };
 
-void Add(std::vector<SpokenLine>* lines, std::set<std::string>* seen, const std::string& file, const std::string& text) {
-    if (text.empty() || !seen->insert(file).second) return;
-    lines->push_back({file, text, text.size()});
-}
-
 bool WriteLines(const Tree& tree, Voice voice, const std::vector<SpokenLine>& lines, std::string* error) {
     const std::vector<std::string> files = Speak(voice, lines);
     for (size_t i = 0; i < lines.size(); ++i)
@@ -77,28 +74,9 @@ bool WriteSound(const Tree& tree, std::string* error) {
         const SoundEffect e = DemoEffectRecord(n);
         if (!tree.Write(DataFile(DataDir::Sfx, std::string(e.name) + ".wav"), DemoEffectWav(n), error)) return false;
     }
-    std::set<std::string> seen;
     std::vector<SpokenLine> warning, crew, radio;
-    for (const DemoSpeech& s : DemoWarningSpeech) Add(&warning, &seen, s.name, s.text);
-    for (const DemoSpeechLine& s : DemoCrewSpeech())
-        Add(s.name.compare(0, 3, "rwr") == 0 ? &warning : &crew, &seen, s.name, s.text);
-    for (const auto& [voice, line] : RadioCallSpeech()) {
-        // The support calls are said by the mission type's flight or battery
-        // (1, 2 or 3 in the name); the demo has the same words for each.
-        const bool support = line.file.compare(0, 3, "air") == 0 || line.file.compare(0, 3, "art") == 0;
-        for (char type : support ? std::string("123") : std::string(1, line.file[3])) {
-            std::string file = line.file;
-            file[3] = type;
-            Add(voice == Voice::Crew ? &crew : &radio, &seen, file, line.text);
-        }
-    }
-    for (const auto& r : kCrewRemarks) Add(&crew, &seen, r.file, r.text);
-    for (const auto& r : kSupportReplies)
-        for (char type : {'1', '2', '3'}) {
-            std::string file = r.file;
-            file[3] = type;
-            Add(&radio, &seen, file, r.text);
-        }
+    for (const auto& [voice, line] : SpeechLines())
+        (voice == Voice::Warning ? warning : voice == Voice::Crew ? crew : radio).push_back(line);
     return WriteLines(tree, Voice::Warning, warning, error) && WriteLines(tree, Voice::Crew, crew, error) &&
            WriteLines(tree, Voice::Radio, radio, error);
 }
@@ -106,4 +84,34 @@ bool WriteSound(const Tree& tree, std::string* error) {
 const RegisterFamily kSound("sound", WriteSound);
 
 }  // namespace
+
+std::vector<std::pair<Voice, SpokenLine>> SpeechLines() {
+    std::set<std::string> seen;
+    std::vector<std::pair<Voice, SpokenLine>> lines;
+    const auto add = [&](Voice voice, const std::string& file, const std::string& text) {
+        if (text.empty() || !seen.insert(file).second) return;
+        lines.push_back({voice, {file, text, text.size()}});
+    };
+    for (const DemoSpeech& s : DemoWarningSpeech) add(Voice::Warning, s.name, s.text);
+    for (const DemoSpeechLine& s : DemoCrewSpeech())
+        add(s.name.compare(0, 3, "rwr") == 0 ? Voice::Warning : Voice::Crew, s.name, s.text);
+    for (const auto& [voice, line] : RadioCallSpeech()) {
+        // The support calls are said by the mission type's flight or battery
+        // (1, 2 or 3 in the name); the demo has the same words for each.
+        const bool support = line.file.compare(0, 3, "air") == 0 || line.file.compare(0, 3, "art") == 0;
+        for (char type : support ? std::string("123") : std::string(1, line.file[3])) {
+            std::string file = line.file;
+            file[3] = type;
+            add(voice == Voice::Crew ? Voice::Crew : Voice::Radio, file, line.text);
+        }
+    }
+    for (const auto& r : kCrewRemarks) add(Voice::Crew, r.file, r.text);
+    for (const auto& r : kSupportReplies)
+        for (char type : {'1', '2', '3'}) {
+            std::string file = r.file;
+            file[3] = type;
+            add(Voice::Radio, file, r.text);
+        }
+    return lines;
+}
 }  // namespace mkworld

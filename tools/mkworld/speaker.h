@@ -37,4 +37,8 @@ size_t SpeechFrames(size_t readingChars);
 // The radio and crew calls that radiotxt.iff also holds as text (texts.cpp).
 std::vector<std::pair<Voice, SpokenLine>> RadioCallSpeech();
 
+// Every spoken message of the demo's flights (sound.cpp): the warning voice,
+// the co-pilot and the radio, each file once.
+std::vector<std::pair<Voice, SpokenLine>> SpeechLines();
+
 }  // namespace mkworld

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 
 #include "host/quit.h"
@@ -12,7 +15,7 @@ class QuitSignals : public ::testing::Test {
 protected:
     void SetUp() override { host::ClearQuitRequest(); }
     void TearDown() override {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(sig, SIG_DFL);
         host::ClearQuitRequest();
     }
 };
@@ -44,6 +47,20 @@ TEST_F(QuitSignals, AnInterruptIgnoredFromTheStartStaysIgnored) {
     std::raise(SIGINT);
     EXPECT_FALSE(host::QuitRequested());
     RestoreCritErrHandler();
+}
+
+// "| head", a pager quit: the write fails and the run flies on, no quit.
+TEST_F(QuitSignals, AWriteToAClosedOutputFailsWithoutEndingTheRun) {
+    host::CatchQuitSignals();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
+    std::raise(SIGPIPE);
+    EXPECT_FALSE(host::QuitRequested());
 }
 
 // nohup: a run that is to outlive its terminal keeps flying.

@@ -521,6 +521,37 @@ TEST(KnMissionCheck, TheFileARunLooksFor) {
     }
 }
 
+// The groups kn names after the run are those of the mission flown: a
+// recording and a developer word fly the mission of the identifier that the
+// program writes back (a playback takes it from the recording).
+TEST(KnMissionCheck, TheFileTheRunFlewByTheIdentifierWrittenBack) {
+    const struct {
+        std::vector<const char*> args;
+        int32_t writtenBack;
+        const char* flown;
+    } cases[] = {
+        {{"--mission", "lastmisn.rcd"}, 0x3001, "CAMP001"},
+        {{"--mission", "lastmisn.rcd"}, 0x3002, "CAMP002"},   // recorded in CAMP002
+        {{"--mission", "..\\somewhere\\LASTMISN.RCD"}, 0x3003, "CAMP003"},
+        {{"--tutor", "--mission", "lesson.rcd"}, 0x1002, "TUT02"},
+        {{"--mission", "memtest"}, 0x3001, "CAMP001"},
+        {{"--mission", "memory8"}, 0x6000, "RANDMISN"},
+        {{"--mission", "lastmisn.rcd"}, 0x5000, ""},         // a quick mission has no file
+        {{"--mission", "lastmisn.rcd"}, 0x7001, ""},         // no known type
+        {{}, 0x3002, "CAMP002"},
+        {{"--mission", "0x2064"}, 0x2064, "HIST100"},
+        {{"--mission", "camp2"}, 0x3002, "CAMP002"},
+        {{"--mission", "NOPE"}, 0x3001, "NOPE"},              // a file named is the file read
+        {{"--mission", "..\\mine\\x"}, 0x3001, ""},        // a file of the user's own
+    };
+    for (const auto& c : cases) {
+        kn::Options o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, &o, &error)) << error;
+        EXPECT_EQ(kn::MissionFileFlown(o, c.writtenBack), c.flown) << (c.args.empty() ? "-" : c.args.back());
+    }
+}
+
 TEST(KnMissionCheck, WhichFilesAreMissionsOfTheProgram) {
     struct Case {
         const char* file;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <memory>
 #include <set>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,7 +40,10 @@
 #include "graphics/shape.h"
 #include "platform/alloc.h"
 #include "platform/stream.h"
+#include "legos/appear/appear.h"
+#include "legos/damage/damg.h"
 #include "legos/lego.h"
+#include "objects/objects.h"
 #include "sound/sound.h"
 #include "sound/sounddemo.h"
 #include "tests/support/fatal_capture.h"
@@ -47,6 +53,7 @@
 #include "tools/mkworld/input.h"
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
+#include "tools/mkworld/speaker.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/types.h"
 #include "tools/mkworld/world.h"
@@ -997,3 +1004,51 @@ TEST_F(World, EngineResourcesReadThroughTheEngineReaders) {
 }
 
 }  // namespace
+
+namespace {
+
+// " words of the text " in lower case, so a phrase is found as whole words.
+std::string Words(const std::string& text) {
+    std::string out = " ";
+    for (char c : text) {
+        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        out += (std::isalnum(static_cast<unsigned char>(l)) || l == '\'') ? l : ' ';
+    }
+    return out + " ";
+}
+
+}  // namespace
+
+// The co-pilot's remarks draw their clip at random, and one clip may serve
+// more than one remark: whatever the draw, the words said fit what happened.
+TEST(MkworldSpeech, RemarkWordsFitEveryEventThatSaysThem) {
+    std::map<std::string, std::string> words;
+    for (const auto& [voice, line] : mkworld::SpeechLines()) words[line.file] = Words(line.text);
+    struct Event {
+        const char* what;
+        std::function<const char*(int32_t)> pick;
+        std::vector<const char*> untrue;   // phrases that would tell another event
+    };
+    const Event events[] = {
+        {"enemy fire hits the helicopter", [](int32_t d) { return PlayerHitRemark(d); },
+         {"ours", "friendly", "friendlies", "got him", "destroyed", "burn", "good shot"}},
+        {"the player's fire destroys a friendly unit", [](int32_t d) { return PlayerKillRemark(SIDE_FRIENDLY, d); },
+         {"hit", "got him", "destroyed", "burn", "good shot", "enemy"}},
+        {"the player's fire destroys a neutral unit", [](int32_t d) { return PlayerKillRemark(SIDE_NEUTRAL, d); },
+         {"hit", "got him", "destroyed", "burn", "good shot", "enemy"}},
+        {"the player's fire destroys an enemy unit", [](int32_t d) { return PlayerKillRemark(SIDE_ENEMY, d); },
+         {"ours", "friendly", "hit", "oh no"}},
+    };
+    for (const Event& e : events) {
+        std::set<std::string> said;
+        for (int32_t draw = 0; draw < 100; ++draw)
+            if (const char* clip = e.pick(draw)) said.insert(clip);
+        EXPECT_FALSE(said.empty()) << e.what;
+        for (const std::string& clip : said) {
+            ASSERT_TRUE(words.count(clip)) << e.what << ": the demo has no words for " << clip;
+            for (const char* phrase : e.untrue)
+                EXPECT_EQ(words[clip].find(std::string(" ") + phrase + " "), std::string::npos)
+                    << e.what << ": " << clip << " says '" << words[clip] << "'";
+        }
+    }
+}
