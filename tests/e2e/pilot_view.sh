@@ -10,9 +10,16 @@
 #   the smoke's colour (in that frame's palette) is no bluer than the sky
 #   behind it or than a grey: blue's lead over the mean of red and green,
 #   doubled, stands at most one 6-bit step (8) above the sky's or 0 (smoke
-#   over a clear day came out in deeper blues than the sky beside it);
+#   over a clear day came out in deeper blues than the sky beside it); and
+#   by day smoke over the sky's blues follows the blue behind it: in more
+#   than one colour, on average no darker over a lighter sky (it was one
+#   flat grey-blue over every blue);
 # - the death view after the shoot-down on the pad shows the wreck: its
 #   frames differ from the same flight's with the player's model removed;
+# - shot down in the air (CAMP002 in the hover hold some 60 m over the pad),
+#   the wreck falls: it lies on the ground (under 3 m up, crashed) for the
+#   last 4 s of the death view, and the view's camera then looks at it there
+#   from close by; it hung where it was hit, the hover hold still flying it;
 # - the helmet's texts on the pad stand clear of its symbols: each reads
 #   glyph by glyph, and the ring of one unit around it holds no symbology
 #   (the flight path symbol, where it rests on the ground, covered the
@@ -72,6 +79,11 @@ fly() {
 fly day demo "$work/idle.kin" CAMP002
 fly day-bare demo-bare "$work/idle.kin" CAMP002
 fly wreck-none nomodel "$work/idle.kin" CAMP002
+# CAMP002 climbing off the pad on 90 % collective into the hover hold, which
+# the gunships shoot down.
+printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
+    "frame 450 key tap H" "frame 3000 quit" > "$work/shot.kin"
+fly shot demo-bare "$work/shot.kin" CAMP002
 for t in demo night; do
     n=$([ "$t" = demo ] && echo dusk || echo night)
     fly "$n" "$t" "$work/crash.kin" CAMP003 --variant radar
@@ -87,7 +99,7 @@ fly_sizes engine- "$work/engine.kin" 10 --tree "$work/demo" --mission CAMP001 --
 [ "$failures" = 0 ] || exit 1
 
 timeout 300 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
-import glob, os, sys
+import glob, math, os, sys
 sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
 from bmpframe import frame
 from helmettext import Frame, glyphs, read
@@ -111,12 +123,12 @@ def blue(c):
     return 2 * b - r - g
 
 
-def smoke(name):
+def smoke(name, clear=False):
     shown, bare = death_frames(name), death_frames(name + "-bare")
     cameras = [c for c in shown if c in bare]
     if not cameras:
         return ["%s: no death view from the same camera with and without the sprites" % name]
-    judged, worst, out = 0, None, []
+    judged, worst, out, follow = 0, None, [], []
     for camera in cameras:
         _, _, back, _ = frame(bare[camera][-1])
         for path in shown[camera]:
@@ -127,6 +139,8 @@ def smoke(name):
                     if s == k or not 224 <= k <= 239:
                         continue
                     judged += 1
+                    if clear and k < 236:
+                        follow.append((s, k, pal))
                     over = blue(pal[s]) - max(blue(pal[k]), 0)
                     if worst is None or over > worst[0]:
                         worst = (over, os.path.basename(path), x, y, pal[s][::-1], pal[k][::-1])
@@ -136,6 +150,22 @@ def smoke(name):
     elif worst[0] > 8:
         out.append("%s: smoke over the sky is bluer than the sky behind it: %s at (%d, %d) shows %s over %s" %
                    (name, worst[1], worst[2], worst[3], worst[4], worst[5]))
+    if follow:
+        # By day smoke over the sky's gradient follows the blue behind it:
+        # over a lighter blue no darker on average, and in more than one flat
+        # colour (fire's warm colours are no smoke).
+        lum = lambda c: 0.299 * c[2] + 0.587 * c[1] + 0.114 * c[0]
+        smoky = [(s, k, pal) for s, k, pal in follow if blue(pal[s]) >= -40]
+        colours = sorted({s for s, _, _ in smoky})
+        by = {}
+        for s, k, pal in smoky:
+            by.setdefault(k, []).append(lum(pal[s]))
+        means = sorted((lum(follow[0][2][k]), sum(v) / len(v)) for k, v in by.items() if len(v) >= 20)
+        print("%s: smoke over the gradient in colours %s; mean brightness by the sky's behind: %s" %
+              (name, colours, ", ".join("%.0f: %.0f" % m for m in means)))
+        if len(colours) < 2 or any(b[1] < a[1] - 2 for a, b in zip(means, means[1:])):
+            out.append("%s: smoke over the clear sky does not follow the blue behind it (colours %s, means %s)" %
+                       (name, colours, means))
     return out
 
 
@@ -148,6 +178,35 @@ def wreck():
     differ = sum(1 for y in range(a.h) for x in range(a.w) if a.at(x, y) != b.at(x, y))
     print("wreck: %d pixels of the death view show the helicopter" % differ)
     return [] if differ >= 100 else ["wreck: the death view on the pad shows no wreck (%d pixels)" % differ]
+
+
+def shot_down():
+    rows = [line.split() for line in open("%s/shot.trace" % work)]
+    dead = [f for f in rows if f[14] == "10"]
+    if not dead:
+        return ["shot down: no death view"]
+    hit, end = dead[0], rows[-1]
+    down = [f for f in dead if int(f[35]) < 3 * 128 and f[12] == "3"]
+    print("shot down: hit %s m up at frame %s; down from frame %s; at the end %s m up, ground %s, frame %s" %
+          (int(hit[35]) // 128, hit[0], down[0][0] if down else "-", int(end[35]) // 128, end[12], end[0]))
+    if int(hit[35]) < 40 * 128:
+        return ["shot down: hit only %d m up, not in the air" % (int(hit[35]) // 128)]
+    if not down or down[-1] is not end:
+        return ["shot down: the wreck is %.1f m up at the end, not on the ground" % (int(end[35]) / 128)]
+    if int(end[0]) - int(down[0][0]) < 80:
+        return ["shot down: the wreck lay on the ground only %d frames before the end" % (int(end[0]) - int(down[0][0]))]
+    # The view's camera looks at the wreck where it lies, from close by.
+    x, y, z, cx, cy, cz = (int(v) for v in end[2:5] + end[15:18])
+    dx, dy, dz = x - cx, y - cy, z - cz
+    far = math.sqrt(dx * dx + dy * dy + dz * dz) / 128
+    bearing = math.degrees(math.atan2(dx, dy)) % 360
+    below = -math.degrees(math.atan2(dz, math.hypot(dx, dy)))
+    off = max(abs((bearing - float(end[27]) + 180) % 360 - 180), abs(below - float(end[28])))
+    print("shot down: at the end the view's camera stands %.0f m from the wreck, %.1f degrees off it" % (far, off))
+    if far > 100 or off > 5:
+        return ["shot down: the death view does not look at the wreck on the ground (%.0f m away, %.1f degrees off)" %
+                (far, off)]
+    return []
 
 
 def helmet(size, name):
@@ -234,8 +293,9 @@ def pointer(size):
 
 
 for n in ("day", "dusk", "night"):
-    bad += smoke(n)
+    bad += smoke(n, n == "day")
 bad += wreck()
+bad += shot_down()
 for s in ("320x240", "640x480"):
     for n in (30, 60):
         bad += helmet(s, n)
