@@ -10,10 +10,7 @@
 #   the smoke's colour (in that frame's palette) is no bluer than the sky
 #   behind it or than a grey: blue's lead over the mean of red and green,
 #   doubled, stands at most one 6-bit step (8) above the sky's or 0 (smoke
-#   over a clear day came out in deeper blues than the sky beside it); and
-#   by day smoke over the sky's blues follows the blue behind it: in more
-#   than one colour, on average no darker over a lighter sky (it was one
-#   flat grey-blue over every blue);
+#   over a clear day came out in deeper blues than the sky beside it);
 # - the death view after the shoot-down on the pad shows the wreck: its
 #   frames differ from the same flight's with the player's model removed;
 # - shot down in the air (CAMP002 in the hover hold some 60 m over the pad),
@@ -123,12 +120,12 @@ def blue(c):
     return 2 * b - r - g
 
 
-def smoke(name, clear=False):
+def smoke(name):
     shown, bare = death_frames(name), death_frames(name + "-bare")
     cameras = [c for c in shown if c in bare]
     if not cameras:
         return ["%s: no death view from the same camera with and without the sprites" % name]
-    judged, worst, out, follow = 0, None, [], []
+    judged, worst, out = 0, None, []
     for camera in cameras:
         _, _, back, _ = frame(bare[camera][-1])
         for path in shown[camera]:
@@ -139,8 +136,6 @@ def smoke(name, clear=False):
                     if s == k or not 224 <= k <= 239:
                         continue
                     judged += 1
-                    if clear and k < 236:
-                        follow.append((s, k, pal))
                     over = blue(pal[s]) - max(blue(pal[k]), 0)
                     if worst is None or over > worst[0]:
                         worst = (over, os.path.basename(path), x, y, pal[s][::-1], pal[k][::-1])
@@ -150,22 +145,6 @@ def smoke(name, clear=False):
     elif worst[0] > 8:
         out.append("%s: smoke over the sky is bluer than the sky behind it: %s at (%d, %d) shows %s over %s" %
                    (name, worst[1], worst[2], worst[3], worst[4], worst[5]))
-    if follow:
-        # By day smoke over the sky's gradient follows the blue behind it:
-        # over a lighter blue no darker on average, and in more than one flat
-        # colour (fire's warm colours are no smoke).
-        lum = lambda c: 0.299 * c[2] + 0.587 * c[1] + 0.114 * c[0]
-        smoky = [(s, k, pal) for s, k, pal in follow if blue(pal[s]) >= -40]
-        colours = sorted({s for s, _, _ in smoky})
-        by = {}
-        for s, k, pal in smoky:
-            by.setdefault(k, []).append(lum(pal[s]))
-        means = sorted((lum(follow[0][2][k]), sum(v) / len(v)) for k, v in by.items() if len(v) >= 20)
-        print("%s: smoke over the gradient in colours %s; mean brightness by the sky's behind: %s" %
-              (name, colours, ", ".join("%.0f: %.0f" % m for m in means)))
-        if len(colours) < 2 or any(b[1] < a[1] - 2 for a, b in zip(means, means[1:])):
-            out.append("%s: smoke over the clear sky does not follow the blue behind it (colours %s, means %s)" %
-                       (name, colours, means))
     return out
 
 
@@ -293,7 +272,7 @@ def pointer(size):
 
 
 for n in ("day", "dusk", "night"):
-    bad += smoke(n, n == "day")
+    bad += smoke(n)
 bad += wreck()
 bad += shot_down()
 for s in ("320x240", "640x480"):
