@@ -125,6 +125,11 @@ struct PlayerSlot {
     // its time is up.
     int32_t dying;
     Fixed deathTimer;
+    // The wreck lies on the ground: the sequence's time runs from then on.
+    int32_t wreckDown;
+    // Where the death view last looked at the wreck, which it follows down
+    // while it is still the view the player's death set up.
+    FixVector deathViewAt;
 };
 
 // Wingman and AI helicopters; the wingman's movement uses the helicopter record.

@@ -7,6 +7,9 @@
 #include "god/frameloop.h"
 #include "god/objacc.h"
 #include "god/sprite.h"
+#include "engine/rendpub.h"
+#include "sound/sound.h"
+#include "objects/objects.h"
 #include "legos/appear/appear.h"
 #include "legos/cockpit/plyrcpit.h"
 #include "legos/damage/damg.h"
@@ -22,6 +25,9 @@ PlayerSlot PlayerSlots[kPlayerSlots];
 namespace {
 // How long the death camera shows the wreck before the mission ends.
 constexpr Fixed kDeathSequence = 5 << 16;
+constexpr Fixed kOneSecond = 1 << 16;
+constexpr Fixed kWreckFireScale = 32 << 16;
+constexpr Fixed kWreckSmokeTime = 20 << 16;
 // Every slot starts free.
 [[maybe_unused]] const bool g_slotsFree = (ClearPlayer(), true);
 constexpr const char* kTag = "PLYR";
@@ -84,19 +90,48 @@ void CreatePlayer(IffChunk* c) {
     appear_Update(slot->appearance);
 }
 
+namespace {
+// The wreck once the player is dead: it falls trailing smoke, and where it
+// strikes the ground it explodes and burns. The death view the kill set up
+// follows it down.
+void WreckStep(PlayerSlot* s) {
+    WorldObject* o = s->object;
+    const int state = plyrmcon_WreckUpdate(s->movement);
+    s->wreckDown = state != 0;
+    if (state == 0) {
+        FallingSprites(o);
+    } else if (state == 2) {
+        const FixVector& p = o->position;
+        const int32_t ground = GetGroundHeight(p.x, p.y);
+        const bool water = (RendPub_GetTerrainClass(p.x, p.y) & 3) == 0;
+        SpawnBitmap(water ? kSpriteWaterBurst : kSpriteFire, p.x, p.y, ground, kWreckFireScale, water ? 1 : 1000, 1);
+        SpawnBitmap(kSpriteExplosion4, p.x, p.y, p.z, kWreckFireScale, 1, 1);
+        StartSmokeEmitter(p.x, p.y, ground, kWreckSmokeTime, kOneSecond / 2);
+        SoundPlay(4, nullptr, p.x, p.y, p.z);
+    }
+    const FixVector& at = View.deathPosition;
+    if (View.view == kDeathView && at.x == s->deathViewAt.x && at.y == s->deathViewAt.y && at.z == s->deathViewAt.z)
+        View.deathPosition = s->deathViewAt = o->position;
+}
+}  // namespace
+
 void UpdatePlayer(KindSlot* k) {
     PlayerSlot* s = reinterpret_cast<PlayerSlot*>(k);
-    if (s->dying) {
-        s->deathTimer -= FrameTime;
-        if (s->deathTimer <= 0) MissionEndFlag = 1;
-    }
-    if (s->object && s->object->state == STATE_ACTIVE) {
-        if (s->movement) plyrmcon_Update(s->movement);
+    const bool active = s->object && s->object->state == STATE_ACTIVE;
+    if (active) {
+        if (s->dying && s->movement) WreckStep(s);
+        else if (s->movement) plyrmcon_Update(s->movement);
         if (s->detection) plyrdtct_Update(s->detection);
         if (s->weapons) heliwcon_Update(s->weapons, s->movement);
         if (s->damage) plyrdamg_Update(s->damage);
         if (s->radio) plyrrdio_Update(s->radio);
         if (s->cockpit) Cockpit_Update(s->cockpit, s->object, s->movement, s->detection);
+    }
+    // The sequence shows the wreck on the ground: its time runs once it lies
+    // there (a helicopter shot down in the air falls first).
+    if (s->dying && (s->wreckDown || !s->movement || !active)) {
+        s->deathTimer -= FrameTime;
+        if (s->deathTimer <= 0) MissionEndFlag = 1;
     }
     if (s->appearance) appear_Update(s->appearance);
 }
@@ -112,11 +147,12 @@ int KillPlayer(PlayerSlot* slot) {
     if (slot->dying) return 1;
     SpawnBitmap(4, o->position.x, o->position.y, o->position.z, 16 << 16, 1, 1);
     SpawnBitmap(7, o->position.x, o->position.y, o->position.z, 32 << 16, 1000, 1);
-    View.deathPosition = o->position;
+    View.deathPosition = slot->deathViewAt = o->position;
     View.deathAngles = FixAngles{o->orientation.heading, 0, 0};
     View.deathExtents = Object_GetExtents(o);
     DeathViewEntry(false, 0);
     slot->dying = 1;
+    slot->wreckDown = 0;
     slot->deathTimer = kDeathSequence;
     return 1;
 }

@@ -1127,6 +1127,100 @@ void plyrmcon_Reset(PlayerMovement* s) {
     plyrmcon_ClearanceUpdate(s);
 }
 
+namespace {
+constexpr Fixed kWreckGravity = 1256 * kOne;        // 9.81 m/s2 in world units
+constexpr Fixed kWreckFastestFall = 7680 * kOne;    // 60 m/s
+constexpr Fixed kWreckAirDrag = kOne / 2;           // of the ground speed lost a second
+constexpr Fixed kWreckRotorRunDown = 25 * kOne;     // rotor percent lost a second
+constexpr int32_t kWreckSpin = 120;                 // degrees a second, the tail rotor gone
+constexpr int32_t kWreckPitchRate = 10;             // degrees a second, the nose dropping
+constexpr int32_t kWreckNoseDown = 20;              // degrees, as far as it drops
+constexpr int32_t kWreckRollRate = 15;
+constexpr int32_t kWreckRoll = 25;
+constexpr Angle kWreckDegree = 11930464u;
+constexpr int32_t kWreckResting = 64;                // half a metre over its resting height counts as down
+
+// The angle `a` moved towards `target` by at most `step`.
+Angle TurnTowards(Angle a, Angle target, Angle step) {
+    const int32_t d = static_cast<int32_t>(target - a);
+    if (d > static_cast<int32_t>(step)) return a + step;
+    if (d < -static_cast<int32_t>(step)) return a - step;
+    return target;
+}
+}  // namespace
+
+int plyrmcon_WreckUpdate(PlayerMovement* s) {
+    WorldObject* o = Owner(s);
+    if (!o) return 1;
+    o->previousPosition = o->position;
+    // Nothing flies it any more: no rotor, no hold, no autopilot and no
+    // control the pilot moves.
+    s->autopilotOn = s->autopilotHover = 0;
+    s->hoverHold = 0;
+    s->rotorEngaged = 0;
+    s->collective = s->prevCollective = 0.0f;
+    s->lonCyclic = s->latCyclic = s->pedal = 0.0f;
+    s->rotorThrust = 0.0f;
+    s->torque = 0;
+    s->vortexRing = 0;
+    const int steps = TimeCompression < 1 ? 1 : TimeCompression;
+    const Fixed dt = MovementStep * steps;
+    s->rotorRpm = std::max(s->rotorRpm - FixMul(kWreckRotorRunDown, dt), 0);
+    const int32_t hh = Object_GetHalfHeight(o);
+    int32_t g = GetGroundHeight(o->position.x, o->position.y);
+    // On the ground already (killed there, or struck it earlier): it lies
+    // where it came to rest.
+    if (s->groundState == 1 || o->position.z <= g + std::max(hh, -s->groundClearance) + kWreckResting) {
+        s->groundState = 3;
+        o->position.z = g + hh;
+        s->velocity = s->acceleration = FixVector{0, 0, 0};
+        s->heightAboveGround = hh;
+        s->forwardSpeedWorld = 0;
+        s->radarAltitude = 0;
+        s->baroAltitude = (o->position.z - hh) / 39;
+        return 1;
+    }
+    s->velocity.z = std::max(s->velocity.z - FixMul(kWreckGravity, dt), -kWreckFastestFall);
+    s->velocity.x -= FixMul(s->velocity.x, FixMul(kWreckAirDrag, dt));
+    s->velocity.y -= FixMul(s->velocity.y, FixMul(kWreckAirDrag, dt));
+    s->acceleration = FixVector{0, 0, -kWreckGravity};
+    o->position.x += FixMul(s->velocity.x, dt) >> 16;
+    o->position.y += FixMul(s->velocity.y, dt) >> 16;
+    o->position.z += FixMul(s->velocity.z, dt) >> 16;
+    const int32_t margin = Settings.FarClip;
+    o->position.x = std::clamp(o->position.x, margin, std::max(margin, WorldSize - margin));
+    o->position.y = std::clamp(o->position.y, margin, std::max(margin, WorldSize - margin));
+    const auto turn = [dt](int32_t degreesPerSecond) {
+        return static_cast<Angle>(FixMul(dt, static_cast<Fixed>(static_cast<Angle>(degreesPerSecond) * kWreckDegree)));
+    };
+    o->orientation.heading += turn(kWreckSpin);
+    const Angle pitch = TurnTowards(o->orientation.pitch, kWreckNoseDown * kWreckDegree, turn(kWreckPitchRate));
+    const Angle roll = TurnTowards(o->orientation.roll, kWreckRoll * kWreckDegree, turn(kWreckRollRate));
+    g = GetGroundHeight(o->position.x, o->position.y);
+    if (o->position.z <= g + hh) {
+        // The strike: it comes to rest on the slope where it fell.
+        FixAngles rest{};
+        GroundAttitude(o->position.x, o->position.y, o->orientation.heading, &rest);
+        o->position.z = g + hh;
+        s->velocity = s->acceleration = FixVector{0, 0, 0};
+        plyrmcon_SetAttitude(s, rest.pitch, rest.roll);
+        s->groundState = 3;
+        s->heightAboveGround = hh;
+        s->forwardSpeedWorld = 0;
+        s->radarAltitude = 0;
+        s->baroAltitude = (o->position.z - hh) / 39;
+        return 2;
+    }
+    plyrmcon_SetAttitude(s, pitch, roll);
+    for (float& v : s->bodyVelocity) v = 0.0f;
+    for (float& v : s->bodyRate) v = 0.0f;
+    s->heightAboveGround = o->position.z - g;
+    s->forwardSpeedWorld = FloatToInt32(std::hypot(static_cast<double>(s->velocity.x), static_cast<double>(s->velocity.y)));
+    s->radarAltitude = std::max((s->heightAboveGround - hh) / 39, 0);
+    s->baroAltitude = (o->position.z - hh) / 39;
+    return 0;
+}
+
 void plyrmcon_Update(PlayerMovement* s) {
     WorldObject* o = Owner(s);
     if (!o || !s->typeRecord) return;

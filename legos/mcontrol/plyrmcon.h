@@ -112,6 +112,11 @@ void plyrmcon_Init();
 PlayerMovement* plyrmcon_Create(IffChunk* record, int32_t recordNumber, const char* kindTag, int32_t type,
                                 WorldObject* owner);
 void plyrmcon_Update(PlayerMovement* slot);
+// One frame of the wreck once the helicopter is destroyed: it falls under its
+// weight, nothing flying it, until it strikes the ground and rests there.
+// 0 while it falls, 2 in the frame it strikes the ground, 1 while it lies
+// there (killed on the ground, from the first frame).
+int plyrmcon_WreckUpdate(PlayerMovement* slot);
 void plyrmcon_Free(PlayerMovement* slot);
 // The gross weight (16.16, in the type's reference-weight units) of a
 // helicopter of that type with this fuel and these stores: the reference

@@ -13,6 +13,10 @@
 #   over a clear day came out in deeper blues than the sky beside it);
 # - the death view after the shoot-down on the pad shows the wreck: its
 #   frames differ from the same flight's with the player's model removed;
+# - shot down in the air (CAMP002 in the hover hold some 60 m over the pad),
+#   the wreck falls: it lies on the ground (under 3 m up, crashed) for the
+#   last 4 s of the death view, and the view's camera then looks at it there
+#   from close by; it hung where it was hit, the hover hold still flying it;
 # - the helmet's texts on the pad stand clear of its symbols: each reads
 #   glyph by glyph, and the ring of one unit around it holds no symbology
 #   (the flight path symbol, where it rests on the ground, covered the
@@ -72,6 +76,11 @@ fly() {
 fly day demo "$work/idle.kin" CAMP002
 fly day-bare demo-bare "$work/idle.kin" CAMP002
 fly wreck-none nomodel "$work/idle.kin" CAMP002
+# CAMP002 climbing off the pad on 90 % collective into the hover hold, which
+# the gunships shoot down.
+printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
+    "frame 450 key tap H" "frame 3000 quit" > "$work/shot.kin"
+fly shot demo-bare "$work/shot.kin" CAMP002
 for t in demo night; do
     n=$([ "$t" = demo ] && echo dusk || echo night)
     fly "$n" "$t" "$work/crash.kin" CAMP003 --variant radar
@@ -87,7 +96,7 @@ fly_sizes engine- "$work/engine.kin" 10 --tree "$work/demo" --mission CAMP001 --
 [ "$failures" = 0 ] || exit 1
 
 timeout 300 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
-import glob, os, sys
+import glob, math, os, sys
 sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
 from bmpframe import frame
 from helmettext import Frame, glyphs, read
@@ -148,6 +157,35 @@ def wreck():
     differ = sum(1 for y in range(a.h) for x in range(a.w) if a.at(x, y) != b.at(x, y))
     print("wreck: %d pixels of the death view show the helicopter" % differ)
     return [] if differ >= 100 else ["wreck: the death view on the pad shows no wreck (%d pixels)" % differ]
+
+
+def shot_down():
+    rows = [line.split() for line in open("%s/shot.trace" % work)]
+    dead = [f for f in rows if f[14] == "10"]
+    if not dead:
+        return ["shot down: no death view"]
+    hit, end = dead[0], rows[-1]
+    down = [f for f in dead if int(f[35]) < 3 * 128 and f[12] == "3"]
+    print("shot down: hit %s m up at frame %s; down from frame %s; at the end %s m up, ground %s, frame %s" %
+          (int(hit[35]) // 128, hit[0], down[0][0] if down else "-", int(end[35]) // 128, end[12], end[0]))
+    if int(hit[35]) < 40 * 128:
+        return ["shot down: hit only %d m up, not in the air" % (int(hit[35]) // 128)]
+    if not down or down[-1] is not end:
+        return ["shot down: the wreck is %.1f m up at the end, not on the ground" % (int(end[35]) / 128)]
+    if int(end[0]) - int(down[0][0]) < 80:
+        return ["shot down: the wreck lay on the ground only %d frames before the end" % (int(end[0]) - int(down[0][0]))]
+    # The view's camera looks at the wreck where it lies, from close by.
+    x, y, z, cx, cy, cz = (int(v) for v in end[2:5] + end[15:18])
+    dx, dy, dz = x - cx, y - cy, z - cz
+    far = math.sqrt(dx * dx + dy * dy + dz * dz) / 128
+    bearing = math.degrees(math.atan2(dx, dy)) % 360
+    below = -math.degrees(math.atan2(dz, math.hypot(dx, dy)))
+    off = max(abs((bearing - float(end[27]) + 180) % 360 - 180), abs(below - float(end[28])))
+    print("shot down: at the end the view's camera stands %.0f m from the wreck, %.1f degrees off it" % (far, off))
+    if far > 100 or off > 5:
+        return ["shot down: the death view does not look at the wreck on the ground (%.0f m away, %.1f degrees off)" %
+                (far, off)]
+    return []
 
 
 def helmet(size, name):
@@ -236,6 +274,7 @@ def pointer(size):
 for n in ("day", "dusk", "night"):
     bad += smoke(n)
 bad += wreck()
+bad += shot_down()
 for s in ("320x240", "640x480"):
     for n in (30, 60):
         bad += helmet(s, n)

@@ -382,9 +382,8 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
             const int w = kSmokeWeight[variant] * (14 + 4 * (g - 1)) / 70;
             ChunkData table;
             for (int bg = 0; bg < 256; ++bg) {
-                // Over the sky, among the sky's entries (SkyBlend).
                 if (IsSkyEntry(bg)) {
-                    table.U8(SkyBlend(bg, pal + 3 * g, w));
+                    table.U8(SmokeOverSky(bg, pal + 3 * g, w));
                     continue;
                 }
                 const uint8_t* a = pal + 3 * bg;

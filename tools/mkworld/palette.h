@@ -79,6 +79,17 @@ constexpr int BlueExcess(int r, int g, int b) { return 2 * b - r - g; }
 // front: the nearest colour is often a deeper blue of the gradient, and grey
 // smoke over a clear day read as blue.
 uint8_t SkyBlend(int bg, const uint8_t* front, int share);
+// The entry smoke gives over sky entry `bg`: the 8-bit grey `front` laid
+// over it by `share` / 256. Smoke covers the sky as it covers the ground, by
+// its density, so it may come out in the world's colours (a greyer column
+// over a clear day, inside a cloud greyer than the cloud): the entry, of the
+// world's or the sky's, nearest the blend under every sky palette in the
+// light it is flown in (the day's skies by day, the dusk's through the fade),
+// where the smoke's part of the blend darkens as the world's colours do and
+// the sky's part as the sky does. In each of those lights its brightness
+// lies between the sky's and the smoke's, and it is never bluer than the sky
+// behind it or the smoke (as SkyBlend).
+uint8_t SmokeOverSky(int bg, const uint8_t* front, int share);
 // The GMST names of the engine .ini and of the world palette.
 constexpr const char* kEngineName = "DEMO";
 constexpr const char* kPaletteName = "DEMO";

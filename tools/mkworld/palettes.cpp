@@ -1,6 +1,8 @@
 // The world palette <GMST palette name>.pal in the Palette directory and the
 // sky palettes sky%d.pal in bin, where the screen layer opens them.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -161,6 +163,114 @@ uint8_t SkyBlend(int bg, const uint8_t* front, int share) {
         if (bestCost < 0 || cost < bestCost) {
             bestCost = cost;
             best = kSkyFirst + e;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+namespace {
+
+// The light levels a smoke blend is matched at under each sky (the world
+// palette's own, then sky1..): the day's skies by day, the dusk's through the
+// fade the dusk mission flies, from its start to night.
+constexpr std::array<int, 4> kLevels = {0, 8, 16, 24};
+constexpr std::array<bool, kSkyPalettes + 1> kSkyFades = {false, false, false, true};
+// Brightness weights of red, green and blue, and how far (6-bit) a blend's
+// brightness may stray outside its two colours' for the palette's steps.
+constexpr std::array<double, 3> kLuma = {0.299, 0.587, 0.114};
+constexpr double kLumaSlack = 1.5;
+
+// The fade's darkening of a 6-bit component at light level `level` for the
+// world's entries and for the sky's (the frame loop's palette fade).
+double Darkened(double c, int level, bool sky) {
+    const double e = 1.0 + (sky ? 3.5 : 1.0) * level / 15.0;
+    return c <= 0.0 ? 0.0 : 63.0 * std::pow(c / 63.0, e);
+}
+
+}  // namespace
+
+uint8_t SmokeOverSky(int bg, const uint8_t* front, int share) {
+    struct Faded {
+        // [sky palette][level][sky entry][rgb] and [level][entry][rgb], 6-bit.
+        std::vector<double> sky, world;
+        std::vector<std::vector<int>> sky8;   // each sky palette's sky entries, 8-bit, for the blue test
+    };
+    static const Faded faded = [] {
+        Faded f;
+        const std::vector<uint8_t> world = WorldPalette6();
+        f.world.resize(kLevels.size() * kPaletteEntries * 3);
+        for (size_t l = 0; l < kLevels.size(); ++l)
+            for (int i = 0; i < 3 * kPaletteEntries; ++i)
+                f.world[l * 3 * kPaletteEntries + static_cast<size_t>(i)] = Darkened(world[static_cast<size_t>(i)], kLevels[l], false);
+        for (int sky = 0; sky <= kSkyPalettes; ++sky) {
+            const std::vector<uint8_t> p6 = sky == 0 ? WorldPalette6() : SkyPalette6(sky);
+            const size_t first = sky == 0 ? 3 * kSkyFirst : 0;
+            std::vector<int> p8(3 * kSkyCount);
+            for (size_t i = 0; i < p8.size(); ++i) p8[i] = p6[first + i] << 2 | p6[first + i] >> 4;
+            f.sky8.push_back(std::move(p8));
+            for (int level : kLevels)
+                for (int i = 0; i < 3 * kSkyCount; ++i) f.sky.push_back(Darkened(p6[first + static_cast<size_t>(i)], level, true));
+        }
+        return f;
+    }();
+    const size_t levels = kLevels.size();
+    const double w = share / 256.0;
+    const int b = bg - kSkyFirst;
+    const int frontBlue = BlueExcess(front[0], front[1], front[2]);
+    auto skyAt = [&](size_t sky, size_t l, int entry, int k) {
+        return faded.sky[((sky * levels + l) * kSkyCount + static_cast<size_t>(entry)) * 3 + static_cast<size_t>(k)];
+    };
+    auto worldAt = [&](size_t l, int entry, int k) {
+        return faded.world[(l * kPaletteEntries + static_cast<size_t>(entry)) * 3 + static_cast<size_t>(k)];
+    };
+    auto skyBlue = [&](size_t sky, int entry) {
+        const std::vector<int>& p = faded.sky8[sky];
+        const size_t i = static_cast<size_t>(3 * entry);
+        return BlueExcess(p[i], p[i + 1], p[i + 2]);
+    };
+    static const std::vector<uint8_t> world6 = WorldPalette6();
+    int best = bg;
+    double bestCost = -1.0;
+    for (int c = 1; c < kPaletteEntries; ++c) {
+        const bool sky = IsSkyEntry(c);
+        if (!sky && !kWorldColours.Has(c)) continue;
+        double cost = 0.0;
+        bool bluer = false, outside = false;
+        for (size_t p = 0; p < faded.sky8.size() && !bluer && !outside; ++p) {
+            // Never bluer than the sky behind or the smoke itself: grey smoke
+            // over a clear day must not come out in a deeper blue.
+            const int limit = std::max(skyBlue(p, b), frontBlue);
+            if (sky) {
+                bluer = skyBlue(p, c - kSkyFirst) > limit;
+            } else {
+                const size_t i = static_cast<size_t>(3 * c);
+                auto e8 = [&](size_t k) { return world6[i + k] << 2 | world6[i + k] >> 4; };
+                bluer = BlueExcess(e8(0), e8(1), e8(2)) > limit;
+            }
+            for (size_t l = 0; l < levels; ++l) {
+                if ((kLevels[l] != 0) != kSkyFades[p]) continue;
+                double lumSky = 0.0, lumSmoke = 0.0, lumGot = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    // The smoke takes the light as the world does, the sky
+                    // behind it as the sky does.
+                    const double smoke = Darkened(front[k] / 4.0, kLevels[l], false);
+                    const double want = w * smoke + (1.0 - w) * skyAt(p, l, b, k);
+                    const double got = sky ? skyAt(p, l, c - kSkyFirst, k) : worldAt(l, c, k);
+                    cost += (want - got) * (want - got);
+                    lumSky += kLuma[k] * skyAt(p, l, b, k);
+                    lumSmoke += kLuma[k] * smoke;
+                    lumGot += kLuma[k] * got;
+                }
+                // A blend's brightness lies between its two colours': smoke
+                // neither glows over the sky nor darkens it past its own grey.
+                if (lumGot < std::min(lumSky, lumSmoke) - kLumaSlack || lumGot > std::max(lumSky, lumSmoke) + kLumaSlack)
+                    outside = true;
+            }
+        }
+        if (bluer || outside) continue;
+        if (bestCost < 0.0 || cost < bestCost) {
+            bestCost = cost;
+            best = c;
         }
     }
     return static_cast<uint8_t>(best);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/bitmap/bitmap.h"
@@ -189,12 +191,14 @@ TEST_F(DemoObjectsTest, ADemoExplosionAnimatesOverTheTerrainAndEndsThroughItsCal
 // What a blend lays over the sky must darken with it: a mission's sky palette
 // repaints the sky's entries (the dusk's) and the fade darkens them with the
 // sky, while the panel's entries keep their light. So the tints two-sided
-// faces are drawn with (the rotor's blades, the missiles' fins) and every
-// smoke table give a sky entry over the sky, and never a panel or cockpit
-// colour over what the world draws. Every blend is of a grey, so over the
-// sky it is no bluer than the sky entry under it or a grey, under each sky a
-// mission may fly (a clear day's smoke came out in deeper blues).
-TEST_F(DemoObjectsTest, BlendsOverTheSkyStayAmongTheSkysEntries) {
+// faces are drawn with (the rotor's blades, the missiles' fins) give a sky
+// entry over the sky, and no blend ever gives a panel or cockpit colour over
+// what the world draws. Smoke covers the sky as it covers the ground, in the
+// world's colours where they match it best, the sky's where its thin edge
+// lets the sky through. Every blend is of a grey, so over the sky it is no
+// bluer than the sky entry under it or a grey, under each sky a mission may
+// fly (a clear day's smoke came out in deeper blues).
+TEST_F(DemoObjectsTest, BlendsOverTheSkyDarkenWithItAndAreNoBluerThanIt) {
     auto sky = [](int c) { return mkworld::IsSkyEntry(c); };
     auto shown = [&](int c) { return sky(c) || mkworld::kWorldColours.Has(c); };
     std::vector<std::vector<uint8_t>> palettes = {mkworld::WorldPalette6()};
@@ -208,14 +212,14 @@ TEST_F(DemoObjectsTest, BlendsOverTheSkyStayAmongTheSkysEntries) {
     auto blue = [](const std::vector<uint8_t>& pal, int c) {
         return mkworld::BlueExcess(pal[3 * c] * 4, pal[3 * c + 1] * 4, pal[3 * c + 2] * 4);
     };
-    auto check = [&](const uint8_t* table, const std::string& what) {
+    auto check = [&](const uint8_t* table, const std::string& what, bool smoke = false) {
         for (int c = 1; c < 256; ++c) {
             if (!shown(c)) continue;
             if (!sky(c)) {
                 EXPECT_TRUE(shown(table[c])) << what << " over world entry " << c << " gives " << int(table[c]);
                 continue;
             }
-            EXPECT_TRUE(sky(table[c])) << what << " over sky entry " << c << " gives " << int(table[c]);
+            EXPECT_TRUE(smoke ? shown(table[c]) : sky(table[c])) << what << " over sky entry " << c << " gives " << int(table[c]);
             for (size_t p = 0; p < palettes.size(); ++p)
                 EXPECT_LE(blue(palettes[p], table[c]), std::max(blue(palettes[p], c), 0))
                     << what << " over sky entry " << c << " gives the bluer " << int(table[c]) << " under sky " << p;
@@ -234,10 +238,69 @@ TEST_F(DemoObjectsTest, BlendsOverTheSkyStayAmongTheSkysEntries) {
         for (int g = 0; g < 256; ++g) {
             if (m->kinds[g] != 2 || !m->tables[g]) continue;
             ++tables;
-            check(m->tables[g], "smoke variant " + std::to_string(variant) + " grey " + std::to_string(g));
+            check(m->tables[g], "smoke variant " + std::to_string(variant) + " grey " + std::to_string(g), true);
         }
     }
     EXPECT_EQ(tables, 4 * 15);
+    RendPub_DestroyBitmap(b);
+}
+
+// Smoke covers what lies behind it by its density over the sky as over the
+// ground: in a clear day's sky its colour follows the sky's from the horizon
+// up (it was one flat grey-blue over every blue, a hard-edged blob), inside
+// a cloud it is not the cloud's own colour (a cloud showed through a column
+// unchanged, as if in front of it). And it stays right in the fade.
+TEST_F(DemoObjectsTest, SmokeCoversTheSkyByItsDensity) {
+    const std::vector<uint8_t> pal6 = mkworld::WorldPalette6();
+    auto lum = [&](const std::vector<uint8_t>& pal, int c) {
+        return 0.299 * pal[3 * c] + 0.587 * pal[3 * c + 1] + 0.114 * pal[3 * c + 2];
+    };
+    RendPub_InitBitmaps((std::string(mkworld::kEngineName) + ".ini").c_str(), 0);
+    JWBitmap* b = RendPub_CreateSuperBitmap("SMOKE_02", x, y + 3000, RendPub_GetTerrainHeight(x, y + 3000) + 200,
+                                            16 << 16, 1, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(RendPub_SetBitmapMapping(b, 0), 0);
+    const PixelMapping* m = static_cast<JWSuperBitmap*>(b)->mapping;
+    ASSERT_NE(m, nullptr);
+    const int grey = 15;  // the lightest, densest grey a puff draws in
+    ASSERT_NE(m->tables[grey], nullptr);
+    const uint8_t* t = m->tables[grey];
+    // Up the gradient, horizon to zenith, the sky darkens: so does the smoke.
+    std::vector<uint8_t> column;
+    for (int e = mkworld::kSkyFirst; e < mkworld::kCloudFirst; ++e) column.push_back(t[e]);
+    for (size_t i = 1; i < column.size(); ++i)
+        EXPECT_LE(lum(pal6, column[i]), lum(pal6, column[i - 1]) + 0.5)
+            << "over sky entry " << mkworld::kSkyFirst + i << " smoke is lighter than over the one below it";
+    std::vector<uint8_t> distinct = column;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GE(distinct.size(), 3u) << "smoke over the gradient's twelve blues shows only " << distinct.size() << " colours";
+    for (int e = mkworld::kCloudFirst; e < mkworld::kSkyFirst + mkworld::kSkyCount; ++e)
+        EXPECT_NE(t[e], e) << "the cloud's shade " << e << " shows through the densest smoke unchanged";
+    // In the light each sky is flown in (the clear day's by day, the dusk's
+    // through the fade to night) the smoke darkens as the world does, the sky
+    // behind it as the sky does: smoke over the sky shows a brightness
+    // between the two (within a 6-bit step and a half), neither glowing over
+    // a dark sky nor blacker than both.
+    std::vector<uint8_t> dusk = pal6;
+    const std::vector<uint8_t> duskSky = mkworld::SkyPalette6(mkworld::kSkyPalettes);
+    std::copy(duskSky.begin(), duskSky.begin() + 3 * mkworld::kSkyCount, dusk.begin() + 3 * mkworld::kSkyFirst);
+    auto dark = [](double c, int level, bool skyEntry) {
+        return c <= 0 ? 0.0 : 63.0 * std::pow(c / 63.0, 1.0 + (skyEntry ? 3.5 : 1.0) * level / 15.0);
+    };
+    auto faded = [&](const std::vector<uint8_t>& pal, int c, int level) {
+        const bool skyEntry = mkworld::IsSkyEntry(c);
+        return 0.299 * dark(pal[3 * c], level, skyEntry) + 0.587 * dark(pal[3 * c + 1], level, skyEntry) +
+               0.114 * dark(pal[3 * c + 2], level, skyEntry);
+    };
+    const std::pair<const std::vector<uint8_t>*, int> lights[] = {{&pal6, 0}, {&dusk, 8}, {&dusk, 16}, {&dusk, 24}};
+    for (const auto& [pal, level] : lights)
+        for (int e = mkworld::kSkyFirst; e < mkworld::kSkyFirst + mkworld::kSkyCount; ++e) {
+            const double sky = faded(*pal, e, level), smoke = faded(*pal, grey, level);
+            const double shown = faded(*pal, t[e], level);
+            EXPECT_GE(shown, std::min(sky, smoke) - 1.5) << "level " << level << " sky entry " << e << " gives " << int(t[e]);
+            EXPECT_LE(shown, std::max(sky, smoke) + 1.5) << "level " << level << " sky entry " << e << " gives " << int(t[e]);
+        }
     RendPub_DestroyBitmap(b);
 }
 

@@ -12,6 +12,7 @@
 #include "god/cntrl.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
+#include "god/objacc.h"
 #include "god/objmgr.h"
 #include "god/typetabs.h"
 #include "legos/damage/damg.h"
@@ -306,6 +307,68 @@ TEST_F(KindsTest, TheDeathCameraShowsTheWreckThenEndsTheMission) {
     View = savedView;
     SpeechOn = savedSpeech;
 }
+
+// Shot down in the air, the player's wreck falls: nothing flies it (no rotor,
+// no hover hold, no autopilot), it strikes the ground and lies there, the
+// death view following it down, and the sequence's 5 s run from the strike.
+// Killed on the ground it lies where it is and the 5 s run at once.
+class WreckFallTest : public KindsTest {
+protected:
+    // Killed `metres` up from its resting height; the frames of its fall
+    // (free fall: sqrt(2h/g)) lie between `least` and `most`.
+    void FallFrom(int32_t metres, int least, int most) {
+        const Fixed savedFrame = FrameTime, savedStep = MovementStep;
+        const int32_t savedSpeech = SpeechOn;
+        FrameTime = MovementStep = kFixOne / 16;
+        View.DeathCam = 1;
+        View.view = kCockpitView;
+        MissionEndFlag = 0;
+        Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
+        PlayerSlot* slot = &PlayerSlots[0];
+        WorldObject* o = slot->object;
+        PlayerMovement* m = slot->movement;
+        ASSERT_TRUE(o && m);
+        o->state = STATE_ACTIVE;
+        const int32_t rest = GetGroundHeight(o->position.x, o->position.y) + Object_GetHalfHeight(o);
+        o->position.z = rest + metres * 128;
+        m->groundState = metres ? 0 : 1;
+        // Flown in the hover hold and by the autopilot, the rotor at speed.
+        m->hoverHold = m->autopilotOn = 1;
+        m->rotorRpm = 100 * kFixOne;
+        EXPECT_EQ(KillPlayer(slot), 1);
+        EXPECT_EQ(View.view, kDeathView);
+        int frames = 0, down = 0;
+        int32_t z = o->position.z;
+        while (!MissionEndFlag && frames < 1000) {
+            EXPECT_EQ(KillPlayer(slot), 1);
+            UpdatePlayer(&slot->head);
+            ++frames;
+            EXPECT_LE(o->position.z, z) << "frame " << frames;
+            z = o->position.z;
+            EXPECT_EQ(View.deathPosition.z, o->position.z) << "the death view stays behind at frame " << frames;
+            down += slot->wreckDown != 0;
+        }
+        EXPECT_EQ(MissionEndFlag, 1);
+        EXPECT_EQ(down, 80) << "the sequence's 5 s on the ground";
+        EXPECT_GE(frames - down, least);
+        EXPECT_LE(frames - down, most);
+        EXPECT_EQ(o->position.z, rest);
+        EXPECT_EQ(m->groundState, 3);
+        EXPECT_EQ(m->hoverHold, 0);
+        EXPECT_EQ(m->autopilotOn, 0);
+        if (metres) {
+            EXPECT_LT(m->rotorRpm, 100 * kFixOne);
+        }
+        MissionEndFlag = 0;
+        FrameTime = savedFrame;
+        MovementStep = savedStep;
+        SpeechOn = savedSpeech;
+    }
+};
+
+TEST_F(WreckFallTest, KilledOnTheGroundItLiesThere) { FallFrom(0, 0, 0); }
+TEST_F(WreckFallTest, KilledTwentyMetresUpItFallsForTwoSeconds) { FallFrom(20, 28, 36); }
+TEST_F(WreckFallTest, KilledSixtyMetresUpItFallsForThreeAndAHalfSeconds) { FallFrom(60, 52, 60); }
 
 TEST_F(KindsTest, GroundObjectsAreAlwaysDestroyed) {
     Create(CreateInanimateObject, Record("IGOB", {500000, 500000, -1}));
