@@ -165,6 +165,18 @@ void SetChannelVolume(int c, int32_t volume) {
     if (SoundChannels[c].effect) host::audio::SetVolume(SoundChannels[c].handle, volume);
 }
 
+// A volume slider shows tenths of the volume, at 0 while its sound is off.
+int32_t ShownVolume(int32_t on, int32_t volume) { return on ? Clamp(volume / 10, 0, 9) : 0; }
+
+// A slider left where it was shown keeps the sound's switch and volume as
+// they were, so that a volume between the tenths (127, the full volume) is
+// not rounded down by an ACCEPT that moved nothing.
+void SliderVolume(int32_t v, int32_t& on, int32_t& volume) {
+    if (v == ShownVolume(on, volume)) return;
+    on = v > 0;
+    volume = v * 10;
+}
+
 void ApplySound(const int32_t* v) {
     const bool driver = NumberChannels > 0;
     if (driver) {
@@ -172,9 +184,12 @@ void ApplySound(const int32_t* v) {
         if (n == 15) n = 16;
         NumberChannels = Settings.NumberChannels = n;
     }
+    SliderVolume(v[1], EngineSFXOn, EngineVolume);
+    SliderVolume(v[2], SFXOn, SFXVolume);
+    SliderVolume(v[3], SpeechOn, SpeechVolume);
     // Engine.
-    EngineSFXOn = Settings.EngineSFXOn = v[1] > 0;
-    EngineVolume = Settings.EngineVolume = static_cast<int16_t>(v[1] * 10);
+    Settings.EngineSFXOn = EngineSFXOn;
+    Settings.EngineVolume = static_cast<int16_t>(EngineVolume);
     if (driver) {
         if (EngineSFXOn) {
             for (int c : {2, 3, 1}) SetChannelVolume(c, EngineVolume);
@@ -186,8 +201,8 @@ void ApplySound(const int32_t* v) {
         }
     }
     // Effects.
-    SFXOn = Settings.SFXOn = v[2] > 0;
-    SFXVolume = Settings.SFXVolume = static_cast<int16_t>(v[2] * 10);
+    Settings.SFXOn = SFXOn;
+    Settings.SFXVolume = static_cast<int16_t>(SFXVolume);
     if (driver) {
         if (SFXOn)
             for (int c = 4; c < kSoundChannels; ++c) SetChannelVolume(c, SFXVolume);
@@ -197,8 +212,8 @@ void ApplySound(const int32_t* v) {
         SoundPauseAll();
     }
     // Speech.
-    SpeechOn = Settings.SpeechOn = v[3] > 0;
-    SpeechVolume = Settings.SpeechVolume = static_cast<int16_t>(v[3] * 10);
+    Settings.SpeechOn = SpeechOn;
+    Settings.SpeechVolume = static_cast<int16_t>(SpeechVolume);
     if (driver) {
         if (SpeechOn) SetChannelVolume(0, SpeechVolume);
         else SpeechMute();
@@ -526,10 +541,9 @@ void FillOptionsPage(int32_t n) {
         }
         case 3:
             p.value[0] = NumberChannels > 0 ? Clamp(NumberChannels - 6, 0, 9) : 0;
-            p.value[1] = EngineSFXOn ? EngineVolume / 10 : 0;
-            p.value[2] = SFXOn ? SFXVolume / 10 : 0;
-            p.value[3] = SpeechOn ? SpeechVolume / 10 : 0;
-            for (int32_t i = 1; i <= 3; ++i) p.value[i] = Clamp(p.value[i], 0, 9);
+            p.value[1] = ShownVolume(EngineSFXOn, EngineVolume);
+            p.value[2] = ShownVolume(SFXOn, SFXVolume);
+            p.value[3] = ShownVolume(SpeechOn, SpeechVolume);
             p.value[4] = WeaponSFXOn;
             p.value[5] = RadioSpeechOn;
             p.value[6] = CPGSpeechOn;
@@ -666,11 +680,17 @@ void ApplyOnePage(int32_t n) {
             break;
         case 6: {
             BusyCursor(true);
-            s.FarClip = (p.value[0] + 1) * 50000;
+            // The three sliders show their settings in steps; one left where
+            // it was shown keeps its setting (a view distance, terrain detail
+            // or sprite count between the steps stays as it was).
+            int32_t shown[8];
+            GraphicsDetailItems(shown);
+            if (p.value[0] != shown[0]) s.FarClip = (p.value[0] + 1) * 50000;
             if (SmallMachine && s.FarClip > 400000) s.FarClip = 400000;
-            s.MeshDetail = static_cast<int32_t>(static_cast<float>(kTerrainSliderTop - p.value[1]) * 1.5f);
+            if (p.value[1] != shown[1])
+                s.MeshDetail = static_cast<int32_t>(static_cast<float>(kTerrainSliderTop - p.value[1]) * 1.5f);
             if (MeshDetailCapped() && s.MeshDetail < kCappedMeshDetail) s.MeshDetail = kCappedMeshDetail;
-            s.MaxBitmaps = p.value[2] * 15;
+            if (p.value[2] != shown[2]) s.MaxBitmaps = p.value[2] * 15;
             if (SmallMachine && s.MaxBitmaps > 75) s.MaxBitmaps = 75;
             s.Perspective = p.value[3];
             s.DetailedHelicopters = p.value[4];

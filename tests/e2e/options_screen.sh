@@ -3,7 +3,7 @@
 # scripted keys and clicks: Esc opens it from the flight; the video page's
 # brightness slider changes the shown palette at once and ACCEPT writes the
 # setting to both settings files; CANCEL leaves both files byte for byte as
-# they were; a key binding through a conflict box is saved as a key map; a
+# they were, and so does ACCEPT on a page where nothing was moved; a key binding through a conflict box is saved as a key map; a
 # check box turns over with each click; and
 # without onetime.dat the first-run screen opens on the joystick page and
 # leaves joycal.dat and onetime.dat. Scratch files never stay behind.
@@ -144,6 +144,32 @@ rc=$(run d "$script")
 got="$(key zq.ini WeaponSFXOn) $(key zq.ini RadioSpeechOn) $(key zq.ini CPGSpeechOn) $(key zq.ini BettySpeechOn)"
 [ "$got" = "1 0 0 1" ] || fail "(d) zq.ini: weapon sounds, radio, co-pilot, warning voice are '$got', not '1 0 0 1'"
 no_scratch "(d)"
+
+# ---------------------------------------------------------------- (e) ACCEPT with nothing moved
+# The video, sound and game play pages each opened and accepted without a
+# change leave both settings files byte for byte as they were (the demo's
+# full effects and speech volumes, 127, lie between the sliders' tenths).
+rm -rf "$work/demo"
+cp -r "$work/clean" "$work/demo"
+cp "$tree/zq.ini" "$work/zq.before"
+cp "$tree/tut.ini" "$work/tut.before"
+script="$(open_options)
+$(click 320 128)
+wait key down Enter
+wait key up Enter
+$(click 320 154)
+wait key down Enter
+wait key up Enter
+$(click 320 206)
+wait key down Enter
+wait key up Enter
+$(leave 220)
+"
+rc=$(run e "$script")
+[ "$rc" = 4 ] || fail "(e) kn exited with $rc: $(tail -3 "$work/e.out")"
+cmp -s "$work/zq.before" "$tree/zq.ini" || fail "(e) ACCEPT with nothing moved changed zq.ini: $(diff "$work/zq.before" "$tree/zq.ini" | tr '\n' ' ')"
+cmp -s "$work/tut.before" "$tree/tut.ini" || fail "(e) ACCEPT with nothing moved changed tut.ini: $(diff "$work/tut.before" "$tree/tut.ini" | tr '\n' ' ')"
+no_scratch "(e)"
 
 # ---------------------------------------------------------------- (g) the first run
 rm -rf "$work/demo"

@@ -15,7 +15,9 @@
 # back; "crash" climbs at 90 % and drops at 10 % (a crash that ends the
 # mission); "zone" orders the wingman's weapons free (his radio answers), hops
 # off the pad and back, and answers the landing zone's offer with Continue
-# (the co-pilot calls the take-off); "idle" waits in the first lesson.
+# (the co-pilot calls the take-off); "idle" waits in the first lesson;
+# "bank" speeds up to about 60 knots and holds the stick full right, where
+# the bank stops at 60 degrees without FULLY AEROBATIC and rolls on with it.
 # Usage: settings_table.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" settings-table
@@ -82,6 +84,18 @@ K
 
 printf 'frame 300 quit\n' > "$work/idle.kin"
 
+cat > "$work/bank.kin" << 'K'
+frame 5 key tap E
+frame 260 key down LCtrl
++0 key tap 7
++0 key up LCtrl
+frame 280 key down Up
+frame 320 key up Up
+frame 330 key down Right
+frame 450 key up Right
+frame 460 quit
+K
+
 # run <name> <script> <mission>: the frames, the trace, the mix and the report
 # of one flight (a lesson with the tutor); the player quits, or the mission
 # ends first
@@ -122,6 +136,7 @@ rows=(
     "DYNAMICS TranslationalLift 1 hover CAMP001 trace"
     "DYNAMICS FullDynamics 1 hover CAMP001 trace"
     "DYNAMICS AltitudeEffects 1 hover CAMP001 trace"
+    "DYNAMICS FullyAerobatic 1 bank CAMP001 trace"
     "GAMEPLAY Wind 1 hover CAMP001 trace"
     "GAMEPLAY Turbulence 1 hover CAMP003 trace"
     "GRAPHICS MeshDetail 15 ground CAMP001 frames"
@@ -160,6 +175,15 @@ for row in "${rows[@]}"; do
         echo "ok: $section $key=$value changes the $output"
     fi
 done
+
+# The stick held over: the bank stops at the limit without FULLY AEROBATIC
+# and goes on past it with the switch.
+most_bank() { awk '$1 >= 330 { r = $8 < 0 ? -$8 : $8; if (r > m) m = r } END { printf "%d", m }' "$1"; }
+off=$(most_bank "$work/base-bank-CAMP001.trace")
+on=$(most_bank "$work/FullyAerobatic-1.trace")
+{ [ "$off" -ge 55 ] && [ "$off" -le 62 ]; } || fail "FullyAerobatic=0: the held stick banks to $off degrees, not to the 60-degree limit"
+[ "$on" -gt 90 ] || fail "FullyAerobatic=1: the held stick banks only to $on degrees"
+echo "ok: full stick over banks to $off degrees without FullyAerobatic, $on with it"
 
 [ "$failures" = 0 ] || exit 1
 echo "settings_table: ok"

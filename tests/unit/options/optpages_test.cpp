@@ -170,22 +170,27 @@ TEST_F(OptionsPagesTest, EachSwitchIsSavedUnderItsOwnKey) {
 
 TEST_F(OptionsPagesTest, GraphicsSlidersMapToTheSettingsAndBack) {
     struct Case {
-        int32_t meshDetail, shown, appliedBack;
+        int32_t meshDetail, shown, movedTo, applied;
     };
     // The slider's HIGH end (9) is the finest ground, MeshDetail 0; a
-    // setting coarser than the slider reaches shows at its LOW end.
-    const Case cases[] = {{13, 0, 13}, {5, 6, 4}, {0, 9, 0}, {15, 0, 13}};
+    // setting coarser than the slider reaches shows at its LOW end. A slider
+    // left where it was shown keeps its setting, even one between the steps;
+    // one moved takes its step's setting.
+    const Case cases[] = {{13, 0, 0, 13}, {5, 6, 6, 5}, {0, 9, 9, 0}, {15, 0, 0, 15}, {2, 8, 8, 2},
+                          {5, 6, 5, 6},   {15, 0, 1, 12}, {0, 9, 0, 13}};
     for (const Case& c : cases) {
         Settings.MeshDetail = c.meshDetail;
-        Settings.FarClip = 400000;
+        Settings.FarClip = 425000;
         Settings.MaxBitmaps = 150;
         FillOptionsPage(6);
         EXPECT_EQ(OptionsPages[6].value[1], c.shown) << c.meshDetail;
         EXPECT_EQ(OptionsPages[6].value[0], 7);
         EXPECT_EQ(OptionsPages[6].value[2], 10);
+        OptionsPages[6].value[1] = c.movedTo;
         ApplyOptionsPage(6);
-        EXPECT_EQ(Settings.MeshDetail, c.appliedBack) << c.meshDetail;
-        EXPECT_EQ(Key(Other(), "GRAPHICS", "MeshDetail"), c.appliedBack);
+        EXPECT_EQ(Settings.MeshDetail, c.applied) << c.meshDetail << " moved to " << c.movedTo;
+        EXPECT_EQ(Key(Other(), "GRAPHICS", "MeshDetail"), c.applied);
+        EXPECT_EQ(Key(Own(), "GRAPHICS", "FarClip"), 425000) << "the view distance slider was not moved";
     }
     // A small machine keeps the far clip at 400000 whatever the slider says.
     SmallMachine = 1;
@@ -232,6 +237,34 @@ TEST_F(OptionsPagesTest, SoundSlidersWriteChannelsSwitchesAndVolumes) {
     FillOptionsPage(3);
     EXPECT_EQ(p.value[2], 7);
     EXPECT_EQ(p.value[1], 0);
+}
+
+// A volume between the slider's tenths (the full 127) shows as 9; left there,
+// ACCEPT keeps it and its switch; moved, the slider's tenth is taken.
+TEST_F(OptionsPagesTest, SoundSliderLeftAloneKeepsItsVolume) {
+    NumberChannels = 16;
+    OptionsPage& p = OptionsPages[3];
+    struct Case {
+        int32_t on, volume, movedBy, onAfter, volumeAfter;
+    };
+    const Case cases[] = {{1, 127, 0, 1, 127}, {1, 127, -1, 1, 80}, {1, 60, 0, 1, 60}, {1, 65, 0, 1, 65},
+                          {0, 127, 0, 0, 127},  {0, 127, 3, 1, 30},  {1, 5, 0, 1, 5},   {1, 127, -9, 0, 0}};
+    for (const Case& c : cases) {
+        SFXOn = c.on;
+        SFXVolume = c.volume;
+        EngineSFXOn = SpeechOn = 1;
+        EngineVolume = 60;
+        SpeechVolume = 127;
+        FillOptionsPage(3);
+        p.value[2] += c.movedBy;
+        ApplyOptionsPage(3);
+        SCOPED_TRACE(testing::Message() << "on " << c.on << ", volume " << c.volume << ", moved by " << c.movedBy);
+        EXPECT_EQ(Key(Own(), "SOUND", "SFXOn"), c.onAfter);
+        EXPECT_EQ(Key(Own(), "SOUND", "SFXVolume"), c.volumeAfter);
+        EXPECT_EQ(Settings.SFXVolume, c.volumeAfter);
+        EXPECT_EQ(Key(Own(), "SOUND", "EngineVolume"), 60);
+        EXPECT_EQ(Key(Own(), "SOUND", "SpeechVolume"), 127);
+    }
 }
 
 TEST_F(OptionsPagesTest, KeyPagesGoThroughTempKmp) {
