@@ -133,30 +133,35 @@ frame 1300 quit"
     [ -z "$bad" ] || fail "H one frame after $key is let go (${combo:-default}): the hold did not take: $bad"
 done
 
-# The README's stop in CAMP003 with RealisticCollective in turbulence: the
-# autopilot off (Ctrl+A) on the leg to the attack position, which leaves the
-# lever where the autopilot had it (about 30 % at the cruise); the cyclic
-# back (Down) for 5 s, until the speed is under 20 knots; H at once. The hold
-# stops the helicopter and keeps it hovering, 80 to 250 ft up and steady, for
-# the minute after (trace field 36, height above the ground, 39 world units a
-# foot). Invulnerable: the flying is judged, not the fight.
-name="camp003-stop"
-fly_switches "$name" "RealisticCollective Turbulence Invulnerability" "frame 10 key tap E
+# The stop in CAMP003 (docs/missions.md) with RealisticCollective, in
+# turbulence and without: the autopilot off (Ctrl+A) on the leg to the
+# attack position, which leaves the lever where the autopilot had it (about
+# 30 % at the cruise); the cyclic back (Down) for 6.5 s, until the speed is under 20
+# knots (after 5 s it still reads over 30, too fast for the hold); H at once.
+# The hold takes, stops the helicopter and keeps it hovering, 80 to 250 ft up
+# and steady, for the minute after (trace fields 36, height above the ground,
+# 39 world units a foot; 41, the hold). Invulnerable: the flying is judged,
+# not the fight.
+for combo in "RealisticCollective Turbulence" RealisticCollective; do
+    name="camp003-stop-${combo// /-}"
+    fly_switches "$name" "$combo Invulnerability" "frame 10 key tap E
 $(take_off_kin)
 frame 4650 key down LCtrl
 +1 key tap A
 +1 key up LCtrl
 +1 key down Down
-+100 key up Down
++130 key up Down
 +1 key tap H
 frame 6050 quit" CAMP003 --variant radar
-bad=$(awk '$1 > 4650 && $13 != 0 { printf "down at frame %d (ground state %d)", $1, $13; down = 1; exit }
+    bad=$(awk '$1 > 4650 && $13 != 0 { printf "down at frame %d (ground state %d)", $1, $13; down = 1; exit }
+           $34 > 4800 && $41 != 1 { printf "the hold let go at frame %d (%.0f knots)", $34, $9 / 128 / 0.514444; down = 1; exit }
            $1 >= 5000 && $1 <= 6000 { if (!lo || $36 < lo) lo = $36; if ($36 > hi) hi = $36 }
            END { if (down) exit
                  if (!hi) print "no trace past frame 5000"
                  else if (lo < 80 * 39 || hi > 250 * 39 || hi - lo > 20 * 39) printf "%.0f to %.0f ft", lo / 39, hi / 39 }' \
       "$work/$name.trace")
-[ -z "$bad" ] || fail "the README's stop in CAMP003 (RealisticCollective Turbulence): $bad"
+    [ -z "$bad" ] || fail "the stop in CAMP003 ($combo): $bad"
+done
 
 # ---------------------------------------------------------------- autorotation
 # From about 280 ft the engines stop (E) with the collective at 30 %, at

@@ -14,6 +14,7 @@
 #include "engine/oa/iff/writers.h"
 #include "engine/render/colour.h"
 #include "engine/render/errors.h"
+#include "engine/render/renderlog.h"
 #include "engine/render/rendersys.h"
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
@@ -40,6 +41,12 @@ constexpr char kIni[] =
 class RendPubSetup : public ::testing::Test {
 protected:
     void SetUp() override { error_reporter = ErrorReporter(); }
+    // A log left on would write its file into whatever folder a later test
+    // runs in (the folder unit_tests was started from).
+    void TearDown() override {
+        render_system.logging = 0;
+        SetRenderLogSink(nullptr);
+    }
 
     // The main MDF: one haze table and the filter tables (rows given).
     void WriteMain(const char* name = "main.mdf", int filterRows = 256, const char* extra = nullptr) {
@@ -299,7 +306,6 @@ TEST_F(RendPubSetup, LogLinesCarryTheFrameNumberOnlyWhenLoggingIsOn) {
     EXPECT_NE(log.find("Free memory = "), std::string::npos);
     EXPECT_NE(log.find("   42: hello there\n"), std::string::npos) << log;
     EXPECT_EQ(RendPub_GetFrameNumber(), 42u);
-    render_system.logging = 0;
 }
 
 int g_purges = 0;
