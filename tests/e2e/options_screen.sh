@@ -178,7 +178,7 @@ $(cancel_click)
 $(leave 420)
 "
 printf '%s' "$script" > "$work/h.kin"
-rc=$(ulimit -f 8 && KN_INPUT="$work/h.kin" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/h.out" 2>&1; echo $?)
+rc=$(ulimit -f 4 && KN_INPUT="$work/h.kin" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/h.out" 2>&1; echo $?)
 [ "$rc" = 4 ] || fail "(h) kn exited with $rc: $(tail -3 "$work/h.out")"
 grep -q "could not back up the key map to orig.kmp" "$tree/kestrin.err" 2> /dev/null ||
     fail "(h) the failed backup is not in kestrin.err: $(cat "$tree/kestrin.err" 2>&1)"
