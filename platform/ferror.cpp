@@ -26,6 +26,7 @@ namespace {
 
 constexpr size_t kTextSize = 512;
 constexpr size_t kLogWorkSize = 1024;
+constexpr size_t kLogNameSize = 256;
 constexpr size_t kPathSize = 120;
 constexpr int kWatchSlots = 16;
 constexpr int kHookSlots = 8;
@@ -203,7 +204,8 @@ std::string LogNamingDetail(const char* work, const char* detail) {
         return t;
     };
     if (lower(work).find(lower(subject)) != std::string::npos) return work;
-    char named[kLogWorkSize];
+    // A name is short; the reason after it keeps its whole length.
+    char named[kLogNameSize];
     std::snprintf(named, sizeof named, "%s", detail);
     EscapeUnprintable(named, sizeof named, false);
     return std::string(named) + ": " + work;

@@ -252,7 +252,8 @@ TEST_F(FatalDeathTest, LongTextsAreCutNotOverrun) {
     std::string shown = "File not found - " + longDetail;
     shown.resize(511);
     EXPECT_EQ(Out(), shown + "\n\n");
-    EXPECT_EQ(Log(), std::string(1023, 't') + "\nError Number:  50\n");
+    // The log names the file first (a name cut shorter), then the whole text.
+    EXPECT_EQ(Log(), std::string(255, 'd') + ": " + std::string(1023, 't') + "\nError Number:  50\n");
 }
 
 TEST_F(FatalDeathTest, DamagedMessageFileShowsOnlyTheDetail) {
@@ -483,7 +484,7 @@ TEST_F(FatalDeathTest, FatalInsideAFatalStopEndsAtOnce) {
         },
         testing::ExitedWithCode(1), "");
     EXPECT_EQ(Out().rfind("File not found - zq.ini.\n", 0), 0u) << Out();
-    EXPECT_EQ(Log(), "first\nError Number:  50\n");
+    EXPECT_EQ(Log(), "zq.ini: first\nError Number:  50\n");
 }
 
 TEST_F(FatalDeathTest, FATALInsideAFatalStop) {

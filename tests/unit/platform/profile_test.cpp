@@ -179,8 +179,8 @@ TEST(ProfileReadDeathTest, ASizeOutOfRangeStopsNamingTheFileAndKey) {
     fatal_capture::WriteErrorIff();
     dir.write("zq.ini", "[Init]\nMemNeeded=99999999999\n");
     EXPECT_FATAL(GetPrivateProfileSize("Init", "MemNeeded", 4300000, 0, INT32_MAX, "zq.ini"), 101,
-                 "zq\\.ini \\[Init\\] MemNeeded\\.(.|\n)*\\[Init\\] MemNeeded=99999999999 of zq\\.ini must be 0 to "
-                 "2147483647\nError Number");
+                 "\\[Init\\] MemNeeded=99999999999 of zq\\.ini must be 0 to 2147483647\nError Number(.|\n)* - zq\\.ini "
+                 "\\[Init\\] MemNeeded\\.");
 }
 
 TEST(ProfileRead, MissingFileAndBadArguments) {
