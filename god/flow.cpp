@@ -1,6 +1,8 @@
 #include "god/flow.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/alloc.h"
@@ -30,10 +32,23 @@ constexpr char kSignature[8] = {'F', 'L', 'O', 'W', 'D', 'A', 'T', 'A'};
 bool gReportOnly = false;
 struct Malformed {};
 
+// The file the program being run came from, so that its report names it.
+char gFlowFile[160] = "";
+
+[[noreturn]] __attribute__((format(printf, 2, 3))) void FlowFail(unsigned line, const char* format, ...) {
+    char text[400];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    AssertFailed(0, kModule, line, "the mission flow of %s is damaged: %s", gFlowFile[0] ? gFlowFile : "the mission",
+                 text);
+}
+
 #define FLOW_FAIL(line, ...)                                \
     do {                                                    \
         if (gReportOnly) throw Malformed{};                 \
-        AssertFailed(0, kModule, line, __VA_ARGS__);        \
+        FlowFail(line, __VA_ARGS__);                        \
     } while (0)
 
 constexpr const char* kRankNames[8] = {"F+ ", "F  ", "S  ", "S+ ", "RFR", "REN", "CAP", "SDN"};
@@ -156,6 +171,7 @@ int32_t FlowTestCondition(uint16_t command, int16_t val, int16_t hi, const int32
 }
 
 int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChunk cursor) {
+    std::snprintf(gFlowFile, sizeof gFlowFile, "%s", cursor.file ? cursor.file : "");
     if (std::memcmp(cursor.id, "FLOW", 4) != 0) FLOW_FAIL(kLineChunkType, "Illegal Chunk Type");
 
     const int32_t excluded = Low16(block->objectivePosition);
@@ -322,6 +338,11 @@ void MissionFlowFree() {
     gMissionFlow = MissionFlowProgram{};
 }
 
+namespace {
+// The mission file the kept program was read from.
+char gKeptFlowFile[160] = "";
+}  // namespace
+
 void MissionFlowKeep(const IffChunk* chunk) {
     MissionFlowFree();
     if (chunk->data == nullptr || chunk->size < 8) return;
@@ -337,6 +358,7 @@ void MissionFlowKeep(const IffChunk* chunk) {
         std::memcpy(copy, chunk->data, n);
     }
     std::memcpy(gMissionFlow.id, chunk->id, 4);
+    std::snprintf(gKeptFlowFile, sizeof gKeptFlowFile, "%s", chunk->file ? chunk->file : "");
     gMissionFlow.size = n + 8;
     gMissionFlow.data = copy;
 }
@@ -348,7 +370,7 @@ IffChunk MissionFlowCursor() {
     c.data = gMissionFlow.data;
     c.end = gMissionFlow.data ? gMissionFlow.data + (gMissionFlow.size - 8) : nullptr;
     c.next = c.end;
-    c.file = "flowchunk.data";
+    c.file = gKeptFlowFile;
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "god/aiprog.h"
 #include "god/camera.h"
@@ -474,9 +475,12 @@ void WriteControlFile() {
     uint8_t bytes[kCntrlSize];
     ControlBlockEncode(&gControlBlock, bytes);
     errno = 0;
-    if (!SaveWholeFile("CNTRL.DAT", bytes, kCntrlSize))
-        FatalError(52, "CNTRL.DAT", "CNTRL.DAT: %s: the mission's result was not written back",
-                   errno ? std::strerror(errno) : "it cannot be replaced");
+    if (!SaveWholeFile("CNTRL.DAT", bytes, kCntrlSize)) {
+        // The screen says why as well: the log may have no room to say it.
+        const char* why = errno ? std::strerror(errno) : "it cannot be replaced";
+        const std::string shown = std::string("CNTRL.DAT (") + why + ")";
+        FatalError(52, shown.c_str(), "CNTRL.DAT: %s: the mission's result was not written back", why);
+    }
 }
 
 void CheckControlFileWritable() {
@@ -484,7 +488,8 @@ void CheckControlFileWritable() {
     // CNTRL.DAT itself stays untouched, so that a run that ends without its
     // result leaves the launcher's file.
     if (host::DiskFreeBytes("CNTRL.DAT") >= uint64_t{kCntrlSize} + 1024) return;
-    FatalError(52, "CNTRL.DAT", "CNTRL.DAT: %s: the mission's result could not be written back",
+    const std::string shown = std::string("CNTRL.DAT (") + std::strerror(ENOSPC) + ")";
+    FatalError(52, shown.c_str(), "CNTRL.DAT: %s: the mission's result could not be written back",
                std::strerror(ENOSPC));
 }
 

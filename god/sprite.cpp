@@ -195,7 +195,7 @@ void UpdateBitmaps() {
 }
 
 void InitBitmaps() {
-    const int32_t memNeeded = GetPrivateProfileInt("Init", "MemNeeded", 4500000, "zq.ini");
+    const int32_t memNeeded = GetPrivateProfileSize("Init", "MemNeeded", 4500000, 0, INT32_MAX, "zq.ini");
     LogInitStep("InitBitmaps");
     for (SpriteEffect& s : Sprites) s = SpriteEffect{};
     for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};

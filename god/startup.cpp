@@ -66,6 +66,9 @@ int32_t g_previousTextureFree = 0;
 void* g_cockpitShapes = nullptr;
 
 constexpr int32_t kEndOfInitBlock = 70000;
+// The appearance heap is RenderMemory and 60 % of what MemNeeded leaves free:
+// with this much at most, the sum stays below 2^31 whatever the free memory.
+constexpr int32_t kLargestRenderMemory = 800000000;
 
 void ReadPath(const char* key, const char* fallback, char* out, const char* iniFile) {
     GetPrivateProfileString("Path", key, fallback, out, kDataPathSize, iniFile);
@@ -177,8 +180,11 @@ void ReadBuildSettings() {
         FatalError(50, detail.c_str(), "%s", detail.c_str());
     }
     SetLanguage(GetPrivateProfileInt("Init", "Language", 0, kBuildSettingsFile));
-    const int32_t memNeeded = GetPrivateProfileInt("Init", "MemNeeded", 4300000, kBuildSettingsFile);
-    const int32_t renderMemory = GetPrivateProfileInt("Init", "RenderMemory", 750000, kBuildSettingsFile);
+    // Sizes beyond what the memory figure can show are no shortage but a
+    // damaged setting, named as such; the appearance heap's sum stays in 32 bits.
+    const int32_t memNeeded = GetPrivateProfileSize("Init", "MemNeeded", 4300000, 0, INT32_MAX, kBuildSettingsFile);
+    const int32_t renderMemory =
+        GetPrivateProfileSize("Init", "RenderMemory", 750000, 0, kLargestRenderMemory, kBuildSettingsFile);
     const uint32_t free = MemFigures.totalFree;
     if (free < static_cast<uint32_t>(memNeeded)) FatalError(0, nullptr, "%d", memNeeded);
     AppearanceHeapSize =

@@ -88,7 +88,7 @@ void LaunchStrikeJet(WorldObject* target, int32_t side, int32_t s) {
     LegoDataPath(path, "jetplane");
     IffForm form = iffLoadForm(path);
     IffChunk c = iffFindChunk(name, iffOpenForm(form), form);
-    if (!c.data) FatalError(101, path, "%s", name);
+    if (!c.data) FatalError(101, path, "%s: no chunk %s", path, name);
     CreateStrikeJet(&c, target, p, static_cast<uint8_t>(side));
     iffCloseForm(&form);
 }

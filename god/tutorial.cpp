@@ -844,7 +844,7 @@ void LoadTutorial(const char* argument) {
     else MissionFileName(name, gControlBlock.missionId);
     IffForm form = iffLoadForm(name);
     IffChunk chunk = iffFindChunk("TUTR", iffOpenForm(form), form);
-    if (!chunk.data) FatalError(101, name, "%s", "TUTR");
+    if (!chunk.data) FatalError(101, name, "%s: no chunk TUTR", name);
     ReadTutorialChunk(&chunk, &Tutorial);
     iffCloseForm(&form);
     // The lesson's speech lives in its tutorial directory.

@@ -1,6 +1,7 @@
 #include "god/typetabs.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "god/objmgr.h"
@@ -201,7 +202,9 @@ void LoadWeaponTypes() {
         WeaponType& w = aTypeWeapon[n];
         w.typeNumber = iffReadByte(c);
         std::strncpy(w.name, iffReadString(c), sizeof w.name);
-        if (w.name[4] != 0) FatalError(101, f.path, "%s", FiveChars(w.name).text);
+        if (w.name[4] != 0)
+            FatalError(101, f.path, "The name of weapon %d, %s in %s, is longer than 4 characters", n,
+                       FiveChars(w.name).text, f.path);
         NeedBytes(&f, n, kWeaponBytesAfterName);
         w.targetClass = iffReadByte(c);
         w.weaponKind = iffReadByte(c);
@@ -243,7 +246,17 @@ void LoadWeaponTemplates() {
         std::memcpy(name, aTypeWeapon[n].name, 4);
         name[4] = 0;
         IffChunk c = iffFindChunk(name, iffOpenForm(form), form);
-        if (!c.data) FatalError(101, path, "%s", name);
+        if (!c.data) {
+            // The name comes from the type table: either file may be the
+            // damaged one, so both are named.
+            char types[kLegoPathMax];
+            LegoDataPath(types, "weaptype");
+            char shown[2 * kLegoPathMax + 32];
+            std::snprintf(shown, sizeof shown, "%s (weapon %s) or %s", types, name, path);
+            FatalError(101, shown,
+                       "%s has no template of weapon %d, named %s in %s: one of the two files is damaged", path, n,
+                       name, types);
+        }
         // The template's weapon type indexes the type table.
         IffChunk peek = c;
         const int32_t type = iffReadByte(&peek);

@@ -61,8 +61,9 @@ bool PlainFileSize(FILE* f, uint64_t* size);
 // The whole of a small file over a DOS name, read once per run: later calls
 // give the kept bytes while the file is the same one, unchanged in size and
 // times, and read it again otherwise. The bytes stay valid until the next
-// call; null when the file cannot be read.
-const std::string* ReadFileCached(const char* dosPath);
+// call; null when the file cannot be read. *version, when asked for, is the
+// same number for as long as the same read's bytes are given.
+const std::string* ReadFileCached(const char* dosPath, uint64_t* version = nullptr);
 // Drops every kept file (a writer that changed one calls it).
 void ForgetCachedFiles();
 // How often the disk was gone to since the start: files read by
@@ -113,6 +114,14 @@ bool ReplaceWholeFile(const char* dosPath, const void* data, size_t n);
 // Flushes an open file's buffered writes and commits them to the disk
 // (fsync); false when either fails.
 bool CommitFile(FILE* f);
+// Sets disk room aside behind an open file's end (its size unchanged), so
+// that writing that much later does not need a full disk's room; false when
+// the file system gives none.
+bool ReserveFileRoom(FILE* f, uint64_t bytes);
+// Puts the text in place of an open file's contents, in the room it already
+// has (see ReserveFileRoom), and leaves the file at its end; false when the
+// text was not written whole.
+bool RewriteOpenFile(FILE* f, const char* text, size_t n);
 // Free bytes on the file system that holds the path (64-bit).
 uint64_t DiskFreeBytes(const char* dosPath);
 // How many files this process may hold open.

@@ -278,8 +278,11 @@ struct KeptFile {
     off_t size;
     timespec modified, changed;
     std::string bytes;
+    uint64_t version;
 };
-constexpr off_t kKeptFileLimit = 256 * 1024;
+// Numbers every read from the disk, so a reader that works on the bytes can
+// tell a fresh read from the kept copy.
+uint64_t g_readNumber = 0;
 
 std::unordered_map<std::string, KeptFile>& KeptFiles() {
     static std::unordered_map<std::string, KeptFile> kept;
@@ -293,7 +296,7 @@ bool SameFile(const KeptFile& k, const struct stat& st) {
 
 }  // namespace
 
-const std::string* ReadFileCached(const char* dosPath) {
+const std::string* ReadFileCached(const char* dosPath, uint64_t* version) {
     if (!dosPath) return nullptr;
     ResolvedPath p = ResolveDosPath(dosPath, false);
     if (!p.ok()) return nullptr;
@@ -301,7 +304,10 @@ const std::string* ReadFileCached(const char* dosPath) {
     if (stat(p.native.c_str(), &st) != 0) return nullptr;
     auto& kept = KeptFiles();
     auto it = kept.find(p.native);
-    if (it != kept.end() && SameFile(it->second, st)) return &it->second.bytes;
+    if (it != kept.end() && SameFile(it->second, st)) {
+        if (version) *version = it->second.version;
+        return &it->second.bytes;
+    }
     FILE* f = std::fopen(p.native.c_str(), "rb");
     if (!f) return nullptr;
     ++g_cache_counts.filesRead;
@@ -319,10 +325,12 @@ const std::string* ReadFileCached(const char* dosPath) {
     const bool ok = std::ferror(f) == 0;
     std::fclose(f);
     if (!ok) return nullptr;
-    if (Settled(st) && S_ISREG(st.st_mode) && st.st_size <= kKeptFileLimit &&
-        bytes.size() == static_cast<size_t>(st.st_size)) {
+    if (version) *version = ++g_readNumber;
+    // Kept whatever its size: a large file read again for every setting
+    // would keep the start-up busy for minutes.
+    if (Settled(st) && S_ISREG(st.st_mode) && bytes.size() == static_cast<size_t>(st.st_size)) {
         KeptFile& k = kept[p.native];
-        k = KeptFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(bytes)};
+        k = KeptFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(bytes), g_readNumber};
         return &k.bytes;
     }
     kept.erase(p.native);
@@ -581,6 +589,26 @@ bool ReplaceWholeFile(const char* dosPath, const void* data, size_t n) {
 bool CommitFile(FILE* f) {
     if (!f || std::fflush(f) != 0) return false;
     return fsync(fileno(f)) == 0;
+}
+
+bool ReserveFileRoom(FILE* f, uint64_t bytes) {
+    if (!f || bytes == 0 || bytes > static_cast<uint64_t>(INT64_MAX)) return false;
+    int result;
+    do {
+        result = fallocate(fileno(f), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool RewriteOpenFile(FILE* f, const char* text, size_t n) {
+    if (!f || (n > 0 && !text)) return false;
+    std::fflush(f);
+    std::rewind(f);
+    const bool wrote = (n == 0 || std::fwrite(text, 1, n, f) == n) && std::fflush(f) == 0;
+    // What is left of a longer earlier text goes; the room stays set aside.
+    const long end = std::ftell(f);
+    const bool cut = end >= 0 && ftruncate(fileno(f), static_cast<off_t>(end)) == 0;
+    return wrote && cut;
 }
 
 bool SetReadOnly(const char* dosPath, bool readOnly) {

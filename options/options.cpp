@@ -50,6 +50,8 @@ namespace {
 constexpr int32_t kNone = -1, kAccept = 100, kCancel = 101, kMoreUp = 200, kMoreDown = 201;
 constexpr int32_t kVisibleItems = 16;
 constexpr int32_t kHoverCursor = 3;
+// The pop-up that tells a backup for CANCEL could not be made.
+constexpr int32_t kBackupLostText = 211;
 
 struct Box {
     int32_t x, y, w, h;
@@ -71,6 +73,9 @@ struct Screen {
     int32_t scroll = -1;
     int32_t applyFlag = 0, exitFlag = 0, calibrated = 0, paletteRefresh = 0;
     int32_t page = 0;
+    // The key map's backup for CANCEL was made on this showing; a backup
+    // that could not be made is told once.
+    bool origMade = false, backupLossTold = false;
 } g;
 
 // ---------------------------------------------------------------- data files
@@ -560,9 +565,18 @@ void ScrollFor(int32_t page) {
     g.scroll = (page >= 0 && OptionsPages[page].itemCount > kVisibleItems) ? 0 : -1;
 }
 
+// The page's settings backed up for CANCEL; a backup (or the key map's) that
+// cannot be made is told before the player changes anything it would undo.
+void BackUpPage(int32_t page) {
+    const bool made = BackupSettings(page) != 0;
+    if ((made && g.origMade) || g.backupLossTold) return;
+    g.backupLossTold = true;
+    Box(8, PopupMessageText(kBackupLostText), 2);
+}
+
 void ChangePage(int32_t from, int32_t to) {
     if (to >= 0) ScrollFor(to);
-    if (to > from) BackupSettings(to);
+    if (to > from) BackUpPage(to);
     if (g.applyFlag) {
         AcceptOptionsPage(from);
         if (from == 6 && 15 - Settings.MeshDetail >= 10 && Settings.Perspective == 0)
@@ -576,7 +590,7 @@ void ChangePage(int32_t from, int32_t to) {
                 ReadOptionsPage(n);
                 FillOptionsPage(n);
             }
-        if (to == -1 || from == 4 || from == 7) LoadKeyTableFile("orig.kmp");
+        if ((to == -1 || from == 4 || from == 7) && g.origMade) LoadKeyTableFile("orig.kmp");
     }
     if (!g.exitFlag && to >= 0) {
         FillOptionsPage(to);
@@ -686,7 +700,11 @@ void Pass(int32_t* previousHover) {
 
 void SaveOrig() {
     SaveKeyTableFile("temp.kmp");
-    SaveKeyTableFile("orig.kmp");
+    g.origMade = SaveKeyTableFile("orig.kmp") != 0;
+    if (g.origMade) return;
+    // One left by an earlier showing would give CANCEL another map.
+    if (host::FileExists("orig.kmp")) host::RemoveFile("orig.kmp");
+    ErrorLogNote("The options screen could not back up the key map to orig.kmp: CANCEL cannot undo key changes");
 }
 
 void DeleteScratch() {
@@ -862,7 +880,7 @@ int32_t OptionsScreen(int32_t mode) {
         g.page = mode == 1 ? 4 : 0;
         ScrollFor(g.page);
         FillOptionsPage(g.page);
-        BackupSettings(g.page);
+        BackUpPage(g.page);
         if (g.page == 4) FillOptionsPage(14);
         int32_t previousHover = kNone;
         while (!g.exitFlag) {

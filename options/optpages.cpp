@@ -339,16 +339,39 @@ void BackupNames(int32_t n, char* zq, char* tut) {
 }
 }  // namespace
 
+namespace {
+// The pages whose backups were made on this showing of the screen: a backup
+// left by an earlier run (or one a failed copy kept) is not this page's.
+bool g_backupMade[kOptionsPages];
+
+void RemoveBackups(const char* zq, const char* tut) {
+    if (host::FileExists(zq)) host::RemoveFile(zq);
+    if (host::FileExists(tut)) host::RemoveFile(tut);
+}
+}  // namespace
+
 int32_t BackupSettings(int32_t n) {
     char zq[16], tut[16];
     BackupNames(n, zq, tut);
-    if (!FileCopy("zq.ini", zq)) return 0;
-    return FileCopy("tut.ini", tut);
+    const bool inRange = n >= 0 && n < kOptionsPages;
+    if (inRange) g_backupMade[n] = false;
+    if (FileCopy("zq.ini", zq) && FileCopy("tut.ini", tut)) {
+        if (inRange) g_backupMade[n] = true;
+        return 1;
+    }
+    // A failed copy keeps what was there before: an older backup, which
+    // CANCEL must never load.
+    RemoveBackups(zq, tut);
+    ErrorLogNote("The options screen could not back up zq.ini and tut.ini to %s and %s: CANCEL cannot undo the "
+                 "changes on that page",
+                 zq, tut);
+    return 0;
 }
 
 int32_t RestoreSettings(int32_t n) {
     char zq[16], tut[16];
     BackupNames(n, zq, tut);
+    if (n < 0 || n >= kOptionsPages || !g_backupMade[n]) return 0;
     if (!host::FileExists(zq) || !FileCopy(zq, "zq.ini")) return 0;
     if (!host::FileExists(tut)) return 0;
     return FileCopy(tut, "tut.ini");
@@ -358,8 +381,8 @@ void DeleteSettingsBackups() {
     for (int32_t n = 0; n < kOptionsPages; ++n) {
         char zq[16], tut[16];
         BackupNames(n, zq, tut);
-        if (host::FileExists(zq)) host::RemoveFile(zq);
-        if (host::FileExists(tut)) host::RemoveFile(tut);
+        RemoveBackups(zq, tut);
+        g_backupMade[n] = false;
     }
 }
 

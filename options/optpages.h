@@ -50,7 +50,9 @@ const char* OtherSettingsFile();
 // own file; the result is that of the last write.
 int32_t WriteOptionInt(const char* section, const char* key, int32_t value, int32_t both);
 // zq.ini and tut.ini to (or back from) "zq.$NN" and "tut.$NN" of page n.
-// A restore takes only backups that exist, so it cannot empty a settings file.
+// A backup that cannot be made is removed and noted in the error log (0); a
+// restore takes only the backups made since the screen's backups were last
+// deleted, so it cannot empty a settings file or bring back an older one.
 int32_t BackupSettings(int32_t n);
 int32_t RestoreSettings(int32_t n);
 // Deletes both backups of every page index.

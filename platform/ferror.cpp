@@ -3,6 +3,7 @@
 // handler _FatalPrinter puts the screen back and prints the message.
 #include "platform/ferror.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr size_t kTextSize = 512;
 constexpr size_t kLogWorkSize = 1024;
+constexpr size_t kLogNameSize = 256;
 constexpr size_t kPathSize = 120;
 constexpr int kWatchSlots = 16;
 constexpr int kHookSlots = 8;
@@ -93,16 +95,22 @@ void AppendText(char* out, size_t size, const char* text) {
     std::snprintf(out + used, size - used, "%s", text);
 }
 
-// kestrin.err is created afresh for each stop that has something to log.
+FILE* g_noteStream = nullptr;
+
+// kestrin.err is written afresh for each stop that has something to log. The
+// run's own log stream is rewritten in the room set aside for it when it was
+// opened, so that a disk the flight filled still takes the reason.
 void WriteErrorLog(const char* text, int32_t number) {
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "\nError Number:  %d\n", static_cast<int>(number));
+    const std::string log = std::string(text) + tail;
+    if (g_noteStream && host::RewriteOpenFile(g_noteStream, log.data(), log.size())) return;
     FILE* f = host::OpenFile("kestrin.err", "w");
     if (!f) return;
-    std::fputs(text, f);
-    std::fprintf(f, "\nError Number:  %d\n", number);
-    std::fclose(f);
+    const bool whole = std::fputs(log.c_str(), f) >= 0;
+    // An empty log would only hide the screen's reason: none is better.
+    if (std::fclose(f) != 0 || !whole) host::RemoveFile("kestrin.err");
 }
-
-FILE* g_noteStream = nullptr;
 std::vector<std::string> g_notes;
 
 void ErrorFilePath(char (&path)[kPathSize + 1]) {
@@ -182,6 +190,25 @@ std::string ScreenTextForLog() {
     text.erase(0, first);
     text.erase(text.find_last_not_of(" \n") + 1);
     return text;
+}
+
+// The log is read alone (kn shows it, a player finds it later): a technical
+// text that does not name what the screen names (the damaged file, as a rule)
+// gets it in front, so that the log says which file and what is wrong.
+std::string LogNamingDetail(const char* work, const char* detail) {
+    if (!detail[0]) return work;
+    const char* space = std::strchr(detail, ' ');
+    const std::string subject(detail, space ? static_cast<size_t>(space - detail) : std::strlen(detail));
+    const auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    if (lower(work).find(lower(subject)) != std::string::npos) return work;
+    // A name is short; the reason after it keeps its whole length.
+    char named[kLogNameSize];
+    std::snprintf(named, sizeof named, "%s", detail);
+    EscapeUnprintable(named, sizeof named, false);
+    return std::string(named) + ": " + work;
 }
 
 [[noreturn]] void EndAtOnce() {
@@ -264,7 +291,7 @@ void FatalError(int32_t number, const char* detail, const char* format, ...) {
     // A stop without a technical text of its own that names a file (one
     // missing or damaged) leaves the screen's words in the log, so that
     // whoever missed the screen finds the file and the reason there.
-    if (format && *format) WriteErrorLog(work, number);
+    if (format && *format) WriteErrorLog(LogNamingDetail(work, shownDetail).c_str(), number);
     else if (shownDetail[0]) WriteErrorLog(ScreenTextForLog().c_str(), number);
     std::exit(1);
 }

@@ -84,7 +84,7 @@ IffChunk FailedCursor(const IffChunk& from) {
 uint8_t* Take(IffChunk* c, uint32_t n) {
     if (!c->data) {
         // Reading from a cursor whose search failed: the chunk is missing.
-        FatalError(101, FileOf(c->file), "%s", IdText(c->id).text);
+        FatalError(101, FileOf(c->file), "%s: no chunk %s", FileOf(c->file), IdText(c->id).text);
     }
     if (static_cast<uint64_t>(c->end - c->data) < n) {
         FatalError(101, FileOf(c->file), "Read of %u bytes past the end of chunk %s", n, IdText(c->id).text);

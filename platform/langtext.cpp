@@ -51,7 +51,7 @@ void FindOrStop(TextFile* file, const char* chunkName) {
     char id[5] = "    ";
     std::memcpy(id, chunkName, std::min<size_t>(std::strlen(chunkName), 4));
     IffChunk found = iffFindChunk(id, file->cursor, file->form);
-    if (!found.data) FatalError(101, file->path, "%s", chunkName);
+    if (!found.data) FatalError(101, file->path, "%s: no chunk %s", file->path, chunkName);
     file->cursor = found;
 }
 

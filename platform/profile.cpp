@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "host/host.h"
+#include "platform/ferror.h"
 
 namespace {
 
@@ -44,21 +46,24 @@ public:
         const void* z = std::memchr(p_, 0x1A, text.size());
         end_ = z ? static_cast<const char*>(z) : p_ + text.size();
     }
-    // The next line into `line` (keep + 1 bytes), false at the end.
-    bool Next(char* line, size_t keep) {
+    // The next line's piece: where it starts and its length, false at the end.
+    bool Next(size_t keep, const char** from, size_t* length) {
         if (p_ == end_) return false;
-        const auto* lf = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
-        size_t n = static_cast<size_t>((lf ? lf : end_) - p_);
+        // Only a piece's worth is searched for the line end: a line longer
+        // than that is cut anyway, and searching all of a huge one for every
+        // piece would take time that grows with its square.
+        const size_t window = std::min(static_cast<size_t>(end_ - p_), keep + 2);
+        const auto* lf = static_cast<const char*>(std::memchr(p_, '\n', window));
+        size_t n = lf ? static_cast<size_t>(lf - p_) : window;
         if (lf && n > 0 && lf[-1] == '\r') --n;
-        const char* from = p_;
+        *from = p_;
         if (n > keep) {
             n = keep;
             p_ += keep + 1;
         } else {
             p_ = lf ? lf + 1 : end_;
         }
-        std::memcpy(line, from, n);
-        line[n] = '\0';
+        *length = n;
         return true;
     }
 
@@ -69,24 +74,61 @@ private:
 
 std::string HeaderLine(const char* section) { return std::string("[") + section + "]"; }
 
-// Finds the key's line in the section, leaving that line in `line`. Settings
-// are read from the run's copy of the file (a settings file is read dozens of
-// times at start-up); the host keeps it current with the file and the writer
-// below drops it when it changes the file.
-bool FindEntry(const std::string& text, const char* section, const char* key, char* line) {
-    TextLines lines(text);
-    constexpr size_t kKeep = kLineSize - 2;
-    std::string header = HeaderLine(section);
-    for (;;) {
-        if (!lines.Next(line, kKeep)) return false;
-        if (header == line) break;
+// A settings text cut into its lines once: each line (piece) as an offset and
+// a length, and where each section's entries begin (after its first header).
+// Settings are read from the run's copy of the file (a settings file is read
+// dozens of times at start-up); the host keeps it current with the file and
+// the writer below drops it when it changes the file, and the cut is made
+// again only when the host gives bytes of another read.
+struct SettingsIndex {
+    uint64_t version = 0;
+    const std::string* text = nullptr;
+    std::vector<std::pair<size_t, size_t>> lines;
+    std::unordered_map<std::string, size_t> sections;
+};
+
+constexpr size_t kKeep = kLineSize - 2;
+
+const SettingsIndex* IndexOf(const char* fileName) {
+    uint64_t version = 0;
+    const std::string* text = host::ReadFileCached(fileName, &version);
+    if (!text) return nullptr;
+    static std::unordered_map<std::string, SettingsIndex> indexes;
+    SettingsIndex& index = indexes[fileName];
+    if (index.text == text && index.version == version) return &index;
+    index = SettingsIndex{};
+    index.version = version;
+    index.text = text;
+    TextLines lines(*text);
+    const char* from;
+    size_t length;
+    while (lines.Next(kKeep, &from, &length)) {
+        const size_t at = static_cast<size_t>(from - text->data());
+        index.lines.emplace_back(at, length);
+        if (length >= 2 && from[0] == '[' && from[length - 1] == ']')
+            index.sections.emplace(std::string(from, length), index.lines.size());
     }
-    int32_t keyLength = static_cast<int32_t>(std::strlen(key));
-    for (;;) {
-        if (!lines.Next(line, kKeep)) return false;
-        if (line[0] == '\0') return false;
-        if (ProfileKeyCompare(line, key, keyLength) == 0) return true;
+    return &index;
+}
+
+// Finds the key's line in the section, leaving that line in `line`.
+bool FindEntry(const SettingsIndex& index, const char* section, const char* key, char* line) {
+    const auto header = index.sections.find(HeaderLine(section));
+    if (header == index.sections.end()) return false;
+    const size_t keyLength = std::strlen(key);
+    const char* bytes = index.text->data();
+    for (size_t i = header->second; i < index.lines.size(); ++i) {
+        const auto [at, length] = index.lines[i];
+        if (length == 0) return false;
+        // The test of ProfileKeyCompare on the piece in place.
+        if (length <= keyLength || std::memcmp(bytes + at, key, keyLength) != 0) continue;
+        const auto after = static_cast<unsigned char>(bytes[at + keyLength]);
+        if (after != '=' && !(after != '\0' && std::isspace(after))) continue;
+        std::memcpy(line, bytes + at, length);
+        line[length] = '\0';
+        return true;
     }
+    return false;
 }
 
 bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
@@ -223,11 +265,11 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
     std::memset(buffer, 0, static_cast<size_t>(bufferSize));
     if (defaultText) std::strncpy(buffer, defaultText, static_cast<size_t>(bufferSize - 1));
 
-    const std::string* text = host::ReadFileCached(fileName);
-    if (!text) return 0;
+    const SettingsIndex* index = IndexOf(fileName);
+    if (!index) return 0;
     if (!section || !key || std::strlen(section) >= kLineSize) return 0;
     char line[kLineSize];
-    bool found = FindEntry(*text, section, key, line);
+    bool found = FindEntry(*index, section, key, line);
     // A key without any '=' has no value; the default stands.
     const char* eq = found ? std::strrchr(line, '=') : nullptr;
     if (eq) {
@@ -238,11 +280,11 @@ int32_t GetPrivateProfileString(const char* section, const char* key, const char
 }
 
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName) {
-    const std::string* text = host::ReadFileCached(fileName);
-    if (!text) return defaultValue;
+    const SettingsIndex* index = IndexOf(fileName);
+    if (!index) return defaultValue;
     if (!section || !key || std::strlen(section) >= kLineSize) return defaultValue;
     char line[kLineSize];
-    bool found = FindEntry(*text, section, key, line);
+    bool found = FindEntry(*index, section, key, line);
     const char* eq = found ? std::strrchr(line, '=') : nullptr;
     if (!eq || eq[1] == '\0') return defaultValue;
 
@@ -254,6 +296,44 @@ int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defau
         if (value > INT32_MAX) value = INT32_MAX;
     }
     return static_cast<int32_t>(value);
+}
+
+bool GetPrivateProfileIntInRange(const char* section, const char* key, int32_t defaultValue, int32_t lowest,
+                                 int32_t highest, const char* fileName, int32_t* value, char* why, size_t whySize) {
+    *value = defaultValue;
+    if (why && whySize > 0) why[0] = '\0';
+    const SettingsIndex* index = fileName ? IndexOf(fileName) : nullptr;
+    if (!index || !section || !key || std::strlen(section) >= kLineSize) return true;
+    char line[kLineSize];
+    const char* eq = FindEntry(*index, section, key, line) ? std::strrchr(line, '=') : nullptr;
+    if (!eq || eq[1] == '\0') return true;
+    // Read as GetPrivateProfileInt reads it (its leading digits), but a value
+    // too big for 32 bits is out of range rather than the largest one.
+    int64_t read = 0;
+    for (const char* p = eq + 1; *p >= '0' && *p <= '9'; ++p) {
+        read = read * 10 + (*p - '0');
+        if (read > INT32_MAX) break;
+    }
+    if (read >= lowest && read <= highest) {
+        *value = static_cast<int32_t>(read);
+        return true;
+    }
+    if (why && whySize > 0)
+        std::snprintf(why, whySize, "[%s] %s=%.40s of %s must be %d to %d", section, key, eq + 1, fileName,
+                      static_cast<int>(lowest), static_cast<int>(highest));
+    return false;
+}
+
+int32_t GetPrivateProfileSize(const char* section, const char* key, int32_t defaultValue, int32_t lowest,
+                              int32_t highest, const char* fileName) {
+    int32_t value = defaultValue;
+    char why[160];
+    if (!GetPrivateProfileIntInRange(section, key, defaultValue, lowest, highest, fileName, &value, why, sizeof why)) {
+        char detail[96];
+        std::snprintf(detail, sizeof detail, "%s [%s] %s", fileName, section, key);
+        FatalError(101, detail, "%s", why);
+    }
+    return value;
 }
 
 int32_t WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {

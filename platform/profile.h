@@ -2,11 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 
 int32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultText, char* buffer,
                                 int32_t bufferSize, const char* fileName);
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName);
+// A size or count setting, read as GetPrivateProfileInt reads it: true with
+// the value when it lies in lowest..highest or the key has none (the default
+// then); false when it lies outside (a number too big for 32 bits included),
+// with the default and, in `why`, the text that names the file, the section,
+// the key and the range.
+bool GetPrivateProfileIntInRange(const char* section, const char* key, int32_t defaultValue, int32_t lowest,
+                                 int32_t highest, const char* fileName, int32_t* value, char* why, size_t whySize);
+// The same for the game's own settings: a value outside the range stops the
+// run (fatal 101) naming the file and the key.
+int32_t GetPrivateProfileSize(const char* section, const char* key, int32_t defaultValue, int32_t lowest,
+                              int32_t highest, const char* fileName);
 int32_t WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
 // Several settings of one file in one rewrite (one temporary file, fsync and
 // rename for all), each placed as WritePrivateProfileString places it, in

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/host.h"
@@ -192,7 +193,16 @@ int SaveWhole(const char* name, const void* buffer, uint32_t n) {
     // leaves the old file as it was. A read-only file cannot be created over,
     // as on DOS.
     host::Replacement out;
-    if (host::IsReadOnly(name) || host::IsDirectory(name) || !host::BeginReplace(name, &out)) return -1;
+    if (host::IsReadOnly(name)) {
+        errno = EACCES;
+        return -1;
+    }
+    if (host::IsDirectory(name)) {
+        errno = EISDIR;
+        return -1;
+    }
+    errno = 0;
+    if (!host::BeginReplace(name, &out)) return -1;
     const bool written = n == 0 || std::fwrite(buffer, 1, n, out.file) == n;
     return host::FinishReplace(&out, written) ? 1 : 0;
 }
@@ -201,7 +211,12 @@ int SaveWhole(const char* name, const void* buffer, uint32_t n) {
 
 int SaveWholeFile(const char* name, const void* buffer, uint32_t n) {
     const int r = SaveWhole(name, buffer, n);
-    if (r < 0) FatalError(52, name, nullptr);
+    if (r < 0) {
+        // The reason on the screen too: the log may have no room for it.
+        char shown[160];
+        std::snprintf(shown, sizeof shown, "%s (%s)", name, errno ? std::strerror(errno) : "it cannot be created");
+        FatalError(52, shown, nullptr);
+    }
     return r;
 }
 

@@ -6,7 +6,7 @@
 
 void SoundInit(const char* /*driverName*/) {
     BGMusic_Updatep = SoundPollIdle;
-    CacheInMemLimit = GetPrivateProfileInt("Init", "CacheInMemLimit", 3500000, "zq.ini");
+    CacheInMemLimit = GetPrivateProfileSize("Init", "CacheInMemLimit", 3500000, 0, INT32_MAX, "zq.ini");
     if (!FileExists("dig.ini")) {
         SoundInitOff();
         // Without sound the speech is shown as text, in both builds.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/host.h"
+#include "platform/profile.h"
 
 ErrorReporter error_reporter;
 
@@ -160,6 +161,15 @@ void EngineErrorExit(const char* prefix, const char* message, int line, const ch
                  line, file ? file : "");
     std::fflush(out);
     std::exit(-1);
+}
+
+int32_t EngineIniSize(const char* prefix, const char* section, const char* key, int32_t defaultValue, int32_t lowest,
+                      int32_t highest, const char* iniFile) {
+    int32_t value = defaultValue;
+    char why[200];
+    if (!GetPrivateProfileIntInRange(section, key, defaultValue, lowest, highest, iniFile, &value, why, sizeof why))
+        EngineErrorExit(prefix, why, __LINE__, __FILE__);
+    return value;
 }
 
 void ReportAllocFailure(const char* name, int32_t bytes) {

@@ -50,6 +50,11 @@ void EngineAssertLine(const char* prefix, const char* expr, int line, const char
 [[noreturn]] void EngineAssertFailed(const char* prefix, const char* expr, int line, const char* file);
 // "\n<prefix>ERROR: \"<message>\"\n   Line: %d\n   File: %s\n", then exit -1.
 [[noreturn]] void EngineErrorExit(const char* prefix, const char* message, int line, const char* file);
+// A size or count from the engine's .ini: the key's value (the default when
+// it has none); one outside lowest..highest stops the engine naming the
+// file, the section and the key.
+int32_t EngineIniSize(const char* prefix, const char* section, const char* key, int32_t defaultValue, int32_t lowest,
+                      int32_t highest, const char* iniFile);
 
 // The allocation report every engine allocation uses: kind 3,
 // "Allocating %s (%d bytes)"; a null name reports the kind alone.

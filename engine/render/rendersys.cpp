@@ -20,6 +20,8 @@ FrameArena frame_arena;
 namespace {
 constexpr int32_t kGrowSlots = 32;
 constexpr uint32_t kBlockFrame = 8;
+// Handles of the texture heap, four bytes each out of the budget.
+constexpr int32_t kMaxHandles = 1 << 20;
 }  // namespace
 
 TRSHeap::TRSHeap(int32_t slots, int32_t size) {
@@ -263,8 +265,8 @@ int RenderSystem::Init(const char* iniName, MDF* resources, int32_t heapSize) {
     texture_cache.Init(ini_name, mdf);
     texture_cache.SetFrameNumber(static_cast<int32_t>(frame_number));
 
-    const int32_t handles = GetPrivateProfileInt("RenderSystem", "InitHandles", 1536, ini_name);
-    if (heapSize <= 0) heapSize = GetPrivateProfileInt("RenderSystem", "HeapSize", 0x100000, ini_name);
+    const int32_t handles = EngineIniSize("RENDERER ", "RenderSystem", "InitHandles", 1536, 1, kMaxHandles, ini_name);
+    if (heapSize <= 0) heapSize = EngineIniSize("RENDERER ", "RenderSystem", "HeapSize", 0x100000, 0, INT32_MAX, ini_name);
     // A heap larger than the free memory shrinks in 1 KB steps until it fits:
     // the steps that cannot fit the budget are skipped in one go.
     delete heap;

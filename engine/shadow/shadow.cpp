@@ -23,6 +23,8 @@ namespace {
 // byte count; no outline needs more texels than a screen has rows.
 constexpr int32_t kMaxEdge = 4096;
 
+constexpr int32_t kMaxIniEdge = 256;
+
 int32_t SaneEdge(int32_t edge) { return edge < 0 ? 0 : edge > kMaxEdge ? kMaxEdge : edge; }
 
 uint8_t* NewTexture(int32_t bytes) {
@@ -39,7 +41,8 @@ int32_t Shadow::default_rate = 1;
 uint8_t Shadow::enabled = 1;
 
 void Shadow::Configure(const char* iniFile) {
-    default_edge = SaneEdge(GetPrivateProfileInt("VFXOASystem", "DefaultShadowWidth", 32, iniFile));
+    // A shadow texture is the edge squared for every object that casts one.
+    default_edge = EngineIniSize("RENDERER ", "VFXOASystem", "DefaultShadowWidth", 32, 0, kMaxIniEdge, iniFile);
     default_rate = GetPrivateProfileInt("VFXOASystem", "DefaultShadowRecalcRate", 3, iniFile);
 }
 

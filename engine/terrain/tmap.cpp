@@ -52,6 +52,8 @@ bool purges_registered = false;
 // of at least 2^16 units; 2^30 keeps a block's corner inside 32 bits.
 constexpr int32_t kMinBlockShift = 16;
 constexpr int32_t kMaxBlockShift = 30;
+// Polygons of a terrain frame: the pool is made at this size.
+constexpr int32_t kMaxPolysLargest = 65536;
 
 [[noreturn]] void GridError(const char* what) {
     char text[200];
@@ -225,7 +227,7 @@ void TMap::Init(const char* iniFile, MDF* resource) {
     block_shift = shift;
     block_size = 1 << shift;
 
-    const int32_t maxPolys = GetPrivateProfileInt("TerrainSystem", "MaxPolys", 400, iniFile);
+    const int32_t maxPolys = EngineIniSize("TERRAIN ", "TerrainSystem", "MaxPolys", 400, 1, kMaxPolysLargest, iniFile);
     const int32_t perspectiveDepth = GetPrivateProfileInt("TerrainSystem", "PerspectiveDepth", 50000, iniFile);
     const long at = std::ftell(stream);
     TBlock::InitSystem(iniFile, maxPolys, mdf, block_size, perspectiveDepth);

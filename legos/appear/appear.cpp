@@ -690,8 +690,8 @@ void appear_DebrisClear() {
 
 void appear_CacheModels() {
     const char* ini = BuildSettingsFileName();
-    const uint32_t memLimit = static_cast<uint32_t>(GetPrivateProfileInt("Init", "CacheInMemLimit", 3000000, ini));
-    const int32_t heapLimit = GetPrivateProfileInt("Init", "CacheInRenderMemLimit", 300000, ini);
+    const uint32_t memLimit = static_cast<uint32_t>(GetPrivateProfileSize("Init", "CacheInMemLimit", 3000000, 0, INT32_MAX, ini));
+    const int32_t heapLimit = GetPrivateProfileSize("Init", "CacheInRenderMemLimit", 300000, 0, INT32_MAX, ini);
     struct Use {
         char name[13];
         int32_t count;

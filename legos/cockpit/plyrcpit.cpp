@@ -29,7 +29,14 @@ namespace {
 
 constexpr const char* kModuleName = "legos\\cockpit\\plyrcpit";
 
-[[noreturn]] void SectionFault(const char* section) { FatalError(601, kModuleName, "%s", section); }
+// The cockpit file being read, so that a stop names it (its read ends
+// before the files it names are loaded).
+char g_cockpitFile[160] = "";
+
+[[noreturn]] void SectionFault(const char* section) {
+    const char* file = g_cockpitFile[0] ? g_cockpitFile : kModuleName;
+    FatalError(601, file, "%s: the cockpit's %s are damaged", file, section);
+}
 
 // Reads every field through the entry's cursor; a count or index beyond its
 // table stops the load naming the section (the file's own convention).
@@ -228,6 +235,7 @@ void UpdatePageData(PlayerCockpit* c, WorldObject* player, const PlayerDetection
 }  // namespace
 
 void CheckSectionMarker(IffChunk* reader, const char* sectionName) {
+    if (reader && reader->file) std::snprintf(g_cockpitFile, sizeof g_cockpitFile, "%s", reader->file);
     if (iffReadLong(reader) != kCockpitSectionMarker) SectionFault(sectionName);
 }
 
@@ -260,6 +268,7 @@ void Cockpit_Load(PlayerCockpit* slot, LegoKey key, int32_t number, const char* 
     IffChunk* cursor = LegoOpenEntry(&entry, nullptr, "plyrcpit", key, kindTag, number);
     static CockpitFile file;
     file = CockpitFile{};
+    std::snprintf(g_cockpitFile, sizeof g_cockpitFile, "%s", cursor && cursor->file ? cursor->file : "");
     EntryIn in(cursor);
     CockpitFields(in, file);
     LegoCloseEntry(&entry);

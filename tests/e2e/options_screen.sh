@@ -6,7 +6,8 @@
 # they were, and so does ACCEPT on a page where nothing was moved; a key binding through a conflict box is saved as a key map; a
 # check box turns over with each click; and
 # without onetime.dat the first-run screen opens on the joystick page and
-# leaves joycal.dat and onetime.dat. Scratch files never stay behind.
+# leaves joycal.dat and onetime.dat; a backup for CANCEL that cannot be made
+# is told. Scratch files never stay behind.
 # Usage: options_screen.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
@@ -188,6 +189,27 @@ else
     fail "(g) no joycal.dat"
 fi
 no_scratch "(g)"
+
+# ---------------------------------------------------------------- (h) no room for the backups
+# Past the file-size limit (CNTRL.DAT still fits, the key map does not) the
+# screen cannot back up the key map for CANCEL: the player is told in a box
+# (answered with Enter) and the error log says so; CANCEL then leaves the
+# settings as they were and the flight goes on to its quit.
+cp "$tree/zq.ini" "$work/zq.before"
+script="$(open_options)
+wait key tap Enter
+$(click 320 128)
+$(click 380 104)
+$(cancel_click)
+$(leave 420)
+"
+printf '%s' "$script" > "$work/h.kin"
+rc=$(ulimit -f 4 && KN_INPUT="$work/h.kin" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/h.out" 2>&1; echo $?)
+[ "$rc" = 4 ] || fail "(h) kn exited with $rc: $(tail -3 "$work/h.out")"
+grep -q "could not back up the key map to orig.kmp" "$tree/kestrin.err" 2> /dev/null ||
+    fail "(h) the failed backup is not in kestrin.err: $(cat "$tree/kestrin.err" 2>&1)"
+cmp -s "$work/zq.before" "$tree/zq.ini" || fail "(h) CANCEL changed zq.ini"
+no_scratch "(h)"
 
 [ "$failures" = 0 ] && echo "options screen: all passed"
 exit $((failures > 0))

@@ -262,13 +262,61 @@ for how in rm cut; do
         fail "winput.iff $how: kestrin.err does not name the file and the reason: $(cat kestrin.err)"
 done
 
+# A damaged data file is named with what is wrong in kestrin.err read alone:
+# a weapon's name in weaptype.iff with one bit flipped (SAMS to SAMR, which
+# weapon.iff has no template of: either file may be the damaged one), the
+# same name with a fifth character, helitype.iff cut short.
+printf 'frame 5 quit\n' > "$work/quit.kin"
+while IFS='|' read -r how file logged; do
+    fresh
+    path=$(find ../data/iff -maxdepth 1 -iname "$file")
+    case "$how" in
+        cut*) head -c "${how#cut}" "$path" > "$work/cut" && cp "$work/cut" "$path" ;;
+        *) python3 -c 'import sys; p = sys.argv[1]; d = open(p, "rb").read(); b = lambda t: t.encode().decode("unicode_escape").encode("latin-1"); open(p, "wb").write(d.replace(b(sys.argv[2]), b(sys.argv[3]), 1))' "$path" "${how%%>*}" "${how#*>}" ;;
+    esac
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = 1 ] || fail "$file ($how): exit code $rc, expected 1: $out"
+    grep -qi -- "$logged" kestrin.err || fail "$file ($how): kestrin.err alone does not name the file and the fault: $(cat kestrin.err)"
+done <<'T'
+SAMS>SAMR|weaptype.iff|weapon\.iff has no template of weapon [0-9]*, named SAMR in \.\.\\data\\iff\\weaptype\.iff
+SAMS\x00>SAMSX|weaptype.iff|SAMSX in \.\.\\data\\iff\\weaptype\.iff, is longer than 4 characters
+cut200|helitype.iff|^\.\.\\data\\iff\\helitype\.iff: .*\(past the end\|too short\|missing\)
+T
+
+# Sizes in the settings beyond any sense are named with the file and the key,
+# not told as a shortage of memory: the program's own MemNeeded, the
+# engine's shadow size and polygon count.
+while IFS='|' read -r file section key value logged; do
+    fresh
+    sed -i "s/^$key=[0-9]*/$key=$value/" "$file"
+    grep -q "^$key=$value" "$file" || fail "$file has no $key to change"
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = 1 ] || [ "$rc" = 255 ] || fail "$file $key=$value: exit code $rc: $out"
+    case "$out" in
+        *"memory"*) fail "$file $key=$value: told as a shortage of memory: $out" ;;
+    esac
+    grep -qF -- "$logged" kestrin.err || fail "$file $key=$value: kestrin.err does not name the setting: $(cat kestrin.err)"
+done <<'T'
+zq.ini|Init|MemNeeded|99999999999|[Init] MemNeeded=99999999999 of zq.ini must be 0 to 2147483647
+DEMO.ini|VFXOASystem|DefaultShadowWidth|99999|[VFXOASystem] DefaultShadowWidth=99999 of
+DEMO.ini|TerrainSystem|MaxPolys|99999999999|[TerrainSystem] MaxPolys=99999999999 of
+T
+
+# A settings file of 100 MB (a junk line at its end) is read once: the start-up
+# takes moments, not minutes.
+fresh
+head -c 100000000 /dev/zero | tr '\0' 'j' >> zq.ini && echo >> zq.ini
+out=$(KN_INPUT="$work/quit.kin" timeout 60 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+[ "$rc" = 4 ] || fail "a zq.ini of 100 MB: exit code $rc, expected 4 (quit): $(tail -3 <<< "$out")"
+rm -f zq.ini
+
 # No room for the result. Past the file-size limit the run flies to its
 # end, which names CNTRL.DAT and the reason instead of dying of SIGXFSZ.
 fresh
 printf 'frame 5 quit\n' > "$work/quit.kin"
 KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" > /dev/null 2>&1
 out=$(ulimit -f 3 && KN_INPUT="$work/quit.kin" timeout 120 "$bin/flight" NULL 2>&1); rc=$?
-check "the result past the file-size limit" "$rc" "$out" " - CNTRL.DAT." \
+check "the result past the file-size limit" "$rc" "$out" " - CNTRL.DAT (File too large)." \
     "CNTRL.DAT: File too large: the mission's result was not written back\nError Number:  52"
 # On a full disk (bin a small file system of its own, where the suite may
 # mount one) the run stops before its flight.
@@ -281,9 +329,26 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=4m tmpfs "$work/run/bin" 2> /dev
     rm -f filler
     dd if=/dev/zero of=filler bs=1k count=$(($(df -k --output=avail . | tail -1) - 4)) status=none
     out=$(KN_INPUT="$work/quit.kin" KN_TRACE="$work/full.trace" timeout 120 "$bin/flight" NULL 2>&1); rc=$?
-    check "the result on a full disk" "$rc" "$out" " - CNTRL.DAT." \
+    check "the result on a full disk" "$rc" "$out" " - CNTRL.DAT (No space left on device)." \
         "CNTRL.DAT: No space left on device: the mission's result could not be written back\nError Number:  52"
     [ -s "$work/full.trace" ] && fail "the result on a full disk: the flight flew $(wc -l < "$work/full.trace") frames first"
+    # A disk that the flight fills (its own trace and sound mix on it), from
+    # 200 KB or 4 KB free: kn shows the reason for CNTRL.DAT, on the screen
+    # and in the error log.
+    printf 'frame 150 quit\n' > "$work/long.kin"
+    for room in 200 4; do
+        rm -f filler mix.wav trace.txt kestrin.err && cp -a "$work/bin.saved/." .
+        dd if=/dev/zero of=filler bs=4k status=none 2> /dev/null
+        rm -f filler
+        dd if=/dev/zero of=filler bs=1k count=$(($(df -k --output=avail . | tail -1) - room)) status=none
+        out=$(KN_INPUT="$work/long.kin" KN_TRACE="$PWD/trace.txt" KN_AUDIO="$PWD/mix.wav" timeout 120 \
+            "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+        [ "$rc" = 1 ] || fail "a disk filled in flight from $room KB: exit code $rc, expected 1: $out"
+        case "$out" in
+            *" - CNTRL.DAT (No space left on device)."*"error log"*"CNTRL.DAT: No space left on device"*) ;;
+            *) fail "a disk filled in flight from $room KB: kn does not show the reason for CNTRL.DAT: $out" ;;
+        esac
+    done
     cd "$work" && umount "$work/run/bin"
 else
     echo "start-up fatal stops: the full-disk row skipped: no small file system can be mounted here"

@@ -102,6 +102,9 @@ const Entry kMessages[] = {
           "werden."},
     {204, "The recording has ended.^Fly on from here?~L'enregistrement est termine.^Continuer a voler ?~Die "
           "Aufzeichnung ist zu Ende.^Von hier aus weiterfliegen?"},
+    // The options screen (the disk full or past the file-size limit).
+    {211, "No backup could be made:^CANCEL cannot undo^the changes here.~Aucune sauvegarde possible :^ANNULER ne peut "
+          "pas defaire^les changements ici.~Keine Sicherung moglich:^ZURUCK kann die Anderungen^hier nicht aufheben."},
     {206, "The recording is damaged here.^Fly on from here?~L'enregistrement est endommage ici.^Continuer a "
           "voler ?~Die Aufzeichnung ist hier beschadigt.^Von hier aus weiterfliegen?"},
     {207, "The settings^could not be saved.~Les reglages^n'ont pas pu etre enregistres.~Die Einstellungen^konnten "

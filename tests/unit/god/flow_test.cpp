@@ -418,6 +418,21 @@ TEST_F(KeptFlow, EachFrameStartsFromTheLaunchersRecord) {
     EXPECT_EQ(gControlBlock.control.SuccessRank, 0);
 }
 
+// A damaged program kept from a mission file stops with a report that names
+// the file, not only the module's line.
+TEST_F(KeptFlow, ADamagedProgramNamesItsMissionFile) {
+    fatal_capture::WriteErrorIff();
+    const std::string bad("\x02\x00\xE1\x04\x00\x00", 6);   // group 2, a command without the flow's mark
+    const std::string image = IffWriter().chunk("FLOW", bad).chunk("END ", std::string()).image();
+    image_.assign(image.begin(), image.end());
+    IffForm f = iffFormFromMemory(image_.data(), static_cast<uint32_t>(image_.size()), "..\\data\\iff\\CAMP002.IFF");
+    IffChunk c = iffOpenForm(f);
+    MissionFlowKeep(&c);
+    EXPECT_FATAL(MissionFlowEvaluate(), 108,
+                 "the mission flow of \\.\\.\\\\data\\\\iff\\\\CAMP002\\.IFF is damaged: illegal command \\(FG_ID check "
+                 "failed\\) -> cmd = 0x04E1");
+}
+
 TEST_F(KeptFlow, HeaderOnlyChunkIsKept) {
     Keep("");
     EXPECT_EQ(gMissionFlow.size, 8u);

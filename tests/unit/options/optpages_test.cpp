@@ -103,6 +103,39 @@ TEST_F(OptionsPagesTest, BackupAndRestoreGiveBothFilesBackByteForByte) {
     EXPECT_TRUE(NoTempFilesIn(dir / ""));
 }
 
+// CANCEL takes only a backup made on this showing: one an earlier run left,
+// one a failed copy kept, one already deleted are never copied back; a
+// backup that cannot be made is noted in the error log.
+TEST_F(OptionsPagesTest, BackupsNotMadeNowAreNeverRestored) {
+    DeleteSettingsBackups();
+    const std::string zq = dir.read("zq.ini");
+    dir.write("zq.$03", "[OLD]\nA=1\n");
+    dir.write("tut.$03", "[OLD]\nA=1\n");
+    EXPECT_EQ(RestoreSettings(3), 0);
+    EXPECT_EQ(dir.read("zq.ini"), zq);
+
+    dir.write("zq.$04", "[OLD]\nA=1\n");
+    dir.write("tut.$04", "[OLD]\nA=1\n");
+    const std::string tut = dir.read("tut.ini");
+    std::filesystem::remove(dir / "tut.ini");
+    EXPECT_EQ(BackupSettings(4), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "zq.$04"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "tut.$04"));
+    EXPECT_NE(dir.read("kestrin.err").find("zq.$04 and tut.$04: CANCEL cannot undo"), std::string::npos);
+    dir.write("tut.ini", tut);
+    dir.write("zq.$04", "[OLD]\nA=1\n");
+    dir.write("tut.$04", "[OLD]\nA=1\n");
+    EXPECT_EQ(RestoreSettings(4), 0);
+    EXPECT_EQ(dir.read("zq.ini"), zq);
+
+    ASSERT_EQ(BackupSettings(6), 1);
+    DeleteSettingsBackups();
+    dir.write("zq.$06", "[OLD]\nA=1\n");
+    dir.write("tut.$06", "[OLD]\nA=1\n");
+    EXPECT_EQ(RestoreSettings(6), 0);
+    EXPECT_EQ(dir.read("zq.ini"), zq);
+}
+
 TEST_F(OptionsPagesTest, VideoPageAppliesGammaAndResolutionToBothFiles) {
     OptionsPage& p = OptionsPages[2];
     p.value[0] = 6;

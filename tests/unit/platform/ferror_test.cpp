@@ -156,6 +156,33 @@ TEST_F(FatalDeathTest, LogsTheFormattedText) {
     EXPECT_EQ(Log(), "weapon.iff, HELL, #3\nError Number:  101\n");
 }
 
+// The log is read alone: a text that does not name what the screen names
+// (the damaged file) gets it in front; one that names it (in any letter case)
+// is logged as it is.
+TEST_F(FatalDeathTest, TheLogNamesWhatTheScreenNames) {
+    struct Case {
+        int32_t number;
+        const char* detail;
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {101, "..\\data\\iff\\weaptype.iff", "SAMR", "..\\data\\iff\\weaptype.iff: SAMR"},
+        {101, "legos.iff (cut)", "Record 3 is too short", "legos.iff (cut): Record 3 is too short"},
+        {101, "weapon.iff", "weapon.iff, HELL", "weapon.iff, HELL"},
+        {101, "WEAPON.IFF", "..\\data\\weapon.iff: no chunk HELL", "..\\data\\weapon.iff: no chunk HELL"},
+        {52, "CNTRL.DAT (No space left on device)", "CNTRL.DAT: No space left on device: not written back",
+         "CNTRL.DAT: No space left on device: not written back"},
+        {0, nullptr, "4000000", "4000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Reset();
+        EXPECT_EXIT(FatalError(c.number, c.detail, "%s", c.text), testing::ExitedWithCode(1), "");
+        EXPECT_EQ(Log(), std::string(c.logged) + "\nError Number:  " + std::to_string(c.number) + "\n");
+    }
+}
+
 // Bytes from a damaged file (a chunk name, a file name) are shown as \xNN,
 // on the screen and in the log; the log keeps its own line breaks and tabs.
 TEST_F(FatalDeathTest, UnprintableBytesAreShownEscaped) {
@@ -166,9 +193,9 @@ TEST_F(FatalDeathTest, UnprintableBytesAreShownEscaped) {
         const char* logged;
     };
     const Case cases[] = {
-        {"TAN\x01", "TAN\x9A", "File not found - TAN\\x01.\n\n", "chunk TAN\\x9A\n"},
-        {"a\nb\tc\x7F", "x\ty\nz", "File not found - a\\x0Ab\\x09c\\x7F.\n\n", "chunk x\ty\nz\n"},
-        {"plain.iff", "\xFF\x1B[2J", "File not found - plain.iff.\n\n", "chunk \\xFF\\x1B[2J\n"},
+        {"TAN\x01", "TAN\x9A", "File not found - TAN\\x01.\n\n", "TAN\\x01: chunk TAN\\x9A\n"},
+        {"a\nb\tc\x7F", "x\ty\nz", "File not found - a\\x0Ab\\x09c\\x7F.\n\n", "a\\x0Ab\\x09c\\x7F: chunk x\ty\nz\n"},
+        {"plain.iff", "\xFF\x1B[2J", "File not found - plain.iff.\n\n", "plain.iff: chunk \\xFF\\x1B[2J\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.detail);
@@ -225,7 +252,8 @@ TEST_F(FatalDeathTest, LongTextsAreCutNotOverrun) {
     std::string shown = "File not found - " + longDetail;
     shown.resize(511);
     EXPECT_EQ(Out(), shown + "\n\n");
-    EXPECT_EQ(Log(), std::string(1023, 't') + "\nError Number:  50\n");
+    // The log names the file first (a name cut shorter), then the whole text.
+    EXPECT_EQ(Log(), std::string(255, 'd') + ": " + std::string(1023, 't') + "\nError Number:  50\n");
 }
 
 TEST_F(FatalDeathTest, DamagedMessageFileShowsOnlyTheDetail) {
@@ -456,7 +484,7 @@ TEST_F(FatalDeathTest, FatalInsideAFatalStopEndsAtOnce) {
         },
         testing::ExitedWithCode(1), "");
     EXPECT_EQ(Out().rfind("File not found - zq.ini.\n", 0), 0u) << Out();
-    EXPECT_EQ(Log(), "first\nError Number:  50\n");
+    EXPECT_EQ(Log(), "zq.ini: first\nError Number:  50\n");
 }
 
 TEST_F(FatalDeathTest, FATALInsideAFatalStop) {

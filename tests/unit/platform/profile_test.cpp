@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 #include "platform/profile.h"
+#include "tests/support/fatal_capture.h"
 #include "tests/support/synccalls.h"
 #include "tests/support/tempdir.h"
 
@@ -115,6 +116,71 @@ TEST(ProfileRead, KeptCopyFollowsTheFile) {
     dir.write("kept.ini", "");
     EXPECT_EQ(GetPrivateProfileString("A", "K", "D", text, sizeof text, "kept.ini"), 1);
     EXPECT_STREQ(text, "D");
+}
+
+// A large settings file (a junk line of megabytes at its end) is read from
+// the disk once and cut into its lines once, whatever is asked of it: keys of
+// the sections before the junk, of the last section, of no section.
+TEST(ProfileRead, ALargeFileIsReadOnce) {
+    TempDir dir;
+    const std::string junk(8u << 20, 'j');
+    dir.write("big.ini", "[Init]\nLanguage=2\n\n[Last]\nKey=5\n" + junk + "\nTail=6\n");
+    const std::filesystem::path bigPath = std::filesystem::path(dir.path()) / "big.ini";
+    std::filesystem::last_write_time(bigPath, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));   // old enough to be kept
+    auto reads = [] { return host::FileCacheCountsSoFar().filesRead; };
+    const uint64_t first = reads();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(GetPrivateProfileInt("Init", "Language", 0, "big.ini"), 2);
+        EXPECT_EQ(GetPrivateProfileInt("Last", "Key", 0, "big.ini"), 5);
+        EXPECT_EQ(GetPrivateProfileInt("Last", "Tail", 0, "big.ini"), 6);
+        EXPECT_EQ(GetPrivateProfileInt("Last", ("Missing" + std::to_string(i)).c_str(), 7, "big.ini"), 7);
+        EXPECT_EQ(GetPrivateProfileInt("Nowhere", "Key", 8, "big.ini"), 8);
+    }
+    EXPECT_EQ(reads(), first + 1);
+}
+
+// Sizes are range-checked: a value outside the range (one too big for 32
+// bits included) is refused with a text naming the file, the section and the
+// key; an absent or empty value gives the default.
+TEST(ProfileRead, SizesOutsideTheirRangeAreNamed) {
+    struct Case {
+        const char* line;
+        bool ok;
+        int32_t value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"MemNeeded=5300000", true, 5300000, ""},
+        {"MemNeeded=2147483647", true, INT32_MAX, ""},
+        {"MemNeeded=", true, 77, ""},
+        {"Other=1", true, 77, ""},
+        {"MemNeeded=99999999999", false, 77, "[Init] MemNeeded=99999999999 of zq.ini must be 100 to 2147483647"},
+        {"MemNeeded=2147483648", false, 77, "[Init] MemNeeded=2147483648 of zq.ini must be 100 to 2147483647"},
+        {"MemNeeded=99", false, 77, "[Init] MemNeeded=99 of zq.ini must be 100 to 2147483647"},
+        {"MemNeeded=abc", false, 77, "[Init] MemNeeded=abc of zq.ini must be 100 to 2147483647"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        dir.write("zq.ini", std::string("[Init]\n") + c.line + "\n");
+        host::ForgetCachedFiles();
+        int32_t value = -1;
+        char why[160] = "unset";
+        EXPECT_EQ(GetPrivateProfileIntInRange("Init", "MemNeeded", 77, 100, INT32_MAX, "zq.ini", &value, why, sizeof why),
+                  c.ok);
+        EXPECT_EQ(value, c.value);
+        EXPECT_STREQ(why, c.why);
+    }
+}
+
+TEST(ProfileReadDeathTest, ASizeOutOfRangeStopsNamingTheFileAndKey) {
+    TempDir dir;
+    fatal_capture::WriteErrorIff();
+    dir.write("zq.ini", "[Init]\nMemNeeded=99999999999\n");
+    EXPECT_FATAL(GetPrivateProfileSize("Init", "MemNeeded", 4300000, 0, INT32_MAX, "zq.ini"), 101,
+                 "\\[Init\\] MemNeeded=99999999999 of zq\\.ini must be 0 to 2147483647\nError Number(.|\n)* - zq\\.ini "
+                 "\\[Init\\] MemNeeded\\.");
 }
 
 TEST(ProfileRead, MissingFileAndBadArguments) {
