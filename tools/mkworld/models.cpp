@@ -60,7 +60,10 @@ private:
 
 constexpr Rgb kOlive{92, 100, 52}, kOliveDark{60, 70, 36}, kSand{176, 150, 104}, kBrown{112, 84, 52};
 constexpr Rgb kGrey{120, 124, 128}, kGreyDark{64, 66, 70}, kBlack{24, 24, 26}, kGlass{40, 64, 88};
-constexpr Rgb kWhite{220, 220, 214}, kRed{200, 30, 24}, kYellow{250, 230, 90}, kConcrete{150, 146, 136};
+// Light paint is a pale grey, never white: the dusk fade darkens the palette
+// by a power curve, so a colour brighter than the ground's keeps its light
+// while the ground darkens around it.
+constexpr Rgb kPaleGrey{160, 160, 156}, kRed{200, 30, 24}, kYellow{250, 230, 90}, kConcrete{150, 146, 136};
 constexpr Rgb kCharred{40, 36, 32}, kRust{96, 56, 36};
 
 struct Scheme {
@@ -112,7 +115,7 @@ ModelBuilder Jet(const Painter& p) {
     b.Face({{-960, -260, 220}, {0, 180, 220}, {960, -260, 220}, {0, -420, 220}}, Flat(wing, true));
     b.Face({{-380, -980, 250}, {0, -760, 250}, {380, -980, 250}, {0, -1060, 250}}, Flat(wing, true));
     b.Face({{0, -1000, 300}, {0, -760, 300}, {0, -900, 640}, {0, -1060, 640}}, Flat(wing, true));
-    for (int side : {-1, 1}) b.PrismY(side * 430, 190, -280, 60, 22, 4, Flat(p.Flat(kWhite)), 140, true);
+    for (int side : {-1, 1}) b.PrismY(side * 430, 190, -280, 60, 22, 4, Flat(p.Flat(kPaleGrey)), 140, true);
     return b;
 }
 
@@ -168,7 +171,7 @@ ModelBuilder Sam(const Painter& p) {
     for (int side : {-1, 1})
         b.Box({side * 225, 0, 40}, 35, 370, 40, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)));
     b.Box({0, -80, 190}, 150, 60, 30, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)));
-    for (int32_t x : {-90, 0, 90}) b.PrismY(x, 250, -260, 240, 24, 6, Flat(p.Flat(kWhite)), 330, true);
+    for (int32_t x : {-90, 0, 90}) b.PrismY(x, 250, -260, 240, 24, 6, Flat(p.Flat(kPaleGrey)), 330, true);
     return b;
 }
 
@@ -191,7 +194,7 @@ ModelBuilder Bunker(const Painter& p, int level) {
 
 ModelBuilder Tower(const Painter& p) {
     ModelBuilder b;
-    const uint8_t steel = static_cast<uint8_t>(b.Texture(8, 8, p.Texture(8, 8, kRed, kWhite, 4, 21)));
+    const uint8_t steel = static_cast<uint8_t>(b.Texture(8, 8, p.Texture(8, 8, kRed, kPaleGrey, 4, 21)));
     b.Frustum({0, 0, 1600}, 180, 180, 1600, 130, 130, Textured(steel), Flat(p.Flat(kGrey)));
     b.Box({0, 0, 3260}, 110, 110, 60, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)), true);
     const int32_t top = b.Vertex(0, 0, 4200);
@@ -202,7 +205,7 @@ ModelBuilder Tower(const Painter& p) {
 
 ModelBuilder Missile(const Painter& p, bool rocket) {
     ModelBuilder b;
-    const uint8_t body = p.Flat(rocket ? kOliveDark : kWhite);
+    const uint8_t body = p.Flat(rocket ? kOliveDark : kPaleGrey);
     const int32_t r = rocket ? 9 : 12;
     b.PrismY(0, 0, rocket ? -120 : -160, rocket ? 90 : 140, r, 4, Flat(body), rocket ? 130 : 190, true);
     const uint8_t fin = p.Flat(rocket ? kGreyDark : kRed);
@@ -243,7 +246,7 @@ ModelBuilder RocketPod(const Painter& p) {
 
 ModelBuilder Stingers(const Painter& p) {
     ModelBuilder b;
-    for (int side : {-1, 1}) b.PrismY(side * 9, 0, -70, 70, 7, 4, Flat(p.Flat(kWhite)), 85, true);
+    for (int side : {-1, 1}) b.PrismY(side * 9, 0, -70, 70, 7, 4, Flat(p.Flat(kPaleGrey)), 85, true);
     return b;
 }
 

@@ -4,8 +4,10 @@
 // change level with depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/oa/iff/iff.h"
@@ -16,6 +18,8 @@
 #include "engine/render/rendersys.h"
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
+#include "god/frameloop.h"
+#include "graphics/screen.h"
 #include "tests/support/demotree.h"
 #include "tests/support/modelfix.h"
 #include "tools/mkworld/models.h"
@@ -54,10 +58,12 @@ protected:
         return a;
     }
 
-    // The object a third of its radius below the eye line (or `z`).
-    int32_t Draw(Appearance& a, Angle16 heading, int32_t depth, int32_t z = INT32_MIN) {
+    // The object a third of its radius below the eye line (or `z`), over
+    // `background`.
+    int32_t Draw(Appearance& a, Angle16 heading, int32_t depth, int32_t z = INT32_MIN,
+                 uint8_t background = kBackground) {
         if (z == INT32_MIN) z = -static_cast<int32_t>(a.radius) / 3;
-        std::fill(pixels.begin(), pixels.end(), kBackground);
+        std::fill(pixels.begin(), pixels.end(), background);
         frame_arena.Reset();
         ItemVertexPoolReset();
         FixMatrix m = kFixIdentity;
@@ -147,6 +153,56 @@ TEST_F(DemoModelsTest, SmoothLitModelsGetUnitVertexNormals) {
         const ModelVertex& v = mesh->model.vertices.vertices[i];
         const double len = std::sqrt(double(v.nx) * v.nx + double(v.ny) * v.ny + double(v.nz) * v.nz) / 65536.0;
         EXPECT_TRUE(len == 0 || std::abs(len - 1.0) < 0.01) << i << " " << len;
+    }
+}
+
+// The dusk fade darkens each colour by a power curve, so a colour keeps the
+// more of its light the brighter it is: a model painted brighter than the
+// ground would stay lit while the ground darkens around it. At the fade's
+// night end (the dusk mission's levels) no pixel of a model, seen from a
+// front and a back quarter over the ground, keeps more of its light than the
+// ground's best-kept shade; the flare and the tracers burn, and stay bright.
+TEST_F(DemoModelsTest, AtDuskModelsDarkenWithTheGround) {
+    std::vector<uint8_t> saved(WorldPalette, WorldPalette + 768), savedBase(FadeBasePalette, FadeBasePalette + 768);
+    const std::vector<uint8_t> day = mkworld::WorldPalette6();
+    std::copy(day.begin(), day.end(), FadeBasePalette);
+    PaletteFade = PaletteFadeState{};
+    PaletteFade.level1 = 24;
+    PaletteFade.level2 = 8;
+    UpdatePaletteFade(1);
+    const std::vector<uint8_t> dusk(WorldPalette, WorldPalette + 768);
+    // The fade's other effects undone for the tests after this one.
+    PaletteFade = PaletteFadeState{};
+    std::copy(saved.begin(), saved.end(), WorldPalette);
+    std::copy(savedBase.begin(), savedBase.end(), FadeBasePalette);
+    RendPub_SetHazeDistance(400000);
+    auto brightness = [](const uint8_t* pal, int c) {
+        return 0.299 * pal[3 * c] + 0.587 * pal[3 * c + 1] + 0.114 * pal[3 * c + 2];
+    };
+    auto kept = [&](int c) { return brightness(dusk.data(), c) / std::max(brightness(day.data(), c), 1.0); };
+    double groundKeeps = 0;
+    for (int c = mkworld::kGroundFirst; c < mkworld::kPalCockpitSky; ++c) groundKeeps = std::max(groundKeeps, kept(c));
+    ASSERT_LT(groundKeeps, 0.6);
+    for (const mkworld::DemoModel& m : mkworld::DemoModels()) {
+        const std::string id = m.id;
+        if (id == mkworld::kModelFlare || id == mkworld::kModelTracer || id == mkworld::kModelDesertTracer) continue;
+        std::unique_ptr<Appearance> a = Open(m.id);
+        ASSERT_TRUE(a) << m.id;
+        ASSERT_EQ(a->Load(RendPub_AppearanceMDF()), 0) << m.id;
+        const int32_t depth = std::max<int32_t>(3 * static_cast<int32_t>(a->radius), 300);
+        double most = 0;
+        int colour = 0;
+        // Over a mid ground shade, as in flight: the two-sided faces' tints
+        // blend with what lies behind them.
+        const auto ground = static_cast<uint8_t>(mkworld::kGroundFirst + 8);
+        for (const Angle16 heading : {Angle16(0x2000), Angle16(0xA000)}) {
+            Draw(*a, heading, depth, INT32_MIN, ground);
+            for (uint8_t p : pixels)
+                if (p != ground && kept(p) > most) most = kept(p), colour = p;
+        }
+        EXPECT_LE(most, groundKeeps) << m.id << " (" << m.what << ") keeps " << most << " of its light in colour "
+                                     << colour << ", the ground " << groundKeeps;
+        a->Unload();
     }
 }
 
