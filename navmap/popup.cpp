@@ -267,13 +267,19 @@ void PopupDraw(const char* title, const char* text, const char* prompt, int32_t 
     g_drawPrompt = 1;
 }
 
-void PopupBackdrop(const char* text, int32_t centre, int32_t placementY, uint32_t colour, const void* font) {
-    if (!font || !Graphics.pane || !text) return;
-    const PopupLayout l = LayOut(nullptr, text, nullptr, centre, placementY, font);
+// The entry of the palette on screen nearest to `colour` (r, g, b bytes).
+static int32_t NearestInPaletteNow(uint32_t colour) {
     const uint8_t* saved = findpal;
     findpal = PaletteNow();
     const int32_t fill = NearestColour(colour);
     findpal = saved;
+    return fill;
+}
+
+void PopupBackdrop(const char* text, int32_t centre, int32_t placementY, uint32_t colour, const void* font) {
+    if (!font || !Graphics.pane || !text) return;
+    const PopupLayout l = LayOut(nullptr, text, nullptr, centre, placementY, font);
+    const int32_t fill = NearestInPaletteNow(colour);
     const int32_t height = FontHeight(font);
     for (int32_t i = 0; i < l.count; ++i) {
         const int32_t x0 = std::max(l.rows[i].x, 0) - 2, x1 = x0 + Font_TextWidth(font, l.rows[i].s.c_str()) + 2;
@@ -284,10 +290,7 @@ void PopupBackdrop(const char* text, int32_t centre, int32_t placementY, uint32_
 void PopupEdge(const char* text, int32_t centre, int32_t placementY, uint32_t colour, const void* font) {
     if (!font || !Graphics.pane || !text) return;
     const PopupLayout l = LayOut(nullptr, text, nullptr, centre, placementY, font);
-    const uint8_t* saved = findpal;
-    findpal = PaletteNow();
-    const int32_t fill = NearestColour(colour);
-    findpal = saved;
+    const int32_t fill = NearestInPaletteNow(colour);
     // Every pixel of a letter, whatever its shade, in the one colour.
     uint8_t table[256];
     std::memset(table, static_cast<uint8_t>(fill), sizeof table);
