@@ -33,10 +33,19 @@ grep -qxF "Enemy losses: none" "$work/kn.out" && grep -qxF "Own losses: none" "$
 
 cntrl="$work/demo/bin/CNTRL.DAT"
 [ "$(stat -c %s "$cntrl")" = 3972 ] || fail "CNTRL.DAT is $(stat -c %s "$cntrl") bytes"
-# What kn wrote for CAMP001, basic model, weapon set 0 ...
+# The route of CAMP001 as a run that names the mission reads it from the
+# mission file and writes it back (16 waypoints of 84 bytes at 0x6A8).
+cp -a "$work/demo" "$work/named"
+printf 'frame 1 quit\n' > "$work/named.kin"
+KN_INPUT="$work/named.kin" "$bin/kn" --tree "$work/named" --mission CAMP001 > "$work/named.out" 2>&1
+dd if="$work/named/bin/CNTRL.DAT" of="$work/route.bin" bs=1 skip=$((0x6A8)) count=1344 status=none
+[ "$(od -An -tx4 -N4 "$work/route.bin" | tr -d ' ')" = 00000000 ] ||
+    fail "the named run wrote back no route: $(cat "$work/named.out")"
+# What kn wrote for CAMP001, basic model, weapon set 0, with the mission's
+# route planned as a launcher does ...
 head -c 3972 /dev/zero > "$work/want.dat"
 patch "$work/want.dat" 0x000 'Player'
-for i in $(seq 0 15); do patch "$work/want.dat" $((0x6A8 + 84 * i)) '\xff\xff\xff\xff'; done
+dd if="$work/route.bin" of="$work/want.dat" bs=1 seek=$((0x6A8)) conv=notrunc status=none
 patch "$work/want.dat" 0xBF0 '\x01\x30\x00\x00'
 patch "$work/want.dat" 0xBF8 '\x14\x00\x00\x00'
 patch "$work/want.dat" 0xBFC '\x14\x00\x00\x00'
@@ -60,6 +69,28 @@ rc=$?
 [ "$rc" = 4 ] || fail "a quick quit exited with $rc: $(cat "$work/quick.out")"
 grep -q "the input comes from" "$work/quick.out" && fail "kn replaced the user's KN_INPUT"
 cmp -s "$work/want.dat" "$cntrl" || fail "CNTRL.DAT after a quick quit differs"
+
+# ---------------------------------------------------------------- by identifier as by name
+# Started, lifted off and on the autopilot: the run without --mission (as
+# demo.sh starts it) and the one by the mission's number fly the route the
+# run by name flies, frame for frame (without the route the autopilot heads
+# south-west for the theatre's corner).
+printf '%s\n' 'frame 10 key tap E' 'frame 230 key down LCtrl' '+1 key tap 9' '+1 key up LCtrl' \
+    'frame 260 key down LShift' '+1 key tap A' '+1 key up LShift' 'frame 1200 quit' > "$work/route.kin"
+for how in name:--mission=CAMP001 none: number:--mission=12289; do
+    name=${how%%:*} args=${how#*:}
+    rm -f "$work/route-$name.trace"
+    KN_INPUT="$work/route.kin" KN_TRACE="$work/route-$name.trace" timeout 120 "$bin/kn" --tree "$work/demo" \
+        ${args:+"${args%%=*}" "${args#*=}"} > "$work/route-$name.out" 2>&1
+done
+heading=$(awk '$1 == 1100 { print $6 }' "$work/route-name.trace")
+awk -v h="$heading" 'BEGIN { exit !(h != "" && (h > 330 || h < 30)) }' ||
+    fail "by name the autopilot heads ${heading:-nowhere} at frame 1100, not north for the route"
+for name in none number; do
+    cmp -s "$work/route-name.trace" "$work/route-$name.trace" ||
+        fail "by $name the run flies another flight than by name (heading $(awk '$1 == 1100 { print $6 }' \
+            "$work/route-$name.trace") at frame 1100, by name $heading): $(tail -3 "$work/route-$name.out")"
+done
 
 # ---------------------------------------------------------------- the world palette on screen
 # A few frames dumped: their colour tables are the demo world's palette (the

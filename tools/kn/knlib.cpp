@@ -86,6 +86,7 @@ public:
         return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
     }
+    void Skip(size_t k) { Take(k); }
     std::string Str() {
         if (!ok_) return {};
         for (size_t i = at_; i < n_; ++i) {
@@ -114,6 +115,33 @@ bool IdIs(const uint8_t* id, std::initializer_list<const char*> ids) {
     for (const char* s : ids)
         if (std::memcmp(id, s, 4) == 0) return true;
     return false;
+}
+
+// The mission's route as the program reads it from IMSN when the mission is
+// named: a title, seven words, then up to 16 points until a type of 255. A
+// point cut short ends the route before it.
+void ReadRoute(const uint8_t* data, size_t size, MissionFacts* facts) {
+    Reader r(data, size);
+    r.Str();
+    r.Skip(7 * 2);
+    if (!r.ok()) return;
+    int n = 0;
+    while (n < kMissionWaypointCount) {
+        const uint8_t type = r.U8();
+        if (!r.ok() || type == 255) break;
+        MissionWaypoint p{};
+        p.kind = type;
+        p.x = r.I32();
+        p.y = r.I32();
+        p.z = r.I32();
+        const std::string name = r.Str();
+        p.value = r.I32();
+        if (!r.ok()) break;
+        std::snprintf(p.name, sizeof p.name, "%s", name.c_str());
+        facts->route[n++] = p;
+    }
+    facts->hasRoute = true;
+    facts->routeCount = n;
 }
 
 // An object record's group and the side and name of its unit: the head the
@@ -404,6 +432,19 @@ bool FliesByIdentifier(const std::string& missionName) {
 }
 }  // namespace
 
+void PlanRoute(const MissionFacts& facts, ControlBlock* block) {
+    if (!facts.hasRoute) return;
+    for (int i = 0; i < kMissionWaypointCount; ++i) {
+        MissionWaypoint& w = block->waypoints.point[i];
+        if (i < facts.routeCount) {
+            w = facts.route[i];
+        } else {
+            w = MissionWaypoint{};
+            w.kind = -1;
+        }
+    }
+}
+
 std::string MissionFileBase(const Options& options) {
     if (!options.passMissionName || FliesByIdentifier(options.missionName)) return {};
     // A name with a folder in it is the user's own file, left to the program.
@@ -461,6 +502,7 @@ bool ReadMissionFacts(const std::vector<uint8_t>& file, MissionFacts* facts, std
             return false;
         }
         if (IdIs(id, {"TUTR"})) facts->lesson = true;
+        if (IdIs(id, {"IMSN"}) && !facts->hasRoute) ReadRoute(id + 8, size - 8, facts);
         if (IdIs(id, {"FLOW"})) {
             facts->hasFlow = true;
             facts->flow.assign(id, id + size);

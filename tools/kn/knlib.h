@@ -66,6 +66,12 @@ Variant LoadoutVariant(int32_t loadout);
 // The block the launcher leaves for the program: mission identity, loadouts,
 // the control record, no waypoints and no cheats to write back.
 void BuildControlBlock(const Options& options, ControlBlock* block);
+// The launcher plans the route: the mission file's own (its IMSN points),
+// so that a run by identifier (no --mission, a number, a developer word, and
+// a recording run later from the same CNTRL.DAT) flies the route a run by
+// name reads itself. A mission without one leaves the block as it is.
+struct MissionFacts;
+void PlanRoute(const MissionFacts& facts, ControlBlock* block);
 std::vector<uint8_t> EncodeControlBlock(const ControlBlock& block);
 
 // The base name of the mission file the program will look for in the tree
@@ -105,6 +111,10 @@ struct MissionFacts {
     bool hasFlow = false;
     std::vector<uint8_t> flow;   // the FLOW chunk whole, header included
     MissionGroup groups[kGroupCount];
+    // The first IMSN chunk's route, as the program would read it.
+    bool hasRoute = false;
+    int routeCount = 0;
+    MissionWaypoint route[kMissionWaypointCount] = {};
 };
 // false with a message when the file does not hold whole chunks; an object
 // record that ends early only adds nothing.

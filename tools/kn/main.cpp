@@ -385,6 +385,10 @@ int main(int argc, char** argv) {
         return Fail(bin + " holds two control files whose names differ only in letter case");
     ControlBlock block;
     kn::BuildControlBlock(options, &block);
+    // The route of the mission the program will fly, planned as a
+    // launcher does: a run by identifier reads it from the block.
+    kn::MissionFacts routed;
+    if (ReadFacts(bin, options, options.missionId, &routed)) kn::PlanRoute(routed, &block);
     const std::vector<uint8_t> written = kn::EncodeControlBlock(block);
     if (!WriteFile(control, written, &error)) return Fail("cannot write " + control + ": " + error);
     timespec writtenAt{};

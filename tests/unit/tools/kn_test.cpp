@@ -369,6 +369,77 @@ TEST(KnMissionFacts, DamagedFilesAreReadSafely) {
     EXPECT_EQ(f.groups[5].names, std::vector<std::string>{"SAM site"});
 }
 
+// The launcher plans the route of the mission file into the block, so that a
+// run by identifier flies the route a run by name reads itself.
+TEST(KnMissionFacts, TheRouteOfTheFileIsPlannedIntoTheBlock) {
+    const auto image = [](int points) {
+        MissionDesc m;
+        m.imsnName = "Strike";
+        for (int i = 0; i < points; ++i)
+            m.imsn.push_back({static_cast<uint8_t>(i % 3), 1000 * i + 7, -2000 * i, 40 * i,
+                              i == 1 ? std::string(80, 'L') : "WP" + std::to_string(i + 1), i * 5});
+        return BuildMissionImage(m);
+    };
+    const struct {
+        int points;   // in the file (16 leaves out the end mark)
+        int want;
+    } rows[] = {{0, -1}, {1, 1}, {4, 4}, {15, 15}, {16, 16}};
+    for (const auto& row : rows) {
+        kn::MissionFacts f;
+        std::string error;
+        ASSERT_TRUE(kn::ReadMissionFacts(image(row.points), &f, &error)) << error;
+        ControlBlock block;
+        kn::Options o;
+        kn::BuildControlBlock(o, &block);
+        kn::PlanRoute(f, &block);
+        if (row.want < 0) {
+            EXPECT_FALSE(f.hasRoute);
+            for (const MissionWaypoint& w : block.waypoints.point) EXPECT_EQ(w.kind, -1);
+            continue;
+        }
+        EXPECT_EQ(f.routeCount, row.want) << row.points;
+        for (int i = 0; i < kMissionWaypointCount; ++i) {
+            const MissionWaypoint& w = block.waypoints.point[i];
+            if (i >= row.want) {
+                EXPECT_EQ(w.kind, -1) << row.points << " " << i;
+                continue;
+            }
+            EXPECT_EQ(w.kind, i % 3);
+            EXPECT_EQ(w.x, 1000 * i + 7);
+            EXPECT_EQ(w.y, -2000 * i);
+            EXPECT_EQ(w.z, 40 * i);
+            EXPECT_EQ(w.value, i * 5);
+            // A name longer than the block's field is cut, with its end.
+            EXPECT_EQ(std::string(w.name), i == 1 ? std::string(63, 'L') : "WP" + std::to_string(i + 1));
+        }
+    }
+    // A point cut short ends the route before it; a file cut anywhere is
+    // read without a read past its end.
+    const std::vector<uint8_t> whole = image(4);
+    size_t at = 0;
+    while (std::memcmp(&whole[at], "IMSN", 4) != 0) at += ((static_cast<size_t>(whole[at + 6]) << 8 | whole[at + 7]) + 3) & ~size_t{3};
+    const size_t imsnSize = static_cast<size_t>(whole[at + 6]) << 8 | whole[at + 7];
+    for (size_t cut = 8; cut <= imsnSize; ++cut) {
+        std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at + cut));
+        bytes[at + 4] = bytes[at + 5] = 0;
+        bytes[at + 6] = static_cast<uint8_t>(cut >> 8);
+        bytes[at + 7] = static_cast<uint8_t>(cut);
+        kn::MissionFacts f;
+        std::string error;
+        ASSERT_TRUE(kn::ReadMissionFacts(bytes, &f, &error)) << cut << ": " << error;
+        const size_t head = 7 + 14;   // "Strike", its end and the seven words
+        const size_t point = 1 + 12 + 4 + 4;   // type, x y z, "WPn" and its end, value
+        const size_t first = point, second = point + 1 + 12 + 81 + 4;
+        int want = 0;
+        if (cut >= 8 + head + first) want = 1;
+        if (cut >= 8 + head + second) want = 2;
+        if (cut >= 8 + head + second + point) want = 3;
+        if (cut >= 8 + head + second + 2 * point) want = 4;
+        EXPECT_EQ(f.hasRoute, cut >= 8 + head) << cut;
+        EXPECT_EQ(f.routeCount, want) << cut;
+    }
+}
+
 TEST(KnMissionFacts, TheFlowJudgesTheCountersWrittenBack) {
     kn::MissionFacts f;
     std::string error;
