@@ -408,6 +408,10 @@ d="$work/idle.dat"
 grep -q "^End kind: 4 .*shot down" "$work/idle.out" || fail "idle: $(cat "$work/idle.out")"
 [ "$(word "$d" 0xD3C)" = 0 ] || fail "idle: score $(word "$d" 0xD3C) without a shot fired"
 grep -qxF "Enemy losses: none" "$work/idle.out" || fail "idle: kn reports $(grep losses "$work/idle.out")"
+# The program counts the player's loss in no group: kn names it from the end
+# kind.
+grep -qxF "Own losses: your helicopter (shot down)" "$work/idle.out" ||
+    fail "idle: the helicopter shot down is not among the own losses: $(grep losses "$work/idle.out")"
 grep -qF "|Complete: 0" "$work/idle.mono" && grep -qF "|SuccessRank: F+" "$work/idle.mono" ||
     fail "idle: the flow's result on the debug screen: $(grep -E 'Complete|SuccessRank' "$work/idle.mono")"
 tail -1 "$work/idle.trace" | awk '{ exit !($2 <= 600 && $13 == 3) }' ||

@@ -617,6 +617,11 @@ std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outco
 
 std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts, bool tutor) {
     std::string enemy, own, other;
+    // The program counts no group for the player's own helicopter: its loss
+    // is the end kind written back.
+    if (block.endKind == 4) own = "your helicopter (shot down)";
+    if (block.endKind == 5) own = "your helicopter (crashed)";
+    if (block.endKind == 6) own = "your helicopter (destroyed)";
     for (int g = 0; g < kScoreGroup; ++g) {
         const int32_t k = block.counters.K[g];
         // Groups 29 and 30 are the program's own sums of the first groups.

@@ -219,9 +219,32 @@ TEST(KnResult, InWords) {
     EXPECT_EQ(kn::DescribeResult(none, &facts),
               "Score: 0\n"
               "Enemy losses: none\n"
-              "Own losses: none\n"
+              "Own losses: your helicopter (destroyed)\n"
               "End kind: 6 (destroyed over terrain of class 0)\n"
               "Result flag: 0\n");
+
+    // The player's own helicopter is among the own losses whenever the end
+    // kind says it was lost, first, before the groups' counts; a lesson's
+    // the same.
+    const struct {
+        int32_t kind;
+        const char* own;
+    } ends[] = {
+        {0, "Own losses: 1 of group 1 (Kestrel 2)\n"},
+        {1, "Own losses: 1 of group 1 (Kestrel 2)\n"},
+        {2, "Own losses: 1 of group 1 (Kestrel 2)\n"},
+        {3, "Own losses: 1 of group 1 (Kestrel 2)\n"},
+        {4, "Own losses: your helicopter (shot down), 1 of group 1 (Kestrel 2)\n"},
+        {5, "Own losses: your helicopter (crashed), 1 of group 1 (Kestrel 2)\n"},
+        {6, "Own losses: your helicopter (destroyed), 1 of group 1 (Kestrel 2)\n"},
+        {7, "Own losses: 1 of group 1 (Kestrel 2)\n"},
+    };
+    for (const auto& e : ends) {
+        b.endKind = e.kind;
+        for (bool lesson : {false, true})
+            EXPECT_NE(kn::DescribeResult(b, &facts, lesson).find(e.own), std::string::npos)
+                << e.kind << lesson << kn::DescribeResult(b, &facts, lesson);
+    }
 }
 
 TEST(KnResult, PlainLineFirst) {
