@@ -1,4 +1,6 @@
 #!/bin/bash
+# Sanitizer build: not run (three minutes there; the flight it flies is flown under the
+# sanitizers by missions.sh, and kn's route by demo_run.sh).
 # The README's first flight as a newcomer flies it: started as the README's
 # first command starts it (kn without --mission), each step done 30 s after
 # the one before, the stop before the target a given time after the helmet
