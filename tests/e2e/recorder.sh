@@ -28,9 +28,10 @@ rcd="$demo/data/record/lastmisn.rcd"
 sed -i 's/^FullOnFlightModel=0/FullOnFlightModel=1/' "$demo/bin/zq.ini"
 grep -q '^FullOnFlightModel=1' "$demo/bin/zq.ini" || { echo "FAIL: the developer switch is not in zq.ini"; exit 1; }
 # The launcher's control block, as every run below starts from it: CAMP001
-# with its route (the mission named once, so the flight writes its route back).
+# with its route, as kn leaves it without --mission (as demo.sh starts it):
+# kn plans the mission's route into the block itself.
 printf 'frame 1 quit\n' > "$work/quit.kin"
-KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$demo" --mission CAMP001 > "$work/kn.out" 2>&1
+KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$demo" > "$work/kn.out" 2>&1
 cp "$demo/bin/CNTRL.DAT" "$work/launcher.dat"
 
 # flight NAME ARGUMENT: runs flight in bin with $work/NAME.kin (play.kin when
