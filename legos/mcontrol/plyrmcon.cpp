@@ -1186,8 +1186,7 @@ int plyrmcon_WreckUpdate(PlayerMovement* s) {
     // On the ground already (killed there, crashed, or within its last half
     // metre): it lies there. Whether that is its strike is the caller's to
     // judge: a wreck that never fell strikes all the same.
-    if (s->groundState == 1 || s->groundState == 3 ||
-        o->position.z <= g + std::max(hh, -s->groundClearance) + kWreckResting) {
+    if (s->groundState == 1 || o->position.z <= g + std::max(hh, -s->groundClearance) + kWreckResting) {
         rest();
         return 1;
     }

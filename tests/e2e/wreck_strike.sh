@@ -6,10 +6,12 @@
 # (killed some 30 m up, its last falling step ending within half a metre of
 # its rest). In each flight, in the frame the wreck comes to lie the sprite
 # count (trace field 23) grows by at least two (the fire or splash and the
-# explosion; the kill's own sprites were placed frames before), and the wreck
-# lies level on the pad's flat ground (pitch and roll within 2 degrees) for
-# the rest of the death view. Wrecks that came within half a metre of the
-# ground in the air never struck and lay at their tumble's attitude.
+# explosion; the kill's own sprites were placed frames before); the fall
+# takes as long as a free fall from the kill's height (within a fifth); and
+# the wreck lies level on the pad's flat ground (pitch and roll within 2
+# degrees) for the rest of the death view. Wrecks that came within half a
+# metre of the ground in the air never struck and lay at their tumble's
+# attitude.
 # Usage: wreck_strike.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" wreckstrike
@@ -34,7 +36,7 @@ done
 [ "$failures" = 0 ] || exit 1
 
 timeout 120 python3 - "$work" $names << 'P' || failures=$((failures + 1))
-import sys
+import math, sys
 work, names = sys.argv[1], sys.argv[2:]
 bad = []
 for name in names:
@@ -49,9 +51,14 @@ for name in names:
     tilt = max(max(abs(float(f[6])), abs(float(f[7]))) for f in rows[down:])
     print("%s: killed %.1f m up at frame %s; down at frame %s, %d sprites after %d; tilted at most %.1f degrees" %
           (name, int(rows[first - 1][35]) / 128, rows[first - 1][0], at[0], int(at[22]), int(before[22]), tilt))
+    # Free fall from the kill's height takes sqrt(2h/g) s; frames are 0.05 s.
     if int(at[22]) < int(before[22]) + 2:
         bad.append("%s: no strike where the wreck came to lie (frame %s: %s sprites after %s)" %
                    (name, at[0], at[22], before[22]))
+    fall = math.sqrt(2 * max(int(rows[first - 1][35]) - int(rest), 0) / 128 / 9.81) / 0.05
+    if down - first + 1 < 0.8 * fall - 1:
+        bad.append("%s: the wreck came down in %d frames, not falling (%.0f frames of free fall)" %
+                   (name, down - first + 1, fall))
     if tilt > 2:
         bad.append("%s: the wreck lies tilted %.1f degrees on the pad's flat ground" % (name, tilt))
 for b in bad:

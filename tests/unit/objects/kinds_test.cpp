@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -407,12 +408,18 @@ TEST_F(WreckFallTest, KilledSixtyMetresUpItFallsForThreeAndAHalfSeconds) { FallF
 // level on the demo's flat ground, its fall's tumble gone.
 TEST_F(WreckFallTest, EveryKillHeightStrikesOnceAndLiesLevel) {
     for (int32_t units = 0; units <= 40 * 128; units += units < 256 ? 1 : 16) {
-        for (uint8_t ground : {uint8_t{0}, uint8_t{1}}) {
-            if (ground == 1 && units > 64) continue;  // standing on its gear only near the ground
+        // Airborne, on its gear (only near the ground), and as the kill
+        // leaves it in the air (the destroyed airframe marked crashed).
+        for (uint8_t ground : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
+            if (ground == 1 && units > 64) continue;
             const Fall f = KillAt(units, ground);
             EXPECT_EQ(f.columns, 1) << units << " units up, ground state " << int{ground};
             EXPECT_EQ(f.pitch, 0u) << units << " units up";
             EXPECT_EQ(f.roll, 0u) << units << " units up";
+            // Free fall over the height above the half metre that counts as
+            // down: sqrt(2h/g) s of 1/16 s frames, within a frame or two.
+            const double h = std::max(units - 64, 0) / 128.0;
+            EXPECT_GE(f.frames, static_cast<int>(std::sqrt(2 * h / 9.81) * 16) - 2) << units << " units up";
             if (::testing::Test::HasFailure()) return;
         }
     }
