@@ -962,10 +962,10 @@ void RenderIHADSS() {
     const PlayerMovement* m = FlightModel();
     char text[32];
     // Stacked over the mode's name, each with a gap below it.
-    if (m && m->autopilotOn) SymText(50, -47, "AP", 0);
+    if (m && m->autopilotOn) SymText(50, -48, "AP", 0);
     if (Gmst.timeCompression > 1) {
         std::snprintf(text, sizeof text, "%dX", Gmst.timeCompression);
-        SymText(50, -54, text, 0);
+        SymText(50, -56, text, 0);
     }
     SymText(46, -40, kCockpitModeNames[c->cockpitMode & 3], 0);
     const char* mode = c->SymbologyMode == kSymbologyHover   ? "HOVER"
