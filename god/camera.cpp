@@ -304,6 +304,11 @@ bool ReadCameraView(const void* camera, CameraView* out) {
 }  // namespace
 
 void DeathViewEntry(bool followed, int32_t seconds) {
+    // A second kill during the death view keeps the view the first one left.
+    if (View.view != kDeathView) {
+        View.returnView = IsCockpitView(View.view) ? View.view : kCockpitView;
+        View.returnOffset = View.angleOffset;
+    }
     PNVS_FollowView(kDeathView);
     // An outside view: the player's helicopter shows, and when the player is
     // the one killed it is the wreck the view is there for (the cockpit
@@ -332,7 +337,8 @@ void InitCamera() {
     // moves the view onto its object-list record.
     if (player->kind != KIND_PLAYER && PlayerSlots[0].slotIndex != -1 && PlayerSlots[0].object)
         player = PlayerSlots[0].object;
-    View.view = kCockpitView;
+    View.view = View.returnView = kCockpitView;
+    View.returnOffset = FixAngles{0, 0, 0};
     View.followed = player;
     View.position = player->position;
     View.angles = player->orientation;
@@ -360,6 +366,15 @@ void UpdateCamera() {
     FixAngles angles{};
     bool reset = !ViewFollowable(View.followed);
     if (!reset) reset = PlaceView(&position, &angles);
+    // A kill's death view ends in the cockpit view the player left (the TADS
+    // view he aimed in, the look he had), not always in the front view.
+    if (reset && View.view == kDeathView && View.returnView != kCockpitView && IsCockpitView(View.returnView) &&
+        ViewFollowable(ViewPlayer())) {
+        const FixAngles look = View.returnOffset;
+        CockpitEntry(View.returnView);
+        if (View.view >= 2 && View.view <= 4) View.angleOffset = look;
+        reset = PlaceView(&position, &angles);
+    }
     if (!reset && IsCockpitView(View.view)) position = VecAdd(position, ShakeOffset(angles.heading));
     if (reset || !ViewFollowable(View.followed)) CockpitReset(&position, &angles);
 

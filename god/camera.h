@@ -31,6 +31,10 @@ struct ViewState {
     int32_t zoomMinimum, zoomMaximum;
     int32_t baseDistance;
     int32_t baseLimit;
+    // The cockpit view (1..7) a timed death view came from and goes back to
+    // when it ends, with that view's look.
+    uint8_t returnView;
+    FixAngles returnOffset;
 };
 
 extern ViewState View;

@@ -211,7 +211,20 @@ void NavMap_LabelDraw(const Pane* pane, const char* text, int32_t x, int32_t y, 
                       int32_t lines) {
     if (!g_font || !text) return;
     NavMap_LabelPlace(text, &x, &y, reach, lines);
-    FontDrawString(pane, x, y + line * FontHeight(g_font), g_font, text, g_remap);
+    y += line * FontHeight(g_font);
+    // A dark edge a pixel wide: the map's lines, rings and waypoint circles
+    // under the label stop short of its letters instead of running through
+    // them.
+    const int32_t dark = NearestColour(0x000000);
+    if (dark != C_TRANSPARENT) {
+        uint8_t edge[256];
+        std::memset(edge, static_cast<uint8_t>(dark), sizeof edge);
+        edge[FontBackground(g_font) & 0xFF] = C_TRANSPARENT;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx)
+                if (dx || dy) FontDrawString(pane, x + dx, y + dy, g_font, text, edge);
+    }
+    FontDrawString(pane, x, y, g_font, text, g_remap);
 }
 
 int32_t FontText_Initialize() {

@@ -127,6 +127,9 @@ struct PlayerSlot {
     Fixed deathTimer;
     // The wreck lies on the ground: the sequence's time runs from then on.
     int32_t wreckDown;
+    // It has struck the ground (explosion, fire or splash, sound, smoke):
+    // once, however it came to lie there.
+    int32_t wreckStruck;
     // Where the death view last looked at the wreck, which it follows down
     // while it is still the view the player's death set up.
     FixVector deathViewAt;

@@ -92,7 +92,8 @@ void CreatePlayer(IffChunk* c) {
 
 namespace {
 // The wreck once the player is dead: it falls trailing smoke, and where it
-// strikes the ground it explodes and burns. The death view the kill set up
+// comes to lie (at the end of its fall, or at once when it was killed on or
+// just over the ground, or crashed) it explodes and burns. The death view the kill set up
 // follows it down.
 void WreckStep(PlayerSlot* s) {
     WorldObject* o = s->object;
@@ -100,7 +101,8 @@ void WreckStep(PlayerSlot* s) {
     s->wreckDown = state != 0;
     if (state == 0) {
         FallingSprites(o);
-    } else if (state == 2) {
+    } else if (!s->wreckStruck) {
+        s->wreckStruck = 1;
         const FixVector& p = o->position;
         const int32_t ground = GetGroundHeight(p.x, p.y);
         const bool water = (RendPub_GetTerrainClass(p.x, p.y) & 3) == 0;
@@ -152,7 +154,7 @@ int KillPlayer(PlayerSlot* slot) {
     View.deathExtents = Object_GetExtents(o);
     DeathViewEntry(false, 0);
     slot->dying = 1;
-    slot->wreckDown = 0;
+    slot->wreckDown = slot->wreckStruck = 0;
     slot->deathTimer = kDeathSequence;
     return 1;
 }

@@ -104,17 +104,41 @@ struct UnderSymbology {
                         pixels.data() + static_cast<size_t>(y - clip.top) * width + static_cast<size_t>(left - clip.left),
                         static_cast<size_t>(right - left + 1));
     }
+    // Whether anything was drawn in the box (x0, y0)-(x1, y1) of the pane
+    // since the pixels were taken.
+    bool Changed(const Pane* pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+        if (!valid) return false;
+        const int64_t left = std::max<int64_t>(int64_t{pane->x0} + x0, clip.left);
+        const int64_t right = std::min<int64_t>(int64_t{pane->x0} + x1, clip.right);
+        const int64_t top = std::max<int64_t>(int64_t{pane->y0} + y0, clip.top);
+        const int64_t bottom = std::min<int64_t>(int64_t{pane->y0} + y1, clip.bottom);
+        if (left > right || top > bottom) return false;
+        const size_t width = static_cast<size_t>(clip.right - clip.left + 1);
+        const size_t stride = static_cast<size_t>(pane->window->maxX) + 1;
+        for (int64_t y = top; y <= bottom; ++y)
+            if (std::memcmp(pane->window->pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(left),
+                            pixels.data() + static_cast<size_t>(y - clip.top) * width +
+                                static_cast<size_t>(left - clip.left),
+                            static_cast<size_t>(right - left + 1)) != 0)
+                return true;
+        return false;
+    }
 };
 UnderSymbology g_under;
+// The pane with the pitch ladder's lines and nothing else drawn: what the
+// other symbols drew after it shows against it.
+UnderSymbology g_ladderOnly;
 
 // The texts of one helmet frame, held back until every symbol is drawn.
 struct HeldText {
     int32_t x, y;  // pane pixels
     const void* font;
     char text[32];
+    bool ladderLabel;  // moves with the pitch ladder: gives way to the rest
 };
 std::vector<HeldText> g_heldTexts;
 bool g_holdTexts = false;
+bool g_ladderLabels = false;
 
 const char* const kCockpitModeNames[4] = {"NAV", "INDIRECT", "DIRECT", "ATA"};
 
@@ -414,7 +438,9 @@ namespace {
 // Puts back the world in a band of one unit about the text's letters (its
 // leading and trailing blanks left out: a right-aligned field must not cut
 // a gap into what stands beside it).
-void ClearAboutText(const HeldText& t) {
+// The text's letters' box with its dark edge (one unit about it), in pane
+// pixels; false for a text of blanks.
+bool TextBox(const HeldText& t, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
     const int32_t s = Hi() ? 2 : 1;
     int32_t x = t.x, first = -1, last = -1;
     for (const char* c = t.text; *c; ++c) {
@@ -425,7 +451,63 @@ void ClearAboutText(const HeldText& t) {
         }
         x += w;
     }
-    if (first >= 0) g_under.Restore(HelmetPane(), first - s, t.y - s, last + s, t.y + FontHeight(t.font) - 1 + s);
+    if (first < 0) return false;
+    *x0 = first - s;
+    *y0 = t.y - s;
+    *x1 = last + s;
+    *y1 = t.y + FontHeight(t.font) - 1 + s;
+    return true;
+}
+
+// The pitch ladder's rungs keep a unit's gap from a text's dark edge (a
+// rung ending on the edge read as a stroke of the letter beside it): what
+// the ladder drew in the unit round the edge goes back to the world, the
+// other symbols' lines stay.
+void ClearLadderAbout(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (!g_ladderOnly.valid || !g_under.valid || g_ladderOnly.pixels.size() != g_under.pixels.size()) return;
+    const Pane* pane = HelmetPane();
+    const int32_t s = Hi() ? 2 : 1;
+    const ClipRect& clip = g_under.clip;
+    const size_t width = static_cast<size_t>(clip.right - clip.left + 1);
+    const size_t stride = static_cast<size_t>(pane->window->maxX) + 1;
+    for (int64_t y = int64_t{pane->y0} + y0 - s; y <= int64_t{pane->y0} + y1 + s; ++y)
+        for (int64_t x = int64_t{pane->x0} + x0 - s; x <= int64_t{pane->x0} + x1 + s; ++x) {
+            if (y < clip.top || y > clip.bottom || x < clip.left || x > clip.right) continue;
+            const size_t at = static_cast<size_t>(y - clip.top) * width + static_cast<size_t>(x - clip.left);
+            uint8_t& px = pane->window->pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x)];
+            if (g_ladderOnly.pixels[at] != g_under.pixels[at] && px == g_ladderOnly.pixels[at]) px = g_under.pixels[at];
+        }
+}
+
+void ClearAboutText(const HeldText& t) {
+    int32_t x0, y0, x1, y1;
+    if (!TextBox(t, &x0, &y0, &x1, &y1)) return;
+    if (!t.ladderLabel) ClearLadderAbout(x0, y0, x1, y1);
+    g_under.Restore(HelmetPane(), x0, y0, x1, y1);
+}
+
+// A pitch ladder label gives way to the helmet's fixed texts and to the
+// other symbols (the tapes, the weapon boxes): where it would touch one of
+// them, with a unit's gap between their edges, it is left out, its rung
+// still drawn. Labels that keep their place stay in the texts.
+void DropCrowdedLadderLabels() {
+    const int32_t s = Hi() ? 2 : 1;
+    std::vector<HeldText> kept;
+    for (const HeldText& t : g_heldTexts) {
+        int32_t x0, y0, x1, y1;
+        if (!t.ladderLabel || !TextBox(t, &x0, &y0, &x1, &y1)) {
+            kept.push_back(t);
+            continue;
+        }
+        bool crowded = g_ladderOnly.Changed(HelmetPane(), x0 - s, y0 - s, x1 + s, y1 + s);
+        for (const HeldText& o : g_heldTexts) {
+            int32_t a0, b0, a1, b1;
+            if (crowded || o.ladderLabel || !TextBox(o, &a0, &b0, &a1, &b1)) continue;
+            crowded = x0 - s <= a1 && a0 <= x1 + s && y0 - s <= b1 && b0 <= y1 + s;
+        }
+        if (!crowded) kept.push_back(t);
+    }
+    g_heldTexts.swap(kept);
 }
 
 void DrawHeldText(const HeldText& t) {
@@ -439,7 +521,7 @@ void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
     const void* font = style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
     if (!font || !text) return;
     const int32_t s = Hi() ? 2 : 1;
-    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, ""};
+    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, "", g_ladderLabels};
     std::snprintf(t.text, sizeof t.text, "%s", text);
     if (g_holdTexts) {
         g_heldTexts.push_back(t);
@@ -575,10 +657,12 @@ void DrawPitchLadder(const IHADSSLadder& l) {
     const Angle roll = 0 - Player()->orientation.roll;
     const int32_t s = PitchShift();
     SymRotatedLines(l.lines, roll, g.offsetX, g.offsetY + s);
+    g_ladderLabels = true;
     for (const LadderLabel& label : kLadderLabels) {
         const Point p = SymRotatePoint((label.x + g.offsetX) << 16, (label.y + g.offsetY + s) << 16, roll);
         SymText(p.x, p.y, label.text, 1);
     }
+    g_ladderLabels = false;
     for (int32_t a = -90; a <= 90; a += 5) {
         const Angle e = static_cast<Angle>(a) * kDegree - Player()->orientation.roll;
         const int32_t deg = AngleToDegrees(e);
@@ -857,6 +941,11 @@ void RenderIHADSS() {
     g_under.valid = g_under.Take(pane);
     g_heldTexts.clear();
     g_holdTexts = true;
+    // The pitch ladder first, so that what the rest draw shows against it.
+    constexpr int kPitchLadder = 4;
+    if (kPitchLadder < kCockpitLadders && (c->ladders[kPitchLadder].modeMask & c->SymbologyMode))
+        DrawPitchLadder(c->ladders[kPitchLadder]);
+    g_ladderOnly.valid = g_under.valid && g_ladderOnly.Take(pane);
     for (int i = 0; i < kCockpitLadders; ++i) {
         const IHADSSLadder& l = c->ladders[i];
         if (!(l.modeMask & c->SymbologyMode)) continue;
@@ -864,7 +953,6 @@ void RenderIHADSS() {
             case 0: DrawHeightScale(l); break;
             case 1: DrawHeadingScale(c, l); break;
             case 3: DrawVerticalSpeedScale(l); break;
-            case 4: DrawPitchLadder(l); break;
             default: break;
         }
     }
@@ -873,10 +961,11 @@ void RenderIHADSS() {
         if (shown(i)) DrawSymbol(c, i);
     const PlayerMovement* m = FlightModel();
     char text[32];
-    if (m && m->autopilotOn) SymText(50, -45, "AP", 0);
+    // Stacked over the mode's name, each with a gap below it.
+    if (m && m->autopilotOn) SymText(50, -48, "AP", 0);
     if (Gmst.timeCompression > 1) {
         std::snprintf(text, sizeof text, "%dX", Gmst.timeCompression);
-        SymText(50, -50, text, 0);
+        SymText(50, -56, text, 0);
     }
     SymText(46, -40, kCockpitModeNames[c->cockpitMode & 3], 0);
     const char* mode = c->SymbologyMode == kSymbologyHover   ? "HOVER"
@@ -887,12 +976,13 @@ void RenderIHADSS() {
     for (int i = 0; i < kCockpitSymbolTexts; ++i)
         if (c->symbolTexts[i].modeMask & c->SymbologyMode) DrawText(c, i);
     g_holdTexts = false;
+    DropCrowdedLadderLabels();
     // All the bands first: a text's band must not cut into its neighbour's letters.
     if (g_under.valid)
         for (const HeldText& t : g_heldTexts) ClearAboutText(t);
     for (const HeldText& t : g_heldTexts) DrawHeldText(t);
     g_heldTexts.clear();
-    g_under.valid = false;
+    g_under.valid = g_ladderOnly.valid = false;
     KeepSymbologyReadable(pane);
 }
 

@@ -1168,16 +1168,26 @@ int plyrmcon_WreckUpdate(PlayerMovement* s) {
     s->rotorRpm = std::max(s->rotorRpm - FixMul(kWreckRotorRunDown, dt), 0);
     const int32_t hh = Object_GetHalfHeight(o);
     int32_t g = GetGroundHeight(o->position.x, o->position.y);
-    // On the ground already (killed there, or struck it earlier): it lies
-    // where it came to rest.
-    if (s->groundState == 1 || o->position.z <= g + std::max(hh, -s->groundClearance) + kWreckResting) {
-        s->groundState = 3;
+    // The wreck at rest on the ground's own attitude where it lies.
+    const auto rest = [&]() {
+        FixAngles ground{};
+        GroundAttitude(o->position.x, o->position.y, o->orientation.heading, &ground);
         o->position.z = g + hh;
         s->velocity = s->acceleration = FixVector{0, 0, 0};
+        plyrmcon_SetAttitude(s, ground.pitch, ground.roll);
+        for (float& v : s->bodyVelocity) v = 0.0f;
+        for (float& v : s->bodyRate) v = 0.0f;
+        s->groundState = 3;
         s->heightAboveGround = hh;
         s->forwardSpeedWorld = 0;
         s->radarAltitude = 0;
         s->baroAltitude = (o->position.z - hh) / 39;
+    };
+    // On the ground already (killed there, crashed, or within its last half
+    // metre): it lies there. Whether that is its strike is the caller's to
+    // judge: a wreck that never fell strikes all the same.
+    if (s->groundState == 1 || o->position.z <= g + std::max(hh, -s->groundClearance) + kWreckResting) {
+        rest();
         return 1;
     }
     s->velocity.z = std::max(s->velocity.z - FixMul(kWreckGravity, dt), -kWreckFastestFall);
@@ -1199,16 +1209,7 @@ int plyrmcon_WreckUpdate(PlayerMovement* s) {
     g = GetGroundHeight(o->position.x, o->position.y);
     if (o->position.z <= g + hh) {
         // The strike: it comes to rest on the slope where it fell.
-        FixAngles rest{};
-        GroundAttitude(o->position.x, o->position.y, o->orientation.heading, &rest);
-        o->position.z = g + hh;
-        s->velocity = s->acceleration = FixVector{0, 0, 0};
-        plyrmcon_SetAttitude(s, rest.pitch, rest.roll);
-        s->groundState = 3;
-        s->heightAboveGround = hh;
-        s->forwardSpeedWorld = 0;
-        s->radarAltitude = 0;
-        s->baroAltitude = (o->position.z - hh) / 39;
+        rest();
         return 2;
     }
     plyrmcon_SetAttitude(s, pitch, roll);

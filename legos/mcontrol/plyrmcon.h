@@ -114,8 +114,9 @@ PlayerMovement* plyrmcon_Create(IffChunk* record, int32_t recordNumber, const ch
 void plyrmcon_Update(PlayerMovement* slot);
 // One frame of the wreck once the helicopter is destroyed: it falls under its
 // weight, nothing flying it, until it strikes the ground and rests there.
-// 0 while it falls, 2 in the frame it strikes the ground, 1 while it lies
-// there (killed on the ground, from the first frame).
+// 0 while it falls, 2 in the frame its fall ends on the ground, 1 while it
+// lies there (killed on the ground or crashed, or within half a metre of its
+// rest, from the first frame). Either way it lies on the ground's attitude.
 int plyrmcon_WreckUpdate(PlayerMovement* slot);
 void plyrmcon_Free(PlayerMovement* slot);
 // The gross weight (16.16, in the type's reference-weight units) of a

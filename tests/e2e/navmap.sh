@@ -6,7 +6,9 @@
 # stand apart (descenders clear of the next line). The map's frames show
 # the theatre picture, the player's icon and the SAM site's threat ring at
 # their places; the selected waypoint's name reads clear of its ring and of
-# the route's legs; the control block written at the end carries the moved
+# the route's legs; a selected unit's name and role (CAMP001's SAM site)
+# read whole, their letters edged in black over the map's lines and
+# circles; the control block written at the end carries the moved
 # waypoint; game time does not run while the map is up.
 # The quit question (Alt+X) stores the screen in BG.RAW while it covers the
 # map; a BG.RAW that cannot be written (read-only, or a bin folder that takes
@@ -48,6 +50,17 @@ mkdir "$work/frames"
     "$bin/flight" NULL camp001 > "$work/flight.out" 2>&1)
 rc=$?
 [ "$rc" = 4 ] || fail "flight exited with $rc: $(tail -5 "$work/flight.out")"
+
+# A unit selected on CAMP001's map (the SAM site, its name over the front
+# line and waypoint 2's circle): the frame after the click.
+printf '%s\n' 'frame 60 key down LShift' '+1 key tap M' '+1 key up LShift' '+20 mouse move 236 213' \
+    '+2 mouse down left' '+2 mouse up left' '+10 quit' > "$work/unit.kin"
+mkdir "$work/unit"
+cp -r "$work/demo" "$work/unit-tree"
+KN_INPUT="$work/unit.kin" KN_FRAMES="$work/unit" KN_FRAME_EVERY=5 timeout 120 "$bin/kn" --tree "$work/unit-tree" \
+    --mission CAMP001 > "$work/unit.out" 2>&1
+rc=$?
+[ "$rc" = 4 ] || fail "the unit's selection: kn exited with $rc: $(tail -3 "$work/unit.out")"
 
 python3 - "$work" "$(dirname "$0")/tools" <<'P' || failures=$((failures + 1))
 import glob, struct, sys
@@ -118,6 +131,34 @@ for path in maps:
     if touch: bad.append("%s: the ring or a leg touches the label LINE at (%d, %d): %s" % (path[-15:], x, y, touch[:3]))
     else: clear += 1
 print("navmap: the label LINE reads clear in %d frames" % clear)
+# The selected unit's name and role read whole: every pixel next to a letter
+# of theirs is the letters' white or the black of their edge (the map's grey
+# front line ran through the name, a waypoint's circle through its role).
+last = sorted(glob.glob(work + "/unit/*.bmp"))
+if not last:
+    bad.append("no frame of the unit's selection")
+else:
+    f = Frame(last[-1])
+    white = [k for k, c in enumerate(f.pal) if min(c[:3]) >= 250]
+    found = {}
+    ink = [(x, y, f.at(x, y)) for y in range(83, 397) for x in range(79, 393) if f.at(x, y) in white]
+    for x, y, k in sorted({(x - dx, y - dy, k) for x, y, k in ink for dx in range(3) for dy in range(3)}):
+        for text in ("SAM site", "Secondary"):
+            if text not in found and read(f, font, x, y, len(text), k) == text:
+                found[text] = (x, y, k)
+    for text in ("SAM site", "Secondary"):
+        if text not in found:
+            bad.append("the selected unit's label '%s' does not read" % text)
+            continue
+        x, y, k = found[text]
+        width = sum(font[0][c][0] for c in text) - 1
+        letters = [(xx, yy) for yy in range(y, y + 8) for xx in range(x, x + width) if f.at(xx, yy) == k]
+        beside = {(xx + dx, yy + dy) for xx, yy in letters for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+        other = [(p, f.pal[f.at(*p)][:3][::-1]) for p in sorted(beside)
+                 if f.at(*p) != k and max(f.pal[f.at(*p)][:3]) > 16]
+        print("navmap: the label '%s' at (%d, %d): %d pixels beside its letters not black" % (text, x, y, len(other)))
+        if other:
+            bad.append("the selected unit's label '%s': the map shows beside its letters, as %s" % (text, other[:3]))
 if clear < 5: bad.append("the selected waypoint's label LINE reads clear in only %d frames" % clear)
 # The moved waypoint in the control block: view (172, 120) at zoom factor 1.
 d = open(work + "/demo/bin/CNTRL.DAT", "rb").read()

@@ -20,7 +20,10 @@
 # - the helmet's texts on the pad stand clear of its symbols: each reads
 #   glyph by glyph, and the ring of one unit around it holds no symbology
 #   (the flight path symbol, where it rests on the ground, covered the
-#   weapon's name);
+#   weapon's name); the same in the F2 view while the look turns from level
+#   to 50 degrees up, the pitch ladder passing the texts (its "30" stood on
+#   "LOBL LAUNCH" and its rung on "TADS ACQ" at 34 degrees up); and on the
+#   autopilot's route, where "AP" stood on "NAV";
 # - the engine page's bars stay under their names at both sizes while the
 #   engines start on CAMP001's pad (the temperatures run above 100, past
 #   the scale, and their bars reached into the labels T1 and T2); the
@@ -90,6 +93,15 @@ done
 # The helmet on CAMP001's pad, with the panel (F1) and without.
 printf 'frame 5 key tap E\nframe 40 key tap F1\nframe 61 quit\n' > "$work/pad.kin"
 fly_sizes pad- "$work/pad.kin" 30 --tree "$work/demo" --mission CAMP001
+# The helmet in the F2 view while the look turns up (keypad 8 held) from
+# level to straight up: the pitch ladder's labels and rungs pass the texts.
+printf 'frame 10 key tap E\nframe 60 key tap F2\nframe 80 key down KP8\nframe 140 key up KP8\nframe 161 quit\n' \
+    > "$work/look.kin"
+fly_sizes look- "$work/look.kin" 2 --tree "$work/demo" --mission CAMP001
+# The autopilot's route after the lift-off (the helmet shows AP over NAV).
+printf '%s\n' 'frame 10 key tap E' 'frame 400 key down LCtrl' '+1 key tap 9' '+1 key up LCtrl' \
+    'frame 700 key down LShift' '+1 key tap A' '+1 key up LShift' 'frame 1010 quit' > "$work/route.kin"
+fly_sizes route- "$work/route.kin" 1000 --tree "$work/demo" --mission CAMP001
 # The engine page on the right MFD while the engines start.
 printf 'frame 5 key tap E\nframe 40 key tap F1\nframe 41 key tap 0x34\nframe 151 quit\n' > "$work/engine.kin"
 fly_sizes engine- "$work/engine.kin" 10 --tree "$work/demo" --mission CAMP001 --variant radar
@@ -188,8 +200,8 @@ def shot_down():
     return []
 
 
-def helmet(size, name):
-    f = Frame("%s/pad-%s/frame%06d.bmp" % (work, size, name))
+def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE")):
+    f = Frame("%s/%s-%s/frame%06d.bmp" % (work, flight, size, name))
     font = glyphs(src, "tiny" if f.w == 320 else "std8")
     k = f.w // 320
     out = []
@@ -199,7 +211,7 @@ def helmet(size, name):
     first = {}
     for x, y in sorted(starts, key=lambda p: (p[1], p[0])):
         first.setdefault(read(f, font, x, y, 2), []).append((x, y))
-    for text in ("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE"):
+    for text in texts:
         at = [p for p in first.get(text[:2], []) if read(f, font, p[0], p[1], len(text)) == text]
         what = "%s frame %s: '%s'" % (size, name, text)
         if not at:
@@ -278,6 +290,11 @@ bad += shot_down()
 for s in ("320x240", "640x480"):
     for n in (30, 60):
         bad += helmet(s, n)
+    # From level to 50 degrees up (the camera's pitch, trace field 29, moves
+    # about 2.25 degrees a frame from frame 85).
+    for n in range(84, 108, 2):
+        bad += helmet(s, n, "look")
+    bad += helmet(s, 1000, "route", ("AP", "NAV", "TADS ACQ"))
     bad += engine(s)
     bad += tsd_titles(s)
     bad += pointer(s)

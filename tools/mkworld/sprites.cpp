@@ -77,19 +77,22 @@ private:
     const uint8_t* palette_;
 };
 
-// A ball that swells and cools: hot in the middle, its rim torn by noise.
+// A ball that swells and cools from its rim in: its middle stays white-hot
+// in every frame (an explosion may start on any of them, and it is the
+// flash that reads, by day and at dusk), the cooling reds and browns close
+// in on it, and the rim is torn by noise that never reaches the core.
 std::vector<BitmapFrameImage> Fireball(const Painter& p, int size, int frames, int seed) {
     std::vector<BitmapFrameImage> out;
     const double c = size / 2.0;
     for (int k = 0; k < frames; ++k) {
         const double t = (k + 1.0) / frames;
         const double radius = c * (0.35 + 0.6 * std::sqrt(t));
-        const double heat = 1.0 - 0.85 * t;
+        const double cooling = 0.4 + 0.6 * t;
         out.push_back(p.Frame(size, size, c, c, kFire, [&](double x, double y) {
             const double d = std::hypot(x - c, y - c) / radius;
             const double n = Smooth(x + k * 3, y - k * 2, seed);
             if (d > 0.75 + 0.35 * n) return 0.0;
-            return 1 + std::clamp(heat * (1.1 - d) + 0.25 * (n - 0.5), 0.0, 1.0);
+            return 1 + std::clamp(1.2 - d * cooling + 0.25 * (n - 0.5) * std::min(1.0, 2 * d), 0.0, 1.0);
         }));
     }
     return out;

@@ -234,6 +234,46 @@ TEST_F(Camera, DeathViewCountsDownUnlessCalledUpByCommand) {
     EXPECT_EQ(View.view, kCockpitView);
 }
 
+// A kill's death view (5 s) ends in the view the player left: each cockpit
+// view, the front view looking up and left, the TADS view he aimed in; from
+// an outside view it ends in the cockpit. A second kill during it keeps the
+// view the first one left.
+TEST_F(Camera, AKillsDeathViewEndsInTheViewThePlayerLeft) {
+    struct Case {
+        int32_t command;  // the view command that set the view up
+        uint8_t view;     // the view after the death view
+        FixAngles look;
+        bool secondKill;
+    };
+    const Case cases[] = {
+        {107, 1, {}, false}, {108, 2, {}, false}, {108, 2, {Deg(40), Deg(20), 0}, false}, {109, kTadsView, {}, false},
+        {109, kTadsView, {}, true}, {110, 6, {}, false}, {111, 3, {}, false}, {112, 7, {}, false},
+        {113, 4, {}, false}, {114, kCockpitView, {}, false},
+    };
+    for (const Case& c : cases) {
+        ViewCommand(107);
+        ViewCommand(c.command);
+        if (c.look.heading || c.look.pitch) View.angleOffset = c.look;
+        const uint8_t left = View.view;
+        const FixAngles look = View.angleOffset;
+        UpdateCamera();
+        View.deathPosition = FixVector{kAt.x + 3000, kAt.y, 400};
+        View.deathExtents = FixVector{300, 600, 200};
+        DeathViewEntry(false, 5);
+        for (int i = 0; i < 50; ++i) UpdateCamera();
+        if (c.secondKill) DeathViewEntry(false, 5);
+        for (int i = 0; i < (c.secondKill ? 99 : 49); ++i) UpdateCamera();
+        EXPECT_EQ(View.view, kDeathView) << "from view " << int{left};
+        UpdateCamera();
+        EXPECT_EQ(View.view, c.view) << "from view " << int{left};
+        EXPECT_EQ(View.followed, player_) << "from view " << int{left};
+        if (c.view >= 2 && c.view <= 4) {
+            EXPECT_EQ(View.angleOffset.heading, look.heading) << "the look from view " << int{left};
+            EXPECT_EQ(View.angleOffset.pitch, look.pitch) << "the look from view " << int{left};
+        }
+    }
+}
+
 // ---------------------------------------------------------------- missiles
 
 class CameraMissiles : public Camera {

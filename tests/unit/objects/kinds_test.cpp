@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/typetabs.h"
 #include "legos/damage/damg.h"
 #include "legos/lego.h"
@@ -311,27 +313,46 @@ TEST_F(KindsTest, TheDeathCameraShowsTheWreckThenEndsTheMission) {
 // Shot down in the air, the player's wreck falls: nothing flies it (no rotor,
 // no hover hold, no autopilot), it strikes the ground and lies there, the
 // death view following it down, and the sequence's 5 s run from the strike.
-// Killed on the ground it lies where it is and the 5 s run at once.
+// Killed on the ground it lies where it is and the 5 s run at once. However
+// it came down, it strikes once (its smoke column starts on the ground) and
+// lies on the ground's attitude.
 class WreckFallTest : public KindsTest {
 protected:
-    // Killed `metres` up from its resting height; the frames of its fall
-    // (free fall: sqrt(2h/g)) lie between `least` and `most`.
-    void FallFrom(int32_t metres, int least, int most) {
+    struct Fall {
+        int frames = 0;     // of the fall, before it lay on the ground
+        int columns = 0;    // smoke columns started on the ground
+        Angle pitch = 0, roll = 0;
+    };
+    // Killed `units` up from its resting height in `groundState`, at
+    // `pitch` and `roll`.
+    Fall KillAt(int32_t units, uint8_t groundState, Angle pitch = 0, Angle roll = 0) {
+        // A world of its own for each kill.
+        InitComponentModules();
+        ClearObjectKinds();
+        ResetObjectLists();
+        InitUpdateList();
+        PendingCount = LiveCount = ObjectCount = UpdateCount = 0;
+        FrameLoopReset();
+        View = ViewState{};
+        View.trackedMissile = -1;
         const Fixed savedFrame = FrameTime, savedStep = MovementStep;
         const int32_t savedSpeech = SpeechOn;
         FrameTime = MovementStep = kFixOne / 16;
         View.DeathCam = 1;
         View.view = kCockpitView;
         MissionEndFlag = 0;
+        std::memset(SmokeEmitters, 0, sizeof SmokeEmitters);
         Create(CreatePlayer, Record("PLYA", {500000, 500000, -1}));
         PlayerSlot* slot = &PlayerSlots[0];
         WorldObject* o = slot->object;
         PlayerMovement* m = slot->movement;
-        ASSERT_TRUE(o && m);
+        EXPECT_TRUE(o && m);
+        if (!o || !m) return {};
         o->state = STATE_ACTIVE;
         const int32_t rest = GetGroundHeight(o->position.x, o->position.y) + Object_GetHalfHeight(o);
-        o->position.z = rest + metres * 128;
-        m->groundState = metres ? 0 : 1;
+        o->position.z = rest + units;
+        m->groundState = groundState;
+        plyrmcon_SetAttitude(m, pitch, roll);
         // Flown in the hover hold and by the autopilot, the rotor at speed.
         m->hoverHold = m->autopilotOn = 1;
         m->rotorRpm = 100 * kFixOne;
@@ -348,27 +369,72 @@ protected:
             EXPECT_EQ(View.deathPosition.z, o->position.z) << "the death view stays behind at frame " << frames;
             down += slot->wreckDown != 0;
         }
+        Fall f;
+        f.frames = frames - down;
+        for (const SmokeEmitter& e : SmokeEmitters)
+            f.columns += e.active && e.position.z == GetGroundHeight(o->position.x, o->position.y);
+        f.pitch = o->orientation.pitch;
+        f.roll = o->orientation.roll;
         EXPECT_EQ(MissionEndFlag, 1);
         EXPECT_EQ(down, 80) << "the sequence's 5 s on the ground";
-        EXPECT_GE(frames - down, least);
-        EXPECT_LE(frames - down, most);
         EXPECT_EQ(o->position.z, rest);
         EXPECT_EQ(m->groundState, 3);
         EXPECT_EQ(m->hoverHold, 0);
         EXPECT_EQ(m->autopilotOn, 0);
-        if (metres) {
+        if (units > 64) {
             EXPECT_LT(m->rotorRpm, 100 * kFixOne);
         }
         MissionEndFlag = 0;
         FrameTime = savedFrame;
         MovementStep = savedStep;
         SpeechOn = savedSpeech;
+        return f;
+    }
+    void FallFrom(int32_t metres, int least, int most) {
+        const Fall f = KillAt(metres * 128, metres ? 0 : 1);
+        EXPECT_GE(f.frames, least);
+        EXPECT_LE(f.frames, most);
+        EXPECT_EQ(f.columns, 1);
     }
 };
 
 TEST_F(WreckFallTest, KilledOnTheGroundItLiesThere) { FallFrom(0, 0, 0); }
 TEST_F(WreckFallTest, KilledTwentyMetresUpItFallsForTwoSeconds) { FallFrom(20, 28, 36); }
 TEST_F(WreckFallTest, KilledSixtyMetresUpItFallsForThreeAndAHalfSeconds) { FallFrom(60, 52, 60); }
+
+// Every kill height, unit by unit through the last two metres (where a fall's
+// last step can end within the half metre that counts as down) and every
+// eighth of a metre up to 40 m: each wreck strikes exactly once and lies
+// level on the demo's flat ground, its fall's tumble gone.
+TEST_F(WreckFallTest, EveryKillHeightStrikesOnceAndLiesLevel) {
+    for (int32_t units = 0; units <= 40 * 128; units += units < 256 ? 1 : 16) {
+        // Airborne, on its gear (only near the ground), and as the kill
+        // leaves it in the air (the destroyed airframe marked crashed).
+        for (uint8_t ground : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
+            if (ground == 1 && units > 64) continue;
+            const Fall f = KillAt(units, ground);
+            EXPECT_EQ(f.columns, 1) << units << " units up, ground state " << int{ground};
+            EXPECT_EQ(f.pitch, 0u) << units << " units up";
+            EXPECT_EQ(f.roll, 0u) << units << " units up";
+            // Free fall over the height above the half metre that counts as
+            // down: sqrt(2h/g) s of 1/16 s frames, within a frame or two.
+            const double h = std::max(units - 64, 0) / 128.0;
+            EXPECT_GE(f.frames, static_cast<int>(std::sqrt(2 * h / 9.81) * 16) - 2) << units << " units up";
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// A crash: the wreck already lay on the ground (crashed) at the attitude it
+// hit with, 44 degrees nose down and 60 rolled. It strikes and lies level.
+TEST_F(WreckFallTest, ACrashedWreckStrikesAndLiesOnTheGround) {
+    constexpr Angle kDegree = 11930464u;
+    const Fall f = KillAt(0, 3, 0u - 44 * kDegree, 60 * kDegree);
+    EXPECT_EQ(f.frames, 0);
+    EXPECT_EQ(f.columns, 1);
+    EXPECT_EQ(f.pitch, 0u);
+    EXPECT_EQ(f.roll, 0u);
+}
 
 TEST_F(KindsTest, GroundObjectsAreAlwaysDestroyed) {
     Create(CreateInanimateObject, Record("IGOB", {500000, 500000, -1}));

@@ -24,6 +24,7 @@
 #include "tests/support/modelfix.h"
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
+#include "tools/mkworld/sprites.h"
 
 namespace {
 
@@ -206,4 +207,57 @@ TEST_F(DemoModelsTest, AtDuskModelsDarkenWithTheGround) {
     }
 }
 
+}  // namespace
+
+namespace {
+// An explosion flashes: every frame of every explosion sprite has a core
+// brighter than anything else the world shows around it, by day (the
+// world palette) and at the dusk fade's night end, where the world's
+// colours and the sky darken: its brightest pixel stands well above the
+// brightest ground shade and the sky's brightest entry in that light. A
+// fireball that cooled to a maroon in its later frames (the frame an
+// explosion starts on is random) read as a stain by day and a shadow at dusk.
+TEST(DemoExplosions, EveryFrameFlashesByDayAndAtDusk) {
+    std::vector<uint8_t> saved(WorldPalette, WorldPalette + 768), savedBase(FadeBasePalette, FadeBasePalette + 768);
+    const std::vector<uint8_t> day6 = mkworld::WorldPalette6();
+    std::copy(day6.begin(), day6.end(), FadeBasePalette);
+    PaletteFade = PaletteFadeState{};
+    PaletteFade.level1 = 24;
+    PaletteFade.level2 = 8;
+    UpdatePaletteFade(1);
+    const std::vector<uint8_t> dusk6(WorldPalette, WorldPalette + 768);
+    PaletteFade = PaletteFadeState{};
+    std::copy(saved.begin(), saved.end(), WorldPalette);
+    std::copy(savedBase.begin(), savedBase.end(), FadeBasePalette);
+    std::vector<uint8_t> day8(768);
+    for (int i = 0; i < 768; ++i) day8[i] = static_cast<uint8_t>(day6[i] * 255 / 63);
+    auto luma = [](const std::vector<uint8_t>& pal6, int c) {
+        return (0.299 * pal6[3 * c] + 0.587 * pal6[3 * c + 1] + 0.114 * pal6[3 * c + 2]) * 255.0 / 63.0;
+    };
+    for (const auto* pal : {&day6, &dusk6}) {
+        const char* light = pal == &day6 ? "by day" : "at dusk";
+        double ground = 0, sky = 0;
+        for (int c = mkworld::kGroundFirst; c < mkworld::kPalCockpitSky; ++c) ground = std::max(ground, luma(*pal, c));
+        for (int c = mkworld::kSkyFirst; c < mkworld::kSkyFirst + mkworld::kSkyCount; ++c)
+            if (pal == &dusk6) sky = std::max(sky, luma(*pal, c));
+        for (const mkworld::DemoSprite& s : mkworld::DemoSprites(day8.data())) {
+            if (std::string(s.id).rfind("EXPLOS", 0) != 0) continue;
+            for (size_t k = 0; k < s.frames.size(); ++k) {
+                double core = 0;
+                int shown = 0, hot = 0;
+                for (uint8_t p : s.frames[k].pixels) {
+                    if (!p) continue;
+                    core = std::max(core, luma(*pal, p));
+                    ++shown;
+                    hot += luma(*pal, p) >= ground;
+                }
+                const std::string what = std::string(s.id) + " frame " + std::to_string(k) + " " + light;
+                EXPECT_GE(core, ground) << what;
+                EXPECT_GE(core, 1.5 * sky) << what << ": no brighter than the sky";
+                // A core of some pixels, not a glint: a twentieth of the ball.
+                EXPECT_GE(hot, std::max(4, shown / 20)) << what << ": " << hot << " bright pixels of " << shown;
+            }
+        }
+    }
+}
 }  // namespace
