@@ -359,6 +359,40 @@ for combo in "" TranslationalLift "FullDynamics GroundEffect TranslationalLift A
     [ -z "$bad" ] || fail "the autopilot's cruise over the ridge (${combo:-default}): $bad"
 done
 
+# ---------------------------------------------------------------- a fine step of the collective
+# From a hover at 50 % (Ctrl+5) one fine step up (Shift+=, 50.2 %) or down
+# (Shift+-, 49.7 %), then 50 s: the height moves as far as the climb the
+# instruments show adds up to (within a quarter of a metre), up and down
+# alike, and slow as it is; without a step, in turbulence, the helicopter
+# moves over the ground no further than its ground speed adds up to (half a
+# metre more at most). (Default: +0.9 and -1.9 m; RealisticCollective: +15.3
+# and -15.4 m.)
+for row in "|Equals" "|Minus" "RealisticCollective|Equals" "RealisticCollective|Minus" \
+           "RealisticCollective Turbulence|Equals" "RealisticCollective Turbulence|Minus" \
+           "RealisticCollective Turbulence|"; do
+    combo=${row%%|*}
+    key=${row#*|}
+    name="fine-${key:-none}-${combo// /-}"
+    step=""
+    [ -n "$key" ] && step="frame 900 key down LShift
++1 key tap $key
++1 key up LShift"
+    fly_switches "$name" "$combo" "$start
+$hover
+$step
+frame 2020 quit"
+    bad=$(awk '$1 >= 1000 && $1 <= 2000 {
+                   if (!s) { s = 1; z0 = $5; x0 = $3; y0 = $4; t0 = $2 }
+                   else { dt = $2 - tp; vsi += (c + $10) / 2 * dt; run += (v + $9) / 2 * dt }
+                   tp = $2; c = $10; v = $9; z = $5; x = $3; y = $4; g = $13 }
+               END { dz = (z - z0) / 128; vsi /= 128; run /= 128; moved = sqrt((x - x0) ^ 2 + (y - y0) ^ 2) / 128
+                     if (!s || g != 0) { printf "not in the air (ground state %d)", g; exit }
+                     if ((dz - vsi) ^ 2 > 0.25 ^ 2) printf "the height moved %.2f m, the climb adds up to %.2f m; ", dz, vsi
+                     if (moved > run + 0.5) printf "moved %.2f m over the ground at speeds that add up to %.2f m", moved, run }' \
+          "$work/$name.trace")
+    [ -z "$bad" ] || fail "a fine step ${key:-(none)} from a 50 % hover (${combo:-default}): $bad"
+done
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

@@ -1372,3 +1372,87 @@ TEST_F(AutopilotTest, LetsGoOfARouteTheDamageTakesFromIt) {
 
 }  // namespace
 
+
+// The autopilot (Shift+A) or the hover hold (H) asked for at any frame while
+// the rotor comes up, the collective already at 90 % (Ctrl+9): the request
+// waits for the rotor and is flown from then on. The autopilot takes her to
+// its 100 ft; the hold keeps her on the pad. Nothing the pilot pressed is
+// lost: without it she would climb away at 90 %.
+class SpinUpRequestTest : public AutopilotTest {
+protected:
+    void BackOnThePad() {
+        o_->position = pad_;
+        o_->orientation = padAttitude_;
+        m_->groundState = 1;
+        m_->autopilotOn = m_->hoverHold = m_->autopilotHover = 0;
+        plyrmcon_Reset(m_);
+        m_->rotorRpm = 0;
+        m_->rotorEngaged = 0;
+        m_->collective = m_->prevCollective = 0.0f;
+        m_->positionFraction = FixVector{0, 0, 0};
+        m_->fuel = m_->typeRecord->fuelCapacity;
+        collective_ = stick_ = roll_ = pedal_ = 0;
+        Gmst.engineRunning = 1;
+        GameSeed(1);
+    }
+    void Press(int command) {
+        InputRecord r{};
+        r.command[r.count++] = static_cast<uint8_t>(command);
+        DispatchCommands(r);
+    }
+};
+
+TEST_F(SpinUpRequestTest, AutopilotOrHoldPressedWhileTheRotorComesUpWaitsForIt) {
+    BackOnThePad();
+    int spinUp = 0;
+    while (!m_->rotorEngaged && spinUp < 400) {
+        Frame();
+        ++spinUp;
+    }
+    ASSERT_EQ(m_->rotorEngaged, 1);
+    for (int command : {150, 34}) {
+        for (int k = 0; k <= spinUp + 5; ++k) {
+            SCOPED_TRACE(testing::Message() << (command == 150 ? "Shift+A" : "H") << " at frame " << k << " of "
+                                            << spinUp);
+            BackOnThePad();
+            collective_ = FixMul(kOne, 0xE666);
+            for (int i = 0; i < spinUp + 600; ++i) {
+                if (i == k) Press(command);
+                if (i >= k && i < spinUp) {
+                    ASSERT_EQ(command == 150 ? m_->autopilotOn : m_->hoverHold, 1) << "kept at frame " << i;
+                }
+                Frame();
+                if (HasFatalFailure()) return;
+            }
+            const double feet = (AboveGround() - Object_GetHalfHeight(o_)) / 39.0;
+            if (command == 150) {
+                EXPECT_EQ(m_->autopilotOn, 1);
+                EXPECT_GT(feet, 60.0);
+                EXPECT_LT(feet, 140.0) << "the autopilot holds its 100 ft";
+            } else {
+                EXPECT_EQ(m_->hoverHold, 1);
+                EXPECT_LT(feet, 10.0) << "the hold keeps her where she was";
+            }
+        }
+    }
+}
+
+// With the engines stopped Shift+A and H are refused and change nothing: she
+// stays where she stands, the stick where it was.
+TEST_F(SpinUpRequestTest, WithTheEnginesStoppedAutopilotAndHoldChangeNothing) {
+    BackOnThePad();
+    SpinUp();
+    Gmst.engineRunning = 0;
+    Fly(2);
+    const FixVector at = o_->position;
+    for (int command : {150, 29, 34}) {
+        SCOPED_TRACE(command);
+        Press(command);
+        EXPECT_EQ(m_->autopilotOn, 0);
+        EXPECT_EQ(m_->hoverHold, 0);
+        AutoFly(10);
+        EXPECT_EQ(o_->position.x, at.x);
+        EXPECT_EQ(o_->position.y, at.y);
+        EXPECT_LT(Speed(), 1.0);
+    }
+}
