@@ -214,6 +214,21 @@ void NoteFrameControls(const InputRecord& record, int32_t count) {
 // while the rotor still comes up, they wait for it (the flight model flies
 // them from the frame it is up).
 bool AutopilotMayEngage() { return Gmst.engineRunning && !g_controlsLetGoAutopilot; }
+
+// With RealisticCollective the rotor's thrust tips with her: on her back it
+// pushes her down and the autopilot cannot hold her, so it refuses, as the
+// co-pilot says. (Without it the rotor lifts her whatever the attitude, and
+// the autopilot rolls her upright.)
+bool AutopilotRefusesAttitude(const Player& p) {
+    if (!Settings.RealisticCollective || !p.object) return false;
+    const int32_t roll = static_cast<int32_t>(p.object->orientation.roll);
+    const int32_t quarter = 0x40000000;
+    if (roll > quarter || roll < -quarter) {
+        SpeechPlay(kAutopilotLetGoRemark, 30);
+        return true;
+    }
+    return false;
+}
 bool HoverHoldMayEngage() { return Gmst.engineRunning && !g_controlsLetGoHold; }
 
 void FlightAid(Player& p, int32_t command) {
@@ -231,7 +246,7 @@ void FlightAid(Player& p, int32_t command) {
     if (!m) return;
     switch (command) {
     case 29:
-        if (!m->autopilotOn && !AutopilotMayEngage()) break;
+        if (!m->autopilotOn && (!AutopilotMayEngage() || AutopilotRefusesAttitude(p))) break;
         m->autopilotOn = !m->autopilotOn;
         if (!m->autopilotOn) TimeCompression = 1;
         break;
@@ -264,7 +279,7 @@ void FlightAid(Player& p, int32_t command) {
     case 142: m->trimSwitch = !m->trimSwitch; break;
     case 143: m->yawDamper = !m->yawDamper; break;
     case 150:
-        if (AutopilotMayEngage()) m->autopilotOn = 1;
+        if (!m->autopilotOn && AutopilotMayEngage() && !AutopilotRefusesAttitude(p)) m->autopilotOn = 1;
         break;
     case 151: AutopilotCancel(); break;
     default: break;

@@ -262,7 +262,14 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
     const float hoverCollective = 1.0f / (F(AERO_THRUST) * s->weightFactor);
     if (s->autopilotOn) {
         c = Fl(SafeDiv(s->autopilotCollective, maxCollective));
-        if (!s->autopilotHover) c += 1.0f / (F(AERO_THRUST) * s->weightFactor * std::cos(SignedAngleRadians(o->orientation.roll)));
+        // The bank's share of the hover collective. Without RealisticCollective
+        // the rotor lifts up whatever the attitude: on her side or on her back
+        // (FullyAerobatic) she still needs the hover's collective, not none,
+        // while the autopilot rolls her upright. With it the thrust tips with
+        // her, and on her back none is wanted until she is upright.
+        float bank = std::cos(SignedAngleRadians(o->orientation.roll));
+        if (!Settings.RealisticCollective) bank = std::max(std::fabs(bank), 0.5f);
+        if (!s->autopilotHover) c += 1.0f / (F(AERO_THRUST) * s->weightFactor * bank);
         c = std::min(c, s->heightAboveGround < A.Int(AERO_LOW_BAND) ? 1.0f : 0.85f);
         s->hoverHold = 0;
     }
