@@ -59,11 +59,12 @@ grep -qxF "End kind: 0 (alive)" "$work/E.out" || fail "End mission: not ended al
 [ -n "$(landed "$work/E.trace")" ] || fail "End mission: it ended before the helicopter was back on the pad"
 
 # E (the engines off) pressed on the pad while "=" still raises the
-# collective, just as she lifts a few centimetres (at frames 282 to 290): the
-# box waits until she is at rest on the ground again; E answers it (End
+# collective, "=" held 2 s more, as she lifts a few centimetres (at frames
+# 280 to 283; from 282 she settles back rolling): the box waits until she is
+# at rest on the ground again; E answers it (End
 # mission), so the trace's last line is the frame the box came.
-for at in 282 284 286 288 290; do
-    printf '%s\n' "frame 5 key tap E" "frame 260 key down Equals" "frame $at key tap E" "+20 key up Equals" \
+for at in 280 281 282 283; do
+    printf '%s\n' "frame 5 key tap E" "frame 260 key down Equals" "frame $at key tap E" "+40 key up Equals" \
         "wait key tap E" "frame 3000 quit" > "$work/off$at.kin"
     rm -f "$work/off$at.trace"
     KN_INPUT="$work/off$at.kin" KN_TRACE="$work/off$at.trace" timeout 120 "$bin/kn" --tree "$work/demo" \
