@@ -190,6 +190,47 @@ void FlightControl(Player& p, int32_t command) {
 
 // ---------------------------------------------------------------- flight aids and time
 
+// What this frame's flight controls let go of: a cyclic arrow, a collective
+// key or (for the autopilot) a pedal, pressed or held. Shift+A or H in such
+// a frame would fly her for the moment until the control let go again, so
+// they are refused there and change nothing.
+bool g_controlsLetGoAutopilot = false;
+bool g_controlsLetGoHold = false;
+
+void NoteFrameControls(const InputRecord& record, int32_t count) {
+    g_controlsLetGoAutopilot = g_controlsLetGoHold = false;
+    const bool freeCamera = View.view == kFreeCameraView;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t c = record.command[i];
+        if (c <= 3 || (c >= 4 && c <= 18 && !(freeCamera && c <= 7))) {
+            g_controlsLetGoAutopilot = g_controlsLetGoHold = true;
+        } else if ((c == 19 || c == 20) && !freeCamera) {
+            g_controlsLetGoAutopilot = true;
+        }
+    }
+}
+
+// The autopilot and the hover hold fly with the engines running; asked for
+// while the rotor still comes up, they wait for it (the flight model flies
+// them from the frame it is up).
+bool AutopilotMayEngage() { return Gmst.engineRunning && !g_controlsLetGoAutopilot; }
+
+// With RealisticCollective the rotor's thrust tips with her: on her back it
+// pushes her down and the autopilot cannot hold her, so it refuses, as the
+// co-pilot says. (Without it the rotor lifts her whatever the attitude, and
+// the autopilot rolls her upright.)
+bool AutopilotRefusesAttitude(const Player& p) {
+    if (!Settings.RealisticCollective || !p.object) return false;
+    const int32_t roll = static_cast<int32_t>(p.object->orientation.roll);
+    const int32_t quarter = 0x40000000;
+    if (roll > quarter || roll < -quarter) {
+        SpeechPlay(kAutopilotLetGoRemark, 30);
+        return true;
+    }
+    return false;
+}
+bool HoverHoldMayEngage() { return Gmst.engineRunning && !g_controlsLetGoHold; }
+
 void FlightAid(Player& p, int32_t command) {
     PlayerMovement* m = p.movement;
     switch (command) {
@@ -205,6 +246,7 @@ void FlightAid(Player& p, int32_t command) {
     if (!m) return;
     switch (command) {
     case 29:
+        if (!m->autopilotOn && (!AutopilotMayEngage() || AutopilotRefusesAttitude(p))) break;
         m->autopilotOn = !m->autopilotOn;
         if (!m->autopilotOn) TimeCompression = 1;
         break;
@@ -221,6 +263,7 @@ void FlightAid(Player& p, int32_t command) {
         if (m->autopilotSpeed > kAutopilotSpeedMin) m->autopilotSpeed -= kAutopilotSpeedStep;
         break;
     case 34:
+        if (!m->hoverHold && !HoverHoldMayEngage()) break;
         m->hoverHold = !m->hoverHold;
         m->holdAltitude = (p.object->position.z - GetGroundHeight(p.object->position.x, p.object->position.y)) / 39;
         // H pressed as an arrow is let go: the stick, still springing back
@@ -235,7 +278,9 @@ void FlightAid(Player& p, int32_t command) {
     case 35: m->wheelBrake = !m->wheelBrake; break;
     case 142: m->trimSwitch = !m->trimSwitch; break;
     case 143: m->yawDamper = !m->yawDamper; break;
-    case 150: m->autopilotOn = 1; break;
+    case 150:
+        if (!m->autopilotOn && AutopilotMayEngage() && !AutopilotRefusesAttitude(p)) m->autopilotOn = 1;
+        break;
     case 151: AutopilotCancel(); break;
     default: break;
     }
@@ -703,6 +748,7 @@ void AutopilotCancel() {
 
 void DispatchCommands(InputRecord record) {
     const int32_t count = record.count < 0 ? 0 : (record.count > kKeyCommandCount ? kKeyCommandCount : record.count);
+    NoteFrameControls(record, count);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t command = record.command[i];
         if (kTutorBuild) TutorialCommandDispatched(command);

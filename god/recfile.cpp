@@ -1,6 +1,7 @@
 // The recording file's bytes, field by field.
 #include "god/recfile.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/bytes.h"
@@ -70,6 +71,18 @@ bool TakeText(RecReader* r, char* out, size_t width) {
     return true;
 }
 
+// The version text and the flight model's mark in its padding.
+bool TakeVersion(RecReader* r, RecHeader* h) {
+    const uint8_t* field = r->data + r->pos;
+    if (!TakeText(r, h->version, kRecTextBytes)) return false;
+    const uint8_t* mark = field + kRecModelMarkAt;
+    h->flightModel = strnlen(h->version, kRecTextBytes) < kRecModelMarkAt &&
+                             std::memcmp(mark, "model ", 6) == 0 && mark[6] >= '1' && mark[6] <= '9'
+                         ? mark[6] - '0'
+                         : 0;
+    return true;
+}
+
 // The rate and modifier flags that follow a frame's first word.
 bool TakeFrameHead(RecReader* r, RecFrame* f) {
     uint8_t flags[3];
@@ -124,7 +137,13 @@ void RecEncodeHeader(const RecHeader& h, std::vector<uint8_t>* out) {
     I32(out, h.meshDetail);
     I32(out, h.maxBitmaps);
     Bytes(out, h.joystickConfig, kJoystickConfigFileSize);
+    const size_t versionAt = out->size();
     Text(out, h.version, kRecTextBytes);
+    if (h.flightModel > 0 && h.flightModel < 10 && strnlen(h.version, kRecTextBytes) < kRecModelMarkAt) {
+        char mark[8];
+        std::snprintf(mark, sizeof mark, "model %d", static_cast<int>(h.flightModel));
+        std::memcpy(out->data() + versionAt + kRecModelMarkAt, mark, 7);
+    }
     Text(out, h.buildDate, kRecTextBytes);
     Text(out, h.buildTime, kRecTextBytes);
     I32(out, h.first.time);
@@ -173,7 +192,7 @@ bool RecDecodeHeader(RecReader* r, RecHeader* h, const char** reason) {
     for (int32_t& v : h->dynamics.value)
         if (!Take32(r, &v)) return fail("the header ends early");
     if (!Take32(r, &h->farClip) || !Take32(r, &h->meshDetail) || !Take32(r, &h->maxBitmaps) ||
-        !Take(r, h->joystickConfig, kJoystickConfigFileSize) || !TakeText(r, h->version, kRecTextBytes) ||
+        !Take(r, h->joystickConfig, kJoystickConfigFileSize) || !TakeVersion(r, h) ||
         !TakeText(r, h->buildDate, kRecTextBytes) || !TakeText(r, h->buildTime, kRecTextBytes) ||
         !Take32(r, &h->first.time) || !TakeFrameHead(r, &h->first))
         return fail("the header ends early");

@@ -25,6 +25,12 @@ constexpr size_t kRecWaypointBlockBytes = kMissionWaypointBytes * kMissionWaypoi
 constexpr size_t kRecHeaderFixedBytes = kRecCacheNameBytes + kCntrlSize + 4 + kRecGameplayBytes +
                                         4 * kRecDynamicsCount + 12 + kJoystickConfigFileSize + 3 * kRecTextBytes +
                                         4 + 4 + 3 + 20 + 12 + 4;   // 4677
+// The flight model a recording was flown with travels in the version field's
+// padding, after the version text: "model N" at kRecModelMarkAt. Recordings
+// without it were flown by a model that moved the helicopter differently
+// (positions floored every sub-step) and cannot be replayed by this one.
+constexpr int32_t kRecFlightModel = 2;
+constexpr size_t kRecModelMarkAt = 24;
 constexpr size_t kRecShortFrameBytes = 11;
 constexpr size_t kRecFullFrameFixedBytes = 4 + 4 + 3 + 20 + 12 + 4;   // 47, then the commands
 
@@ -73,6 +79,7 @@ struct RecHeader {
     int32_t farClip, meshDetail, maxBitmaps;
     uint8_t joystickConfig[kJoystickConfigFileSize];
     char version[kRecTextBytes], buildDate[kRecTextBytes], buildTime[kRecTextBytes];
+    int32_t flightModel;   // 0: no mark (an earlier recorder's)
     RecFrame first;   // always full
 };
 

@@ -249,6 +249,14 @@ void OpenForPlayback() {
     RecHeader header;
     const char* reason = "";
     if (!RecDecodeHeader(&g_reader, &header, &reason)) FatalError(50, path, "%s", reason);
+    // A recording flown by another flight model would replay a different
+    // flight from the same inputs: say so instead of showing it.
+    if (header.flightModel != kRecFlightModel) {
+        char detail[sizeof g_path + 160];
+        std::snprintf(detail, sizeof detail, "%s: recorded by an earlier build of version %.*s, which this one cannot replay",
+                      path, static_cast<int>(kRecTextBytes), header.version);
+        FatalError(50, detail, nullptr);
+    }
     ApplyHeader(header);
     // The recorded control block carries the route that was flown; the
     // mission file's own route must not replace it.
@@ -275,6 +283,7 @@ void WriteHeader(const char* cacheName) {
     h.maxBitmaps = s.MaxBitmaps;
     JoystickConfigToBytes(JoyConfig, h.joystickConfig);
     std::memcpy(h.version, ProgramVersion, kRecTextBytes);
+    h.flightModel = kRecFlightModel;
     std::memcpy(h.buildDate, ProgramBuildDate, kRecTextBytes);
     std::memcpy(h.buildTime, ProgramBuildTime, kRecTextBytes);
     h.first.time = GameTime;

@@ -93,7 +93,8 @@ void GraphicsDetailItems(int32_t out[8]) {
     out[0] = (s.FarClip - 50000) / 50000;
     out[1] = Clamp(kTerrainSliderTop - static_cast<int32_t>((static_cast<float>(s.MeshDetail) + 0.5f) / 1.5f), 0,
                    kTerrainSliderTop);
-    out[2] = s.MaxBitmaps / 15;
+    // The slider's top (9) also shows the counts above it (the demo's 150).
+    out[2] = Clamp(s.MaxBitmaps / 15, 0, 9);
     out[3] = s.Perspective;
     out[4] = s.DetailedHelicopters;
     out[5] = s.Dither;
@@ -706,8 +707,12 @@ void ApplyOnePage(int32_t n) {
             // The three sliders show their settings in steps; one left where
             // it was shown keeps its setting (a view distance, terrain detail
             // or sprite count between the steps stays as it was).
+            // Only what was moved is written: the files may hold other values
+            // than this flight's (the other build's own, a mission's cap), and a
+            // page accepted with nothing moved leaves both as they were.
             int32_t shown[8];
             GraphicsDetailItems(shown);
+            const MissionSettings before = s;
             if (p.value[0] != shown[0]) s.FarClip = (p.value[0] + 1) * 50000;
             if (SmallMachine && s.FarClip > 400000) s.FarClip = 400000;
             if (p.value[1] != shown[1])
@@ -721,14 +726,17 @@ void ApplyOnePage(int32_t n) {
             s.Shadows = p.value[6];
             s.DrawSky = p.value[7];
             GraphicsDetailSequence();
-            WriteOptionInt("GRAPHICS", "FarClip", s.FarClip, 1);
-            WriteOptionInt("GRAPHICS", "MeshDetail", s.MeshDetail, 1);
-            WriteOptionInt("GRAPHICS", "MaxBitmaps", s.MaxBitmaps, 1);
-            WriteOptionInt("GRAPHICS", "Dither", s.Dither, 1);
-            WriteOptionInt("GRAPHICS", "DrawSky", s.DrawSky, 1);
-            WriteOptionInt("GRAPHICS", "Shadows", s.Shadows, 1);
-            WriteOptionInt("GRAPHICS", "Perspective", s.Perspective, 1);
-            WriteOptionInt("GRAPHICS", "DetailedHelicopters", s.DetailedHelicopters, 1);
+            const auto write = [](const char* key, int32_t value, bool moved) {
+                if (moved) WriteOptionInt("GRAPHICS", key, value, 1);
+            };
+            write("FarClip", s.FarClip, p.value[0] != shown[0]);
+            write("MeshDetail", s.MeshDetail, p.value[1] != shown[1]);
+            write("MaxBitmaps", s.MaxBitmaps, p.value[2] != shown[2]);
+            write("Dither", s.Dither, s.Dither != before.Dither);
+            write("DrawSky", s.DrawSky, s.DrawSky != before.DrawSky);
+            write("Shadows", s.Shadows, s.Shadows != before.Shadows);
+            write("Perspective", s.Perspective, s.Perspective != before.Perspective);
+            write("DetailedHelicopters", s.DetailedHelicopters, s.DetailedHelicopters != before.DetailedHelicopters);
             break;
         }
         case 8: {

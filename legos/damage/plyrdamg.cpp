@@ -102,7 +102,9 @@ void DestroyedEffect(PlayerDamage* d, int system, WorldObject* player) {
     d->burning = 1;
     switch (system) {
         case 0:
-            if (PlayerMovement* m = MovementOf(player)) m->groundState = kCrashedState;
+            // Destroyed in the air she is a falling wreck, not yet down: the
+            // wreck's fall marks her down when it strikes the ground.
+            if (PlayerMovement* m = MovementOf(player); m && m->groundState != 0) m->groundState = kCrashedState;
             break;
         case 1:
             Sound(33, player);
@@ -293,6 +295,13 @@ void plyrdamg_Update(void* p) {
         }
     }
 
+    // A hit that takes the whole rotor in the air brings her down: the fall
+    // and the crash that follow are the kill's, told as shot down.
+    PlayerSystem& rotor = d->systems[3];
+    const bool rotorWhole = rotor.damage < rotor.maximum;
+    const PlayerMovement* flying = MovementOf(player);
+    const bool airborne = flying && flying->groundState == 0;
+
     if (const void* hit = d->pendingHit) {
         Shake(1);
         Sound(20, player);
@@ -361,9 +370,11 @@ void plyrdamg_Update(void* p) {
         d->hitBy = nullptr;
     }
 
+    if (airborne && rotorWhole && rotor.maximum > 0 && rotor.damage >= rotor.maximum) d->shotDown = 1;
+
     bool downBefore = false;
     if (PlayerMovement* mv = MovementOf(player); mv && mv->groundState == kCrashedState) {
-        gControlBlock.endKind = MissionEnd_Crashed;
+        gControlBlock.endKind = d->shotDown ? MissionEnd_ShotDown : MissionEnd_Crashed;
         DeleteObject(player);
         downBefore = true;
     }

@@ -221,8 +221,20 @@ void Offer(PlayerMovement* s, WorldObject* o) {
     ResetFrameTicks();
 }
 
+// Slower than this over the ground (0.1 m/s, in world units) she is at rest.
+constexpr int64_t kAtRestSpeed = 13;
+// The box waits this long after she has come to rest, so that a helicopter
+// still light on its gear (the collective up, the rotor turning) has settled.
+constexpr Fixed kRestSettle = kOne / 4;
+
 void Service(PlayerMovement* s, WorldObject* o) {
     s->groundTimer -= PlyrDT;
+    // The offer comes once she is at rest on the ground: an engine-off
+    // touchdown still rolling, or a lift of a few centimetres off the pad,
+    // holds it back.
+    const int64_t vx = s->velocity.x >> 16, vy = s->velocity.y >> 16;
+    const bool atRest = s->velocity.z == 0 && vx * vx + vy * vy < kAtRestSpeed * kAtRestSpeed;
+    if (!atRest && !LzService.handled && s->groundTimer < kRestSettle) s->groundTimer = kRestSettle;
     LzService.timer -= PlyrDT;
     if (LzService.rearming || LzService.refuelling) {
         Gmst.engineRunning = 0;
@@ -336,6 +348,7 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
     if (s->groundState == 1) {
         if (stateBefore != 1) {
             StartCockpitShake(1, 12);
+            if (!LzService.handled && s->groundTimer < kRestSettle) s->groundTimer = kRestSettle;
             if (Settings.Landings != 0) reset = true;
         }
         if (s->wasAirborne) Service(s, o);
@@ -480,6 +493,5 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
         s->sideslipAngle = 0;
         if (u > 0.02f) StartCockpitShake(1, 12);
     }
-    o->position.x += FixMul(s->velocity.x, PlyrDT) >> 16;
-    o->position.y += FixMul(s->velocity.y, PlyrDT) >> 16;
+    plyrmcon_Move(s, o, true);
 }

@@ -239,9 +239,10 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
     else
         s->sideslipAngle = 0;
     if (!s->rotorEngaged) {
+        // The autopilot or the hover hold asked for while the rotor comes up
+        // waits for it; with the engines stopped it is let go.
         s->collective = s->lonCyclic = s->latCyclic = s->pedal = 0.0f;
-        s->autopilotOn = 0;
-        s->hoverHold = 0;
+        if (!Gmst.engineRunning) s->autopilotOn = s->hoverHold = 0;
         if (s->rotorRpm >= 90 * kOne) s->rotorEngaged = 1;
         return;
     }
@@ -261,7 +262,14 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
     const float hoverCollective = 1.0f / (F(AERO_THRUST) * s->weightFactor);
     if (s->autopilotOn) {
         c = Fl(SafeDiv(s->autopilotCollective, maxCollective));
-        if (!s->autopilotHover) c += 1.0f / (F(AERO_THRUST) * s->weightFactor * std::cos(SignedAngleRadians(o->orientation.roll)));
+        // The bank's share of the hover collective. Without RealisticCollective
+        // the rotor lifts up whatever the attitude: on her side or on her back
+        // (FullyAerobatic) she still needs the hover's collective, not none,
+        // while the autopilot rolls her upright. With it the thrust tips with
+        // her, and on her back none is wanted until she is upright.
+        float bank = std::cos(SignedAngleRadians(o->orientation.roll));
+        if (!Settings.RealisticCollective) bank = std::max(std::fabs(bank), 0.5f);
+        if (!s->autopilotHover) c += 1.0f / (F(AERO_THRUST) * s->weightFactor * bank);
         c = std::min(c, s->heightAboveGround < A.Int(AERO_LOW_BAND) ? 1.0f : 0.85f);
         s->hoverHold = 0;
     }
@@ -665,9 +673,7 @@ void AirborneStep(PlayerMovement* s, WorldObject* o) {
     else if (az < 0.0f) az = std::min(az + settle, 0.0f);
 
     SetWorldMotion(s, ax, ay, az, true);
-    o->position.x += FixMul(s->velocity.x, PlyrDT) >> 16;
-    o->position.y += FixMul(s->velocity.y, PlyrDT) >> 16;
-    o->position.z += FixMul(s->velocity.z, PlyrDT) >> 16;
+    plyrmcon_Move(s, o, false);
 
     if (!Settings.FullyAerobatic) {
         if (s->pitchAngle > kPitchLimit) {
@@ -767,7 +773,7 @@ void FuelStep(PlayerMovement* s, const WorldObject* o) {
     }
 }
 
-void PostStep(PlayerMovement* s, WorldObject* o) {
+void PostStep(PlayerMovement* s, WorldObject* o, int32_t ownRise) {
     const int32_t e1 = SystemPercent(s, 1);
     const int32_t e2 = SystemPercent(s, 2);
     const int32_t e3 = SystemPercent(s, 3);
@@ -808,7 +814,7 @@ void PostStep(PlayerMovement* s, WorldObject* o) {
     // helicopter on its wheels and a wreck rests where the crash left it.
     if (!Settings.RealisticCollective && s->groundState == 0) {
         const int32_t limit = s->typeRecord ? FixMul(s->typeRecord->speedLimits.z, PlyrDT) >> 16 : 0;
-        int32_t d = old - s->heightAboveGround + (FixMul(s->velocity.z, PlyrDT) >> 16);
+        int32_t d = old - s->heightAboveGround + ownRise;
         d = d < -limit ? -limit : (d > limit ? limit : d);
         o->position.z += d;
         s->heightAboveGround = o->position.z - g;
@@ -1093,6 +1099,17 @@ void plyrmcon_SetAttitude(PlayerMovement* s, Angle pitch, Angle roll) {
     plyrmcon_ClearanceUpdate(s);
 }
 
+void plyrmcon_Move(PlayerMovement* s, WorldObject* o, bool horizontalOnly) {
+    const auto move = [](int32_t* c, int32_t* fraction, Fixed velocity) {
+        const int64_t d = int64_t{*fraction} + FixMul(velocity, PlyrDT);
+        *fraction = static_cast<int32_t>(d & 0xFFFF);
+        *c += static_cast<int32_t>(d >> 16);
+    };
+    move(&o->position.x, &s->positionFraction.x, s->velocity.x);
+    move(&o->position.y, &s->positionFraction.y, s->velocity.y);
+    if (!horizontalOnly) move(&o->position.z, &s->positionFraction.z, s->velocity.z);
+}
+
 void plyrmcon_Reset(PlayerMovement* s) {
     WorldObject* o = Owner(s);
     if (!o) return;
@@ -1238,7 +1255,7 @@ void plyrmcon_Update(PlayerMovement* s) {
             GetGroundHeight(o->position.x, o->position.y) >= o->position.z + s->groundClearance || s->groundState == 1;
         const int cls = RendPub_GetTerrainClass(o->position.x, o->position.y) & 3;
         EnvironmentStep(s, o, cls);
-        if (s->autopilotOn) plyrmcon_AutopilotStep(s);
+        if (s->autopilotOn && s->rotorEngaged && Gmst.engineRunning) plyrmcon_AutopilotStep(s);
         ControlStep(s, o);
         RotorStep(s, o, cls);
         AeroStep(s, o);
@@ -1247,7 +1264,7 @@ void plyrmcon_Update(PlayerMovement* s) {
         if (onGround) plyrmcon_GroundStep(s, cls);
         else AirborneStep(s, o);
         if (!StateFinite(s)) CrashOnFault(s, o, before);
-        PostStep(s, o);
+        PostStep(s, o, o->position.z - before.z);
         plyrmcon_NavigationStep(s);
         WorldObject* target = Object_GetTarget(o, 1, -1);
         s->targetBearing =

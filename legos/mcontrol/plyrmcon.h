@@ -99,6 +99,10 @@ struct PlayerMovement {
     int32_t holdPointSet;
     float holdStillTime;  // seconds slow enough to count as stopped
     float holdWindLon, holdWindLat;
+    // What the sub-steps' moves left below one world unit (16.16 fractions,
+    // 0..0xFFFF), carried so that slow climbs, sinks and drifts move her as
+    // far as their speed says, whichever way they go.
+    FixVector positionFraction;
     LegoLink link;
 };
 
@@ -135,6 +139,10 @@ void GroundAttitude(int32_t x, int32_t y, Angle heading, FixAngles* result);
 // 1 when (x, y) lies in one of the mission's landing zones, which then
 // becomes the current zone.
 int plyrmcon_InLandingZone(int32_t x, int32_t y, int32_t z);
+
+// Moves the owner by its velocity over one sub-step (PlyrDT), carrying the
+// part below a world unit to the next step; z too unless `horizontalOnly`.
+void plyrmcon_Move(PlayerMovement* s, WorldObject* o, bool horizontalOnly);
 
 // ---------------------------------------------------------------- the model's shared state
 extern AeroTable gAeroTable;

@@ -245,6 +245,16 @@ frame 3500 quit"
                { v = $9; c = $10 }
                END { if (!down) print "never down" }' "$work/$name.trace")
     [ -z "$bad" ] || fail "the README's engine-off landing from the autopilot's cruise (${combo:-default}): $bad"
+    # The box comes once she is at rest on the ground (the run stops at it:
+    # the trace's last line), within a second and a half of the touchdown.
+    bad=$(awk 'NR == 1 { rest = $36 }
+               $34 > 2000 && !down && ($13 == 1 || $36 <= rest + 64) { down = $34 }
+               END { if (!down) exit
+                     if ($34 >= 3500) print "no box by frame 3500"
+                     else if ($13 != 1 || $9 >= 13) printf "the box came at %.1f knots (ground state %d)", $9 / 128 / 0.514444, $13
+                     else if ($34 - down > 30) printf "the box came %d frames after the touchdown", $34 - down }' \
+          "$work/$name.trace")
+    [ -z "$bad" ] || fail "the engine-off landing's box (${combo:-default}): $bad"
 done
 
 # ---------------------------------------------------------------- a centred stick
@@ -357,6 +367,71 @@ for combo in "" TranslationalLift "FullDynamics GroundEffect TranslationalLift A
                    printf "frame %d: %.0f ft, %.1f knots, ground state %d", $1, $36 / 39, kn($9), $13; exit }
                END { if (!on) print "never at 105 knots" }' "$work/$name.trace")
     [ -z "$bad" ] || fail "the autopilot's cruise over the ridge (${combo:-default}): $bad"
+done
+
+# ---------------------------------------------------------------- refused keys change nothing
+# H pressed while an arrow is still held is refused (the arrow lets go of the
+# hold): the hold never comes on and the collective stays where the pilot
+# left it (50 %). Shift+A with the engines stopped, on the pad, is refused:
+# the autopilot never comes on and she does not move. (Trace fields: 11
+# collective, 41 hold, 42 autopilot.)
+for row in "RealisticCollective|H" "|H" "|ShiftA"; do
+    combo=${row%%|*}
+    what=${row#*|}
+    name="refused-$what-${combo// /-}"
+    if [ "$what" = H ]; then
+        keys="$start
+$hover
+frame 800 key down Left
++20 key tap H
++20 key up Left
+frame 1000 quit"
+    else
+        keys="frame 100 key down LShift
++1 key tap A
++1 key up LShift
+frame 400 quit"
+    fi
+    fly_switches "$name" "$combo" "$keys"
+    bad=$(awk -v what="$what" 'NR == 1 { x = $3; y = $4 }
+               what == "H" && $1 >= 760 && ($41 != 0 || $11 != 0.5) { printf "pass %d: hold %d, collective %.3f", $1, $41, $11; exit }
+               what == "ShiftA" && ($42 != 0 || $3 != x || $4 != y) { printf "pass %d: autopilot %d, moved %d, %d units", $1, $42, $3 - x, $4 - y; exit }' \
+          "$work/$name.trace")
+    [ -z "$bad" ] || fail "refused $what (${combo:-default}): $bad"
+done
+
+# ---------------------------------------------------------------- a fine step of the collective
+# From a hover at 50 % (Ctrl+5) one fine step up (Shift+=, 50.2 %) or down
+# (Shift+-, 49.7 %), then 50 s: the height moves as far as the climb the
+# instruments show adds up to (within a quarter of a metre), up and down
+# alike, and slow as it is; without a step, in turbulence, the helicopter
+# moves over the ground no further than its ground speed adds up to (half a
+# metre more at most). (Default: +0.9 and -1.9 m; RealisticCollective: +15.3
+# and -15.4 m.)
+for row in "|Equals" "|Minus" "RealisticCollective|Equals" "RealisticCollective|Minus" \
+           "RealisticCollective Turbulence|Equals" "RealisticCollective Turbulence|Minus" \
+           "RealisticCollective Turbulence|"; do
+    combo=${row%%|*}
+    key=${row#*|}
+    name="fine-${key:-none}-${combo// /-}"
+    step=""
+    [ -n "$key" ] && step="frame 900 key down LShift
++1 key tap $key
++1 key up LShift"
+    fly_switches "$name" "$combo" "$start
+$hover
+$step
+frame 2020 quit"
+    bad=$(awk '$1 >= 1000 && $1 <= 2000 {
+                   if (!s) { s = 1; z0 = $5; x0 = $3; y0 = $4; t0 = $2 }
+                   else { dt = $2 - tp; vsi += (c + $10) / 2 * dt; run += (v + $9) / 2 * dt }
+                   tp = $2; c = $10; v = $9; z = $5; x = $3; y = $4; g = $13 }
+               END { dz = (z - z0) / 128; vsi /= 128; run /= 128; moved = sqrt((x - x0) ^ 2 + (y - y0) ^ 2) / 128
+                     if (!s || g != 0) { printf "not in the air (ground state %d)", g; exit }
+                     if ((dz - vsi) ^ 2 > 0.25 ^ 2) printf "the height moved %.2f m, the climb adds up to %.2f m; ", dz, vsi
+                     if (moved > run + 0.5) printf "moved %.2f m over the ground at speeds that add up to %.2f m", moved, run }' \
+          "$work/$name.trace")
+    [ -z "$bad" ] || fail "a fine step ${key:-(none)} from a 50 % hover (${combo:-default}): $bad"
 done
 
 if [ "$failures" -ne 0 ]; then

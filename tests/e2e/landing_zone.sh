@@ -6,6 +6,8 @@
 #   Rearm and refuel (R)  the engines stop while the ground crew rearms and
 #                         then refuels, and start again when they are done;
 #   End mission (E)       the mission ends there (exit code 3, ended alive).
+# The box comes only once the helicopter is at rest on the ground: not while
+# it lifts a few centimetres after E on the pad with the collective rising.
 # Usage: landing_zone.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" landing
@@ -55,6 +57,24 @@ run E
 [ "$rc" = 3 ] || fail "End mission: the run exited with $rc: $(tail -3 "$work/E.out")"
 grep -qxF "End kind: 0 (alive)" "$work/E.out" || fail "End mission: not ended alive: $(tail -4 "$work/E.out")"
 [ -n "$(landed "$work/E.trace")" ] || fail "End mission: it ended before the helicopter was back on the pad"
+
+# E (the engines off) pressed on the pad while "=" still raises the
+# collective, "=" held 2 s more, as she lifts a few centimetres (at frames
+# 280 to 283; from 282 she settles back rolling): the box waits until she is
+# at rest on the ground again; E answers it (End
+# mission), so the trace's last line is the frame the box came.
+for at in 280 281 282 283; do
+    printf '%s\n' "frame 5 key tap E" "frame 260 key down Equals" "frame $at key tap E" "+40 key up Equals" \
+        "wait key tap E" "frame 3000 quit" > "$work/off$at.kin"
+    rm -f "$work/off$at.trace"
+    KN_INPUT="$work/off$at.kin" KN_TRACE="$work/off$at.trace" timeout 120 "$bin/kn" --tree "$work/demo" \
+        > "$work/off$at.out" 2>&1
+    grep -qxF "End kind: 0 (alive)" "$work/off$at.out" ||
+        fail "E at frame $at on the pad: not ended alive at the box: $(tail -2 "$work/off$at.out")"
+    bad=$(tail -1 "$work/off$at.trace" | awk '$13 != 1 || $9 >= 13 || $10 != 0 {
+              printf "the box came at pass %d: ground state %d, %.2f m/s over the ground, climb %.2f m/s", $1, $13, $9 / 128, $10 / 128 }')
+    [ -z "$bad" ] || fail "E at frame $at on the pad: $bad"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

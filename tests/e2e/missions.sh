@@ -311,7 +311,7 @@ echo "aside: enemy tanks lost $(kills "$work/aside.dat" 4), score $(word "$work/
     echo "+1 key tap 9"
     echo "+1 key up LCtrl"
     echo "frame 400 key tap H"
-    echo "frame 800 key down LShift"
+    echo "frame 760 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
     echo "frame 1910 quit"
@@ -657,7 +657,7 @@ done
 # pixels that differ in the middle of the TADS page (the left MFD, 144
 # pixels square, its centre at 104, 406) are the site's.
 {
-    night_attack 4650 70 | sed '/key tap Enter/,$d'
+    night_attack 4690 70 | sed '/key tap Enter/,$d'
     echo "frame 4900 key tap F1"
     echo "frame 4905 key down LShift"
     echo "+1 key tap 0x33"
@@ -723,7 +723,7 @@ landing_at() {   # landing_at <fly on: 0 or 1>
     for i in 1 2 3 4 5 6; do echo "+1 key tap Minus"; done
     echo "+1 key up LShift"
     echo "wait key tap N"
-    echo "frame 6600 quit"
+    echo "frame 7000 quit"
 }
 for side in friendly enemy; do
     landing_at "$([ "$side" = enemy ] && echo 1 || echo 0)" > "$work/$side.kin"

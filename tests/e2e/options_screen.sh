@@ -149,9 +149,14 @@ no_scratch "(d)"
 # ---------------------------------------------------------------- (e) ACCEPT with nothing moved
 # The video, sound and game play pages each opened and accepted without a
 # change leave both settings files byte for byte as they were (the demo's
-# full effects and speech volumes, 127, lie between the sliders' tenths).
+# full effects and speech volumes, 127, lie between the sliders' tenths; its
+# 150 objects above the OBJECTS slider's top tenth). tut.ini's view distance,
+# terrain and objects differ from the flight's, and the video page's graphics
+# page leaves them so.
 rm -rf "$work/demo"
 cp -r "$work/clean" "$work/demo"
+sed -i 's/^FarClip=.*/FarClip=250000/; s/^MeshDetail=.*/MeshDetail=3/; s/^MaxBitmaps=.*/MaxBitmaps=60/' "$tree/tut.ini"
+grep -q '^FarClip=250000' "$tree/tut.ini" || fail "(e) tut.ini has no FarClip to set"
 cp "$tree/zq.ini" "$work/zq.before"
 cp "$tree/tut.ini" "$work/tut.before"
 script="$(open_options)

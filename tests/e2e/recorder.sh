@@ -17,8 +17,9 @@
 #     part identically and then ends through the question, which says the
 #     recording is damaged there, and kestrin.err names the file and the
 #     byte (a whole recording's end notes nothing);
-#   - a recording whose header is cut short, or a missing one, stops the run
-#     with fatal error 50 naming the file.
+#   - a recording whose header is cut short, or a missing one, or one made
+#     by an earlier build (no flight model mark), stops the run with fatal
+#     error 50 naming the file.
 # Usage: recorder.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" recorder
@@ -108,7 +109,8 @@ cntrl = open(sys.argv[2], "rb").read()
 bad = []
 head = 61 + 3972 + 4 + 44 + 32 + 12 + 409 + 96
 if b[61:61 + 3972][:0x6A8] != cntrl[:0x6A8]: bad.append("the header's control block is not the launcher's")
-texts = [b[head - 96 + 32 * i:head - 64 + 32 * i].rstrip(b"\0") for i in range(3)]
+texts = [b[head - 96 + 32 * i:head - 64 + 32 * i].split(b"\0")[0] for i in range(3)]
+if b[head - 96 + 24:head - 64] != b"model 2\0": bad.append("flight model mark %r" % b[head - 96 + 24:head - 64])
 if texts != [b"1.07F", b"Apr 20 1996", b"21:07:12"]: bad.append("build texts %r" % texts)
 t0, rate = struct.unpack_from("<ii", b, head)
 if t0 != 0: bad.append("header game time %d" % t0)
@@ -400,6 +402,22 @@ for what in max zero back leap; do
     flight "time-$what" lastmisn.rcd
     prefix "time-$what" "$(good_frames "$rcd")"
 done
+
+# A recording made before the flight model carried its remainders (no mark
+# after the version text) would replay a different flight: it is refused in
+# words, naming the file, and nothing is flown.
+python3 - "$work/lastmisn.rcd" "$rcd" <<'P'
+import sys
+b = bytearray(open(sys.argv[1], "rb").read())
+at = 61 + 3972 + 4 + 44 + 32 + 12 + 409
+b[at + 24:at + 32] = bytes(8)
+open(sys.argv[2], "wb").write(b)
+P
+flight older lastmisn.rcd
+[ "$rc" = 1 ] || fail "a recording of an earlier build exited with $rc"
+grep -q 'lastmisn.rcd' "$work/older.out" && grep -q 'recorded by an earlier build of version 1.07F' "$work/older.out" ||
+    fail "a recording of an earlier build was not refused in words: $(tail -3 "$work/older.out")"
+[ -s "$work/older.trace" ] && fail "a recording of an earlier build was flown: $(wc -l < "$work/older.trace") frames"
 
 # A header cut short, and no recording at all: fatal 50 with the path.
 head -c 3000 "$work/lastmisn.rcd" > "$rcd"

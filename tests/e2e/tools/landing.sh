@@ -20,7 +20,9 @@ landing_ahead="ahead25-low ahead25-high ahead45-low ahead45-high"
 # landing zone's box). ahead: a climb at 90 %, the hover hold (H) at the
 # height, Up held until the speed is there (longer with RealisticCollective,
 # RC 1, which sinks as it speeds up and so starts higher when low), and at
-# frame 700 Ctrl+5 and the press.
+# frame 700 Ctrl+5 and the press, and 300 s for the let-down (from 40 m at 45
+# knots with RealisticCollective and FullDynamics the shortest press sinks at
+# about 0.2 m/s and is down after some 245 s).
 landing_input() {
     if [ "${1#ahead}" != "$1" ]; then
         local knots=${1#ahead} up hold
@@ -34,7 +36,7 @@ landing_input() {
         fi
         printf '%s\n' "frame 5 key tap E" "frame 260 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
             "frame $hold key tap H" "frame 500 key down Up" "+$up key up Up" "frame 700 key down LCtrl" \
-            "+1 key tap 5" "+1 key up LCtrl" "+1 key down Minus" "+$2 key up Minus" "frame 4700 quit"
+            "+1 key tap 5" "+1 key up LCtrl" "+1 key down Minus" "+$2 key up Minus" "frame 6700 quit"
     elif [ "$1" = drift ]; then
         printf '%s\n' "frame 5 key tap E" "frame 260 key down LCtrl" "+1 key tap 6" "+1 key up LCtrl" \
             "frame 400 key down Up" "+3 key up Up" "frame 500 key down LCtrl" "+1 key tap 5" "+1 key up LCtrl" \

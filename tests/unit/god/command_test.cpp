@@ -119,18 +119,67 @@ TEST_F(Commands, FlightControlsAndAids) {
              EXPECT_EQ(Gmst.engineRunning, 0);
              EXPECT_EQ(m->groundTimer, -kOne);
          }},
-        {"29 on, 29 off returns time to normal", [](PlayerMovement*) { TimeCompression = 2; }, {29, 36, 29},
+        {"29 on, 29 off returns time to normal",
+         [](PlayerMovement*) {
+             Gmst.engineRunning = 1;
+             TimeCompression = 2;
+         },
+         {29, 36, 29},
          [](PlayerMovement* m) {
              EXPECT_EQ(m->autopilotOn, 0);
              EXPECT_EQ(TimeCompression, 1);
          }},
-        {"150 and 151 set and clear the autopilot", nullptr, {150},
+        {"150 and 151 set and clear the autopilot", [](PlayerMovement*) { Gmst.engineRunning = 1; }, {150},
          [](PlayerMovement* m) { EXPECT_EQ(m->autopilotOn, 1); }},
-        {"34 holds the hover at the height above the ground in feet", nullptr, {34},
+        {"34 holds the hover at the height above the ground in feet", [](PlayerMovement*) { Gmst.engineRunning = 1; },
+         {34},
          [](PlayerMovement* m) {
              EXPECT_EQ(m->hoverHold, 1);
              EXPECT_EQ(m->holdAltitude, 5000 / 39);
          }},
+        // Refused, the autopilot and the hover hold change nothing: with the
+        // engines stopped, and in a frame whose controls let go of them (an
+        // arrow, a collective key; a pedal lets go of the autopilot only).
+        {"150, 29 and 34 with the engines stopped change nothing",
+         [](PlayerMovement* m) { m->lonCyclicInput = static_cast<Fixed>(Deg(15)); }, {150, 29, 34},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(m->autopilotOn, 0);
+             EXPECT_EQ(m->hoverHold, 0);
+             EXPECT_EQ(m->holdAltitude, 0);
+             EXPECT_EQ(m->lonCyclicInput, static_cast<Fixed>(Deg(15))) << "the stick was not centred";
+         }},
+        {"150 and 34 with an arrow held change nothing",
+         [](PlayerMovement* m) {
+             Gmst.engineRunning = 1;
+             m->lonCyclicInput = static_cast<Fixed>(Deg(15));
+         },
+         {0, 150, 34},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(m->autopilotOn, 0);
+             EXPECT_EQ(m->hoverHold, 0);
+             EXPECT_EQ(m->holdAltitude, 0);
+             EXPECT_EQ(m->lonCyclicInput, static_cast<Fixed>(Deg(15)) + static_cast<Fixed>(Deg(2)));
+         }},
+        {"29 and 34 pressed before a collective key of the same frame change nothing",
+         [](PlayerMovement*) { Gmst.engineRunning = 1; }, {29, 34, 5},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(m->autopilotOn, 0);
+             EXPECT_EQ(m->hoverHold, 0);
+             EXPECT_EQ(m->holdAltitude, 0);
+         }},
+        {"a pedal refuses the autopilot, not the hover hold", [](PlayerMovement*) { Gmst.engineRunning = 1; },
+         {20, 150, 34},
+         [](PlayerMovement* m) {
+             EXPECT_EQ(m->autopilotOn, 0);
+             EXPECT_EQ(m->hoverHold, 1);
+         }},
+        {"Ctrl+A (151) is never refused",
+         [](PlayerMovement* m) {
+             Gmst.engineRunning = 1;
+             m->autopilotOn = 1;
+         },
+         {0, 151},
+         [](PlayerMovement* m) { EXPECT_EQ(m->autopilotOn, 0); }},
         {"35, 142 and 143 toggle brake, trim and yaw damper", nullptr, {35, 142, 143},
          [](PlayerMovement* m) {
              EXPECT_EQ(m->wheelBrake, 1);

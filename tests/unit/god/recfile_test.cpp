@@ -93,6 +93,46 @@ TEST(RecFile, HeaderIsLaidOutFieldByFieldAndReadsBack) {
     EXPECT_EQ(back.first.record.count, 2);
 }
 
+// The flight model's mark sits in the version field's padding: the version
+// text reads as before, and a header without the mark (an earlier
+// recorder's, all zeros there) or with a damaged one reads as model 0.
+TEST(RecFile, FlightModelMarkTravelsInTheVersionPadding) {
+    const size_t at = kRecCacheNameBytes + kCntrlSize + 4 + kRecGameplayBytes + 32 + 12 + kJoystickConfigFileSize;
+    struct Case {
+        const char* name;
+        int32_t model;
+        const char* mark;   // the 8 bytes written over the padding's end, or null
+        int32_t readBack;
+    };
+    const Case cases[] = {
+        {"current", kRecFlightModel, nullptr, kRecFlightModel},
+        {"unmarked", 0, nullptr, 0},
+        {"out of range", 12, nullptr, 0},
+        {"other digit", 0, "model 7", 7},
+        {"not a digit", 0, "model x", 0},
+        {"other word", 0, "mode1 2", 0},
+    };
+    for (const Case& c : cases) {
+        RecHeader h = Header();
+        h.flightModel = c.model;
+        std::vector<uint8_t> b;
+        RecEncodeHeader(h, &b);
+        if (c.mark) std::memcpy(b.data() + at + kRecModelMarkAt, c.mark, 7);
+        EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + at), "1.07F") << c.name;
+        RecReader r{b.data(), b.size(), 0};
+        RecHeader back;
+        const char* why = nullptr;
+        ASSERT_TRUE(RecDecodeHeader(&r, &back, &why)) << c.name;
+        EXPECT_STREQ(back.version, "1.07F") << c.name;
+        EXPECT_EQ(back.flightModel, c.readBack) << c.name;
+    }
+    std::vector<uint8_t> b;
+    RecHeader h = Header();
+    h.flightModel = kRecFlightModel;
+    RecEncodeHeader(h, &b);
+    EXPECT_EQ(0, std::memcmp(b.data() + at + kRecModelMarkAt, "model 2", 8));
+}
+
 TEST(RecFile, HeaderCutShortOrOutOfRangeIsRefused) {
     std::vector<uint8_t> good;
     RecEncodeHeader(Header(), &good);

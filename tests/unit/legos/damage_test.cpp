@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "god/cntrl.h"
+#include "god/mission.h"
 #include "god/objacc.h"
 #include "legos/damage/damg.h"
 #include "legos/legowrite.h"
@@ -290,7 +291,7 @@ TEST_F(PlayerDamageTest, DestroyedRotorShootsThePlayerDown) {
     EXPECT_EQ(d_->systems[0].damage, 100);
     EXPECT_EQ(d_->hitByEnemy, 1);
     EXPECT_EQ(d_->burning, 1);
-    EXPECT_EQ(PlayerSlotOf(player_)->movement->groundState, 3);
+    EXPECT_EQ(PlayerSlotOf(player_)->movement->groundState, 0) << "a falling wreck, not yet down";
     EXPECT_EQ(gControlBlock.endKind, MissionEnd_ShotDown);
     EXPECT_EQ(d_->shotDown, 1) << "the end check keeps the shoot-down";
     EXPECT_EQ(player_->deletionTime, GameTime);
@@ -301,6 +302,56 @@ TEST_F(PlayerDamageTest, DestroyedRotorShootsThePlayerDown) {
     EXPECT_EQ(gControlBlock.counters.K[2], 0);
     EXPECT_EQ(gControlBlock.counters.K[kScoreGroup], 0);
     for (int32_t k : gControlBlock.classKills) EXPECT_EQ(k, 0);
+}
+
+// A missile that takes the whole rotor in the air brings her down: the
+// crash that follows ends the mission as shot down. On the ground (a rotor
+// strike in a crash, or a hit there) it is a crash.
+TEST_F(PlayerDamageTest, RotorTakenInTheAirIsAShootDown) {
+    MissileSlot* ms = NewMissileSlot();
+    WeaponType* w = &aTypeWeapon[7];
+    w->effect[4] = 128;
+    w->effect[6] = 100;
+    ms->movement->weapon = w;
+    WorldObject missile{};
+    missile.kind = KIND_MISSILE;
+    missile.kindSlot = &ms->head;
+    missile.position = missile.previousPosition = player_->position;
+    struct Case {
+        const char* what;
+        uint8_t groundState;
+        int32_t rotorBefore;
+        MissionEndKind end;
+    } cases[] = {{"in the air", 0, 0, MissionEnd_ShotDown},
+                 {"half gone in the air", 0, 50, MissionEnd_ShotDown},
+                 {"on the ground", 1, 0, MissionEnd_Crashed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gControlBlock = ControlBlock{};
+        d_->shotDown = 0;
+        for (PlayerSystem& s : d_->systems) s.damage = 0, s.announced = 0, s.hitChance = 0;
+        d_->systems[3].hitChance = 128;
+        d_->systems[3].category = 9;
+        d_->systems[3].damage = c.rotorBefore;
+        PlayerMovement* m = PlayerSlotOf(player_)->movement;
+        m->groundState = c.groundState;
+        Object_SetHitBy(player_, &missile);
+        plyrdamg_Update(d_);
+        EXPECT_EQ(d_->systems[3].damage, 100);
+        EXPECT_LT(d_->systems[0].damage, d_->systems[0].maximum) << "the airframe holds: she falls under the flight model";
+        // The fall ends on the ground.
+        m->groundState = 3;
+        plyrdamg_Update(d_);
+        EXPECT_EQ(gControlBlock.endKind, c.end);
+        MissionEndFacts f{};
+        f.groundState = 3;
+        f.terrainClass = 1;
+        f.shotDown = d_->shotDown;
+        MissionEndFlag = 1;
+        MissionEndCheck(f);
+        MissionEndFlag = 0;
+        EXPECT_EQ(gControlBlock.endKind, c.end) << "the end check";
+    }
 }
 
 // Down on the ground (a crash): the end kind is "crashed", nothing counted.

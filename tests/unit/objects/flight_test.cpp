@@ -27,6 +27,7 @@
 #include "legos/mcontrol/plyrmcon.h"
 #include "legos/wcontrol/heliwcon.h"
 #include "objects/player.h"
+#include "sound/speech.h"
 #include "tests/support/demotree.h"
 #include "tests/support/fatal_capture.h"
 
@@ -1372,3 +1373,166 @@ TEST_F(AutopilotTest, LetsGoOfARouteTheDamageTakesFromIt) {
 
 }  // namespace
 
+
+// The autopilot (Shift+A) or the hover hold (H) asked for at any frame while
+// the rotor comes up, the collective already at 90 % (Ctrl+9): the request
+// waits for the rotor and is flown from then on. The autopilot takes her to
+// its 100 ft; the hold keeps her on the pad. Nothing the pilot pressed is
+// lost: without it she would climb away at 90 %.
+class SpinUpRequestTest : public AutopilotTest {
+protected:
+    void BackOnThePad() {
+        o_->position = pad_;
+        o_->orientation = padAttitude_;
+        m_->groundState = 1;
+        m_->autopilotOn = m_->hoverHold = m_->autopilotHover = 0;
+        plyrmcon_Reset(m_);
+        m_->rotorRpm = 0;
+        m_->rotorEngaged = 0;
+        m_->collective = m_->prevCollective = 0.0f;
+        m_->positionFraction = FixVector{0, 0, 0};
+        m_->fuel = m_->typeRecord->fuelCapacity;
+        collective_ = stick_ = roll_ = pedal_ = 0;
+        Gmst.engineRunning = 1;
+        GameSeed(1);
+    }
+    void Press(int command) {
+        InputRecord r{};
+        r.command[r.count++] = static_cast<uint8_t>(command);
+        DispatchCommands(r);
+    }
+};
+
+TEST_F(SpinUpRequestTest, AutopilotOrHoldPressedWhileTheRotorComesUpWaitsForIt) {
+    BackOnThePad();
+    int spinUp = 0;
+    while (!m_->rotorEngaged && spinUp < 400) {
+        Frame();
+        ++spinUp;
+    }
+    ASSERT_EQ(m_->rotorEngaged, 1);
+    for (int command : {150, 34}) {
+        for (int k = 0; k <= spinUp + 5; ++k) {
+            SCOPED_TRACE(testing::Message() << (command == 150 ? "Shift+A" : "H") << " at frame " << k << " of "
+                                            << spinUp);
+            BackOnThePad();
+            collective_ = FixMul(kOne, 0xE666);
+            for (int i = 0; i < spinUp + 600; ++i) {
+                if (i == k) Press(command);
+                if (i >= k && i < spinUp) {
+                    ASSERT_EQ(command == 150 ? m_->autopilotOn : m_->hoverHold, 1) << "kept at frame " << i;
+                }
+                Frame();
+                if (HasFatalFailure()) return;
+            }
+            const double feet = (AboveGround() - Object_GetHalfHeight(o_)) / 39.0;
+            if (command == 150) {
+                EXPECT_EQ(m_->autopilotOn, 1);
+                EXPECT_GT(feet, 60.0);
+                EXPECT_LT(feet, 140.0) << "the autopilot holds its 100 ft";
+            } else {
+                EXPECT_EQ(m_->hoverHold, 1);
+                EXPECT_LT(feet, 10.0) << "the hold keeps her where she was";
+            }
+        }
+    }
+}
+
+// With the engines stopped Shift+A and H are refused and change nothing: she
+// stays where she stands, the stick where it was.
+TEST_F(SpinUpRequestTest, WithTheEnginesStoppedAutopilotAndHoldChangeNothing) {
+    BackOnThePad();
+    SpinUp();
+    Gmst.engineRunning = 0;
+    Fly(2);
+    const FixVector at = o_->position;
+    for (int command : {150, 29, 34}) {
+        SCOPED_TRACE(command);
+        Press(command);
+        EXPECT_EQ(m_->autopilotOn, 0);
+        EXPECT_EQ(m_->hoverHold, 0);
+        AutoFly(10);
+        EXPECT_EQ(o_->position.x, at.x);
+        EXPECT_EQ(o_->position.y, at.y);
+        EXPECT_LT(Speed(), 1.0);
+    }
+}
+
+// With FullyAerobatic, Shift+A pressed on her side or her back at the
+// autopilot's own 100 ft (every 5 degrees of bank from 95 to 180, either
+// way): without RealisticCollective the rotor lifts her whatever the
+// attitude, and the autopilot rolls her upright with the hover's collective
+// and takes her back to its height, losing none. (With RealisticCollective it
+// refuses: see the next test.)
+TEST_F(AutopilotTest, SwitchedOnUpsideDownItRightsHerAndKeepsHerOffTheGround) {
+    const Mode modes[] = {{"aerobatic", 0, 0, 1, 0, 0, 0, 0, 0, 0},
+                          {"aerobatic, full dynamics", 0, 1, 1, 0, 0, 0, 0, 0, 0},
+                          {"aerobatic, wind and turbulence", 0, 0, 1, 0, 0, 0, 0, 1, 1}};
+    for (const Mode& mode : modes) {
+        for (int degrees = -180; degrees <= 180; degrees += 5) {
+            if (std::abs(degrees) < 95) continue;
+            SCOPED_TRACE(testing::Message() << mode.name << ", " << degrees << " degrees of bank");
+            ApplyMode(mode);
+            m_->fuel = m_->typeRecord->fuelCapacity;
+            StartHover(30.5);
+            plyrmcon_SetAttitude(m_, o_->orientation.pitch,
+                                 static_cast<Angle>(static_cast<int64_t>(degrees) * 11930464));
+            const double start = (AboveGround() - Object_GetHalfHeight(o_)) / 128.0;
+            InputRecord r{};
+            r.command[r.count++] = 150;
+            DispatchCommands(r);
+            ASSERT_EQ(m_->autopilotOn, 1);
+            double lowest = 1e9;
+            int down = -1;
+            for (int i = 0; i < 30 * 20 && down < 0; ++i) {
+                AutoFly(0.05);
+                if (m_->groundState != 0) down = i;
+                lowest = std::min(lowest, (AboveGround() - Object_GetHalfHeight(o_)) / 128.0);
+            }
+            EXPECT_EQ(down, -1) << "down at frame " << down;
+            if (down >= 0) continue;
+            EXPECT_GT(lowest, start - 2.0) << "she lost height on her back";
+            EXPECT_EQ(m_->autopilotOn, 1);
+            EXPECT_LT(std::fabs(Deg(o_->orientation.roll)), 10.0) << "upright after 30 s";
+            const double feet = (AboveGround() - Object_GetHalfHeight(o_)) / 39.0;
+            EXPECT_GT(feet, 60.0);
+            EXPECT_LT(feet, 160.0);
+        }
+    }
+}
+
+// With RealisticCollective the thrust tips with her: Shift+A (or A's toggle)
+// on her back (bank beyond 90 degrees) is refused in the co-pilot's words and
+// changes nothing; on her side short of that, or upright, it is taken.
+TEST_F(AutopilotTest, WithRealisticCollectiveOnHerBackItIsRefusedInWords) {
+    // Speech requests are queued (nothing is played here).
+    const int32_t channels = NumberChannels, speech = SpeechOn;
+    NumberChannels = 8;
+    SpeechOn = 1;
+    for (int full : {0, 1}) {
+        const Mode mode{"aerobatic, realistic collective", 1, full, 1, 0, 0, 0, 0, 0, 0};
+        for (int degrees = -180; degrees <= 180; degrees += 5) {
+            for (int command : {150, 29}) {
+                SCOPED_TRACE(testing::Message() << "full dynamics " << full << ", " << degrees << " degrees, command "
+                                                << command);
+                ApplyMode(mode);
+                StartHover(30.5);
+                plyrmcon_SetAttitude(m_, o_->orientation.pitch,
+                                     static_cast<Angle>(static_cast<int64_t>(degrees) * 11930464));
+                for (int i = 0; i < kSoundRequests; ++i) SoundClearRequest(i);
+                SpeechResetSlots();
+                InputRecord r{};
+                r.command[r.count++] = static_cast<uint8_t>(command);
+                DispatchCommands(r);
+                const bool back = std::abs(degrees) > 90;
+                EXPECT_EQ(m_->autopilotOn, back ? 0 : 1);
+                EXPECT_EQ(SpeechQueueHolds(kAutopilotLetGoRemark, 8), back ? 1 : 0) << "the co-pilot's words";
+                m_->autopilotOn = 0;
+            }
+        }
+    }
+    for (int i = 0; i < kSoundRequests; ++i) SoundClearRequest(i);
+    SpeechResetSlots();
+    NumberChannels = channels;
+    SpeechOn = speech;
+}

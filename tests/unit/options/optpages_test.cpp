@@ -169,6 +169,14 @@ TEST_F(OptionsPagesTest, AcceptRewritesEachSettingsFileOnce) {
         {5, 1, 0, "CHEATS", "ObjectDamageRealistic"},
         {3, 1, 0, "SOUND", "WeaponSFXOn"},
     };
+    // The graphics page's every item moved (it writes only what was moved).
+    Settings.FarClip = 425000;
+    Settings.MeshDetail = 5;
+    Settings.MaxBitmaps = 75;
+    Settings.Perspective = Settings.DetailedHelicopters = Settings.Dither = Settings.Shadows = Settings.DrawSky = 0;
+    FillOptionsPage(6);
+    for (int32_t i = 0; i < 3; ++i) OptionsPages[6].value[i] = 2;
+    for (int32_t i = 3; i < 8; ++i) OptionsPages[6].value[i] = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         const std::vector<std::string> calls = RecordSyncCalls([&] { AcceptOptionsPage(c.page); });
@@ -212,19 +220,39 @@ TEST_F(OptionsPagesTest, GraphicsSlidersMapToTheSettingsAndBack) {
     const Case cases[] = {{13, 0, 0, 13}, {5, 6, 6, 5}, {0, 9, 9, 0}, {15, 0, 0, 15}, {2, 8, 8, 2},
                           {5, 6, 5, 6},   {15, 0, 1, 12}, {0, 9, 0, 13}};
     for (const Case& c : cases) {
+        // The files hold other values than the flight's (the other build's
+        // own): a slider left where it was leaves them as they were.
+        for (const std::string& f : {Own(), Other()}) {
+            WritePrivateProfileString("GRAPHICS", "FarClip", "300000", f.c_str());
+            WritePrivateProfileString("GRAPHICS", "MeshDetail", "4", f.c_str());
+            WritePrivateProfileString("GRAPHICS", "MaxBitmaps", "60", f.c_str());
+        }
         Settings.MeshDetail = c.meshDetail;
         Settings.FarClip = 425000;
         Settings.MaxBitmaps = 150;
         FillOptionsPage(6);
         EXPECT_EQ(OptionsPages[6].value[1], c.shown) << c.meshDetail;
         EXPECT_EQ(OptionsPages[6].value[0], 7);
-        EXPECT_EQ(OptionsPages[6].value[2], 10);
+        EXPECT_EQ(OptionsPages[6].value[2], 9) << "150 objects show at the slider's top";
         OptionsPages[6].value[1] = c.movedTo;
         ApplyOptionsPage(6);
         EXPECT_EQ(Settings.MeshDetail, c.applied) << c.meshDetail << " moved to " << c.movedTo;
-        EXPECT_EQ(Key(Other(), "GRAPHICS", "MeshDetail"), c.applied);
-        EXPECT_EQ(Key(Own(), "GRAPHICS", "FarClip"), 425000) << "the view distance slider was not moved";
+        EXPECT_EQ(Settings.MaxBitmaps, 150);
+        for (const std::string& f : {Own(), Other()}) {
+            EXPECT_EQ(Key(f, "GRAPHICS", "MeshDetail"), c.shown == c.movedTo ? 4 : c.applied) << f;
+            EXPECT_EQ(Key(f, "GRAPHICS", "FarClip"), 300000) << f << ": the view distance slider was not moved";
+            EXPECT_EQ(Key(f, "GRAPHICS", "MaxBitmaps"), 60) << f << ": the objects slider was not moved";
+        }
     }
+    // The objects slider moved down from its top and back up to it.
+    OptionsPages[6].value[2] = 3;
+    ApplyOptionsPage(6);
+    EXPECT_EQ(Key(Other(), "GRAPHICS", "MaxBitmaps"), 45);
+    FillOptionsPage(6);
+    OptionsPages[6].value[2] = 9;
+    ApplyOptionsPage(6);
+    EXPECT_EQ(Settings.MaxBitmaps, 135);
+    EXPECT_EQ(Key(Other(), "GRAPHICS", "MaxBitmaps"), 135);
     // A small machine keeps the far clip at 400000 whatever the slider says.
     SmallMachine = 1;
     OptionsPages[6].value[0] = 9;
