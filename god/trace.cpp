@@ -4,7 +4,7 @@
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
 //   ch cp cr tx ty tz shown apart agl step weight said picture hold autopilot
-//   arm engines objective left status weapon
+//   arm engines objective left status weapon waypoint wptenths airspeed
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -59,6 +59,9 @@
 //               11 TOO CLOSE, 12 NO RADAR, 13 SAFE, 14 EMPTY)
 //   weapon      the weapon type on the selected station (the helmet's
 //               weapon name: 6 HELLFIRE, 7 RF HELLFIRE, 8 STINGER, ...), 0 none
+//   waypoint wptenths  the helmet's route readouts: the waypoint number
+//               (W03) and its distance in tenths of a kilometre (00.8 KM)
+//   airspeed    the helmet's airspeed, knots
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -80,6 +83,7 @@
 #include "god/typetabs.h"
 #include "host/trace.h"
 #include "host/video.h"
+#include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/mislmcon.h"
@@ -175,10 +179,11 @@ void TraceFrame() {
     const WorldObject* target = slot && slot->detection ? slot->detection->currentTarget : nullptr;
     const FixVector aim = target ? target->position : FixVector{0, 0, 0};
     const HeliWeaponControl* w = slot ? slot->weapons : nullptr;
+    const PlayerCockpit* cockpit = slot ? PlayerCockpitOf(&o) : nullptr;
     char line[560];
     std::snprintf(line, sizeof line,
                   "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
-                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d %d %d %d %d %d %d %d %d",
+                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d %d %d %d %d %d %d %d %d %d %d %d",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
@@ -191,6 +196,8 @@ void TraceFrame() {
                   kTutorBuild ? TutorialStatus.stepIndex : -1, m ? m->grossWeight / 65536.0 : 0.0,
                   kTutorBuild ? TutorialSaid() : -1, kTutorBuild ? (TutorialPictureShown() ? 1 : 0) : -1,
                   m ? m->hoverHold : 0, m ? m->autopilotOn : 0, Gmst.MasterArm, Gmst.engineRunning,
-                  ObjectiveUnit(target) ? 1 : 0, ObjectivesLeft(), w ? w->status : 14, SelectedWeapon(w));
+                  ObjectiveUnit(target) ? 1 : 0, ObjectivesLeft(), w ? w->status : 14, SelectedWeapon(w),
+                  cockpit ? cockpit->symbolTexts[9].value : 0, cockpit ? cockpit->symbolTexts[10].value : 0,
+                  cockpit ? cockpit->symbolTexts[2].value : 0);
     host::TraceWrite(line);
 }
