@@ -11,6 +11,7 @@
 
 MissionFlowProgram gMissionFlow;
 ControlRecord gFlowBlock;
+FlowObjectivesLeft gFlowObjectivesLeft;
 
 namespace {
 
@@ -78,6 +79,21 @@ uint16_t ReadWord(IffChunk* c, uint32_t* byteCount, int32_t commandsParsed) {
 
 int16_t ReadShort(IffChunk* c, uint32_t* byteCount, int32_t commandsParsed) {
     return static_cast<int16_t>(ReadWord(c, byteCount, commandsParsed));
+}
+
+// Where an evaluation notes the unmet required objectives, while the
+// mission's own frame step asks for them (static: a stopped evaluation
+// leaves nothing pointing into a stack).
+FlowObjectivesLeft gNotedObjectives;
+bool gNoteObjectives = false;
+
+// The kills still missing for an unmet objective's test on a value of x.
+int32_t Shortfall(uint16_t cmd, int16_t val, int16_t x) {
+    const bool kills = (cmd & (FLOW_SELECT_KXM | FLOW_SELECT_M | FLOW_SELECT_S)) == 0;
+    int32_t n = 1;
+    if (kills && Condition(cmd) == _GE) n = val - x;
+    else if (kills && Condition(cmd) == _GT) n = val + 1 - x;
+    return n < 1 ? 1 : n;
 }
 
 void Recompute(int32_t* a) {
@@ -255,8 +271,14 @@ int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChun
             const int16_t required = ReadShort(&cursor, &count, parsed);
             const int16_t value = ReadShort(&cursor, &count, parsed);
             const int32_t position = static_cast<int32_t>(count);
+            if (required != 0 && gNoteObjectives && group < kScoreGroup) gNotedObjectives.required |= 1u << group;
             if (!holds) {
                 if (required != 0) block->Complete = 0;
+                if (required != 0 && gNoteObjectives && group < kScoreGroup) {
+                    gNotedObjectives.groups |= 1u << group;
+                    const int32_t n = Shortfall(cmd, val, Low16(*tested));
+                    if (n > gNotedObjectives.shortfall[group]) gNotedObjectives.shortfall[group] = n;
+                }
                 if (position != excluded && priority >= bestPriority) {
                     bestPriority = priority;
                     block->objectivePosition = position;
@@ -312,6 +334,7 @@ int32_t EvaluateMissionFlow(ControlRecord* block, ControlBlock* control, IffChun
 }
 
 bool EvaluateMissionFlowReported(ControlRecord* block, ControlBlock* control, IffChunk cursor) {
+    gNoteObjectives = false;
     gReportOnly = true;
     bool ok = true;
     try {
@@ -336,6 +359,7 @@ void FlowDebugRankPrint(const ControlRecord* block) {
 void MissionFlowFree() {
     if (gMissionFlow.data) FreeNamed(gMissionFlow.data, "flowchunk.data");
     gMissionFlow = MissionFlowProgram{};
+    gFlowObjectivesLeft = FlowObjectivesLeft{};
 }
 
 namespace {
@@ -383,5 +407,9 @@ void MissionFlowEvaluate() {
         std::memcpy(cursor.id, "FLOW", 4);
         cursor.size = 8;
     }
+    gNotedObjectives = FlowObjectivesLeft{};
+    gNoteObjectives = true;
     EvaluateMissionFlow(&gFlowBlock, &gControlBlock, cursor);
+    gNoteObjectives = false;
+    gFlowObjectivesLeft = gNotedObjectives;
 }

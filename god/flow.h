@@ -113,6 +113,19 @@ extern MissionFlowProgram gMissionFlow;
 // its Complete and SuccessRank are read by the player's navigation call-outs.
 extern ControlRecord gFlowBlock;
 
+// What the mission still asks of the player, as the last frame's evaluation
+// of the kept program found it: bit g of required is set for every group with
+// a required objective, of groups while that objective is unmet, and
+// shortfall[g] says how many more kills of that group it needs (what a GE or
+// GT test on the kills asks less what they hold; 1 for any other test). The
+// helmet names objectives with it.
+struct FlowObjectivesLeft {
+    uint32_t required;
+    uint32_t groups;
+    int32_t shortfall[kGroupCount];
+};
+extern FlowObjectivesLeft gFlowObjectivesLeft;
+
 // Mission set-up: keep the chunk under the cursor (from its start). When the
 // allocation fails no program is kept. A second call replaces the first.
 void MissionFlowKeep(const IffChunk* chunk);

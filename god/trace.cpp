@@ -4,7 +4,7 @@
 //   frame time x y z heading pitch roll speed climb collective rotor ground random
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
 //   ch cp cr tx ty tz shown apart agl step weight said picture hold autopilot
-//   arm engines
+//   arm engines objective left status weapon waypoint wptenths airspeed
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -51,6 +51,17 @@
 //               in flight
 //   hold autopilot  1 while the hover hold, the autopilot is on, else 0
 //   arm engines     1 while the master arm is on, the engines run, else 0
+//   objective   1 while the helmet marks the current target OBJECTIVE, else 0
+//   left        the kills the mission's objectives still need, as the helmet's
+//               OBJ LEFT shows them (0: OBJECTIVES MET); -1 when not shown
+//   status      the weapon status the helmet reads (0 READY, 1 NO TARGET,
+//               2 OUT OF RANGE, 3 OFF AXIS, 4 NO LOS, 10 WRONG TARGET,
+//               11 TOO CLOSE, 12 NO RADAR, 13 SAFE, 14 EMPTY)
+//   weapon      the weapon type on the selected station (the helmet's
+//               weapon name: 6 HELLFIRE, 7 RF HELLFIRE, 8 STINGER, ...), 0 none
+//   waypoint wptenths  the helmet's route readouts: the waypoint number
+//               (W03) and its distance in tenths of a kilometre (00.8 KM)
+//   airspeed    the helmet's airspeed, knots
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -64,6 +75,7 @@
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objacc.h"
+#include "god/objectives.h"
 #include "god/objmgr.h"
 #include "god/sprite.h"
 #include "god/tracer.h"
@@ -71,10 +83,12 @@
 #include "god/typetabs.h"
 #include "host/trace.h"
 #include "host/video.h"
+#include "legos/cockpit/plyrcpit.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/mislmcon.h"
 #include "legos/mcontrol/plyrmcon.h"
+#include "legos/wcontrol/heliwcon.h"
 #include "objects/missile.h"
 #include "objects/objects.h"
 #include "platform/gvector.h"
@@ -137,6 +151,12 @@ Combat CountCombat(const WorldObject* player) {
     return c;
 }
 
+// The weapon type on the selected station, 0 for none.
+int SelectedWeapon(const HeliWeaponControl* w) {
+    if (!w || w->currentStation < 0 || w->currentStation >= 8) return 0;
+    return w->stations[w->currentStation].weaponType;
+}
+
 }  // namespace
 
 void TraceFrame() {
@@ -158,10 +178,12 @@ void TraceFrame() {
     const Combat c = CountCombat(slot ? &o : nullptr);
     const WorldObject* target = slot && slot->detection ? slot->detection->currentTarget : nullptr;
     const FixVector aim = target ? target->position : FixVector{0, 0, 0};
-    char line[520];
+    const HeliWeaponControl* w = slot ? slot->weapons : nullptr;
+    const PlayerCockpit* cockpit = slot ? PlayerCockpitOf(&o) : nullptr;
+    char line[560];
     std::snprintf(line, sizeof line,
                   "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
-                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d %d %d %d %d",
+                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d %d %d %d %d %d %d %d %d %d %d %d",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
@@ -173,6 +195,9 @@ void TraceFrame() {
                   WingmanApart(slot ? &o : nullptr), m ? m->heightAboveGround : 0,
                   kTutorBuild ? TutorialStatus.stepIndex : -1, m ? m->grossWeight / 65536.0 : 0.0,
                   kTutorBuild ? TutorialSaid() : -1, kTutorBuild ? (TutorialPictureShown() ? 1 : 0) : -1,
-                  m ? m->hoverHold : 0, m ? m->autopilotOn : 0, Gmst.MasterArm, Gmst.engineRunning);
+                  m ? m->hoverHold : 0, m ? m->autopilotOn : 0, Gmst.MasterArm, Gmst.engineRunning,
+                  ObjectiveUnit(target) ? 1 : 0, ObjectivesLeft(), w ? w->status : 14, SelectedWeapon(w),
+                  cockpit ? cockpit->symbolTexts[9].value : 0, cockpit ? cockpit->symbolTexts[10].value : 0,
+                  cockpit ? cockpit->symbolTexts[2].value : 0);
     host::TraceWrite(line);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "god/camera.h"
 #include "render/frame.h"
 #include "god/objacc.h"
+#include "god/objectives.h"
 #include "god/frameloop.h"
 #include "god/mission.h"
 #include "god/objmgr.h"
@@ -919,6 +921,46 @@ void DrawSymbol(PlayerCockpit* c, int i) {
 
 }  // namespace
 
+namespace {
+
+// The mission's objectives where the player aims from: above the symbology
+// mode on the left the boxed target's name, and OBJECTIVE under it while it
+// is one the mission still needs destroyed; on the right how many kills the
+// objectives still need. Only in a mission with unit objectives (a lesson's
+// are its script's).
+constexpr int32_t kObjectiveLeftX = -80, kObjectiveRightX = 34;
+constexpr int32_t kObjectiveRowY = -62, kObjectiveMarkY = -54;
+constexpr int32_t kObjectiveNameWidth = 46;   // units: short of the heading tape's labels
+
+void DrawObjectiveTexts() {
+    const int32_t left = ObjectivesLeft();
+    if (left < 0) return;
+    char text[40];
+    if (left > 0) std::snprintf(text, sizeof text, "OBJ LEFT %d", static_cast<int>(left));
+    else std::snprintf(text, sizeof text, "OBJECTIVES MET");
+    SymText(kObjectiveRightX, kObjectiveRowY, text, 0);
+    const WorldObject* t = Target();
+    if (!t) return;
+    const void* font = CockpitRender.fonts[Hi() ? 3 : 1];
+    if (!font) return;
+    const int32_t room = kObjectiveNameWidth * (Hi() ? 2 : 1);
+    char name[sizeof t->name + 1];
+    int32_t width = 0;
+    size_t n = 0;
+    for (; n < sizeof t->name && t->name[n]; ++n) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(t->name[n])));
+        const int32_t w = FontCharWidth(font, static_cast<unsigned char>(c));
+        if (width + w > room) break;
+        width += w;
+        name[n] = c;
+    }
+    name[n] = 0;
+    SymText(kObjectiveLeftX, kObjectiveRowY, name, 0);
+    if (ObjectiveUnit(t)) SymText(kObjectiveLeftX, kObjectiveMarkY, "OBJECTIVE", 0);
+}
+
+}  // namespace
+
 void RenderIHADSS() {
     PlayerCockpit* c = PlayerCockpitOf(Player());
     if (!c || View.followed != Player() || !CockpitRender.started || !CockpitRender.ihadssPane) return;
@@ -973,6 +1015,7 @@ void RenderIHADSS() {
                        : c->SymbologyMode == kSymbologyTrans ? "TRANS"
                                                              : "CRUISE";
     SymText(-60, -45, mode, 0);
+    DrawObjectiveTexts();
     for (int i = 0; i < kCockpitSymbolTexts; ++i)
         if (c->symbolTexts[i].modeMask & c->SymbologyMode) DrawText(c, i);
     g_holdTexts = false;

@@ -11,8 +11,8 @@
 # nothing; CAMP002's gunships hit the helicopter on the autopilot's route,
 # the autopilot lets go and the helmet says so; an end in the air is told as one; CAMP002 with nobody at the
 # controls ends
-# with the helicopter shot down on its pad, and won by a script that shoots
-# both gunships down from a hover over the pad; a won mission, down at home,
+# with the helicopter shot down on its pad (mission_player.sh wins it as a
+# person does); a won mission, down at home,
 # asks whether to end it and ends without explosions at the player; CAMP003
 # falls dark, and is won from a hover at its attack position with the
 # radar's Hellfires, stopped a kilometre early, on the waypoint or a
@@ -311,10 +311,10 @@ echo "aside: enemy tanks lost $(kills "$work/aside.dat" 4), score $(word "$work/
     echo "+1 key tap 9"
     echo "+1 key up LCtrl"
     echo "frame 400 key tap H"
-    echo "frame 760 key down LShift"
+    echo "frame 1200 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
-    echo "frame 1910 quit"
+    echo "frame 3900 quit"
 } > "$work/hit.kin"
 mkdir -p "$work/hit.frames"
 KN_FRAMES="$work/hit.frames" KN_FRAME_EVERY=50 run hit CAMP002 "$work/hit.kin"
@@ -432,79 +432,16 @@ awk '$15 == 10 && !from { from = $1 } END { if (!from) { print "never shown"; ex
     "$work/deathcam.trace" > "$work/deathcam.view" ||
     fail "deathcam: the death view before the end (frames): $(cat "$work/deathcam.view")"
 
-# ---------------------------------------------------------------- CAMP002 won
-# With Stingers on the wingtips (loadout 9): engines, lift-off, hover hold
-# about 30 m over the pad, master arm, two station steps to the Stingers,
-# the TADS view. A short left turn brings the first gunship (north-west)
-# under the sight: K, Tab, Enter, three Stingers. A right turn faces the
-# second (north-east), and every 3 s K, Tab, Enter and a burst of the gun
-# as it closes in. A left turn back past the first's bearing (north-west:
-# a gunship the Stingers missed, or that its flares saved, comes in from
-# there) and the same again. Back to the cockpit, hover hold off,
-# collective 47 %: down on the pad, where Y to the question ends the
-# mission with both gunships down. Which gunship falls to what depends on
-# the mission's random sequence; the two turns win it with the right turn
-# held 60 to 70 passes and the turn back begun 3 s either side of its pass.
-ambush="$work/ambush.kin"
-{
-    echo "frame 10 key tap E"
-    echo "frame 300 key down LCtrl"
-    echo "+1 key tap 9"
-    echo "+1 key up LCtrl"
-    echo "frame 400 key tap H"
-    echo "frame 420 key tap M"
-    echo "frame 430 key tap W"
-    echo "frame 435 key tap W"
-    echo "frame 440 key tap F3"
-    echo "frame 450 key down Z"
-    echo "+30 key up Z"
-    for f in 500 640 780; do echo "frame $f key tap K"; echo "+2 key tap Tab"; echo "+2 key tap Enter"; done
-    echo "frame 800 key down X"
-    echo "+65 key up X"
-    fight() {   # every 3 s from frame $1 to $2: K, Tab, Enter, a burst
-        local f
-        for f in $(seq "$1" 60 "$2"); do
-            echo "frame $f key tap K"; echo "+2 key tap Tab"; echo "+2 key tap Enter"
-            echo "+2 key down Space"; echo "+20 key up Space"
-        done
-    }
-    fight 920 1340
-    echo "frame 1400 key down Z"
-    echo "+120 key up Z"
-    fight 1520 2400
-    echo "frame 2500 key tap F1"
-    echo "frame 2510 key tap H"
-    echo "+1 key down LCtrl"
-    echo "+1 key tap 5"
-    echo "+1 key up LCtrl"
-    echo "+1 key down LShift"
-    for i in $(seq 12); do echo "+1 key tap Minus"; done
-    echo "+1 key up LShift"
-    echo "wait key tap Y"
-    echo "frame 6000 quit"   # only if the mission did not end
-} > "$ambush"
-KN_AUDIO="$work/ambush.wav" run ambush CAMP002 "$ambush" --loadout 9
-expect_rc ambush 3
-d="$work/ambush.dat"
-grep -qxF "End kind: 0 (alive)" "$work/ambush.out" || fail "ambush: not alive on the pad: $(cat "$work/ambush.out")"
-[ "$(word "$d" 0xEC4)" = 1 ] || fail "ambush: result flag $(word "$d" 0xEC4)"
-[ "$(kills "$d" 7)" = 2 ] || fail "ambush: $(kills "$d" 7) gunships (group 7) down, expected 2"
-[ "$(kills "$d" 0)" = 0 ] || fail "ambush: the player was lost"
-[ "$(word "$d" 0xD3C)" -gt 0 ] || fail "ambush: score $(word "$d" 0xD3C)"
-score_earned ambush "$camp002_worth"
-tail -1 "$work/ambush.trace" | awk '{ dx = $3 - 22000 * 128; dy = $4 - 21000 * 128
-                                     exit !(dx * dx + dy * dy < (100 * 128) ^ 2 && $13 != 3) }' ||
-    fail "ambush: the flight did not end on the pad: $(tail -1 "$work/ambush.trace")"
-
 # ---------------------------------------------------------------- the sound of the fights
 # Engines, gun, missiles, explosions and voices together: the mix of the
-# victory and of the fight keeps every sample below full scale. A won
+# victory keeps every sample below full scale (mission_player.sh checks
+# CAMP002's fight the same way). A won
 # mission ends quietly on the pad: in the mix's last 3 s (the touchdown, the
 # question, the end) the rumble of the lowest band (20-100 Hz) stays within
 # 14 dB of its mean over the 10 s before (a touchdown reaches about 9 dB
 # over it); an explosion at the player's own helicopter stands 18 dB out.
 if command -v python3 > /dev/null; then
-    for r in win1 ambush; do
+    for r in win1; do
         n=$(python3 "$src/tests/e2e/tools/mixstats.py" "$work/$r.wav" clipped)
         [ "$n" = 0 ] || fail "$r: $n samples of the sound mix are clipped"
         end=$(python3 -c "import sys; sys.path.insert(0, sys.argv[1]); import mixstats
@@ -786,7 +723,7 @@ fi
 
 # ---------------------------------------------------------------- what kn tells the player
 # The first line after the exit code says how the mission went; the losses
-# follow by side, with the units' names from the mission file. The ambushed
+# follow by side, with the units' names from the mission file. The idle
 # helicopter's line follows the end kind written back (shot down, or crashed:
 # destroyed on the ground).
 plain() {
@@ -794,7 +731,7 @@ plain() {
     line=$(sed -n '/exited with code/{n;p;q}' "$work/$1.out")
     [ "$line" = "$2" ] || fail "$1: kn's first result line is '$line', expected '$2'"
 }
-for r in win1 ambush night; do plain "$r" "Mission accomplished"; done
+for r in win1 night; do plain "$r" "Mission accomplished"; done
 for r in friendly enemy; do plain "$r" "You quit the mission"; done
 case $(word "$work/idle.dat" 0xEC8) in
     4) plain idle "Mission failed: shot down" ;;
@@ -803,8 +740,6 @@ esac
 grep -qE "^Enemy losses: (.*, )?1 of group 6 \(Ammunition bunker\)" "$work/win1.out" ||
     fail "win1: kn's losses: $(grep losses "$work/win1.out")"
 grep -qxF "Own losses: none" "$work/win1.out" || fail "win1: kn's own losses: $(grep losses "$work/win1.out")"
-grep -qE "^Enemy losses: (.*, )?2 of group 7 \(" "$work/ambush.out" ||
-    fail "ambush: kn's losses: $(grep losses "$work/ambush.out")"
 
 # An end in the air: Alt+E while the autopilot cruises towards the line
 # (110 knots, 100 ft), Y to the question. The end is graded where the

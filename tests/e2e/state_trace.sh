@@ -1,8 +1,10 @@
 #!/bin/bash
 # The state trace of a headless run of the demo mission: with KN_TRACE every
-# pass of the frame loop appends one line of forty-four fields (god/trace.cpp),
+# pass of the frame loop appends one line of fifty-one fields (god/trace.cpp),
 # the frame numbers count up, game time advances by a frame's time, the
-# helicopter sits on the pad (ground state 1) with finite numbers, and a
+# helicopter sits on the pad (ground state 1) with finite numbers, the
+# helmet's objective readouts name the one unmet kill with no target boxed
+# and the weapon reads SAFE on the Hellfires, and a
 # second run with the same input writes the same trace.
 # Usage: state_trace.sh <bin-dir> <source-dir>
 set -u
@@ -17,7 +19,7 @@ trace="$work/trace1.txt"
 [ -s "$trace" ] || { echo "FAIL: no trace written"; exit 1; }
 lines=$(wc -l < "$trace")
 [ "$lines" -ge 50 ] || fail "only $lines trace lines for 100 frames"
-awk 'NF != 44 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
+awk 'NF != 51 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
 # The lesson's fields (its step, its words, its picture) read -1 in flight.
 awk '$37 != -1 || $39 != -1 || $40 != -1 { print "frame " $1 ": " $37, $39, $40; exit 1 }' "$trace" ||
     fail "lesson fields set in flight"
@@ -34,6 +36,14 @@ awk '$19 != 0 || $20 != 0 || $21 != 0 || $22 != 0 { print "frame " $1 ": " $19, 
     fail "combat at the start of the mission"
 awk '$25 != 0 || $26 != 0 || $27 != 0 { print "frame " $1 ": " $25, $26, $27; exit 1 }' "$trace" ||
     fail "shots of the player, the wingman or the tanks at the start of the mission"
+# The demo mission's one objective, the bunker, unmet; no target, so none
+# marked; the master arm off (SAFE) with the Hellfires (type 6) selected.
+awk '$45 != 0 || $46 != 1 || $47 != 13 || $48 != 6 { print "frame " $1 ": " $45, $46, $47, $48; exit 1 }' "$trace" ||
+    fail "the objective, objectives left, weapon status or weapon at the start of the mission"
+# On the pad the helmet's route readouts name the route's first waypoint,
+# the pad itself (W01, 00.0 KM), and the airspeed reads 0.
+awk '$49 != 1 || $50 != 0 || $51 != 0 { print "frame " $1 ": " $49, $50, $51; exit 1 }' "$trace" ||
+    fail "the waypoint, its distance or the airspeed on the pad"
 cmp -s "$trace" "$work/trace2.txt" || fail "two runs with the same input traced differently"
 
 if [ "$failures" -ne 0 ]; then

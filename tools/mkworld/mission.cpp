@@ -471,6 +471,7 @@ namespace {
 // The ambushers come in low from the north-west and the north-east, 3 km out.
 constexpr int32_t kAmbushHeight = 60 * kMetre;
 constexpr Fixed kAmbushJetArrival = 40 << 16;
+constexpr Fixed kSecondGunshipArrival = 75 << 16;
 
 }  // namespace
 
@@ -491,14 +492,15 @@ MissionDesc AmbushMission() {
         m.objects.back().cockpit = kPlayerCockpitOne;
     }
     static const char* const kNames[2] = {"Viper 1", "Viper 2"};
-    static const int32_t kStart[2][2] = {{-2000, 2500}, {2200, 2200}};
+    static const int32_t kStart[2][2] = {{-600, 3000}, {700, 3300}};
     for (int i = 0; i < 2; ++i) {
         ObjectDesc o = Gunship(bank);
         o.position = At(kPadX + kStart[i][0], kPadY + kStart[i][1], kAmbushHeight);
-        o.headingDeg = Degrees(i == 0 ? 140 : 225);
+        o.headingDeg = Degrees(i == 0 ? 165 : 197);
         o.moveA = ProgramOffset(bank, "AMBUSH");
         o.route = {o.position, At(kPadX, kPadY, kAmbushHeight)};
         o.tail = Tail(SIDE_ENEMY, kNames[i], kGunshipGroup, kGunshipId + i, kGunshipScore);
+        if (i == 1) o.tail.creationTime = kSecondGunshipArrival;
         m.objects.push_back(o);
     }
     // The jet runs in over the pad from the north.

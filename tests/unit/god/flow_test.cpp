@@ -449,6 +449,49 @@ TEST_F(KeptFlow, WithoutAProgramNothingIsRequired) {
     EXPECT_EQ(gFlowBlock.Complete, 1);
 }
 
+// What the helmet reads of the mission's objectives: every group with a
+// required objective, those still unmet, and the kills each still needs.
+TEST_F(KeptFlow, UnmetRequiredObjectivesAndTheKillsTheyNeed) {
+    struct Case {
+        const char* source;
+        const char* counters;
+        uint32_t required, unmet;
+        int group, shortfall;
+    };
+    const Case cases[] = {
+        {"objective 7 when GE 2 priority 10 required 1 value 7", "", 1u << 7, 1u << 7, 7, 2},
+        {"objective 7 when GE 2 priority 10 required 1 value 7", "K7=1", 1u << 7, 1u << 7, 7, 1},
+        {"objective 7 when GE 2 priority 10 required 1 value 7", "K7=1 X7=1", 1u << 7, 0, 7, 0},
+        {"objective 7 when GE 2 priority 10 required 1 value 7", "K7=5", 1u << 7, 0, 7, 0},
+        {"objective 5 when GT 1 priority 10 required 1 value 5", "", 1u << 5, 1u << 5, 5, 2},
+        // A test of what is not a kill count, or not a lower bound, needs one thing done.
+        {"objective 5 when S GE 3 priority 10 required 1 value 5", "", 1u << 5, 1u << 5, 5, 1},
+        {"objective 5 when EQ 0 priority 10 required 1 value 5", "K5=2", 1u << 5, 1u << 5, 5, 1},
+        // Not required: the mission is won without it.
+        {"objective 4 when GE 3 priority 5 required 0 value 4", "", 0, 0, 4, 0},
+        // Two objectives on one group: the larger need stands.
+        {"objective 6 when GE 1 priority 10 required 1 value 6\nobjective 6 when GE 3 priority 1 required 1 value 6",
+         "", 1u << 6, 1u << 6, 6, 3},
+        {"objective 5 when GE 1 priority 10 required 1 value 5\nobjective 6 when GE 1 priority 9 required 1 value 6",
+         "K5=1", (1u << 5) | (1u << 6), 1u << 6, 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " with " + c.counters);
+        gControlBlock = ControlBlock{};
+        ControlRecord ignored{};
+        Apply(c.counters, &ignored, &gControlBlock);
+        Keep(c.source);
+        MissionFlowEvaluate();
+        EXPECT_EQ(gFlowObjectivesLeft.required, c.required);
+        EXPECT_EQ(gFlowObjectivesLeft.groups, c.unmet);
+        EXPECT_EQ(gFlowObjectivesLeft.shortfall[c.group], c.shortfall);
+    }
+    // The next mission starts with nothing noted.
+    MissionFlowFree();
+    EXPECT_EQ(gFlowObjectivesLeft.required, 0u);
+    EXPECT_EQ(gFlowObjectivesLeft.groups, 0u);
+}
+
 // ---------------------------------------------------------------- malformed programs
 
 class BadFlow : public ::testing::Test {
