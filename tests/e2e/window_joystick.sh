@@ -12,8 +12,11 @@
 #   - unplugged in flight, the collective stays where the lever left it and
 #     the keyboard moves it ("-" held);
 #   - plugged in again, the lever takes the collective again;
-#   - a game controller's right stick pushed up for a moment raises the
-#     collective, which stays when the stick springs back.
+#   - the throttle lever full forward is full collective;
+#   - a game controller arriving in flight, or plugged in again after the
+#     keys moved the collective, leaves the collective where it is; its
+#     right stick pushed up for a moment raises the collective, which stays
+#     when the stick springs back, and the keys still move it.
 # Skipped (with a line saying why) where the programs were built without SDL2
 # or Xvfb or xdotool is missing.
 # Usage: window_joystick.sh <bin-dir> <source-dir>
@@ -45,6 +48,9 @@ grep -q 'joystick: .* is on the game port, calibrated as STICK WITH HAT (rudder 
 # ---------------------------------------------------------------- centred, lever forward
 tell "axis 3 -32768"
 await '$11 >= 0.9 && $13 == 0' 10 || fail "the lever full forward did not lift off: $(tail -1 "$trace")"
+# Full lever is full collective (the lever's travel starts at its
+# calibrated end, not at count 0).
+await '$11 >= 0.999' 5 || fail "the lever full forward gave collective $(field 11), not full"
 h0=$(field 6)
 sleep 2
 line=$(tail -1 "$trace")
@@ -72,16 +78,25 @@ printf 'attach 4 8 1\naxis 3 0\n' >> "$stick"
 sleep 1.5
 c3=$(field 11)
 echo "plugged in again, the lever in the middle: collective $c3"
-awk -v c="$c3" 'BEGIN { exit !(c > 0.38 && c < 0.5) }' ||
+awk -v c="$c3" 'BEGIN { exit !(c > 0.45 && c < 0.56) }' ||
     fail "plugged in again, the lever in the middle left the collective at $c3"
 
 # ---------------------------------------------------------------- a game controller
-# Its right stick moves a lever that stays where it is left: pushed up for a
-# second, then let go, the collective holds.
+# Its lever exists only in the program. A pad paired in flight takes up the
+# collective where the keys left it (it arrives with its lever at the
+# back); its right stick pushed up for a moment raises the collective, which
+# stays when the stick springs back; the keys still move the collective
+# while the lever is left alone; and plugged in again after that the pad
+# does not put its old lever back.
 tell detach
+sleep 0.5
+c4a=$(field 11)
 printf 'controller\naxis 4 -32768\naxis 5 -32768\n' >> "$stick"
 sleep 1.5
 c4=$(field 11)
+echo "game controller arriving: collective $c4a before, $c4 after"
+awk -v a="$c4a" -v b="$c4" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }' ||
+    fail "the game controller arriving moved the collective from $c4a to $c4"
 tell "axis 3 -32768"
 sleep 0.7
 tell "axis 3 0"
@@ -89,9 +104,21 @@ sleep 1.2
 c5=$(field 11)
 sleep 1
 c6=$(field 11)
-echo "game controller: collective $c4 with the lever at the back, $c5 after a push up, $c6 a second later"
-awk -v a="$c4" -v b="$c5" -v c="$c6" 'BEGIN { d = b - c; if (d < 0) d = -d; exit !(a < 0.05 && b > 0.2 && b < 0.8 && d < 0.01) }' ||
-    fail "the game controller's lever: collective $c4 at the back, $c5 after a push up, $c6 a second after the release"
+echo "game controller: collective $c5 after a push up, $c6 a second later"
+awk -v a="$c4" -v b="$c5" -v c="$c6" 'BEGIN { d = b - c; if (d < 0) d = -d; exit !(b > a + 0.1 && d < 0.01) }' ||
+    fail "the game controller's lever: collective $c4, $c5 after a push up, $c6 a second after the release"
+xdotool keydown minus sleep 0.6 keyup minus
+sleep 0.5
+c7=$(field 11)
+awk -v a="$c6" -v b="$c7" 'BEGIN { exit !(a - b > 0.1) }' ||
+    fail "with the pad's lever left alone, - held did not lower the collective ($c6 -> $c7)"
+tell detach
+printf 'controller\naxis 4 -32768\naxis 5 -32768\n' >> "$stick"
+sleep 1.5
+c8=$(field 11)
+echo "keys: collective $c7; the pad plugged in again: $c8"
+awk -v a="$c7" -v b="$c8" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }' ||
+    fail "the game controller plugged in again moved the collective from $c7 to $c8"
 
 end_run
 [ "$failures" = 0 ] && echo "window joystick: all passed"
