@@ -16,7 +16,10 @@
 #   - a game controller arriving in flight, or plugged in again after the
 #     keys moved the collective, leaves the collective where it is; its
 #     right stick pushed up for a moment raises the collective, which stays
-#     when the stick springs back, and the keys still move it.
+#     when the stick springs back, and the keys still move it;
+#   - a kind stored with the factory axes (the JOYSTICK page accepted with
+#     no stick plugged in): the start says the stick is not calibrated, and
+#     the stick at rest holds nothing.
 # Skipped (with a line saying why) where the programs were built without SDL2
 # or Xvfb or xdotool is missing.
 # Usage: window_joystick.sh <bin-dir> <source-dir>
@@ -120,6 +123,35 @@ echo "keys: collective $c7; the pad plugged in again: $c8"
 awk -v a="$c7" -v b="$c8" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }' ||
     fail "the game controller plugged in again moved the collective from $c7 to $c8"
 
+end_run
+
+# ---------------------------------------------------------------- a kind stored without a calibration
+# What the JOYSTICK page stored for STICK WITH HAT accepted with no stick
+# plugged in: the kind with the input file's factory axes (255/0/127). The
+# next start, with the stick plugged in and at rest, says it is not
+# calibrated, and the stick holds nothing: Ctrl+9 lifts her off level and
+# without a drift.
+python3 - "$work/demo/bin/joycal.dat" << 'EOF'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<12i", d, 349, *([255, 0, 127] * 4))
+open(sys.argv[1], "wb").write(d)
+EOF
+printf 'attach 4 8 1\n' > "$stick"
+sleep 2   # the ended run's processes let go of the tree
+fly_in_window
+grep -q 'joystick: .* is on the game port, set up as STICK WITH HAT but not calibrated: ' "$work/kn.out" ||
+    fail "the start did not say the stick is not calibrated: $(grep -i joystick "$work/kn.out" || tail -2 "$work/kn.out")"
+x0=$(field 3)
+y0=$(field 4)
+xdotool key ctrl+9
+await '$11 >= 0.85 && $13 == 0' 20 || fail "uncalibrated stick at rest: Ctrl+9 did not lift off: $(tail -1 "$trace")"
+sleep 3
+line=$(tail -1 "$trace")
+echo "uncalibrated stick at rest, Ctrl+9: $(echo "$line" | cut -d' ' -f1-13)"
+echo "$line" | awk -v x0="$x0" -v y0="$y0" '{ r = $8 < 0 ? -$8 : $8; d = sqrt(($3 - x0) ^ 2 + ($4 - y0) ^ 2)
+    exit !(r < 1 && d < 640) }' ||
+    fail "the uncalibrated stick at rest moved her: roll $(echo "$line" | awk '{print $8}'), from ($x0, $y0) to $(echo "$line" | awk '{print $3, $4}')"
 end_run
 [ "$failures" = 0 ] && echo "window joystick: all passed"
 exit $((failures > 0))
