@@ -770,6 +770,13 @@ void ApplyJoystickControls() {
     const JoystickState& js = JoyState;
     const bool rudder = JoyConfig.rudderAxis == 1 && JoystickAxisAnswers(2);
     const bool throttle = JoyConfig.throttleAxis == 1 && JoystickAxisAnswers(3);
+    // A lever of the program's own, left alone, goes where the keys (or the
+    // autopilot) put the collective: a push then starts from there.
+    if (JoyConfig.throttleAxis == 1 && !throttle && p.type->maxPower > 0) {
+        const int64_t top = 2 * a - 1;
+        JoystickLeverTo(static_cast<int32_t>((int64_t{m->collectiveInput} * top * 2 + p.type->maxPower) /
+                                             (2 * int64_t{p.type->maxPower})));
+    }
 
     if (KeyAltHeld) {
         if (View.view == kFreeCameraView) {

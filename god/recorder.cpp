@@ -70,6 +70,28 @@ FILE* g_file = nullptr;                  // recording
 std::vector<uint8_t> g_image;            // playback: the whole file
 RecReader g_reader{nullptr, 0, 0};
 RecFrame g_pending{};                    // the frame the mission step read
+int32_t g_playedAnswering = 15;          // the axes that answered in the recorded frame
+
+// The live stick as recorded: the axes that did not answer (unplugged, no
+// calibration for them, a program lever left alone) ride in bits 24..27 of
+// the buttons word, set for an axis that did not, so that the playback
+// leaves their controls to the recorded keys as the flight did. A recording
+// without them plays every axis.
+constexpr int kSilentShift = 24;
+constexpr int32_t kSilentBits = 15 << kSilentShift;
+
+JoystickState RecordedStick() {
+    JoystickState s = JoyState;
+    s.buttons = (s.buttons & ~kSilentBits) | ((~JoyAxesAnswering & 15) << kSilentShift);
+    return s;
+}
+
+// The recorded stick into the flight's state; the axes it says answered.
+void TakeRecordedStick(const JoystickState& recorded) {
+    JoyState = recorded;
+    JoyState.buttons &= ~kSilentBits;
+    g_playedAnswering = 15 & ~(recorded.buttons >> kSilentShift);
+}
 bool g_pendingValid = false;
 size_t g_recordAt = 0;                   // where the record being read starts
 char g_path[160];
@@ -229,6 +251,7 @@ void ApplyHeader(const RecHeader& h) {
     KeyCtrlHeld = h.first.ctrl;
     KeyShiftHeld = h.first.shift;
     Recorder.keptJoystick = h.first.joystick;
+    g_playedAnswering = 15 & ~(h.first.joystick.buttons >> kSilentShift);
     Recorder.playbackMouse = h.first.mouse;
     Recorder.readerRecord = h.first.record;
 }
@@ -292,13 +315,13 @@ void WriteHeader(const char* cacheName) {
     h.first.ctrl = KeyCtrlHeld;
     h.first.shift = KeyShiftHeld;
     h.first.full = true;
-    h.first.joystick = JoyState;
+    h.first.joystick = RecordedStick();
     h.first.mouse = Recorder.frameMouse;
     h.first.record = InputRecord{};
     std::vector<uint8_t> bytes;
     RecEncodeHeader(h, &bytes);
     WriteBytes(bytes);
-    Recorder.keptJoystick = JoyState;
+    Recorder.keptJoystick = RecordedStick();
     Recorder.previousMouse = Recorder.frameMouse;
 }
 
@@ -466,7 +489,7 @@ void CreateRecorderPane() {
 void RecorderSetFrameMouse(int32_t x, int32_t y, int32_t buttons) { Recorder.frameMouse = RecorderMouse{x, y, buttons}; }
 
 int32_t RecorderInputChanged() {
-    const JoystickState& a = JoyState;
+    const JoystickState a = RecordedStick();
     const JoystickState& b = Recorder.keptJoystick;
     const RecorderMouse& m = Recorder.frameMouse;
     const RecorderMouse& p = Recorder.previousMouse;
@@ -497,10 +520,10 @@ void RecorderWriteFrame(const InputRecord& record) {
         f.shift = KeyShiftHeld;
         f.full = record.count > 0 || RecorderInputChanged();
         if (f.full) {
-            f.joystick = JoyState;
+            f.joystick = RecordedStick();
             f.mouse = Recorder.frameMouse;
             f.record = record;
-            Recorder.keptJoystick = JoyState;
+            Recorder.keptJoystick = f.joystick;
             Recorder.previousMouse = Recorder.frameMouse;
         }
         RecEncodeFrame(f, &bytes);
@@ -583,6 +606,8 @@ void RecorderFetchFrame() {
 
 Fixed RecorderFrameGameTime() { return Recorder.recordedFrameTime; }
 
+int32_t RecorderPlayedAxes() { return g_playedAnswering; }
+
 InputRecord RecorderReadFrame() {
     InputRecord record{};
     if (!g_pendingValid) return record;
@@ -594,7 +619,7 @@ InputRecord RecorderReadFrame() {
         Recorder.keptJoystick = g_pending.joystick;
         Recorder.playbackMouse = g_pending.mouse;
         Recorder.readerRecord = g_pending.record;
-        JoyState = Recorder.keptJoystick;
+        TakeRecordedStick(Recorder.keptJoystick);
         record = Recorder.readerRecord;
     }
     return record;
@@ -603,8 +628,9 @@ InputRecord RecorderReadFrame() {
 InputRecord RecorderPlayedInputStep(bool withKeys) {
     const uint8_t alt = KeyAltHeld, shift = KeyShiftHeld, ctrl = KeyCtrlHeld;
     const InputRecord record = RecorderReadFrame();
-    // The recorded stick flies the playback whatever is on the port now.
-    JoyAxesAnswering = 15;
+    // The recorded stick flies the playback whatever is on the port now,
+    // with the axes that answered when it was recorded.
+    JoyAxesAnswering = g_playedAnswering;
     ApplyJoystickControls();
     DispatchCommands(record);
     KeyAltHeld = alt;
@@ -821,6 +847,7 @@ void RecorderReset() {
     if (g_shapes640) ShapeTableFree(g_shapes640);
     g_shapes320 = g_shapes640 = nullptr;
     Recorder = RecorderState{};
+    g_playedAnswering = 15;
     SetBuildTexts();
     SyncScreenFlags();
 }

@@ -72,6 +72,9 @@ Fixed RecorderFrameGameTime();
 void RecorderApplyMapRecords();
 // The fetched frame's commands, modifier flags and stick made current.
 InputRecord RecorderReadFrame();
+// The axes (bit i: axis i) that answered when the frame read last was
+// recorded; the playback flies only those.
+int32_t RecorderPlayedAxes();
 // The input step of a played pass: the recorded commands dispatched, the
 // live playback keys (when asked) and the end-of-recording check.
 InputRecord RecorderPlayedInputStep(bool withKeys);

@@ -49,6 +49,7 @@ struct PortState {
     uint16_t buttons = 0;
     int32_t hat = kNoHat;
     std::string name;
+    bool programLever = false, leverMoved = false;
 } g_port;
 
 void DeliverMouse() {
@@ -320,6 +321,27 @@ void JoystickReadExtras(uint16_t* buttons, int32_t* hat) {
 
 void JoystickSetName(const std::string& name) { g_port.name = name; }
 std::string JoystickName() { return g_port.name; }
+
+int32_t JoystickAxisValue(int axis) { return axis >= 0 && axis < 4 ? g_port.axis[axis] : kAxisAbsent; }
+
+void JoystickSetProgramLever(bool on) {
+    g_port.programLever = on;
+    g_port.leverMoved = false;
+}
+
+bool JoystickHasProgramLever() { return g_port.programLever; }
+
+void JoystickLeverMoved() { g_port.leverMoved = g_port.programLever; }
+
+bool JoystickTakeLeverMoved() {
+    const bool moved = g_port.leverMoved;
+    g_port.leverMoved = false;
+    return moved;
+}
+
+void JoystickPlaceLever(int32_t value) {
+    if (g_port.programLever) g_port.axis[3] = std::clamp<int32_t>(value, -32768, 32767);
+}
 
 uint32_t AxisCount(int32_t value) {
     value = std::clamp<int32_t>(value, -32768, 32767);

@@ -93,6 +93,20 @@ void JoystickReadExtras(uint16_t* buttons, int32_t* hat);
 // The name of the device on the port, empty while none is.
 void JoystickSetName(const std::string& name);
 std::string JoystickName();
+// Axis i's value now (kAxisAbsent when it has none).
+int32_t JoystickAxisValue(int axis);
+// A throttle lever that exists only in the program (a game controller's,
+// moved by a stick that springs back): the backend marks axis 3 as one and
+// says when the player moved it; while it is left alone the program puts it
+// where the collective is, so that a device arriving, or a push after the
+// keys moved the collective, takes up from there.
+void JoystickSetProgramLever(bool on);   // backend; clears the moved mark
+bool JoystickHasProgramLever();
+void JoystickLeverMoved();               // backend: the player moved it
+bool JoystickTakeLeverMoved();           // moved since the last take
+// The program: the program lever to this value (-32768..32767); no move of
+// the player's, and nothing without a program lever.
+void JoystickPlaceLever(int32_t value);
 // A read of n loops: counts[i] is how many reads axis i's one-shot stayed on,
 // never above n; an absent axis counts all n. Buttons: bit i set while button
 // i is held (already inverted from the port's active-low bits).

@@ -178,9 +178,11 @@ Outcome CentreStep(Screen& s, JoystickConfig& c) {
     for (;;) {
         uint8_t buttons = 0;
         Read(&buttons, counts, 0);
-        c.axis[0][2] = counts[0];
-        c.axis[1][2] = counts[1];
-        if (c.rudderAxis == 1) c.axis[2][2] = counts[2];
+        // A count of the whole read is no stick (unplugged for a moment):
+        // the centre stays the last one read.
+        if (counts[0] < kUnset) c.axis[0][2] = counts[0];
+        if (counts[1] < kUnset) c.axis[1][2] = counts[1];
+        if (c.rudderAxis == 1 && counts[2] < kUnset) c.axis[2][2] = counts[2];
         if (buttons || KeyPressed(kKeySpace)) break;
         if (EscHeld() || !WaitStep()) return Outcome::Abort;
     }
@@ -230,7 +232,13 @@ Outcome ExtremesStep(Screen& s, JoystickConfig& c) {
         if (EscHeld()) return Outcome::Abort;
         if (KeyDownTable[kKeyMinus] && c.deadZone > 0) --c.deadZone;
         if (KeyDownTable[kKeyEquals] && c.deadZone < kMaxDeadZone) ++c.deadZone;
+        // A count of the whole read is no stick: it is no extreme, and it
+        // shows as the axis at rest.
         for (int a = 0; a < 4; ++a) {
+            if (counts[a] >= kUnset) {
+                counts[a] = a == 3 ? c.axis[3][1] : c.axis[a][2];
+                continue;
+            }
             if (counts[a] < c.axis[a][1]) c.axis[a][1] = counts[a];
             if (counts[a] > c.axis[a][0]) c.axis[a][0] = counts[a];
         }
@@ -298,24 +306,6 @@ void SetScreenPalette(Screen& s) {
 }
 
 }  // namespace
-
-bool JoystickCalibrationGood(const JoystickConfig& c) {
-    const int64_t d = c.deadZone;
-    auto beyond = [d](int64_t a, int64_t b) { return (a > b ? a - b : b - a) > d; };
-    for (int a = 0; a < 2; ++a)
-        if (!beyond(c.axis[a][0], c.axis[a][2]) || !beyond(c.axis[a][1], c.axis[a][2])) return false;
-    auto spans = [d](int64_t a, int64_t b) { return (a > b ? a - b : b - a) > 2 * d; };
-    if (c.throttleAxis == 1 && !spans(c.axis[3][0], c.axis[3][1])) return false;
-    if (c.rudderAxis == 1 && !spans(c.axis[2][0], c.axis[2][1])) return false;
-    return true;
-}
-
-int32_t JoystickCalibratedReadCount(const JoystickConfig& c) {
-    int32_t largest = c.axis[0][0] > c.axis[1][0] ? c.axis[0][0] : c.axis[1][0];
-    if (c.throttleAxis == 1 && c.axis[3][0] > largest) largest = c.axis[3][0];
-    if (c.rudderAxis == 1 && c.axis[2][0] > largest) largest = c.axis[2][0];
-    return largest + largest / 20;
-}
 
 void JoystickCalibrate() {
     JoystickDetect();

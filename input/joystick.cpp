@@ -3,6 +3,7 @@
 #include "host/input.h"
 #include "platform/bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 JoystickConfig JoyConfig;
@@ -64,6 +65,8 @@ namespace {
 constexpr uint32_t kDetectReads = 65535;
 constexpr int32_t kMaxReadCount = 0xF00;
 constexpr int32_t kSmoothing = 10;
+// The calibration's read: a count of all of it is a one-shot that never ended.
+constexpr int32_t kCalibrationCount = 4095;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -103,6 +106,13 @@ void JoystickDetect() {
     if (counts[0] >= kDetectReads || counts[1] >= kDetectReads) JoyConfig.kind = 0;
 }
 
+bool JoystickOnPort() {
+    uint32_t counts[4] = {};
+    uint8_t buttons = 0;
+    GamePortRead(&buttons, counts, kDetectReads, JoyNoWindows);
+    return counts[0] < kDetectReads && counts[1] < kDetectReads;
+}
+
 JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& c, bool invert) {
     const int32_t d = c.deadZone;
     const bool rudder = c.rudderAxis == 1, throttle = c.throttleAxis == 1;
@@ -110,7 +120,9 @@ JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& c, b
     s.x = ApplyDeadZone(counts[0] - c.axis[0][2], d);
     s.y = ApplyDeadZone(counts[1] - c.axis[1][2], d);
     s.rudder = counts[2] - c.axis[2][2];
-    s.throttle = counts[3];
+    // The lever's travel starts at its calibrated end, not at count 0: the
+    // port's counts never reach 0, and full lever is full collective.
+    s.throttle = throttle ? counts[3] - c.axis[3][1] : counts[3];
     if (rudder) s.rudder = ApplyDeadZone(s.rudder, d);
     if (throttle) s.throttle = s.throttle <= d ? 0 : s.throttle - d;
     s.x = ScaleAxis(s.x, c.axis[0], d);
@@ -171,7 +183,13 @@ bool JoystickAnswers() { return JoystickAxisAnswers(0) && JoystickAxisAnswers(1)
 
 void ReadJoystick(JoystickState* state) {
     const int32_t n = JoyConfig.readCount;
-    if (n <= 0 || n > kMaxReadCount || !state) return;
+    if (!state) return;
+    // A read count the port cannot read with leaves the controls to the keys.
+    if (n <= 0 || n > kMaxReadCount) {
+        JoyAxesAnswering = 0;
+        return;
+    }
+    const int32_t answeredBefore = JoyAxesAnswering;
     JoyPrevState = *state;
     uint32_t raw[4] = {};
     uint8_t bits = 0;
@@ -185,6 +203,13 @@ void ReadJoystick(JoystickState* state) {
         counts[i] = static_cast<int32_t>(raw[i]);
         if (raw[i] < static_cast<uint32_t>(n)) answering |= 1 << i;
     }
+    // Counts of a calibration that is not this port's mean nothing: the
+    // buttons still work, the axes are left to the keys.
+    if (!JoystickCalibrationUsable(JoyConfig)) answering = 0;
+    // The program's own lever, left alone, is not the player's: the keys
+    // keep the collective and the lever follows it (JoystickLeverTo).
+    const bool leverMoved = host::input::JoystickTakeLeverMoved();
+    if (host::input::JoystickHasProgramLever() && !leverMoved) answering &= ~8;
     JoyAxesAnswering = answering;
     uint16_t extra = 0;
     int32_t hat = host::input::kNoHat;
@@ -215,13 +240,123 @@ void ReadJoystick(JoystickState* state) {
     if (!(answering & 1) || !(answering & 2)) s.x = s.y = 0;
     if (!(answering & 4)) s.rudder = 0;
     if (!(answering & 8)) s.throttle = JoyPrevState.throttle;
+    // An axis back from a gap starts from where it is, not from the value it
+    // had before the gap.
     if (JoyNoWindows == 0) {
-        s.x = Smooth(JoyPrevState.x, s.x);
-        s.y = Smooth(JoyPrevState.y, s.y);
-        if (JoyConfig.throttleAxis == 1) s.throttle = Smooth(JoyPrevState.throttle, s.throttle);
-        if (JoyConfig.rudderAxis == 1) s.rudder = Smooth(JoyPrevState.rudder, s.rudder);
+        const int32_t both = answering & answeredBefore;
+        if ((both & 3) == 3) {
+            s.x = Smooth(JoyPrevState.x, s.x);
+            s.y = Smooth(JoyPrevState.y, s.y);
+        }
+        if (JoyConfig.throttleAxis == 1 && (both & 8)) s.throttle = Smooth(JoyPrevState.throttle, s.throttle);
+        if (JoyConfig.rudderAxis == 1 && (both & 4)) s.rudder = Smooth(JoyPrevState.rudder, s.rudder);
     }
     *state = s;
+}
+
+bool JoystickCalibrationGood(const JoystickConfig& c) {
+    const int64_t d = c.deadZone;
+    // A reading: a one-shot that ended inside the calibration's read.
+    auto read = [](int64_t v) { return v >= 0 && v < int64_t{kCalibrationCount}; };
+    auto beyond = [d](int64_t a, int64_t b) { return (a > b ? a - b : b - a) > d; };
+    // The centre within a fifth of the half travel of the middle.
+    auto middle = [](const int32_t axis[3]) {
+        const int64_t travel = int64_t{axis[0]} - axis[1], off = 2 * int64_t{axis[2]} - axis[0] - axis[1];
+        return (off < 0 ? -off : off) * 5 <= travel;
+    };
+    auto stick = [&](const int32_t axis[3]) {
+        return read(axis[0]) && read(axis[1]) && read(axis[2]) && axis[1] < axis[2] && axis[2] < axis[0] &&
+               beyond(axis[0], axis[2]) && beyond(axis[1], axis[2]) && middle(axis);
+    };
+    if (!stick(c.axis[0]) || !stick(c.axis[1])) return false;
+    auto spans = [d](int64_t a, int64_t b) { return (a > b ? a - b : b - a) > 2 * d; };
+    if (c.throttleAxis == 1 && (!read(c.axis[3][0]) || !read(c.axis[3][1]) || c.axis[3][1] >= c.axis[3][0] ||
+                                !spans(c.axis[3][0], c.axis[3][1])))
+        return false;
+    if (c.rudderAxis == 1 && (!stick(c.axis[2]) || !spans(c.axis[2][0], c.axis[2][1]))) return false;
+    return JoystickCalibratedReadCount(c) <= 0xF00;
+}
+
+int32_t JoystickCalibratedReadCount(const JoystickConfig& c) {
+    int32_t largest = c.axis[0][0] > c.axis[1][0] ? c.axis[0][0] : c.axis[1][0];
+    if (c.throttleAxis == 1 && c.axis[3][0] > largest) largest = c.axis[3][0];
+    if (c.rudderAxis == 1 && c.axis[2][0] > largest) largest = c.axis[2][0];
+    return largest + largest / 20;
+}
+
+namespace {
+
+// The throttle a read of this count gives with the calibration in use.
+int32_t ThrottleOfCount(uint32_t count) {
+    const int32_t counts[4] = {0, 0, 0, static_cast<int32_t>(count)};
+    return JoystickValues(counts, JoyConfig, true).throttle;
+}
+
+// The lowest (up) or highest axis value that gives at least (at most) the count.
+int32_t ValueEdge(uint32_t count, bool lowest) {
+    int32_t lo = -32768, hi = 32767;
+    while (lo < hi) {
+        const int32_t mid = static_cast<int32_t>((int64_t{lo} + hi + (lowest ? 0 : 1)) >> 1);
+        if (lowest) {
+            if (host::input::AxisCount(mid) >= count) hi = mid;
+            else lo = mid + 1;
+        } else {
+            if (host::input::AxisCount(mid) <= count) lo = mid;
+            else hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+}  // namespace
+
+void JoystickLeverTo(int32_t throttle) {
+    if (!host::input::JoystickHasProgramLever() || JoyConfig.throttleAxis != 1) return;
+    const int32_t now = host::input::JoystickAxisValue(3);
+    if (now != host::input::kAxisAbsent && ThrottleOfCount(host::input::AxisCount(now)) == throttle) return;
+    // The counts that read nearest the throttle; the lever goes to the middle
+    // of their band, so that a push either way moves it.
+    const uint32_t first = host::input::AxisCount(-32768), last = host::input::AxisCount(32767);
+    const uint32_t end = std::min<uint32_t>(last, static_cast<uint32_t>(JoyConfig.readCount > 0 ? JoyConfig.readCount - 1 : 0));
+    int64_t best = INT64_MAX;
+    uint32_t from = first, to = first;
+    int32_t bandValue = 0;
+    for (uint32_t count = first; count <= end; ++count) {
+        const int32_t t = ThrottleOfCount(count);
+        const int64_t gap = t > throttle ? int64_t{t} - throttle : int64_t{throttle} - t;
+        if (gap < best) {
+            best = gap;
+            from = to = count;
+            bandValue = t;
+        } else if (gap == best && t == bandValue && count == to + 1) {
+            to = count;
+        }
+    }
+    if (best == INT64_MAX) return;
+    const uint32_t middle = from + (to - from) / 2;
+    const int32_t low = ValueEdge(middle, true), high = ValueEdge(middle, false);
+    host::input::JoystickPlaceLever(static_cast<int32_t>((int64_t{low} + high) / 2));
+}
+
+bool JoystickCalibrationUsable(const JoystickConfig& c) {
+    if (!JoystickCalibrationGood(c)) return false;
+    // Counts this port gives: a calibration made elsewhere (or the input
+    // file's factory one) would fly a stick at rest off its centre.
+    const int64_t low = host::input::AxisCount(-32768), high = host::input::AxisCount(32767);
+    auto inside = [low, high](const int32_t axis[3], int parts) {
+        for (int k = 0; k < parts; ++k)
+            if (axis[k] < low || axis[k] > high) return false;
+        return true;
+    };
+    int32_t largest = 0;
+    for (int a = 0; a < 4; ++a) {
+        const bool used = a < 2 || (a == 2 && c.rudderAxis == 1) || (a == 3 && c.throttleAxis == 1);
+        if (!used) continue;
+        if (!inside(c.axis[a], a == 3 ? 2 : 3)) return false;
+        largest = std::max(largest, c.axis[a][0]);
+    }
+    // A full deflection must end inside the read.
+    return c.readCount > largest && c.readCount <= kMaxReadCount;
 }
 
 std::string JoystickStartNote(const std::string& device, const JoystickConfig& c) {
@@ -234,6 +369,9 @@ std::string JoystickStartNote(const std::string& device, const JoystickConfig& c
     static const char* const kKinds[] = {"", "TWO-BUTTON STICK", "FOUR-BUTTON STICK", "STICK WITH HAT",
                                          "FOUR BUTTONS, SECOND PORT", "KEYBOARD STICK", "KEYBOARD STICK AND PEDALS"};
     const std::string kind = c.kind <= 6 ? kKinds[c.kind] : "kind " + std::to_string(c.kind);
+    if (!JoystickCalibrationUsable(c))
+        return line + "set up as " + kind +
+               " but not calibrated: it does nothing until CALIBRATE is done on the options screen's JOYSTICK page";
     line += "calibrated as " + kind + " (rudder " + (c.rudderAxis == 1 ? "on" : "off") +
             ", throttle " + (c.throttleAxis == 1 ? "on" : "off") + ")";
     return line;

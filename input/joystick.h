@@ -41,6 +41,9 @@ void GamePortRead(uint8_t* buttons, uint32_t counts[4], uint32_t n, int32_t disa
 // One long read: the axes that never end are absent (rudder and throttle
 // flags -1; no stick: kind 0).
 void JoystickDetect();
+// A stick answers on the port now (both its axes); the configuration is
+// left as it is.
+bool JoystickOnPort();
 // The frame's read into the state: calibrated, dead zone, scaled, shifted,
 // y negated, smoothed under Windows. A read count of 0 or above 3840 reads
 // nothing. An axis whose one-shot runs to the end of the read is not there
@@ -60,6 +63,16 @@ JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& conf
 // port and whether a calibration (joycal.dat) is in use; empty without a
 // device.
 std::string JoystickStartNote(const std::string& device, const JoystickConfig& config);
+// A calibration the flight can fly by: good by the calibration's own check,
+// made on this port's counts, with a read count a full deflection ends
+// inside of and the port can read. Without one ReadJoystick reads the
+// buttons alone and the axes answer nothing.
+bool JoystickCalibrationUsable(const JoystickConfig& config);
+// A throttle lever that exists only in the program (a game controller's)
+// and was left alone answers nothing: the keys keep the collective, and the
+// flight puts the lever where the collective is with this (the throttle
+// value a read should give), so that a push starts from there.
+void JoystickLeverTo(int32_t throttle);
 // Zeroes x, y, rudder and buttons of the flight's state.
 void ClearJoystickInput();
 
@@ -70,9 +83,12 @@ void ClearJoystickInput();
 // calibration and the file as they were, but the sensitivity shift at 1.
 // Nothing happens when no joystick answers.
 void JoystickCalibrate();
-// A calibration worth keeping: both stick axes reach beyond the dead zone on
-// each side of their centres, the throttle and rudder (when used) span more
-// than twice the dead zone.
+// A calibration worth keeping: every count in use is a reading of a stick
+// (a one-shot that never ended is none), both stick axes reach beyond the
+// dead zone on each side of their centres, each centre lies near the middle
+// of its axis's travel (a stick held off its rest while centring would fly
+// with a drift), the throttle and rudder (when used) span more than twice
+// the dead zone, and the read count it gives can be read.
 bool JoystickCalibrationGood(const JoystickConfig& config);
 // The read count for a calibration: the largest maximum of the axes in use
 // and a twentieth more, so a full deflection ends inside the read.

@@ -52,6 +52,7 @@ constexpr int32_t kVisibleItems = 16;
 constexpr int32_t kHoverCursor = 3;
 // The pop-up that tells a backup for CANCEL could not be made.
 constexpr int32_t kBackupLostText = 211;
+constexpr int32_t kNoStickText = 160;   // no stick answers on the port
 
 struct Box {
     int32_t x, y, w, h;
@@ -121,11 +122,12 @@ void Disable(int32_t page, int32_t item) {
     std::strncat(p.label[item], InactiveSuffix(), sizeof p.label[item] - std::strlen(p.label[item]) - 1);
 }
 
-// The highest command whose joystick map entry is the button, else 0.
+// The highest command whose joystick map entry is the button, else -1: an
+// unbound button shows as unbound, and ACCEPT leaves it so.
 int32_t CommandOfButton(int32_t button) {
     int32_t* map = nullptr;
     GetKeyTables(nullptr, nullptr, &map);
-    int32_t found = 0;
+    int32_t found = -1;
     for (int32_t c = 0; map && c < kKeyCommandCount; ++c)
         if (map[c] == button) found = c;
     return found;
@@ -259,7 +261,13 @@ void DrawItem(int32_t pageIndex, int32_t i, bool lit) {
             break;
         case kItemJoystick:
             if (p.parameter[i] >= 0 && p.parameter[i] < 14) Text(x, y, g.small, JoyConfig.buttonNames[p.parameter[i]], lit);
-            Text(x + 120, y, g.small, CommandName(p.value[i]), lit);
+            if (p.value[i] >= 0) {
+                Text(x + 120, y, g.small, CommandName(p.value[i]), lit);
+            } else {
+                char none[16];
+                LocalCopy(none, "NONE~AUCUNE~KEINE");
+                Text(x + 120, y, g.small, none, lit);
+            }
             break;
         default:
             Text(x, y, g.small, p.label[i], lit);
@@ -324,6 +332,15 @@ bool WaitStep() {
 }
 
 // ---------------------------------------------------------------- item actions
+// Tells the player that no stick answers on the port, when none does; true
+// then. A kind chosen without one is stored but flies nothing until a
+// stick is calibrated.
+bool NoStickNotice() {
+    if (JoystickOnPort()) return false;
+    Box(5, PopupMessageText(kNoStickText), 2);
+    return true;
+}
+
 void ChooseInColumn(OptionsPage& p, int32_t i, bool anyKind) {
     for (int32_t j = i - 1; j >= 0 && p.x[j] == p.x[i]; --j) p.value[j] = 0;
     for (int32_t j = i + 1; j < p.itemCount && p.x[j] == p.x[i]; ++j) {
@@ -344,6 +361,7 @@ void ChoiceAction(int32_t pi, int32_t i) {
         ApplyOptionsPage(4);
         FillOptionsPage(4);
         p.value[8] = (i == 2 || i == 3) ? 1 : 0;
+        if (i >= 1 && i <= 4) NoStickNotice();
     } else if (pi == 5) {
         if (i >= 2 && i <= 4)
             for (int32_t k = 0; k < 9; ++k) OptionsPages[8].value[k] = kFlightModelPresets[i - 2][k];
@@ -365,6 +383,8 @@ void ChoiceAction(int32_t pi, int32_t i) {
 void Calibrate() {
     ApplyOptionsPage(4);
     if (JoyConfig.kind == 0) return;
+    // Without a stick the calibration would end before it showed anything.
+    if (NoStickNotice()) return;
     MOUSE_hide();
     FreeArtAndFonts();
     JoystickCalibrate();

@@ -244,7 +244,8 @@ void FillJoystickButtons() {
         p.kind[i] = JoystickKindHasButton(JoyConfig.kind, i) ? kItemJoystick : kItemDisabled;
 }
 
-// The highest command bound to the button, or `fallback` when none is.
+// The highest command bound to the button, or `fallback` when none is (-1:
+// the page shows the button unbound, and ACCEPT keeps it so).
 int32_t CommandOfButton(int32_t button, int32_t fallback) {
     int32_t* map = nullptr;
     GetKeyTables(nullptr, nullptr, &map);
@@ -630,7 +631,7 @@ void FillOptionsPage(int32_t n) {
         case 14:
             p.value[0] = JoyConfig.throttleInvert == 0;
             for (int32_t i = 1; i < p.itemCount; ++i)
-                if (p.parameter[i] >= 0) p.value[i] = CommandOfButton(p.parameter[i], p.value[i]);
+                if (p.parameter[i] >= 0) p.value[i] = CommandOfButton(p.parameter[i], -1);
             break;
         default:
             break;

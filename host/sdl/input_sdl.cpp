@@ -91,10 +91,12 @@ uint16_t ButtonBit(uint8_t sdlButton) {
 // a throttle lever that stays where it is left (pushed up raises it, a full
 // push takes it end to end in two seconds); the face buttons A, B, X, Y are
 // buttons 1 to 4, the shoulders and the rest follow, and the pad is the hat.
+// The lever exists only here: while the player leaves it alone the program
+// puts it where the collective is, and a push moves it on from there.
 constexpr double kLeverSweepSeconds = 2.0;
 int32_t g_triggers[2] = {0, 0};   // left, right
 int32_t g_leverPush = 0;           // the right stick's vertical, up negative
-double g_lever = 32767;            // starts at the back: collective down
+double g_lever = 32767;            // until the program places it: at the back
 uint64_t g_leverAt = 0;
 
 void ClearPort() {
@@ -102,6 +104,7 @@ void ClearPort() {
     for (int i = 0; i < 16; ++i) input::JoystickSetButton(i, false);
     input::JoystickSetHat(input::kNoHat);
     input::JoystickSetName("");
+    input::JoystickSetProgramLever(false);
 }
 
 int32_t HatMask(uint8_t sdlHat) {
@@ -162,12 +165,17 @@ void MoveLever() {
     const double seconds = g_leverAt ? static_cast<double>(now - g_leverAt) / 1000.0 : 0.0;
     g_leverAt = now;
     if (!g_controller) return;
+    // Placed by the program since the last move: go on from there.
+    const int32_t at = input::JoystickAxisValue(3);
+    if (at != input::kAxisAbsent && at != static_cast<int32_t>(g_lever)) g_lever = at;
     const int32_t push = g_leverPush;
     if (push > -4000 && push < 4000) return;
     g_lever += push / 32768.0 * 65535.0 / kLeverSweepSeconds * seconds;
     if (g_lever < -32768) g_lever = -32768;
     if (g_lever > 32767) g_lever = 32767;
+    if (static_cast<int32_t>(g_lever) == at) return;
     input::JoystickSetAxis(3, static_cast<int32_t>(g_lever));
+    input::JoystickLeverMoved();
 }
 
 void CloseDevice() {
@@ -190,6 +198,7 @@ void OpenDevice(int index) {
             ControllerAxis(a, SDL_GameControllerGetAxis(g_controller, static_cast<SDL_GameControllerAxis>(a)));
         input::JoystickSetAxis(2, g_triggers[1] - g_triggers[0]);
         input::JoystickSetAxis(3, static_cast<int32_t>(g_lever));
+        input::JoystickSetProgramLever(true);
         g_leverAt = SDL_GetTicks64();
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
             const int to = ControllerButton(static_cast<uint8_t>(b));

@@ -9,7 +9,9 @@
 # back to the centre step) and the command without a joystick on the port.
 # The calibration screen's instructions are read from a frame, row under row.
 # A stick calibrated once but not on the port at the next start leaves the
-# collective to the keyboard.
+# collective to the keyboard. A stick unplugged for a moment in the extremes
+# step is no extreme; a stored calibration the reads cannot use (one made
+# so before, or the factory axes stored with a kind) holds no control.
 # Usage: joystick_calibration.sh <bin-dir> <source-dir>
 set -u
 src=$(cd "$2" && pwd)
@@ -81,6 +83,21 @@ done
 echo "$rows" | awk '{ for (i = 1; i <= 5; ++i) if ($i !~ /^[0-9]+$/ || (i > 1 && $i <= $(i - 1))) exit 1 }' ||
     fail "the calibration screen's centre step cannot be read: rows at $rows (CENTER ALL, INPUT, DEVICES, AND PRESS, SPACE)"
 
+# ---------------------------------------------------------------- unplugged in the extremes step
+# A loose cable: the stick goes for a few frames while it is swept. Those
+# reads are no extremes (a one-shot that never ends is no stick): the file
+# is the one of a clean calibration.
+cp "$work/joycal.before" "$tree/joycal.dat"
+{ centred; open_screen; space
+  printf 'wait joy axis 0 32767\nwait joy axis 0 off\n+0 joy axis 1 off\n+0 joy axis 3 off\n'
+  printf 'wait joy axis 0 32767\n+0 joy axis 1 0\n+0 joy axis 3 0\n'
+  sweep; space; printf 'frame 300 quit\n'; } > "$work/glitch.kin"
+mkdir -p "$work/glitch.frames"
+run glitch
+[ "$rc" = 4 ] || fail "the calibration with a glitch exited with $rc: $(tail -3 "$work/glitch.out")"
+cmp -s "$work/joycal.expected" "$tree/joycal.dat" ||
+    fail "a stick unplugged for a moment in the extremes step was stored: $(cmp -l "$work/joycal.expected" "$tree/joycal.dat" | head -5)"
+
 # ---------------------------------------------------------------- Esc in the extremes step
 cp "$work/joycal.before" "$tree/joycal.dat"
 mkdir -p "$work/esc.frames"
@@ -145,6 +162,37 @@ KN_TRACE="$work/absent.trace" run absent
 awk '$11 > m { m = $11 } END { exit !(m >= 0.2) }' "$work/absent.trace" ||
     fail "with the stick unplugged = did not raise the collective: $(tail -1 "$work/absent.trace")"
 grep -q '^joystick:' "$work/absent.out" && fail "a start without a stick told of one: $(grep '^joystick:' "$work/absent.out")"
+
+# ---------------------------------------------------------------- a stored calibration the reads cannot use
+# What a stick unplugged in the extremes step left before: stick x's
+# maximum 4095 (the read's length) and a read count of 4299, which the port
+# cannot read with; and the input file's factory axes (255/0/127), which
+# the JOYSTICK page stored for a kind accepted with no stick. Neither holds
+# a control: with the stick on the port at rest or with none, Ctrl+9 takes
+# the collective to 90 % and the helicopter lifts off level.
+python3 - "$work/joycal.expected" "$work/joycal.unplugged" "$work/joycal.factory" << 'EOF2'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<i", d, 345, 4299)
+struct.pack_into("<i", d, 349, 4095)
+open(sys.argv[2], "wb").write(d)
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<12i", d, 349, *([255, 0, 127] * 4))
+open(sys.argv[3], "wb").write(d)
+EOF2
+for cal in unplugged factory; do
+    for port in stick none; do
+        cp "$work/joycal.$cal" "$tree/joycal.dat"
+        { [ $port = stick ] && centred
+          printf 'frame 5 key tap E\nframe 260 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\nframe 520 quit\n'; } \
+            > "$work/$cal-$port.kin"
+        KN_TRACE="$work/$cal-$port.trace" run "$cal-$port"
+        [ "$rc" = 4 ] || fail "$cal, $port: the flight exited with $rc: $(tail -3 "$work/$cal-$port.out")"
+        awk '{ r = $8 < 0 ? -$8 : $8; if (r > m) m = r }
+             END { exit !($11 >= 0.85 && $13 == 0 && m < 1) }' "$work/$cal-$port.trace" ||
+            fail "$cal calibration, $port on the port: Ctrl+9 did not lift her off level: $(tail -1 "$work/$cal-$port.trace")"
+    done
+done
 
 [ "$failures" = 0 ] && echo "joystick calibration: all passed"
 exit $((failures > 0))

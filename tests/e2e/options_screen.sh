@@ -178,15 +178,37 @@ cmp -s "$work/tut.before" "$tree/tut.ini" || fail "(e) ACCEPT with nothing moved
 no_scratch "(e)"
 
 # ---------------------------------------------------------------- (g) the first run
+# No stick is on the port: choosing STICK WITH HAT brings a box that says
+# so (answered with O); the kind is stored, and at the next start, with a
+# stick at rest on the port, the stick holds nothing: Ctrl+9 lifts her off
+# level, with no drift.
 rm -rf "$work/demo"
 cp -r "$work/clean" "$work/demo"
 rm "$tree/onetime.dat"
 script="$(click 200 135)
+wait key tap O
 $(click 200 185)
 $(leave 220)
 "
 rc=$(run g "$script")
 [ "$rc" = 4 ] || fail "(g) kn exited with $rc: $(tail -3 "$work/g.out")"
+told=none
+for f in $(find "$work/g.frames" -name '*.bmp' -size +300k | sort | head -20); do
+    told=$(python3 "$(dirname "$0")/tools/findtext.py" "$f" "$work/demo/data/fonts/std8.fnt" "No joystick answers" \
+        80 140 560 340 any)
+    [ "$told" != none ] && break
+done
+[ "$told" != none ] || fail "(g) STICK WITH HAT chosen with no stick on the port: no box said so"
+printf 'frame 1 joy axis 0 0\n+0 joy axis 1 0\n+0 joy axis 2 0\n+0 joy axis 3 0\nframe 5 key tap E\nframe 260 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\nframe 560 quit\n' \
+    > "$work/g2.kin"
+KN_INPUT="$work/g2.kin" KN_TRACE="$work/g2.trace" timeout 120 "$bin/kn" --tree "$work/demo" > "$work/g2.out" 2>&1
+rc=$?
+[ "$rc" = 4 ] || fail "(g) the next start exited with $rc: $(tail -3 "$work/g2.out")"
+# Drift: the ground track from the first frame to the last (128 units a
+# metre), less than 5 m; a stick read off its centre drifts at 19 knots.
+awk 'NR == 1 { x = $3; y = $4 } { r = $8 < 0 ? -$8 : $8; if (r > m) m = r }
+     END { d = sqrt(($3 - x) ^ 2 + ($4 - y) ^ 2); exit !($11 >= 0.85 && $13 == 0 && m < 1 && d < 640) }' "$work/g2.trace" ||
+    fail "(g) the stick at rest with the stored kind: Ctrl+9 did not lift her off level and still: $(tail -1 "$work/g2.trace")"
 [ -f "$tree/onetime.dat" ] && [ ! -s "$tree/onetime.dat" ] || fail "(g) no empty onetime.dat"
 if [ -f "$tree/joycal.dat" ]; then
     [ "$(stat -c %s "$tree/joycal.dat")" = 409 ] || fail "(g) joycal.dat is $(stat -c %s "$tree/joycal.dat") bytes"

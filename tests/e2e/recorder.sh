@@ -86,12 +86,12 @@ frame 260  key down Equals
 +150       quit
 K
 # The stick and the pointer alone move on some frames (no key with them):
-# a joystick on the port, centred from the start.
+# a joystick on the port, calibrated on its counts, centred from the start.
 python3 - "$demo/bin/joycal.dat" <<'P'
 import struct, sys
 names = b"".join(("BUTTON %d" % i).encode().ljust(20, b"\0") for i in range(14))
-data = struct.pack("<14i", *range(1, 15)) + names + struct.pack("<iiB i", 1, 1, 2, 200)
-data += struct.pack("<12i", *([300, 40, 160] * 4)) + struct.pack("<3i", 0, 5, 1)
+data = struct.pack("<14i", *range(1, 15)) + names + struct.pack("<iiB i", 1, 1, 2, 336)
+data += struct.pack("<12i", *([320, 20, 170] * 4)) + struct.pack("<3i", 0, 5, 1)
 open(sys.argv[1], "wb").write(data)
 P
 sed -i '1i frame 1 joy axis 0 0\nframe 1 joy axis 1 0\nframe 1 joy axis 2 0\nframe 1 joy axis 3 0' "$work/record.kin"

@@ -12,8 +12,14 @@
 #   - unplugged in flight, the collective stays where the lever left it and
 #     the keyboard moves it ("-" held);
 #   - plugged in again, the lever takes the collective again;
-#   - a game controller's right stick pushed up for a moment raises the
-#     collective, which stays when the stick springs back.
+#   - the throttle lever full forward is full collective;
+#   - a game controller arriving in flight, or plugged in again after the
+#     keys moved the collective, leaves the collective where it is; its
+#     right stick pushed up for a moment raises the collective, which stays
+#     when the stick springs back, and the keys still move it;
+#   - a kind stored with the factory axes (the JOYSTICK page accepted with
+#     no stick plugged in): the start says the stick is not calibrated, and
+#     the stick at rest holds nothing.
 # Skipped (with a line saying why) where the programs were built without SDL2
 # or Xvfb or xdotool is missing.
 # Usage: window_joystick.sh <bin-dir> <source-dir>
@@ -45,6 +51,9 @@ grep -q 'joystick: .* is on the game port, calibrated as STICK WITH HAT (rudder 
 # ---------------------------------------------------------------- centred, lever forward
 tell "axis 3 -32768"
 await '$11 >= 0.9 && $13 == 0' 10 || fail "the lever full forward did not lift off: $(tail -1 "$trace")"
+# Full lever is full collective (the lever's travel starts at its
+# calibrated end, not at count 0).
+await '$11 >= 0.999' 5 || fail "the lever full forward gave collective $(field 11), not full"
 h0=$(field 6)
 sleep 2
 line=$(tail -1 "$trace")
@@ -72,16 +81,25 @@ printf 'attach 4 8 1\naxis 3 0\n' >> "$stick"
 sleep 1.5
 c3=$(field 11)
 echo "plugged in again, the lever in the middle: collective $c3"
-awk -v c="$c3" 'BEGIN { exit !(c > 0.38 && c < 0.5) }' ||
+awk -v c="$c3" 'BEGIN { exit !(c > 0.45 && c < 0.56) }' ||
     fail "plugged in again, the lever in the middle left the collective at $c3"
 
 # ---------------------------------------------------------------- a game controller
-# Its right stick moves a lever that stays where it is left: pushed up for a
-# second, then let go, the collective holds.
+# Its lever exists only in the program. A pad paired in flight takes up the
+# collective where the keys left it (it arrives with its lever at the
+# back); its right stick pushed up for a moment raises the collective, which
+# stays when the stick springs back; the keys still move the collective
+# while the lever is left alone; and plugged in again after that the pad
+# does not put its old lever back.
 tell detach
+sleep 0.5
+c4a=$(field 11)
 printf 'controller\naxis 4 -32768\naxis 5 -32768\n' >> "$stick"
 sleep 1.5
 c4=$(field 11)
+echo "game controller arriving: collective $c4a before, $c4 after"
+awk -v a="$c4a" -v b="$c4" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }' ||
+    fail "the game controller arriving moved the collective from $c4a to $c4"
 tell "axis 3 -32768"
 sleep 0.7
 tell "axis 3 0"
@@ -89,10 +107,51 @@ sleep 1.2
 c5=$(field 11)
 sleep 1
 c6=$(field 11)
-echo "game controller: collective $c4 with the lever at the back, $c5 after a push up, $c6 a second later"
-awk -v a="$c4" -v b="$c5" -v c="$c6" 'BEGIN { d = b - c; if (d < 0) d = -d; exit !(a < 0.05 && b > 0.2 && b < 0.8 && d < 0.01) }' ||
-    fail "the game controller's lever: collective $c4 at the back, $c5 after a push up, $c6 a second after the release"
+echo "game controller: collective $c5 after a push up, $c6 a second later"
+awk -v a="$c4" -v b="$c5" -v c="$c6" 'BEGIN { d = b - c; if (d < 0) d = -d; exit !(b > a + 0.1 && d < 0.01) }' ||
+    fail "the game controller's lever: collective $c4, $c5 after a push up, $c6 a second after the release"
+xdotool keydown minus sleep 0.6 keyup minus
+sleep 0.5
+c7=$(field 11)
+awk -v a="$c6" -v b="$c7" 'BEGIN { exit !(a - b > 0.1) }' ||
+    fail "with the pad's lever left alone, - held did not lower the collective ($c6 -> $c7)"
+tell detach
+printf 'controller\naxis 4 -32768\naxis 5 -32768\n' >> "$stick"
+sleep 1.5
+c8=$(field 11)
+echo "keys: collective $c7; the pad plugged in again: $c8"
+awk -v a="$c7" -v b="$c8" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }' ||
+    fail "the game controller plugged in again moved the collective from $c7 to $c8"
 
+end_run
+
+# ---------------------------------------------------------------- a kind stored without a calibration
+# What the JOYSTICK page stored for STICK WITH HAT accepted with no stick
+# plugged in: the kind with the input file's factory axes (255/0/127). The
+# next start, with the stick plugged in and at rest, says it is not
+# calibrated, and the stick holds nothing: Ctrl+9 lifts her off level and
+# without a drift.
+python3 - "$work/demo/bin/joycal.dat" << 'EOF'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<12i", d, 349, *([255, 0, 127] * 4))
+open(sys.argv[1], "wb").write(d)
+EOF
+printf 'attach 4 8 1\n' > "$stick"
+sleep 2   # the ended run's processes let go of the tree
+fly_in_window
+grep -q 'joystick: .* is on the game port, set up as STICK WITH HAT but not calibrated: ' "$work/kn.out" ||
+    fail "the start did not say the stick is not calibrated: $(grep -i joystick "$work/kn.out" || tail -2 "$work/kn.out")"
+x0=$(field 3)
+y0=$(field 4)
+xdotool key ctrl+9
+await '$11 >= 0.85 && $13 == 0' 20 || fail "uncalibrated stick at rest: Ctrl+9 did not lift off: $(tail -1 "$trace")"
+sleep 3
+line=$(tail -1 "$trace")
+echo "uncalibrated stick at rest, Ctrl+9: $(echo "$line" | cut -d' ' -f1-13)"
+echo "$line" | awk -v x0="$x0" -v y0="$y0" '{ r = $8 < 0 ? -$8 : $8; d = sqrt(($3 - x0) ^ 2 + ($4 - y0) ^ 2)
+    exit !(r < 1 && d < 640) }' ||
+    fail "the uncalibrated stick at rest moved her: roll $(echo "$line" | awk '{print $8}'), from ($x0, $y0) to $(echo "$line" | awk '{print $3, $4}')"
 end_run
 [ "$failures" = 0 ] && echo "window joystick: all passed"
 exit $((failures > 0))

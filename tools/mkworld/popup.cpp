@@ -82,6 +82,11 @@ const Entry kMessages[] = {
     {150, "This joystick sends keys:^a key bound here may clash^with its buttons.~Ce joystick envoie des "
           "touches :^une touche choisie ici^peut entrer en conflit.~Dieser Joystick sendet Tasten:^eine Taste "
           "hier kann^mit seinen Knoepfen kollidieren."},
+    // The JOYSTICK page, when a kind is chosen or CALIBRATE is pressed and
+    // no stick answers on the port.
+    {160, "No joystick answers^on the game port.^Plug one in, then^choose CALIBRATE.~Aucun joystick ne "
+          "repond^sur le port de jeu.^Branchez-en un, puis^choisissez CALIBRER.~Kein Joystick antwortet^am "
+          "Gameport.^Einen anschliessen, dann^KALIBRIEREN waehlen."},
     {151, "Terrain detail this high^without perspective^will be slow.~Ce niveau de terrain^sans "
           "perspective^sera lent.~So viel Gelaendedetail^ohne Perspektive^wird langsam."},
     {9, "The screen resolution^has changed.~La resolution de l'ecran^a change.~Die Bildschirmaufloesung^wurde "

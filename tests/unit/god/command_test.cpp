@@ -5,6 +5,7 @@
 
 #include "god/command.h"
 #include "god/startup.h"
+#include "host/input.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "platform/utils.h"
@@ -46,6 +47,8 @@ protected:
         m_->autopilotSpeed = 110;
         m_->yawDamper = 1;
     }
+    // The frame's read of the port, as the input step does it.
+    static void ReadInputFrameStick() { ReadJoystick(&JoyState); }
     static void Send(std::initializer_list<int> commands) {
         InputRecord r{};
         for (int c : commands) r.command[r.count++] = static_cast<uint8_t>(c);
@@ -462,6 +465,48 @@ TEST_F(Commands, AxesThatDoNotAnswerLeaveTheirControls) {
         EXPECT_EQ(m_->collectiveInput == 0x7000, !c.collective);
     }
     JoyAxesAnswering = 15;
+}
+
+// A game controller's lever exists only in the program. Arriving at the
+// back (a pad that pairs in flight) or left where it was (plugged in again
+// after the keys moved the collective), it takes nothing: the collective
+// stays where the keys put it, the lever goes there, and the first push
+// moves the collective on from there by no more than one of its steps. So
+// at every collective the keys can set.
+TEST_F(Commands, AProgramLeverTakesUpTheCollectiveWhereItIs) {
+    JoyConfig.kind = 3;
+    JoyConfig.throttleAxis = 1;
+    JoyConfig.rudderAxis = 1;
+    JoyConfig.sensitivityShift = 1;
+    JoyConfig.throttleInvert = 1;
+    JoyConfig.deadZone = 5;
+    JoyConfig.readCount = 336;
+    for (auto& a : JoyConfig.axis) {
+        a[0] = 320;
+        a[1] = 20;
+        a[2] = 170;
+    }
+    host::input::Reset();
+    for (int axis = 0; axis < 3; ++axis) host::input::JoystickSetAxis(axis, 0);
+    const Fixed step = type_.maxPower / 127;
+    for (Fixed collective = 0; collective <= type_.maxPower; collective += type_.collectiveStep / 4) {
+        SCOPED_TRACE(collective);
+        for (int32_t lever : {32767, -32768, 0}) {
+            host::input::JoystickSetAxis(3, lever);
+            host::input::JoystickSetProgramLever(true);   // arrives
+            m_->collectiveInput = collective;
+            ReadInputFrameStick();
+            ApplyJoystickControls();
+            EXPECT_EQ(m_->collectiveInput, collective) << "the lever at " << lever << " took the collective";
+            host::input::JoystickLeverMoved();   // the player's first push
+            ReadInputFrameStick();
+            ApplyJoystickControls();
+            const Fixed gap = m_->collectiveInput > collective ? m_->collectiveInput - collective
+                                                               : collective - m_->collectiveInput;
+            EXPECT_LE(gap, step / 2 + 1) << "the push did not start where the collective was";
+        }
+    }
+    host::input::Reset();
 }
 
 class WingmanOrders : public Commands {

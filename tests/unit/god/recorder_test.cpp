@@ -136,6 +136,34 @@ TEST_F(RecorderTest, PlaybackTakesTheRecordedStickModifiersAndCommands) {
     EXPECT_EQ(KeyShiftHeld, 0);
 }
 
+// An axis that did not answer when the frame was recorded (unplugged, no
+// calibration for it, a game controller's lever left alone) plays back as
+// not answering, whatever the port has now: the collective the keys set is
+// not taken by the recorded throttle. The buttons read back as they were.
+TEST_F(RecorderTest, PlaybackLeavesTheAxesThatDidNotAnswer) {
+    const int32_t answering[] = {15, 7, 0, 11, 15};
+    for (int32_t a : answering) {
+        JoyAxesAnswering = a;
+        JoyState = JoystickState{a, 0, 40, 0, 3};
+        Frame(InputRecord{});
+    }
+    RecorderStopRecording();
+    JoyAxesAnswering = 15;
+
+    PlaybackFlag = 1;
+    RecorderOpenFile(nullptr);
+    ASSERT_EQ(PlaybackFlag, 1);
+    for (int32_t a : answering) {
+        SCOPED_TRACE(a);
+        RecorderFetchFrame();
+        RecorderReadFrame();
+        EXPECT_EQ(RecorderPlayedAxes(), a);
+        EXPECT_EQ(JoyState.x, a);
+        EXPECT_EQ(JoyState.buttons, 3);
+    }
+    JoyAxesAnswering = 15;
+}
+
 // A recorded frame's time may stay or move on by up to five seconds (times
 // the time compression); one that runs back or leaps further is damage: the
 // playback ends at the frame before it, through the end-of-recording

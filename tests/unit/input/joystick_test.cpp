@@ -3,6 +3,7 @@
 // buttons and the hat.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -32,13 +33,14 @@ protected:
         JoyConfig.readCount = 2000;
         JoyConfig.throttleAxis = 1;
         JoyConfig.rudderAxis = 1;
+        // This port's counts: 20..320 around 170.
         for (auto& a : JoyConfig.axis) {
-            a[0] = 255;
-            a[1] = 0;
-            a[2] = 127;
+            a[0] = 320;
+            a[1] = 20;
+            a[2] = 170;
         }
         for (int i = 0; i < 14; ++i) JoyConfig.ButtonCodes[i] = 100 + i;
-        for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, ValueForCount(127));
+        for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, ValueForCount(170));
     }
     void TearDown() override {
         JoyAxesAnswering = 15;
@@ -57,13 +59,13 @@ TEST_F(JoystickRead, CountsBecomeStickValues) {
         int32_t deadZone, shift;
         int32_t wantX, wantY, wantRudder, wantThrottle;
     } cases[] = {
-        {"centred", 127, 127, 127, 20, 0, 0, 0, 0, 0, 20},
-        {"191 is half right, y is negated", 191, 191, 127, 20, 0, 0, 64, -64, 0, 20},
-        {"63 is half left", 63, 63, 63, 20, 0, 0, -64, 64, -64, 20},
-        {"full travel clamps", 300, 20, 255, 255, 0, 0, 127, 107, 127, 255},
-        {"the dead zone swallows small moves", 131, 123, 132, 25, 5, 0, 0, 0, 0, 20},
-        {"outside the dead zone it moves by its width", 191, 127, 127, 105, 5, 0, 61, 0, 0, 102},
-        {"the shift halves", 191, 63, 191, 128, 0, 1, 32, 32, 32, 64},
+        {"centred, the lever at its calibrated end", 170, 170, 170, 20, 0, 0, 0, 0, 0, 0},
+        {"245 is half right, y is negated", 245, 245, 170, 95, 0, 0, 64, -64, 0, 64},
+        {"95 is half left", 95, 95, 95, 170, 0, 0, -64, 64, -64, 128},
+        {"full travel clamps", 320, 30, 320, 320, 0, 0, 127, 119, 127, 255},
+        {"the dead zone swallows small moves", 174, 166, 175, 25, 5, 0, 0, 0, 0, 0},
+        {"outside the dead zone it moves by its width", 245, 170, 170, 125, 5, 0, 61, 0, 0, 86},
+        {"the shift halves", 245, 95, 245, 170, 0, 1, 32, 32, 32, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,12 +130,12 @@ TEST_F(JoystickRead, TheSoundLeavesTheCountsAsTheyAre) {
     for (int32_t sfx : {0, 1}) {
         SCOPED_TRACE(sfx);
         SFXOn = sfx;
-        for (uint32_t count : {127u, 200u}) {
+        for (auto [count, want] : {std::pair<uint32_t, int32_t>{170, 0}, {245, 64}}) {
             for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, ValueForCount(count));
             JoystickState s{};
             ReadJoystick(&s);
-            EXPECT_EQ(s.x, static_cast<int32_t>(count) - 127) << count;
-            EXPECT_EQ(s.rudder, static_cast<int32_t>(count) - 127) << count;
+            EXPECT_EQ(s.x, want) << count;
+            EXPECT_EQ(s.rudder, want) << count;
         }
     }
 }
@@ -147,16 +149,16 @@ TEST_F(JoystickRead, AnAxisThatDoesNotAnswerReadsCentred) {
         std::vector<int> absent;
         int32_t answering, x, y, rudder, throttle;
     } cases[] = {
-        {"all present, pushed", {}, 15, 64, -64, 64, 191},
+        {"all present, pushed", {}, 15, 64, -64, 64, 192},
         {"unplugged", {0, 1, 2, 3}, 0, 0, 0, 0, 7},
-        {"no rudder", {2}, 11, 64, -64, 0, 191},
+        {"no rudder", {2}, 11, 64, -64, 0, 192},
         {"no throttle", {3}, 7, 64, -64, 64, 7},
         {"no rudder nor throttle (a 2-axis stick)", {2, 3}, 3, 64, -64, 0, 7},
-        {"stick x gone", {0}, 14, 0, 0, 64, 191},
+        {"stick x gone", {0}, 14, 0, 0, 64, 192},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, ValueForCount(191));
+        for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, ValueForCount(245));
         for (int axis : c.absent) host::input::JoystickSetAxis(axis, host::input::kAxisAbsent);
         JoystickState s{0, 0, 7, 0, 0};
         ReadJoystick(&s);
@@ -210,22 +212,165 @@ TEST_F(JoystickRead, TheHatAndTheButtonsPastFour) {
     }
 }
 
-TEST(JoystickStart, OneLineSaysTheDeviceAndItsCalibration) {
+// A calibration made on this port: 20..320 around 170, read count 336.
+JoystickConfig PortCalibration() {
     JoystickConfig c{};
-    EXPECT_EQ(JoystickStartNote("", c), "");
-    EXPECT_EQ(JoystickStartNote("Flight Stick", c),
-              "joystick: Flight Stick is on the game port, not calibrated: it does nothing until its kind is chosen "
-              "and CALIBRATE done on the options screen's JOYSTICK page");
     c.kind = 2;
     c.rudderAxis = -1;
     c.throttleAxis = 1;
-    EXPECT_EQ(JoystickStartNote("Flight Stick", c),
-              "joystick: Flight Stick is on the game port, calibrated as FOUR-BUTTON STICK (rudder off, throttle on)");
+    c.readCount = 336;
+    c.deadZone = 5;
+    for (auto& a : c.axis) {
+        a[0] = 320;
+        a[1] = 20;
+        a[2] = 170;
+    }
+    return c;
+}
+
+TEST(JoystickStart, OneLineSaysTheDeviceAndItsCalibration) {
+    const std::string notCalibrated =
+        " but not calibrated: it does nothing until CALIBRATE is done on the options screen's JOYSTICK page";
+    JoystickConfig factory = PortCalibration();   // the input file's axes: 255/0/127
+    for (auto& a : factory.axis) {
+        a[0] = 255;
+        a[1] = 0;
+        a[2] = 127;
+    }
+    JoystickConfig unplugged = PortCalibration();   // the extremes step read a stick that was not there
+    unplugged.axis[0][0] = 4095;
+    unplugged.readCount = 4299;
+    JoystickConfig tooLong = PortCalibration();
+    tooLong.readCount = 3841;
+    JoystickConfig tooShort = PortCalibration();   // a full deflection would not end inside the read
+    tooShort.readCount = 320;
+    JoystickConfig offRest = PortCalibration();   // centred 27 % of the half travel off the middle
+    offRest.axis[0][2] = 210;
+    struct Case {
+        const char* what;
+        std::string device;
+        JoystickConfig c;
+        std::string want;
+    } cases[] = {
+        {"no device", "", PortCalibration(), ""},
+        {"no kind", "Flight Stick", JoystickConfig{},
+         "joystick: Flight Stick is on the game port, not calibrated: it does nothing until its kind is chosen "
+         "and CALIBRATE done on the options screen's JOYSTICK page"},
+        {"calibrated here", "Flight Stick", PortCalibration(),
+         "joystick: Flight Stick is on the game port, calibrated as FOUR-BUTTON STICK (rudder off, throttle on)"},
+        {"the factory axes", "Flight Stick", factory,
+         "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
+        {"an unplugged extreme", "Flight Stick", unplugged,
+         "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
+        {"a read count the port cannot read", "Flight Stick", tooLong,
+         "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
+        {"a read count short of the travel", "Flight Stick", tooShort,
+         "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
+        {"centred off its rest", "Flight Stick", offRest,
+         "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
+    };
+    for (const Case& k : cases) EXPECT_EQ(JoystickStartNote(k.device, k.c), k.want) << k.what;
+}
+
+// A calibration the port's counts cannot fly by holds nothing: the axes
+// answer nothing (the keys keep every control) and the buttons still work.
+TEST_F(JoystickRead, ACalibrationThePortCannotUseLeavesTheAxesToTheKeys) {
+    struct Case {
+        const char* what;
+        int32_t readCount, xMax, xMin, xCentre;
+        int32_t answering;
+    } cases[] = {
+        {"this port's", 336, 320, 20, 170, 15},
+        {"the input file's factory axes", 336, 255, 0, 127, 0},
+        {"an extreme read with the stick unplugged", 4299, 4095, 20, 170, 0},
+        {"the largest maximum over 3657", 3885, 3700, 20, 170, 0},
+        {"a read count short of the travel", 300, 320, 20, 170, 0},
+        {"centred off its rest", 336, 320, 20, 210, 0},
+    };
+    host::input::JoystickSetButton(1, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JoyConfig.readCount = c.readCount;
+        JoyConfig.axis[0][0] = c.xMax;
+        JoyConfig.axis[0][1] = c.xMin;
+        JoyConfig.axis[0][2] = c.xCentre;
+        host::input::JoystickSetAxis(0, ValueForCount(245));
+        JoyAxesAnswering = 15;
+        JoystickState s{};
+        ReadJoystick(&s);
+        EXPECT_EQ(JoyAxesAnswering, c.answering);
+        EXPECT_EQ(JoystickAnswers(), c.answering != 0);
+        // A read count the port cannot read with reads nothing at all.
+        EXPECT_EQ(s.buttons, c.readCount <= 3840 ? 2 : 0) << "the buttons need no calibration";
+        if (!c.answering) {
+            EXPECT_EQ(s.x, 0);
+        }
+    }
+}
+
+// Full lever is full collective: the lever's travel starts at its
+// calibrated end, every count of it moves the throttle, and neither end has
+// a band that does nothing beyond the dead zone.
+TEST_F(JoystickRead, TheLeverSpansTheWholeThrottle) {
+    for (int32_t d : {0, 5, 50}) {
+        SCOPED_TRACE(d);
+        JoyConfig.deadZone = d;
+        JoyConfig.throttleInvert = 1;
+        int32_t previous = 256, atFull = 0, atNone = 0;
+        for (uint32_t count = 20; count <= 320; ++count) {
+            const int32_t counts[4] = {170, 170, 170, static_cast<int32_t>(count)};
+            const int32_t t = JoystickValues(counts, JoyConfig, true).throttle;
+            EXPECT_LE(t, previous) << "count " << count;
+            previous = t;
+            atFull += t == 255;
+            atNone += t == 0;
+        }
+        // Each end: its count, the dead zone at the calibrated end, and one
+        // count of the division's rounding at most.
+        EXPECT_LE(atFull, d + 2) << "the lever's calibrated end gives 255, and only the dead zone with it";
+        EXPECT_GE(atFull, 1);
+        EXPECT_LE(atNone, 2) << "only the other end gives 0";
+        EXPECT_GE(atNone, 1);
+    }
+}
+
+// A game controller's lever exists only in the program: left alone it
+// answers nothing (the keys keep the collective) and the flight puts it
+// where the collective is; the player's push moves it on from there. Every
+// throttle value of every sensitivity is reached so.
+TEST_F(JoystickRead, TheProgramsLeverFollowsTheCollectiveUntilItIsPushed) {
+    using namespace host::input;
+    JoyConfig.throttleInvert = 1;
+    JoyConfig.deadZone = 5;
+    JoyConfig.readCount = 336;
+    JoystickSetProgramLever(true);
+    JoystickSetAxis(3, 32767);   // at the back
+    for (int32_t shift : {0, 1, 2}) {
+        JoyConfig.sensitivityShift = shift;
+        for (int32_t want = 0; want <= (255 >> shift); ++want) {
+            SCOPED_TRACE(testing::Message() << "shift " << shift << ", throttle " << want);
+            JoystickState s{0, 0, 7, 0, 0};
+            ReadJoystick(&s);
+            EXPECT_EQ(JoyAxesAnswering & 8, 0) << "a lever left alone is not the player's";
+            EXPECT_EQ(s.throttle, 7) << "and leaves the throttle as it was";
+            JoystickLeverTo(want);
+            EXPECT_FALSE(JoystickTakeLeverMoved()) << "placing it is no move of the player's";
+            JoystickLeverMoved();
+            ReadJoystick(&s);
+            EXPECT_NE(JoyAxesAnswering & 8, 0) << "moved, it answers";
+            EXPECT_EQ(s.throttle, want);
+        }
+    }
+    // A stick's own lever is the player's wherever it is.
+    JoystickSetProgramLever(false);
+    JoystickState s{};
+    ReadJoystick(&s);
+    EXPECT_NE(JoyAxesAnswering & 8, 0);
 }
 
 TEST_F(JoystickRead, WindowsSmoothsLargeSteps) {
     JoyNoWindows = 0;
-    host::input::JoystickSetAxis(0, ValueForCount(191));
+    host::input::JoystickSetAxis(0, ValueForCount(245));
     JoystickState s{};
     ReadJoystick(&s);
     EXPECT_EQ(s.x, 16) << "a quarter of the way from 0 to 64";
@@ -257,7 +402,7 @@ JoystickConfig Calibration(int32_t xPlus, int32_t xMinus, int32_t yPlus, int32_t
     c.deadZone = d;
     c.axis[0][0] = 170 + xPlus, c.axis[0][1] = 170 - xMinus, c.axis[0][2] = 170;
     c.axis[1][0] = 170 + yPlus, c.axis[1][1] = 170 - yMinus, c.axis[1][2] = 170;
-    c.axis[2][0] = 170 + rudderSpan, c.axis[2][1] = 170, c.axis[2][2] = 170;
+    c.axis[2][0] = 170 + rudderSpan / 2, c.axis[2][1] = 170 - rudderSpan / 2, c.axis[2][2] = 170;
     c.axis[3][0] = 20 + throttleSpan, c.axis[3][1] = 20;
     return c;
 }
@@ -277,6 +422,17 @@ TEST(JoystickCalibration, AGoodCalibrationReachesBeyondTheDeadZone) {
         {"an unused throttle is not checked", Calibration(150, 150, 150, 150, 300, 0, 5), -1, 1, true},
         {"rudder span not over twice the dead zone", Calibration(150, 150, 150, 150, 10, 300, 5), 1, 1, false},
         {"an unused rudder is not checked", Calibration(150, 150, 150, 150, 0, 300, 5), 1, -1, true},
+        // Readings that mean no stick: a one-shot that ran the whole read.
+        {"x maximum read unplugged", Calibration(3925, 150, 150, 150, 300, 300, 5), 1, 1, false},
+        {"throttle maximum read unplugged", Calibration(150, 150, 150, 150, 300, 4075, 5), 1, 1, false},
+        {"a throttle never read", Calibration(150, 150, 150, 150, 300, -4075, 5), 1, 1, false},
+        // The read count it gives: the largest maximum and a twentieth.
+        {"largest maximum 3658 can be read (3840)", Calibration(150, 150, 150, 150, 300, 3638, 5), 1, 1, true},
+        {"largest maximum 3659 cannot (3841)", Calibration(150, 150, 150, 150, 300, 3639, 5), 1, 1, false},
+        // The centre near the middle of the travel: within a fifth of the half travel.
+        {"centre 20 % off the middle", Calibration(100, 150, 150, 150, 300, 300, 5), 1, 1, true},
+        {"centre 27 % off the middle", Calibration(86, 150, 150, 150, 300, 300, 5), 1, 1, false},
+        {"y centre 27 % off the other way", Calibration(150, 150, 150, 86, 300, 300, 5), 1, 1, false},
     };
     for (Case& k : cases) {
         k.c.throttleAxis = k.throttleFlag;

@@ -401,6 +401,35 @@ TEST_F(OptionsPagesTest, JoystickPagesSaveTheCalibrationFileAndTheButtonMap) {
     JoyConfig = saved;
 }
 
+// The BUTTONS page of a stick with a hat: a button no command is bound to
+// reads as unbound (-1, shown as NONE), never as command 0, and ACCEPT
+// binds nothing to it; the bound ones keep their commands.
+TEST_F(OptionsPagesTest, UnboundButtonsStayUnbound) {
+    const JoystickConfig saved = JoyConfig;
+    JoyConfig.kind = 3;
+    OptionsPage& b = OptionsPages[14];
+    b.itemCount = 15;
+    for (int32_t i = 1; i < 15; ++i) {
+        b.parameter[i] = i - 1;
+        b.value[i] = 0;   // what an earlier fill left
+    }
+    FillOptionsPage(4);
+    for (int32_t c = 0; c < kKeyCommandCount; ++c) map[c] = -1;
+    map[40] = 0;
+    map[45] = 4;
+    FillOptionsPage(14);
+    for (int32_t i = 1; i < 15; ++i) {
+        const int32_t want = i == 1 ? 40 : i == 5 ? 45 : -1;
+        EXPECT_EQ(b.value[i], want) << "button " << i;
+    }
+    ApplyOptionsPage(14);
+    for (int32_t c = 0; c < kKeyCommandCount; ++c) {
+        const int32_t want = c == 40 ? 0 : c == 45 ? 4 : -1;
+        EXPECT_EQ(map[c], want) << "command " << c;
+    }
+    JoyConfig = saved;
+}
+
 TEST_F(OptionsPagesTest, GraphicsDefaultsComeFromDefaultsIni) {
     dir.write("defaults.ini", "[GRAPHICS]\nFarClip=250000\nGammaCorrection=4\n");
     const std::vector<std::string> calls = RecordSyncCalls(RestoreGraphicsDefaults);
