@@ -3,6 +3,7 @@
 #include "god/tutorial.h"
 #include "god/tutorkeys.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "god/missname.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/typetabs.h"
 #include "graphics/draw.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
@@ -36,6 +38,7 @@
 #include "options/options.h"
 #include "platform/alloc.h"
 #include "platform/ferror.h"
+#include "platform/fixmath.h"
 #include "platform/iffpc.h"
 #include "platform/langtext.h"
 #include "platform/stream.h"
@@ -81,6 +84,19 @@ constexpr uint16_t kEscKey = 1;
 // The group whose kill counter says the lesson was completed.
 constexpr int32_t kLessonDoneGroup = 16;
 constexpr int32_t kLastMfdPage = 6;   // 0 SYS .. 6 engine
+
+// A step that waits for the student (the others run by themselves).
+bool StepWaits(int32_t type) {
+    switch (type) {
+    case TUT_MESSAGE: case TUT_TIMED: case TUT_PICTURE: case TUT_HILITE: case TUT_HIT: case TUT_INPUT_DISABLE:
+    case TUT_INPUT_ENABLE: case TUT_INPUT_FORCE: case TUT_MFD_SELECT: case TUT_NOT_PAINTED: case TUT_KEEP:
+        return false;
+    default: return true;
+    }
+}
+
+// The steps skipped with Alt+Scroll Lock since the lesson began.
+bool g_skipped[kTutorialMaxSteps] = {};
 
 TutorialStep& Current() { return Tutorial.steps[TutorialStatus.stepIndex]; }
 bool InStep() { return TutorialStatus.stepIndex >= 0 && TutorialStatus.stepIndex < Tutorial.stepCount; }
@@ -150,6 +166,10 @@ void SayNag(const char* name, const char* text) {
     TutorialShowText(text);
 }
 
+// Whether the lesson is to say nothing new yet: its words are still up (a
+// step is judged meanwhile, its reminders wait).
+bool WordsUp() { return !TutorialStatus.messageDone; }
+
 void SayCompletion(const TutorialStep& step) { SayNag(step.completionName, step.completionText); }
 
 void Complete(bool pause) {
@@ -168,6 +188,7 @@ int32_t KeyCommandOf(const TutorialStep& step);
 // every nag 2 time.
 void CommonNag(TutorialStep& step) {
     TutorialState& s = TutorialStatus;
+    if (WordsUp()) return;
     const int32_t seconds = WholeSeconds(s.stepTimer);
     int32_t bit = 0;
     if (seconds >= step.nag1Time && s.nagCount == 0) {
@@ -186,21 +207,33 @@ void CommonNag(TutorialStep& step) {
     }
 }
 
-// A step that waits for the hover hold at about twenty metres reminds by
-// where she is: above the band nag 2 (come down first), else nag 1, each
-// every its own time, so that the words fit the student who climbed on as
-// well as the one who has not pressed the key yet.
+// The hover at about twenty metres: each reminder reads where she is and
+// where she goes, so that doing what it says, again and again, brings her
+// there. The hold on outside the band: nag 2 (a collective key toward the
+// band, then H there). The hold off while she drifts slowly toward the band:
+// the instruction again (H at about twenty metres), at most every nag 2
+// time, since nothing is wrong. Otherwise (in the band, still, moving away
+// or fast): nag 1, switch the hold on where she is, which stops her.
 void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
     TutorialState& s = TutorialStatus;
+    if (WordsUp()) return;
     const int32_t seconds = WholeSeconds(s.stepTimer);
-    const bool high = w.player && w.position.z - w.groundHeight > kTutorialHoverHigh;
-    const int32_t every = high ? step.nag2Time : step.nag1Time;
+    const int32_t h = w.position.z - w.groundHeight, vz = w.velocity.z >> 16;
+    const bool high = h > kTutorialHoverHigh, low = h < kTutorialHoverLow;
+    const bool toward = !w.hoverHold && ((low && vz > kTutorialDrift && vz <= 2 * kTutorialClimbMost) ||
+                                         (high && vz < -kTutorialDrift && vz >= -kTutorialSinkSlow));
+    int32_t kind;   // 0 the instruction, 1 nag 1, 2 nag 2
+    if (w.hoverHold && (high || low)) kind = 2;
+    else if (toward) kind = 0;
+    else kind = 1;
+    const int32_t every = kind == 0 ? step.nag2Time : step.nag1Time;
     if (seconds < every) return;
-    if (high) SayNag(step.nag2Name, step.nag2Text);
-    else SayNag(step.nag1Name, step.nag1Text);
+    const char* name = kind == 0 ? step.messageName : kind == 1 ? step.nag1Name : step.nag2Name;
+    const char* text = kind == 0 ? step.messageText : kind == 1 ? step.nag1Text : step.nag2Text;
+    SayNag(name, text);
     s.stepTimer -= every << 16;
     ++s.nagCount;
-    if ((step.keyMask & (high ? 4 : 2)) && KeyCommandOf(step) >= 0) {
+    if ((step.keyMask & (1 << kind)) && KeyCommandOf(step) >= 0) {
         SpeakKeyName(CommandKey(KeyCommandOf(step)));
         s.keyPending = 1;
     }
@@ -209,6 +242,7 @@ void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
 // Short of the target: nag 1; past it: nag 2; each restarts its own interval.
 void BoundsNag(TutorialStep& step, int32_t dx, int32_t dy, int32_t dz, int32_t horizontal, int32_t vertical) {
     TutorialState& s = TutorialStatus;
+    if (WordsUp()) return;
     const int32_t seconds = WholeSeconds(s.stepTimer);
     if (dx > horizontal || dy > horizontal || dz > vertical) {
         if (seconds >= step.nag1Time) {
@@ -334,6 +368,7 @@ void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime)
         CompleteWithMessage(step);
         return;
     }
+    if (WordsUp()) return;
     const int32_t seconds = WholeSeconds(s.stepTimer);
     if (!down && near && seconds >= step.nag1Time) {
         SayNag(step.nag1Name, step.nag1Text);
@@ -380,7 +415,11 @@ void KeepStep(const TutorialStep& step, const TutorialWorldView& w) {
     TutorialState& s = TutorialStatus;
     for (auto& k : s.kept)
         if (k.state == step.x) k.state = -1;
-    if (step.z != kTutorialKeepEnd && TutorialStateHolds(step.x, w)) {
+    // A state that stopped between its step and this one (a key pressed
+    // twice across the confirmation) is kept all the same, so that the
+    // lesson says so and goes back; one whose step was skipped is not.
+    const bool skipped = step.y >= 0 && step.y < kTutorialMaxSteps && g_skipped[step.y];
+    if (step.z != kTutorialKeepEnd && (TutorialStateHolds(step.x, w) || !skipped)) {
         for (auto& k : s.kept)
             if (k.state == -1) {
                 k = {step.x, step.y, s.stepIndex};
@@ -391,6 +430,22 @@ void KeepStep(const TutorialStep& step, const TutorialWorldView& w) {
 }
 
 void PrintStep(int32_t index, const TutorialStep& st);
+
+// The step done without words.
+void PassQuietly() {
+    TutorialState& s = TutorialStatus;
+    s.started = 1;
+    s.messageDone = 1;
+    Complete(false);
+    PrintStep(s.stepIndex, Current());
+}
+
+// The state a step asks for, -1 for none.
+int32_t StateAsked(const TutorialStep& step) {
+    if (step.type == TUT_INPUT && step.z == kTutorialInputState) return step.x;
+    if (step.type == TUT_STATE) return step.y;
+    return -1;
+}
 
 // A kept state that stopped: its words, and back to the step that teaches
 // it (the earliest such step when several stopped), or the lesson's end.
@@ -571,7 +626,11 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         // unit of it: the step has nothing to wait for and the lesson goes
         // on without words.
         if (NothingToPick(step, w)) Complete(false);
-        else if (w.targetGroup != -1 && w.targetGroup == step.x) CompleteWithMessage(step);
+        // Picked means the key pressed (up to a second before the step) with
+        // a unit of the group in the sight: a target the sight took by
+        // itself is not the student's pick.
+        else if (w.targetGroup != -1 && w.targetGroup == step.x && (step.z <= 0 || PressedJustBefore(step.z)))
+            CompleteWithMessage(step);
         else CommonNag(step);
         break;
     case TUT_KILL: {
@@ -629,7 +688,7 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         const bool nearY = step.y == -1 || Abs(step.y - w.position.y) < kRegionHorizontal;
         if (Hold(nearX && nearY, frameTime)) {
             CompleteWithMessage(step);
-        } else if (step.z != -1 && w.position.z - w.groundHeight > step.z &&
+        } else if (!WordsUp() && step.z != -1 && w.position.z - w.groundHeight > step.z &&
                    WholeSeconds(s.stepTimer) >= step.nag1Time) {
             SayNag(step.nag1Name, step.nag1Text);
             s.stepTimer = 0;
@@ -688,7 +747,13 @@ void PrintStep(int32_t index, const TutorialStep& st) {
     MonoPrintf(7, -1, -1, "%s", "------------------------------------------------");
 }
 
-bool NothingToWaitFor(const TutorialStep& step, const TutorialWorldView& w) { return NothingToPick(step, w); }
+// Nothing to pick; a waypoint the navigation has moved past (the words
+// would speak of a place behind her), unless she is still there.
+bool NothingToWaitFor(const TutorialStep& step, const TutorialWorldView& w) {
+    if (step.type == TUT_WAYPOINT_DIR) return w.waypointCurrent > (step.x >= 0 && step.x < 16 ? step.x : 0);
+    if (step.type == TUT_AREA) return WaypointPassedAt(step.x, step.y, w) && !Within(step, w);
+    return NothingToPick(step, w);
+}
 
 void StartStep(TutorialStep& step) {
     TutorialState& s = TutorialStatus;
@@ -832,6 +897,7 @@ void TutorialReset() {
     for (auto& k : s.kept) k = {-1, -1, -1};
     s.dropText = nullptr;
     s.ending = 0;
+    for (bool& k : g_skipped) k = false;
     for (int g = 0; g < 4; ++g)
         gControlBlock.counters.K[g] = gControlBlock.counters.S[g] = gControlBlock.counters.M[g] = 0;
 }
@@ -851,6 +917,9 @@ void LoadTutorial(const char* argument) {
     Cut(SoundTutorialPath, sizeof SoundTutorialPath, MissionDirs.tutorial);
     SoundTutorBuild = 1;
     TutorialReset();
+    // A lesson that begins holding the keys holds them from its first
+    // frame: a key pressed while it loads is not taken either.
+    if (Tutorial.stepCount > 0 && Tutorial.steps[0].type == TUT_INPUT_DISABLE) TutorialStatus.inputFlag = 0;
     // While the tutorial holds the input, the keyboard passes only a few
     // keys and the stick is not read.
     KeyboardSetTutorRules(&TutorialStatus.inputFlag);
@@ -874,15 +943,6 @@ void TutorialSpeak(const char* name) {
 
 namespace {
 uint32_t g_cues = 0;
-
-bool StepWaits(int32_t type) {
-    switch (type) {
-    case TUT_MESSAGE: case TUT_TIMED: case TUT_PICTURE: case TUT_HILITE: case TUT_HIT: case TUT_INPUT_DISABLE:
-    case TUT_INPUT_ENABLE: case TUT_INPUT_FORCE: case TUT_MFD_SELECT: case TUT_NOT_PAINTED: case TUT_KEEP:
-        return false;
-    default: return true;
-    }
-}
 }  // namespace
 
 uint32_t TutorialCues() { return g_cues; }
@@ -994,12 +1054,15 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
     s.textTimer += frameTime;
     s.stepTimer += frameTime;
     s.clock += frameTime;
+    int32_t state = -1;
     if (!s.started && NothingToWaitFor(Current(), world)) {
         // Passed without words: the student has nothing to do here.
-        s.started = 1;
-        s.messageDone = 1;
-        Complete(false);
-        PrintStep(s.stepIndex, Current());
+        PassQuietly();
+    } else if (!s.started && (state = StateAsked(Current())) >= 0 && TutorialStateHolds(state, world)) {
+        // What the step asks for holds already (a key pressed a moment
+        // early): no words, which he would obey and so switch it off; it
+        // passes once it has held, and starts with its words if it stops.
+        if (StateHeld(state, world, frameTime)) PassQuietly();
     } else if (s.started) {
         MessageDoneRule();
     } else {
@@ -1009,12 +1072,18 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
     if (LastKeyState(kSkipKey) == 1) {
         ClearKeyBuffer();
         if (s.speechName) SpeechCancel(s.speechName);
+        if (InStep()) g_skipped[s.stepIndex] = true;
         s.messageDone = 1;
         s.complete = 1;
         s.delayTimer = kTutorialNoPause;
         s.keyPending = 0;
     }
-    if (!s.messageDone) return;
+    if (!s.messageDone) {
+        // A step is judged while its words (or a reminder) are up, so that a
+        // student quick to obey is confirmed at once; its reminders wait.
+        if (s.started && !s.complete && InStep() && StepWaits(Current().type)) Evaluate(Current(), world, frameTime);
+        return;
+    }
     if (s.complete) {
         if (WholeSeconds(s.delayTimer) >= Settings.TutorialDelay) {
             s.complete = 0;
@@ -1034,7 +1103,38 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
     Evaluate(Current(), world, frameTime);
 }
 
-void UpdateTutorial() { UpdateTutorialWith(TutorialLook(), FrameTime); }
+namespace {
+// A step during which the lesson paces her climb and sink: the lift-off and
+// the hover hold at about twenty metres, and a lift-off again.
+bool PacedStep(const TutorialStep& step) {
+    return (step.type == TUT_STATE && (step.y == kTutorialStateHoverBand || step.y == 4)) ||
+           (step.type == TUT_INPUT && step.z == kTutorialInputState && step.x == 4);
+}
+
+// The collective kept near the hover's, with the hold and the autopilot
+// off: a little above it she climbs slowly, a little below she sinks slowly,
+// however long a collective key is held.
+void PaceClimb(const TutorialWorldView& w) {
+    if (!InStep() || !TutorialStatus.started || !PacedStep(Current())) return;
+    if (!w.player || w.onGround || w.hoverHold || w.autopilotOn) return;
+    PlayerSlot* p = PlayerSlotOf(&ObjectList[0]);
+    if (!p || !p->movement || !p->movement->typeRecord) return;
+    PlayerMovement* m = p->movement;
+    const float thrust = gAeroTable.Float(AERO_THRUST) * m->weightFactor;
+    if (!(thrust > 0.0f)) return;
+    const float hover = 1.0f / thrust, most = static_cast<float>(m->typeRecord->maxPower);
+    const Fixed top = FloatToInt32(most * std::min(1.0f, hover + kTutorialPaceAbove));
+    const Fixed bottom = FloatToInt32(most * std::max(0.0f, hover - kTutorialPaceBelow));
+    if (m->collectiveInput > top) m->collectiveInput = top;
+    else if (m->collectiveInput < bottom) m->collectiveInput = bottom;
+}
+}  // namespace
+
+void UpdateTutorial() {
+    const TutorialWorldView w = TutorialLook();
+    UpdateTutorialWith(w, FrameTime);
+    PaceClimb(w);
+}
 
 void DrawTutorialOverlay() {
     TutorialState& s = TutorialStatus;

@@ -89,11 +89,27 @@ constexpr int32_t kTutorialStateRotor = 256;   // the rotor at flying speed
 constexpr int32_t kTutorialStateSlow = 257;    // slow enough for the hover hold to take
 // The hover hold on, in the air, at about twenty metres: between
 // kTutorialHoverLow and kTutorialHoverHigh above the ground (world units), a
-// band that takes a student's H a second early or two seconds late while
-// she climbs. A TUT_STATE step of it reminds by where she is: above the band
-// nag 2 every nag 2 time, else nag 1 every nag 1 time.
+// band that takes a student's H a second early or fifteen seconds late while
+// she climbs at the lesson's pace. A TUT_STATE step of it reminds by where
+// she is and where she goes: the hold on outside the band nag 2 (a
+// collective key toward it); the hold off while she drifts slowly toward it
+// the instruction again, every nag 2 time; else nag 1 (the hold on where she
+// is), every nag 1 time.
 constexpr int32_t kTutorialStateHoverBand = 258;
 constexpr int32_t kTutorialHoverLow = 10 * 128, kTutorialHoverHigh = 35 * 128;
+// While a lesson waits for the lift-off or the hover hold (and the hold is
+// off), it paces her: climbing no faster than kTutorialClimbMost, sinking no
+// faster than kTutorialSinkMost (world units a second), so that the words
+// come before she passes the height they ask for and a collective key held
+// too long leads nowhere dangerous. Slower than kTutorialDrift she is still.
+constexpr int32_t kTutorialClimbMost = 102, kTutorialSinkMost = 256, kTutorialDrift = 13;
+// The collective's pace band round the hover's, as a share of its range:
+// about 0.8 m/s up and 2 m/s down out of the ground's effect.
+constexpr float kTutorialPaceAbove = 0.045f, kTutorialPaceBelow = 0.1f;
+// Sinking slowly toward the band from above: no faster than this (one tap
+// of the collective down key from the hold sinks her at half a metre a
+// second).
+constexpr int32_t kTutorialSinkSlow = 96;
 // Group g (0..31) still has a unit for the gun: one standing, or one the
 // gun destroyed.
 constexpr int32_t kTutorialStateGunTarget = 512;

@@ -198,8 +198,8 @@ cat > "$work/1.kin" << 'KIN'
 frame 200  key tap E
 frame 780  key down Equals
 +60        key up Equals
-frame 905  key tap H
-frame 2400 quit
+frame 1280  key tap H
+frame 2775 quit
 KIN
 rm -rf "$work/frames1"
 mkdir "$work/frames1"
@@ -280,15 +280,15 @@ cat > "$work/2.kin" << 'KIN'
 frame 200  key tap E
 frame 600  key down Equals
 +80        key up Equals
-+25        key tap H
-frame 1060 key down Up
+frame 1090 key tap H
+frame 1445 key down Up
 +32        key up Up
-frame 1780 key down Down
+frame 2165 key down Down
 +32        key up Down
-frame 1860 key tap H
-frame 2400 key down Minus
+frame 2245 key tap H
+frame 2785 key down Minus
 +2         key up Minus
-frame 3500 quit
+frame 3885 quit
 KIN
 lesson 2
 completed 2
@@ -298,8 +298,8 @@ never_stuck 2 1
 
 # A student who lands 400 m north of the pad, short of the range, has not
 # done the lesson.
-sed -e 's/^frame 1780 key down Down/frame 1260 key down Down/' -e 's/^frame 1860 key tap H/frame 1340 key tap H/' \
-    -e 's/^frame 2400 key down Minus/frame 1500 key down Minus/' -e 's/^frame 3500 quit/frame 2600 quit/' \
+sed -e 's/^frame 2165 key down Down/frame 1645 key down Down/' -e 's/^frame 2245 key tap H/frame 1725 key tap H/' \
+    -e 's/^frame 2785 key down Minus/frame 1885 key down Minus/' -e 's/^frame 3885 quit/frame 2985 quit/' \
     "$work/2.kin" > "$work/2short.kin"
 lesson 2short 2
 [ "$(north 2short)" -lt 450 ] || fail "the short flight went $(north 2short) m north"
@@ -317,26 +317,25 @@ tail -1 "$work/2e.trace" | awk '{ exit !($12 >= 90) }' ||
     fail "lesson 2 with E pressed early ended with the rotor at $(tail -1 "$work/2e.trace" | cut -d' ' -f12) %"
 
 # ---------------------------------------------------------------- a student a moment early
-# The key pressed a moment before its step asks for it: the hover hold in
-# lessons 1 and 2 as the student reaches twenty metres, the master arm in
+# The key pressed a moment before its step asks for it: the master arm in
 # lesson 3 while the sight locks on, the autopilot in lesson 4 as the hover
-# hold is confirmed. The step sees the hold, the arm or the autopilot on and
-# moves on, without a second press that would switch it off. The steps that
-# ask (counted from 0): TUT01 14, TUT02 8, TUT03 7, TUT04 14.
+# hold is confirmed; the hover hold in lessons 1 and 2 a second before she
+# reaches the twenty metres its words name (they show as she lifts off). The
+# step sees the hold, the arm or the autopilot on and moves on, without a
+# second press that would switch it off. The steps that ask (counted from
+# 0): TUT03 7, TUT04 14.
 cat > "$work/1early.kin" << 'KIN'
 frame 200  key tap E
 frame 745  key down Equals
 +90        key up Equals
-frame 838  key tap H
-frame 2400 quit
+frame 1223 key tap H
+frame 2775 quit
 KIN
 lesson 1early 1
-early 1early 838 14 "H"
 completed 1early
-sed -e 's/^frame 600  key down Equals/frame 476  key down Equals/' -e 's/^+40        key up Equals/+30        key up Equals/' \
-    -e 's/^+25        key tap H/frame 545  key tap H/' "$work/2.kin" > "$work/2early.kin"
+sed -e 's/^frame 600  key down Equals/frame 476  key down Equals/' \
+    -e 's/^frame 1090 key tap H/frame 946 key tap H/' "$work/2.kin" > "$work/2early.kin"
 lesson 2early 2
-early 2early 545 8 "H"
 completed 2early
 
 
@@ -362,23 +361,23 @@ cat > "$work/4.kin" << 'KIN'
 frame 500  key tap E
 frame 900  key down Equals
 +80        key up Equals
-+25        key tap H
-frame 1200 key down LShift
+frame 1390 key tap H
+frame 1585 key down LShift
 +0         key tap A
 +0         key up LShift
-frame 2600 key down LCtrl
+frame 2985 key down LCtrl
 +0         key tap A
 +0         key up LCtrl
-frame 2700 key down Down
+frame 3085 key down Down
 +40        key up Down
-frame 2800 key tap H
-frame 3600 quit
+frame 3185 key tap H
+frame 3985 quit
 KIN
 lesson 4
 completed 4
 judged 4 4
 never_stuck 4 1
-sed 's/^frame 1200 key down LShift/frame 1180 key down LShift/' "$work/4.kin" > "$work/4early.kin"
+sed 's/^frame 1585 key down LShift/frame 1565 key down LShift/' "$work/4.kin" > "$work/4early.kin"
 lesson 4early 4
 early 4early 1180 14 "Shift+A"
 completed 4early
@@ -396,8 +395,8 @@ student 1eager 1 completed << 'KIN'
 frame 100  key tap E
 frame 714  key down Equals
 +60        key up Equals
-frame 835  key tap H
-frame 2400 quit
+frame 1210  key tap H
+frame 2775 quit
 KIN
 # Lesson 1, sloppy: taps '-' while asked to keep still, which lets go of the
 # hover hold, and stops her sinking 12 m up: no "Steady.", the lesson says
@@ -406,12 +405,12 @@ student 1sink 1 quit 11 << 'KIN'
 frame 200  key tap E
 frame 780  key down Equals
 +60        key up Equals
-frame 905  key tap H
-frame 1100 key down Minus
+frame 1280  key tap H
+frame 1475 key down Minus
 +4         key up Minus
-frame 1175 key down Equals
+frame 1550 key down Equals
 +4         key up Equals
-frame 2000 quit
+frame 2375 quit
 KIN
 ends_in 1sink 14 '3|4|6'
 # Lesson 1, sloppy: holds '-' long enough to sink back onto the pad: no
@@ -421,10 +420,10 @@ student 1pad 1 quit 16 << 'KIN'
 frame 200  key tap E
 frame 780  key down Equals
 +60        key up Equals
-frame 905  key tap H
-frame 1100 key down Minus
+frame 1280  key tap H
+frame 1475 key down Minus
 +10        key up Minus
-frame 2000 quit
+frame 2375 quit
 KIN
 ends_in 1pad 12 '3|4|6'
 tail -1 "$work/1pad.trace" | awk '{ exit !($13 == 1) }' || fail "lesson 1: the student who sank is not on the pad"
@@ -433,9 +432,9 @@ tail -1 "$work/1pad.trace" | awk '{ exit !($13 == 1) }' || fail "lesson 1: the s
 student 1heldH 1 quit 16 << 'KIN'
 frame 200  key tap E
 frame 780  key down Equals
-frame 905  key tap H
-frame 960  key up Equals
-frame 1600 quit
+frame 1280  key tap H
+frame 1335  key up Equals
+frame 1975 quit
 KIN
 ends_in 1heldH 14 '3|4'
 unconfirmed 1heldH 905
@@ -444,9 +443,9 @@ student 1htwice 1 quit 16 << 'KIN'
 frame 200  key tap E
 frame 780  key down Equals
 +60        key up Equals
-frame 905  key tap H
-frame 911  key tap H
-frame 1600 quit
+frame 1280  key tap H
+frame 1286  key tap H
+frame 1975 quit
 KIN
 ends_in 1htwice 14 '3|4'
 unconfirmed 1htwice 905
@@ -459,15 +458,15 @@ student 2eager 2 completed << 'KIN'
 frame 95   key tap E
 frame 460  key down Equals
 +80        key up Equals
-+25        key tap H
-frame 888  key down Up
-frame 918  key up Up
-frame 1610 key down Down
+frame 950 key tap H
+frame 1273  key down Up
+frame 1303  key up Up
+frame 1995 key down Down
 +32        key up Down
-frame 1690 key tap H
-frame 2130 key down Minus
+frame 2075 key tap H
+frame 2515 key down Minus
 +2         key up Minus
-frame 3200 quit
+frame 3585 quit
 KIN
 # Lesson 2, sloppy: flies on past the range and lands 900 m beyond it: not
 # landed on the range, and told so within 21 s.
@@ -475,15 +474,15 @@ student 2past 2 quit 21 << 'KIN'
 frame 200  key tap E
 frame 600  key down Equals
 +80        key up Equals
-+25        key tap H
-frame 1000 key down Up
+frame 1090 key tap H
+frame 1385 key down Up
 +32        key up Up
-frame 2200 key down Down
+frame 2585 key down Down
 +32        key up Down
-frame 2280 key tap H
-frame 2480 key down Minus
+frame 2665 key tap H
+frame 2865 key down Minus
 +2         key up Minus
-frame 3800 quit
+frame 4185 quit
 KIN
 # Lesson 2, sloppy: stops over the range and never presses '-': without a
 # joystick nothing lowers the collective for him, and the step reminds him.
@@ -491,13 +490,13 @@ student 2nominus 2 quit 16 << 'KIN'
 frame 200  key tap E
 frame 600  key down Equals
 +80        key up Equals
-+25        key tap H
-frame 1000 key down Up
+frame 1090 key tap H
+frame 1385 key down Up
 +32        key up Up
-frame 1720 key down Down
+frame 2105 key down Down
 +32        key up Down
-frame 1800 key tap H
-frame 2500 quit
+frame 2185 key tap H
+frame 2885 quit
 KIN
 # Lesson 2, presses nothing: the engines step reminds him.
 student 2nothing 2 quit 13 << 'KIN'
@@ -508,7 +507,7 @@ KIN
 student 2etwice 2 quit 13 << 'KIN'
 frame 200  key tap E
 frame 206  key tap E
-frame 700  quit
+frame 1085  quit
 KIN
 ends_in 2etwice 3 '3|4'
 unconfirmed 2etwice 200
@@ -517,13 +516,13 @@ unconfirmed 2etwice 200
 student 2tap 2 quit 16 << 'KIN'
 frame 200  key tap E
 frame 600  key tap Equals
-frame 1200 quit
+frame 1585 quit
 KIN
 ends_in 2tap 6 '3|4'
 unconfirmed 2tap 600
 # Lesson 2, a short brake and H at 41 knots, where the hold lets go at once:
 # the lesson asks him to slow down, and goes on asking while he flies on.
-sed -e '/^frame 1780 key down Down/{n;s/^+32/+4 /}' -e '/Minus/d' -e 's/^frame 3500 quit/frame 2600 quit/' "$work/2.kin" |
+sed -e '/^frame 2165 key down Down/{n;s/^+32/+4 /}' -e '/Minus/d' -e 's/^frame 3885 quit/frame 2985 quit/' "$work/2.kin" |
     student 2fast 2 quit 11
 ends_in 2fast 14 '3|4'
 # Lesson 2, landed 300, 450 and 700 m past the trucks: not "Landed."; on the
@@ -537,10 +536,10 @@ landed_away() {
         fail "lesson $1 did not end on the ground $2 m past the trucks"
     ends_in "$1" 22 '3|4'
 }
-for away in 1944:300 2018:450 2143:700; do
+for away in 2329:300 2403:450 2528:700; do
     at=${away%%:*}
-    sed -e "s/^frame 1780 key down Down/frame $at key down Down/" -e "s/^frame 1860 key tap H/frame $((at + 80)) key tap H/" \
-        -e "s/^frame 2400 key down Minus/frame $((at + 700)) key down Minus/" -e "s/^frame 3500 quit/frame $((at + 1500)) quit/" \
+    sed -e "s/^frame 2165 key down Down/frame $at key down Down/" -e "s/^frame 2245 key tap H/frame $((at + 80)) key tap H/" \
+        -e "s/^frame 2785 key down Minus/frame $((at + 700)) key down Minus/" -e "s/^frame 3885 quit/frame $((at + 1500)) quit/" \
         "$work/2.kin" | student "2land${away##*:}" 2 quit 21
     landed_away "2land${away##*:}" "${away##*:}"
 done
@@ -614,17 +613,17 @@ student 4eager 4 completed << 'KIN'
 frame 300  key tap E
 frame 575  key down Equals
 +80        key up Equals
-+25        key tap H
-frame 940  key down LShift
+frame 1065 key tap H
+frame 1325 key down LShift
 +0         key tap A
 +0         key up LShift
-frame 1355 key down LCtrl
+frame 1740 key down LCtrl
 +0         key tap A
 +0         key up LCtrl
-frame 1405 key down Down
+frame 1790 key down Down
 +40        key up Down
-frame 1480 key tap H
-frame 2400 quit
+frame 1865 key tap H
+frame 2785 quit
 KIN
 # Lesson 4, sloppy: switches the autopilot off as soon as it is on: not
 # "Autopilot on."; the autopilot step tells him within 16 s that it is off.
@@ -632,43 +631,44 @@ student 4apoff 4 quit 16 << 'KIN'
 frame 500  key tap E
 frame 900  key down Equals
 +80        key up Equals
-+25        key tap H
-frame 1200 key down LShift
+frame 1390 key tap H
+frame 1585 key down LShift
 +0         key tap A
 +0         key up LShift
-frame 1205 key down LCtrl
+frame 1590 key down LCtrl
 +0         key tap A
 +0         key up LCtrl
-frame 2400 quit
+frame 2785 quit
 KIN
 ends_in 4apoff 14 '3|4'
-unconfirmed 4apoff 1200
+unconfirmed 4apoff 1585
 # Lesson 4, takes the controls at 105 knots as soon as asked and does
 # nothing more: the lesson does not end under him; it asks him to slow down.
-sed -e 's/^frame 2600 key down LCtrl/frame 1640 key down LCtrl/' -e '/Down/d' -e '/^frame 2800 key tap H/d' \
-    -e 's/^frame 3600 quit/frame 3300 quit/' "$work/4.kin" | student 4noslow 4 quit 11
+sed -e 's/^frame 2985 key down LCtrl/frame 2025 key down LCtrl/' -e '/Down/d' -e '/^frame 3185 key tap H/d' \
+    -e 's/^frame 3985 quit/frame 3685 quit/' "$work/4.kin" | student 4noslow 4 quit 11
 ends_in 4noslow 22 '3|4'
 
 
 # ---------------------------------------------------------------- students late, early, or off the route
 # A "said N" line answers the lesson's next instruction or reminder N shown
-# frames (20 a second) after it shows. Lesson 1's hover hold: H a second
-# before "At about twenty metres, switch on the hover hold" (it shows at
-# about 21 m, climbing 5 m/s), then 2 and 5 s after it, all held within the
-# band; 5 and 10 s late (47 and 71 m) the student follows each reminder
-# literally: "Too high: tap the collective down key once" (once per
-# reminder), then H when it asks for the hold at about twenty metres.
-for row in "early:frame 886  key tap H" "late2:said 40    key tap H" \
-    "late5:said 100   key tap H|said 20 key tap Minus|said 20 key tap Minus|said 20 key tap H" \
-    "late10:said 200   key tap H|said 20 key tap Minus|said 20 key tap Minus|said 20 key tap Minus|said 20 key tap H"; do
+# frames (20 a second) after it shows. Lesson 1's hover hold: "At about
+# twenty metres (sixty feet), switch on the hover hold" shows as she lifts
+# off, and the lesson paces her climb (under a metre a second: she passes
+# twenty metres at frame 1278); H a second before that, then 2, 5, 10 and 15
+# s after it, all within the band; 25 s late (42 m) the student follows the
+# reminder literally: the hold on too high, "tap the down key once" (she
+# sinks at half a metre a second), then H at about sixty feet.
+for row in "early:frame 1258 key tap H" "late2:frame 1318 key tap H" "late5:frame 1378 key tap H" \
+    "late10:frame 1478 key tap H" "late15:frame 1578 key tap H" \
+    "high:frame 1778 key tap H|said 20 key tap Minus|+880 key tap H"; do
     { printf 'frame 200  key tap E\nframe 780  key down Equals\n+60        key up Equals\n'
-      echo "${row#*:}" | tr '|' '\n'; echo "frame 3000 quit"; } | student "1h${row%%:*}" 1 completed
+      echo "${row#*:}" | tr '|' '\n'; echo "frame 4000 quit"; } | student "1h${row%%:*}" 1 completed
 done
 # Lesson 2, braking 5 and 10 s after "Slow down" (asked as he nears the
 # range, 600 m short of its middle): he stops within reach of the trucks and
 # lands beside them.
 for late in 5 10; do
-    at=$((1712 + 20 * late))
+    at=$((2097 + 20 * late))
     sed -e "s/^frame 1780 key down Down/frame $at key down Down/" -e "s/^frame 1860 key tap H/frame $((at + 80)) key tap H/" \
         -e "s/^frame 2400 key down Minus/frame $((at + 620)) key down Minus/" -e "s/^frame 3500 quit/frame $((at + 1720)) quit/" \
         "$work/2.kin" | student "2brake$late" 2 completed
@@ -679,13 +679,13 @@ done
 # student who sets her down (the collective down 0.6 s) after "You have the
 # controls" is asked to lift off again, not to fly the autopilot part again,
 # and completes the lesson.
-for at in 1560 1490; do
-    awk -v at=$at '/^frame 2600/ { printf "frame %d key down LCtrl\n+0 key tap A\n+0 key up LCtrl\nframe %d key down LShift\n+0 key tap A\n+0 key up LShift\n", at, at + 30 } { print }' \
+for at in 1945 1875; do
+    awk -v at=$at '/^frame 2985/ { printf "frame %d key down LCtrl\n+0 key tap A\n+0 key up LCtrl\nframe %d key down LShift\n+0 key tap A\n+0 key up LShift\n", at, at + 30 } { print }' \
         "$work/4.kin" | student "4apoff$at" 4 completed
 done
-sed -e 's/^frame 2700 key down Down/frame 2700 key down Minus/' -e 's/^+40        key up Down/+12 key up Minus/' \
-    -e 's/^frame 2800 key tap H/frame 3300 key down Equals\n+80 key up Equals\nframe 3500 key down Down\n+40 key up Down\nframe 3600 key tap H/' \
-    -e 's/^frame 3600 quit/frame 4500 quit/' "$work/4.kin" | student 4land 4 completed
+sed -e 's/^frame 3085 key down Down/frame 3085 key down Minus/' -e 's/^+40        key up Down/+12 key up Minus/' \
+    -e 's/^frame 3185 key tap H/frame 3685 key down Equals\n+80 key up Equals\nframe 3885 key down Down\n+40 key up Down\nframe 3985 key tap H/' \
+    -e 's/^frame 3985 quit/frame 4885 quit/' "$work/4.kin" | student 4land 4 completed
 awk '$37 == 20 && $39 == 6 { back = 1 } $37 >= 14 && $37 <= 17 && NR > 1 && $2 > 133 { again = 1 } END { exit !(back && !again) }' \
     "$work/4land.trace" || fail "lesson 4: the student who set her down was not sent back to lift off alone"
 

@@ -339,32 +339,34 @@ StartUpSteps StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {})
     const int32_t collectiveStep = l.Last();
     l.Say(collective, T("Raise the collective: hold $", "Levez le pas collectif : $",
                         "Kollektiv erhoehen: $"));
-    collective.completion = T("The helicopter lifts off.", "L'hélicoptère décolle.",
-                              "Der Hubschrauber hebt ab.");
+    // No words once she is off: the hover hold's come at once, while she
+    // is still low (the lesson paces her climb).
     Nags(collective, 15, T("You are still on the ground: hold $", "Toujours au sol : $", "Noch am Boden: $"),
          30, T("Raise the collective to lift off: hold $", "Levez le pas collectif pour décoller : $",
                "Zum Abheben Kollektiv erhoehen: $"));
     l.Keep(kCollectiveUp, collectiveStep, T("You are on the ground: to lift off, hold $",
                                             "Vous êtes au sol : pour décoller, $",
                                             "Sie sind am Boden: zum Abheben $"));
-    // The hover hold at about twenty metres: the words come as she climbs,
-    // and the band takes an H a second early or two late. The collective
-    // keys let go of the hold; a student above the band is told to come
-    // down first (one tap of the key sinks her at a metre a second), one
-    // below it or still holding a collective key to let go of it at the
-    // height.
+    // The hover hold at about twenty metres: the words come as she lifts
+    // off, and the lesson paces her climb (under a metre a second) so that
+    // the band takes an H from a second early to fifteen seconds late. The
+    // reminders read where she is: the hold off, it stops her where she is
+    // (a collective key held lets go of it); the hold on away from the band,
+    // a collective key toward it (one tap down sinks her at half a metre a
+    // second), then H there; drifting slowly toward the band, the
+    // instruction again.
     TutorialStepDesc& hold = l.Add(TUT_STATE, kHoverHold, kTutorialStateHoverBand);
     const int32_t holdStep = l.Last();
-    l.Say(hold, T("At about twenty metres, switch on the hover hold: press $",
+    l.Say(hold, T("At about twenty metres (sixty feet), switch on^the hover hold: press $",
                   "Vers vingt mètres, tenue de vol stationnaire : $",
                   "Bei etwa zwanzig Metern Schwebeflug halten: $"));
     hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
-    Nags(hold, 10, T("At about twenty metres (sixty feet), with no collective^key held, switch on the hover hold:^press $",
-                     "Vers vingt mètres, sans toucher au pas collectif,^tenue de stationnaire : $",
-                     "Bei etwa zwanzig Metern, ohne Kollektivtaste,^Schwebeflug halten: $"),
-         10, T("Too high: tap the collective down key once and she sinks^slowly; when the height reads about sixty feet,^press $",
-               "Trop haut : baissez une fois le pas collectif ;^vers vingt mètres, $",
-               "Zu hoch: Kollektiv einmal senken;^bei etwa zwanzig Metern $"));
+    Nags(hold, 10, T("Switch on the hover hold where she is, with no^collective key held: it stops her. Press $",
+                     "Tenue de stationnaire là où vous êtes,^sans toucher au pas collectif : $",
+                     "Schwebeflug hier halten,^ohne Kollektivtaste: $"),
+         20, T("The hold keeps her away from sixty feet: below it^hold the collective up key a moment, above it tap^the down key once; at about sixty feet press $",
+               "La tenue vous garde loin de vingt mètres : montez^ou descendez un peu au pas collectif ;^vers vingt mètres, $",
+               "Der Schwebeflug haelt Sie fern von zwanzig Metern:^Kollektiv etwas hoch oder einmal tief;^bei etwa zwanzig Metern $"));
     return {holdStep};
 }
 

@@ -773,17 +773,44 @@ TEST_F(TutorialKeeps, AStateThatStopsSendsTheStudentBackWithWordsNamingIt) {
 }
 
 TEST_F(TutorialKeeps, OnlyAStateThatHoldsIsKeptUntilReleased) {
-    Add(TUT_KEEP, 28, 0);   // the engines are off: not kept (a skipped step)
+    Add(TUT_STATE, 28, 28);   // skipped: the engines stay off
+    Add(TUT_KEEP, 28, 0);     // so they are not kept
     Add(TUT_KEEP, 34, 0);
     Add(TUT_KEEP, 34, 0, kTutorialKeepEnd);
     Add(TUT_TARGET, 9);
+    Frames(2);
+    LastKeyCode = 0x3846 | 0x80;
+    Frames(2);
+    LastKeyCode = 0;
     world_.hoverHold = true;
     Frames(2 * kFps);
-    ASSERT_EQ(TutorialStatus.stepIndex, 3);
+    ASSERT_EQ(TutorialStatus.stepIndex, 4);
     EXPECT_EQ(Kept(), 0);
     world_.hoverHold = false;
     Frames(kFps);
-    EXPECT_EQ(TutorialStatus.stepIndex, 3) << "a released state sends no one back";
+    EXPECT_EQ(TutorialStatus.stepIndex, 4) << "a released state sends no one back";
+}
+
+// The engines switched off again just after their step was confirmed (E
+// pressed twice across the confirmation): the keep that follows sees them
+// off and sends the student back to start them, not on to a rotor that will
+// never come up.
+TEST_F(TutorialKeeps, AStateThatStoppedBeforeItsKeepSendsHimBack) {
+    TutorialStep& e = Add(TUT_STATE, 28, 28);
+    std::snprintf(e.messageText, sizeof e.messageText, "%s", "Start the engines.");
+    TutorialStep& k = Add(TUT_KEEP, 28, 0);
+    std::snprintf(k.messageText, sizeof k.messageText, "%s", "The engines are off.");
+    std::snprintf(e.completionText, sizeof e.completionText, "%s", "Engines running.");
+    Add(TUT_STATE, -1, kTutorialStateRotor);
+    Frames(kFps);
+    world_.engineRunning = true;
+    for (int i = 0; i < 10 * kFps && !TutorialStatus.complete; ++i) UpdateTutorialWith(world_, kFrame);
+    ASSERT_EQ(TutorialStatus.stepIndex, 0);
+    ASSERT_EQ(TutorialStatus.complete, 1);
+    world_.engineRunning = false;
+    Frames(kFps);
+    EXPECT_EQ(TutorialStatus.stepIndex, 0);
+    EXPECT_STREQ(TutorialStatus.shownText, "The engines are off.");
 }
 
 // A kept state no step can teach again (the trucks destroyed, not by the
@@ -836,35 +863,48 @@ TEST_F(TutorialEngine, ATargetStepWithItsGroupGoneIsPassedWithoutWords) {
     EXPECT_EQ(TutorialStatus.stepIndex, 1);
 }
 
-// The hover band's reminders fit where she is: above it, come down first;
-// below it or without the hold, the hold at the height.
-TEST_F(TutorialEngine, TheHoverBandRemindsByHeight) {
+// The hover band's reminders read where she is and where she goes: the hold
+// on away from the band, a collective key toward it (nag 2); the hold off
+// while she drifts slowly toward it, the instruction again (every nag 2
+// time); otherwise, the hold on where she is (nag 1). Followed literally,
+// each leads into the band, never away from it or into the ground.
+TEST_F(TutorialEngine, TheHoverBandRemindsByWhereSheGoes) {
     const struct {
         int32_t metres;
         bool hold;
+        float climb;   // m/s
         const char* reminder;
-    } cases[] = {{46, true, "too high"}, {51, false, "too high"}, {20, false, "at twenty"}, {5, false, "at twenty"},
-                 {6, true, "at twenty"}};
+        int32_t seconds;
+    } cases[] = {{46, true, 0, "toward", 3},    {6, true, 0, "toward", 3},      {51, false, 0, "hold here", 3},
+                 {20, false, 0, "hold here", 3}, {5, false, 0, "hold here", 3},  {5, false, 0.8f, "go", 4},
+                 {9, false, 1.5f, "go", 4},      {5, false, 3.0f, "hold here", 3}, {40, false, -0.5f, "go", 4},
+                 {40, false, -1.5f, "hold here", 3}, {40, false, 0.8f, "hold here", 3}, {5, false, -0.5f, "hold here", 3},
+                 {36, true, -0.5f, "toward", 3}, {20, false, 0.8f, "hold here", 3}};
     for (const auto& c : cases) {
         SetUp();
         TutorialStep& s = Add(TUT_STATE, 34, kTutorialStateHoverBand);
         s.nag1Time = 3;
         s.nag2Time = 4;
-        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "at twenty");
-        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "too high");
+        std::snprintf(s.messageText, sizeof s.messageText, "%s", "go");
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "hold here");
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "toward");
         Add(TUT_MESSAGE);
         world_.groundHeight = 1000;
         world_.position.z = 1000 + c.metres * 128;
+        world_.velocity.z = static_cast<int32_t>(c.climb * 128) * 65536;
         world_.hoverHold = c.hold;
         const char* first = nullptr;
+        const char* before = "go";
         int at = 0;
         for (int i = 0; i < 6 * kFps && !first; ++i) {
             UpdateTutorialWith(world_, kFrame);
-            if (TutorialSaid() >= 3) first = TutorialStatus.shownText, at = i;
+            if (TutorialStatus.shownText && !before) first = TutorialStatus.shownText, at = i;
+            before = TutorialStatus.shownText;
         }
-        EXPECT_STREQ(first, c.reminder) << c.metres << " m";
-        EXPECT_NEAR(at, (c.metres > 35 ? 4 : 3) * kFps, 2) << c.metres << " m";
-        EXPECT_EQ(TutorialStatus.stepIndex, 0) << c.metres << " m";
+        const std::string where = std::to_string(c.metres) + " m, climbing " + std::to_string(c.climb);
+        EXPECT_STREQ(first, c.reminder) << where;
+        EXPECT_NEAR(at, c.seconds * kFps, 2) << where;
+        EXPECT_EQ(TutorialStatus.stepIndex, 0) << where;
     }
 }
 
