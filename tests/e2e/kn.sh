@@ -127,6 +127,17 @@ fi
 run notree "$kn" --tree "$work/nope"
 expect_rc notree 2
 expect_line notree err "kn: there is no tree $work/nope (write one with mkworld $work/nope)"
+# A file given as the tree is not one: mkworld's advice would not help.
+touch "$work/afile"
+run filetree "$kn" --tree "$work/afile"
+expect_rc filetree 2
+expect_line filetree err "kn: the tree $work/afile is not a folder: --tree takes the folder mkworld wrote"
+# A path as the mission is refused before anything starts, not passed on to
+# stop the program on a file name cut to nothing.
+run pathmission "$kn" --tree "$work/t" --mission ../../etc/passwd
+expect_rc pathmission 2
+expect_text pathmission err "kn: '../../etc/passwd' is a path, not a mission's name"
+[ -s pathmission.out ] && fail "pathmission: the program was started: $(cat pathmission.out)"
 mkdir "$work/nobin"
 run nobin "$kn" --tree "$work/nobin"
 expect_rc nobin 2

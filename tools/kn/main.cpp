@@ -388,6 +388,9 @@ int main(int argc, char** argv) {
     const std::string home = ProgramDirectory(argv[0]);
     if (home.empty()) return Fail("cannot find the folder kn was started from");
     const std::string tree = options.tree.empty() ? kn::DefaultTree(home) : options.tree;
+    struct stat treeStat;
+    if (stat(tree.c_str(), &treeStat) == 0 && !S_ISDIR(treeStat.st_mode))
+        return Fail("the tree " + tree + " is not a folder: --tree takes the folder mkworld wrote");
     if (!IsDirectory(tree)) return Fail("there is no tree " + tree + " (write one with mkworld " + tree + ")");
     const std::string bin = tree + "/bin";
     if (!IsDirectory(bin)) return Fail("the tree " + tree + " has no bin folder");
