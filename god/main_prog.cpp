@@ -73,6 +73,8 @@ void KeepRunningOnClose() {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a quit signal from here on ends the run as a quit.
+    host::CatchQuitSignals();
     // A switch the run cannot honour stops it before anything is set up.
     if (const std::string refused = host::SwitchError(); !refused.empty()) host::Abort(refused.c_str());
     host::CurrentBackend();
@@ -80,7 +82,6 @@ int main(int argc, char** argv) {
     host::clock::Reset();
     host::input::Start();
     host::video::SetCloseHandler(KeepRunningOnClose);
-    host::CatchQuitSignals();
     // The options screen's last change to the two settings files, if a cut
     // left it half written, is finished before either is read.
     ProfileFinishPairWrite();

@@ -59,6 +59,15 @@ void CatchQuitSignals() {
     // A closed terminal hangs its jobs up: the run ends as a quit, with its
     // result written back. A run started under nohup keeps it ignored.
     Catch(SIGHUP, true);
+    // The terminal's quit key (Ctrl+\) is a quit as well, not a kill that
+    // loses the result.
+    Catch(SIGQUIT, true);
+    // kn starts the program with these blocked, so that one sent before the
+    // handlers were in place waits for them: it is taken now.
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
     // A write past the file-size limit (ulimit -f) fails and is reported
     // where it was made, instead of killing the run with no result.
     signal(SIGXFSZ, SIG_IGN);

@@ -9,9 +9,10 @@ bool QuitRequested();
 void RequestQuit();
 // Forgets a request (tests).
 void ClearQuitRequest();
-// SIGINT, SIGTERM and SIGHUP raise the quit request, so Ctrl-C in the
-// terminal, a kill or a closed terminal ends the run through the program's
-// own quit path. A write past the file-size limit or to a closed pipe
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT raise the quit request, so Ctrl-C or
+// Ctrl-\ in the terminal, a kill or a closed terminal ends the run through
+// the program's own quit path; any of them the launcher held blocked until
+// now is taken. A write past the file-size limit or to a closed pipe
 // fails instead of ending the run.
 void CatchQuitSignals();
 // The handler behind it, for other owners of a signal that mean the same.

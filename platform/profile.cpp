@@ -351,7 +351,25 @@ struct PreparedRewrite {
     std::string bytes;
     int32_t placed = 0;
     bool inPlace = false;
+    // What the file held before, to put back when its partner of a pair
+    // cannot be rewritten.
+    std::string before;
+    bool existed = false;
+    bool readOnly = false;
 };
+
+// The file's bytes as they are, to be put back exactly.
+bool ReadWhole(const char* fileName, std::string* bytes) {
+    FILE* f = host::OpenFile(fileName, "rb");
+    if (!f) return false;
+    char chunk[4096];
+    size_t n;
+    bytes->clear();
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
 
 PreparedRewrite PrepareRewrite(const ProfileSetting* settings, int32_t count, const char* fileName) {
     PreparedRewrite out;
@@ -366,6 +384,9 @@ PreparedRewrite PrepareRewrite(const ProfileSetting* settings, int32_t count, co
         std::fclose(in);
         // A read error part-way would make the copy a truncated file.
         if (!readOk) return out;
+        out.existed = true;
+        out.readOnly = host::IsReadOnly(fileName);
+        if (!ReadWhole(fileName, &out.before)) return out;
     }
     // Each setting is placed as if written alone, in order: one that is not
     // met in place leaves a read-only file alone, and one that is makes the
@@ -459,10 +480,32 @@ int32_t WritePrivateProfileStringsPair(const ProfileSetting* first, int32_t firs
     journal += "END\n";
     // Without its journal a cut between the two would leave them disagreeing.
     if (!host::ReplaceWholeFile(kPairJournal, journal.data(), journal.size())) return 0;
-    const bool done = ReplaceSettingsFile(firstFile, a.bytes, a.inPlace) && ReplaceSettingsFile(secondFile, b.bytes, b.inPlace);
-    // A failed replacement leaves the journal to finish the pair next time.
-    if (done) host::RemoveFile(kPairJournal);
-    return done ? 1 : 0;
+    if (!ReplaceSettingsFile(firstFile, a.bytes, a.inPlace)) {
+        const int why = errno;
+        host::RemoveFile(kPairJournal);
+        errno = why;
+        return 0;
+    }
+    if (ReplaceSettingsFile(secondFile, b.bytes, b.inPlace)) {
+        host::RemoveFile(kPairJournal);
+        return 1;
+    }
+    // The second cannot be rewritten (a full disk, a file made immutable):
+    // the first gets its old contents back, so the pair is saved whole or not
+    // at all, and the journal goes so that the next start does not redo half.
+    // Only when the first cannot be put back does the journal stay, to finish
+    // the pair once the second can be written.
+    const int why = errno;
+    bool undone;
+    if (a.existed) {
+        undone = ReplaceSettingsFile(firstFile, a.before, true);
+        if (undone && a.readOnly) host::SetReadOnly(firstFile, true);
+    } else {
+        undone = host::RemoveFile(firstFile) == 0;
+    }
+    if (undone) host::RemoveFile(kPairJournal);
+    errno = why;
+    return 0;
 }
 
 int32_t ProfileFinishPairWrite() {

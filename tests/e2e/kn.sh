@@ -66,7 +66,7 @@ if [ -n "${FAKE_HOLD-}" ]; then   # flies until told to land
     touch "$FAKE_HOLD.up"
     for _ in $(seq 600); do [ -e "$FAKE_HOLD.go" ] && break; sleep 0.1; done
 fi
-[ "${FAKE_SIGNAL-}" = 1 ] && kill -TERM $$
+[ "${FAKE_SIGNAL-}" = 1 ] && kill -KILL $$
 if [ "${FAKE_WRITE-1}" = 1 ]; then
     put() { printf "$2" | dd of="$f" bs=1 seek=$(($1)) conv=notrunc status=none; }
     put 0xEC4 '\x01\x00\x00\x00'   # result flag
@@ -127,6 +127,17 @@ fi
 run notree "$kn" --tree "$work/nope"
 expect_rc notree 2
 expect_line notree err "kn: there is no tree $work/nope (write one with mkworld $work/nope)"
+# A file given as the tree is not one: mkworld's advice would not help.
+touch "$work/afile"
+run filetree "$kn" --tree "$work/afile"
+expect_rc filetree 2
+expect_line filetree err "kn: the tree $work/afile is not a folder: --tree takes the folder mkworld wrote"
+# A path as the mission is refused before anything starts, not passed on to
+# stop the program on a file name cut to nothing.
+run pathmission "$kn" --tree "$work/t" --mission ../../etc/passwd
+expect_rc pathmission 2
+expect_text pathmission err "kn: '../../etc/passwd' is a path, not a mission's name"
+[ -s pathmission.out ] && fail "pathmission: the program was started: $(cat pathmission.out)"
 mkdir "$work/nobin"
 run nobin "$kn" --tree "$work/nobin"
 expect_rc nobin 2
@@ -180,8 +191,8 @@ for code in 0 1 4 57; do
     expect_rc code "$code"
 done
 FAKE_SIGNAL=1 run signal "$kn" --tree "$work/t"
-expect_rc signal 143
-expect_text signal out "kn: flight was stopped by signal 15"
+expect_rc signal 137
+expect_line signal out "kn: flight was stopped by signal 9 (Killed)"
 
 # ---------------------------------------------------------------- no result written back
 FAKE_WRITE=0 FAKE_EXIT=0 run nowrite "$kn" --tree "$work/t"
@@ -335,6 +346,74 @@ done <<'T'
 hangup|HUP|group
 term-to-kn|TERM|kn
 T
+
+# A quit signal at any moment of the start ends the run as a quit with its
+# result written back: sent as the program's process appears (before its
+# exec, while it loads its libraries, before its own handlers are in place)
+# or while it loads, to the whole job, to the program alone or to kn alone.
+# SIGQUIT (Ctrl+\) is a quit too. kn killed outright takes its program with
+# it, the program's result written back, and the tree is free. A program
+# killed outright in mid-line (its loading dots) leaves kn's line whole.
+# signal_at <name> <signal> <whom> <delay> <expected>
+signal_at() {
+    local name=$1 outcome
+    echo "frame 1000000 quit" > "$name.kin"
+    rm -f "$work/real/bin/CNTRL.DAT"
+    outcome=$(KN_HOST=headless KN_INPUT=$name.kin python3 "$tools/signal_at.py" "$name.out" "$2" "$3" "$4" \
+        "$bin/kn" --tree "$work/real" --mission CAMP001)
+    [ "$outcome" = "$5" ] || fail "$name: SIG$2 to $3 $4 s after the program appeared: $outcome, expected $5: $(tail -3 "$name.out")"
+    if [ "$5" = "killed 9" ]; then
+        [ "$(od -An -tu4 -j $((0xEC4)) -N 4 "$work/real/bin/CNTRL.DAT" 2> /dev/null | tr -d ' ')" = 1 ] ||
+            fail "$name: the program ended with kn wrote no result back"
+        flock -n "$work/real/bin" true || fail "$name: the tree is still held after the run"
+    fi
+    [ "$5" = "exit 4" ] || return
+    grep -qxF "You quit the mission" "$name.out" || fail "$name: no result reported: $(tail -3 "$name.out")"
+    grep -qxF "Result flag: 1" "$name.out" || fail "$name: no result written back: $(tail -3 "$name.out")"
+}
+while IFS='|' read -r name signal whom delay expected; do
+    signal_at "$name" "$signal" "$whom" "$delay" "$expected"
+done <<'T'
+at-fork-term-group|TERM|group|0|exit 4
+at-fork-int-group|INT|group|0|exit 4
+at-fork-term-kn|TERM|kn|0|exit 4
+at-exec-hup-program|HUP|program|0.005|exit 4
+at-exec-term-program|TERM|program|0.02|exit 4
+at-exec-int-group|INT|group|0.03|exit 4
+loading-quit-group|QUIT|group|0.05|exit 4
+loading-quit-program|QUIT|program|0.3|exit 4
+loading-term-kn|TERM|kn|0.1|exit 4
+kn-killed|KILL|kn|0.05|killed 9
+kn-killed-loading|KILL|kn|0.3|killed 9
+T
+signal_at program-killed KILL program 0.3 "exit 137"
+grep -qxF "kn: flight was stopped by signal 9 (Killed)" program-killed.out ||
+    fail "program-killed: kn's line is not a line of its own: $(cat program-killed.out)"
+
+# A quit signal to kn before it has started the program (here kn waits on a
+# settings file that is a pipe nobody writes yet): passed on once it has.
+mv "$work/real/bin/zq.ini" zq.real
+mkfifo "$work/real/bin/zq.ini"
+ln "$work/real/bin/zq.ini" zq.fifo
+rm -f "$work/real/bin/CNTRL.DAT"
+KN_HOST=headless KN_INPUT=at-fork-term-group.kin setsid "$bin/kn" --tree "$work/real" --mission CAMP001 > early.out 2>&1 &
+pid=$!
+for _ in $(seq 100); do [ "$(cat /proc/$pid/wchan 2> /dev/null)" = wait_for_partner ] && break; sleep 0.05; done
+kill -TERM "$pid"
+sleep 0.2
+mv zq.real "$work/real/bin/zq.ini"
+# A kn that died meanwhile never reads it.
+timeout 10 dd if="$work/real/bin/zq.ini" of=zq.fifo status=none
+rm -f zq.fifo
+for _ in $(seq 300); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2> /dev/null; then
+    fail "early: the run went on after a SIGTERM to kn before the program started"
+    kill -KILL -- "-$pid"
+fi
+wait "$pid"
+echo $? > early.rc
+expect_rc early 4
+expect_line early out "You quit the mission"
 
 # An output closed under the run ("| head", a pager quit, a tee that dies):
 # the program and kn go on to the run's end, which writes the same result

@@ -6,7 +6,7 @@
 set -u
 bin=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/kn-e2e-mkworld-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/small" 2> /dev/null; rm -rf "$work"' EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -89,6 +89,56 @@ done
 sed -i 's/^Language=0\(\r\?\)$/Language=1\1/' "$tree/bin/zq.ini"
 got=$(cd "$tree/bin" && "$bin/flight" 2> /dev/null)
 [ "$got" = "Lancez Kestrin en tapant KN" ] || fail "flight in French printed '$got'"
+
+# A tree is whole or refused. Past the file-size limit, on a disk that fills
+# (a 2 MB tmpfs, root only) or killed part-way, mkworld leaves no tree at
+# DIR (kn then says there is none) and nothing beside it, says which file it
+# could not write and why, and an existing tree stays as it was. A DIR that
+# is a file is refused as one.
+# refused <name> <expected words> <mkworld's folder>: run by the caller, its
+# output in $work/<name>.txt and its exit code in $work/<name>.rc.
+refused() {
+    [ "$(cat "$work/$1.rc")" = 1 ] || fail "$1: mkworld exited with $(cat "$work/$1.rc"), expected 1"
+    grep -qF -- "$2" "$work/$1.txt" || fail "$1: no '$2' in: $(cat "$work/$1.txt")"
+    [ "$(ls -A "$(dirname "$3")" | grep -c mkworld-)" = 0 ] || fail "$1: a tree written aside was left: $(ls -A "$(dirname "$3")")"
+}
+mkdir "$work/limit"
+(ulimit -f 100; "$bin/mkworld" "$work/limit/demo" > "$work/limit.txt" 2>&1; echo $? > "$work/limit.rc")
+refused limit "File too large; no tree was written at $work/limit/demo" "$work/limit/demo"
+[ -e "$work/limit/demo" ] && fail "limit: a half-written tree was left at the folder"
+"$bin/kn" --tree "$work/limit/demo" > /dev/null 2> "$work/limit-kn.txt" && fail "limit: kn flew the refused tree"
+grep -qF "there is no tree $work/limit/demo" "$work/limit-kn.txt" || fail "limit: kn says: $(cat "$work/limit-kn.txt")"
+# Over an existing tree, with a file of the player's there.
+echo mine > "$work/first/bin/mine.txt"
+cp -r "$work/first" "$work/first.before"
+(ulimit -f 100; "$bin/mkworld" "$work/first" > "$work/over.txt" 2>&1; echo $? > "$work/over.rc")
+refused over "File too large; no tree was written at $work/first" "$work/first"
+diff -r "$work/first.before" "$work/first" > /dev/null || fail "over: the existing tree was changed"
+mkdir "$work/small"
+if mount -t tmpfs -o size=2m tmpfs "$work/small" 2> /dev/null; then
+    "$bin/mkworld" "$work/small/demo" > "$work/full.txt" 2>&1
+    echo $? > "$work/full.rc"
+    refused full "No space left on device; no tree was written at $work/small/demo" "$work/small/demo"
+    grep -q "cannot write $work/small/demo/" "$work/full.txt" || fail "full: the file is not named: $(cat "$work/full.txt")"
+    [ -e "$work/small/demo" ] && fail "full: a half-written tree was left at the folder"
+    umount "$work/small"
+fi
+# Killed part-way: no tree at the folder; the next run clears what it left.
+mkdir "$work/killed"
+"$bin/mkworld" "$work/killed/demo" > /dev/null 2>&1 &
+pid=$!
+for _ in $(seq 100); do [ -n "$(ls -A "$work/killed")" ] && break; sleep 0.05; done
+sleep 0.5
+kill -KILL "$pid"
+wait "$pid" 2> /dev/null
+[ -e "$work/killed/demo" ] && fail "killed: a half-written tree was left at the folder"
+(ulimit -f 100; "$bin/mkworld" "$work/killed/demo" > "$work/killed.txt" 2>&1; echo $? > "$work/killed.rc")
+refused killed "no tree was written at $work/killed/demo" "$work/killed/demo"
+[ -z "$(ls -A "$work/killed")" ] || fail "killed: the next run left beside the tree: $(ls -A "$work/killed")"
+touch "$work/afile"
+"$bin/mkworld" "$work/afile" > "$work/afile.txt" 2>&1
+echo $? > "$work/afile.rc"
+refused afile "$work/afile is there and is not a folder" "$work/afile"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

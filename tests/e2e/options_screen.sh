@@ -7,7 +7,8 @@
 # check box turns over with each click; and
 # without onetime.dat the first-run screen opens on the joystick page and
 # leaves joycal.dat and onetime.dat; a backup for CANCEL that cannot be made
-# is told. Scratch files never stay behind.
+# is told; a pair that cannot be saved whole is not saved at all. Scratch
+# files never stay behind.
 # Usage: options_screen.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
@@ -237,6 +238,41 @@ grep -q "could not back up the key map to orig.kmp" "$tree/kestrin.err" 2> /dev/
     fail "(h) the failed backup is not in kestrin.err: $(cat "$tree/kestrin.err" 2>&1)"
 cmp -s "$work/zq.before" "$tree/zq.ini" || fail "(h) CANCEL changed zq.ini"
 no_scratch "(h)"
+
+# ---------------------------------------------------------------- (i) one settings file cannot be rewritten
+# zq.ini made immutable (root only): ACCEPT after moving the brightness
+# slider says the settings could not be saved, in a box (answered with Enter)
+# and in the error log, and neither file changed: tut.ini is not left with a
+# brightness that zq.ini lacks, now or after the next start.
+rm -rf "$work/demo"
+cp -r "$work/clean" "$work/demo"
+cp "$tree/zq.ini" "$work/zq.before"
+cp "$tree/tut.ini" "$work/tut.before"
+if chattr +i "$tree/zq.ini" 2> /dev/null; then
+    script="$(open_options)
+$(click 320 128)
+$(click 400 104)
+wait key down Enter
+wait key up Enter
+wait key tap Enter
+$(leave 220)
+"
+    rc=$(run i "$script")
+    chattr -i "$tree/zq.ini"
+    [ "$rc" = 4 ] || fail "(i) kn exited with $rc: $(tail -3 "$work/i.out")"
+    grep -q "the settings could not be saved to zq.ini and tut.ini: Operation not permitted" "$tree/kestrin.err" 2> /dev/null ||
+        fail "(i) kestrin.err does not say why: $(cat "$tree/kestrin.err" 2>&1)"
+    cmp -s "$work/zq.before" "$tree/zq.ini" || fail "(i) zq.ini changed"
+    cmp -s "$work/tut.before" "$tree/tut.ini" ||
+        fail "(i) tut.ini was saved while zq.ini was not: $(diff "$work/tut.before" "$tree/tut.ini" | tr '\n' ' ')"
+    [ -e "$tree/settings.jnl" ] && fail "(i) a journal is left to redo half the change at the next start"
+    rc=$(run i2 "frame 20 quit
+")
+    cmp -s "$work/tut.before" "$tree/tut.ini" || fail "(i) the next start changed tut.ini"
+    no_scratch "(i)"
+else
+    echo "(i) skipped: files cannot be made immutable here (not root)"
+fi
 
 [ "$failures" = 0 ] && echo "options screen: all passed"
 exit $((failures > 0))

@@ -14,5 +14,8 @@ std::vector<std::string> RecordSyncCalls(const std::function<void()>& fn);
 // (_exit 0) right after the nth rename made while RecordSyncCalls runs; 0
 // never ends it.
 void EndAfterRename(int n);
+// A file that cannot be replaced (made immutable, say): the nth rename made
+// while RecordSyncCalls runs fails with EPERM and changes nothing; 0 never.
+void FailRename(int n);
 // The last part of a path.
 std::string PathLeaf(const std::string& path);

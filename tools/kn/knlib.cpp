@@ -224,6 +224,17 @@ MissionKind ClassifyMission(const std::string& name, int32_t* id, std::string* e
             return MissionKind::Invalid;
         }
     }
+    // The program finds a mission or a recording by its DOS name from the
+    // tree's folders, cut at the first dot that no folder follows: a path of
+    // this machine, or a name that cut leaves empty, names no file at all.
+    const size_t dot = name.find('.');
+    const bool cutToNothing = dot == 0 && name.find('\\') == std::string::npos;
+    if (name.find('/') != std::string::npos || cutToNothing) {
+        *error = "'" + name +
+                 "' is a path, not a mission's name: --mission takes the name of one of the tree's missions or "
+                 "recordings (kn --help lists the missions)";
+        return MissionKind::Invalid;
+    }
 
     if (name[0] >= '0' && name[0] <= '9') {
         errno = 0;
@@ -664,7 +675,7 @@ std::string Usage() {
            "                   command line; a number such as 0x3002 sets only the\n"
            "                   identifier (its mission flies the same, route and all);\n"
            "                   any other name (a recording, name.rcd) is only passed on\n"
-           "                   the command line.\n"
+           "                   the command line; a path (../x, /tmp/x.rcd) is refused.\n"
            "                   A mission file that is not in the tree, a lesson without\n"
            "                   --tutor, or for --tutor one that is not a lesson, is refused,\n"
            "                   with the list of the tree's missions of the program.\n"

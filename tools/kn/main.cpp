@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,18 +145,44 @@ void ReportErrorLog(const std::string& bin, const timespec& runStarted) {
     std::fputs(kn::ErrorLogNote(path, fresh, text).c_str(), stdout);
 }
 
-// A termination request sent to kn alone (kill, a service manager) is passed
-// on to the program, which ends as a quit and writes its result back; kn
-// stays to report it. One that comes before the program's id is known is
-// passed on once it is.
-volatile sig_atomic_t g_child = 0;
-volatile sig_atomic_t g_pendingTerm = 0;
+// A quit signal (TERM, INT, HUP, QUIT) ends the run as the player's quit,
+// with its result written back, whenever it comes. One sent to kn is passed
+// on to the program, which then ends and writes its result; kn stays to report
+// it. One that comes before the program is started is passed on once it is.
+// The program starts with them blocked, so one that comes before it can
+// catch them waits instead of killing it or being discarded.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+volatile sig_atomic_t g_child = 0;   // -1 once the program has ended
+volatile sig_atomic_t g_pendingSignal = 0;
 
-void PassOnTerm(int signal) {
+void PassOnQuit(int signal) {
     const int saved = errno;
     if (g_child > 0) kill(static_cast<pid_t>(g_child), signal);
-    else g_pendingTerm = signal;
+    else if (g_child == 0) g_pendingSignal = signal;
     errno = saved;
+}
+
+// From kn's start. An interrupt, a hangup or a quit key that the starting
+// shell ignores (a background job, nohup) stays ignored, for kn and for the
+// program it starts.
+void CatchQuitSignals() {
+    for (const int number : kQuitSignals) {
+        struct sigaction old {};
+        if (sigaction(number, nullptr, &old) != 0) continue;
+        if (number != SIGTERM && old.sa_handler == SIG_IGN) continue;
+        struct sigaction pass {};
+        pass.sa_handler = PassOnQuit;
+        sigemptyset(&pass.sa_mask);
+        pass.sa_flags = SA_RESTART;
+        sigaction(number, &pass, nullptr);
+    }
+}
+
+sigset_t QuitSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : kQuitSignals) sigaddset(&set, number);
+    return set;
 }
 
 // Runs the program in dir and returns its wait status; false (with a message)
@@ -172,41 +199,28 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    // The terminal's interrupt and its hangup (the terminal closed) are the
-    // program's to handle: it ends as a quit and writes its result back, and
-    // kn stays to report it.
-    struct sigaction ignore {}, pass {}, oldInt {}, oldQuit {}, oldHup {}, oldTerm {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    pass.sa_handler = PassOnTerm;
-    sigemptyset(&pass.sa_mask);
-    pass.sa_flags = SA_RESTART;
-    g_child = 0;
-    g_pendingTerm = 0;
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
-    sigaction(SIGHUP, &ignore, &oldHup);
-    sigaction(SIGTERM, &pass, &oldTerm);
-    const auto restore = [&] {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGQUIT, &oldQuit, nullptr);
-        sigaction(SIGHUP, &oldHup, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
-    };
-
+    const sigset_t quitSignals = QuitSignalSet();
+    sigset_t oldMask;
+    sigprocmask(SIG_BLOCK, &quitSignals, &oldMask);
+    const pid_t parent = getpid();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
         *error = std::string("cannot start a process: ") + std::strerror(errno);
         close(pipefd[0]);
         close(pipefd[1]);
-        restore();
+        sigprocmask(SIG_SETMASK, &oldMask, nullptr);
         return false;
     }
     if (pid == 0) {
-        restore();
+        // The quit signals stay blocked through the exec: the program
+        // unblocks them once its own handlers are in place. kn killed outright
+        // (kill -9) ends the program as a quit too, instead of leaving it
+        // flying with the tree's lock and nobody to report its result.
         signal(SIGXFSZ, SIG_DFL);
         signal(SIGPIPE, SIG_DFL);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) kill(getpid(), SIGTERM);
         int err = 0;
         if (chdir(dir.c_str()) != 0) {
             err = errno;
@@ -219,7 +233,8 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
         _exit(127);
     }
     g_child = pid;
-    if (g_pendingTerm) kill(pid, g_pendingTerm);
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    if (g_pendingSignal) kill(pid, g_pendingSignal);
     close(pipefd[1]);
     int childErr = 0;
     ssize_t got;
@@ -232,7 +247,8 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     do {
         w = waitpid(pid, status, 0);
     } while (w < 0 && errno == EINTR);
-    restore();
+    // The program's id may be reused from here on.
+    g_child = -1;
 
     if (got == static_cast<ssize_t>(sizeof childErr)) {
         *error = "cannot start " + program + " in " + dir + ": " + std::strerror(childErr);
@@ -243,6 +259,23 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
         return false;
     }
     return true;
+}
+
+// A program killed in mid-line (its loading dots) leaves the line open: kn's
+// words start on a line of their own. Only an output that is a file can be
+// read back; any other gets the line break.
+void BreakOpenLine() {
+    std::fflush(stdout);
+    struct stat st;
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_size == 0) return;
+        const int fd = open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+        char last = 0;
+        const bool closed = fd >= 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last == '\n';
+        if (fd >= 0) close(fd);
+        if (closed) return;
+    }
+    std::fputc('\n', stdout);
 }
 
 // The folder the program looks for missions in: [Path] Campaign of its
@@ -340,6 +373,7 @@ int main(int argc, char** argv) {
     // with its code, whatever it could print.
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
+    CatchQuitSignals();
     kn::Options options;
     std::string error;
     if (!kn::ParseOptions(argc, argv, &options, &error)) {
@@ -354,6 +388,9 @@ int main(int argc, char** argv) {
     const std::string home = ProgramDirectory(argv[0]);
     if (home.empty()) return Fail("cannot find the folder kn was started from");
     const std::string tree = options.tree.empty() ? kn::DefaultTree(home) : options.tree;
+    struct stat treeStat;
+    if (stat(tree.c_str(), &treeStat) == 0 && !S_ISDIR(treeStat.st_mode))
+        return Fail("the tree " + tree + " is not a folder: --tree takes the folder mkworld wrote");
     if (!IsDirectory(tree)) return Fail("there is no tree " + tree + " (write one with mkworld " + tree + ")");
     const std::string bin = tree + "/bin";
     if (!IsDirectory(bin)) return Fail("the tree " + tree + " has no bin folder");
@@ -429,6 +466,7 @@ int main(int argc, char** argv) {
         if (!*meaning || code == 1 || code == 255) ReportErrorLog(bin, writtenAt);
     } else if (WIFSIGNALED(status)) {
         code = 128 + WTERMSIG(status);
+        BreakOpenLine();
         std::printf("kn: %s was stopped by signal %d (%s)\n", kn::ProgramName(options), WTERMSIG(status),
                     strsignal(WTERMSIG(status)));
     } else {

@@ -1,6 +1,8 @@
 // mkworld DIR: writes the demo tree, DIR/bin (the programs' working directory)
 // and DIR/data, from the families of data files registered by the other
 // sources of this folder.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,9 +36,12 @@ int main(int argc, char** argv) {
         Usage(stderr);
         return kExitUsage;
     }
+    // Past the file-size limit a write fails with its reason, which is told,
+    // instead of the limit's signal killing mkworld without a word.
+    signal(SIGXFSZ, SIG_IGN);
     std::string error;
-    if (!mkworld::WriteWorld(argv[1], &error)) {
-        std::fprintf(stderr, "mkworld: %s\n", error.c_str());
+    if (!mkworld::WriteWorldWhole(argv[1], &error)) {
+        std::fprintf(stderr, "mkworld: %s; no tree was written at %s\n", error.c_str(), argv[1]);
         return kExitFailed;
     }
     return kExitOk;

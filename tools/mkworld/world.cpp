@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <system_error>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -72,7 +78,14 @@ const char* DataDirPath(DataDir dir) {
 
 std::string DataFile(DataDir dir, const std::string& name) { return std::string(DataDirPath(dir)) + "\\" + name; }
 
-Tree::Tree(std::string root) : root_(std::move(root)) {}
+Tree::Tree(std::string root) : root_(root), shown_(std::move(root)) {}
+Tree::Tree(std::string root, std::string shownRoot) : root_(std::move(root)), shown_(std::move(shownRoot)) {}
+
+std::string Tree::Shown(const std::string& hostPath) const {
+    const std::string root = fs::path(root_).lexically_normal().string();
+    if (shown_ == root_ || hostPath.compare(0, root.size(), root) != 0) return hostPath;
+    return (fs::path(shown_) / fs::path(hostPath).lexically_relative(root)).lexically_normal().string();
+}
 
 std::string Tree::HostPath(const std::string& dosPath) const {
     fs::path bin = fs::path(root_) / "bin";
@@ -105,7 +118,7 @@ bool Tree::MakeDir(const std::string& dosPath, std::string* error) const {
     std::error_code ec;
     fs::create_directories(host, ec);
     if (ec) {
-        *error = "cannot make the folder " + host + ": " + ec.message();
+        *error = "cannot make the folder " + Shown(host) + ": " + ec.message();
         return false;
     }
     return true;
@@ -120,14 +133,23 @@ bool Tree::Write(const std::string& dosPath, const std::string& bytes, std::stri
     std::error_code ec;
     fs::create_directories(fs::path(host).parent_path(), ec);
     if (ec) {
-        *error = "cannot make the folder of " + host + ": " + ec.message();
+        *error = "cannot make the folder of " + Shown(host) + ": " + ec.message();
         return false;
     }
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        *error = "cannot write " + host;
+    errno = 0;
+    FILE* out = std::fopen(host.c_str(), "wb");
+    bool ok = out != nullptr;
+    int why = ok ? 0 : errno;
+    if (ok && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+        ok = false;
+        why = errno;
+    }
+    if (out && std::fclose(out) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok) {
+        *error = "cannot write " + Shown(host) + ": " + std::strerror(why ? why : EIO);
         return false;
     }
     return true;
@@ -142,8 +164,9 @@ std::vector<Family> Families() {
     return sorted;
 }
 
-bool WriteWorld(const std::string& root, std::string* error) {
-    const Tree tree(root);
+namespace {
+
+bool WriteFamilies(const Tree& tree, std::string* error) {
     std::string why;
     if (!tree.MakeDir(".", &why)) {
         *error = why;
@@ -156,6 +179,114 @@ bool WriteWorld(const std::string& root, std::string* error) {
         }
     }
     return true;
+}
+
+// Trees written aside by runs that were killed (".NAME.mkworld-PID" beside
+// the tree, their process gone) are removed.
+void RemoveStaleAside(const fs::path& parent, const std::string& name) {
+    const std::string prefix = "." + name + ".mkworld-";
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(parent, ec)) {
+        const std::string leaf = e.path().filename().string();
+        if (leaf.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string pid = leaf.substr(prefix.size());
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) continue;
+        const long id = std::stol(pid);
+        if (id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM)) continue;
+        std::error_code gone;
+        fs::remove_all(e.path(), gone);
+    }
+}
+
+// Moves the files of the whole tree written aside over an existing tree,
+// each by a rename (no room needed, none half-written); the files of the
+// tree that mkworld does not write stay. Everything that could stop a move
+// is checked before the first one.
+bool MoveOver(const fs::path& aside, const fs::path& dest, std::string* error) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(aside, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(aside);
+        const fs::path target = dest / rel;
+        std::error_code st;
+        const fs::file_status there = fs::symlink_status(target, st);
+        if (it->is_directory()) {
+            if (fs::exists(there) && !fs::is_directory(there)) {
+                *error = target.string() + " is there and is not a folder";
+                return false;
+            }
+        } else {
+            if (fs::is_directory(there)) {
+                *error = target.string() + " is a folder where a file belongs";
+                return false;
+            }
+            files.push_back(rel);
+        }
+    }
+    if (ec) {
+        *error = "cannot read back " + aside.string() + ": " + ec.message();
+        return false;
+    }
+    for (const fs::path& rel : files) {
+        const fs::path folder = (dest / rel).parent_path();
+        fs::create_directories(folder, ec);
+        if (ec || access(folder.c_str(), W_OK) != 0) {
+            *error = "cannot write in the folder " + folder.string() + ": " +
+                     (ec ? ec.message() : std::string(std::strerror(errno)));
+            return false;
+        }
+    }
+    for (const fs::path& rel : files) {
+        fs::rename(aside / rel, dest / rel, ec);
+        if (ec) {
+            *error = "cannot move " + (dest / rel).string() + " into place: " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteWorld(const std::string& root, std::string* error) { return WriteFamilies(Tree(root), error); }
+
+bool WriteWorldWhole(const std::string& root, std::string* error) {
+    fs::path dest = fs::path(root).lexically_normal();
+    if (!dest.has_filename()) dest = dest.parent_path();
+    if (dest.empty() || dest.filename() == "." || dest.filename() == "..") {
+        std::error_code ec;
+        dest = fs::absolute(root, ec).lexically_normal();
+        if (!dest.has_filename()) dest = dest.parent_path();
+    }
+    std::error_code ec;
+    const fs::file_status there = fs::status(dest, ec);
+    if (fs::exists(there) && !fs::is_directory(there)) {
+        *error = root + " is there and is not a folder";
+        return false;
+    }
+    fs::path parent = dest.parent_path();
+    if (parent.empty()) parent = ".";
+    fs::create_directories(parent, ec);
+    if (ec) {
+        *error = "cannot make the folder " + parent.string() + ": " + ec.message();
+        return false;
+    }
+    RemoveStaleAside(parent, dest.filename().string());
+    const fs::path aside = parent / ("." + dest.filename().string() + ".mkworld-" + std::to_string(getpid()));
+    fs::remove_all(aside, ec);
+    bool ok = WriteFamilies(Tree(aside.string(), dest.string()), error);
+    if (ok && !fs::exists(dest)) {
+        fs::rename(aside, dest, ec);
+        if (ec) {
+            *error = "cannot move the tree into place at " + dest.string() + ": " + ec.message();
+            ok = false;
+        }
+    } else if (ok) {
+        ok = MoveOver(aside, dest, error);
+    }
+    fs::remove_all(aside, ec);
+    return ok;
 }
 
 bool ToCp437(const std::string& utf8, std::string* out, std::string* error) {

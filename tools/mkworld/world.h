@@ -34,6 +34,9 @@ std::string DataFile(DataDir dir, const std::string& name);
 class Tree {
 public:
     explicit Tree(std::string root);
+    // Written at root, named in messages as if at shownRoot (a tree written
+    // aside before it is moved into place).
+    Tree(std::string root, std::string shownRoot);
     // The Linux path of a DOS path taken from bin ("error.iff", ".\zq.ini",
     // "..\data\iff\input.iff"); empty when it would leave the tree.
     std::string HostPath(const std::string& dosPath) const;
@@ -42,7 +45,8 @@ public:
     bool MakeDir(const std::string& dosPath, std::string* error) const;
 
 private:
-    std::string root_;
+    std::string Shown(const std::string& hostPath) const;
+    std::string root_, shown_;
 };
 
 using FamilyWriter = bool (*)(const Tree& tree, std::string* error);
@@ -62,6 +66,11 @@ std::vector<Family> Families();
 // Runs every family into the tree at root. False with the failing family's
 // reason.
 bool WriteWorld(const std::string& root, std::string* error);
+// The same for the mkworld command: the tree is written aside, beside root,
+// and moved into place only once it is whole, so that a full disk, the
+// file-size limit or a kill never leaves a half-written tree at root (nor
+// damages the tree there before). False with the reason in words.
+bool WriteWorldWhole(const std::string& root, std::string* error);
 
 // Texts are kept as UTF-8 in the sources and stored in code page 437, the
 // character set of the program's fonts and of its DOS-era data. False for a

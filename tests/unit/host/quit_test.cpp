@@ -15,19 +15,40 @@ class QuitSignals : public ::testing::Test {
 protected:
     void SetUp() override { host::ClearQuitRequest(); }
     void TearDown() override {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(sig, SIG_DFL);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) std::signal(sig, SIG_DFL);
         host::ClearQuitRequest();
     }
 };
 
-// A closed terminal's hangup too: its run ends with the result written back.
-TEST_F(QuitSignals, TerminateInterruptAndHangupRaiseTheQuitRequest) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+// A closed terminal's hangup and the quit key (Ctrl+\) too: the run ends
+// with the result written back.
+TEST_F(QuitSignals, TerminateInterruptHangupAndQuitRaiseTheQuitRequest) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         host::CatchQuitSignals();
         EXPECT_FALSE(host::QuitRequested());
         std::raise(sig);
         EXPECT_TRUE(host::QuitRequested());
+        host::ClearQuitRequest();
+    }
+}
+
+// kn starts the program with the quit signals blocked: one that came before
+// the handlers were in place is taken as a quit once they are.
+TEST_F(QuitSignals, ASignalBlockedBeforeTheHandlersIsTakenOnceTheyAreIn) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        sigset_t set, old;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &old);
+        std::raise(sig);
+        EXPECT_FALSE(host::QuitRequested());
+        host::CatchQuitSignals();
+        EXPECT_TRUE(host::QuitRequested());
+        sigset_t now;
+        sigprocmask(SIG_SETMASK, &old, &now);
+        EXPECT_FALSE(sigismember(&now, sig));
         host::ClearQuitRequest();
     }
 }

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
 bool g_recording = false;
 int g_endAfter = 0;
+int g_failAt = 0;
 int g_renames = 0;
 std::vector<std::string> g_calls;
 
@@ -41,6 +43,7 @@ std::string PathLeaf(const std::string& path) {
 }
 
 void EndAfterRename(int n) { g_endAfter = n; }
+void FailRename(int n) { g_failAt = n; }
 
 std::vector<std::string> RecordSyncCalls(const std::function<void()>& fn) {
     g_calls.clear();
@@ -60,6 +63,11 @@ extern "C" int fsync(int fd) {
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const auto real = Next<int (*)(const char*, const char*)>("rename");
     if (g_recording) g_calls.push_back("rename " + PathLeaf(from) + " " + PathLeaf(to));
+    if (g_recording && g_renames + 1 == g_failAt) {
+        ++g_renames;
+        errno = EPERM;
+        return -1;
+    }
     const int r = real(from, to);
     if (g_recording && ++g_renames == g_endAfter) _exit(0);
     return r;

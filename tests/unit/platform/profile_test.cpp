@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <cstdint>
@@ -447,6 +448,51 @@ TEST(ProfileWriteDeathTest, APairCutAtAnyMomentIsWholeAfterTheNextStart) {
         EXPECT_EQ(dir.read("zq.ini"), newZq);
         EXPECT_EQ(dir.read("tut.ini"), newTut);
         EXPECT_FALSE(dir.exists("settings.jnl"));
+        EXPECT_TRUE(NoTempFilesIn(dir.path()));
+    }
+}
+
+// One of the pair that cannot be replaced (the second made immutable, or the
+// first): neither file changes, read-only stays read-only, a file that was
+// not there is not left behind, no journal redoes half of it at the next
+// start, and the reason is kept for the message.
+TEST(ProfileWrite, APairThatCannotBeWrittenWholeChangesNeither) {
+    namespace fs = std::filesystem;
+    const ProfileSetting both[] = {{"GRAPHICS", "GammaCorrection", "8"}};
+    const struct {
+        int failAt;   // the journal is rename 1, tut.ini 2, zq.ini 3
+        bool tutThere, tutReadOnly;
+    } cases[] = {{3, true, false}, {3, true, true}, {3, false, false}, {2, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rename " << c.failAt << " fails, tut.ini there " << c.tutThere
+                                        << ", read-only " << c.tutReadOnly);
+        TempDir dir;
+        const std::string zq = "[GRAPHICS]\r\nGammaCorrection=0\r\n", tut = "[GRAPHICS]\nGammaCorrection=0";
+        dir.write("zq.ini", zq);
+        if (c.tutThere) dir.write("tut.ini", tut);
+        if (c.tutReadOnly) fs::permissions(dir / "tut.ini", fs::perms::owner_write, fs::perm_options::remove);
+        int32_t written = -1;
+        int why = 0;
+        FailRename(c.failAt);
+        RecordSyncCalls([&] {
+            written = WritePrivateProfileStringsPair(both, 1, "tut.ini", both, 1, "zq.ini");
+            why = errno;
+        });
+        FailRename(0);
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(why, EPERM);
+        EXPECT_EQ(dir.read("zq.ini"), zq);
+        if (c.tutThere) {
+            EXPECT_EQ(dir.read("tut.ini"), tut);
+        } else {
+            EXPECT_FALSE(dir.exists("tut.ini"));
+        }
+        if (c.tutReadOnly) {
+            EXPECT_TRUE(host::IsReadOnly("tut.ini"));
+        }
+        EXPECT_FALSE(dir.exists("settings.jnl"));
+        EXPECT_EQ(ProfileFinishPairWrite(), 0);
+        EXPECT_EQ(dir.read("zq.ini"), zq);
         EXPECT_TRUE(NoTempFilesIn(dir.path()));
     }
 }

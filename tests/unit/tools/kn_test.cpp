@@ -113,6 +113,10 @@ TEST(KnOptions, BadOptionsSayWhatIsWrong) {
         {{"--mission", "0x13001"}, "is not one the program knows"},
         {{"--mission", "9zz"}, "is not one the program knows"},
         {{"--mission", "a b"}, "holds a blank"},
+        {{"--mission", "../../etc/passwd"}, "'../../etc/passwd' is a path, not a mission's name"},
+        {{"--mission", "/tmp/x.rcd"}, "'/tmp/x.rcd' is a path, not a mission's name"},
+        {{"--mission", "record/lastmisn.rcd"}, "is a path, not a mission's name"},
+        {{"--mission", ".iff"}, "'.iff' is a path, not a mission's name"},
         {{"--tutor=1"}, "option --tutor takes no value"},
         {{"--help=yes"}, "option --help takes no value"},
     };
