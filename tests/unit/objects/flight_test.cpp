@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/random.h"
+#include "god/camera.h"
 #include "god/command.h"
 #include "god/flow.h"
 #include "god/frameloop.h"
@@ -18,6 +19,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/startup.h"
 #include "god/typetabs.h"
 #include "input/joystick.h"
@@ -937,6 +939,20 @@ TEST_F(FlightTest, TouchdownGrades) {
         {-13, 0, 10, 0, 0, 1, 0},    // nose high: category 4, E - 50
         {25, 0, 0, 0, 0, 3, 0},      // nose far down
         {0, 40, 0, 0, 0, 3, 0},      // rolled beyond 30 degrees
+        // Each attitude limit from both sides, one degree in and one out.
+        {7, 0, 0, 0, 0, 1, 1},       // nose down 7: still soft
+        {8, 0, 0, 0, 0, 1, 0},       // 8: a hard touchdown, not a crash
+        {19, 0, 0, 0, 0, 1, 0},      // 19: still not a crash
+        {20, 0, 0, 0, 0, 3, 0},      // 20: nose far down, a crash
+        {-12, 0, 0, 0, 0, 1, 1},     // nose up 12: soft
+        {-13, 0, 0, 0, 0, 1, 0},     // 13: no longer soft
+        {0, 10, 0, 0, 0, 1, 1},      // banked 10: soft
+        {0, 11, 0, 0, 0, 1, 0},      // 11: banked, hard but whole
+        {0, -11, 0, 0, 0, 1, 0},
+        {0, 30, 0, 0, 0, 1, 0},      // 30: still whole
+        {0, -30, 0, 0, 0, 1, 0},
+        {0, 31, 0, 0, 0, 3, 0},      // 31: rolled over, a crash
+        {0, -31, 0, 0, 0, 3, 0},
         {0, 40, 0, 0, 2, 1, 0},      // Landings 2 never crashes
         {10, 0, 12, 6, 1, 1, 0},     // Landings 1 halves a bad touchdown's 180 and forgives 100
     };
@@ -963,6 +979,93 @@ TEST_F(FlightTest, TouchdownOnClassZeroIsACrash) {
     m_->weightFactor = 1.0f;
     plyrmcon_GroundStep(m_, 0);
     EXPECT_EQ(m_->groundState, 3);
+}
+
+// Shot down in the air, the wreck trails smoke all the way down; where it
+// strikes land it burns, where it strikes water it throws up a splash and
+// nothing burns. Judged by the sprites each frame adds and where they stand.
+TEST_F(FlightTest, TheWreckTrailsSmokeThenBurnsOnLandOrSplashesOnWater) {
+    // A point of each kind, well inside the map and away from the shore.
+    FixVector land{}, water{};
+    bool haveLand = false, haveWater = false;
+    const int32_t step = 64 * 128;
+    for (int32_t y = WorldSize / 8; y < WorldSize * 7 / 8 && !(haveLand && haveWater); y += step) {
+        for (int32_t x = WorldSize / 8; x < WorldSize * 7 / 8; x += step) {
+            bool same = true;
+            const int32_t cls = RendPub_GetTerrainClass(x, y) & 3;
+            for (int32_t d : {-40 * 128, 40 * 128})
+                same = same && (RendPub_GetTerrainClass(x + d, y) & 3) == cls && (RendPub_GetTerrainClass(x, y + d) & 3) == cls;
+            if (!same) continue;
+            if (cls == 0 && !haveWater) water = FixVector{x, y, 0}, haveWater = true;
+            if (cls != 0 && !haveLand) land = FixVector{x, y, 0}, haveLand = true;
+        }
+    }
+    ASSERT_TRUE(haveLand && haveWater) << "the demo map has land and water";
+    ASSERT_GT(Settings.MaxBitmaps, 0) << "the mission draws sprites";
+
+    const ViewState savedView = View;
+    struct Case {
+        const char* where;
+        FixVector at;
+        bool water;
+    } const cases[] = {{"land", land, false}, {"water", water, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (SpriteEffect& e : Sprites)
+            if (e.renderObject) RemoveBitmap(e.renderObject);
+        for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};
+        PlayerSlot* slot = &PlayerSlots[0];
+        slot->dying = 0;
+        MissionEndFlag = 0;
+        plyrmcon_Reset(m_);
+        o_->state = STATE_ACTIVE;
+        o_->position.x = c.at.x;
+        o_->position.y = c.at.y;
+        const int32_t ground = GetGroundHeight(c.at.x, c.at.y);
+        const int32_t killedAt = ground + Object_GetHalfHeight(o_) + 60 * 128;
+        o_->position.z = killedAt;
+        m_->groundState = 0;
+        m_->velocity = FixVector{0, 0, 0};
+        View.DeathCam = 1;
+        View.view = kCockpitView;
+        ASSERT_EQ(KillPlayer(slot), 1);
+
+        const JWBitmap* before[kSpriteSlots];
+        int trail = 0, fires = 0, splashes = 0, frames = 0;
+        bool down = false;
+        // The fall and a second on the ground.
+        for (int after = 0; frames < 400 && after < 20; ++frames) {
+            for (int i = 0; i < kSpriteSlots; ++i) before[i] = Sprites[i].renderObject;
+            UpdatePlayer(&slot->head);
+            for (int i = 0; i < kSpriteSlots; ++i) {
+                const SpriteEffect& e = Sprites[i];
+                if (!e.renderObject || e.renderObject == before[i]) continue;
+                const int32_t dx = std::abs(e.position.x - o_->position.x), dy = std::abs(e.position.y - o_->position.y);
+                const bool beside = dx < 10 * 128 && dy < 10 * 128;
+                // Smoke left along the way down, beside the falling wreck and
+                // well below where it was hit.
+                if (!down && e.type == kSpriteSmoke && beside && e.position.z < killedAt - 5 * 128) ++trail;
+                if (e.type == kSpriteFire && beside && std::abs(e.position.z - ground) < 3 * 128) ++fires;
+                if (e.type == kSpriteWaterBurst && beside && std::abs(e.position.z - ground) < 3 * 128) ++splashes;
+            }
+            down = down || slot->wreckDown;
+            if (down) ++after;
+        }
+        EXPECT_TRUE(down) << "the wreck came down";
+        EXPECT_GE(trail, 3) << "smoke puffs trailed in the fall";
+        if (c.water) {
+            EXPECT_GE(splashes, 1) << "a splash where it struck the water";
+            EXPECT_EQ(fires, 0) << "nothing burns on water";
+        } else {
+            EXPECT_GE(fires, 1) << "a fire where it struck the ground";
+            EXPECT_EQ(splashes, 0) << "no water splash on land";
+        }
+    }
+    for (SpriteEffect& e : Sprites)
+        if (e.renderObject) RemoveBitmap(e.renderObject);
+    PlayerSlots[0].dying = 0;
+    MissionEndFlag = 0;
+    View = savedView;
 }
 
 TEST_F(FlightTest, UnusableAeroTableStopsTheProgram) {
