@@ -923,6 +923,24 @@ TEST_F(FlightModesTest, FuelBurnsOnlyWhileTheEnginesRun) {
     PlayerSlots[0].damage->fuelLeak = 0;
 }
 
+// The co-pilot calls low fuel when under a tenth of the tank is left: not
+// with a full or a fair tank, nor only when it is nearly dry.
+TEST_F(FlightTest, TheLowFuelCallComesOnceNearTheEndOfTheTank) {
+    SpinUp();
+    const Fixed capacity = m_->typeRecord->fuelCapacity;
+    ASSERT_GT(capacity, 100 * kOne);
+    // From a full tank down past the call, a thousandth of the tank a step.
+    double calledAt = -1;
+    for (int permille = 1000; permille >= 50; --permille) {
+        if (calledAt < 0) m_->fuel = static_cast<Fixed>(static_cast<int64_t>(capacity) * permille / 1000);
+        const double left = double(m_->fuel) / capacity;
+        Frame();
+        if (m_->lowFuelCalled && calledAt < 0) calledAt = left;
+    }
+    EXPECT_GE(calledAt, 0.085) << "the call came at " << calledAt << " of the tank";
+    EXPECT_LE(calledAt, 0.10) << "the call came at " << calledAt << " of the tank";
+}
+
 // Touchdowns graded by relative attitude and impact energy. The test's
 // energy weights are 1.0, so E is the sum of the squared speeds in world
 // units per second.
