@@ -205,8 +205,7 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
     }
     if (pid == 0) {
         restore();
-        signal(SIGXFSZ, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
+        kn::RestoreOutputSignals();
         int err = 0;
         if (chdir(dir.c_str()) != 0) {
             err = errno;
@@ -333,13 +332,9 @@ bool ReadFacts(const std::string& bin, const kn::Options& options, int32_t writt
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write past the file-size limit fails with its reason, which kn
-    // reports, instead of killing kn without a word. An output closed under
-    // kn ("| head", a pager quit) or a SIGPIPE sent to it alone must not end
-    // kn while the program flies: kn stays to the end of the run and exits
+    // kn reports a refused write and stays to the end of the run, exiting
     // with its code, whatever it could print.
-    signal(SIGXFSZ, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
+    kn::KeepRunningOnOutputSignals();
     kn::Options options;
     std::string error;
     if (!kn::ParseOptions(argc, argv, &options, &error)) {
