@@ -925,7 +925,7 @@ TEST_F(FlightModesTest, FuelBurnsOnlyWhileTheEnginesRun) {
 
 // The co-pilot calls low fuel when under a tenth of the tank is left: not
 // with a full or a fair tank, nor only when it is nearly dry.
-TEST_F(FlightTest, TheLowFuelCallComesOnceNearTheEndOfTheTank) {
+TEST_F(FlightTest, TheLowFuelCallComesUnderATenthOfTheTank) {
     SpinUp();
     const Fixed capacity = m_->typeRecord->fuelCapacity;
     ASSERT_GT(capacity, 100 * kOne);
