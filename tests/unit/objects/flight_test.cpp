@@ -1459,11 +1459,15 @@ TEST_F(AutopilotTest, LetsGoOfARouteTheDamageTakesFromIt) {
         int system;
         int32_t percent;
         int32_t flies;
+        int32_t points = 0;  // damage points added to the percentage's
     } cases[] = {
         {1, 100, 0}, {2, 100, 0}, {1, 90, 1},   // an engine lost, or only damaged
+        {1, 100, 1, -1}, {2, 100, 1, -1},       // one point short of an engine lost
         {3, 60, 0},  {3, 50, 1},                // the rotor
-        {4, 60, 0},  {4, 50, 1},                // the hydraulics
+        {3, 50, 0, 1},                          // one point past half
+        {4, 60, 0},  {4, 50, 1},  {4, 50, 0, 1},  // the hydraulics
         {5, 100, 0}, {6, 60, 0},  {6, 50, 1},   // the pylons
+        {5, 50, 1},  {5, 50, 0, 1}, {6, 50, 0, 1},
         {0, 90, 1},  {7, 100, 1}, {8, 100, 1},  // airframe, radar, gun
     };
     HoverOverThePad(kModes[0], 30);
@@ -1475,9 +1479,10 @@ TEST_F(AutopilotTest, LetsGoOfARouteTheDamageTakesFromIt) {
     const FixAngles attitude = o_->orientation;
     PlayerDamage* d = PlayerSlots[0].damage;
     for (const auto& c : cases) {
-        SCOPED_TRACE("system " + std::to_string(c.system) + " at " + std::to_string(c.percent) + " %");
+        SCOPED_TRACE("system " + std::to_string(c.system) + " at " + std::to_string(c.percent) + " % " +
+                     std::to_string(c.points) + " points");
         for (PlayerSystem& s : d->systems) s.damage = 0;
-        d->systems[c.system].damage = d->systems[c.system].maximum * c.percent / 100;
+        d->systems[c.system].damage = d->systems[c.system].maximum * c.percent / 100 + c.points;
         o_->position = cruise;
         o_->orientation = attitude;
         m_->autopilotOn = 1;
