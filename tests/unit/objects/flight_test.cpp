@@ -992,6 +992,69 @@ TEST_F(FlightTest, TouchdownGrades) {
     Settings.Landings = landings;
 }
 
+// The rotor takes the controls once it turns at 90 per cent, not before:
+// below that the lever and the stick do nothing.
+TEST_F(FlightTest, TheControlsActFromNinetyPerCentRotorSpeed) {
+    const struct {
+        Fixed rpm;
+        int32_t engaged;
+    } cases[] = {
+        {89 * kOne, 0},
+        {90 * kOne - 1, 0},  // the least short of 90
+        {90 * kOne, 1},
+        {91 * kOne, 1},
+    };
+    Gmst.engineRunning = 0;  // the rotor neither winds up nor is driven
+    for (const auto& c : cases) {
+        m_->rotorEngaged = 0;
+        m_->rotorRpm = c.rpm;
+        Frame();
+        EXPECT_EQ(m_->rotorEngaged, c.engaged) << c.rpm / 65536.0 << " %";
+    }
+}
+
+// The hover hold lets go once the helicopter moves faster than a fifth of
+// its top speed, forwards or back, or once the stick is pushed beyond
+// three tenths of its travel, in either axis.
+TEST_F(FlightTest, TheHoverHoldLetsGoPastAFifthOfTopSpeedOrThreeTenthsOfTheStick) {
+    const struct {
+        const char* name;
+        float u;
+        double stick, roll;  // fractions of their travel
+        int32_t holds;
+    } cases[] = {
+        {"still", 0.0f, 0, 0, 1},
+        {"0.19 forwards", 0.19f, 0, 0, 1},
+        {"0.21 forwards", 0.21f, 0, 0, 0},
+        {"0.19 back", -0.19f, 0, 0, 1},
+        {"0.21 back", -0.21f, 0, 0, 0},
+        {"stick 0.29 forward", 0.0f, 0.29, 0, 1},
+        {"stick 0.31 forward", 0.0f, 0.31, 0, 0},
+        {"stick 0.29 back", 0.0f, -0.29, 0, 1},
+        {"stick 0.31 back", 0.0f, -0.31, 0, 0},
+        {"stick 0.29 right", 0.0f, 0, 0.29, 1},
+        {"stick 0.31 right", 0.0f, 0, 0.31, 0},
+        {"stick 0.29 left", 0.0f, 0, -0.29, 1},
+        {"stick 0.31 left", 0.0f, 0, -0.31, 0},
+    };
+    SpinUp();
+    Hover(30);
+    const FixVector spot = o_->position;
+    for (const auto& c : cases) {
+        o_->position = spot;
+        for (int i = 0; i < 3; ++i) m_->bodyVelocity[i] = m_->bodyRate[i] = 0.0f;
+        m_->bodyVelocity[0] = c.u;
+        m_->holdAltitude = AboveGround() / 39;
+        m_->holdPointSet = 0;
+        m_->hoverHold = 1;
+        stick_ = static_cast<Fixed>(c.stick * kOne);
+        roll_ = static_cast<Fixed>(c.roll * kOne);
+        Frame();
+        EXPECT_EQ(m_->hoverHold, c.holds) << c.name;
+    }
+    stick_ = roll_ = 0;
+}
+
 TEST_F(FlightTest, TouchdownOnClassZeroIsACrash) {
     m_->groundState = 0;
     m_->weightFactor = 1.0f;
