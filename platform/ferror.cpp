@@ -228,6 +228,13 @@ void ErrorLogSetStream(FILE* stream) {
     std::fflush(stream);
 }
 
+FILE* ErrorLogOpen() {
+    FILE* f = host::OpenFile("kestrin.err", "wt");
+    // A nearly full disk may have one block to give, not four.
+    if (f && !host::ReserveFileRoom(f, 16384)) host::ReserveFileRoom(f, 4096);
+    return f;
+}
+
 void ErrorLogNote(const char* format, ...) {
     char text[kLogWorkSize];
     va_list ap;

@@ -26,6 +26,10 @@
 // the log anew with its own reason.
 void ErrorLogNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ErrorLogSetStream(FILE* stream);
+// Opens the run's kestrin.err afresh, with disk room set aside behind it for
+// a stop's reason (a kilobyte or two), so that a flight that fills the disk
+// still leaves it; null when the file cannot be made.
+FILE* ErrorLogOpen();
 // The note of a file the run goes on without: "<what> <path><detail> is
 // missing: <consequence>", or "is damaged or cannot be read" when it is there.
 void ErrorLogFileNote(const char* what, const char* path, const char* detail, const char* consequence);

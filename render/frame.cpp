@@ -137,13 +137,9 @@ static void FitMainCameraToScreen(int32_t width, int32_t height) {
 }
 
 void RegisterSystems() {
-    if (!g_errorStream) {
-        g_errorStream = host::OpenFile("kestrin.err", "wt");
-        // Room for a stop's reason even when the flight fills the disk (a
-        // trace, a recording of the sound): what a stop writes is a
-        // kilobyte or two, a nearly full disk may have one block to give.
-        if (g_errorStream && !host::ReserveFileRoom(g_errorStream, 16384)) host::ReserveFileRoom(g_errorStream, 4096);
-    }
+    // Room for a stop's reason even when the flight fills the disk (a trace,
+    // a recording of the sound).
+    if (!g_errorStream) g_errorStream = ErrorLogOpen();
 
     char name[16];
     FieldText(Gmst.renderConfig, sizeof Gmst.renderConfig, name, sizeof name);

@@ -9,6 +9,8 @@
 #   - centred, with the throttle lever full forward, the helicopter climbs
 #     with the wings level and the heading still (the calibration's counts
 #     and the flight's are the same);
+#   - in the F2 view, the hat pushed right looks right, pushed left looks
+#     left;
 #   - unplugged in flight, the collective stays where the lever left it and
 #     the keyboard moves it ("-" held);
 #   - plugged in again, the lever takes the collective again;
@@ -61,6 +63,27 @@ echo "climbing hands off: heading $h0 -> $(echo "$line" | awk '{print $6}'), rol
 echo "$line" | awk -v h0="$h0" '{ d = $6 - h0; if (d < 0) d = -d; if (d > 180) d = 360 - d
     r = $8 < 0 ? -$8 : $8; exit !(d < 0.3 && r < 0.3) }' ||
     fail "the centred stick drifts: heading $h0 -> $(echo "$line" | awk '{print $6}'), roll $(echo "$line" | awk '{print $8}')"
+
+# ---------------------------------------------------------------- the hat
+# In the F2 view the hat looks the way it is pushed: right turns the camera
+# right of the nose, left brings it back and past to the left.
+look() { tail -1 "$trace" | awk '{ d = $28 - $6; while (d > 180) d -= 360; while (d < -180) d += 360; print d }'; }
+xdotool key F2
+sleep 0.5
+l0=$(look)
+tell "hat 2"
+sleep 1
+l1=$(look)
+tell "hat 0"
+tell "hat 8"
+sleep 2
+l2=$(look)
+tell "hat 0"
+echo "the hat: the camera $l0 degrees right of the nose, $l1 with the hat right, $l2 after it was pushed left"
+awk -v a="$l0" -v b="$l1" -v c="$l2" 'BEGIN { exit !(b > a + 10 && c < b - 10 && c < a) }' ||
+    fail "the hat does not look the way it is pushed: $l0 centred, $l1 right, $l2 left"
+xdotool key F1
+sleep 0.3
 
 # ---------------------------------------------------------------- unplugged
 c0=$(field 11)

@@ -1,5 +1,7 @@
 #include "tools/kn/knlib.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -771,6 +773,16 @@ std::string ErrorLogNote(const std::string& logPath, bool writtenDuringRun, cons
         start = end + 1;
     }
     return out;
+}
+
+void KeepRunningOnOutputSignals() {
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void RestoreOutputSignals() {
+    signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace kn

@@ -177,4 +177,11 @@ std::string Printable(const std::string& text);
 // lines to print, or a pointer at the log when it holds nothing new.
 std::string ErrorLogNote(const std::string& logPath, bool writtenDuringRun, const std::string& text);
 
+// kn stays to the end of the run whatever becomes of its output: a write past
+// the file-size limit fails with its reason, and an output closed under it
+// ("| head", a pager quit) or a SIGPIPE sent to it alone does not end it.
+void KeepRunningOnOutputSignals();
+// The default actions again, for the program kn starts.
+void RestoreOutputSignals();
+
 }  // namespace kn

@@ -217,8 +217,7 @@ bool RunProgram(const std::string& program, const std::vector<std::string>& args
         // unblocks them once its own handlers are in place. kn killed outright
         // (kill -9) ends the program as a quit too, instead of leaving it
         // flying with the tree's lock and nobody to report its result.
-        signal(SIGXFSZ, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
+        kn::RestoreOutputSignals();
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) kill(getpid(), SIGTERM);
         int err = 0;
@@ -366,13 +365,9 @@ bool ReadFacts(const std::string& bin, const kn::Options& options, int32_t writt
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write past the file-size limit fails with its reason, which kn
-    // reports, instead of killing kn without a word. An output closed under
-    // kn ("| head", a pager quit) or a SIGPIPE sent to it alone must not end
-    // kn while the program flies: kn stays to the end of the run and exits
+    // kn reports a refused write and stays to the end of the run, exiting
     // with its code, whatever it could print.
-    signal(SIGXFSZ, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
+    kn::KeepRunningOnOutputSignals();
     CatchQuitSignals();
     kn::Options options;
     std::string error;

@@ -164,6 +164,42 @@ TEST_F(RecorderTest, PlaybackLeavesTheAxesThatDidNotAnswer) {
     JoyAxesAnswering = 15;
 }
 
+// Whatever control alone moves in a frame (the stick either way, the
+// throttle, the pedals, a button), the frame keeps it, and the playback flies
+// with each control where it was in that frame: none drifts back to where an
+// earlier frame left it.
+TEST_F(RecorderTest, EachControlMovedAloneIsPlayedBack) {
+    struct Step {
+        const char* what;
+        JoystickState state;
+    } const steps[] = {
+        {"nothing moved", {0, 0, 0, 0, 0}},      {"the stick's x", {30, 0, 0, 0, 0}},
+        {"the stick's y", {30, -20, 0, 0, 0}},   {"the throttle", {30, -20, 70, 0, 0}},
+        {"the pedals", {30, -20, 70, -45, 0}},   {"held", {30, -20, 70, -45, 0}},
+        {"a button", {30, -20, 70, -45, 2}},     {"the pedals back", {30, -20, 70, 0, 2}},
+        {"the throttle back", {30, -20, 10, 0, 2}},
+    };
+    for (const Step& s : steps) {
+        JoyState = s.state;
+        Frame(InputRecord{});
+    }
+    RecorderStopRecording();
+
+    PlaybackFlag = 1;
+    JoyState = JoystickState{};
+    RecorderOpenFile(nullptr);
+    ASSERT_EQ(PlaybackFlag, 1);
+    for (const Step& s : steps) {
+        RecorderFetchFrame();
+        RecorderReadFrame();
+        const JoystickState& j = JoyState;
+        EXPECT_TRUE(j.x == s.state.x && j.y == s.state.y && j.throttle == s.state.throttle &&
+                    j.rudder == s.state.rudder && j.buttons == s.state.buttons)
+            << s.what << ": played back " << j.x << " " << j.y << " " << j.throttle << " " << j.rudder << " "
+            << j.buttons;
+    }
+}
+
 // A recorded frame's time may stay or move on by up to five seconds (times
 // the time compression); one that runs back or leaps further is damage: the
 // playback ends at the frame before it, through the end-of-recording

@@ -222,6 +222,34 @@ TEST_F(HostInput, SaidEventsAnswerTheProgramsWordsAfterAReactionTime) {
     host::input::SetScriptCueCounter(nullptr);
 }
 
+// After a "frame" line, the "+N" lines that follow a "said" line still count
+// from the delivery before them, not from the frame line's number.
+TEST_F(HostInput, OffsetsAfterSaidCountFromTheDeliveryNotAnEarlierFrameLine) {
+    g_cues = 0;
+    host::input::SetScriptCueCounter([] { return g_cues; });
+    Play("frame 3 key tap C\nsaid 2 key down A\n+1 key up A\n+2 key tap B\n");
+    // The frame (counted from 1) at which each byte arrived.
+    std::vector<std::pair<uint8_t, int>> at;
+    for (int f = 1; f <= 30; ++f) {
+        if (f == 10) ++g_cues;  // words shown
+        const size_t before = g_seen.size();
+        host::input::OnFramePresented();
+        host::clock::Pump();
+        for (size_t i = before; i < g_seen.size(); ++i) at.push_back({g_seen[i], f});
+    }
+    auto frameOf = [&](uint8_t b) {
+        for (const auto& [byte, f] : at)
+            if (byte == b) return f;
+        return -1;
+    };
+    EXPECT_EQ(frameOf(0x2E), 3) << "C on frame 3";
+    const int down = frameOf(0x1E);
+    ASSERT_GT(down, 10) << "A after the words";
+    EXPECT_EQ(frameOf(0x9E), down + 1) << "A let go one frame after it went down";
+    EXPECT_EQ(frameOf(0x30), down + 3) << "B two frames after that";
+    host::input::SetScriptCueCounter(nullptr);
+}
+
 TEST_F(HostInput, IdleEventsComeOnePerBusyWaitStep) {
     Play("idle key tap A\nidle key down B\n");
     host::clock::Pump();   // not a wait

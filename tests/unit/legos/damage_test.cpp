@@ -265,7 +265,7 @@ TEST_F(PlayerDamageTest, SurplusBeyondTenIsPassedOnAsATenth) {
     struct Case {
         int32_t damage;
         int32_t passedOn;
-    } cases[] = {{125, 2}, {110, 0}};
+    } cases[] = {{125, 2}, {110, 0}, {111, 1}};  // 10 over is kept, 11 passes 1 on
     for (const Case& c : cases) {
         for (PlayerSystem& s : d_->systems) s.damage = 0, s.announced = 0;
         // Only systems 3 and 4 can be hit, from no side in particular: the

@@ -6,6 +6,7 @@
 // in a ground gun's muzzle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "god/collide.h"
@@ -393,6 +394,22 @@ TEST_F(HeliWeapons, AmmunitionCountsDownSideBySide) {
         EXPECT_EQ(st.mirrorAmmo, w[1]);
     }
     EXPECT_EQ(MissilesFrom(player_, kLaserHellfire), 4);
+    // Each left from the wing whose round it took: across the helicopter
+    // from the one before, beside the fuselage on that side.
+    const WorldObject* launched[4] = {};
+    int k = 0;
+    for (const MissileSlot& m : MissileSlots)
+        if (m.slotIndex != -1 && m.movement && m.movement->launcher == player_ && k < 4) launched[k++] = m.object;
+    ASSERT_EQ(k, 4);
+    int left = 0, right = 0;
+    for (const WorldObject* m : launched) {
+        ASSERT_NE(m, nullptr);
+        const FixVector rel = VecWorldToBody(VecSub(m->position, player_->position), player_->orientation);
+        EXPECT_GT(std::abs(rel.x), kMetre / 2) << "a missile starts out on a wing, not on the centreline";
+        (rel.x > 0 ? right : left) += 1;
+    }
+    EXPECT_EQ(left, 2) << "two from each wing";
+    EXPECT_EQ(right, 2);
     heliwcon_FireStation(weapons_, tank_);
     EXPECT_EQ(MissilesFrom(player_, kLaserHellfire), 4) << "an empty station fires nothing";
     Settings.InfiniteAmmo = 1;
@@ -421,6 +438,53 @@ TEST_F(HeliWeapons, RocketSalvosFireTheirSize) {
         EXPECT_EQ(38 - st.primaryAmmo - st.mirrorAmmo, size) << "salvo of " << size;
         EXPECT_EQ(weapons_->salvoRemaining, 0);
         Frames(10 * 20);  // the rockets come down
+    }
+}
+
+// A rocket goes where the sight puts it: with the tank designated below and
+// ahead, a single rocket's path passes over the tank, whatever the range and
+// height (the aim allows for the drop).
+TEST_F(HeliWeapons, ARocketFliesToTheDesignatedTarget) {
+    WeaponStation& st = weapons_->stations[1];
+    st.weaponType = kRockets;
+    weapons_->currentStation = 1;
+    weapons_->salvoSize = 1;
+    struct Case {
+        int32_t metres, above;
+    } const cases[] = {{800, 100}, {1200, 60}, {1500, 100}, {2000, 100}, {2500, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.metres << " m out, " << c.above << " m up");
+        ASSERT_TRUE(TankAt(c.metres, false, c.above));
+        Designate(tank_);
+        Frames(2);  // the sight settles on it before the trigger
+        st.primaryAmmo = st.mirrorAmmo = 19;
+        weapons_->salvoRemaining = 0;
+        weapons_->salvoTimer = 0;
+        weapons_->releaseAuthorised = 1;
+        Frames(1);
+        const WorldObject* rocket = nullptr;
+        for (const MissileSlot& m : MissileSlots)
+            if (m.slotIndex != -1 && m.movement && m.movement->launcher == player_) rocket = m.object;
+        ASSERT_NE(rocket, nullptr);
+        // The closest the path comes to the tank, segment by segment.
+        double closest = 1e18;
+        FixVector from = rocket->position;
+        for (int i = 0; i < 20 * 20 && MissilesFrom(player_, kRockets) > 0; ++i) {
+            const FixVector tank = tank_->position;
+            Frames(1);
+            if (MissilesFrom(player_, kRockets) == 0) break;
+            const FixVector to = rocket->position;
+            const double d[3] = {double(to.x) - from.x, double(to.y) - from.y, double(to.z) - from.z};
+            const double w[3] = {double(tank.x) - from.x, double(tank.y) - from.y, double(tank.z) - from.z};
+            const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            double t = dd > 0 ? (w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / dd : 0;
+            t = t < 0 ? 0 : (t > 1 ? 1 : t);
+            const double e[3] = {w[0] - t * d[0], w[1] - t * d[1], w[2] - t * d[2]};
+            closest = std::min(closest, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) / kMetre);
+            from = to;
+        }
+        EXPECT_LT(closest, 25.0) << "metres from the tank at the rocket's closest";
+        Frames(10 * 20);  // all of it comes down before the next
     }
 }
 

@@ -809,6 +809,63 @@ TEST_F(HelmetTest, TextsStayClearOfTheSymbolsThatCrossThem) {
     c_.WeaponCueMode = 0;
 }
 
+// A text drawn in the middle of the symbology (the heading tape's numbers,
+// drawn with the tape) still stands over a symbol drawn after it: the target
+// designator swept across the tape's "03" leaves its letters and a pixel
+// round them as they are with the designator away.
+TEST_F(HelmetTest, ATapesNumberStaysClearOfASymbolDrawnAfterIt) {
+    static CameraView view;
+    view = CameraView{};
+    view.matrix[0][0] = view.matrix[1][1] = view.matrix[2][2] = 4096;
+    view.nearClip = 1;
+    view.focalShift = 8;
+    ScreenLayerHooks.cameraView = [](const void*, CameraView* out) {
+        *out = view;
+        return true;
+    };
+    PlayerDetection d{};
+    WorldObject target{};
+    target.kind = KIND_SGOB;
+    target.position = {0, 100000, 0};  // straight ahead: at the camera's centre
+    d.currentTarget = &target;
+    slot_.detection = &d;
+    c_.SymbologyMode = kSymbologyHover;
+    c_.ladders[1].value = 0;  // north: "03" stands 9 units right of the centre tick
+    const CockpitXY centre = CockpitViewCentre();
+    const void* font = CockpitRender.fonts[1];
+    ASSERT_NE(font, nullptr);
+    const int32_t x0 = centre.x + 6, y0 = centre.y - 69;
+    const int32_t x1 = x0 + FontCharWidth(font, '0') + FontCharWidth(font, '3') - 1, y1 = y0 + FontHeight(font) - 1;
+    // The designator with the target's screen point at x, y.
+    auto draw = [&](int32_t x, int32_t y) {
+        view.centreX = x << 8;
+        view.centreY = y << 8;
+        UpdateIHADSSSymbol(&c_, 0, &ObjectList[0], nullptr);
+        std::fill(pixels_.begin(), pixels_.end(), 3);
+        RenderIHADSS();
+        std::vector<uint8_t> box;
+        for (int32_t yy = y0 - 1; yy <= y1 + 1; ++yy)
+            for (int32_t xx = x0 - 1; xx <= x1 + 1; ++xx) box.push_back(pixels_[static_cast<size_t>(yy) * 320 + xx]);
+        return box;
+    };
+    const std::vector<uint8_t> away = draw(centre.x, centre.y + 20);
+    const std::vector<uint8_t> awayFrame = pixels_;
+    int ink = 0;
+    for (uint8_t p : away) ink += p == 240;
+    ASSERT_GT(ink, 6) << "no number on the tape at its place";
+    int crossed = 0;
+    for (int32_t dy = -12; dy <= 12; dy += 2)
+        for (int32_t dx = -12; dx <= 12; dx += 2) {
+            const std::vector<uint8_t> on = draw(x0 + dx, y0 + dy);
+            if (pixels_ == awayFrame) continue;
+            ++crossed;
+            EXPECT_EQ(on, away) << "the designator at " << dx << ", " << dy << " from the number";
+        }
+    EXPECT_GT(crossed, 0) << "the designator never showed";
+    ScreenLayerHooks.cameraView = nullptr;
+    slot_.detection = nullptr;
+}
+
 // The flight path symbol: five pixels a degree of sideslip or climb out to
 // ten degrees, the cockpit file's limit beyond.
 // Beside the symbology, what is nearly as bright as it turns black and what

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/random.h"
+#include "god/camera.h"
 #include "god/command.h"
 #include "god/flow.h"
 #include "god/frameloop.h"
@@ -18,6 +19,7 @@
 #include "god/mission.h"
 #include "god/objacc.h"
 #include "god/objmgr.h"
+#include "god/sprite.h"
 #include "god/startup.h"
 #include "god/typetabs.h"
 #include "input/joystick.h"
@@ -922,6 +924,24 @@ TEST_F(FlightModesTest, FuelBurnsOnlyWhileTheEnginesRun) {
     PlayerSlots[0].damage->fuelLeak = 0;
 }
 
+// The co-pilot calls low fuel when under a tenth of the tank is left: not
+// with a full or a fair tank, nor only when it is nearly dry.
+TEST_F(FlightTest, TheLowFuelCallComesUnderATenthOfTheTank) {
+    SpinUp();
+    const Fixed capacity = m_->typeRecord->fuelCapacity;
+    ASSERT_GT(capacity, 100 * kOne);
+    // From a full tank down past the call, a thousandth of the tank a step.
+    double calledAt = -1;
+    for (int permille = 1000; permille >= 50; --permille) {
+        if (calledAt < 0) m_->fuel = static_cast<Fixed>(static_cast<int64_t>(capacity) * permille / 1000);
+        const double left = double(m_->fuel) / capacity;
+        Frame();
+        if (m_->lowFuelCalled && calledAt < 0) calledAt = left;
+    }
+    EXPECT_GE(calledAt, 0.085) << "the call came at " << calledAt << " of the tank";
+    EXPECT_LE(calledAt, 0.10) << "the call came at " << calledAt << " of the tank";
+}
+
 // Touchdowns graded by relative attitude and impact energy. The test's
 // energy weights are 1.0, so E is the sum of the squared speeds in world
 // units per second.
@@ -938,6 +958,20 @@ TEST_F(FlightTest, TouchdownGrades) {
         {-13, 0, 10, 0, 0, 1, 0},    // nose high: category 4, E - 50
         {25, 0, 0, 0, 0, 3, 0},      // nose far down
         {0, 40, 0, 0, 0, 3, 0},      // rolled beyond 30 degrees
+        // Each attitude limit from both sides, one degree in and one out.
+        {7, 0, 0, 0, 0, 1, 1},       // nose down 7: still soft
+        {8, 0, 0, 0, 0, 1, 0},       // 8: a hard touchdown, not a crash
+        {19, 0, 0, 0, 0, 1, 0},      // 19: still not a crash
+        {20, 0, 0, 0, 0, 3, 0},      // 20: nose far down, a crash
+        {-12, 0, 0, 0, 0, 1, 1},     // nose up 12: soft
+        {-13, 0, 0, 0, 0, 1, 0},     // 13: no longer soft
+        {0, 10, 0, 0, 0, 1, 1},      // banked 10: soft
+        {0, 11, 0, 0, 0, 1, 0},      // 11: banked, hard but whole
+        {0, -11, 0, 0, 0, 1, 0},
+        {0, 30, 0, 0, 0, 1, 0},      // 30: still whole
+        {0, -30, 0, 0, 0, 1, 0},
+        {0, 31, 0, 0, 0, 3, 0},      // 31: rolled over, a crash
+        {0, -31, 0, 0, 0, 3, 0},
         {0, 40, 0, 0, 2, 1, 0},      // Landings 2 never crashes
         {10, 0, 12, 6, 1, 1, 0},     // Landings 1 halves a bad touchdown's 180 and forgives 100
     };
@@ -959,11 +993,161 @@ TEST_F(FlightTest, TouchdownGrades) {
     Settings.Landings = landings;
 }
 
+// The rotor takes the controls once it turns at 90 per cent, not before:
+// below that the lever and the stick do nothing.
+TEST_F(FlightTest, TheControlsActFromNinetyPerCentRotorSpeed) {
+    const struct {
+        Fixed rpm;
+        int32_t engaged;
+    } cases[] = {
+        {89 * kOne, 0},
+        {90 * kOne - 1, 0},  // the least short of 90
+        {90 * kOne, 1},
+        {91 * kOne, 1},
+    };
+    Gmst.engineRunning = 0;  // the rotor neither winds up nor is driven
+    for (const auto& c : cases) {
+        m_->rotorEngaged = 0;
+        m_->rotorRpm = c.rpm;
+        Frame();
+        EXPECT_EQ(m_->rotorEngaged, c.engaged) << c.rpm / 65536.0 << " %";
+    }
+}
+
+// The hover hold lets go once the helicopter moves faster than a fifth of
+// its top speed, forwards or back, or once the stick is pushed beyond
+// three tenths of its travel, in either axis.
+TEST_F(FlightTest, TheHoverHoldLetsGoPastAFifthOfTopSpeedOrThreeTenthsOfTheStick) {
+    const struct {
+        const char* name;
+        float u;
+        double stick, roll;  // fractions of their travel
+        int32_t holds;
+    } cases[] = {
+        {"still", 0.0f, 0, 0, 1},
+        {"0.19 forwards", 0.19f, 0, 0, 1},
+        {"0.21 forwards", 0.21f, 0, 0, 0},
+        {"0.19 back", -0.19f, 0, 0, 1},
+        {"0.21 back", -0.21f, 0, 0, 0},
+        {"stick 0.29 forward", 0.0f, 0.29, 0, 1},
+        {"stick 0.31 forward", 0.0f, 0.31, 0, 0},
+        {"stick 0.29 back", 0.0f, -0.29, 0, 1},
+        {"stick 0.31 back", 0.0f, -0.31, 0, 0},
+        {"stick 0.29 right", 0.0f, 0, 0.29, 1},
+        {"stick 0.31 right", 0.0f, 0, 0.31, 0},
+        {"stick 0.29 left", 0.0f, 0, -0.29, 1},
+        {"stick 0.31 left", 0.0f, 0, -0.31, 0},
+    };
+    SpinUp();
+    Hover(30);
+    const FixVector spot = o_->position;
+    for (const auto& c : cases) {
+        o_->position = spot;
+        for (int i = 0; i < 3; ++i) m_->bodyVelocity[i] = m_->bodyRate[i] = 0.0f;
+        m_->bodyVelocity[0] = c.u;
+        m_->holdAltitude = AboveGround() / 39;
+        m_->holdPointSet = 0;
+        m_->hoverHold = 1;
+        stick_ = static_cast<Fixed>(c.stick * kOne);
+        roll_ = static_cast<Fixed>(c.roll * kOne);
+        Frame();
+        EXPECT_EQ(m_->hoverHold, c.holds) << c.name;
+    }
+    stick_ = roll_ = 0;
+}
+
 TEST_F(FlightTest, TouchdownOnClassZeroIsACrash) {
     m_->groundState = 0;
     m_->weightFactor = 1.0f;
     plyrmcon_GroundStep(m_, 0);
     EXPECT_EQ(m_->groundState, 3);
+}
+
+// Shot down in the air, the wreck trails smoke all the way down; where it
+// strikes land it burns, where it strikes water it throws up a splash and
+// nothing burns. Judged by the sprites each frame adds and where they stand.
+TEST_F(FlightTest, TheWreckTrailsSmokeThenBurnsOnLandOrSplashesOnWater) {
+    // A point of each kind, well inside the map and away from the shore.
+    FixVector land{}, water{};
+    bool haveLand = false, haveWater = false;
+    const int32_t step = 64 * 128;
+    for (int32_t y = WorldSize / 8; y < WorldSize * 7 / 8 && !(haveLand && haveWater); y += step) {
+        for (int32_t x = WorldSize / 8; x < WorldSize * 7 / 8; x += step) {
+            bool same = true;
+            const int32_t cls = RendPub_GetTerrainClass(x, y) & 3;
+            for (int32_t d : {-40 * 128, 40 * 128})
+                same = same && (RendPub_GetTerrainClass(x + d, y) & 3) == cls && (RendPub_GetTerrainClass(x, y + d) & 3) == cls;
+            if (!same) continue;
+            if (cls == 0 && !haveWater) water = FixVector{x, y, 0}, haveWater = true;
+            if (cls != 0 && !haveLand) land = FixVector{x, y, 0}, haveLand = true;
+        }
+    }
+    ASSERT_TRUE(haveLand && haveWater) << "the demo map has land and water";
+    ASSERT_GT(Settings.MaxBitmaps, 0) << "the mission draws sprites";
+
+    const ViewState savedView = View;
+    struct Case {
+        const char* where;
+        FixVector at;
+        bool water;
+    } const cases[] = {{"land", land, false}, {"water", water, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (SpriteEffect& e : Sprites)
+            if (e.renderObject) RemoveBitmap(e.renderObject);
+        for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};
+        PlayerSlot* slot = &PlayerSlots[0];
+        slot->dying = 0;
+        MissionEndFlag = 0;
+        plyrmcon_Reset(m_);
+        o_->state = STATE_ACTIVE;
+        o_->position.x = c.at.x;
+        o_->position.y = c.at.y;
+        const int32_t ground = GetGroundHeight(c.at.x, c.at.y);
+        const int32_t killedAt = ground + Object_GetHalfHeight(o_) + 60 * 128;
+        o_->position.z = killedAt;
+        m_->groundState = 0;
+        m_->velocity = FixVector{0, 0, 0};
+        View.DeathCam = 1;
+        View.view = kCockpitView;
+        ASSERT_EQ(KillPlayer(slot), 1);
+
+        const JWBitmap* before[kSpriteSlots];
+        int trail = 0, fires = 0, splashes = 0, frames = 0;
+        bool down = false;
+        // The fall and a second on the ground.
+        for (int after = 0; frames < 400 && after < 20; ++frames) {
+            for (int i = 0; i < kSpriteSlots; ++i) before[i] = Sprites[i].renderObject;
+            UpdatePlayer(&slot->head);
+            for (int i = 0; i < kSpriteSlots; ++i) {
+                const SpriteEffect& e = Sprites[i];
+                if (!e.renderObject || e.renderObject == before[i]) continue;
+                const int32_t dx = std::abs(e.position.x - o_->position.x), dy = std::abs(e.position.y - o_->position.y);
+                const bool beside = dx < 10 * 128 && dy < 10 * 128;
+                // Smoke left along the way down, beside the falling wreck and
+                // well below where it was hit.
+                if (!down && e.type == kSpriteSmoke && beside && e.position.z < killedAt - 5 * 128) ++trail;
+                if (e.type == kSpriteFire && beside && std::abs(e.position.z - ground) < 3 * 128) ++fires;
+                if (e.type == kSpriteWaterBurst && beside && std::abs(e.position.z - ground) < 3 * 128) ++splashes;
+            }
+            down = down || slot->wreckDown;
+            if (down) ++after;
+        }
+        EXPECT_TRUE(down) << "the wreck came down";
+        EXPECT_GE(trail, 3) << "smoke puffs trailed in the fall";
+        if (c.water) {
+            EXPECT_GE(splashes, 1) << "a splash where it struck the water";
+            EXPECT_EQ(fires, 0) << "nothing burns on water";
+        } else {
+            EXPECT_GE(fires, 1) << "a fire where it struck the ground";
+            EXPECT_EQ(splashes, 0) << "no water splash on land";
+        }
+    }
+    for (SpriteEffect& e : Sprites)
+        if (e.renderObject) RemoveBitmap(e.renderObject);
+    PlayerSlots[0].dying = 0;
+    MissionEndFlag = 0;
+    View = savedView;
 }
 
 TEST_F(FlightTest, UnusableAeroTableStopsTheProgram) {
@@ -1339,11 +1523,15 @@ TEST_F(AutopilotTest, LetsGoOfARouteTheDamageTakesFromIt) {
         int system;
         int32_t percent;
         int32_t flies;
+        int32_t points = 0;  // damage points added to the percentage's
     } cases[] = {
         {1, 100, 0}, {2, 100, 0}, {1, 90, 1},   // an engine lost, or only damaged
+        {1, 100, 1, -1}, {2, 100, 1, -1},       // one point short of an engine lost
         {3, 60, 0},  {3, 50, 1},                // the rotor
-        {4, 60, 0},  {4, 50, 1},                // the hydraulics
+        {3, 50, 0, 1},                          // one point past half
+        {4, 60, 0},  {4, 50, 1},  {4, 50, 0, 1},  // the hydraulics
         {5, 100, 0}, {6, 60, 0},  {6, 50, 1},   // the pylons
+        {5, 50, 1},  {5, 50, 0, 1}, {6, 50, 0, 1},
         {0, 90, 1},  {7, 100, 1}, {8, 100, 1},  // airframe, radar, gun
     };
     HoverOverThePad(kModes[0], 30);
@@ -1355,9 +1543,10 @@ TEST_F(AutopilotTest, LetsGoOfARouteTheDamageTakesFromIt) {
     const FixAngles attitude = o_->orientation;
     PlayerDamage* d = PlayerSlots[0].damage;
     for (const auto& c : cases) {
-        SCOPED_TRACE("system " + std::to_string(c.system) + " at " + std::to_string(c.percent) + " %");
+        SCOPED_TRACE("system " + std::to_string(c.system) + " at " + std::to_string(c.percent) + " % " +
+                     std::to_string(c.points) + " points");
         for (PlayerSystem& s : d->systems) s.damage = 0;
-        d->systems[c.system].damage = d->systems[c.system].maximum * c.percent / 100;
+        d->systems[c.system].damage = d->systems[c.system].maximum * c.percent / 100 + c.points;
         o_->position = cruise;
         o_->orientation = attitude;
         m_->autopilotOn = 1;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -238,6 +240,36 @@ TEST_F(FatalDeathTest, WithoutTextOrFileOldLogSurvives) {
     // odd bytes escaped as there.
     EXPECT_EXIT(FatalError(50, "gr\x81n.iff", nullptr), testing::ExitedWithCode(1), "");
     EXPECT_EQ(Log(), "File not found - gr\\x81n.iff.\nError Number:  50\n");
+}
+
+// The run's log is opened empty with disk room already taken behind it, and
+// a stop's reason is written into that room in place of the notes before it
+// (a flight that filled the disk would leave no block for a new write).
+TEST_F(FatalDeathTest, TheRunsLogKeepsRoomForAStopsReason) {
+    // A file system that sets no room aside (fallocate refused) cannot show it.
+    {
+        FILE* probe = std::fopen("probe", "w");
+        ASSERT_NE(probe, nullptr);
+        const int refused = fallocate(fileno(probe), FALLOC_FL_KEEP_SIZE, 0, 4096);
+        std::fclose(probe);
+        std::remove("probe");
+        if (refused != 0) GTEST_SKIP() << "this file system sets no room aside";
+    }
+    dir.write("kestrin.err", "from an earlier run\n");
+    EXPECT_EXIT(
+        {
+            FILE* f = ErrorLogOpen();
+            if (!f) std::_Exit(2);
+            struct stat st {};
+            if (fstat(fileno(f), &st) != 0) std::_Exit(3);
+            if (st.st_size != 0) std::_Exit(4);                       // not emptied
+            if (static_cast<int64_t>(st.st_blocks) * 512 < 4096) std::_Exit(5);  // no room set aside
+            ErrorLogSetStream(f);
+            ErrorLogNote("a note before the stop");
+            FatalError(0, nullptr, "%s", "the reason");
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Log(), "the reason\nError Number:  0\n");
 }
 
 TEST_F(FatalDeathTest, LongTextsAreCutNotOverrun) {

@@ -481,6 +481,38 @@ TEST_F(MfdTest, TsdTitlesAndDataBoxesStandOverTheMap) {
     EXPECT_GT(Ink(26, mapTop, 34, mapTop + 7), 0);
 }
 
+// Beside "TSD" the title names the sensor in use: FCR with the radar
+// selected, TADS with the sight; the words compared as drawn alone.
+TEST_F(MfdTest, TsdTitleNamesTheSelectedSensor) {
+    const int32_t tx = c_.mfds[0].titleX, ty = c_.mfds[0].titleY, rows = MFDTextRows();
+    c_.tsdFilter = 1;
+    c_.tsdRange = 0;
+    c_.tsd.contactCount = 0;
+    // The sensor word's place, from just after "TSD" to short of the range name.
+    const int32_t x0 = tx + 18, x1 = 60;
+    auto alone = [&](const char* word) {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        SetMFDPane(c_.mfds[0].x, c_.mfds[0].y, c_.mfds[0].width, c_.mfds[0].height);
+        MFDText(tx + 20, ty, word, MFDPlainTable());
+        std::vector<int32_t> ink;
+        for (int32_t v : Area(x0, ty, x1, ty + rows - 1)) ink.push_back(v != 0);
+        return ink;
+    };
+    struct Case {
+        uint8_t sensorMode;
+        const char* word;
+    } const cases[] = {{1, "FCR"}, {0, "TADS"}};
+    for (const Case& k : cases) {
+        detection_.sensorMode = k.sensorMode;
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        Show(kMfdTsd);
+        std::vector<int32_t> shown;
+        for (int32_t v : Area(x0, ty, x1, ty + rows - 1)) shown.push_back(v != 0);
+        EXPECT_EQ(shown, alone(k.word)) << "sensor mode " << int{k.sensorMode} << ": " << k.word;
+    }
+    EXPECT_NE(alone("FCR"), alone("TADS"));
+}
+
 // The heading tape keeps a blank unit off the page's title beside it, on
 // the TADS page and on the FCR page: none of it stands in the title's
 // columns (it ran on under the title), and right of the title's last letter

@@ -1,7 +1,11 @@
 // The launcher stand-in's options, the control block it leaves and the words
 // it prints. Its pure part is compiled into this test.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -716,3 +720,34 @@ TEST(KnMessages, AnUnknownStatusShowsTheErrorLog) {
     EXPECT_EQ(kn::ErrorLogNote("/t/bin/kestrin.err", true, ""),
               "kn: the program left no error log of this run (/t/bin/kestrin.err)\n");
 }
+
+namespace {
+
+// kn outlives its output: with its signals set, a SIGPIPE sent to it alone,
+// a write to a pipe whose reader has gone (it fails with EPIPE instead) and a
+// write past the file-size limit leave it running; the program it starts has
+// the default actions back and a SIGPIPE ends it as it would any program.
+TEST(KnSignals, KnOutlivesItsOutputAndTheProgramDoesNot) {
+    EXPECT_EXIT(
+        {
+            kn::KeepRunningOnOutputSignals();
+            raise(SIGPIPE);
+            raise(SIGXFSZ);
+            int fds[2];
+            if (pipe(fds) != 0) std::_Exit(3);
+            close(fds[0]);
+            const bool refused = write(fds[1], "x", 1) < 0 && errno == EPIPE;
+            std::_Exit(refused ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            kn::KeepRunningOnOutputSignals();
+            kn::RestoreOutputSignals();
+            raise(SIGPIPE);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGPIPE), "");
+}
+
+}  // namespace
