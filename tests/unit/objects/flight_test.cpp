@@ -951,6 +951,7 @@ TEST_F(FlightTest, TouchdownGrades) {
         int16_t landings;
         uint8_t state;              // after the ground step
         int32_t soft;
+        int32_t lateral = 0;        // world units per second
     } const cases[] = {
         {-12, 10, 10, 0, 0, 1, 1},   // a good attitude at the edges, E = 100
         {7, -10, 10, 1, 0, 3, 1},    // E = 101 crashes
@@ -971,6 +972,14 @@ TEST_F(FlightTest, TouchdownGrades) {
         {0, -30, 0, 0, 0, 1, 0},
         {0, 31, 0, 0, 0, 3, 0},      // 31: rolled over, a crash
         {0, -31, 0, 0, 0, 3, 0},
+        // A hard touchdown's energy falls on the system it strikes (the
+        // gun nose down, the tail rotor nose up, the rotor banked): whole
+        // while that system takes it all, a crash one point beyond.
+        {8, 0, 6, 2, 0, 1, 0},       // nose down, E = 40: the gun's 40 points
+        {8, 0, 5, 4, 0, 3, 0},       // E = 41
+        {-13, 0, 10, 1, 0, 3, 0},    // nose up, E = 101: 51 past the 50 forgiven, the tail rotor's 50
+        {0, 20, 10, 3, 0, 1, 0, 1},  // banked, E = 110: 80 past the 30 forgiven, the rotor's 80
+        {0, 20, 8, 7, 0, 3, 0},      // E = 113, the next whole speeds reach beyond 110
         {0, 40, 0, 0, 2, 1, 0},      // Landings 2 never crashes
         {10, 0, 12, 6, 1, 1, 0},     // Landings 1 halves a bad touchdown's 180 and forgives 100
     };
@@ -981,9 +990,10 @@ TEST_F(FlightTest, TouchdownGrades) {
     for (const Case& c : cases) {
         Settings.Landings = c.landings;
         m_->groundState = 0;
+        for (PlayerSystem& s : PlayerSlots[0].damage->systems) s.damage = 0;
         for (int i = 0; i < 3; ++i) m_->bodyVelocity[i] = m_->bodyRate[i] = 0.0f;
         o_->orientation = FixAngles{0, static_cast<Angle>(c.pitchDeg) * 11930464u, static_cast<Angle>(c.rollDeg) * 11930464u};
-        m_->velocity = FixVector{0, c.forward << 16, -(c.sink << 16)};
+        m_->velocity = FixVector{c.lateral << 16, c.forward << 16, -(c.sink << 16)};
         m_->weightFactor = 1.0f;
         plyrmcon_GroundStep(m_, 1);
         EXPECT_EQ(m_->groundState, c.state) << c.pitchDeg << " " << c.rollDeg << " E " << m_->lastTouchdownEnergy;
