@@ -1023,6 +1023,43 @@ TEST_F(FlightTest, TheControlsActFromNinetyPerCentRotorSpeed) {
     }
 }
 
+// With the engines running and the lever down the rotor winds up 10 per
+// cent a second on both engines, barely on one, and runs down 10 a second
+// with both lost; an engine counts as lost only at its last damage point. A
+// destroyed transmission stops the rotor at once.
+TEST_F(FlightTest, TheRotorWindsUpAsTheEnginesAndTheTransmissionAllow) {
+    const struct {
+        const char* name;
+        int system1, system2;  // -1: none
+        int32_t short1;        // damage points short of the maximum (both systems)
+        double lo, hi;         // per cent after a second from 50
+    } cases[] = {
+        {"no damage", -1, -1, 0, 59.0, 61.0},
+        {"left engine a point short of lost", 1, -1, 1, 59.0, 61.0},
+        {"left engine lost", 1, -1, 0, 50.5, 52.5},
+        {"right engine a point short of lost", 2, -1, 1, 59.0, 61.0},
+        {"right engine lost", 2, -1, 0, 50.5, 52.5},
+        {"both engines a point short of lost", 1, 2, 1, 59.0, 61.0},
+        {"both engines lost", 1, 2, 0, 39.0, 41.0},
+        {"transmission a point short of destroyed", 3, -1, 1, 56.0, 61.0},
+        {"transmission destroyed", 3, -1, 0, 0.0, 1.0},
+    };
+    PlayerDamage* d = PlayerSlots[0].damage;
+    collective_ = 0;
+    for (const auto& c : cases) {
+        for (PlayerSystem& s : d->systems) s.damage = 0;
+        for (int n : {c.system1, c.system2})
+            if (n >= 0) d->systems[n].damage = d->systems[n].maximum - c.short1;
+        m_->rotorEngaged = 0;
+        m_->rotorRpm = 50 * kOne;
+        Fly(1);
+        const double rpm = m_->rotorRpm / 65536.0;
+        EXPECT_GE(rpm, c.lo) << c.name;
+        EXPECT_LE(rpm, c.hi) << c.name;
+    }
+    for (PlayerSystem& s : d->systems) s.damage = 0;
+}
+
 // The hover hold lets go once the helicopter moves faster than a fifth of
 // its top speed, forwards or back, or once the stick is pushed beyond
 // three tenths of its travel, in either axis.
