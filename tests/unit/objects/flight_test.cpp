@@ -1060,6 +1060,33 @@ TEST_F(FlightTest, TheRotorWindsUpAsTheEnginesAndTheTransmissionAllow) {
     for (PlayerSystem& s : d->systems) s.damage = 0;
 }
 
+// Overstress (a load beyond the limits, or an overspeed) builds up; each
+// whole unit of it costs the transmission a damage point, and what is left
+// of the next unit carries on. Checked on the pad, where nothing adds to it.
+TEST_F(FlightTest, EachWholeUnitOfOverstressCostsTheTransmissionAPoint) {
+    const struct {
+        Fixed overstress;
+        int32_t damage;
+        Fixed left;
+    } cases[] = {
+        {kOne - 1, 0, kOne - 1},
+        {kOne, 0, kOne},  // a whole unit, not yet beyond it
+        {kOne + 1, 1, 1},
+        {kOne + kOne / 2, 1, kOne / 2},
+    };
+    PlayerDamage* d = PlayerSlots[0].damage;
+    Frame();  // the first frame resets the new helicopter's state
+    for (const auto& c : cases) {
+        for (PlayerSystem& s : d->systems) s.damage = 0;
+        m_->overstress = c.overstress;
+        Frame();
+        EXPECT_EQ(d->systems[3].damage, c.damage) << c.overstress;
+        EXPECT_EQ(m_->overstress, c.left) << c.overstress;
+    }
+    for (PlayerSystem& s : d->systems) s.damage = 0;
+    m_->overstress = 0;
+}
+
 // The hover hold lets go once the helicopter moves faster than a fifth of
 // its top speed, forwards or back, or once the stick is pushed beyond
 // three tenths of its travel, in either axis.
