@@ -952,6 +952,7 @@ TEST_F(FlightTest, TouchdownGrades) {
         int16_t landings;
         uint8_t state;              // after the ground step
         int32_t soft;
+        int32_t lateral = 0;        // world units per second
     } const cases[] = {
         {-12, 10, 10, 0, 0, 1, 1},   // a good attitude at the edges, E = 100
         {7, -10, 10, 1, 0, 3, 1},    // E = 101 crashes
@@ -972,6 +973,14 @@ TEST_F(FlightTest, TouchdownGrades) {
         {0, -30, 0, 0, 0, 1, 0},
         {0, 31, 0, 0, 0, 3, 0},      // 31: rolled over, a crash
         {0, -31, 0, 0, 0, 3, 0},
+        // A hard touchdown's energy falls on the system it strikes (the
+        // gun nose down, the tail rotor nose up, the rotor banked): whole
+        // while that system takes it all, a crash one point beyond.
+        {8, 0, 6, 2, 0, 1, 0},       // nose down, E = 40: the gun's 40 points
+        {8, 0, 5, 4, 0, 3, 0},       // E = 41
+        {-13, 0, 10, 1, 0, 3, 0},    // nose up, E = 101: 51 past the 50 forgiven, the tail rotor's 50
+        {0, 20, 10, 3, 0, 1, 0, 1},  // banked, E = 110: 80 past the 30 forgiven, the rotor's 80
+        {0, 20, 8, 7, 0, 3, 0},      // E = 113, the next whole speeds reach beyond 110
         {0, 40, 0, 0, 2, 1, 0},      // Landings 2 never crashes
         {10, 0, 12, 6, 1, 1, 0},     // Landings 1 halves a bad touchdown's 180 and forgives 100
     };
@@ -982,9 +991,10 @@ TEST_F(FlightTest, TouchdownGrades) {
     for (const Case& c : cases) {
         Settings.Landings = c.landings;
         m_->groundState = 0;
+        for (PlayerSystem& s : PlayerSlots[0].damage->systems) s.damage = 0;
         for (int i = 0; i < 3; ++i) m_->bodyVelocity[i] = m_->bodyRate[i] = 0.0f;
         o_->orientation = FixAngles{0, static_cast<Angle>(c.pitchDeg) * 11930464u, static_cast<Angle>(c.rollDeg) * 11930464u};
-        m_->velocity = FixVector{0, c.forward << 16, -(c.sink << 16)};
+        m_->velocity = FixVector{c.lateral << 16, c.forward << 16, -(c.sink << 16)};
         m_->weightFactor = 1.0f;
         plyrmcon_GroundStep(m_, 1);
         EXPECT_EQ(m_->groundState, c.state) << c.pitchDeg << " " << c.rollDeg << " E " << m_->lastTouchdownEnergy;
@@ -1012,6 +1022,70 @@ TEST_F(FlightTest, TheControlsActFromNinetyPerCentRotorSpeed) {
         Frame();
         EXPECT_EQ(m_->rotorEngaged, c.engaged) << c.rpm / 65536.0 << " %";
     }
+}
+
+// With the engines running and the lever down the rotor winds up 10 per
+// cent a second on both engines, barely on one, and runs down 10 a second
+// with both lost; an engine counts as lost only at its last damage point. A
+// destroyed transmission stops the rotor at once.
+TEST_F(FlightTest, TheRotorWindsUpAsTheEnginesAndTheTransmissionAllow) {
+    const struct {
+        const char* name;
+        int system1, system2;  // -1: none
+        int32_t short1;        // damage points short of the maximum (both systems)
+        double lo, hi;         // per cent after a second from 50
+    } cases[] = {
+        {"no damage", -1, -1, 0, 59.0, 61.0},
+        {"left engine a point short of lost", 1, -1, 1, 59.0, 61.0},
+        {"left engine lost", 1, -1, 0, 50.5, 52.5},
+        {"right engine a point short of lost", 2, -1, 1, 59.0, 61.0},
+        {"right engine lost", 2, -1, 0, 50.5, 52.5},
+        {"both engines a point short of lost", 1, 2, 1, 59.0, 61.0},
+        {"both engines lost", 1, 2, 0, 39.0, 41.0},
+        {"transmission a point short of destroyed", 3, -1, 1, 56.0, 61.0},
+        {"transmission destroyed", 3, -1, 0, 0.0, 1.0},
+    };
+    PlayerDamage* d = PlayerSlots[0].damage;
+    collective_ = 0;
+    for (const auto& c : cases) {
+        for (PlayerSystem& s : d->systems) s.damage = 0;
+        for (int n : {c.system1, c.system2})
+            if (n >= 0) d->systems[n].damage = d->systems[n].maximum - c.short1;
+        m_->rotorEngaged = 0;
+        m_->rotorRpm = 50 * kOne;
+        Fly(1);
+        const double rpm = m_->rotorRpm / 65536.0;
+        EXPECT_GE(rpm, c.lo) << c.name;
+        EXPECT_LE(rpm, c.hi) << c.name;
+    }
+    for (PlayerSystem& s : d->systems) s.damage = 0;
+}
+
+// Overstress (a load beyond the limits, or an overspeed) builds up; each
+// whole unit of it costs the transmission a damage point, and what is left
+// of the next unit carries on. Checked on the pad, where nothing adds to it.
+TEST_F(FlightTest, EachWholeUnitOfOverstressCostsTheTransmissionAPoint) {
+    const struct {
+        Fixed overstress;
+        int32_t damage;
+        Fixed left;
+    } cases[] = {
+        {kOne - 1, 0, kOne - 1},
+        {kOne, 0, kOne},  // a whole unit, not yet beyond it
+        {kOne + 1, 1, 1},
+        {kOne + kOne / 2, 1, kOne / 2},
+    };
+    PlayerDamage* d = PlayerSlots[0].damage;
+    Frame();  // the first frame resets the new helicopter's state
+    for (const auto& c : cases) {
+        for (PlayerSystem& s : d->systems) s.damage = 0;
+        m_->overstress = c.overstress;
+        Frame();
+        EXPECT_EQ(d->systems[3].damage, c.damage) << c.overstress;
+        EXPECT_EQ(m_->overstress, c.left) << c.overstress;
+    }
+    for (PlayerSystem& s : d->systems) s.damage = 0;
+    m_->overstress = 0;
 }
 
 // The hover hold lets go once the helicopter moves faster than a fifth of
