@@ -536,7 +536,7 @@ landed_away() {
         fail "lesson $1 did not end on the ground $2 m past the trucks"
     ends_in "$1" 22 '3|4'
 }
-for away in 2329:300 2403:450 2528:700; do
+for away in 2352:300 2426:450 2551:700; do
     at=${away%%:*}
     sed -e "s/^frame 2165 key down Down/frame $at key down Down/" -e "s/^frame 2245 key tap H/frame $((at + 80)) key tap H/" \
         -e "s/^frame 2785 key down Minus/frame $((at + 700)) key down Minus/" -e "s/^frame 3885 quit/frame $((at + 1500)) quit/" \
@@ -676,14 +676,14 @@ done
 # Lesson 4, the autopilot switched off and on again 1.5 s later while it
 # flies to the waypoint, near it (the navigation moves on to HOME meanwhile)
 # and 400 m short of it: the lesson goes on from the waypoint as passed. A
-# student who sets her down (the collective down 0.6 s) after "You have the
+# student who sets her down (the collective down 0.4 s) after "You have the
 # controls" is asked to lift off again, not to fly the autopilot part again,
 # and completes the lesson.
 for at in 1945 1875; do
     awk -v at=$at '/^frame 2985/ { printf "frame %d key down LCtrl\n+0 key tap A\n+0 key up LCtrl\nframe %d key down LShift\n+0 key tap A\n+0 key up LShift\n", at, at + 30 } { print }' \
         "$work/4.kin" | student "4apoff$at" 4 completed
 done
-sed -e 's/^frame 3085 key down Down/frame 3085 key down Minus/' -e 's/^+40        key up Down/+12 key up Minus/' \
+sed -e 's/^frame 3085 key down Down/frame 3085 key down Minus/' -e 's/^+40        key up Down/+8 key up Minus/' \
     -e 's/^frame 3185 key tap H/frame 3685 key down Equals\n+80 key up Equals\nframe 3885 key down Down\n+40 key up Down\nframe 3985 key tap H/' \
     -e 's/^frame 3985 quit/frame 4885 quit/' "$work/4.kin" | student 4land 4 completed
 awk '$37 == 20 && $39 == 6 { back = 1 } $37 >= 14 && $37 <= 17 && NR > 1 && $2 > 133 { again = 1 } END { exit !(back && !again) }' \
