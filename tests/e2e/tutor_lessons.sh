@@ -706,10 +706,21 @@ KIN
 ends_in 2eload 3 '1|3|4'
 tail -1 "$work/2eload.trace" | awk '{ exit !($44 == 0) }' || fail "lesson 2: an E pressed while it loaded started the engines"
 
+# Lesson 2, E only when reminded, half a second after the reminder shows:
+# the step is judged while the reminder is up, so "Engines running." comes
+# once the engines have run two seconds, not after the reminder's words.
+student 2enag 2 quit << 'KIN'
+frame 150  joy button 3 up
+said 10    key tap E
+frame 900  quit
+KIN
+awk '$37 == 3 && $39 == 3 && !n { n = $2 } $37 == 3 && $39 == 2 && !c { c = $2 } END { exit !(n && c && c - n <= 3) }' \
+    "$work/2enag.trace" || fail "lesson 2: the engines started on a reminder were not confirmed within 3 s of it"
+
 # ---------------------------------------------------------------- the random student
 # A few seeds of the closed-loop random student (docs/lessons.md, "The
 # random student"; the sweep flies many): each completes its lesson.
-for seed in 1:1 1:7 3:1 4:1 4:5; do
+for seed in 1:1 3:1 4:5; do
     timeout 300 python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "${seed%%:*}" "${seed##*:}" \
         > "$work/student.txt" 2>&1 || fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: $(tail -12 "$work/student.txt")"
 done
