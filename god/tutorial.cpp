@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +235,24 @@ void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
     s.stepTimer -= every << 16;
     ++s.nagCount;
     if ((step.keyMask & (1 << kind)) && KeyCommandOf(step) >= 0) {
+        SpeakKeyName(CommandKey(KeyCommandOf(step)));
+        s.keyPending = 1;
+    }
+}
+
+// Too fast for the hover hold: nag 1 (pull back) while she flies forward,
+// nag 2 while she flies backwards, where pulling back would speed her up;
+// each every nag 1 time.
+void SlowNag(TutorialStep& step, const TutorialWorldView& w) {
+    TutorialState& s = TutorialStatus;
+    if (WordsUp() || WholeSeconds(s.stepTimer) < step.nag1Time) return;
+    const double heading = w.headingDegrees * 3.14159265358979 / 180.0;
+    const double ahead = std::sin(heading) * (w.velocity.x >> 16) + std::cos(heading) * (w.velocity.y >> 16);
+    const bool backwards = ahead < 0;
+    SayNag(backwards ? step.nag2Name : step.nag1Name, backwards ? step.nag2Text : step.nag1Text);
+    s.stepTimer -= step.nag1Time << 16;
+    ++s.nagCount;
+    if ((step.keyMask & (backwards ? 4 : 2)) && KeyCommandOf(step) >= 0) {
         SpeakKeyName(CommandKey(KeyCommandOf(step)));
         s.keyPending = 1;
     }
@@ -726,6 +745,7 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         // As for a key step's state: no reminder while it holds.
         else if (TutorialStateHolds(step.y, w)) break;
         else if (step.y == kTutorialStateHoverBand) HoverBandNag(step, w);
+        else if (step.y == kTutorialStateSlow) SlowNag(step, w);
         else CommonNag(step);
         break;
     case TUT_KEEP: KeepStep(step, w); break;
@@ -1185,8 +1205,12 @@ void TutorialStickTest(const JoystickState& js) {
     if (!InStep() || Current().type != TUT_INPUT) return;
     // Only a stick that is there, and an axis it has, is the student's
     // action: the state of one that is not reads as rest or as nothing.
-    const bool stick = JoyConfig.kind >= 1;
-    const bool throttle = stick && JoyConfig.throttleAxis == 1, rudder = stick && JoyConfig.rudderAxis == 1;
+    // A kind set with nothing plugged in answers no read: its axes are
+    // judged only while they answer, as the flight takes them.
+    const bool kind = JoyConfig.kind >= 1;
+    const bool stick = kind && JoystickAnswers();
+    const bool throttle = kind && JoyConfig.throttleAxis == 1 && JoystickAxisAnswers(3);
+    const bool rudder = kind && JoyConfig.rudderAxis == 1 && JoystickAxisAnswers(2);
     bool passed = false;
     switch (Current().x) {
     case 0: passed = stick && js.y > 20; break;

@@ -689,6 +689,42 @@ sed -e 's/^frame 3085 key down Down/frame 3085 key down Minus/' -e 's/^+40      
 awk '$37 == 20 && $39 == 6 { back = 1 } $37 >= 14 && $37 <= 17 && NR > 1 && $2 > 133 { again = 1 } END { exit !(back && !again) }' \
     "$work/4land.trace" || fail "lesson 4: the student who set her down was not sent back to lift off alone"
 
+# Lesson 3, presses nothing: the sight may take a truck by itself, but that
+# is not his pick: no "Target locked", the target step reminds him of TAB.
+student 3notab 3 quit 16 << 'KIN'
+frame 600  quit
+KIN
+ends_in 3notab 6 '3|4'
+unconfirmed 3notab 0
+# Lesson 2, E delivered on the first frame, while the lesson loads: not
+# taken (the window does not take it either); the engines step waits for
+# it and reminds him.
+student 2eload 2 quit 13 << 'KIN'
+frame 1    key tap E
+frame 700  quit
+KIN
+ends_in 2eload 3 '1|3|4'
+tail -1 "$work/2eload.trace" | awk '{ exit !($44 == 0) }' || fail "lesson 2: an E pressed while it loaded started the engines"
+
+# Lesson 2, E only when reminded, half a second after the reminder shows:
+# the step is judged while the reminder is up, so "Engines running." comes
+# once the engines have run two seconds, not after the reminder's words.
+student 2enag 2 quit << 'KIN'
+frame 150  joy button 3 up
+said 10    key tap E
+frame 900  quit
+KIN
+awk '$37 == 3 && $39 == 3 && !n { n = $2 } $37 == 3 && $39 == 2 && !c { c = $2 } END { exit !(n && c && c - n <= 3) }' \
+    "$work/2enag.trace" || fail "lesson 2: the engines started on a reminder were not confirmed within 3 s of it"
+
+# ---------------------------------------------------------------- the random student
+# A few seeds of the closed-loop random student (docs/lessons.md, "The
+# random student"; the sweep flies many): each completes its lesson.
+for seed in 1:1 3:1 4:5; do
+    timeout 300 python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "${seed%%:*}" "${seed##*:}" \
+        > "$work/student.txt" 2>&1 || fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: $(tail -12 "$work/student.txt")"
+done
+
 # ---------------------------------------------------------------- a student who skips every step
 # Alt+Scroll Lock marks the step done: a lesson whose steps were all skipped
 # has run its script and counts as completed, as the README says.

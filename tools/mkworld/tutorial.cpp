@@ -379,8 +379,9 @@ int32_t SlowThenHold(Lesson& l, TutorialText slowWords, TutorialText holdWords) 
     slow.completion = T("Slow enough for the hover hold.", "Assez lent pour la tenue.", "Langsam genug zum Schweben.");
     Nags(slow, 10, T("Still too fast for the hover hold: pull back with $", "Encore trop vite : tirez, $",
                      "Noch zu schnell: zurueck mit $"),
-         20, T("Slow down to below about 20 knots: pull back with $", "Trop vite : $",
-               "Unter 20 Knoten abbremsen: $"));
+         10, T("She flies backwards: to slow down, hold the cyclic^forward key ('UP') a moment.",
+               "Vous reculez : pour ralentir, poussez un instant^le cyclique ('UP').",
+               "Sie fliegen rueckwaerts: zum Abbremsen kurz^nach vorn ('UP')."));
     l.Keep(kTutorialStateSlow, slowStep, T("Too fast for the hover hold: slow down with $", "Trop vite : ralentissez, $",
                                            "Zu schnell zum Schweben: abbremsen mit $"));
     TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
@@ -807,7 +808,8 @@ std::string LessonFault(const TutorialScriptDesc& script) {
             waits = true;
             break;
         // The hover band's reminders go by where she is, each every its own time.
-        case TUT_STATE: waits = true; bounds = s.y == kTutorialStateHoverBand; break;
+        // So do the slow step's: forward or backwards, each every nag 1 time.
+        case TUT_STATE: waits = true; bounds = s.y == kTutorialStateHoverBand || s.y == kTutorialStateSlow; break;
         case TUT_POSITION_BOUNDS: case TUT_VELOCITY_BOUNDS: case TUT_TUNNEL_BOUNDS: case TUT_LANDED:
             waits = bounds = true;
             break;

@@ -550,6 +550,30 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
         TutorialStickTest(JoystickState{0, -30, 0, -30, 0});
         EXPECT_EQ(Tutorial.steps[0].y, 0) << "test " << a.test << " with stick kind " << int{a.kind};
     }
+    // A kind and its axes set, calibrated, but nothing plugged in (or the
+    // axis not answering): its rest is no action, while the axes that
+    // answer still count.
+    JoyConfig.kind = 1;
+    JoyConfig.throttleAxis = JoyConfig.rudderAxis = 1;
+    const int32_t answering = JoyAxesAnswering;
+    struct {
+        int32_t answers, test;
+        JoystickState stick;
+        bool met;
+    } const unplugged[] = {
+        {0, 6, {0, 0, 0, 0, 0}, false},   {0, 1, {0, -30, 0, 0, 0}, false}, {0, 19, {0, 0, 0, -30, 0}, false},
+        {3, 6, {0, 0, 0, 0, 0}, false},   {3, 1, {0, -30, 0, 0, 0}, true},  {11, 6, {0, 0, 0, 0, 0}, true},
+        {7, 19, {0, 0, 0, -30, 0}, true}, {1, 1, {0, -30, 0, 0, 0}, false},
+    };
+    for (const auto& u : unplugged) {
+        JoyAxesAnswering = u.answers;
+        Tutorial = TutorialScript{};
+        TutorialReset();
+        Add(TUT_INPUT, u.test);
+        TutorialStickTest(u.stick);
+        EXPECT_EQ(Tutorial.steps[0].y == 1, u.met) << "test " << u.test << " with axes answering " << u.answers;
+    }
+    JoyAxesAnswering = answering;
     JoyConfig = saved;
 }
 

@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""A seeded random student who flies a lesson as a closed loop.
+
+It flies the lesson with its script so far (headless, deterministic given
+the script), reads from the state trace which words are up, and answers the
+next instruction or reminder with what its words literally ask, after a
+reaction time from a second early to fifteen seconds late; collective keys
+are held from two frames to twelve seconds; a toggle is now and then pressed
+twice, and now and then the student climbs a little unasked and undoes it.
+Then it flies again with the grown script, until the lesson ends.
+
+Usage: student.py BIN TREE LESSON SEED [--keep DIR] [--verbose]
+Exit 0 when the lesson was completed; 1 when not (crashed, ended, or still
+going after the time limit), with the reason on stdout. --keep writes the
+final script (DIR/tutL-sSEED.kin) to fly again as a fixed row.
+"""
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+
+FPS = 20
+LIMIT = 20 * 60 * FPS          # twenty minutes of lesson
+WINDOW = 45 * FPS              # how far each run looks past the last action
+M = 128                        # world units per metre
+
+# The demo key table: command -> the script's key words.
+KEYS = {28: ["E"], 4: ["Equals"], 6: ["Minus"], 34: ["H"], 150: ["LShift", "A"], 151: ["LCtrl", "A"],
+        0: ["Up"], 1: ["Down"], 39: ["Tab"], 55: ["M"], 21: ["Space"]}
+TOGGLES = {28, 34, 55, 150, 151}
+TUT_INPUT, TUT_TARGET, TUT_STATE, TUT_KEEP, TUT_MESSAGE = 4, 12, 26, 27, 0
+QUIET = {0, 1, 2, 3, 17, 18, 19, 20, 21, 23, 27}   # steps that do not wait for the student
+
+
+def lesson_steps(path):
+    """The TUTR chunk's steps: type, x, y, z and the English words."""
+    d = open(path, "rb").read()
+    i = d.find(b"TUTR") + 8
+
+    def s():
+        nonlocal i
+        j = d.index(b"\0", i)
+        t = d[i:j].decode("cp437")
+        i = j + 1
+        return t
+
+    def n():
+        nonlocal i
+        v = struct.unpack_from("<i", d, i)[0]
+        i += 4
+        return v
+
+    def block():
+        t = s()
+        if len(t) > 1:
+            s()
+            s()
+        return t
+
+    i += 24
+    for _ in range(4):
+        s()
+    steps = []
+    for _ in range(n()):
+        st = {"type": d[i]}
+        i += 1
+        st["x"], st["y"], st["z"] = n(), n(), n()
+        s()
+        st[1] = block()
+        s()
+        st[2] = block()
+        n()
+        s()
+        st[3] = block()
+        n()
+        s()
+        st[4] = block()
+        steps.append(st)
+    return steps
+
+
+def key_command(steps, k):
+    st = steps[k]
+    if st["type"] in (TUT_MESSAGE, TUT_INPUT, TUT_STATE):
+        return st["x"]
+    if st["type"] == TUT_TARGET:
+        return st["z"] if st["z"] > 0 else -1
+    if st["type"] == TUT_KEEP and 0 <= st["y"] < len(steps):
+        b = steps[st["y"]]
+        return b["x"] if b["type"] in (TUT_INPUT, TUT_STATE) else -1
+    return -1
+
+
+class Student:
+    def __init__(self, bin_dir, tree, lesson, seed, verbose):
+        self.bin, self.lesson = bin_dir, lesson
+        self.rng = random.Random(seed * 1009 + lesson)
+        self.verbose = verbose
+        self.steps = lesson_steps(os.path.join(tree, "data", "iff", "TUT%02d.IFF" % lesson))
+        if not os.path.exists(trace_of := os.path.join(tree, "bin")):
+            raise SystemExit("no demo tree at " + tree + " (" + trace_of + ")")
+        self.events = []          # (frame, order, line)
+        self.cursor = 0           # cues up to this shown frame are answered
+        self.busy = 0             # the student's hands are busy until this frame
+        self.pending = None       # (condition, command, since frame)
+        self.work = tempfile.mkdtemp(prefix="kn-student-")
+        # Its own copy of the tree: a run writes CNTRL.DAT and the logs there.
+        subprocess.run(["cp", "-a", tree, os.path.join(self.work, "tree")], check=True)
+        self.tree = os.path.join(self.work, "tree")
+        self.log = []
+
+    # ------------------------------------------------------------ the run
+    def fly(self, until):
+        kin = os.path.join(self.work, "s.kin")
+        trace = os.path.join(self.work, "s.trace")
+        with open(kin, "w") as f:
+            for fr, _, line in sorted(self.events):
+                f.write("frame %d %s\n" % (fr, line))
+            f.write("frame %d quit\n" % until)
+        if os.path.exists(trace):
+            os.remove(trace)
+        if not os.path.exists(os.path.join(self.bin, "kn")):
+            raise SystemExit("no kn in " + self.bin)
+        env = dict(os.environ, KN_HOST="headless", KN_INPUT=kin, KN_TRACE=trace)
+        env.pop("DISPLAY", None)
+        p = subprocess.run([os.path.join(self.bin, "kn"), "--tutor", "--mission", "TUT%02d" % self.lesson,
+                            "--tree", self.tree], env=env, capture_output=True, text=True, timeout=600)
+        rows = []
+        if not os.path.exists(trace):
+            raise SystemExit("kn wrote no trace: " + p.stdout[-300:] + p.stderr[-300:])
+        for line in open(trace):
+            f = line.split()
+            rows.append({"t": float(f[1]), "frame": int(f[33]), "step": int(f[36]), "said": int(f[38]),
+                         "agl": float(f[35]) / M, "climb": float(f[9]) / M, "ground": int(f[12]),
+                         "hold": int(f[40]), "speed": float(f[8]) / M, "x": float(f[2]), "y": float(f[3])})
+        out = p.stdout
+        result = ""
+        lines = out.splitlines()
+        for k, l in enumerate(lines):
+            if "exited with code" in l and k + 1 < len(lines):
+                result = lines[k + 1]
+        return p.returncode, result, rows, out
+
+    # ------------------------------------------------------------ the hands
+    def add(self, frame, line):
+        self.events.append((frame, len(self.events), line))
+
+    def press(self, frame, command, twice=False):
+        keys = KEYS[command]
+        for k in range(2 if twice else 1):
+            fr = frame + 6 * k
+            if len(keys) == 2:
+                self.add(fr, "key down " + keys[0])
+                self.add(fr, "key tap " + keys[1])
+                self.add(fr, "key up " + keys[0])
+            else:
+                self.add(fr, "key tap " + keys[0])
+        return frame + 6 * (2 if twice else 1)
+
+    def hold(self, frame, command, frames):
+        self.add(frame, "key down " + KEYS[command][0])
+        self.add(frame + frames, "key up " + KEYS[command][0])
+        return frame + frames
+
+    def reaction(self):
+        return int(self.rng.uniform(-1.0, 15.0) * FPS)
+
+    def collective_hold(self):
+        # Two frames to twelve seconds, every length as likely on a log scale.
+        return max(2, int(2 * (120 / 2) ** self.rng.random() * 1.0 + 0.5)) if self.rng.random() < 0.5 else \
+            self.rng.randint(2, 12 * FPS)
+
+    # ------------------------------------------------------------ the words
+    def answer(self, cue, rows):
+        step, said, at = cue["step"], cue["said"], cue["frame"]
+        words = self.steps[step].get(said, "") if said != 6 else self.drop_words(step)
+        command = key_command(self.steps, step) if said != 6 else self.drop_command(step)
+        low = words.lower().replace("^", " ")
+        when = max(self.busy + 1, at + self.reaction(), self.cursor_floor)
+        self.log.append("%6.1f s step %d said %d h %.1f: %s" % (cue["t"], step, said, cue["agl"], words.replace("^", " ")))
+        if self.rng.random() < 0.08 and cue["ground"] == 0 and "collective" not in low:
+            # A climb not asked for, undone a second later.
+            k = self.rng.randint(1, 2)
+            for i in range(k):
+                self.add(when + 2 * i, "key tap Equals")
+            for i in range(k):
+                self.add(when + FPS + 2 * i, "key tap Minus")
+            when += FPS + 2 * k + 2
+        if ("sixty feet" in low or "twenty metres" in low) and "press" in low:
+            # First what it says to do with the collective, then H at the
+            # height it names.
+            if "below it hold the collective up key" in low and cue["agl"] < 18.3:
+                when = self.hold(when, 4, self.collective_hold())
+            elif "tap the collective down key once" in low or "tap the down key once" in low:
+                when = self.press(when, 6)
+            self.pending = ("band", command, when)
+            self.busy = when
+            return
+        if "$" in words and command in KEYS:
+            if "hold $" in words or "pull back with $" in low or "pull the cyclic back" in low or "slow down with $" in low:
+                frames = self.collective_hold() if command in (4, 6) else self.rng.randint(6, 4 * FPS)
+                self.busy = self.hold(when, command, frames)
+            elif "the collective up key is $" in low:
+                pass
+            else:
+                twice = command in TOGGLES and self.rng.random() < 0.1
+                self.busy = self.press(when, command, twice)
+            return
+        if "forward key ('up')" in low:
+            self.busy = self.hold(when, 0, self.rng.randint(6, 2 * FPS))
+        elif "fire the gun" in low or "hold the gun trigger" in low:
+            self.busy = self.hold(when, 21, self.rng.randint(FPS, 8 * FPS))
+
+    def drop_words(self, step):
+        for st in self.steps:
+            if st["type"] == TUT_KEEP and st["y"] == step and st[1]:
+                return st[1]
+        return ""
+
+    def drop_command(self, step):
+        st = self.steps[step]
+        return st["x"] if st["type"] in (TUT_INPUT, TUT_STATE) else -1
+
+    def band_trigger(self, rows):
+        """The frame the student sees the height at about twenty metres."""
+        _, command, since = self.pending
+        for r in rows:
+            if r["frame"] > since and r["ground"] == 0 and 18 * M <= r["agl"] * M <= 22 * M:
+                return r["frame"], command
+        return None, command
+
+    # ------------------------------------------------------------ the loop
+    def run(self):
+        self.cursor_floor = 0
+        while True:
+            last = max([e[0] for e in self.events] + [self.cursor])
+            until = min(LIMIT, last + WINDOW)
+            rc, result, rows, out = self.fly(until)
+            if any(r["ground"] == 3 for r in rows):
+                return False, "crashed at %.1f s" % next(r["t"] for r in rows if r["ground"] == 3)
+            if rc == 3:
+                return result.startswith("Lesson completed"), result
+            if rc != 4:
+                return False, "exit %d: %s" % (rc, out[-300:])
+            # The next words to act on after the cursor.
+            cue = None
+            prev = None
+            for r in rows:
+                key = (r["step"], r["said"])
+                if r["frame"] > self.cursor and key != prev and r["said"] in (1, 3, 4, 6) and \
+                        (r["said"] != 1 or self.steps[r["step"]]["type"] not in QUIET):
+                    cue = r
+                    break
+                prev = key
+            if self.pending:
+                trig, command = self.band_trigger(rows)
+                if trig is not None and (cue is None or trig < cue["frame"]):
+                    self.pending = None
+                    when = max(self.busy + 1, trig + self.reaction())
+                    self.log.append("%6.1f s at twenty metres: H" % (trig / FPS))
+                    self.busy = self.press(when, command, command in TOGGLES and self.rng.random() < 0.1)
+                    self.cursor = trig
+                    continue
+                if cue is not None:
+                    self.pending = None
+            if cue is None:
+                if until >= LIMIT:
+                    return False, "still in step %d after %d minutes" % (rows[-1]["step"], LIMIT // FPS // 60)
+                self.cursor = until - FPS
+                self.cursor_floor = self.cursor
+                continue
+            self.cursor = cue["frame"]
+            self.answer(cue, rows)
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    keep = None
+    if "--keep" in sys.argv:
+        keep = sys.argv[sys.argv.index("--keep") + 1]
+        args.remove(keep)
+    bin_dir, tree, lesson, seed = args[0], args[1], int(args[2]), int(args[3])
+    s = Student(bin_dir, tree, lesson, seed, "--verbose" in sys.argv)
+    ok, why = s.run()
+    if s.verbose or not ok:
+        print("\n".join(s.log))
+    if keep and not ok:
+        os.makedirs(keep, exist_ok=True)
+        with open(os.path.join(keep, "tut%d-s%d.kin" % (lesson, seed)), "w") as f:
+            for fr, _, line in sorted(s.events):
+                f.write("frame %d %s\n" % (fr, line))
+    print("lesson %d seed %d: %s (%s)" % (lesson, seed, "completed" if ok else "NOT completed", why))
+    subprocess.run(["rm", "-rf", s.work])
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
