@@ -5,8 +5,9 @@
 # (killed from under 5 m to some 60 m up) and flown on the autopilot's route
 # (killed some 30 m up, its last falling step ending within half a metre of
 # its rest). In each flight, in the frame the wreck comes to lie the sprite
-# count (trace field 23) grows by at least two (the fire or splash and the
-# explosion; the kill's own sprites were placed frames before); the fall
+# count (trace field 23) grows (the fire or splash and the explosion arrive;
+# no trail sprite is placed in that frame, so without the strike the count
+# can only stay or fall as older sprites end); the fall
 # takes as long as a free fall from the kill's height (within a fifth); and
 # the wreck lies level on the pad's flat ground (pitch and roll within 2
 # degrees) for the rest of the death view. Wrecks that came within half a
@@ -52,7 +53,7 @@ for name in names:
     print("%s: killed %.1f m up at frame %s; down at frame %s, %d sprites after %d; tilted at most %.1f degrees" %
           (name, int(rows[first - 1][35]) / 128, rows[first - 1][0], at[0], int(at[22]), int(before[22]), tilt))
     # Free fall from the kill's height takes sqrt(2h/g) s; frames are 0.05 s.
-    if int(at[22]) < int(before[22]) + 2:
+    if int(at[22]) <= int(before[22]):
         bad.append("%s: no strike where the wreck came to lie (frame %s: %s sprites after %s)" %
                    (name, at[0], at[22], before[22]))
     fall = math.sqrt(2 * max(int(rows[first - 1][35]) - int(rest), 0) / 128 / 9.81) / 0.05
