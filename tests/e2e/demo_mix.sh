@@ -102,12 +102,13 @@ awk '$3 < 3 { bad = 1 } END { exit bad }' "$work/tones.txt" ||
 
 # ---------------------------------------------------------------- weapons over the engine
 # CAMP002 with rockets: armed and the rockets selected on the pad, engines on,
-# 90 % collective at 20 s, a burst of the gun at 24 s, then three rocket
-# launches 4 s apart. The launches alone (the tones off) against the engine.
+# 90 % collective at 20 s, a burst of the gun at 22 s, then three rocket
+# launches 4 s apart, the flight ended at 36 s, before the first gunship's
+# fire reaches the pad. The launches alone (the tones off) against the engine.
 printf '%s\n' "frame 10 key tap E" "frame 40 key tap M" "frame 44 key tap W" "frame 48 key tap W" \
-    "frame 52 key tap W" "frame 400 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 480 key down Space" \
-    "frame 500 key up Space" "frame 560 key tap Enter" "frame 640 key tap Enter" "frame 720 key tap Enter" \
-    "frame 800 quit" > "$work/fire.kin"
+    "frame 52 key tap W" "frame 400 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 440 key down Space" \
+    "frame 460 key up Space" "frame 520 key tap Enter" "frame 600 key tap Enter" "frame 680 key tap Enter" \
+    "frame 720 quit" > "$work/fire.kin"
 more="WeaponSFXOn=0" solo fire 0 127 0 CAMP002 "$work/fire.kin" --loadout 7
 solo fireengine demo 0 0 CAMP002 "$work/fire.kin" --loadout 7
 python3 "$bands" onsets "$work/fire.wav" "$work/fireengine.wav" 20 0.6 > "$work/fire.txt" ||

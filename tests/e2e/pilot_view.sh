@@ -62,7 +62,7 @@ no_model "$work/nomodel" AHBASIC0 WRKHELI0
 
 # CAMP002 left alone until the gunships destroy it on the pad; CAMP003
 # lifted off and dropped back onto the pad from some 50 m.
-printf 'frame 2000 quit\n' > "$work/idle.kin"
+printf 'frame 2600 quit\n' > "$work/idle.kin"
 printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
     "frame 420 key down LCtrl" "+1 key tap 1" "+1 key up LCtrl" "frame 700 quit" > "$work/crash.kin"
 # fly NAME TREE KIN MISSION...: frames every 10 into $work/NAME, the trace in
