@@ -65,6 +65,8 @@ constexpr Fixed kOneFrame = -kFixOne;
 // (times the time compression in force), or one that runs back, is damage,
 // not a frame: playing it would hold the picture for as long.
 constexpr int64_t kLongestFrame = 5 * int64_t{kFixOne};
+// How long a notice stays over the view: eight seconds of 20 frames.
+constexpr int32_t kNoticeFrames = 160;
 
 FILE* g_file = nullptr;                  // recording
 std::vector<uint8_t> g_image;            // playback: the whole file
@@ -103,6 +105,10 @@ const char* RecordingPath() {
     std::snprintf(g_path, sizeof g_path, "%s%s.rcd", MissionDirs.recorder, RecordingName);
     return g_path;
 }
+
+// Room on the disk the recording is written to (the record folder may lie
+// on another than the working folder), with a little to spare.
+bool RoomForRecording(uint64_t bytes) { return host::DiskFreeBytes(RecordingPath()) >= bytes + 1024; }
 
 void SetBuildTexts() {
     std::snprintf(ProgramVersion, sizeof ProgramVersion, "1.07F");
@@ -155,13 +161,15 @@ void TakeControl() {
     SyncScreenFlags();
 }
 
+// A recording that cannot go on (a full disk, the file-size limit) stops;
+// the flight does not: the player reads the file and the reason over the
+// view for some seconds, and the error log keeps them.
 void CommitFailed() {
-    ErrorLogNote("Recording %s: %s: the recording stops here", RecordingPath(),
-                 errno ? std::strerror(errno) : "it cannot be written");
-    Box(5, PopupMessageText(201), 2, nullptr);
-    RenderFrame();
-    RestorePalette();
-    SoundResumeAll();
+    const char* reason = errno ? std::strerror(errno) : "it cannot be written";
+    ErrorLogNote("Recording %s: %s: the recording stops here", RecordingPath(), reason);
+    char notice[256];
+    std::snprintf(notice, sizeof notice, "%s^%s:^%s.", PopupMessageText(201), RecordingPath(), reason);
+    ShowFrameNotice(notice, kNoticeFrames);
     RecorderStopRecording();
 }
 
@@ -442,7 +450,7 @@ void InitRecorder() {
         return;
     }
     if (!RecordingFlag) return;
-    if (!DiskFreeCheck(kSetupDiskNeed)) {
+    if (!RoomForRecording(kSetupDiskNeed)) {
         RecordingFlag = 0;
         SetupNotice(8, "not enough free disk space");
         return;
@@ -499,9 +507,9 @@ int32_t RecorderInputChanged() {
 
 void RecorderWriteFrame(const InputRecord& record) {
     if (!RecordingFlag || !g_file) return;
-    if (!DiskFreeCheck(kFrameDiskNeed)) {
-        RecordingFlag = 0;
-        CloseFile();
+    if (!RoomForRecording(kFrameDiskNeed)) {
+        errno = ENOSPC;
+        CommitFailed();
         return;
     }
     std::vector<uint8_t> bytes;

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <initializer_list>
+
 #ifdef KN_HAVE_SDL
 #include "host/sdl/events.h"
 #include "host/sdl/video_sdl.h"

@@ -76,5 +76,10 @@ void PlaceCountermeasureSprites();
 // The status line of the outside views (8..17): empty when the view shows none.
 void StatusLineText(char* out, int32_t size);
 
+// Words the player is to read while the flight goes on (no box that waits
+// for an answer): shown over the view for that many frames, in
+// capitals, a row for each part between '^'.
+void ShowFrameNotice(const char* text, int32_t frames);
+
 // Back to the state before the first frame (tests).
 void ResetFrameRenderer();

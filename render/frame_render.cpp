@@ -101,6 +101,20 @@ void MessageWithSensor(char* out, int32_t size, int32_t id, const char* name) {
     std::snprintf(out, static_cast<size_t>(size), "%s%s", formatted, name);
 }
 
+// Words for the player that must not stop the flight (a recording that
+// cannot go on): drawn over the view for a while.
+char g_notice[256] = "";
+int32_t g_noticeFrames = 0;
+
+void ShowNotice(int32_t height) {
+    if (g_noticeFrames <= 0 || !g_notice[0]) return;
+    --g_noticeFrames;
+    // Rows split at '^', over the middle of the view below the horizon.
+    const int32_t y = height == 480 ? -300 : -150;
+    PopupEdge(g_notice, 1, y, 0x000000, Graphics.font);
+    ShowPopup(-1, g_notice, -1, 1, y, 0xAFAFAF, 0xFFFFFF, Graphics.font);
+}
+
 void ShowStatusLine(int32_t height) {
     char text[160];
     StatusLineText(text, sizeof text);
@@ -206,6 +220,7 @@ void RenderFrame() {
     }
     if (kTutorBuild) DrawTutorialOverlay();
     ShowStatusLine(height);
+    ShowNotice(height);
     UpdateDebugStats();
     DrawRecorderPane();
     PresentFrame();
@@ -290,7 +305,15 @@ void PlaceCountermeasureSprites() {
     }
 }
 
+void ShowFrameNotice(const char* text, int32_t frames) {
+    std::snprintf(g_notice, sizeof g_notice, "%s", text ? text : "");
+    for (char* p = g_notice; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    g_noticeFrames = frames;
+}
+
 void ResetFrameRenderer() {
     FrameRateMin = 99.0f;
     FrameRateMax = 0.0f;
+    g_notice[0] = '\0';
+    g_noticeFrames = 0;
 }

@@ -174,6 +174,54 @@ for x in bad: print("FAIL:", x)
 sys.exit(1 if bad else 0)
 P
 
+# ---------------------------------------------------------------- a disk that fills while recording
+# The record folder on a small disk (root only) that something else fills
+# while the flight is recorded: the recording stops where it was cut, the
+# flight goes on to the script's quit unheld (as many frames as the whole
+# recording run), the view names the file and the reason for some seconds,
+# and kestrin.err says the same.
+if mount -t tmpfs -o size=1200k tmpfs "$demo/data/record" 2> /dev/null; then
+    cp "$work/launcher.dat" "$demo/bin/CNTRL.DAT"
+    rm -f "$demo/bin/kestrin.err"
+    mkdir -p "$work/full.frames"
+    # The state trace through a small pipe holds the flight at its 60th
+    # frame or so until the disk is full.
+    mkfifo "$work/full.pipe"
+    (cd "$demo/bin" && KN_INPUT="$work/record.kin" KN_TRACE="$work/full.pipe" KN_FRAMES="$work/full.frames" \
+        KN_FRAME_EVERY=10 timeout 600 "$bin/flight" NULL memtest > "$work/full.out" 2>&1) &
+    pid=$!
+    timeout 600 python3 - "$work/full.pipe" "$work/full.trace" "$demo/data/record/filler" <<'P'
+import fcntl, subprocess, sys
+with open(sys.argv[1], "rb") as pipe, open(sys.argv[2], "wb") as out:
+    fcntl.fcntl(pipe.fileno(), 1031, 4096)   # F_SETPIPE_SZ
+    for n, line in enumerate(pipe):
+        out.write(line)
+        if n == 60:
+            subprocess.run(["dd", "if=/dev/zero", "of=" + sys.argv[3], "bs=4k", "status=none"], stderr=subprocess.DEVNULL)
+P
+    wait "$pid"
+    rc=$?
+    rm -f "$demo/data/record/filler"
+    umount "$demo/data/record"
+    [ "$rc" = 4 ] || fail "full: the recording run exited with $rc: $(tail -3 "$work/full.out")"
+    [ "$(wc -l < "$work/full.trace")" = "$frames" ] ||
+        fail "full: $(wc -l < "$work/full.trace") frames flown, the whole recording run flew $frames"
+    grep -qF 'Recording ..\data\record\lastmisn.rcd: No space left on device: the recording stops here' \
+        "$demo/bin/kestrin.err" 2> /dev/null ||
+        fail "full: kestrin.err does not name the file and the reason: $(cat "$demo/bin/kestrin.err" 2>&1)"
+    shown=0
+    for f in "$work"/full.frames/*.bmp; do
+        for font in tinyfont std8; do
+            python3 "$(dirname "$0")/tools/findtext.py" "$f" "$demo/data/fonts/$font.fnt" "NO SPACE LEFT ON DEVICE" \
+                0 0 640 480 any | grep -q '^[0-9]' && shown=1
+        done
+        [ "$shown" = 1 ] && break
+    done
+    [ "$shown" = 1 ] || fail "full: no frame names the reason over the view"
+else
+    echo "recorder: the full-disk row skipped: no small file system can be mounted here"
+fi
+
 # ---------------------------------------------------------------- playback
 # The trace without field 34, the count of frames presented: the
 # playback's pane and boxes present frames of their own.
