@@ -536,7 +536,7 @@ landed_away() {
         fail "lesson $1 did not end on the ground $2 m past the trucks"
     ends_in "$1" 22 '3|4'
 }
-for away in 2352:300 2426:450 2551:700; do
+for away in 2324:300 2398:450 2522:700; do
     at=${away%%:*}
     sed -e "s/^frame 2165 key down Down/frame $at key down Down/" -e "s/^frame 2245 key tap H/frame $((at + 80)) key tap H/" \
         -e "s/^frame 2785 key down Minus/frame $((at + 700)) key down Minus/" -e "s/^frame 3885 quit/frame $((at + 1500)) quit/" \
@@ -654,13 +654,13 @@ ends_in 4noslow 22 '3|4'
 # frames (20 a second) after it shows. Lesson 1's hover hold: "At about
 # twenty metres (sixty feet), switch on the hover hold" shows as she lifts
 # off, and the lesson paces her climb (under a metre a second: she passes
-# twenty metres at frame 1278); H a second before that, then 2, 5, 10 and 15
+# twenty metres at frame 1224); H a second before that, then 2, 5, 10 and 15
 # s after it, all within the band; 25 s late (42 m) the student follows the
 # reminder literally: the hold on too high, "tap the down key once" (she
 # sinks at half a metre a second), then H at about sixty feet.
-for row in "early:frame 1258 key tap H" "late2:frame 1318 key tap H" "late5:frame 1378 key tap H" \
-    "late10:frame 1478 key tap H" "late15:frame 1578 key tap H" \
-    "high:frame 1778 key tap H|said 20 key tap Minus|+880 key tap H"; do
+for row in "early:frame 1204 key tap H" "late2:frame 1264 key tap H" "late5:frame 1324 key tap H" \
+    "late10:frame 1424 key tap H" "late15:frame 1524 key tap H" \
+    "high:frame 1724 key tap H|said 20 key tap Minus|+880 key tap H"; do
     { printf 'frame 200  key tap E\nframe 780  key down Equals\n+60        key up Equals\n'
       echo "${row#*:}" | tr '|' '\n'; echo "frame 4000 quit"; } | student "1h${row%%:*}" 1 completed
 done
