@@ -98,13 +98,14 @@ constexpr int32_t kTutorialStateSlow = 257;    // slow enough for the hover hold
 constexpr int32_t kTutorialStateHoverBand = 258;
 constexpr int32_t kTutorialHoverLow = 10 * 128, kTutorialHoverHigh = 35 * 128;
 // While a lesson waits for the lift-off or the hover hold (and the hold is
-// off), it paces her: climbing no faster than kTutorialClimbMost, sinking no
-// faster than kTutorialSinkMost (world units a second), so that the words
-// come before she passes the height they ask for and a collective key held
-// too long leads nowhere dangerous. Slower than kTutorialDrift she is still.
+// off), it paces her by keeping the collective in a band round the hover's,
+// so that the words come before she passes the height they ask for and a
+// collective key held too long leads nowhere dangerous. kTutorialClimbMost
+// and kTutorialSinkMost (world units a second) are the paced climb and sink
+// the reminders reckon with; slower than kTutorialDrift she is still.
 constexpr int32_t kTutorialClimbMost = 102, kTutorialSinkMost = 256, kTutorialDrift = 13;
 // The collective's pace band round the hover's, as a share of its range:
-// about 0.8 m/s up and 2 m/s down out of the ground's effect.
+// about 0.9 m/s up and 2 m/s down out of the ground's effect.
 constexpr float kTutorialPaceAbove = 0.045f, kTutorialPaceBelow = 0.1f;
 // Sinking slowly toward the band from above: no faster than this (one tap
 // of the collective down key from the hold sinks her at half a metre a
