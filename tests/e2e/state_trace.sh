@@ -40,9 +40,11 @@ awk '$25 != 0 || $26 != 0 || $27 != 0 { print "frame " $1 ": " $25, $26, $27; ex
 # marked; the master arm off (SAFE) with the Hellfires (type 6) selected.
 awk '$45 != 0 || $46 != 1 || $47 != 13 || $48 != 6 { print "frame " $1 ": " $45, $46, $47, $48; exit 1 }' "$trace" ||
     fail "the objective, objectives left, weapon status or weapon at the start of the mission"
-# On the pad the helmet's route readouts name the route's first waypoint,
-# the pad itself (W01, 00.0 KM), and the airspeed reads 0.
-awk '$49 != 1 || $50 != 0 || $51 != 0 { print "frame " $1 ": " $49, $50, $51; exit 1 }' "$trace" ||
+# On the pad the helmet's route readouts name the pad itself (W01, 00.0 KM)
+# until the navigation steps on to the route's next waypoint (W02, 05.7 KM:
+# the run by identifier flies the mission's route), and the airspeed reads 0.
+awk '$51 != 0 || !(($49 == 1 && $50 == 0) || ($49 == 2 && $50 == 57)) { print "frame " $1 ": " $49, $50, $51; exit 1 }
+     { last = $49 " " $50 } END { if (last != "2 57") { print "last: " last; exit 1 } }' "$trace" ||
     fail "the waypoint, its distance or the airspeed on the pad"
 cmp -s "$trace" "$work/trace2.txt" || fail "two runs with the same input traced differently"
 
