@@ -88,6 +88,9 @@ fly_in_window() {
     export DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$work/trace
     unset KN_INPUT WAYLAND_DISPLAY KN_FREEMEM
     trace=$work/trace
+    # The trace is appended to: a run's waits must not be met by the lines
+    # an earlier run in the same folder left.
+    rm -f "$trace"
     timeout 300 "$bin/kn" --tree "$work/demo" > "$work/kn.out" 2>&1 &
     kn=$!
     window=$(find_window)
