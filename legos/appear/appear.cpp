@@ -93,6 +93,15 @@ bool DesertTheatre() {
         upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(Gmst.theatre[i])));
     return Begins(upper, "DESERT");
 }
+// The engine takes an appearance ID of 8 characters only; a shorter one comes
+// of a damaged entry, and the engine's own complaint would not say which file.
+void CheckModelName(const LegoEntry& entry, const char* what, const char* name) {
+    const size_t n = std::strlen(name);
+    if (n > 0 && n < 8)
+        FatalError(101, entry.path, "%s, %s \"%s\" is not an appearance ID of 8 characters", entry.key.text, what,
+                   name);
+}
+
 void TheatreModel(char* model) {
     if (model[0] && DesertTheatre()) model[0] = 'd';
 }
@@ -358,6 +367,7 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
     // An empty ID names no file: it counts as "NONE".
     const bool none = Begins(model, "NONE") || !model[0];
     if (!none) {
+        CheckModelName(entry, "model", model);
         TheatreModel(model);
         TheatreModel(wreck);
     }
@@ -386,6 +396,7 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
         char name[9], childModel[9];
         CopyName(name, iffReadString(c));
         CopyName(childModel, iffReadString(c));
+        CheckModelName(entry, "child model", childModel);
         TheatreModel(childModel);
         const FixVector offset = iffReadVector(c);
         const FixAngles angles = iffReadAngles(c);
