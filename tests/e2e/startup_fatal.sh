@@ -248,6 +248,19 @@ case "$out" in
 esac
 shopt -u nocasematch
 
+# An empty lesson is not told as no lesson (kn listing it among the lessons):
+# tutor's stop names the file and says it is empty.
+fresh
+lesson=$(find ../data/iff -maxdepth 1 -iname tut03.iff)
+: > "$lesson"
+out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" --tutor --mission TUT03 2>&1); rc=$?
+[ "$rc" = 1 ] || fail "empty TUT03: exit code $rc, expected 1: $out"
+case "$out" in
+    *"not a lesson"*) fail "empty TUT03: told as no lesson: $out" ;;
+esac
+grep -qi '^\.\.\\data\\iff\\tut03\.iff: the file is empty$' kestrin.err ||
+    fail "empty TUT03: kestrin.err does not name the file and the reason: $(cat kestrin.err)"
+
 # The map's key tables missing or cut short: a stop naming the file, not an
 # assertion report.
 printf 'frame 30 key down LShift\n+0 key tap M\n+1 key up LShift\nframe 60 quit\n' > "$work/map.kin"
