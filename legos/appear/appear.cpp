@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/rendpub.h"
 #include "god/cntrl.h"
@@ -361,6 +362,8 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
     const ObjectPlacement* at = placement ? placement : &kOrigin;
     LegoEntry entry;
     IffChunk* c = LegoOpenEntry(&entry, form, "appr", key, kindTag, recordNumber);
+    const std::string source = std::string(entry.key.text) + " in " + entry.path;
+    RendPub_SetAppearanceSource(source.c_str());
     char model[9], wreck[9];
     CopyName(model, iffReadString(c));
     CopyName(wreck, iffReadString(c));
@@ -410,6 +413,7 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
         if (!RendPub_IsObjectLoaded(slot->renderObject)) RendPub_PreloadObject(slot->renderObject);
         if (!RendPub_IsObjectPinned(slot->renderObject)) RendPub_PinObject(slot->renderObject, 1);
     }
+    RendPub_SetAppearanceSource(nullptr);
     LegoCloseEntry(&entry);
 }
 

@@ -190,7 +190,8 @@ for prog in flight tutor; do
 done
 
 # Files the engine reads missing (rm), empty (empty), cut short (cutN, to N
-# bytes) or zeroed in part (zeroN+M, M bytes from N; DEMO.ini cut inside the name of its MDF file): its stop names the file, kn says what the exit code means (the render engine's
+# bytes), zeroed in part (zeroN+M, M bytes from N) or with a name changed
+# (OLD>NEW, an appearance ID in appr.iff, told with the entry naming it; DEMO.ini cut inside the name of its MDF file): its stop names the file, kn says what the exit code means (the render engine's
 # own stops exit with 255) and shows the error log that names the file; the
 # screen, where the stop shows one, says what the log says, without a stray
 # escape of the engine's line end.
@@ -202,6 +203,7 @@ while IFS='|' read -r how file code said screen; do
         empty) : > "$file" ;;
         cut*) head -c "${how#cut}" "$file" > "$work/cut" && cp "$work/cut" "$file" ;;
         zero*) z=${how#zero}; dd if=/dev/zero of="$file" bs=1 seek="${z%+*}" count="${z#*+}" conv=notrunc 2> /dev/null ;;
+        *'>'*) python3 -c 'import sys; p = sys.argv[1]; d = open(p, "rb").read(); open(p, "wb").write(d.replace(sys.argv[2].encode(), sys.argv[3].encode(), 1))' "$file" "${how%%>*}" "${how#*>}" ;;
     esac
     out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
     [ "$rc" = "$code" ] || fail "$how $file: exit code $rc, expected $code: $out"
@@ -225,9 +227,10 @@ while IFS='|' read -r how file code said screen; do
         *'\x0A'*) fail "$how $file: a line end shown as an escape: $out" ;;
     esac
 done <<'T'
-rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read|
-empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
+rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read|
+empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
 rm|world.iff|1|World file world.iff: no such file or directory|
+AHBASIC0>AHBASIS0|../data/iff/appr.iff|255|Appearance AHBASIS0 (named by VOVE in ..\data\iff\appr.iff): the appearance MDF has no chunk of it|
 zero37+16|world.iff|1|World file world.iff has no VBUF chunk|World file world.iff has no VBUF chunk
 rm|vfxshade.shd|1|Shade file vfxshade.shd: no such file or directory|Shade file vfxshade.shd: no such file or directory
 cut2|vfxshade.shd|1|Shade file VFXSHADE.SHD has no table count|Shade file VFXSHADE.SHD has no table count
