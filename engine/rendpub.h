@@ -133,6 +133,9 @@ void RendPub_SetSkyHaze(int32_t flag);
 // An object is a handle on a shared appearance named by an 8-character ID
 // (upper case); positions in world units, orientations as the identity
 // turned about Z, then X, then Y. Null handles are ignored.
+// What names the appearances loaded next (an entry of a data file), told with
+// an appearance that cannot be loaded; null or empty for none.
+void RendPub_SetAppearanceSource(const char* source);
 VFX_OA_Ref* RendPub_LoadObject(const char* id, int32_t x, int32_t y, int32_t z, Angle16 rz, Angle16 rx, Angle16 ry);
 VFX_OA_Ref* RendPub_LoadObjectEx(const char* id, int32_t x, int32_t y, int32_t z, Angle16 rz, Angle16 rx, Angle16 ry,
                                  int32_t unused);

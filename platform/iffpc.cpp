@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/alloc.h"
+#include "platform/dos.h"
 #include "platform/ferror.h"
 #include "platform/fixmath.h"
 #include "platform/stream.h"
@@ -98,7 +99,12 @@ uint8_t* Take(IffChunk* c, uint32_t n) {
 
 IffForm iffLoadForm(const char* fileName) {
     void* block = nullptr;
-    if (!LoadWholeFileAlloc(&block, fileName)) FatalError(50, fileName, nullptr);
+    if (!LoadWholeFileAlloc(&block, fileName)) {
+        // An empty file is there to read: "missing" would send the user looking
+        // for the wrong fault.
+        if (FileSize(fileName) == 0) FatalError(101, fileName, "the file is empty");
+        FatalError(50, fileName, nullptr);
+    }
     IffForm form = iffFormFromMemory(block, LastLoadedSize, nullptr);
     const size_t n = std::strlen(fileName) + 1;
     char* copy = static_cast<char*>(MallocNamed(n, "Form"));

@@ -154,7 +154,9 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
     }
     filter_tables.Load(pub_mdf, kFilterChunk);
     scene_light.Load(file);
-    if (!file.FindChunk("VBUF", 0)) EngineAssertFailed("", "errcode != NULL", __LINE__, __FILE__);
+    // An assertion naming only this source file would leave the user no
+    // clue which data file is damaged.
+    if (!file.FindChunk("VBUF", 0)) EngineSetupError(-1, "World file %s has no VBUF chunk\n", worldFile);
     uint8_t ignored[4];
     file.Read(ignored, 4);
     if (!primitive_scratch) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/rendpub.h"
 #include "god/cntrl.h"
@@ -93,6 +94,15 @@ bool DesertTheatre() {
         upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(Gmst.theatre[i])));
     return Begins(upper, "DESERT");
 }
+// The engine takes an appearance ID of 8 characters only; a shorter one comes
+// of a damaged entry, and the engine's own complaint would not say which file.
+void CheckModelName(const LegoEntry& entry, const char* what, const char* name) {
+    const size_t n = std::strlen(name);
+    if (n > 0 && n < 8)
+        FatalError(101, entry.path, "%s, %s \"%s\" is not an appearance ID of 8 characters", entry.key.text, what,
+                   name);
+}
+
 void TheatreModel(char* model) {
     if (model[0] && DesertTheatre()) model[0] = 'd';
 }
@@ -352,12 +362,15 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
     const ObjectPlacement* at = placement ? placement : &kOrigin;
     LegoEntry entry;
     IffChunk* c = LegoOpenEntry(&entry, form, "appr", key, kindTag, recordNumber);
+    const std::string source = std::string(entry.key.text) + " in " + entry.path;
+    RendPub_SetAppearanceSource(source.c_str());
     char model[9], wreck[9];
     CopyName(model, iffReadString(c));
     CopyName(wreck, iffReadString(c));
     // An empty ID names no file: it counts as "NONE".
     const bool none = Begins(model, "NONE") || !model[0];
     if (!none) {
+        CheckModelName(entry, "model", model);
         TheatreModel(model);
         TheatreModel(wreck);
     }
@@ -386,6 +399,7 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
         char name[9], childModel[9];
         CopyName(name, iffReadString(c));
         CopyName(childModel, iffReadString(c));
+        CheckModelName(entry, "child model", childModel);
         TheatreModel(childModel);
         const FixVector offset = iffReadVector(c);
         const FixAngles angles = iffReadAngles(c);
@@ -399,6 +413,7 @@ void appear_Load(const IffForm* form, AppearanceSlot* slot, LegoKey key, const c
         if (!RendPub_IsObjectLoaded(slot->renderObject)) RendPub_PreloadObject(slot->renderObject);
         if (!RendPub_IsObjectPinned(slot->renderObject)) RendPub_PinObject(slot->renderObject, 1);
     }
+    RendPub_SetAppearanceSource(nullptr);
     LegoCloseEntry(&entry);
 }
 

@@ -189,8 +189,9 @@ for prog in flight tutor; do
     done
 done
 
-# Files the engine reads missing (rm), empty (empty) or cut short (cutN, to N
-# bytes; DEMO.ini cut inside the name of its MDF file): its stop names the file, kn says what the exit code means (the render engine's
+# Files the engine reads missing (rm), empty (empty), cut short (cutN, to N
+# bytes), zeroed in part (zeroN+M, M bytes from N) or with a name changed
+# (OLD>NEW, an appearance ID in appr.iff, told with the entry naming it; DEMO.ini cut inside the name of its MDF file): its stop names the file, kn says what the exit code means (the render engine's
 # own stops exit with 255) and shows the error log that names the file; the
 # screen, where the stop shows one, says what the log says, without a stray
 # escape of the engine's line end.
@@ -201,6 +202,8 @@ while IFS='|' read -r how file code said screen; do
         rm) rm "$file" ;;
         empty) : > "$file" ;;
         cut*) head -c "${how#cut}" "$file" > "$work/cut" && cp "$work/cut" "$file" ;;
+        zero*) z=${how#zero}; dd if=/dev/zero of="$file" bs=1 seek="${z%+*}" count="${z#*+}" conv=notrunc 2> /dev/null ;;
+        *'>'*) python3 -c 'import sys; p = sys.argv[1]; d = open(p, "rb").read(); open(p, "wb").write(d.replace(sys.argv[2].encode(), sys.argv[3].encode(), 1))' "$file" "${how%%>*}" "${how#*>}" ;;
     esac
     out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
     [ "$rc" = "$code" ] || fail "$how $file: exit code $rc, expected $code: $out"
@@ -224,9 +227,11 @@ while IFS='|' read -r how file code said screen; do
         *'\x0A'*) fail "$how $file: a line end shown as an escape: $out" ;;
     esac
 done <<'T'
-rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read|
-empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0: ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
+rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read|
+empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
 rm|world.iff|1|World file world.iff: no such file or directory|
+AHBASIC0>AHBASIS0|../data/iff/appr.iff|255|Appearance AHBASIS0 (named by VOVE in ..\data\iff\appr.iff): the appearance MDF has no chunk of it|
+zero37+16|world.iff|1|World file world.iff has no VBUF chunk|World file world.iff has no VBUF chunk
 rm|vfxshade.shd|1|Shade file vfxshade.shd: no such file or directory|Shade file vfxshade.shd: no such file or directory
 cut2|vfxshade.shd|1|Shade file VFXSHADE.SHD has no table count|Shade file VFXSHADE.SHD has no table count
 cut30|DEMO.ini|1|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory
@@ -245,6 +250,19 @@ case "$out" in
     *) fail "CAMP001 with a damaged key: the stop does not blame the mission: $out" ;;
 esac
 shopt -u nocasematch
+
+# An empty lesson is not told as no lesson (kn listing it among the lessons):
+# tutor's stop names the file and says it is empty.
+fresh
+lesson=$(find ../data/iff -maxdepth 1 -iname tut03.iff)
+: > "$lesson"
+out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" --tutor --mission TUT03 2>&1); rc=$?
+[ "$rc" = 1 ] || fail "empty TUT03: exit code $rc, expected 1: $out"
+case "$out" in
+    *"not a lesson"*) fail "empty TUT03: told as no lesson: $out" ;;
+esac
+grep -qi '^\.\.\\data\\iff\\tut03\.iff: the file is empty$' kestrin.err ||
+    fail "empty TUT03: kestrin.err does not name the file and the reason: $(cat kestrin.err)"
 
 # The map's key tables missing or cut short: a stop naming the file, not an
 # assertion report.
@@ -265,13 +283,15 @@ done
 # A damaged data file is named with what is wrong in kestrin.err read alone:
 # a weapon's name in weaptype.iff with one bit flipped (SAMS to SAMR, which
 # weapon.iff has no template of: either file may be the damaged one), the
-# same name with a fifth character, helitype.iff cut short.
+# same name with a fifth character, helitype.iff cut short, appr.iff with a
+# child's appearance ID zeroed in part.
 printf 'frame 5 quit\n' > "$work/quit.kin"
 while IFS='|' read -r how file logged; do
     fresh
     path=$(find ../data/iff -maxdepth 1 -iname "$file")
     case "$how" in
         cut*) head -c "${how#cut}" "$path" > "$work/cut" && cp "$work/cut" "$path" ;;
+        zero*) z=${how#zero}; dd if=/dev/zero of="$path" bs=1 seek="${z%+*}" count="${z#*+}" conv=notrunc 2> /dev/null ;;
         *) python3 -c 'import sys; p = sys.argv[1]; d = open(p, "rb").read(); b = lambda t: t.encode().decode("unicode_escape").encode("latin-1"); open(p, "wb").write(d.replace(b(sys.argv[2]), b(sys.argv[3]), 1))' "$path" "${how%%>*}" "${how#*>}" ;;
     esac
     out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
@@ -281,6 +301,7 @@ done <<'T'
 SAMS>SAMR|weaptype.iff|weapon\.iff has no template of weapon [0-9]*, named SAMR in \.\.\\data\\iff\\weaptype\.iff
 SAMS\x00>SAMSX|weaptype.iff|SAMSX in \.\.\\data\\iff\\weaptype\.iff, is longer than 4 characters
 cut200|helitype.iff|^\.\.\\data\\iff\\helitype\.iff: .*\(past the end\|too short\|missing\)
+zero212+4|appr.iff|^\.\.\\data\\iff\\appr\.iff: VOVE, child model .* is not an appearance ID of 8 characters$
 T
 
 # Sizes in the settings beyond any sense are named with the file and the key,

@@ -501,6 +501,12 @@ std::string MissionFileFlown(const Options& options, int32_t writtenBackId) {
 
 bool ReadMissionFacts(const std::vector<uint8_t>& file, MissionFacts* facts, std::string* error) {
     *facts = MissionFacts{};
+    // Without a chunk the file says nothing of the mission, not that it is
+    // no lesson.
+    if (file.empty()) {
+        *error = "the file is empty";
+        return false;
+    }
     size_t at = 0;
     while (at < file.size()) {
         if (file.size() - at < 8) {

@@ -72,6 +72,15 @@ RenderCamera* VFXOA::camera = nullptr;
 
 // ---------------------------------------------------------------- VFX_OA
 
+namespace {
+// A missing appearance is often a damaged name in the file that names it.
+std::string appearance_source;
+
+std::string NamedBy() { return appearance_source.empty() ? std::string() : " (named by " + appearance_source + ")"; }
+}  // namespace
+
+void RendPub_SetAppearanceSource(const char* source) { appearance_source = source ? source : ""; }
+
 VFX_OA::VFX_OA(const char* id) {
     char name[9] = {};
     for (int i = 0; i < 8 && id && id[i]; ++i)
@@ -79,8 +88,8 @@ VFX_OA::VFX_OA(const char* id) {
     IFFFile file;
     if (!OpenAppearanceFile(file, RendPub_AppearanceMDF(), name)) {
         // The assertion names no file: the line before it does.
-        std::fprintf(EngineErrorStream(), "\nAppearance %s: the appearance MDF has no chunk of it and %s cannot be read\n",
-                     name, AppearanceFilePath(name).c_str());
+        std::fprintf(EngineErrorStream(), "\nAppearance %s%s: the appearance MDF has no chunk of it and %s cannot be read\n",
+                     name, NamedBy().c_str(), AppearanceFilePath(name).c_str());
         Fail("iff.open(appspec) != NULL", __LINE__);
     }
     file.FirstChunk();
@@ -92,8 +101,8 @@ VFX_OA::VFX_OA(const char* id) {
         MDF* mdf = RendPub_AppearanceMDF();
         const std::string where = mdf && mdf->ChunkSize(name) > 0 ? std::string("its chunk in ") + mdf->Name()
                                                                     : AppearanceFilePath(name);
-        std::fprintf(EngineErrorStream(), "\nAppearance %s: %s is empty or damaged (no appearance form in it)\n", name,
-                     where.c_str());
+        std::fprintf(EngineErrorStream(), "\nAppearance %s%s: %s is empty or damaged (no appearance form in it)\n", name,
+                     NamedBy().c_str(), where.c_str());
         Fail("appearance != NULL", __LINE__);
     }
     flags = 0;

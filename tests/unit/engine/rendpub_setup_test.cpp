@@ -214,7 +214,7 @@ TEST_F(RendPubSetup, BadWorldFilesAreSetUpErrors) {
     noBuf.EndForm();
     dir.write("nobuf.iff", Bytes(noBuf.Bytes()));
     EXPECT_EXIT(RendPub_LoadWorld("nobuf.iff", "engine.ini"), ::testing::ExitedWithCode(255),
-                "ASSERTION FAILED: errcode != NULL");
+                "World file nobuf.iff has no VBUF chunk");
     dir.write("vfxshade.shd", std::string("\x04\x00\x00\x00", 4) + std::string(300, 'x'));
     EXPECT_EXIT(RendPub_LoadWorld("world.iff", "engine.ini"), ::testing::ExitedWithCode(255),
                 "Shade file VFXSHADE.SHD is shorter than its 4 tables");

@@ -272,6 +272,9 @@ TEST_F(Iff, LoadAndCloseForm) {
     EXPECT_EQ(f.length, 0u);
 
     EXPECT_FATAL(iffLoadForm("..\\data\\absent.iff"), 50, "absent\\.iff");
+    // An empty file is there: it is told as empty, not as missing.
+    dir_.write("Empty.IFF", std::string());
+    EXPECT_FATAL(iffLoadForm("EMPTY.iff"), 101, "EMPTY\\.iff: the file is empty");
 }
 
 // Random and damaged images never crash the reader: every walk either ends or

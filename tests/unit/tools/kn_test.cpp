@@ -386,6 +386,10 @@ TEST(KnMissionFacts, DamagedFilesAreReadSafely) {
     error.clear();
     EXPECT_FALSE(kn::ReadMissionFacts(lying, &f, &error));
     EXPECT_NE(error, "");
+    // An empty file is no mission that could be told a lesson or not.
+    error.clear();
+    EXPECT_FALSE(kn::ReadMissionFacts({}, &f, &error));
+    EXPECT_EQ(error, "the file is empty");
     // Object records whose strings run to their chunk's end add nothing.
     std::vector<uint8_t> noNul = whole;
     for (size_t i = 0; i + 8 <= noNul.size();) {
