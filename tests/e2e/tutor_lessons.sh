@@ -717,14 +717,6 @@ KIN
 awk '$37 == 3 && $39 == 3 && !n { n = $2 } $37 == 3 && $39 == 2 && !c { c = $2 } END { exit !(n && c && c - n <= 3) }' \
     "$work/2enag.trace" || fail "lesson 2: the engines started on a reminder were not confirmed within 3 s of it"
 
-# ---------------------------------------------------------------- the random student
-# A few seeds of the closed-loop random student (docs/lessons.md, "The
-# random student"; the sweep flies many): each completes its lesson.
-for seed in 1:1 3:1 4:5; do
-    timeout 300 python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "${seed%%:*}" "${seed##*:}" \
-        > "$work/student.txt" 2>&1 || fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: $(tail -12 "$work/student.txt")"
-done
-
 # ---------------------------------------------------------------- a student who skips every step
 # Alt+Scroll Lock marks the step done: a lesson whose steps were all skipped
 # has run its script and counts as completed, as the README says.
