@@ -9,7 +9,8 @@
 # autopilot's turn takes it out of his field; the kills of the player's
 # side score, less with an easing setting on, and the armour's kills score
 # nothing; CAMP002's gunships hit the helicopter on the autopilot's route,
-# the autopilot lets go and the helmet says so; an end in the air is told as one; CAMP002 with nobody at the
+# the autopilot lets go and the helmet says so; an end in the air is told as one; a SAM that takes the
+# rotor in the air is told as a shoot-down; CAMP002 with nobody at the
 # controls ends
 # with the helicopter shot down on its pad (mission_player.sh wins it as a
 # person does); a won mission, down at home,
@@ -754,6 +755,31 @@ expect_rc airend 3
 tail -1 "$work/airend.trace" | awk '{ exit !($13 == 0 && $36 > 20 * 128 && $9 > 40 * 128) }' ||
     fail "airend: not cruising at the end: $(tail -1 "$work/airend.trace")"
 plain airend "Mission failed: its objectives were not met; at the end you were outside a landing zone and were picked up"
+
+# A hit that takes the rotor in the air is a kill: CAMP003's route with the
+# autopilot, stopped (the cyclic back, the hover hold) 2.5 km short of the
+# attack position, then 10 s at 90 % collective and the hover hold again, some
+# 110 m up in the SAM site's reach. A missile takes the whole rotor in one
+# frame (trace field 12, rotor speed, from full to 0); the helicopter falls,
+# never marked down (field 13) while it is more than half a metre up, and kn
+# tells a shoot-down, not a crash.
+{
+    echo "frame 10 key tap E"
+    take_off_kin
+    printf '%s\n' "frame 4900 key down LCtrl" "+1 key tap A" "+1 key up LCtrl" "+1 key down Down" "+100 key up Down" \
+        "+1 key tap H" "frame 5100 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 5300 key tap H" "frame 9000 quit"
+} > "$work/rotorkill.kin"
+run rotorkill CAMP003 "$work/rotorkill.kin"
+expect_rc rotorkill 3
+bad=$(awk '!hit && r >= 90 && $12 == 0 && $13 == 0 { hit = $1; printf "rotor taken at frame %d, %.0f m up; ", $1, $36 / 128 }
+           hit && $13 == 3 && $36 > rest + 64 { printf "marked down at frame %d, %.1f m up", $1, ($36 - rest) / 128; bad = 1; exit }
+           NR == 1 { rest = $36 } { r = $12 }
+           END { if (!hit) print "no hit took the rotor in the air" }' "$work/rotorkill.trace")
+echo "rotorkill: $bad"
+case "$bad" in "rotor taken at frame "*"; ") ;; *) fail "rotorkill: $bad" ;; esac
+plain rotorkill "Mission failed: shot down"
+grep -qxF "Own losses: your helicopter (shot down)" "$work/rotorkill.out" ||
+    fail "rotorkill: kn's own losses: $(grep 'Own losses' "$work/rotorkill.out")"
 
 # ---------------------------------------------------------------- the options screen's DETAIL
 # Esc in flight, VIDEO, DETAIL HIGH (or LOW), ACCEPT, back to the flight. The

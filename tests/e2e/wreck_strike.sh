@@ -10,7 +10,8 @@
 # can only stay or fall as older sprites end); the fall
 # takes as long as a free fall from the kill's height (within a fifth); and
 # the wreck lies level on the pad's flat ground (pitch and roll within 2
-# degrees) for the rest of the death view. Wrecks that came within half a
+# degrees) for the rest of the death view; the trace does not mark it down
+# (ground state 3) while it still falls. Wrecks that came within half a
 # metre of the ground in the air never struck and lay at their tumble's
 # attitude.
 # Usage: wreck_strike.sh <bin-dir> <source-dir>
@@ -62,6 +63,12 @@ for name in names:
                    (name, down - first + 1, fall))
     if tilt > 2:
         bad.append("%s: the wreck lies tilted %.1f degrees on the pad's flat ground" % (name, tilt))
+    # Falling, the wreck is not yet down: the ground state (field 13) reads 3
+    # only once it is within half a metre of where it comes to lie.
+    early = next((f for f in rows[first - 1:down] if f[12] == "3" and int(f[35]) > int(rest) + 64), None)
+    if early:
+        bad.append("%s: the wreck was marked crashed at frame %s, %.1f m up" %
+                   (name, early[0], (int(early[35]) - int(rest)) / 128))
 for b in bad:
     print("FAIL: " + b)
 sys.exit(1 if bad else 0)
