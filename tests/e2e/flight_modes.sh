@@ -57,8 +57,8 @@ done
 # wingman flies on the right) at hover collective (Ctrl+5) it banks the
 # helicopter, which slides sideways; held forward it lowers the nose and the
 # helicopter speeds up, following its nose down. Either way it stays in the
-# air for the 10 s the stick is held (from about 80 m up: held forward it
-# sinks about 60 m in those 10 s).
+# air for the 10 s the stick is held (from 85 to 100 m up: held forward it
+# sinks 37 to 47 m in those 10 s, 13 m held to the left).
 for held in "RealisticCollective|Left" "RealisticCollective FullDynamics|Left" \
             "RealisticCollective|Up" "RealisticCollective FullDynamics|Up"; do
     combo=${held%%|*}
@@ -81,8 +81,9 @@ done
 
 # ---------------------------------------------------------------- the wind
 # CAMP001's wind blows from the west at 4 m/s. A hover left alone (Ctrl+5,
-# about 26 m up) drifts east with it: 45 to 57.5 s into the run at 1.8 to
-# 4.4 m/s. Without Wind it stays where it is.
+# about 30 m up, 50 to 60 m with RealisticCollective) drifts east with it: 45
+# to 57.5 s into the run at 1.8 to 4.4 m/s (2.5 to 3.0 m/s measured). Without
+# Wind it stays where it is.
 still="$start
 $hover
 frame 1200 quit"

@@ -95,7 +95,7 @@ done
 # the pad, where the autopilot comes to its hover (about 340 s); the enemy
 # gunship, which hunted the helicopter over the target area, holds its fire
 # within 5 km of the pad. Autopilot off, collective 40 % (Ctrl+4) brings the
-# helicopter down onto the pad in about 7 s, and two seconds later the
+# helicopter down onto the pad in about 8 s, and one to two seconds later the
 # player's program asks whether to end the mission (Alt+E's question); Y
 # ends it.
 # home_landing FRAME: that let-down, from FRAME.
