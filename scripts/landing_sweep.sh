@@ -5,7 +5,7 @@
 # "-" held 1 to 8 frames (a keyboard's 50 to 300 ms presses: 2 to 7 frames in
 # a window, as tests/e2e/window_press.sh measures), after a drift, from the
 # autopilot's hover over CAMP001's pad and from forward flight (about 25 and
-# 45 knots, 10 and 40 m up). Each flight must end down, never
+# 45 knots, 10 to 30 m and 35 to 75 m up). Each flight must end down, never
 # crashed and never left hovering, and from the hover on the pad's landing
 # zone. From forward flight TranslationalLift's lift holds the helicopter up
 # after the shortest presses, as the README says: those flights are listed as

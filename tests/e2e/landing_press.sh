@@ -76,7 +76,7 @@ done
 # Below 45 knots the gear takes the touchdown a let-down from forward flight
 # makes (the wheels roll it on), with any press: at about 25 knots and just
 # under 45 (speeds 18 to 32 and 30 to 45 knots at the press, or the start is
-# not the one asked for), about 10 m and 40 m up. (Not with TranslationalLift
+# not the one asked for), some 10 to 30 m and 35 to 75 m up. (Not with TranslationalLift
 # and the shortest presses: its lift in forward flight holds the helicopter
 # up, as the README says.)
 for case in "ahead25-low|1|RealisticCollective FullDynamics" \

@@ -8,7 +8,7 @@
 landing_presses="1 2 3 4 5 6 7 8"
 
 # The let-downs from forward flight: at about 25 knots and just under the 45
-# knots below which any press lands, about 10 m and 40 m up.
+# knots below which any press lands, some 10 to 30 m and 35 to 75 m up.
 landing_ahead="ahead25-low ahead25-high ahead45-low ahead45-high"
 
 # landing_input drift|pad|aheadKNOTS-low|aheadKNOTS-high N [PAD_FRAME|RC]: the
