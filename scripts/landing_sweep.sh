@@ -9,7 +9,8 @@
 # crashed and never left hovering, and from the hover on the pad's landing
 # zone. From forward flight TranslationalLift's lift holds the helicopter up
 # after the shortest presses, as the README says: those flights are listed as
-# never down. Slow (about ten hours of one core): run it on demand, not in CI.
+# never down (also one that, held at its height, flies on into rising
+# ground). Slow (about ten hours of one core): run it on demand, not in CI.
 #
 # Usage: bash scripts/landing_sweep.sh [BIN-DIR]   (default build/bin)
 # Environment: KN_SWEEP_JOBS flights at once (default 2); KN_SWEEP_STARTS

@@ -51,11 +51,15 @@ landing_input() {
 # landing_judge TRACE N AFTER: prints what went wrong, nothing for a good
 # landing. From the first traced pass past AFTER with the collective the
 # press leaves (0.5 - N x 0.0125) the helicopter was in the air (still on its
-# way down from 50 %) and then came down (trace fields: 5 z, 10 climb, 11
-# collective, 13 ground state 0 airborne, 1 down, 3 crashed).
+# way down from 50 %) and then came down (trace fields: 3 x, 4 y, 5 z, 10
+# climb, 11 collective, 13 ground state 0 airborne, 1 down, 3 crashed). A
+# helicopter that never came down below its height at the press (held up by
+# TranslationalLift in forward flight) and struck rising ground on its way is
+# told as never down, not as a landing that crashed.
 landing_judge() {
     awk -v want="$(awk -v n="$2" 'BEGIN { printf "%.4f", 0.5 - n * 0.0125 }')" -v after="$3" '
-        !start && $1 > after && ($11 - want) ^ 2 < 1e-6 { start = $1; if ($13 != 0) { print "not in the air at the press (ground state " $13 ")"; bad = 1; exit } }
+        !start && $1 > after && ($11 - want) ^ 2 < 1e-6 { start = $1; x0 = $3; y0 = $4; z0 = $5; if ($13 != 0) { print "not in the air at the press (ground state " $13 ")"; bad = 1; exit } }
+        start && $13 == 3 && $5 >= z0 { printf "never down: held at its height, it flew into rising ground %.1f km on at pass %d\n", sqrt(($3 - x0) ^ 2 + ($4 - y0) ^ 2) / 128000, $1; bad = 1; exit }
         start && $13 == 3 { printf "crashed at pass %d (sink %.2f m/s)\n", $1, -c / 128; bad = 1; exit }
         start && $13 == 1 { down = 1; exit }
         { c = $10 }
