@@ -23,7 +23,9 @@
 #   weapon's name); the same in the F2 view while the look turns from level
 #   to 50 degrees up, the pitch ladder passing the texts (its "30" stood on
 #   "LOBL LAUNCH" and its rung on "TADS ACQ" at 34 degrees up); and on the
-#   autopilot's route, where "AP" stood on "NAV";
+#   autopilot's route, where "AP" stood on "NAV"; looking straight up, over
+#   the zenith's dithered blues, each word's dark edge is whole (every pixel
+#   beside its letters black) or absent: it broke into dots;
 # - the engine page's bars stay under their names at both sizes while the
 #   engines start on CAMP001's pad (the temperatures run above 100, past
 #   the scale, and their bars reached into the labels T1 and T2); the
@@ -200,7 +202,9 @@ def shot_down():
     return []
 
 
-def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE")):
+def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE"), edge=False):
+    """Each text reads and no symbology touches it; with edge, each word's
+    dark edge (the pixels beside its letters) is whole or absent."""
     f = Frame("%s/%s-%s/frame%06d.bmp" % (work, flight, size, name))
     font = glyphs(src, "tiny" if f.w == 320 else "std8")
     k = f.w // 320
@@ -223,6 +227,16 @@ def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LO
                 if not (x <= xx < x + width and y <= yy < y + font[1]) and f.at(xx, yy) == 240]
         if ring:
             out.append("%s at (%d, %d): %d pixels of symbology touch it" % (what, x, y, len(ring)))
+        left = x
+        for word in text.split(" ") if edge else ():
+            right = left + sum(font[0][c][0] for c in word) - 1
+            ink = {(xx, yy) for yy in range(y, y + font[1]) for xx in range(left, right) if f.at(xx, yy) == 240}
+            beside = {(xx + dx, yy + dy) for xx, yy in ink for dx in (-1, 0, 1) for dy in (-1, 0, 1)} - ink
+            dark = [p for p in beside if max(f.pal[f.at(*p)][:3]) == 0]
+            if dark and len(dark) < len(beside):
+                out.append("%s: the word '%s' has a broken dark edge: %d of the %d pixels beside it black" %
+                           (what, word, len(dark), len(beside)))
+            left = right + 1 + font[0][" "][0]
     return out
 
 
@@ -294,6 +308,10 @@ for s in ("320x240", "640x480"):
     # about 2.25 degrees a frame from frame 85).
     for n in range(84, 108, 2):
         bad += helmet(s, n, "look")
+    # Straight up, over the zenith's dithered blues: each word's dark edge is
+    # whole or absent (judged pixel by pixel it broke into dots).
+    for n in range(130, 162, 6):
+        bad += helmet(s, n, "look", edge=True)
     bad += helmet(s, 1000, "route", ("AP", "NAV", "TADS ACQ"))
     bad += engine(s)
     bad += tsd_titles(s)
