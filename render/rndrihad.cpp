@@ -220,18 +220,26 @@ void KeepSymbologyReadable(const Pane* helmet) {
         for (; x < width; ++x)
             if (row[x] == own) m[x / 64] |= uint64_t{1} << (x % 64);
     }
-    auto bit = [&](const std::vector<uint64_t>& bits, int32_t x, int32_t y) {
-        return (bits[static_cast<size_t>(y) * words + static_cast<size_t>(x) / 64] >> (x % 64)) & 1;
+    // The bits lo..hi (at most 64) of a row of a bit image, from bit 0 up.
+    auto span = [&](const uint64_t* row, int32_t lo, int32_t hi) {
+        const size_t k0 = static_cast<size_t>(lo) / 64, k1 = static_cast<size_t>(hi) / 64;
+        const int32_t shift = lo % 64, n = hi - lo + 1;
+        uint64_t bits = row[k0] >> shift;
+        if (k1 != k0) bits |= row[k1] << (64 - shift);
+        return n >= 64 ? bits : bits & ((uint64_t{1} << n) - 1);
     };
+    auto clearBit = [&](uint64_t* row, int32_t x) { row[x / 64] &= ~(uint64_t{1} << (x % 64)); };
     // The pieces, one at a time from the pixels not yet in one: each grows
     // by the pixels within two of its own, then its edge (the pixels beside
-    // it) is judged and drawn.
+    // it, each once) is judged and drawn.
     struct Point {
         int32_t x, y;
     };
     static std::vector<Point> piece;
     static std::vector<uint8_t*> edge;
+    static std::vector<uint64_t> edged;
     left = mask;
+    edged.assign(mask.size(), 0);
     for (int32_t r = 0; r < rows; ++r)
         for (size_t k = 0; k < words; ++k)
             for (uint64_t& word = left[static_cast<size_t>(r) * words + k]; word;) {
@@ -240,26 +248,36 @@ void KeepSymbologyReadable(const Pane* helmet) {
                 piece.assign(1, Point{x0, r});
                 for (size_t i = 0; i < piece.size(); ++i) {
                     const Point p = piece[i];
-                    for (int32_t y = std::max(p.y - 2, 0); y <= std::min(p.y + 2, rows - 1); ++y)
-                        for (int32_t x = std::max(p.x - 2, 0); x <= std::min(p.x + 2, width - 1); ++x)
-                            if (bit(left, x, y)) {
-                                left[static_cast<size_t>(y) * words + static_cast<size_t>(x) / 64] &=
-                                    ~(uint64_t{1} << (x % 64));
-                                piece.push_back(Point{x, y});
-                            }
+                    const int32_t lo = std::max(p.x - 2, 0), hi = std::min(p.x + 2, width - 1);
+                    for (int32_t y = std::max(p.y - 2, 0); y <= std::min(p.y + 2, rows - 1); ++y) {
+                        uint64_t* const row = left.data() + static_cast<size_t>(y) * words;
+                        for (uint64_t near = span(row, lo, hi); near; near &= near - 1) {
+                            const int32_t x = lo + std::countr_zero(near);
+                            clearBit(row, x);
+                            piece.push_back(Point{x, y});
+                        }
+                    }
                 }
                 edge.clear();
                 bool weak = false;
-                for (const Point p : piece)
-                    for (int32_t y = std::max(p.y - 1, 0); y <= std::min(p.y + 1, rows - 1); ++y)
-                        for (int32_t x = std::max(p.x - 1, 0); x <= std::min(p.x + 1, width - 1); ++x)
-                            if (!bit(mask, x, y)) {
-                                uint8_t* const at = pixels + static_cast<size_t>(c.top + y) * stride + c.left + x;
-                                weak = weak || entries.weak[*at];
-                                edge.push_back(at);
-                            }
+                for (const Point p : piece) {
+                    const int32_t lo = std::max(p.x - 1, 0), hi = std::min(p.x + 1, width - 1);
+                    for (int32_t y = std::max(p.y - 1, 0); y <= std::min(p.y + 1, rows - 1); ++y) {
+                        const size_t at = static_cast<size_t>(y) * words;
+                        uint64_t* const seen = edged.data() + at;
+                        const uint64_t all = (uint64_t{1} << (hi - lo + 1)) - 1;
+                        for (uint64_t near = ~(span(mask.data() + at, lo, hi) | span(seen, lo, hi)) & all; near;
+                             near &= near - 1) {
+                            const int32_t x = lo + std::countr_zero(near);
+                            seen[x / 64] |= uint64_t{1} << (x % 64);
+                            uint8_t* const px = pixels + static_cast<size_t>(c.top + y) * stride + c.left + x;
+                            weak = weak || entries.weak[*px];
+                            edge.push_back(px);
+                        }
+                    }
+                }
                 if (weak)
-                    for (uint8_t* at : edge) *at = static_cast<uint8_t>(black);
+                    for (uint8_t* px : edge) *px = static_cast<uint8_t>(black);
             }
 }
 
