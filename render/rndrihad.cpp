@@ -161,9 +161,14 @@ void Luminances(double (&out)[256]) {
 }
 
 // Where what lies beside the symbology is nearly as bright as it (the pad's
-// light greys as the light fades, a sunlit cloud), those pixels turn black,
-// so that every letter and line keeps an edge that stands at least 3:1 from
-// it; over the darker world, where it stands out already, nothing changes.
+// light greys as the light fades, a sunlit cloud), its edge turns black, so
+// that every letter and line keeps an edge that stands at least 3:1 from it;
+// over the darker world, where it stands out already, nothing changes. The
+// edge is one for each piece of symbology (pixels within two of each other
+// share a pixel of their edge: a word's letters, a tape and its ticks): when
+// any pixel of the piece's edge stands too close, the whole edge turns black.
+// Judged pixel by pixel, the edge broke into dots over the dithered sky,
+// whose two blues lie either side of the bound.
 // The pixels just outside the helmet pane count too: the symbology reaches
 // its edges. It runs every frame over the whole pane, so it looks only at
 // the symbology's few pixels and their neighbours, and works out which
@@ -193,16 +198,14 @@ void KeepSymbologyReadable(const Pane* helmet) {
         }
     }
     // A bit for each pixel of the symbology's colour, a row of 64-bit words
-    // for each row; the pixels beside them are those bits spread one place
-    // each way, and only those not of the colour are looked at. All rows are
-    // marked before any pixel is written, so a pixel turned black is never
-    // taken for the symbology's.
+    // for each row. All rows are marked before any pixel is written, so a
+    // pixel turned black is never taken for the symbology's.
     const uint8_t own = static_cast<uint8_t>(symbology);
     uint8_t* const pixels = helmet->window->pixels;
     const size_t stride = static_cast<size_t>(helmet->window->maxX) + 1;
     const int32_t width = c.right - c.left + 1, rows = c.bottom - c.top + 1;
     const size_t words = (static_cast<size_t>(width) + 63) / 64;
-    static std::vector<uint64_t> mask;
+    static std::vector<uint64_t> mask, left;
     mask.assign(words * static_cast<size_t>(rows), 0);
     const __m128i ownV = _mm_set1_epi8(static_cast<char>(own));
     for (int32_t r = 0; r < rows; ++r) {
@@ -217,26 +220,65 @@ void KeepSymbologyReadable(const Pane* helmet) {
         for (; x < width; ++x)
             if (row[x] == own) m[x / 64] |= uint64_t{1} << (x % 64);
     }
-    const uint64_t lastWord = width % 64 ? (uint64_t{1} << (width % 64)) - 1 : ~uint64_t{0};
-    for (int32_t r = 0; r < rows; ++r) {
-        const uint64_t* const m = mask.data() + static_cast<size_t>(r) * words;
-        const uint64_t* const up = r > 0 ? m - words : nullptr;
-        const uint64_t* const down = r + 1 < rows ? m + words : nullptr;
-        uint8_t* const row = pixels + static_cast<size_t>(c.top + r) * stride + c.left;
-        auto column = [&](size_t k) { return m[k] | (up ? up[k] : 0) | (down ? down[k] : 0); };
-        uint64_t here = column(0);
-        for (size_t k = 0; k < words; ++k) {
-            const uint64_t next = k + 1 < words ? column(k + 1) : 0;
-            const uint64_t before = k > 0 ? column(k - 1) : 0;
-            uint64_t near = (here | here << 1 | here >> 1 | before >> 63 | next << 63) & ~m[k];
-            if (k + 1 == words) near &= lastWord;
-            for (; near; near &= near - 1) {
-                uint8_t& p = row[k * 64 + static_cast<size_t>(std::countr_zero(near))];
-                if (entries.weak[p]) p = static_cast<uint8_t>(black);
+    // The bits lo..hi (at most 64) of a row of a bit image, from bit 0 up.
+    auto span = [&](const uint64_t* row, int32_t lo, int32_t hi) {
+        const size_t k0 = static_cast<size_t>(lo) / 64, k1 = static_cast<size_t>(hi) / 64;
+        const int32_t shift = lo % 64, n = hi - lo + 1;
+        uint64_t bits = row[k0] >> shift;
+        if (k1 != k0) bits |= row[k1] << (64 - shift);
+        return n >= 64 ? bits : bits & ((uint64_t{1} << n) - 1);
+    };
+    auto clearBit = [&](uint64_t* row, int32_t x) { row[x / 64] &= ~(uint64_t{1} << (x % 64)); };
+    // The pieces, one at a time from the pixels not yet in one: each grows
+    // by the pixels within two of its own, then its edge (the pixels beside
+    // it, each once) is judged and drawn.
+    struct Point {
+        int32_t x, y;
+    };
+    static std::vector<Point> piece;
+    static std::vector<uint8_t*> edge;
+    static std::vector<uint64_t> edged;
+    left = mask;
+    edged.assign(mask.size(), 0);
+    for (int32_t r = 0; r < rows; ++r)
+        for (size_t k = 0; k < words; ++k)
+            for (uint64_t& word = left[static_cast<size_t>(r) * words + k]; word;) {
+                const int32_t x0 = static_cast<int32_t>(k * 64) + std::countr_zero(word);
+                word &= word - 1;
+                piece.assign(1, Point{x0, r});
+                for (size_t i = 0; i < piece.size(); ++i) {
+                    const Point p = piece[i];
+                    const int32_t lo = std::max(p.x - 2, 0), hi = std::min(p.x + 2, width - 1);
+                    for (int32_t y = std::max(p.y - 2, 0); y <= std::min(p.y + 2, rows - 1); ++y) {
+                        uint64_t* const row = left.data() + static_cast<size_t>(y) * words;
+                        for (uint64_t near = span(row, lo, hi); near; near &= near - 1) {
+                            const int32_t x = lo + std::countr_zero(near);
+                            clearBit(row, x);
+                            piece.push_back(Point{x, y});
+                        }
+                    }
+                }
+                edge.clear();
+                bool weak = false;
+                for (const Point p : piece) {
+                    const int32_t lo = std::max(p.x - 1, 0), hi = std::min(p.x + 1, width - 1);
+                    for (int32_t y = std::max(p.y - 1, 0); y <= std::min(p.y + 1, rows - 1); ++y) {
+                        const size_t at = static_cast<size_t>(y) * words;
+                        uint64_t* const seen = edged.data() + at;
+                        const uint64_t all = (uint64_t{1} << (hi - lo + 1)) - 1;
+                        for (uint64_t near = ~(span(mask.data() + at, lo, hi) | span(seen, lo, hi)) & all; near;
+                             near &= near - 1) {
+                            const int32_t x = lo + std::countr_zero(near);
+                            seen[x / 64] |= uint64_t{1} << (x % 64);
+                            uint8_t* const px = pixels + static_cast<size_t>(c.top + y) * stride + c.left + x;
+                            weak = weak || entries.weak[*px];
+                            edge.push_back(px);
+                        }
+                    }
+                }
+                if (weak)
+                    for (uint8_t* px : edge) *px = static_cast<uint8_t>(black);
             }
-            here = next;
-        }
-    }
 }
 
 // floor(v + 1/2) of a 16.16 value.

@@ -100,9 +100,14 @@ Rgb Road(int x, int y, uint32_t s) {
     if (d > 34) return Mix(verge, {120, 104, 80}, 0.7);   // gravel shoulder
     const double n = Fbm(x, y, s + 17, 3);
     Rgb tar = Scale({70, 70, 72}, 0.85 + 0.3 * n);
-    // Dashes of 16 texels every 32 along the road; their period divides the tile.
-    if (d <= 1 && (y & 31) < 16) return {212, 206, 180};
-    if (d >= 31 && d <= 32) return {190, 186, 170};
+    // The paint is a mid grey, half as bright again as the tar: the dusk fade
+    // darkens by a power curve, so the brighter the paint over the tar, the
+    // more it gains on it as the light goes (a white line three times the
+    // tar's light by day shines nine times it at night).
+    constexpr Rgb kPaint{102, 102, 100};
+    // Dashes of 16 texels every 32 along the middle (their period divides the
+    // tile) and a line along each edge.
+    if ((d <= 1 && (y & 31) < 16) || (d >= 31 && d <= 32)) return kPaint;
     return tar;
 }
 

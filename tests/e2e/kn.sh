@@ -450,10 +450,10 @@ expect_line pipe out "You quit the mission"
 # groups of the mission the program wrote back into CNTRL.DAT, the
 # recording's own, not by the name it was given.
 if [ -x "$bin/mkworld" ]; then
-    # A recording of CAMP003, whose group 4 is three tanks (CAMP001's four).
+    # A recording of CAMP003, whose group 4 is its SAM site (CAMP001 has none).
     FAKE_MISSION='\x03\x30\x00\x00' run playback "$kn" --tree "$work/real" --mission lastmisn.rcd
     expect_rc playback 3
-    expect_line playback out "Enemy losses: 2 of group 4 (Tank 1, Tank 2, Tank 3)"
+    expect_line playback out "Enemy losses: 2 of group 4 (SAM site)"
     expect_text playback out "Mission failed: its objectives were not met"
     expect_line playback out "Own losses: none"
     grep -q "^Other counts" playback.out && fail "playback: the groups of the mission flown were not named: $(cat playback.out)"

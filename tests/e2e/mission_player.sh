@@ -61,7 +61,7 @@ for seed in $seeds; do
     n="ambush$seed"
     play "$n" CAMP002 camp002 "$seed" --loadout 9
     won "$n"
-    [ "$(kills "$work/$n.dat" 7)" = 2 ] || fail "$n: $(kills "$work/$n.dat" 7) gunships (group 7) down, expected 2"
+    [ "$(kills "$work/$n.dat" 20)" = 2 ] || fail "$n: $(kills "$work/$n.dat" 20) gunships (group 20) down, expected 2"
     [ "$(word "$work/$n.dat" 0xD3C)" -gt 0 ] || fail "$n: score $(word "$work/$n.dat" 0xD3C)"
     counted "$n" 2
     # Every Stinger left with a gunship in the box that the helmet marked.
@@ -72,8 +72,8 @@ for seed in $seeds; do
     n="night$seed"
     play "$n" CAMP003 camp003 "$seed" --variant radar
     won "$n"
-    [ "$(kills "$work/$n.dat" 5)" = 1 ] && [ "$(kills "$work/$n.dat" 6)" = 1 ] ||
-        fail "$n: the SAM site and the dump killed $(kills "$work/$n.dat" 5) and $(kills "$work/$n.dat" 6) times"
+    [ "$(kills "$work/$n.dat" 4)" = 1 ] && [ "$(kills "$work/$n.dat" 12)" = 1 ] ||
+        fail "$n: the SAM site and the dump killed $(kills "$work/$n.dat" 4) and $(kills "$work/$n.dat" 12) times"
     counted "$n" 2
     grep '^fire:' "$work/$n/decisions" | grep -v 'objective=1' > "$work/$n.unmarked" &&
         fail "$n: fired at what was not marked OBJECTIVE: $(head -1 "$work/$n.unmarked")"

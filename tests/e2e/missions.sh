@@ -50,9 +50,9 @@ worth() {
 # The enemy units' worth by group in CAMP001 (tanks, SAM site, bunker,
 # gunship, jet, flak gun), CAMP002 (gunships, jet) and CAMP003 (tanks, SAM
 # site, fuel dump).
-camp001_worth="4:50 5:150 6:500 7:300 8:250 9:100"
-camp002_worth="7:300 8:250"
-camp003_worth="4:50 5:150 6:500"
+camp001_worth="5:50 9:150 12:500 7:300 11:250 13:100"
+camp002_worth="20:300 11:250"
+camp003_worth="5:50 4:150 12:500"
 # score_earned <run> <worth list>: the player's side destroyed something:
 # the score is above 0 and below what the kills are worth in full (the
 # demo's settings ease the flight, and every easing takes its share).
@@ -126,8 +126,8 @@ grep -qxF "End kind: 0 (alive)" "$work/win1.out" || fail "win: not alive on the 
 d="$work/win1.dat"
 [ "$(word "$d" 0xEC8)" = 0 ] || fail "win: end kind $(word "$d" 0xEC8)"
 [ "$(word "$d" 0xEC4)" = 1 ] || fail "win: result flag $(word "$d" 0xEC4)"
-[ "$(kills "$d" 6)" = 1 ] || fail "win: the bunker (group 6) killed $(kills "$d" 6) times"
-[ "$(kills "$d" 0)" = 0 ] || fail "win: the player was lost"
+[ "$(kills "$d" 12)" = 1 ] || fail "win: the bunker (group 12) killed $(kills "$d" 12) times"
+[ "$(kills "$d" 2)" = 0 ] || fail "win: the player was lost"
 [ "$(word "$d" 0xD3C)" -gt 0 ] || fail "win: score $(word "$d" 0xD3C)"
 [ "$(class_kills "$d")" -ge 2 ] || fail "win: the class kill counters hold $(class_kills "$d")"
 t="$work/win1.trace"
@@ -253,7 +253,7 @@ launch=$(awk '$25 > own { dx = $3 / 128 - 23000; dy = $4 / 128 - 29000
 echo "sightk: launch (target:metres from the bunker) $launch"
 [ "${launch%%:*}" = 30 ] && [ "${launch#*:}" -ge 2000 ] && [ "${launch#*:}" -le 5000 ] ||
     fail "sightk: K over the bunker then Enter launched ${launch:-nothing}, not at the bunker from 2 to 5 km"
-[ "$(kills "$work/sightk.dat" 6)" = 1 ] || fail "sightk: the Hellfire did not destroy the bunker"
+[ "$(kills "$work/sightk.dat" 12)" = 1 ] || fail "sightk: the Hellfire did not destroy the bunker"
 
 # ---------------------------------------------------------------- CAMP001 score
 # Every kill of the player's side adds to the score, also after the
@@ -271,8 +271,8 @@ run easy CAMP001 "$sightk"
 sed -i 's/^Landings=2/Landings=0/' "$work/demo/bin/zq.ini"
 easy=$(word "$work/easy.dat" 0xD3C)
 echo "score: the bunker alone with Landings=2 $easy"
-[ "$(kills "$work/easy.dat" 6)" = 1 ] && [ "$easy" -gt 0 ] && [ "$easy" -lt "$one" ] ||
-    fail "easy: the bunker ($(kills "$work/easy.dat" 6) killed) scored $easy with Landings=2, $one without"
+[ "$(kills "$work/easy.dat" 12)" = 1 ] && [ "$easy" -gt 0 ] && [ "$easy" -lt "$one" ] ||
+    fail "easy: the bunker ($(kills "$work/easy.dat" 12) killed) scored $easy with Landings=2, $one without"
 # Out of the fight: lifted off with the wingman's weapons held (Alt+2), the
 # autopilot stopped some 4 km short of the bunker (hover hold) and time
 # compressed (T three times). Neither fires (fields 25 and 26), but the
@@ -293,8 +293,8 @@ run aside CAMP001 "$work/aside.kin"
 expect_rc aside 4
 awk '$25 != 0 || $26 != 0 { print "frame " $1; exit 1 }' "$work/aside.trace" > /dev/null ||
     fail "aside: the player or the wingman fired"
-echo "aside: enemy tanks lost $(kills "$work/aside.dat" 4), score $(word "$work/aside.dat" 0xD3C)"
-[ "$(kills "$work/aside.dat" 4)" -ge 1 ] || fail "aside: no enemy tank was lost"
+echo "aside: enemy tanks lost $(kills "$work/aside.dat" 5), score $(word "$work/aside.dat" 0xD3C)"
+[ "$(kills "$work/aside.dat" 5)" -ge 1 ] || fail "aside: no enemy tank was lost"
 [ "$(word "$work/aside.dat" 0xD3C)" = 0 ] || fail "aside: score $(word "$work/aside.dat" 0xD3C) for others' kills"
 
 # ---------------------------------------------------------------- CAMP002 hit on the route
@@ -565,13 +565,13 @@ done
 awk '$1 >= 7000 && $9 >= 30 * 128 && $35 > 0 && $35 < 40 { print; exit 1 }' "$work/night.trace" > "$work/night.egress" ||
     fail "night: the wingman came within 40 m of the leader flying home: $(cat "$work/night.egress")"
 grep -qxF "End kind: 0 (alive)" "$work/night.out" || fail "night: not down alive: $(cat "$work/night.out")"
-[ "$(kills "$work/turn.dat" 1)" = 0 ] || fail "turn: the wingman was lost"
+[ "$(kills "$work/turn.dat" 6)" = 0 ] || fail "turn: the wingman was lost"
 tail -1 "$work/turn.trace" | awk '{ exit !($13 != 3) }' || fail "turn: the helicopter was lost: $(tail -1 "$work/turn.trace")"
 for r in night early late; do
     d="$work/$r.dat"
-    [ "$(kills "$d" 5)" = 1 ] && [ "$(kills "$d" 6)" = 1 ] ||
-        fail "$r: the SAM site (group 5) killed $(kills "$d" 5) times, the fuel dump (group 6) $(kills "$d" 6)"
-    [ "$(kills "$d" 1)" = 0 ] || fail "$r: the wingman was lost"
+    [ "$(kills "$d" 4)" = 1 ] && [ "$(kills "$d" 12)" = 1 ] ||
+        fail "$r: the SAM site (group 4) killed $(kills "$d" 4) times, the fuel dump (group 12) $(kills "$d" 12)"
+    [ "$(kills "$d" 6)" = 0 ] || fail "$r: the wingman was lost"
     tail -1 "$work/$r.trace" | awk '{ exit !($13 != 3) }' || fail "$r: the helicopter was lost: $(tail -1 "$work/$r.trace")"
     score_earned "$r" "$camp003_worth"
     awk '$19 > 0 { print; exit 1 }' "$work/$r.trace" > "$work/$r.found" ||
@@ -738,7 +738,7 @@ case $(word "$work/idle.dat" 0xEC8) in
     4) plain idle "Mission failed: shot down" ;;
     *) plain idle "Mission failed: crashed" ;;
 esac
-grep -qE "^Enemy losses: (.*, )?1 of group 6 \(Ammunition bunker\)" "$work/win1.out" ||
+grep -qE "^Enemy losses: (.*, )?1 of group 12 \(Ammunition bunker\)" "$work/win1.out" ||
     fail "win1: kn's losses: $(grep losses "$work/win1.out")"
 grep -qxF "Own losses: none" "$work/win1.out" || fail "win1: kn's own losses: $(grep losses "$work/win1.out")"
 

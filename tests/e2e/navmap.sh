@@ -6,9 +6,10 @@
 # stand apart (descenders clear of the next line). The map's frames show
 # the theatre picture, the player's icon and the SAM site's threat ring at
 # their places; the selected waypoint's name reads clear of its ring and of
-# the route's legs; a selected unit's name and role (CAMP001's SAM site)
-# read whole, their letters edged in black over the map's lines and
-# circles; the control block written at the end carries the moved
+# the route's legs; a selected unit's name and role (CAMP001's SAM site,
+# "Secondary", and its ammunition bunker, the objective, "Primary": it read
+# "Friend") read whole, their letters edged in black over the map's lines
+# and circles; the control block written at the end carries the moved
 # waypoint; game time does not run while the map is up.
 # The quit question (Alt+X) stores the screen in BG.RAW while it covers the
 # map; a BG.RAW that cannot be written (read-only, or a bin folder that takes
@@ -55,12 +56,19 @@ rc=$?
 # line and waypoint 2's circle): the frame after the click.
 printf '%s\n' 'frame 60 key down LShift' '+1 key tap M' '+1 key up LShift' '+20 mouse move 236 213' \
     '+2 mouse down left' '+2 mouse up left' '+10 quit' > "$work/unit.kin"
-mkdir "$work/unit"
+# The ammunition bunker, CAMP001's objective: the map zoomed in twice, the
+# bunker in the middle of its ring of tanks.
+printf '%s\n' 'frame 60 key down LShift' '+1 key tap M' '+1 key up LShift' '+20 mouse move 474 356' \
+    '+2 mouse down left' '+2 mouse up left' '+5 mouse down left' '+2 mouse up left' '+5 mouse move 192 125' \
+    '+2 mouse down left' '+2 mouse up left' '+10 quit' > "$work/bunker.kin"
 cp -r "$work/demo" "$work/unit-tree"
-KN_INPUT="$work/unit.kin" KN_FRAMES="$work/unit" KN_FRAME_EVERY=5 timeout 120 "$bin/kn" --tree "$work/unit-tree" \
-    --mission CAMP001 > "$work/unit.out" 2>&1
-rc=$?
-[ "$rc" = 4 ] || fail "the unit's selection: kn exited with $rc: $(tail -3 "$work/unit.out")"
+for u in unit bunker; do
+    mkdir "$work/$u"
+    KN_INPUT="$work/$u.kin" KN_FRAMES="$work/$u" KN_FRAME_EVERY=5 timeout 120 "$bin/kn" --tree "$work/unit-tree" \
+        --mission CAMP001 > "$work/$u.out" 2>&1
+    rc=$?
+    [ "$rc" = 4 ] || fail "the selection of $u: kn exited with $rc: $(tail -3 "$work/$u.out")"
+done
 
 python3 - "$work" "$(dirname "$0")/tools" <<'P' || failures=$((failures + 1))
 import glob, struct, sys
@@ -134,19 +142,22 @@ print("navmap: the label LINE reads clear in %d frames" % clear)
 # The selected unit's name and role read whole: every pixel next to a letter
 # of theirs is the letters' white or the black of their edge (the map's grey
 # front line ran through the name, a waypoint's circle through its role).
-last = sorted(glob.glob(work + "/unit/*.bmp"))
-if not last:
-    bad.append("no frame of the unit's selection")
-else:
+# The role is the unit's part in the mission: the bunker, the objective, is
+# "Primary" (it read "Friend").
+for unit, texts in (("unit", ("SAM site", "Secondary")), ("bunker", ("Ammunition bunker", "Primary"))):
+    last = sorted(glob.glob(work + "/" + unit + "/*.bmp"))
+    if not last:
+        bad.append("no frame of the selection of " + unit)
+        continue
     f = Frame(last[-1])
     white = [k for k, c in enumerate(f.pal) if min(c[:3]) >= 250]
     found = {}
     ink = [(x, y, f.at(x, y)) for y in range(83, 397) for x in range(79, 393) if f.at(x, y) in white]
     for x, y, k in sorted({(x - dx, y - dy, k) for x, y, k in ink for dx in range(3) for dy in range(3)}):
-        for text in ("SAM site", "Secondary"):
+        for text in texts:
             if text not in found and read(f, font, x, y, len(text), k) == text:
                 found[text] = (x, y, k)
-    for text in ("SAM site", "Secondary"):
+    for text in texts:
         if text not in found:
             bad.append("the selected unit's label '%s' does not read" % text)
             continue

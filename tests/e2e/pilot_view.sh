@@ -23,7 +23,12 @@
 #   weapon's name); the same in the F2 view while the look turns from level
 #   to 50 degrees up, the pitch ladder passing the texts (its "30" stood on
 #   "LOBL LAUNCH" and its rung on "TADS ACQ" at 34 degrees up); and on the
-#   autopilot's route, where "AP" stood on "NAV";
+#   autopilot's route, where "AP" stood on "NAV"; in a 60-degree bank with
+#   the F2 look turning up, the texts read clear and no pitch ladder label
+#   has other symbology within a unit of it ("30" stood on the S of
+#   "TADS ACQ", "-45" on the altitude tape's ticks); looking straight up, over
+#   the zenith's dithered blues, each word's dark edge is whole (every pixel
+#   beside its letters black) or absent: it broke into dots;
 # - the engine page's bars stay under their names at both sizes while the
 #   engines start on CAMP001's pad (the temperatures run above 100, past
 #   the scale, and their bars reached into the labels T1 and T2); the
@@ -98,6 +103,13 @@ fly_sizes pad- "$work/pad.kin" 30 --tree "$work/demo" --mission CAMP001
 printf 'frame 10 key tap E\nframe 60 key tap F2\nframe 80 key down KP8\nframe 140 key up KP8\nframe 161 quit\n' \
     > "$work/look.kin"
 fly_sizes look- "$work/look.kin" 2 --tree "$work/demo" --mission CAMP001
+# A 60-degree bank to the right (the stick held over in forward flight), the
+# look in the F2 view turning up from frame 380 while the bank holds: the
+# pitch ladder's labels pass the texts and the tapes, turned with the bank.
+printf '%s\n' 'frame 5 key tap E' 'frame 260 key down LCtrl' '+0 key tap 7' '+0 key up LCtrl' 'frame 280 key down Up' \
+    'frame 320 key up Up' 'frame 330 key down Right' 'frame 370 key tap F2' 'frame 380 key down KP8' \
+    'frame 420 key up KP8' 'frame 430 key up Right' 'frame 431 quit' > "$work/bank.kin"
+fly_sizes bank- "$work/bank.kin" 8 --tree "$work/demo" --mission CAMP001
 # The autopilot's route after the lift-off (the helmet shows AP over NAV).
 printf '%s\n' 'frame 10 key tap E' 'frame 400 key down LCtrl' '+1 key tap 9' '+1 key up LCtrl' \
     'frame 700 key down LShift' '+1 key tap A' '+1 key up LShift' 'frame 1010 quit' > "$work/route.kin"
@@ -200,7 +212,9 @@ def shot_down():
     return []
 
 
-def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE")):
+def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE"), edge=False):
+    """Each text reads and no symbology touches it; with edge, each word's
+    dark edge (the pixels beside its letters) is whole or absent."""
     f = Frame("%s/%s-%s/frame%06d.bmp" % (work, flight, size, name))
     font = glyphs(src, "tiny" if f.w == 320 else "std8")
     k = f.w // 320
@@ -223,7 +237,48 @@ def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LO
                 if not (x <= xx < x + width and y <= yy < y + font[1]) and f.at(xx, yy) == 240]
         if ring:
             out.append("%s at (%d, %d): %d pixels of symbology touch it" % (what, x, y, len(ring)))
+        left = x
+        for word in text.split(" ") if edge else ():
+            right = left + sum(font[0][c][0] for c in word) - 1
+            ink = {(xx, yy) for yy in range(y, y + font[1]) for xx in range(left, right) if f.at(xx, yy) == 240}
+            beside = {(xx + dx, yy + dy) for xx, yy in ink for dx in (-1, 0, 1) for dy in (-1, 0, 1)} - ink
+            dark = [p for p in beside if max(f.pal[f.at(*p)][:3]) == 0]
+            if dark and len(dark) < len(beside):
+                out.append("%s: the word '%s' has a broken dark edge: %d of the %d pixels beside it black" %
+                           (what, word, len(dark), len(beside)))
+            left = right + 1 + font[0][" "][0]
     return out
+
+
+def ladder_labels(size, name, flight):
+    """The pitch ladder's labels (upright numbers at the rungs' ends) that
+    show: each reads whole with no other symbology in the unit round it."""
+    f = Frame("%s/%s-%s/frame%06d.bmp" % (work, flight, size, name))
+    font = glyphs(src, "tiny" if f.w == 320 else "std8")
+    k = f.w // 320
+    labels = ("30", "-30", "45", "-45", "60", "-60", "75", "-75")
+    ink = [(x, y) for y in range(f.h) for x in range(f.w) if f.at(x, y) == 240]
+    starts = {(x - dx, y - dy) for x, y in ink for dx in range(3) for dy in range(3)}
+    out, seen = [], 0
+    for x, y in sorted(starts, key=lambda p: (p[1], p[0])):
+        first = read(f, font, x, y, 1)
+        for text in (t for t in labels if t[0] == first):
+            if read(f, font, x, y, len(text)) != text:
+                continue
+            width = sum(font[0][c][0] for c in text) - 1
+            # A number of its own: no letter reads in the cell after it or
+            # in one before it (not a part of a longer text).
+            after = read(f, font, x + width + 1, y, 1)
+            before = [c for c, (a, _) in font[0].items() if c != " " and read(f, font, x - a, y, 1) == c]
+            if (after != " " and after[-1:] != "?") or before:
+                continue
+            seen += 1
+            ring = [(xx, yy) for yy in range(y - k, y + font[1] + k) for xx in range(x - k, x + width + k)
+                    if not (x <= xx < x + width and y <= yy < y + font[1]) and f.at(xx, yy) == 240]
+            if ring:
+                out.append("%s frame %s: the ladder's '%s' at (%d, %d) touches %d pixels of other symbology" %
+                           (size, name, text, x, y, len(ring)))
+    return out, seen
 
 
 def engine(size):
@@ -294,6 +349,22 @@ for s in ("320x240", "640x480"):
     # about 2.25 degrees a frame from frame 85).
     for n in range(84, 108, 2):
         bad += helmet(s, n, "look")
+    # Straight up, over the zenith's dithered blues: each word's dark edge is
+    # whole or absent (judged pixel by pixel it broke into dots).
+    for n in range(130, 162, 6):
+        bad += helmet(s, n, "look", edge=True)
+    # Banked 60 degrees (from frame 370), the look turning up: the texts
+    # read clear and the ladder's labels touch nothing ("30" stood on the S
+    # of "TADS ACQ", "-45" on the altitude tape's ticks).
+    labels = 0
+    for n in range(376, 432, 8):
+        bad += helmet(s, n, "bank")
+        found, seen = ladder_labels(s, n, "bank")
+        bad += found
+        labels += seen
+    print("bank %s: %d ladder labels judged" % (s, labels))
+    if labels < 6:
+        bad.append("%s: only %d ladder labels showed in the bank" % (s, labels))
     bad += helmet(s, 1000, "route", ("AP", "NAV", "TADS ACQ"))
     bad += engine(s)
     bad += tsd_titles(s)

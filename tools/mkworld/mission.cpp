@@ -97,17 +97,17 @@ constexpr Fixed kWindEast = (4 * kMetre) << 16;
 
 constexpr const char* kFlowSource = R"(
 # The bunker is the mission: required, the map's first objective.
-objective 6 when GE 1 priority 10 required 1 value 6
+objective 12 when GE 1 priority 10 required 1 value 12
 # The tanks guarding it: three of four, not required.
-objective 4 when GE 3 priority 5 required 0 value 4
+objective 5 when GE 3 priority 5 required 0 value 5
 
 # Success rank: failed while the bunker stands (F+), a plain success when the
 # wingman is lost (S), S+ otherwise. The player's own loss ends the mission
 # by its end kind (shot down, crashed), not through the flow.
-rank 6 when LT 1 rank 0 points 0
-rank 1 when GE 1 rank 2 points 0
-rank 4 when GE 3 rank 3 points 100
-rank 5 when GE 1 rank 3 points 50
+rank 12 when LT 1 rank 0 points 0
+rank 6 when GE 1 rank 2 points 0
+rank 5 when GE 3 rank 3 points 100
+rank 9 when GE 1 rank 3 points 50
 rank 7 when GE 1 rank 3 points 75
 )";
 
@@ -121,23 +121,23 @@ rank 8 when GE 1 rank 3 points 10
 )";
 // CAMP002: both gunships down is the mission.
 constexpr const char* kAmbushFlowSource = R"(
-objective 7 when GE 2 priority 10 required 1 value 7
-rank 7 when LT 2 rank 0 points 0
-rank 7 when GE 2 rank 3 points 100
-rank 8 when GE 1 rank 3 points 50
+objective 20 when GE 2 priority 10 required 1 value 20
+rank 20 when LT 2 rank 0 points 0
+rank 20 when GE 2 rank 3 points 100
+rank 11 when GE 1 rank 3 points 50
 )";
 
 // CAMP003: the SAM site and the fuel dump are both required; the tanks
 // guarding the dump earn points.
 constexpr const char* kNightFlowSource = R"(
-objective 5 when GE 1 priority 10 required 1 value 5
-objective 6 when GE 1 priority 9 required 1 value 6
-objective 4 when GE 2 priority 5 required 0 value 4
-rank 5 when LT 1 rank 0 points 0
-rank 6 when LT 1 rank 0 points 0
-rank 1 when GE 1 rank 2 points 0
-rank 4 when GE 2 rank 3 points 50
-rank 6 when GE 1 rank 3 points 100
+objective 4 when GE 1 priority 10 required 1 value 4
+objective 12 when GE 1 priority 9 required 1 value 12
+objective 5 when GE 2 priority 5 required 0 value 5
+rank 4 when LT 1 rank 0 points 0
+rank 12 when LT 1 rank 0 points 0
+rank 6 when GE 1 rank 2 points 0
+rank 5 when GE 2 rank 3 points 50
+rank 12 when GE 1 rank 3 points 100
 )";
 
 // The demo's FLOW programs have no score lines: a score line that holds
@@ -499,7 +499,7 @@ MissionDesc AmbushMission() {
         o.headingDeg = Degrees(i == 0 ? 165 : 197);
         o.moveA = ProgramOffset(bank, "AMBUSH");
         o.route = {o.position, At(kPadX, kPadY, kAmbushHeight)};
-        o.tail = Tail(SIDE_ENEMY, kNames[i], kGunshipGroup, kGunshipId + i, kGunshipScore);
+        o.tail = Tail(SIDE_ENEMY, kNames[i], kAmbushGunshipGroup, kGunshipId + i, kGunshipScore);
         if (i == 1) o.tail.creationTime = kSecondGunshipArrival;
         m.objects.push_back(o);
     }
@@ -589,6 +589,7 @@ MissionDesc NightMission() {
     ObjectDesc sam = SamSite();
     sam.position = At(kNightSamX, kNightSamY);
     sam.detection = kScreenedSamDetection;
+    sam.tail.group += kNightSamGroup - kSamGroup;   // the mission's objective
     m.objects.push_back(sam);
     ObjectDesc dump = Bunker();
     dump.position = At(kNightDumpX, kNightDumpY);
@@ -642,14 +643,21 @@ bool WriteImage(const Tree& tree, const char* file, const MissionDesc& m, std::s
 }
 
 // jetplane.iff: the called-in strike jets, a jet record each under the
-// aircraft's name; the strike places it and gives it its side.
+// aircraft's name; the strike places it and gives it its side. The first
+// two fly the player's side's strikes, the others the enemy's.
 bool WriteStrikeJets(const Tree& tree, std::string* error) {
     ChunkImage out;
-    for (const char* name : {"A_10", "F_18", "SU25", "MG29"}) {
+    struct StrikeJet {
+        const char* name;
+        int32_t group;
+    };
+    for (const StrikeJet& jet : {StrikeJet{"A_10", kFriendlyStrikeJetGroup}, StrikeJet{"F_18", kFriendlyStrikeJetGroup},
+                                 StrikeJet{"SU25", kEnemyStrikeJetGroup}, StrikeJet{"MG29", kEnemyStrikeJetGroup}}) {
+        const char* name = jet.name;
         ObjectDesc o = Jet();
         o.movement = name;
         o.detection = name;
-        o.tail = Tail(SIDE_FRIENDLY, name, kJetGroup, 0, 0);
+        o.tail = Tail(SIDE_FRIENDLY, name, jet.group, 0, 0);
         ChunkImage record;
         AppendObjectChunk(record, o);
         std::vector<uint8_t> bytes = record.image();

@@ -12,16 +12,24 @@
 
 namespace mkworld {
 
-// Unit groups the FLOW counts by (a group's K counter is its kills).
-constexpr int32_t kPlayerGroup = 0;
-constexpr int32_t kWingmanGroup = 1;
-constexpr int32_t kFriendlyArmourGroup = 2;
-constexpr int32_t kTankGroup = 4;
-constexpr int32_t kSamGroup = 5;
-constexpr int32_t kBunkerGroup = 6;
+// Unit groups the FLOW counts by (a group's K counter is its kills). A
+// group's low two bits are the units' role, which the navigation map names
+// and the CPG's call-outs follow: 0 a primary target, 1 a secondary target,
+// 2 friendly, 3 another enemy. Group 0 is left unused: an objective value
+// of 0 is no objective.
+constexpr int32_t kPlayerGroup = 2;
+constexpr int32_t kWingmanGroup = 6;
+constexpr int32_t kFriendlyArmourGroup = 10;
+constexpr int32_t kFriendlyStrikeJetGroup = 14;   // the called-in strike's A-10 and F-18
+constexpr int32_t kBunkerGroup = 12;              // CAMP001's bunker, CAMP003's fuel dump
+constexpr int32_t kNightSamGroup = 4;             // CAMP003's SAM site, an objective
+constexpr int32_t kAmbushGunshipGroup = 20;       // CAMP002's gunships, the mission
+constexpr int32_t kTankGroup = 5;
+constexpr int32_t kSamGroup = 9;
+constexpr int32_t kFlakGroup = 13;
 constexpr int32_t kGunshipGroup = 7;
-constexpr int32_t kJetGroup = 8;
-constexpr int32_t kFlakGroup = 9;
+constexpr int32_t kJetGroup = 11;
+constexpr int32_t kEnemyStrikeJetGroup = 15;      // the enemy's strike: Su-25 and MiG-29
 constexpr int32_t kTankCount = 4;
 
 // Mission IDs the AI programs find units by.

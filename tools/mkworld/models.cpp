@@ -60,10 +60,11 @@ private:
 
 constexpr Rgb kOlive{92, 100, 52}, kOliveDark{60, 70, 36}, kSand{176, 150, 104}, kBrown{112, 84, 52};
 constexpr Rgb kGrey{120, 124, 128}, kGreyDark{64, 66, 70}, kBlack{24, 24, 26}, kGlass{40, 64, 88};
-// Light paint is a pale grey, never white: the dusk fade darkens the palette
+// Light paint is a mid grey, never white: the dusk fade darkens the palette
 // by a power curve, so a colour brighter than the ground's keeps its light
-// while the ground darkens around it.
-constexpr Rgb kPaleGrey{160, 160, 156}, kRed{200, 30, 24}, kYellow{250, 230, 90}, kConcrete{150, 146, 136};
+// while the ground darkens around it. Half as bright again as the grass by
+// day, it stands no more than twice as bright at night.
+constexpr Rgb kPaleGrey{138, 138, 134}, kRed{200, 30, 24}, kYellow{250, 230, 90}, kConcrete{150, 146, 136};
 constexpr Rgb kCharred{40, 36, 32}, kRust{96, 56, 36};
 
 struct Scheme {

@@ -868,16 +868,18 @@ TEST_F(HelmetTest, ATapesNumberStaysClearOfASymbolDrawnAfterIt) {
 
 // The flight path symbol: five pixels a degree of sideslip or climb out to
 // ten degrees, the cockpit file's limit beyond.
-// Beside the symbology, what is nearly as bright as it turns black and what
-// stands out stays; nothing else changes. The world under the display is
-// stripes of two colours, with pixels of the symbology's own colour set where
-// the pass's rows of bits meet (the pane and its ring of one pixel start at
-// column 79: words end at 142 and 206), on its edges, and just outside the
-// ring (which must not count). The display is drawn twice over the same
-// world: once with the first stripe colour dark, once as bright as the
-// symbology; what differs between the two is the pass's work alone, whatever
-// else the display draws.
-TEST_F(HelmetTest, ReadabilityBlackensOnlyWeakPixelsBesideTheSymbology) {
+// Beside the symbology, where any pixel of a piece's edge is nearly as
+// bright as it, the whole edge turns black, what stands out included (one
+// by one, the edge broke into dots over a dithered sky); over a world that
+// stands out nothing turns black; nothing else changes. The world under the
+// display is stripes of two colours, with pixels of the symbology's own
+// colour set where the pass's rows of bits meet (the pane and its ring of one
+// pixel start at column 79: words end at 142 and 206), on its edges, and
+// just outside the ring (which must not count). The display is drawn twice
+// over the same world: once with the first stripe colour dark, once as
+// bright as the symbology; what differs between the two is the pass's work
+// alone, whatever else the display draws.
+TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
     uint8_t saved[768];
     std::memcpy(saved, WorldPalette, sizeof saved);
     constexpr uint8_t kStripe = 10, kStrong = 20, kBlack = 5, kOwn = 240;
@@ -917,14 +919,18 @@ TEST_F(HelmetTest, ReadabilityBlackensOnlyWeakPixelsBesideTheSymbology) {
                 if ((nx != x || ny != y) && inside(nx, ny) && at(dark, nx, ny) == kOwn) return true;
         return false;
     };
-    int blackened = 0;
+    int blackened = 0, strongBlackened = 0;
     for (int32_t y = 0; y < 240; ++y)
         for (int32_t x = 0; x < 320; ++x) {
             const uint8_t was = at(dark, x, y), now = at(bright, x, y);
-            const bool turns = inside(x, y) && was == kStripe && besideOwn(x, y);
+            EXPECT_NE(was, kBlack) << "a pixel standing out turned black at " << x << "," << y;
+            // Every piece's edge over the stripes holds pixels of both: all
+            // of it turns, the display's own dark pixels in it too.
+            const bool turns = inside(x, y) && was != kOwn && besideOwn(x, y);
             if (turns) {
                 ++blackened;
-                EXPECT_EQ(now, kBlack) << "a pixel nearly as bright as the symbology left beside it at " << x << "," << y;
+                strongBlackened += was == kStrong;
+                EXPECT_EQ(now, kBlack) << "a pixel of a weak edge left beside the symbology at " << x << "," << y;
             } else {
                 EXPECT_EQ(now, was) << (inside(x, y) ? "a pixel away from the symbology or standing out changed at "
                                                      : "a pixel outside the pane and its ring changed at ")
@@ -932,6 +938,7 @@ TEST_F(HelmetTest, ReadabilityBlackensOnlyWeakPixelsBesideTheSymbology) {
             }
         }
     EXPECT_GT(blackened, 100);
+    EXPECT_GT(strongBlackened, 20);
     int seedsLeft = 0;
     for (auto [x, y] : seeds) seedsLeft += inside(x, y) && at(dark, x, y) == kOwn;
     EXPECT_GE(seedsLeft, 6);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,12 +157,12 @@ TEST_F(DemoMissionFile, OtherMissionsReadWithTheirFlowsAndLight) {
         int32_t complete, rank;
     } cases[] = {
         {"CAMP002", {}, 0, RANK_FPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 1}}, 0, RANK_FPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 2}}, 1, RANK_SPLUS},
-        {"CAMP002", {{mkworld::kGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_SPLUS},
-        {"CAMP003", {{mkworld::kSamGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kAmbushGunshipGroup, 1}}, 0, RANK_FPLUS},
+        {"CAMP002", {{mkworld::kAmbushGunshipGroup, 2}}, 1, RANK_SPLUS},
+        {"CAMP002", {{mkworld::kAmbushGunshipGroup, 2}, {mkworld::kPlayerGroup, 1}}, 1, RANK_SPLUS},
+        {"CAMP003", {{mkworld::kNightSamGroup, 1}}, 0, RANK_FPLUS},
         {"CAMP003", {{mkworld::kBunkerGroup, 1}}, 0, RANK_FPLUS},
-        {"CAMP003", {{mkworld::kSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS},
+        {"CAMP003", {{mkworld::kNightSamGroup, 1}, {mkworld::kBunkerGroup, 1}}, 1, RANK_SPLUS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " with " + std::to_string(c.kills.size()) + " groups killed");
@@ -322,6 +324,52 @@ TEST(LessonScripts, AFaultyLessonIsRefused) {
             EXPECT_EQ(fault, "") << c.name;
         } else {
             EXPECT_NE(fault.find(c.fault), std::string::npos) << c.name << ": " << fault;
+        }
+    }
+}
+
+// A group's low two bits are its units' role on the navigation map and in
+// the CPG's call-outs (0 primary, 1 secondary, 2 friend, 3 foe): each of the
+// demo's units takes the role of its part in its mission. The player's side
+// is friendly; the units that a required objective counts are primary, those
+// of an objective not required secondary; no enemy is a friend. (The first
+// mission's bunker, its objective, read "Friend" on the map, the wingman
+// "Secondary" and the jet "Primary".)
+TEST(DemoMissionRoles, EveryUnitsGroupNamesItsPartInTheMission) {
+    struct Case {
+        const char* name;
+        MissionDesc mission;
+        std::string flow;
+    };
+    const Case cases[] = {{"CAMP001", mkworld::DemoMission(), mkworld::DemoFlowSource()},
+                          {"CAMP002", mkworld::AmbushMission(), mkworld::AmbushFlowSource()},
+                          {"CAMP003", mkworld::NightMission(), mkworld::NightFlowSource()},
+                          {"lessons", mkworld::LessonMission(), mkworld::LessonFlowSource()}};
+    for (const Case& c : cases) {
+        // "objective GROUP when ... required 0|1 ...": group -> required.
+        std::map<int32_t, bool> objectives;
+        std::istringstream lines(c.flow);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string word;
+            int32_t group = -1;
+            if (!(words >> word) || word != "objective" || !(words >> group)) continue;
+            while (words >> word && word != "required") {}
+            int required = 0;
+            ASSERT_TRUE(words >> required) << c.name << ": " << line;
+            objectives[group] = required != 0;
+        }
+        ASSERT_FALSE(objectives.empty()) << c.name;
+        for (const ObjectDesc& o : c.mission.objects) {
+            const int32_t group = mkworld::GroupOfWord(o.tail.group), role = group & 3;
+            const std::string what = std::string(c.name) + ": " + o.tail.name + " in group " + std::to_string(group);
+            if (o.tail.side == SIDE_FRIENDLY) {
+                EXPECT_EQ(role, 2) << what << ": the player's side is friendly";
+            } else if (objectives.count(group)) {
+                EXPECT_EQ(role, objectives[group] ? 0 : 1) << what << ": an objective's units are its targets";
+            } else {
+                EXPECT_NE(role, 2) << what << ": an enemy is no friend";
+            }
         }
     }
 }

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/oa/iff/iff.h"
+#include "engine/oa/iff/texwriters.h"
 #include "engine/oa/oa/appearance.h"
 #include "engine/oa/oa/modeldraw.h"
 #include "engine/render/camera.h"
 #include "engine/render/colour.h"
+#include "engine/render/demotex.h"
 #include "engine/render/rendersys.h"
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
@@ -25,11 +27,35 @@
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
 #include "tools/mkworld/sprites.h"
+#include "tools/mkworld/terrain.h"
 
 namespace {
 
 constexpr int32_t kW = 128, kH = 96;
 constexpr uint8_t kBackground = 0;
+
+// The world palette (6-bit components) as the dusk fade leaves it at
+// darkness `level1` and greying `level2`; the fade's state, the palettes and
+// the haze distance are put back for the tests after the caller.
+std::vector<uint8_t> FadedPalette6(uint8_t level1, uint8_t level2) {
+    std::vector<uint8_t> saved(WorldPalette, WorldPalette + 768), savedBase(FadeBasePalette, FadeBasePalette + 768);
+    const std::vector<uint8_t> day = mkworld::WorldPalette6();
+    std::copy(day.begin(), day.end(), FadeBasePalette);
+    PaletteFade = PaletteFadeState{};
+    PaletteFade.level1 = level1;
+    PaletteFade.level2 = level2;
+    UpdatePaletteFade(1);
+    std::vector<uint8_t> faded(WorldPalette, WorldPalette + 768);
+    PaletteFade = PaletteFadeState{};
+    std::copy(saved.begin(), saved.end(), WorldPalette);
+    std::copy(savedBase.begin(), savedBase.end(), FadeBasePalette);
+    RendPub_SetHazeDistance(400000);
+    return faded;
+}
+
+double Luma6(const std::vector<uint8_t>& pal6, int c) {
+    return 0.299 * pal6[3 * c] + 0.587 * pal6[3 * c + 1] + 0.114 * pal6[3 * c + 2];
+}
 
 class DemoModelsTest : public DemoTreeTest {
 protected:
@@ -164,23 +190,9 @@ TEST_F(DemoModelsTest, SmoothLitModelsGetUnitVertexNormals) {
 // front and a back quarter over the ground, keeps more of its light than the
 // ground's best-kept shade; the flare and the tracers burn, and stay bright.
 TEST_F(DemoModelsTest, AtDuskModelsDarkenWithTheGround) {
-    std::vector<uint8_t> saved(WorldPalette, WorldPalette + 768), savedBase(FadeBasePalette, FadeBasePalette + 768);
     const std::vector<uint8_t> day = mkworld::WorldPalette6();
-    std::copy(day.begin(), day.end(), FadeBasePalette);
-    PaletteFade = PaletteFadeState{};
-    PaletteFade.level1 = 24;
-    PaletteFade.level2 = 8;
-    UpdatePaletteFade(1);
-    const std::vector<uint8_t> dusk(WorldPalette, WorldPalette + 768);
-    // The fade's other effects undone for the tests after this one.
-    PaletteFade = PaletteFadeState{};
-    std::copy(saved.begin(), saved.end(), WorldPalette);
-    std::copy(savedBase.begin(), savedBase.end(), FadeBasePalette);
-    RendPub_SetHazeDistance(400000);
-    auto brightness = [](const uint8_t* pal, int c) {
-        return 0.299 * pal[3 * c] + 0.587 * pal[3 * c + 1] + 0.114 * pal[3 * c + 2];
-    };
-    auto kept = [&](int c) { return brightness(dusk.data(), c) / std::max(brightness(day.data(), c), 1.0); };
+    const std::vector<uint8_t> dusk = FadedPalette6(24, 8);
+    auto kept = [&](int c) { return Luma6(dusk, c) / std::max(Luma6(day, c), 1.0); };
     double groundKeeps = 0;
     for (int c = mkworld::kGroundFirst; c < mkworld::kPalCockpitSky; ++c) groundKeeps = std::max(groundKeeps, kept(c));
     ASSERT_LT(groundKeeps, 0.6);
@@ -218,22 +230,11 @@ namespace {
 // fireball that cooled to a maroon in its later frames (the frame an
 // explosion starts on is random) read as a stain by day and a shadow at dusk.
 TEST(DemoExplosions, EveryFrameFlashesByDayAndAtDusk) {
-    std::vector<uint8_t> saved(WorldPalette, WorldPalette + 768), savedBase(FadeBasePalette, FadeBasePalette + 768);
     const std::vector<uint8_t> day6 = mkworld::WorldPalette6();
-    std::copy(day6.begin(), day6.end(), FadeBasePalette);
-    PaletteFade = PaletteFadeState{};
-    PaletteFade.level1 = 24;
-    PaletteFade.level2 = 8;
-    UpdatePaletteFade(1);
-    const std::vector<uint8_t> dusk6(WorldPalette, WorldPalette + 768);
-    PaletteFade = PaletteFadeState{};
-    std::copy(saved.begin(), saved.end(), WorldPalette);
-    std::copy(savedBase.begin(), savedBase.end(), FadeBasePalette);
+    const std::vector<uint8_t> dusk6 = FadedPalette6(24, 8);
     std::vector<uint8_t> day8(768);
     for (int i = 0; i < 768; ++i) day8[i] = static_cast<uint8_t>(day6[i] * 255 / 63);
-    auto luma = [](const std::vector<uint8_t>& pal6, int c) {
-        return (0.299 * pal6[3 * c] + 0.587 * pal6[3 * c + 1] + 0.114 * pal6[3 * c + 2]) * 255.0 / 63.0;
-    };
+    auto luma = [](const std::vector<uint8_t>& pal6, int c) { return Luma6(pal6, c) * 255.0 / 63.0; };
     for (const auto* pal : {&day6, &dusk6}) {
         const char* light = pal == &day6 ? "by day" : "at dusk";
         double ground = 0, sky = 0;
@@ -258,6 +259,42 @@ TEST(DemoExplosions, EveryFrameFlashesByDayAndAtDusk) {
                 EXPECT_GE(hot, std::max(4, shown / 20)) << what << ": " << hot << " bright pixels of " << shown;
             }
         }
+    }
+}
+}  // namespace
+
+namespace {
+// The road's paint (the pad stands on the road) reads by day and darkens as
+// the tar does: the dusk fade's power curve lets a colour keep more of its
+// light the brighter it is, so a paint much brighter than the tar gains on
+// it as the light goes. A white line three times the tar's brightness by day
+// shone nine times it at night, under a black sky. By day (the world
+// palette), at the dusk's first light (darkness 10) and at its night end
+// (24), both under CAMP003's overcast (greying 8), the centre line's
+// brightest texel stands between 1.3 and 3 times the road's commonest one.
+TEST(DemoPaint, RoadPaintDarkensWithTheTar) {
+    const std::vector<uint8_t> palette8 = mkworld::WorldPalette8();
+    const std::vector<uint8_t> yuv = BuildYuvToIndexTable(palette8.data(), mkworld::kWorldColours);
+    const std::vector<uint8_t> rgb = DrawDemoTexture(DemoGround::Road, 0);
+    const std::vector<uint8_t> texels = CompressTexture(rgb.data(), yuv.data()).expected[0];
+    ASSERT_EQ(texels.size(), 256u * 256u);
+    // The road runs along y in the tile's middle columns, its centre line on
+    // column 128.
+    std::vector<int> count(256, 0);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 104; x < 152; ++x) ++count[texels[y * 256 + x]];
+    const int tar = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+    struct Light {
+        const char* name;
+        std::vector<uint8_t> pal6;
+    };
+    for (const Light& l : {Light{"by day", mkworld::WorldPalette6()}, Light{"at dusk", FadedPalette6(10, 8)},
+                           Light{"at night", FadedPalette6(24, 8)}}) {
+        double paint = 0;
+        for (int y = 0; y < 256; ++y) paint = std::max(paint, Luma6(l.pal6, texels[y * 256 + 128]));
+        const double ratio = paint / std::max(Luma6(l.pal6, tar), 0.5);
+        EXPECT_GE(ratio, 1.3) << l.name << ": the road's paint does not read on the tar (colour " << tar << ")";
+        EXPECT_LE(ratio, 3.0) << l.name << ": the road's paint shines " << ratio << " times the tar's brightness";
     }
 }
 }  // namespace
