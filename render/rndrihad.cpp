@@ -220,65 +220,108 @@ void KeepSymbologyReadable(const Pane* helmet) {
         for (; x < width; ++x)
             if (row[x] == own) m[x / 64] |= uint64_t{1} << (x % 64);
     }
-    // The bits lo..hi (at most 64) of a row of a bit image, from bit 0 up.
-    auto span = [&](const uint64_t* row, int32_t lo, int32_t hi) {
-        const size_t k0 = static_cast<size_t>(lo) / 64, k1 = static_cast<size_t>(hi) / 64;
-        const int32_t shift = lo % 64, n = hi - lo + 1;
-        uint64_t bits = row[k0] >> shift;
-        if (k1 != k0) bits |= row[k1] << (64 - shift);
-        return n >= 64 ? bits : bits & ((uint64_t{1} << n) - 1);
+    // The bits of the word k of a row that lie in the columns lo..hi.
+    auto within = [](int32_t k, int32_t lo, int32_t hi) {
+        const int32_t a = std::max(lo, k * 64) % 64, z = std::min(hi, k * 64 + 63) % 64;
+        return (z == 63 ? ~uint64_t{0} : (uint64_t{1} << (z + 1)) - 1) & ~((uint64_t{1} << a) - 1);
     };
-    auto clearBit = [&](uint64_t* row, int32_t x) { row[x / 64] &= ~(uint64_t{1} << (x % 64)); };
-    // The pieces, one at a time from the pixels not yet in one: each grows
-    // by the pixels within two of its own, then its edge (the pixels beside
-    // it, each once) is judged and drawn.
-    struct Point {
-        int32_t x, y;
+    // The pixels beside those of `image` (within one, the eight around each)
+    // that are not the symbology's, as a bit image in `out`.
+    const uint64_t lastWord = width % 64 ? (uint64_t{1} << (width % 64)) - 1 : ~uint64_t{0};
+    static std::vector<uint64_t> across;
+    across.resize(words);
+    auto beside = [&](const std::vector<uint64_t>& image, std::vector<uint64_t>& out) {
+        out.assign(image.size(), 0);
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint64_t* const row = image.data() + static_cast<size_t>(r) * words;
+            for (size_t k = 0; k < words; ++k) {
+                const uint64_t w = row[k];
+                across[k] = w | w << 1 | w >> 1 | (k > 0 ? row[k - 1] >> 63 : 0) | (k + 1 < words ? row[k + 1] << 63 : 0);
+            }
+            for (int32_t y = std::max(r - 1, 0); y <= std::min(r + 1, rows - 1); ++y) {
+                uint64_t* const o = out.data() + static_cast<size_t>(y) * words;
+                for (size_t k = 0; k < words; ++k) o[k] |= across[k];
+            }
+        }
+        for (int32_t r = 0; r < rows; ++r) {
+            uint64_t* const o = out.data() + static_cast<size_t>(r) * words;
+            const uint64_t* const m = mask.data() + static_cast<size_t>(r) * words;
+            for (size_t k = 0; k < words; ++k) o[k] &= ~m[k];
+            o[words - 1] &= lastWord;
+        }
     };
-    static std::vector<Point> piece;
-    static std::vector<uint8_t*> edge;
-    static std::vector<uint64_t> edged;
-    left = mask;
-    edged.assign(mask.size(), 0);
+    auto pixel = [&](int32_t x, int32_t r) {
+        return pixels + static_cast<size_t>(c.top + r) * stride + c.left + x;
+    };
+    // The edge's pixels that stand too close to the symbology. Over a world
+    // where it stands out there are none, and nothing more is done.
+    static std::vector<uint64_t> edge, weak, piece;
+    beside(mask, edge);
+    weak.assign(mask.size(), 0);
+    bool any = false;
     for (int32_t r = 0; r < rows; ++r)
         for (size_t k = 0; k < words; ++k)
-            for (uint64_t& word = left[static_cast<size_t>(r) * words + k]; word;) {
-                const int32_t x0 = static_cast<int32_t>(k * 64) + std::countr_zero(word);
-                word &= word - 1;
-                piece.assign(1, Point{x0, r});
-                for (size_t i = 0; i < piece.size(); ++i) {
-                    const Point p = piece[i];
-                    const int32_t lo = std::max(p.x - 2, 0), hi = std::min(p.x + 2, width - 1);
-                    for (int32_t y = std::max(p.y - 2, 0); y <= std::min(p.y + 2, rows - 1); ++y) {
-                        uint64_t* const row = left.data() + static_cast<size_t>(y) * words;
-                        for (uint64_t near = span(row, lo, hi); near; near &= near - 1) {
-                            const int32_t x = lo + std::countr_zero(near);
-                            clearBit(row, x);
-                            piece.push_back(Point{x, y});
-                        }
-                    }
-                }
-                edge.clear();
-                bool weak = false;
-                for (const Point p : piece) {
-                    const int32_t lo = std::max(p.x - 1, 0), hi = std::min(p.x + 1, width - 1);
-                    for (int32_t y = std::max(p.y - 1, 0); y <= std::min(p.y + 1, rows - 1); ++y) {
-                        const size_t at = static_cast<size_t>(y) * words;
-                        uint64_t* const seen = edged.data() + at;
-                        const uint64_t all = (uint64_t{1} << (hi - lo + 1)) - 1;
-                        for (uint64_t near = ~(span(mask.data() + at, lo, hi) | span(seen, lo, hi)) & all; near;
-                             near &= near - 1) {
-                            const int32_t x = lo + std::countr_zero(near);
-                            seen[x / 64] |= uint64_t{1} << (x % 64);
-                            uint8_t* const px = pixels + static_cast<size_t>(c.top + y) * stride + c.left + x;
-                            weak = weak || entries.weak[*px];
-                            edge.push_back(px);
-                        }
-                    }
-                }
-                if (weak)
-                    for (uint8_t* px : edge) *px = static_cast<uint8_t>(black);
+            for (uint64_t bits = edge[static_cast<size_t>(r) * words + k]; bits; bits &= bits - 1) {
+                const int32_t x = static_cast<int32_t>(k * 64) + std::countr_zero(bits);
+                if (!entries.weak[*pixel(x, r)]) continue;
+                weak[static_cast<size_t>(r) * words + k] |= uint64_t{1} << (x % 64);
+                any = true;
             }
+    if (!any) return;
+    // The pieces beside a weak pixel, grown from the symbology's pixels next
+    // to one by the pixels within two of their own, a row's run of them at a
+    // time; each pixel is taken once.
+    struct Run {
+        int32_t x0, x1, y;
+    };
+    static std::vector<Run> stack;
+    left = mask;
+    piece.assign(mask.size(), 0);
+    // Takes the run of the row y's pixels not yet in a piece through x.
+    auto take = [&](int32_t x, int32_t y) {
+        uint64_t* const l = left.data() + static_cast<size_t>(y) * words;
+        uint64_t* const p = piece.data() + static_cast<size_t>(y) * words;
+        auto set = [&](int32_t i) { return (l[i / 64] >> (i % 64) & 1) != 0; };
+        int32_t x0 = x, x1 = x;
+        while (x0 > 0 && set(x0 - 1)) --x0;
+        while (x1 + 1 < width && set(x1 + 1)) ++x1;
+        for (int32_t k = x0 / 64; k <= x1 / 64; ++k) {
+            const uint64_t bits = within(k, x0, x1);
+            l[k] &= ~bits;
+            p[k] |= bits;
+        }
+        stack.push_back(Run{x0, x1, y});
+    };
+    for (int32_t r = 0; r < rows; ++r)
+        for (size_t k = 0; k < words; ++k) {
+            // The seeds: the symbology's pixels beside a weak one.
+            const size_t at = static_cast<size_t>(r) * words + k;
+            uint64_t near = 0;
+            for (int32_t y = std::max(r - 1, 0); y <= std::min(r + 1, rows - 1); ++y) {
+                const uint64_t* const w = weak.data() + static_cast<size_t>(y) * words;
+                near |= w[k] | w[k] << 1 | w[k] >> 1 | (k > 0 ? w[k - 1] >> 63 : 0) | (k + 1 < words ? w[k + 1] << 63 : 0);
+            }
+            for (uint64_t bits; (bits = near & left[at]) != 0;) {
+                take(static_cast<int32_t>(k * 64) + std::countr_zero(bits), r);
+                while (!stack.empty()) {
+                    const Run run = stack.back();
+                    stack.pop_back();
+                    const int32_t lo = std::max(run.x0 - 2, 0), hi = std::min(run.x1 + 2, width - 1);
+                    for (int32_t y = std::max(run.y - 2, 0); y <= std::min(run.y + 2, rows - 1); ++y) {
+                        const uint64_t* const l = left.data() + static_cast<size_t>(y) * words;
+                        for (int32_t w = lo / 64; w <= hi / 64; ++w)
+                            for (uint64_t found; (found = l[w] & within(w, lo, hi)) != 0;)
+                                take(w * 64 + std::countr_zero(found), y);
+                    }
+                }
+            }
+        }
+    // Their edges turn black, whole.
+    beside(piece, edge);
+    for (int32_t r = 0; r < rows; ++r)
+        for (size_t k = 0; k < words; ++k)
+            for (uint64_t bits = edge[static_cast<size_t>(r) * words + k]; bits; bits &= bits - 1)
+                *pixel(static_cast<int32_t>(k * 64) + std::countr_zero(bits), r) = static_cast<uint8_t>(black);
 }
 
 // floor(v + 1/2) of a 16.16 value.
