@@ -9,6 +9,13 @@
 #include "engine/render/errors.h"
 #include "engine/render/utils.h"
 
+namespace {
+int32_t g_sky = 0;
+}  // namespace
+
+void SetPixelMappingSky(int32_t sky) { g_sky = sky > 0 ? sky : 0; }
+int32_t PixelMappingSky() { return g_sky; }
+
 PixelMapping::~PixelMapping() {
     for (uint8_t*& t : tables) {
         EngineFree(t);
@@ -35,7 +42,11 @@ void PixelMapping::Read(MDF* mdf, const char* chunkName) {
         std::memcpy(id, names[c], 8);
         ObjectID::Normalise(id);
         FILE* table = mdf->SeekChunk(id, 1);
-        if (mdf->ChunkSize(id) < kPixelTableSize) ChkFileError(3);
+        const uint32_t size = mdf->ChunkSize(id);
+        if (size < kPixelTableSize) ChkFileError(3);
+        const uint32_t skyTable = static_cast<uint32_t>(g_sky) * kPixelTableSize;
+        if (g_sky > 0 && size >= skyTable + kPixelTableSize && std::fseek(table, static_cast<long>(skyTable), SEEK_CUR) != 0)
+            ChkFileError(3);
         if (std::fread(tables[c], 1, kPixelTableSize, table) != kPixelTableSize) ChkFileError(3);
     }
     for (int c = 0; c < 256; ++c)

@@ -13,6 +13,13 @@ constexpr uint8_t kPixelMapTable = 2;
 // The chunk: 256 kinds, then 256 chunk names of 8 bytes (one per colour).
 constexpr uint32_t kPixelMappingChunkSize = 256 + 256 * 8;
 constexpr uint32_t kPixelTableSize = 256;
+// A table chunk may go on with one more table per sky palette: a blend laid
+// over the sky's entries must match the sky a mission paints in them (a clear
+// day's blue, a dusk's red), which one table for every sky cannot. The table
+// read is the one of the sky palette the screen loaded (SetPixelMappingSky),
+// the first when the chunk holds no table for it.
+void SetPixelMappingSky(int32_t sky);
+int32_t PixelMappingSky();
 
 class PixelMapping {
 public:

@@ -72,6 +72,8 @@ int32_t RendPub_SetBitmapMapping(JWBitmap* h, int32_t n) {
     return super->SelectMapping(n);
 }
 
+void RendPub_SetBlendSky(int32_t sky) { SetPixelMappingSky(sky); }
+
 int32_t RendPub_GetBitmapMapping(JWBitmap* h) {
     auto* super = dynamic_cast<JWSuperBitmap*>(h);
     return super ? super->mapping_index : 0;
