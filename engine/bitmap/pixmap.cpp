@@ -23,8 +23,17 @@ PixelMapping::~PixelMapping() {
     }
 }
 
+void PixelMapping::Reread() {
+    if (!source_) return;
+    char name[9];
+    std::memcpy(name, sourceName_, sizeof name);
+    Read(source_, name);
+}
+
 void PixelMapping::Read(MDF* mdf, const char* chunkName) {
     const ObjectID name(chunkName);
+    source_ = mdf;
+    std::snprintf(sourceName_, sizeof sourceName_, "%s", name.c_str());
     FILE* stream = mdf->SeekChunk(name.c_str(), 1);
     if (mdf->ChunkSize(name.c_str()) < kPixelMappingChunkSize) ChkFileError(3);
     if (std::fread(kinds, 1, 256, stream) != 256) ChkFileError(3);

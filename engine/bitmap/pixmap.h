@@ -34,6 +34,8 @@ public:
     // what is read from it is a read error (ChkFileError 3), even when the
     // file goes on behind it.
     void Read(MDF* mdf, const char* chunkName);
+    // Reads the tables again from where Read found them (for another sky).
+    void Reread();
 
     uint8_t kinds[256] = {};
     uint8_t* tables[256] = {};
@@ -42,4 +44,8 @@ public:
     // kPutNothing leaves the background (kind 1, and any kind without a table).
     enum : uint8_t { kPutColour = 0, kPutNothing = 1, kPutThrough = 2 };
     alignas(64) uint8_t puts[256] = {};
+
+private:
+    MDF* source_ = nullptr;
+    char sourceName_[9] = {};
 };
