@@ -211,6 +211,10 @@ int32_t RendPub_GetBitmapScale(JWBitmap* handle);
 // there are; returns the variant chosen.
 int32_t RendPub_SetBitmapMapping(JWBitmap* handle, int32_t n);
 int32_t RendPub_GetBitmapMapping(JWBitmap* handle);
+// The sky palette the screen painted the sky's entries with (0: the world
+// palette's own): blend tables that carry one table per sky palette are read
+// for it. Set before the first bitmap type is loaded.
+void RendPub_SetBlendSky(int32_t sky);
 // A kept type stays loaded when its last object goes.
 void RendPub_SetBitmapTypeKeep(JWBitmap* handle, int32_t flag);
 int32_t RendPub_GetBitmapTypeKeep(JWBitmap* handle);

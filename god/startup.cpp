@@ -304,6 +304,7 @@ void InstallScreenHooks() {
     ScreenLayerHooks.reloadEnginePalette = ReloadEnginePaletteHook;
     ScreenLayerHooks.skyNumber = SkyNumberHook;
     ScreenLayerHooks.setSkyFile = RendPub_SetSkyFile;
+    ScreenLayerHooks.skyPaletteLoaded = RendPub_SetBlendSky;
     ScreenLayerHooks.pnvsClearOn = PNVS_ClearOn;
     // tutorialPalette is tutor's (LoadTutorial installs it); mfdPane serves
     // only MFDRectangle, which nothing calls. The projection's cameraView is
@@ -326,6 +327,7 @@ const char* FirstEmptyFrameHook() {
         {s.setHardwarePalette != nullptr, "ScreenLayerHooks.setHardwarePalette"},
         {s.setSkyFile != nullptr, "ScreenLayerHooks.setSkyFile"},
         {s.skyNumber != nullptr, "ScreenLayerHooks.skyNumber"},
+        {s.skyPaletteLoaded != nullptr, "ScreenLayerHooks.skyPaletteLoaded"},
         {s.fontDirectory != nullptr, "ScreenLayerHooks.fontDirectory"},
         {s.setSymbologyColour != nullptr, "ScreenLayerHooks.setSymbologyColour"},
         {s.symbologyColour != nullptr, "ScreenLayerHooks.symbologyColour"},

@@ -116,6 +116,7 @@ void ScreenColourSetup() {
     PaletteGet(0, 256, WorldPalette);
 
     const int32_t sky = ScreenLayerHooks.skyNumber ? ScreenLayerHooks.skyNumber() : 0;
+    int32_t painted = 0;   // the sky palette in the sky's entries
     if (sky > 0) {
         char name[32];
         std::snprintf(name, sizeof name, "sky%d.raw", sky);
@@ -132,8 +133,10 @@ void ScreenColourSetup() {
             const uint8_t* bytes = static_cast<const uint8_t*>(block);
             for (int32_t i = 0; i < kSkyPaletteBytes; ++i) WorldPalette[3 * kSkyFirstEntry + i] = bytes[i] >> 2;
             FreeNamed(block, name);
+            painted = sky;
         }
     }
+    if (ScreenLayerHooks.skyPaletteLoaded) ScreenLayerHooks.skyPaletteLoaded(painted);
 
     ScreenUploadWorldPalette();
 

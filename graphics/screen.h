@@ -60,6 +60,7 @@ struct ScreenHooks {
     void (*setHardwarePalette)();            // engine palette to the DAC
     void (*setSkyFile)(const char* name);    // the sky image "sky%d.raw"
     int32_t (*skyNumber)();                  // mission sky, 0 = none (absent: 0)
+    void (*skyPaletteLoaded)(int32_t sky);   // the "sky%d.pal" in the sky's entries, 0 = none
     const char* (*fontDirectory)();          // [Path] Font, with its backslash (absent: "..\data\fonts\")
     void (*setSymbologyColour)(int32_t colour);
     int32_t (*symbologyColour)();            // the current symbology colour (absent: 15)

@@ -9,6 +9,13 @@
 #include "engine/render/errors.h"
 #include "engine/render/utils.h"
 
+namespace {
+int32_t g_sky = 0;
+}  // namespace
+
+void SetPixelMappingSky(int32_t sky) { g_sky = sky > 0 ? sky : 0; }
+int32_t PixelMappingSky() { return g_sky; }
+
 PixelMapping::~PixelMapping() {
     for (uint8_t*& t : tables) {
         EngineFree(t);
@@ -16,8 +23,17 @@ PixelMapping::~PixelMapping() {
     }
 }
 
+void PixelMapping::Reread() {
+    if (!source_) return;
+    char name[9];
+    std::memcpy(name, sourceName_, sizeof name);
+    Read(source_, name);
+}
+
 void PixelMapping::Read(MDF* mdf, const char* chunkName) {
     const ObjectID name(chunkName);
+    source_ = mdf;
+    std::snprintf(sourceName_, sizeof sourceName_, "%s", name.c_str());
     FILE* stream = mdf->SeekChunk(name.c_str(), 1);
     if (mdf->ChunkSize(name.c_str()) < kPixelMappingChunkSize) ChkFileError(3);
     if (std::fread(kinds, 1, 256, stream) != 256) ChkFileError(3);
@@ -35,7 +51,11 @@ void PixelMapping::Read(MDF* mdf, const char* chunkName) {
         std::memcpy(id, names[c], 8);
         ObjectID::Normalise(id);
         FILE* table = mdf->SeekChunk(id, 1);
-        if (mdf->ChunkSize(id) < kPixelTableSize) ChkFileError(3);
+        const uint32_t size = mdf->ChunkSize(id);
+        if (size < kPixelTableSize) ChkFileError(3);
+        const uint32_t skyTable = static_cast<uint32_t>(g_sky) * kPixelTableSize;
+        if (g_sky > 0 && size >= skyTable + kPixelTableSize && std::fseek(table, static_cast<long>(skyTable), SEEK_CUR) != 0)
+            ChkFileError(3);
         if (std::fread(tables[c], 1, kPixelTableSize, table) != kPixelTableSize) ChkFileError(3);
     }
     for (int c = 0; c < 256; ++c)

@@ -13,6 +13,13 @@ constexpr uint8_t kPixelMapTable = 2;
 // The chunk: 256 kinds, then 256 chunk names of 8 bytes (one per colour).
 constexpr uint32_t kPixelMappingChunkSize = 256 + 256 * 8;
 constexpr uint32_t kPixelTableSize = 256;
+// A table chunk may go on with one more table per sky palette: a blend laid
+// over the sky's entries must match the sky a mission paints in them (a clear
+// day's blue, a dusk's red), which one table for every sky cannot. The table
+// read is the one of the sky palette the screen loaded (SetPixelMappingSky),
+// the first when the chunk holds no table for it.
+void SetPixelMappingSky(int32_t sky);
+int32_t PixelMappingSky();
 
 class PixelMapping {
 public:
@@ -27,6 +34,8 @@ public:
     // what is read from it is a read error (ChkFileError 3), even when the
     // file goes on behind it.
     void Read(MDF* mdf, const char* chunkName);
+    // Reads the tables again from where Read found them (for another sky).
+    void Reread();
 
     uint8_t kinds[256] = {};
     uint8_t* tables[256] = {};
@@ -35,4 +44,8 @@ public:
     // kPutNothing leaves the background (kind 1, and any kind without a table).
     enum : uint8_t { kPutColour = 0, kPutNothing = 1, kPutThrough = 2 };
     alignas(64) uint8_t puts[256] = {};
+
+private:
+    MDF* source_ = nullptr;
+    char sourceName_[9] = {};
 };

@@ -72,6 +72,16 @@ int32_t RendPub_SetBitmapMapping(JWBitmap* h, int32_t n) {
     return super->SelectMapping(n);
 }
 
+void RendPub_SetBlendSky(int32_t sky) {
+    if (sky == PixelMappingSky()) return;
+    SetPixelMappingSky(sky);
+    // Types the game loaded before the screen painted its sky take the new
+    // sky's tables.
+    for (BitmapTypeNode* n = bitmap_types; n; n = n->next)
+        if (auto* t = dynamic_cast<JWSuperBitmapType*>(n->type))
+            for (int32_t k = 0; k < t->mapping_count; ++k) t->mappings[k].Reread();
+}
+
 int32_t RendPub_GetBitmapMapping(JWBitmap* h) {
     auto* super = dynamic_cast<JWSuperBitmap*>(h);
     return super ? super->mapping_index : 0;

@@ -561,12 +561,9 @@ constexpr int32_t kNightTanks = 3;
 constexpr int32_t kNightAttackX = 8025, kNightAttackY = 11325;
 constexpr int32_t kNightRunInX = 3500, kNightRunInY = 10950;
 constexpr int32_t kNightEgressX = 12025, kNightEgressY = 10500;
-// Dusk falls: from a fading light (darkness 10 of 31) one step darker every
-// 20 s to 24, under a grey overcast (greying 8, also light turbulence).
-constexpr uint8_t kDuskDarkness = 10, kNightDarkness = 24;
+// Dusk falls (palette.h: the dusk's levels; the overcast's greying is also
+// light turbulence).
 constexpr int32_t kSecondsPerDarkerStep = 20;
-constexpr uint8_t kOvercast = 8;
-constexpr uint8_t kDuskSky = 3;
 
 }  // namespace
 

@@ -359,45 +359,48 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
     for (int c = 0; c < 256; ++c) fire.U8(c == 0 ? 1 : 0);
     for (int c = 0; c < 256; ++c) fire.Raw("\0\0\0\0\0\0\0\0", 8);
     mdf.Add(kFireMapping, fire);
-    // Smoke: the greys 1..15 are laid over the background, the lightest
-    // half and half in variant 0 and thinner in each later one (SMOKMAP0..3),
-    // so smoke fades as it ages; the darker greys are thinner still, a fifth
-    // of that for grey 1, so a puff's edge fades into what lies behind it.
-    constexpr int kSmokeVariants = 4;
-    constexpr int kSmokeWeight[kSmokeVariants] = {128, 96, 64, 40};   // of 256
+    // Smoke: the greys 1..15 are laid over the background by their shares
+    // (SmokeShare), thinner as the puff ages. Each table chunk holds the table for the world palette's own sky and
+    // then one per sky palette, whose entries over the sky are matched to
+    // that sky's colours in its light (the engine reads the mission's).
+    auto tableName = [](int variant, int g) {
+        char name[9] = {};
+        if (variant == 0) std::snprintf(name, sizeof name, "SMOKT%03d", g);
+        else std::snprintf(name, sizeof name, "SMK%dT%03d", variant, g);
+        return std::string(name);
+    };
+    // How far each grey moved each sky entry under each sky in the variant
+    // before: an older puff moves it no further.
+    std::vector<double> moved(static_cast<size_t>(16 * (kSkyPalettes + 1) * kSkyCount), -1.0);
     for (int variant = 0; variant < kSmokeVariants; ++variant) {
-        auto tableName = [variant](int g) {
-            char name[9] = {};
-            if (variant == 0) std::snprintf(name, sizeof name, "SMOKT%03d", g);
-            else std::snprintf(name, sizeof name, "SMK%dT%03d", variant, g);
-            return std::string(name);
-        };
         ChunkData smoke;
         for (int c = 0; c < 256; ++c) smoke.U8(c == 0 ? 1 : (c < 16 ? 2 : 0));
         for (int c = 0; c < 256; ++c) {
             char name[8] = {};
-            if (c > 0 && c < 16) std::memcpy(name, tableName(c).c_str(), 8);
+            if (c > 0 && c < 16) std::memcpy(name, tableName(variant, c).c_str(), 8);
             smoke.Raw(name, 8);
         }
         std::string mapName = kSmokeMapping;
         mapName[7] = static_cast<char>('0' + variant);
         mdf.Add(mapName, smoke);
         for (int g = 1; g < 16; ++g) {
-            const int w = kSmokeWeight[variant] * (14 + 4 * (g - 1)) / 70;
+            const int w = SmokeShare(variant, g);
             ChunkData table;
-            for (int bg = 0; bg < 256; ++bg) {
-                if (IsSkyEntry(bg)) {
-                    table.U8(SmokeOverSky(bg, pal + 3 * g, w));
-                    continue;
+            for (int sky = 0; sky <= kSkyPalettes; ++sky)
+                for (int bg = 0; bg < 256; ++bg) {
+                    if (IsSkyEntry(bg)) {
+                        double& m = moved[static_cast<size_t>((g * (kSkyPalettes + 1) + sky) * kSkyCount + bg - kSkyFirst)];
+                        table.U8(SmokeOverSky(sky, bg, pal + 3 * g, w, &m));
+                        continue;
+                    }
+                    const uint8_t* a = pal + 3 * bg;
+                    const uint8_t* s = pal + 3 * g;
+                    auto mix = [w](int back, int front) { return (back * (256 - w) + front * w) / 256; };
+                    const bool world = kWorldColours.Has(bg);
+                    table.U8(NearestColour(pal, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2]),
+                                           world ? kWorldColours : ColourRange{}));
                 }
-                const uint8_t* a = pal + 3 * bg;
-                const uint8_t* s = pal + 3 * g;
-                auto mix = [w](int back, int front) { return (back * (256 - w) + front * w) / 256; };
-                const bool world = kWorldColours.Has(bg);
-                table.U8(NearestColour(pal, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2]),
-                                       world ? kWorldColours : ColourRange{}));
-            }
-            mdf.Add(tableName(g), table);
+            mdf.Add(tableName(variant, g), table);
         }
     }
 }

@@ -5,8 +5,9 @@
 //   0..15     greys, black to white
 //   16..191   eleven ramps of sixteen shades, one per ground hue
 //   192..207  the cockpit panel's colours (night vision keeps them in daylight)
-//   208..223  a last ramp, which the world does not draw in: the fade leaves
-//             these entries (night vision's needle colour is 208)
+//   208       night vision's needle colour (the fade leaves 208..223)
+//   209..223  the colours of smoke over a day's sky (between its horizon's
+//             light blue and the greys): only the smoke tables give them
 //   224..235  sky blues, horizon to zenith, and 236..239 the clouds' shades,
 //             shadowed underside to lit top (a mission's sky palette replaces
 //             them; the dusk fade darkens them with the sky)
@@ -41,6 +42,15 @@ constexpr ColourRange kWorldColours{1, 191, kPalWhite};
 // Flat faces: filter rows 0..3 are tints, so flat colours are 4 and up.
 constexpr ColourRange kWorldFlatColours{4, 191, kPalWhite};
 constexpr int kGroundRamps = 13;
+constexpr int kSkySmokeFirst = 209, kSkySmokeCount = 15;
+constexpr bool IsSkySmokeEntry(int c) { return c >= kSkySmokeFirst && c < kSkySmokeFirst + kSkySmokeCount; }
+// The smoke's tables (SMOKMAP0..3, oldest last): grey g of a puff is laid
+// over what lies behind it by SmokeShare / 256, the lightest grey half and
+// half when fresh and thinner as it ages, the darker greys thinner still
+// (a fifth of that for grey 1), so a puff's edge fades into what lies behind.
+constexpr int kSmokeVariants = 4;
+constexpr int kSmokeWeights[kSmokeVariants] = {128, 96, 64, 40};
+constexpr int SmokeShare(int variant, int grey) { return kSmokeWeights[variant] * (14 + 4 * (grey - 1)) / 70; }
 // The cockpit panel's colours: the attitude indicator's sky (also the
 // needles) and ground at the ends, the panel's greys between.
 constexpr uint8_t kPalCockpitSky = 192;
@@ -79,17 +89,30 @@ constexpr int BlueExcess(int r, int g, int b) { return 2 * b - r - g; }
 // front: the nearest colour is often a deeper blue of the gradient, and grey
 // smoke over a clear day read as blue.
 uint8_t SkyBlend(int bg, const uint8_t* front, int share);
-// The entry smoke gives over sky entry `bg`: the 8-bit grey `front` laid
-// over it by `share` / 256. Smoke covers the sky as it covers the ground, by
-// its density, so it may come out in the world's colours (a greyer column
-// over a clear day, inside a cloud greyer than the cloud): the entry, of the
-// world's or the sky's, nearest the blend under every sky palette in the
-// light it is flown in (the day's skies by day, the dusk's through the fade),
-// where the smoke's part of the blend darkens as the world's colours do and
-// the sky's part as the sky does. In each of those lights its brightness
-// lies between the sky's and the smoke's, and it is never bluer than the sky
-// behind it or the smoke (as SkyBlend).
-uint8_t SmokeOverSky(int bg, const uint8_t* front, int share);
+// The dusk mission's light: from a fading light (darkness 10 of 31) one step
+// darker every 20 s to 24, under a grey overcast (greying 8), in the dusk's
+// sky palette.
+constexpr uint8_t kDuskSky = 3;
+constexpr uint8_t kDuskDarkness = 10, kNightDarkness = 24;
+constexpr uint8_t kOvercast = 8;
+// The world palette with sky palette `sky`'s colours in the sky's entries
+// (0: the world palette's own), 6-bit.
+std::vector<uint8_t> SkyPaletteEntries6(int sky);
+// The entry smoke gives over sky entry `bg` under sky palette `sky` (0: the
+// world palette's own): the 8-bit grey `front` laid over it by `share` / 256.
+// Smoke covers the sky as it covers the ground, by its density, so it may
+// come out in the world's colours (a greyer column over a clear day, inside a
+// cloud greyer than the cloud): the entry, of the world's or the sky's,
+// nearest the blend in the light that sky is flown in (the day's skies by
+// day, the dusk's through its fall of night), where the smoke's part of the
+// blend darkens as the world's colours do and the sky's part as the sky
+// does. In each of those lights its brightness lies between the sky's and
+// the smoke's, and it is never bluer than the sky behind it or the smoke (as
+// SkyBlend). With `change` given, the entry moves the sky by no more than
+// *change (summed over the lights, 6-bit RGB distance), and *change becomes
+// how far it moves it: a thinner smoke (an older one) is never the more
+// visible over the same sky.
+uint8_t SmokeOverSky(int sky, int bg, const uint8_t* front, int share, double* change = nullptr);
 // The GMST names of the engine .ini and of the world palette.
 constexpr const char* kEngineName = "DEMO";
 constexpr const char* kPaletteName = "DEMO";

@@ -16,6 +16,8 @@ namespace mkworld {
 namespace {
 
 constexpr int kMax6 = 63;
+// Brightness weights of red, green and blue.
+constexpr std::array<double, 3> kLuma = {0.299, 0.587, 0.114};
 
 struct Rgb6 {
     uint8_t r, g, b;
@@ -99,9 +101,8 @@ bool WritePalettes(const Tree& tree, std::string* error) {
 
 const RegisterFamily kPalettes("palettes", WritePalettes);
 
-}  // namespace
-
-std::vector<uint8_t> WorldPalette6() {
+// The world palette without the smoke's colours over the sky.
+std::vector<uint8_t> BasePalette6() {
     std::vector<uint8_t> pal(3 * kPaletteEntries, 0);
     for (int i = 0; i < 16; ++i) {
         const auto v = static_cast<uint8_t>((i * kMax6 + 7) / 15);
@@ -118,6 +119,77 @@ std::vector<uint8_t> WorldPalette6() {
     for (const Rgb6& c : kCockpit) Put(pal, entry++, c);
     const int ramp = kPaletteEntries - kCockpitRampFirst;
     for (int i = 0; i < ramp; ++i) Put(pal, kCockpitRampFirst + i, Blend({24, 63, 24}, {0, 8, 2}, i, ramp));
+    return pal;
+}
+
+// The colours smoke takes over a day's sky that neither the world's colours
+// nor the sky's own hold: a clear day's horizon is the lightest blue, and
+// between it and the greys lay only the clouds' shades, so thin smoke there
+// had nothing to show but the sky itself. Every blend of a smoke table over
+// the day skies' entries that no colour of the world or of that sky matches
+// within a 6-bit step and a half, gathered into kSkySmokeCount colours
+// (k-means, started from the blends spread evenly by brightness).
+std::vector<Rgb6> SkySmokeColours(const std::vector<uint8_t>& base) {
+    using Colour = std::array<double, 3>;
+    auto dist2 = [](const Colour& a, const Colour& b) {
+        return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+    };
+    std::vector<Colour> blends;
+    for (int sky = 1; sky <= kSkyPalettes; ++sky) {
+        if (sky == kDuskSky) continue;   // its blends are the fade's, which leaves these entries
+        std::vector<uint8_t> pal = base;
+        SkyInto(pal, kSkyFirst, kSkies[sky]);
+        auto colour = [&](int e) {
+            return Colour{double(pal[3 * static_cast<size_t>(e)]), double(pal[3 * static_cast<size_t>(e) + 1]),
+                          double(pal[3 * static_cast<size_t>(e) + 2])};
+        };
+        for (int bg = kSkyFirst; bg < kSkyFirst + kSkyCount; ++bg)
+            for (int variant = 0; variant < kSmokeVariants; ++variant)
+                for (int g = 1; g < 16; ++g) {
+                    const double w = SmokeShare(variant, g) / 256.0;
+                    const Colour b = colour(bg), s = colour(g);
+                    const Colour want{w * s[0] + (1 - w) * b[0], w * s[1] + (1 - w) * b[1], w * s[2] + (1 - w) * b[2]};
+                    bool matched = false;
+                    for (int c = 1; c < kPaletteEntries && !matched; ++c)
+                        matched = (IsSkyEntry(c) || kWorldColours.Has(c)) && dist2(want, colour(c)) <= 1.5 * 1.5;
+                    if (!matched) blends.push_back(want);
+                }
+    }
+    auto lum = [](const Colour& c) { return kLuma[0] * c[0] + kLuma[1] * c[1] + kLuma[2] * c[2]; };
+    std::sort(blends.begin(), blends.end(), [&](const Colour& a, const Colour& b) { return lum(a) < lum(b); });
+    std::vector<Colour> centres;
+    for (int i = 0; i < kSkySmokeCount && !blends.empty(); ++i)
+        centres.push_back(blends[(2 * static_cast<size_t>(i) + 1) * blends.size() / (2 * kSkySmokeCount)]);
+    for (int round = 0; round < 32 && !centres.empty(); ++round) {
+        std::vector<Colour> sum(centres.size(), Colour{0, 0, 0});
+        std::vector<int> count(centres.size(), 0);
+        for (const Colour& b : blends) {
+            size_t best = 0;
+            for (size_t i = 1; i < centres.size(); ++i)
+                if (dist2(b, centres[i]) < dist2(b, centres[best])) best = i;
+            for (int k = 0; k < 3; ++k) sum[best][static_cast<size_t>(k)] += b[static_cast<size_t>(k)];
+            ++count[best];
+        }
+        for (size_t i = 0; i < centres.size(); ++i)
+            if (count[i])
+                for (int k = 0; k < 3; ++k) centres[i][static_cast<size_t>(k)] = sum[i][static_cast<size_t>(k)] / count[i];
+    }
+    std::vector<Rgb6> out;
+    for (const Colour& c : centres)
+        out.push_back({static_cast<uint8_t>(std::lround(c[0])), static_cast<uint8_t>(std::lround(c[1])),
+                       static_cast<uint8_t>(std::lround(c[2]))});
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WorldPalette6() {
+    static const std::vector<uint8_t> pal = [] {
+        std::vector<uint8_t> p = BasePalette6();
+        int entry = kSkySmokeFirst;
+        for (const Rgb6& c : SkySmokeColours(p)) Put(p, entry++, c);
+        return p;
+    }();
     return pal;
 }
 
@@ -170,109 +242,122 @@ uint8_t SkyBlend(int bg, const uint8_t* front, int share) {
 
 namespace {
 
-// The light levels a smoke blend is matched at under each sky (the world
-// palette's own, then sky1..): the day's skies by day, the dusk's through the
-// fade the dusk mission flies, from its start to night.
-constexpr std::array<int, 4> kLevels = {0, 8, 16, 24};
-constexpr std::array<bool, kSkyPalettes + 1> kSkyFades = {false, false, false, true};
-// Brightness weights of red, green and blue, and how far (6-bit) a blend's
-// brightness may stray outside its two colours' for the palette's steps.
-constexpr std::array<double, 3> kLuma = {0.299, 0.587, 0.114};
+// How far (6-bit) a blend's brightness may stray outside its two colours'
+// for the palette's steps.
 constexpr double kLumaSlack = 1.5;
 
-// The fade's darkening of a 6-bit component at light level `level` for the
-// world's entries and for the sky's (the frame loop's palette fade).
-double Darkened(double c, int level, bool sky) {
-    const double e = 1.0 + (sky ? 3.5 : 1.0) * level / 15.0;
-    return c <= 0.0 ? 0.0 : 63.0 * std::pow(c / 63.0, e);
+// The lights a sky palette is flown in, as (darkness, greying) fade levels:
+// the day's skies by day, the dusk's through its mission's fall of night.
+std::vector<std::pair<int, int>> SkyLights(int sky) {
+    if (sky != kDuskSky) return {{0, 0}};
+    std::vector<std::pair<int, int>> out;
+    for (int level = kDuskDarkness; level <= kNightDarkness; level += 2) out.push_back({level, kOvercast});
+    return out;
+}
+
+// A 6-bit component of entry `entry` in the light (darkness, greying), as
+// the frame loop's palette fade shows it.
+double Faded(int c, int entry, std::pair<int, int> light) {
+    const bool greyed = (entry >= 1 && entry <= 191) || (entry >= 208 && entry < kSkyFirst + kSkyCount);
+    double v = c;
+    if (greyed) v = std::trunc((v - 32.0) * (1.0 - light.second / 31.0) + 32.0);
+    const double step = light.first / 15.0;
+    const double e = entry >= 1 && entry <= 191 ? 1.0 + step : IsSkyEntry(entry) ? 1.0 + 3.5 * step : 0.0;
+    if (e > 0.0 && v > 0.0) v = std::min(63.0, std::trunc(63.0 * std::pow(v / 63.0, e)));
+    return v;
 }
 
 }  // namespace
 
-uint8_t SmokeOverSky(int bg, const uint8_t* front, int share) {
-    struct Faded {
-        // [sky palette][level][sky entry][rgb] and [level][entry][rgb], 6-bit.
-        std::vector<double> sky, world;
-        std::vector<std::vector<int>> sky8;   // each sky palette's sky entries, 8-bit, for the blue test
+std::vector<uint8_t> SkyPaletteEntries6(int sky) {
+    std::vector<uint8_t> pal = WorldPalette6();
+    if (sky > 0) {
+        const std::vector<uint8_t> own = SkyPalette6(sky);
+        std::copy(own.begin(), own.begin() + 3 * kSkyCount, pal.begin() + 3 * kSkyFirst);
+    }
+    return pal;
+}
+
+uint8_t SmokeOverSky(int sky, int bg, const uint8_t* front, int share, double* change) {
+    // Each sky palette's world palette with its sky entries, and the colours
+    // of its entries in each light it is flown in, 6-bit.
+    struct Sky {
+        std::vector<uint8_t> pal6;
+        std::vector<std::pair<int, int>> lights;
+        std::vector<double> faded;   // [light][entry][rgb]
     };
-    static const Faded faded = [] {
-        Faded f;
-        const std::vector<uint8_t> world = WorldPalette6();
-        f.world.resize(kLevels.size() * kPaletteEntries * 3);
-        for (size_t l = 0; l < kLevels.size(); ++l)
-            for (int i = 0; i < 3 * kPaletteEntries; ++i)
-                f.world[l * 3 * kPaletteEntries + static_cast<size_t>(i)] = Darkened(world[static_cast<size_t>(i)], kLevels[l], false);
-        for (int sky = 0; sky <= kSkyPalettes; ++sky) {
-            const std::vector<uint8_t> p6 = sky == 0 ? WorldPalette6() : SkyPalette6(sky);
-            const size_t first = sky == 0 ? 3 * kSkyFirst : 0;
-            std::vector<int> p8(3 * kSkyCount);
-            for (size_t i = 0; i < p8.size(); ++i) p8[i] = p6[first + i] << 2 | p6[first + i] >> 4;
-            f.sky8.push_back(std::move(p8));
-            for (int level : kLevels)
-                for (int i = 0; i < 3 * kSkyCount; ++i) f.sky.push_back(Darkened(p6[first + static_cast<size_t>(i)], level, true));
+    static const std::vector<Sky> skies = [] {
+        std::vector<Sky> out;
+        for (int s = 0; s <= kSkyPalettes; ++s) {
+            Sky k{SkyPaletteEntries6(s), SkyLights(s), {}};
+            for (const auto& light : k.lights)
+                for (int i = 0; i < 3 * kPaletteEntries; ++i) k.faded.push_back(Faded(k.pal6[static_cast<size_t>(i)], i / 3, light));
+            out.push_back(std::move(k));
         }
-        return f;
+        return out;
     }();
-    const size_t levels = kLevels.size();
-    const double w = share / 256.0;
-    const int b = bg - kSkyFirst;
-    const int frontBlue = BlueExcess(front[0], front[1], front[2]);
-    auto skyAt = [&](size_t sky, size_t l, int entry, int k) {
-        return faded.sky[((sky * levels + l) * kSkyCount + static_cast<size_t>(entry)) * 3 + static_cast<size_t>(k)];
+    const Sky& k = skies[static_cast<size_t>(std::clamp(sky, 0, kSkyPalettes))];
+    auto at = [&](size_t light, int entry, int c) {
+        return k.faded[(light * kPaletteEntries + static_cast<size_t>(entry)) * 3 + static_cast<size_t>(c)];
     };
-    auto worldAt = [&](size_t l, int entry, int k) {
-        return faded.world[(l * kPaletteEntries + static_cast<size_t>(entry)) * 3 + static_cast<size_t>(k)];
-    };
-    auto skyBlue = [&](size_t sky, int entry) {
-        const std::vector<int>& p = faded.sky8[sky];
+    auto blue = [&](int entry) {
         const size_t i = static_cast<size_t>(3 * entry);
-        return BlueExcess(p[i], p[i + 1], p[i + 2]);
+        return BlueExcess(k.pal6[i] << 2, k.pal6[i + 1] << 2, k.pal6[i + 2] << 2);
     };
-    static const std::vector<uint8_t> world6 = WorldPalette6();
-    int best = bg;
-    double bestCost = -1.0;
-    for (int c = 1; c < kPaletteEntries; ++c) {
-        const bool sky = IsSkyEntry(c);
-        if (!sky && !kWorldColours.Has(c)) continue;
-        double cost = 0.0;
-        bool bluer = false, outside = false;
-        for (size_t p = 0; p < faded.sky8.size() && !bluer && !outside; ++p) {
-            // Never bluer than the sky behind or the smoke itself: grey smoke
-            // over a clear day must not come out in a deeper blue.
-            const int limit = std::max(skyBlue(p, b), frontBlue);
-            if (sky) {
-                bluer = skyBlue(p, c - kSkyFirst) > limit;
-            } else {
-                const size_t i = static_cast<size_t>(3 * c);
-                auto e8 = [&](size_t k) { return world6[i + k] << 2 | world6[i + k] >> 4; };
-                bluer = BlueExcess(e8(0), e8(1), e8(2)) > limit;
-            }
-            for (size_t l = 0; l < levels; ++l) {
-                if ((kLevels[l] != 0) != kSkyFades[p]) continue;
-                double lumSky = 0.0, lumSmoke = 0.0, lumGot = 0.0;
-                for (int k = 0; k < 3; ++k) {
-                    // The smoke takes the light as the world does, the sky
-                    // behind it as the sky does.
-                    const double smoke = Darkened(front[k] / 4.0, kLevels[l], false);
-                    const double want = w * smoke + (1.0 - w) * skyAt(p, l, b, k);
-                    const double got = sky ? skyAt(p, l, c - kSkyFirst, k) : worldAt(l, c, k);
-                    cost += (want - got) * (want - got);
-                    lumSky += kLuma[k] * skyAt(p, l, b, k);
-                    lumSmoke += kLuma[k] * smoke;
-                    lumGot += kLuma[k] * got;
-                }
-                // A blend's brightness lies between its two colours': smoke
-                // neither glows over the sky nor darkens it past its own grey.
-                if (lumGot < std::min(lumSky, lumSmoke) - kLumaSlack || lumGot > std::max(lumSky, lumSmoke) + kLumaSlack)
-                    outside = true;
-            }
+    // The smoke is a grey of the world: its part of the blend takes the
+    // light as the world's colours do, the sky's part as the sky does. The
+    // fade's curve thins smoke over the ground as the light goes (a blend of
+    // a light grey and a dark ground darkens more than its parts' mean): the
+    // smoke's share over the sky in each light is the one it has over ground
+    // of the sky's colour, so a column keeps one density across the horizon.
+    const double w = share / 256.0;
+    std::vector<double> smoke, shares;
+    for (size_t l = 0; l < k.lights.size(); ++l)
+        for (int c = 0; c < 3; ++c) {
+            const int grey = front[c] >> 2, back = k.pal6[static_cast<size_t>(3 * bg + c)];
+            const double g = Faded(grey, kGroundFirst, k.lights[l]), b = Faded(back, kGroundFirst, k.lights[l]);
+            const double mixed = Faded(static_cast<int>(std::lround(w * grey + (1.0 - w) * back)), kGroundFirst, k.lights[l]);
+            smoke.push_back(g);
+            shares.push_back(std::fabs(g - b) < 1.0 ? w : std::clamp((mixed - b) / (g - b), 0.0, 1.0));
         }
-        if (bluer || outside) continue;
+    // Never bluer than the sky behind or the smoke itself: grey smoke over a
+    // clear day must not come out in a deeper blue.
+    const int limit = std::max(blue(bg), BlueExcess(front[0], front[1], front[2]));
+    const double most = change ? *change : -1.0;
+    int best = bg;
+    double bestCost = -1.0, bestChange = 0.0;
+    for (int c = 1; c < kPaletteEntries; ++c) {
+        if (!IsSkyEntry(c) && !kWorldColours.Has(c) && !IsSkySmokeEntry(c)) continue;
+        if (blue(c) > limit) continue;
+        double cost = 0.0, moved = 0.0;
+        bool outside = false;
+        for (size_t l = 0; l < k.lights.size() && !outside; ++l) {
+            double lumSky = 0.0, lumSmoke = 0.0, lumGot = 0.0, d2 = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const size_t n = l * 3 + static_cast<size_t>(i);
+                const double sm = smoke[n], back = at(l, bg, i), got = at(l, c, i);
+                const double want = shares[n] * sm + (1.0 - shares[n]) * back;
+                cost += (want - got) * (want - got);
+                d2 += (got - back) * (got - back);
+                lumSky += kLuma[static_cast<size_t>(i)] * back;
+                lumSmoke += kLuma[static_cast<size_t>(i)] * sm;
+                lumGot += kLuma[static_cast<size_t>(i)] * got;
+            }
+            moved += std::sqrt(d2);
+            // A blend's brightness lies between its two colours': smoke
+            // neither glows over the sky nor darkens it past its own grey.
+            outside = lumGot < std::min(lumSky, lumSmoke) - kLumaSlack || lumGot > std::max(lumSky, lumSmoke) + kLumaSlack;
+        }
+        // Thinner smoke (an older puff's) moves the sky no further than the
+        // denser did.
+        if (outside || (most >= 0.0 && moved > most + 1e-9)) continue;
         if (bestCost < 0.0 || cost < bestCost) {
             bestCost = cost;
             best = c;
+            bestChange = moved;
         }
     }
+    if (change) *change = bestChange;
     return static_cast<uint8_t>(best);
 }
 

@@ -17,6 +17,8 @@
 #include "engine/render/itempoly.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
+#include "god/frameloop.h"
+#include "graphics/screen.h"
 #include "tests/support/demotree.h"
 #include "tests/support/modelfix.h"
 #include "tools/mkworld/models.h"
@@ -212,96 +214,153 @@ TEST_F(DemoObjectsTest, BlendsOverTheSkyDarkenWithItAndAreNoBluerThanIt) {
     auto blue = [](const std::vector<uint8_t>& pal, int c) {
         return mkworld::BlueExcess(pal[3 * c] * 4, pal[3 * c + 1] * 4, pal[3 * c + 2] * 4);
     };
-    auto check = [&](const uint8_t* table, const std::string& what, bool smoke = false) {
+    // A tint's table serves every sky (smoke's: the one sky it is read for).
+    const size_t anySky = palettes.size();
+    auto check = [&](const uint8_t* table, const std::string& what, size_t smokeSky) {
+        const bool smoke = smokeSky < palettes.size();
         for (int c = 1; c < 256; ++c) {
             if (!shown(c)) continue;
             if (!sky(c)) {
                 EXPECT_TRUE(shown(table[c])) << what << " over world entry " << c << " gives " << int(table[c]);
                 continue;
             }
-            EXPECT_TRUE(smoke ? shown(table[c]) : sky(table[c])) << what << " over sky entry " << c << " gives " << int(table[c]);
+            EXPECT_TRUE(smoke ? shown(table[c]) || mkworld::IsSkySmokeEntry(table[c]) : sky(table[c]))
+                << what << " over sky entry " << c << " gives " << int(table[c]);
             for (size_t p = 0; p < palettes.size(); ++p)
-                EXPECT_LE(blue(palettes[p], table[c]), std::max(blue(palettes[p], c), 0))
-                    << what << " over sky entry " << c << " gives the bluer " << int(table[c]) << " under sky " << p;
+                if (!smoke || p == smokeSky) {
+                    EXPECT_LE(blue(palettes[p], table[c]), std::max(blue(palettes[p], c), 0))
+                        << what << " over sky entry " << c << " gives the bluer " << int(table[c]) << " under sky " << p;
+                }
         }
     };
-    for (int row = 0; row < 4; ++row) check(filter_tables.Row(row), "tint row " + std::to_string(row));
+    for (int row = 0; row < 4; ++row) check(filter_tables.Row(row), "tint row " + std::to_string(row), anySky);
+    // The smoke's tables are read for the mission's sky palette: each under
+    // its own.
     RendPub_InitBitmaps((std::string(mkworld::kEngineName) + ".ini").c_str(), 0);
-    JWBitmap* b = RendPub_CreateSuperBitmap("SMOKE_02", x, y + 3000, RendPub_GetTerrainHeight(x, y + 3000) + 200,
-                                            16 << 16, 1, nullptr);
-    ASSERT_NE(b, nullptr);
-    int tables = 0;
-    for (int variant = 0; variant < 4; ++variant) {
-        ASSERT_EQ(RendPub_SetBitmapMapping(b, variant), variant);
-        const PixelMapping* m = static_cast<JWSuperBitmap*>(b)->mapping;
-        ASSERT_NE(m, nullptr);
-        for (int g = 0; g < 256; ++g) {
-            if (m->kinds[g] != 2 || !m->tables[g]) continue;
-            ++tables;
-            check(m->tables[g], "smoke variant " + std::to_string(variant) + " grey " + std::to_string(g), true);
+    for (size_t p = 0; p < palettes.size(); ++p) {
+        RendPub_SetBlendSky(static_cast<int32_t>(p));
+        JWBitmap* b = RendPub_CreateSuperBitmap("SMOKE_02", x, y + 3000, RendPub_GetTerrainHeight(x, y + 3000) + 200,
+                                                16 << 16, 1, nullptr);
+        ASSERT_NE(b, nullptr);
+        int tables = 0;
+        for (int variant = 0; variant < 4; ++variant) {
+            ASSERT_EQ(RendPub_SetBitmapMapping(b, variant), variant);
+            const PixelMapping* m = static_cast<JWSuperBitmap*>(b)->mapping;
+            ASSERT_NE(m, nullptr);
+            for (int g = 0; g < 256; ++g) {
+                if (m->kinds[g] != 2 || !m->tables[g]) continue;
+                ++tables;
+                check(m->tables[g], "sky " + std::to_string(p) + " smoke variant " + std::to_string(variant) + " grey " + std::to_string(g), p);
+            }
         }
+        EXPECT_EQ(tables, 4 * 15);
+        RendPub_DestroyBitmap(b);
     }
-    EXPECT_EQ(tables, 4 * 15);
-    RendPub_DestroyBitmap(b);
+    RendPub_SetBlendSky(0);
 }
 
-// Smoke covers what lies behind it by its density over the sky as over the
-// ground: in a clear day's sky its colour follows the sky's from the horizon
-// up (it was one flat grey-blue over every blue, a hard-edged blob), inside
-// a cloud it is not the cloud's own colour (a cloud showed through a column
-// unchanged, as if in front of it). And it stays right in the fade.
-TEST_F(DemoObjectsTest, SmokeCoversTheSkyByItsDensity) {
-    const std::vector<uint8_t> pal6 = mkworld::WorldPalette6();
-    auto lum = [&](const std::vector<uint8_t>& pal, int c) {
-        return 0.299 * pal[3 * c] + 0.587 * pal[3 * c + 1] + 0.114 * pal[3 * c + 2];
+// Smoke thins with its density over the sky as over the ground, by day and
+// at dusk, judged on the colours shown: the mission's sky palette in the sky's
+// entries, the frame loop's fade at the dusk mission's levels, and the tables
+// the engine reads for that sky. How far a table moves a background colour
+// towards the smoke's grey, as a part of the way there, is its density over
+// that colour. Over the sky it must match the density over the ground's
+// colours (a column kept its thick grey below the horizon and vanished above
+// it), fall with the puff's age, and step with the puff's greys (over a clear
+// day's horizon the eight darkest greys gave one colour, one grey none).
+TEST_F(DemoObjectsTest, SmokeThinsOverTheSkyAsOverTheGround) {
+    struct Light {
+        int sky, darkness, greying;
     };
+    const Light lights[] = {{1, 0, 0},
+                            {mkworld::kDuskSky, mkworld::kDuskDarkness, mkworld::kOvercast},
+                            {mkworld::kDuskSky, (mkworld::kDuskDarkness + mkworld::kNightDarkness) / 2, mkworld::kOvercast},
+                            {mkworld::kDuskSky, mkworld::kNightDarkness, mkworld::kOvercast}};
     RendPub_InitBitmaps((std::string(mkworld::kEngineName) + ".ini").c_str(), 0);
-    JWBitmap* b = RendPub_CreateSuperBitmap("SMOKE_02", x, y + 3000, RendPub_GetTerrainHeight(x, y + 3000) + 200,
-                                            16 << 16, 1, nullptr);
-    ASSERT_NE(b, nullptr);
-    ASSERT_EQ(RendPub_SetBitmapMapping(b, 0), 0);
-    const PixelMapping* m = static_cast<JWSuperBitmap*>(b)->mapping;
-    ASSERT_NE(m, nullptr);
-    const int grey = 15;  // the lightest, densest grey a puff draws in
-    ASSERT_NE(m->tables[grey], nullptr);
-    const uint8_t* t = m->tables[grey];
-    // Up the gradient, horizon to zenith, the sky darkens: so does the smoke.
-    std::vector<uint8_t> column;
-    for (int e = mkworld::kSkyFirst; e < mkworld::kCloudFirst; ++e) column.push_back(t[e]);
-    for (size_t i = 1; i < column.size(); ++i)
-        EXPECT_LE(lum(pal6, column[i]), lum(pal6, column[i - 1]) + 0.5)
-            << "over sky entry " << mkworld::kSkyFirst + i << " smoke is lighter than over the one below it";
-    std::vector<uint8_t> distinct = column;
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    EXPECT_GE(distinct.size(), 3u) << "smoke over the gradient's twelve blues shows only " << distinct.size() << " colours";
-    for (int e = mkworld::kCloudFirst; e < mkworld::kSkyFirst + mkworld::kSkyCount; ++e)
-        EXPECT_NE(t[e], e) << "the cloud's shade " << e << " shows through the densest smoke unchanged";
-    // In the light each sky is flown in (the clear day's by day, the dusk's
-    // through the fade to night) the smoke darkens as the world does, the sky
-    // behind it as the sky does: smoke over the sky shows a brightness
-    // between the two (within a 6-bit step and a half), neither glowing over
-    // a dark sky nor blacker than both.
-    std::vector<uint8_t> dusk = pal6;
-    const std::vector<uint8_t> duskSky = mkworld::SkyPalette6(mkworld::kSkyPalettes);
-    std::copy(duskSky.begin(), duskSky.begin() + 3 * mkworld::kSkyCount, dusk.begin() + 3 * mkworld::kSkyFirst);
-    auto dark = [](double c, int level, bool skyEntry) {
-        return c <= 0 ? 0.0 : 63.0 * std::pow(c / 63.0, 1.0 + (skyEntry ? 3.5 : 1.0) * level / 15.0);
-    };
-    auto faded = [&](const std::vector<uint8_t>& pal, int c, int level) {
-        const bool skyEntry = mkworld::IsSkyEntry(c);
-        return 0.299 * dark(pal[3 * c], level, skyEntry) + 0.587 * dark(pal[3 * c + 1], level, skyEntry) +
-               0.114 * dark(pal[3 * c + 2], level, skyEntry);
-    };
-    const std::pair<const std::vector<uint8_t>*, int> lights[] = {{&pal6, 0}, {&dusk, 8}, {&dusk, 16}, {&dusk, 24}};
-    for (const auto& [pal, level] : lights)
-        for (int e = mkworld::kSkyFirst; e < mkworld::kSkyFirst + mkworld::kSkyCount; ++e) {
-            const double sky = faded(*pal, e, level), smoke = faded(*pal, grey, level);
-            const double shown = faded(*pal, t[e], level);
-            EXPECT_GE(shown, std::min(sky, smoke) - 1.5) << "level " << level << " sky entry " << e << " gives " << int(t[e]);
-            EXPECT_LE(shown, std::max(sky, smoke) + 1.5) << "level " << level << " sky entry " << e << " gives " << int(t[e]);
+    for (const Light& light : lights) {
+        const std::string where = "sky " + std::to_string(light.sky) + " darkness " + std::to_string(light.darkness);
+        // The palette shown: the sky palette's colours in the sky's entries,
+        // through the fade.
+        std::vector<uint8_t> pal = mkworld::WorldPalette6();
+        const std::vector<uint8_t> skyPal = mkworld::SkyPalette6(light.sky);
+        std::copy(skyPal.begin(), skyPal.begin() + 3 * mkworld::kSkyCount, pal.begin() + 3 * mkworld::kSkyFirst);
+        std::copy(pal.begin(), pal.end(), FadeBasePalette);
+        PaletteFade = PaletteFadeState{};
+        PaletteFade.level1 = static_cast<uint8_t>(light.darkness);
+        PaletteFade.level2 = static_cast<uint8_t>(light.greying);
+        UpdatePaletteFade(1);
+        auto rgb = [](int c, int k) { return static_cast<double>(WorldPalette[3 * c + k]); };
+        auto distance = [&](int a, int b) {
+            double d = 0;
+            for (int k = 0; k < 3; ++k) d += (rgb(a, k) - rgb(b, k)) * (rgb(a, k) - rgb(b, k));
+            return std::sqrt(d);
+        };
+        // The part of the way from the background to the grey the table goes;
+        // a grey within a few steps of its background shows no density (a
+        // dark grey over the night's sky).
+        constexpr double kSeen = 4.0;   // 6-bit RGB distance
+        constexpr int kBody = 8;
+        auto seen = [&](int bg, int grey) { return distance(bg, grey) >= kSeen; };
+        auto density = [&](const uint8_t* t, int bg, int grey) {
+            double along = 0, span = 0;
+            for (int k = 0; k < 3; ++k) {
+                along += (rgb(t[bg], k) - rgb(bg, k)) * (rgb(grey, k) - rgb(bg, k));
+                span += (rgb(grey, k) - rgb(bg, k)) * (rgb(grey, k) - rgb(bg, k));
+            }
+            return along / span;
+        };
+        RendPub_SetBlendSky(light.sky);
+        JWBitmap* b = RendPub_CreateSuperBitmap("SMOKE_02", x, y + 3000, RendPub_GetTerrainHeight(x, y + 3000) + 200,
+                                                16 << 16, 1, nullptr);
+        ASSERT_NE(b, nullptr);
+        std::vector<std::vector<double>> overSky(4, std::vector<double>(16)), overGround = overSky;
+        for (int variant = 0; variant < 4; ++variant) {
+            ASSERT_EQ(RendPub_SetBitmapMapping(b, variant), variant);
+            const PixelMapping* m = static_cast<JWSuperBitmap*>(b)->mapping;
+            for (int grey = 1; grey < 16; ++grey) {
+                const uint8_t* t = m->tables[grey];
+                ASSERT_NE(t, nullptr);
+                double sky = 0, ground = 0;
+                int skies = 0, grounds = 0;
+                for (int e = mkworld::kSkyFirst; e < mkworld::kSkyFirst + mkworld::kSkyCount; ++e)
+                    if (seen(e, grey)) sky += density(t, e, grey), ++skies;
+                for (int e = mkworld::kGroundFirst; e < mkworld::kPalCockpitSky; ++e)
+                    if (seen(e, grey)) ground += density(t, e, grey), ++grounds;
+                overSky[variant][grey] = skies ? sky / skies : 0.0;
+                overGround[variant][grey] = grounds ? ground / grounds : 0.0;
+                // The puff's body, its lighter greys, is where the density
+                // shows (the darkest make its ragged edge).
+                if (!skies || !grounds || grey < kBody) continue;
+                const std::string what = where + " variant " + std::to_string(variant) + " grey " + std::to_string(grey);
+                EXPECT_NEAR(overSky[variant][grey], overGround[variant][grey], 0.1)
+                    << what << ": smoke over the sky is not as dense as over the ground";
+                if (variant > 0) {
+                    EXPECT_LE(overSky[variant][grey], overSky[variant - 1][grey] + 0.02)
+                        << what << ": an older puff is denser over the sky than a younger one";
+                }
+            }
+            // Over the horizon's colour the fresh puff's greys show steps of
+            // density, and no grey of its body leaves a hole in it.
+            std::vector<int> shown;
+            for (int grey = 1; grey < 16; ++grey) {
+                const int c = m->tables[grey][mkworld::kSkyFirst];
+                if (std::none_of(shown.begin(), shown.end(), [&](int d) { return distance(c, d) == 0; })) shown.push_back(c);
+                if (variant == 0 && grey > kBody && grey < 15 && seen(mkworld::kSkyFirst, grey)) {
+                    const bool before = m->tables[grey - 1][mkworld::kSkyFirst] != mkworld::kSkyFirst;
+                    const bool after = m->tables[grey + 1][mkworld::kSkyFirst] != mkworld::kSkyFirst;
+                    EXPECT_FALSE(before && after && distance(m->tables[grey][mkworld::kSkyFirst], mkworld::kSkyFirst) == 0)
+                        << where << " variant " << variant << ": grey " << grey << " leaves a hole over the horizon";
+                }
+            }
+            if (variant == 0) {
+                EXPECT_GE(shown.size(), 5u) << where << ": the freshest smoke's greys give " << shown.size()
+                                            << " colours over the horizon";
+            }
         }
-    RendPub_DestroyBitmap(b);
+        RendPub_DestroyBitmap(b);
+    }
+    RendPub_SetBlendSky(0);
+    PaletteFade = PaletteFadeState{};
 }
 
 }  // namespace

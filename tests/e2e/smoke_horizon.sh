@@ -1,0 +1,110 @@
+#!/bin/bash
+# A smoke column is as dense over the sky as over the ground where it rises
+# across the horizon, by day (CAMP002) and at dusk (CAMP003): the helicopter
+# lifted off its pad on 90 % collective and dropped on 0 %, so it crashes,
+# and the death view watches its wreck's column rise past the horizon. Each
+# flight is flown three times in trees that differ only in the smoke's
+# mappings (the flight, its random draws and its frames are otherwise the
+# same): as built, with the smoke clear (its greys leave the background:
+# what lies behind the smoke) and with its greys copied (which grey of the
+# puff lies on top at each pixel). At each smoke pixel of the eight rows
+# above the horizon and the eight below it, the density is the part of the
+# way from the background's colour to the grey's that the shown colour went,
+# in the frame's own palette (the dusk's fade included); over the death
+# view's frames the column's mean density above the horizon is within 0.1 of
+# its mean below it. At dusk the column was half again as dense over the
+# sky (one set of blends for every sky palette and light: 0.35 over it,
+# 0.23 under it), a dark patch cut off at the horizon.
+# Usage: smoke_horizon.sh <bin-dir> <source-dir>
+set -u
+source "$(dirname "$0")/tools/headless.sh" "$1" smokehorizon
+command -v python3 > /dev/null || { echo "smoke horizon: skipped: no python3"; exit 77; }
+tools="$(dirname "$0")/tools"
+sed -i 's/^DeathCam=0/DeathCam=1/' "$work/demo/bin/zq.ini"
+grep -q "^DeathCam=1" "$work/demo/bin/zq.ini" || fail "no DeathCam in zq.ini"
+printf 'frame 10 key tap E\nframe 300 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\nframe 420 key down LCtrl\n+1 key tap 0\n+1 key up LCtrl\nframe 3000 quit\n' \
+    > "$work/crash.kin"
+for t in clear grey; do
+    cp -r "$work/demo" "$work/$t"
+    mdf=$(find "$work/$t" -iname demo.mdf | head -1)
+    # The four smoke mappings' kinds of greys 1..15: 1 leaves the background, 0 copies the grey.
+    timeout 60 python3 - "$mdf" "$t" << 'P' || fail "$t: the smoke mappings were not found"
+import struct, sys
+path, mode = sys.argv[1], sys.argv[2]
+b = bytearray(open(path, "rb").read())
+d = struct.unpack_from("<I", b, 8)[0]
+done = 0
+for i in range(struct.unpack_from("<H", b, d)[0]):
+    if bytes(b[d + 2 + 12 * i: d + 9 + 12 * i]) == b"SMOKMAP":
+        off = struct.unpack_from("<I", b, d + 10 + 12 * i)[0]
+        b[off + 1: off + 16] = bytes([1 if mode == "clear" else 0] * 15)
+        done += 1
+open(path, "wb").write(bytes(b))
+sys.exit(0 if done == 4 else 1)
+P
+done
+for m in CAMP002 CAMP003; do
+    for t in demo clear grey; do
+        mkdir -p "$work/$m-$t"
+        KN_INPUT="$work/crash.kin" KN_FRAMES="$work/$m-$t" KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/$t" \
+            --mission "$m" > "$work/$m-$t.out" 2>&1
+        rc=$?
+        [ "$rc" = 3 ] || fail "$m $t: kn exited with $rc (not the death view's end): $(tail -3 "$work/$m-$t.out")"
+    done
+done
+[ "$failures" = 0 ] || exit 1
+
+timeout 300 python3 - "$work" "$tools" << 'P' || failures=$((failures + 1))
+import os, sys
+work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
+
+K = 8
+def densities(real, clear, grey, into):
+    w, h, r, pr = frame(real)
+    _, _, c, pc = frame(clear)
+    _, _, g, _ = frame(grey)
+    for x in range(w):
+        horizon = 0
+        while horizon < h and 224 <= c[horizon][x] <= 239:
+            horizon += 1
+        if horizon < K or horizon > h - K:
+            continue
+        for band, rows in (("sky", range(horizon - K, horizon)), ("ground", range(horizon, horizon + K))):
+            for y in rows:
+                top = g[y][x]
+                if not 1 <= top <= 15 or top == c[y][x]:
+                    continue
+                back, shown, smoke = pc[c[y][x]], pr[r[y][x]], pr[top]
+                d = [smoke[k] - back[k] for k in range(3)]
+                span = sum(v * v for v in d)
+                if span < 24 * 24:   # a grey too near its background shows no density
+                    continue
+                into[band].append(sum((shown[k] - back[k]) * d[k] for k in range(3)) / span)
+
+bad = []
+for mission in ("CAMP002", "CAMP003"):
+    found = {"sky": [], "ground": []}
+    names = sorted(os.listdir("%s/%s-demo" % (work, mission)))
+    for name in names:
+        paths = ["%s/%s-%s/%s" % (work, mission, t, name) for t in ("demo", "clear", "grey")]
+        if all(os.path.exists(p) for p in paths):
+            densities(*paths, found)
+    if min(len(found["sky"]), len(found["ground"])) < 300:
+        bad.append("%s: %d smoke pixels over the sky and %d over the ground by the horizon: no column to judge" %
+                   (mission, len(found["sky"]), len(found["ground"])))
+        continue
+    sky = sum(found["sky"]) / len(found["sky"])
+    ground = sum(found["ground"]) / len(found["ground"])
+    print("%s: the column's density by the horizon %.3f over the sky (%d pixels), %.3f over the ground (%d)" %
+          (mission, sky, len(found["sky"]), ground, len(found["ground"])))
+    if abs(sky - ground) > 0.1:
+        bad.append("%s: the column is %.2f dense over the sky and %.2f over the ground: a step at the horizon" %
+                   (mission, sky, ground))
+for b in bad:
+    print("FAIL: " + b)
+sys.exit(1 if bad else 0)
+P
+[ "$failures" = 0 ] || exit 1
+echo "smoke horizon: ok"
