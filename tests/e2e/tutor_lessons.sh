@@ -96,7 +96,7 @@ reminded() {
             last = step[NR]; start = -1
             for (i = NR; i >= 1 && step[i] == last; --i) start = t[i]
             for (i = 1; i <= NR; ++i)
-                if (step[i] == last && t[i] >= start && (said[i] == 3 || said[i] == 4 || said[i] == 6)) { at = t[i] - start; break }
+                if (step[i] == last && t[i] >= start && (said[i] == 3 || said[i] == 4 || said[i] >= 6)) { at = t[i] - start; break }
             if (at == "" || at > most) {
                 printf "step %d began at %.1f s; its first reminder %s\n", last, start, at == "" ? "never came" : "came " at " s in"
                 exit 1
@@ -526,15 +526,14 @@ sed -e '/^frame 2165 key down Down/{n;s/^+32/+4 /}' -e '/Minus/d' -e 's/^frame 3
     student 2fast 2 quit 11
 ends_in 2fast 14 '3|4'
 # Lesson 2, landed 300, 450 and 700 m past the trucks: not "Landed."; on the
-# ground, the landing step tells him where the range is (its second
-# reminder).
+# ground, the step that checks the place before the landing is asked for
+# tells him to lift off first (its reminder 0, trace code 7).
 # landed_away NAME METRES: the run ended with the gear on the ground about
-# METRES north of the trucks, in the step that checks the place before the
-# landing is asked for (22), which last said where the range is.
+# METRES north of the trucks, in that step (22), which last said so.
 landed_away() {
     tail -1 "$work/$1.trace" | awk -v m="$2" '{ d = ($4 / 128 - 21000) - 1500; exit !($13 == 1 && d > m - 40 && d < m + 40) }' ||
         fail "lesson $1 did not end on the ground $2 m past the trucks"
-    ends_in "$1" 22 '3|4'
+    ends_in "$1" 22 7
 }
 for away in 2324:300 2398:450 2522:700; do
     at=${away%%:*}
