@@ -1220,10 +1220,14 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
 
 namespace {
 // A step during which the lesson paces her climb and sink: the lift-off and
-// the hover hold at about twenty metres, and a lift-off again.
+// the hover hold at about twenty metres, a lift-off again, a place to go to,
+// and the engines started again after a stop (a collective key held as the
+// engines stop would climb her high on the turning rotor, to fall when it
+// slows).
 bool PacedStep(const TutorialStep& step) {
     return (step.type == TUT_STATE && (step.y == kTutorialStateHoverBand || step.y == 4)) ||
-           (step.type == TUT_INPUT && step.z == kTutorialInputState && step.x == 4) || step.type == TUT_OVER;
+           (step.type == TUT_INPUT && step.z == kTutorialInputState && (step.x == 4 || step.x == 28)) ||
+           step.type == TUT_OVER;
 }
 
 // The collective kept near the hover's, with the hold and the autopilot
