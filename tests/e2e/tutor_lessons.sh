@@ -511,6 +511,20 @@ frame 1085  quit
 KIN
 ends_in 2etwice 3 '3|4'
 unconfirmed 2etwice 200
+# Lesson 2, E pressed again 15 s after it started the engines (answering a
+# reminder shown just before), then '=' held 10.5 s while the lesson asks for
+# the engines again: the collective is paced, so she stays low on the turning
+# rotor, not climbing to 52 m to fall when it slows (random student seed
+# 2:21).
+student 2eagain 2 quit << 'KIN'
+frame 365  key tap E
+frame 653  key tap E
+frame 835  key down Equals
+frame 1046 key up Equals
+frame 1500 quit
+KIN
+awk '$13 == 3 || $36 > 10 * 128 { exit 1 }' "$work/2eagain.trace" ||
+    fail "lesson 2: the collective held with the engines stopped climbed her high or crashed her"
 # Lesson 2, one tap of '=' (the collective at 2.5 %, still on the pad): not
 # "The helicopter lifts off."; the step reminds him he is on the ground.
 student 2tap 2 quit 16 << 'KIN'
