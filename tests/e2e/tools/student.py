@@ -3,8 +3,9 @@
 
 It flies the lesson with its script so far (headless, deterministic given
 the script), reads from the state trace which words are up, and answers the
-next instruction or reminder with what its words literally ask, after a
-reaction time from a second early to fifteen seconds late; collective keys
+next instruction or reminder with what its words literally ask (waiting for
+the height, the trucks under her or ahead of her nose where they say so),
+after a reaction time from a second early to fifteen seconds late; collective keys
 are held from two frames to twelve seconds; a toggle is now and then pressed
 twice, and now and then the student climbs a little unasked and undoes it.
 Then it flies again with the grown script, until the lesson ends.
