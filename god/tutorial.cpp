@@ -67,7 +67,7 @@ constexpr const char* kStepNames[kTutorialStepTypes] = {
     "TUT_TUNNEL_BOUNDS", "TUT_FOR",       "TUT_TARGET",        "TUT_KILL",           "TUT_RWR_DETECT",
     "TUT_RWR_LAUNCH",  "TUT_HIT",         "TUT_INPUT_DISABLE", "TUT_INPUT_ENABLE",   "TUT_INPUT_FORCE",
     "TUT_WAIT_ESC",    "TUT_MFD_SELECT",  "TUT_NOE",           "TUT_NOT_PAINTED",    "TUT_WAYPOINT_DIR",
-    "TUT_AREA",        "TUT_STATE",       "TUT_KEEP",          "TUT_LANDED"};
+    "TUT_AREA",        "TUT_STATE",       "TUT_KEEP",          "TUT_LANDED",         "TUT_OVER"};
 
 constexpr int32_t kSpeechLifetime = 30;
 constexpr int32_t kRegionHorizontal = 64000, kRegionVertical = 640;
@@ -79,6 +79,8 @@ constexpr int32_t kVelocityStill = 64;
 constexpr Fixed kHoldXY = 8 << 16, kHoldZ = 2 << 16;
 // Landed means at rest: under a metre a second along the ground.
 constexpr int32_t kLandedSpeed = 128;
+// A TUT_OVER reminder waits until what it speaks of has held this long.
+constexpr Fixed kOverSettle = 1 << 16;
 constexpr Fixed kEndShowTime = 5 << 16;
 constexpr uint16_t kSkipKey = 0x3846;   // Alt + Scroll Lock
 constexpr uint16_t kEscKey = 1;
@@ -396,6 +398,96 @@ void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime)
         SayNag(step.nag2Name, step.nag2Text);
         s.stepTimer -= step.nag2Time << 16;
     }
+}
+
+// TUT_OVER's reminders: the one that applies now and since when, the one
+// said last, and the words and speech file of the one shown.
+struct OverWords {
+    int32_t part = -1, said = -1;
+    Fixed since = 0;
+    char text[512] = {};
+    char name[9] = {};
+    int32_t shown = 0;   // the trace's code of the shown words
+};
+OverWords g_over;
+
+void ResetOver() {
+    g_over.part = g_over.said = -1;
+    g_over.since = 0;
+}
+
+// Which of TUT_OVER's reminders applies (TutorialOverPart), -1 none: over
+// the place in the hold or on the ground she is stopping or stopped.
+int32_t OverPart(const TutorialStep& step, const TutorialWorldView& w, bool near) {
+    if (!w.player) return -1;
+    if (near) return w.onGround || w.hoverHold ? -1 : kOverAbove;
+    if (w.onGround) return kOverGround;
+    const double dx = static_cast<double>(step.x) - w.position.x, dy = static_cast<double>(step.y) - w.position.y;
+    const double distance = std::max(1.0, std::hypot(dx, dy));
+    double side = std::atan2(dx, dy) * 180.0 / 3.14159265358979 - w.headingDegrees;
+    while (side > 180.0) side -= 360.0;
+    while (side < -180.0) side += 360.0;
+    const bool ahead = std::fabs(side) <= 30.0, behind = std::fabs(side) >= 135.0;
+    const double closing = ((w.velocity.x >> 16) * dx + (w.velocity.y >> 16) * dy) / distance;
+    if ((ahead || behind) && !w.hoverHold && closing > kLandedSpeed) return kOverGoing;
+    if (ahead) return kOverAhead;
+    if (behind) return kOverBehind;
+    return side < 0 ? kOverLeft : kOverRight;
+}
+
+// Says reminder `part`: the part-th of the '|'-separated texts of nag 1,
+// then nag 2; its speech file is its nag's name and its number there.
+void SayOverPart(const TutorialStep& step, int32_t part) {
+    const char* texts[2] = {step.nag1Text, step.nag2Text};
+    const char* names[2] = {step.nag1Name, step.nag2Name};
+    int32_t k = part;
+    for (int32_t n = 0; n < 2; ++n) {
+        const char* t = texts[n];
+        for (int32_t index = 0; t; ++index, --k) {
+            const char* end = std::strchr(t, '|');
+            const size_t length = end ? static_cast<size_t>(end - t) : std::strlen(t);
+            if (k == 0) {
+                std::snprintf(g_over.text, sizeof g_over.text, "%.*s", static_cast<int>(length), t);
+                std::snprintf(g_over.name, sizeof g_over.name, "%.7s%c", names[n], static_cast<char>('0' + index % 10));
+                g_over.shown = kTutorialSaidOver + part;
+                SayNag(names[n][0] ? g_over.name : "", g_over.text);
+                return;
+            }
+            t = end ? end + 1 : nullptr;
+        }
+    }
+}
+
+// Still over the place, in the hold or on the ground, for two seconds;
+// otherwise the reminder of where it is and the keys that bring her there:
+// once as it starts to apply (held a second; after nag 1 time of the
+// words before, over the place at once), then every nag 2 time.
+void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    s.holdTime = kHoldZ;
+    const bool near = Within(step, w);
+    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
+    if (Hold(near && still && w.player && (w.onGround || w.hoverHold), frameTime)) {
+        CompleteWithMessage(step);
+        return;
+    }
+    const int32_t part = OverPart(step, w, near);
+    if (part != g_over.part) {
+        g_over.part = part;
+        g_over.since = 0;
+    } else {
+        g_over.since += frameTime;
+    }
+    if (WordsUp() || part < 0) return;
+    const int32_t seconds = WholeSeconds(s.stepTimer);
+    const bool due = part != g_over.said
+                         ? g_over.since >= kOverSettle && (part == kOverAbove || seconds >= step.nag1Time)
+                         : seconds >= step.nag2Time;
+    if (!due) return;
+    SayOverPart(step, part);
+    g_over.said = part;
+    s.stepTimer = 0;
+    ++s.nagCount;
 }
 
 // A step's own state back to its start.
@@ -750,6 +842,7 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         break;
     case TUT_KEEP: KeepStep(step, w); break;
     case TUT_LANDED: LandedStep(step, w, frameTime); break;
+    case TUT_OVER: OverStep(step, w, frameTime); break;
     default:
         // An unknown step waits for nothing.
         Complete(false);
@@ -796,6 +889,7 @@ void StartStep(TutorialStep& step) {
     s.stepTimer = 0;
     s.started = 1;
     s.messageDone = 0;
+    ResetOver();
     PrintStep(s.stepIndex, step);
 }
 
@@ -971,7 +1065,8 @@ void TutorialShowText(const char* text) {
     if (text && text[0] && InStep()) {
         const TutorialStep& st = Current();
         const bool instruction = text == st.messageText && StepWaits(st.type);
-        const bool reminder = text == st.nag1Text || text == st.nag2Text || text == TutorialStatus.dropText;
+        const bool reminder = text == st.nag1Text || text == st.nag2Text || text == TutorialStatus.dropText ||
+                              text == g_over.text;
         if (instruction || reminder) ++g_cues;
     }
     TutorialStatus.shownText = text;
@@ -1125,10 +1220,14 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
 
 namespace {
 // A step during which the lesson paces her climb and sink: the lift-off and
-// the hover hold at about twenty metres, and a lift-off again.
+// the hover hold at about twenty metres, a lift-off again, a place to go to,
+// and the engines started again after a stop (a collective key held as the
+// engines stop would climb her high on the turning rotor, to fall when it
+// slows).
 bool PacedStep(const TutorialStep& step) {
     return (step.type == TUT_STATE && (step.y == kTutorialStateHoverBand || step.y == 4)) ||
-           (step.type == TUT_INPUT && step.z == kTutorialInputState && step.x == 4);
+           (step.type == TUT_INPUT && step.z == kTutorialInputState && (step.x == 4 || step.x == 28)) ||
+           step.type == TUT_OVER;
 }
 
 // The collective kept near the hover's, with the hold and the autopilot
@@ -1148,12 +1247,29 @@ void PaceClimb(const TutorialWorldView& w) {
     if (m->collectiveInput > top) m->collectiveInput = top;
     else if (m->collectiveInput < bottom) m->collectiveInput = bottom;
 }
+
+// While a place step waits, with the hold and the autopilot off, she goes
+// along the ground no faster than the hover hold takes: a cyclic key held
+// for a moment or for seconds brings her there alike, and an H fifteen
+// seconds late still stops her over it.
+void PaceSpeed(const TutorialWorldView& w) {
+    if (!InStep() || !TutorialStatus.started || Current().type != TUT_OVER) return;
+    if (!w.player || w.onGround || w.hoverHold || w.autopilotOn) return;
+    PlayerSlot* p = PlayerSlotOf(&ObjectList[0]);
+    if (!p || !p->movement) return;
+    const double speed = std::hypot(w.velocity.x / 65536.0, w.velocity.y / 65536.0);
+    if (speed <= kTutorialSlowSpeed) return;
+    const float k = static_cast<float>(kTutorialSlowSpeed / speed);
+    p->movement->bodyVelocity[0] *= k;
+    p->movement->bodyVelocity[1] *= k;
+}
 }  // namespace
 
 void UpdateTutorial() {
     const TutorialWorldView w = TutorialLook();
     UpdateTutorialWith(w, FrameTime);
     PaceClimb(w);
+    PaceSpeed(w);
 }
 
 void DrawTutorialOverlay() {
@@ -1240,6 +1356,7 @@ int32_t TutorialSaid() {
     if (s.shownText == st.nag1Text) return 3;
     if (s.shownText == st.nag2Text) return 4;
     if (s.dropText && s.shownText == s.dropText) return 6;
+    if (s.shownText == g_over.text) return g_over.shown;
     return 0;
 }
 

@@ -50,7 +50,8 @@ enum TutorialStepType : uint8_t {
     TUT_STATE = 26,
     TUT_KEEP = 27,
     TUT_LANDED = 28,
-    kTutorialStepTypes = 29
+    TUT_OVER = 29,
+    kTutorialStepTypes = 30
 };
 
 // TUT_AREA: x, y the centre (world units), z the radius (world units); met
@@ -139,6 +140,23 @@ constexpr int32_t kTutorialKeeps = 8;
 // while away from the centre, in the air or on the ground (a landing far off
 // is corrected before the touchdown), nag 1 every nag 1 time while in the
 // air within the radius.
+
+// TUT_OVER: x, y the centre, z the radius (world units): met when she has
+// stood still within the radius of the centre, on the map, in the hover hold
+// or on the ground, for two seconds. While it waits the lesson paces her as
+// for the climb, and along the ground no faster than kTutorialSlowSpeed, so
+// that an H up to fifteen seconds late still stops her over the place. Its
+// reminders name the keys that bring her there by where she is: the nag 1
+// and nag 2 texts each hold reminders separated by '|', in this order: on
+// the ground away from it (lift off), the place ahead (cyclic forward),
+// behind (turn round), to the left, to the right (the pedal toward it),
+// moving toward it (keep going, H over it), over it (H). Each is said once
+// where it starts to apply, then every nag 2 time while it still does; the
+// first after nag 1 time. Its speech file is the nag's name and the
+// reminder's number in the text.
+enum TutorialOverPart : int32_t {
+    kOverGround, kOverAhead, kOverBehind, kOverLeft, kOverRight, kOverGoing, kOverAbove, kOverParts
+};
 
 // A key step also counts its command's key pressed this long before the step
 // began: a student a moment ahead of the words is not asked again.
@@ -283,7 +301,8 @@ int32_t TutorialInputOn();
 bool TutorialPictureShown();
 // Which text the lesson shows: 0 none, 1 the step's instruction, 2 its
 // completion, 3 its first reminder, 4 a further reminder, 5 the closing words,
-// 6 what is wrong as a kept state stopped.
+// 6 what is wrong as a kept state stopped, 7 + n TUT_OVER's reminder n.
+constexpr int32_t kTutorialSaidOver = 7;
 int32_t TutorialSaid();
 // How many times the lesson has shown words the student is to act on: the
 // instruction of a step that waits for him, a reminder, or what is wrong as a

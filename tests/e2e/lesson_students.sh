@@ -12,7 +12,9 @@ source "$(dirname "$0")/tools/headless.sh" "$1" students
 src=$(cd "$2" && pwd)
 command -v python3 > /dev/null || { echo "lesson students: skipped: no python3"; exit 77; }
 
-for seed in 1:1 3:1 4:5; do
+# Lesson 2's seeds 1 and 2 stop 320 m short of the trucks and 730 m past
+# them: the place step's reminders bring them over the trucks.
+for seed in 1:1 2:1 2:2 3:1 4:5; do
     timeout 300 python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "${seed%%:*}" "${seed##*:}" \
         > "$work/student.txt" 2>&1 || fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: $(tail -12 "$work/student.txt")"
 done

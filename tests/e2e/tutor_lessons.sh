@@ -96,7 +96,7 @@ reminded() {
             last = step[NR]; start = -1
             for (i = NR; i >= 1 && step[i] == last; --i) start = t[i]
             for (i = 1; i <= NR; ++i)
-                if (step[i] == last && t[i] >= start && (said[i] == 3 || said[i] == 4 || said[i] == 6)) { at = t[i] - start; break }
+                if (step[i] == last && t[i] >= start && (said[i] == 3 || said[i] == 4 || said[i] >= 6)) { at = t[i] - start; break }
             if (at == "" || at > most) {
                 printf "step %d began at %.1f s; its first reminder %s\n", last, start, at == "" ? "never came" : "came " at " s in"
                 exit 1
@@ -511,6 +511,20 @@ frame 1085  quit
 KIN
 ends_in 2etwice 3 '3|4'
 unconfirmed 2etwice 200
+# Lesson 2, E pressed again 15 s after it started the engines (answering a
+# reminder shown just before), then '=' held 10.5 s while the lesson asks for
+# the engines again: the collective is paced, so she stays low on the turning
+# rotor, not climbing to 52 m to fall when it slows (random student seed
+# 2:21).
+student 2eagain 2 quit << 'KIN'
+frame 365  key tap E
+frame 653  key tap E
+frame 835  key down Equals
+frame 1046 key up Equals
+frame 1500 quit
+KIN
+awk '$13 == 3 || $36 > 10 * 128 { exit 1 }' "$work/2eagain.trace" ||
+    fail "lesson 2: the collective held with the engines stopped climbed her high or crashed her"
 # Lesson 2, one tap of '=' (the collective at 2.5 %, still on the pad): not
 # "The helicopter lifts off."; the step reminds him he is on the ground.
 student 2tap 2 quit 16 << 'KIN'
@@ -526,15 +540,14 @@ sed -e '/^frame 2165 key down Down/{n;s/^+32/+4 /}' -e '/Minus/d' -e 's/^frame 3
     student 2fast 2 quit 11
 ends_in 2fast 14 '3|4'
 # Lesson 2, landed 300, 450 and 700 m past the trucks: not "Landed."; on the
-# ground, the landing step tells him where the range is (its second
-# reminder).
+# ground, the step that checks the place before the landing is asked for
+# tells him to lift off first (its reminder 0, trace code 7).
 # landed_away NAME METRES: the run ended with the gear on the ground about
-# METRES north of the trucks, in the step that checks the place before the
-# landing is asked for (22), which last said where the range is.
+# METRES north of the trucks, in that step (22), which last said so.
 landed_away() {
     tail -1 "$work/$1.trace" | awk -v m="$2" '{ d = ($4 / 128 - 21000) - 1500; exit !($13 == 1 && d > m - 40 && d < m + 40) }' ||
         fail "lesson $1 did not end on the ground $2 m past the trucks"
-    ends_in "$1" 22 '3|4'
+    ends_in "$1" 22 7
 }
 for away in 2324:300 2398:450 2522:700; do
     at=${away%%:*}

@@ -507,16 +507,37 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     l.Release(kHoverHold);
     l.Release(kTutorialStateSlow);
     l.Release(kCollectiveUp);
-    // Stopped away from the trucks (braked late): told so, and where they
-    // are, before he sets her down; beside them this passes in two seconds
-    // without words.
-    TutorialStepDesc& there = l.Add(TUT_AREA, range.x, range.y, kRangeRadius);
-    Nags(there, 4, T("You are not beside the trucks: the range is 1.5 km north^of the pad. "
-                     "Fly there and stop over the trucks in the hover hold.",
-                     "Vous n'êtes pas près des camions, à 1,5 km au nord^de la plate-forme. Volez-y.",
-                     "Sie sind nicht bei den Lastwagen, 1,5 km noerdlich^vom Platz. Dorthin fliegen."),
-         20, T("Fly over the two trucks, 1.5 km north of the pad, before you land.",
-               "Survolez les deux camions avant de vous poser.", "Erst ueber die Lastwagen fliegen, dann landen."));
+    // Stopped away from the trucks (braked late, or early): told where they
+    // are and the keys that bring her over them, by where she is (the lesson
+    // paces her there no faster than the hover hold takes; past them she
+    // turns round, as flying backwards takes her only while a key is held), and stopped
+    // there in the hold before he sets her down; beside them this passes in
+    // two seconds without words. The reminders, '|'-separated, in the
+    // order of TutorialOverPart.
+    TutorialStepDesc& there = l.Add(TUT_OVER, range.x, range.y, kRangeRadius);
+    Nags(there, 4,
+         T("You are on the ground away from the trucks: lift off^first: hold the collective up key ('=') a moment.|"
+           "The trucks are ahead: hold the cyclic forward key^('UP') a moment; over them, press 'H' key.|"
+           "The trucks are behind you: turn round: hold the^left pedal key ('Z') until they are ahead.",
+           "Vous êtes au sol loin des camions : décollez^d'abord, pas collectif ('=') un instant.|"
+           "Les camions sont devant : cyclique en avant^('UP') un instant ; au-dessus, touche 'H'.|"
+           "Les camions sont derrière : demi-tour, palonnier^gauche ('Z') jusqu'à les avoir devant.",
+           "Sie stehen fern der Lastwagen: erst abheben,^Kollektiv hoch ('=') einen Moment.|"
+           "Die Lastwagen sind vorn: Knueppel nach vorn^('UP') einen Moment; darueber 'H' Taste.|"
+           "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind."),
+         20,
+         T("The trucks are to your left: hold the left pedal^key ('Z') until they are ahead.|"
+           "The trucks are to your right: hold the right pedal^key ('X') until they are ahead.|"
+           "Keep going: over the trucks, press 'H' key:^the hover hold stops her there.|"
+           "You are over the trucks: press 'H' key:^the hover hold stops her.",
+           "Les camions sont à gauche : palonnier gauche^('Z') jusqu'à les avoir devant.|"
+           "Les camions sont à droite : palonnier droit^('X') jusqu'à les avoir devant.|"
+           "Continuez : au-dessus des camions, touche 'H' :^la tenue vous arrête.|"
+           "Vous êtes au-dessus des camions : touche 'H' :^la tenue vous arrête.",
+           "Die Lastwagen sind links: linkes Pedal ('Z')^halten, bis sie vorn sind.|"
+           "Die Lastwagen sind rechts: rechtes Pedal ('X')^halten, bis sie vorn sind.|"
+           "Weiter so: ueber den Lastwagen 'H' Taste:^der Schwebeflug haelt Sie an.|"
+           "Sie sind ueber den Lastwagen: 'H' Taste:^der Schwebeflug haelt Sie an."));
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
     l.Say(land, T("Lower the collective a little, one press: $", "Baissez un peu le pas collectif, une fois : $",
                   "Kollektiv etwas senken, einmal: $"));
@@ -662,6 +683,17 @@ constexpr int32_t kMostQuiet = 30;
 // small font), pixels: a wider row runs off both edges.
 constexpr int32_t kWidestRow = 312;
 
+// A place step's reminders: its nag text cut at each '|'.
+std::vector<std::string> Parts(const std::string& text) {
+    std::vector<std::string> parts;
+    for (size_t from = 0;;) {
+        const size_t cut = text.find('|', from);
+        parts.push_back(text.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+        if (cut == std::string::npos) return parts;
+        from = cut + 1;
+    }
+}
+
 int32_t RowWidth(const std::string& row) {
     static const FontDesc font = DemoTinyFont(kPalSymbology, kPalShadeGreen, kPalBlack);
     int32_t w = 0;
@@ -699,8 +731,16 @@ bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScri
     for (const TutorialStepDesc& s : script.steps) {
         spoken.emplace_back(s.messageName, s.message.en);
         spoken.emplace_back(s.completionName, s.completion.en);
-        spoken.emplace_back(s.nag1Name, s.nag1.en);
-        spoken.emplace_back(s.nag2Name, s.nag2.en);
+        // A place step's reminders are spoken one by one: the nag's name and
+        // the reminder's number.
+        for (const auto& [name, text] : {std::pair{s.nag1Name, s.nag1.en}, std::pair{s.nag2Name, s.nag2.en}}) {
+            if (s.type != TUT_OVER || name.empty()) {
+                spoken.emplace_back(name, text);
+                continue;
+            }
+            const std::vector<std::string> parts = Parts(text);
+            for (size_t k = 0; k < parts.size(); ++k) spoken.emplace_back(name + std::to_string(k % 10), parts[k]);
+        }
     }
     // Each message lasts as long as its text takes to read, so the text stays
     // up while it is said.
@@ -795,7 +835,7 @@ std::string LessonFault(const TutorialScriptDesc& script) {
                 // The longest key words the lessons use take the "$".
                 const std::string shown = mark == std::string::npos ? *text : text->substr(0, mark) + "'UMSCH.-A' Taste.";
                 for (size_t from = 0; from <= shown.size();) {
-                    const size_t cut = std::min(shown.find('^', from), shown.size());
+                    const size_t cut = std::min(shown.find_first_of(s.type == TUT_OVER ? "^|" : "^", from), shown.size());
                     if (RowWidth(shown.substr(from, cut - from)) > kWidestRow)
                         return at + ": a row wider than the screen: \"" + shown.substr(from, cut - from) + "\"";
                     from = cut + 1;
@@ -811,6 +851,7 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         // So do the slow step's: forward or backwards, each every nag 1 time.
         case TUT_STATE: waits = true; bounds = s.y == kTutorialStateHoverBand || s.y == kTutorialStateSlow; break;
         case TUT_POSITION_BOUNDS: case TUT_VELOCITY_BOUNDS: case TUT_TUNNEL_BOUNDS: case TUT_LANDED:
+        case TUT_OVER:
             waits = bounds = true;
             break;
         case TUT_NOE: waits = true; repeats = false; break;
@@ -818,6 +859,10 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         }
         if (waits && (s.nag1Time <= 0 || s.nag1.en.empty() || (repeats && (s.nag2Time <= 0 || s.nag2.en.empty()))))
             return at + ": waits for the student without reminding him";
+        if (s.type == TUT_OVER)
+            for (const std::string* text : {&s.nag1.fr, &s.nag1.de, &s.nag2.fr, &s.nag2.de})
+                if (Parts(*text).size() != Parts(text == &s.nag1.fr || text == &s.nag1.de ? s.nag1.en : s.nag2.en).size())
+                    return at + ": a language has not every reminder of the place";
         // The common rule says nag 2 at nag 2 time from the step's start,
         // then every nag 2 time: one no later than nag 1 follows it at once.
         if (waits && (s.nag1Time > kMostQuiet || (repeats && s.nag2Time > kMostQuiet) ||

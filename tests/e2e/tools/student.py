@@ -3,8 +3,9 @@
 
 It flies the lesson with its script so far (headless, deterministic given
 the script), reads from the state trace which words are up, and answers the
-next instruction or reminder with what its words literally ask, after a
-reaction time from a second early to fifteen seconds late; collective keys
+next instruction or reminder with what its words literally ask (waiting for
+the height, the trucks under her or ahead of her nose where they say so),
+after a reaction time from a second early to fifteen seconds late; collective keys
 are held from two frames to twelve seconds; a toggle is now and then pressed
 twice, and now and then the student climbs a little unasked and undoes it.
 Then it flies again with the grown script, until the lesson ends.
@@ -15,6 +16,7 @@ going after the time limit), with the reason on stdout. --keep writes the
 final script (DIR/tutL-sSEED.kin) to fly again as a fixed row.
 """
 import os
+import math
 import random
 import struct
 import subprocess
@@ -30,7 +32,10 @@ M = 128                        # world units per metre
 KEYS = {28: ["E"], 4: ["Equals"], 6: ["Minus"], 34: ["H"], 150: ["LShift", "A"], 151: ["LCtrl", "A"],
         0: ["Up"], 1: ["Down"], 39: ["Tab"], 55: ["M"], 21: ["Space"]}
 TOGGLES = {28, 34, 55, 150, 151}
-TUT_INPUT, TUT_TARGET, TUT_STATE, TUT_KEEP, TUT_MESSAGE = 4, 12, 26, 27, 0
+TUT_INPUT, TUT_TARGET, TUT_STATE, TUT_KEEP, TUT_MESSAGE, TUT_OVER = 4, 12, 26, 27, 0, 29
+SAID_OVER = 7                  # the trace's code of a place step's reminder 0
+PEDALS = {"'z'": "Z", "'x'": "X"}
+OVER = 100 * M                 # the student sees the trucks under her
 QUIET = {0, 1, 2, 3, 17, 18, 19, 20, 21, 23, 27}   # steps that do not wait for the student
 
 
@@ -105,6 +110,7 @@ class Student:
         self.cursor = 0           # cues up to this shown frame are answered
         self.busy = 0             # the student's hands are busy until this frame
         self.pending = None       # (condition, command, since frame)
+        self.place = (0, 0)       # the place a place step's reminders speak of
         self.work = tempfile.mkdtemp(prefix="kn-student-")
         # Its own copy of the tree: a run writes CNTRL.DAT and the logs there.
         subprocess.run(["cp", "-a", tree, os.path.join(self.work, "tree")], check=True)
@@ -134,7 +140,8 @@ class Student:
             f = line.split()
             rows.append({"t": float(f[1]), "frame": int(f[33]), "step": int(f[36]), "said": int(f[38]),
                          "agl": float(f[35]) / M, "climb": float(f[9]) / M, "ground": int(f[12]),
-                         "hold": int(f[40]), "speed": float(f[8]) / M, "x": float(f[2]), "y": float(f[3])})
+                         "hold": int(f[40]), "speed": float(f[8]) / M, "x": float(f[2]), "y": float(f[3]),
+                         "heading": float(f[5])})
         out = p.stdout
         result = ""
         lines = out.splitlines()
@@ -176,6 +183,11 @@ class Student:
     def answer(self, cue, rows):
         step, said, at = cue["step"], cue["said"], cue["frame"]
         words = self.steps[step].get(said, "") if said != 6 else self.drop_words(step)
+        if said >= SAID_OVER:
+            # A place step's reminders: nag 1's, then nag 2's, each cut at '|'.
+            st = self.steps[step]
+            words = (st[3].split("|") + st[4].split("|"))[said - SAID_OVER]
+            self.place = (st["x"], st["y"])
         command = key_command(self.steps, step) if said != 6 else self.drop_command(step)
         low = words.lower().replace("^", " ")
         when = max(self.busy + 1, at + self.reaction(), self.cursor_floor)
@@ -198,6 +210,10 @@ class Student:
             self.pending = ("band", command, when)
             self.busy = when
             return
+        if said >= SAID_OVER:
+            when = self.answer_place(low, when)
+            self.busy = max(self.busy, when)
+            return
         if "$" in words and command in KEYS:
             if "hold $" in words or "pull back with $" in low or "pull the cyclic back" in low or "slow down with $" in low:
                 frames = self.collective_hold() if command in (4, 6) else self.rng.randint(6, 4 * FPS)
@@ -213,6 +229,24 @@ class Student:
         elif "fire the gun" in low or "hold the gun trigger" in low:
             self.busy = self.hold(when, 21, self.rng.randint(FPS, 8 * FPS))
 
+    def answer_place(self, low, when):
+        """What a place step's reminder says: lift off, a cyclic key a moment
+        or a pedal until the place is ahead, H once over it."""
+        if "hold the collective up key" in low:
+            return self.hold(when, 4, self.collective_hold())
+        if "until they are ahead" in low:
+            key = next(k for word, k in PEDALS.items() if word in low)
+            self.add(when, "key down " + key)
+            self.pending = ("ahead", key, when)
+            return when
+        if "cyclic forward key" in low or "cyclic back key" in low:
+            when = self.hold(when, 0 if "forward" in low else 1, self.rng.randint(6, 4 * FPS))
+        if "over them, press 'h'" in low or "over the trucks, press 'h'" in low:
+            self.pending = ("over", 34, when)
+        elif "press 'h'" in low:
+            when = self.press(when, 34, self.rng.random() < 0.1)
+        return when
+
     def drop_words(self, step):
         for st in self.steps:
             if st["type"] == TUT_KEEP and st["y"] == step and st[1]:
@@ -224,11 +258,21 @@ class Student:
         return st["x"] if st["type"] in (TUT_INPUT, TUT_STATE) else -1
 
     def band_trigger(self, rows):
-        """The frame the student sees the height at about twenty metres."""
-        _, command, since = self.pending
+        """The frame the student sees what the words wait for: the height at
+        about twenty metres, the trucks under her, or ahead of her nose."""
+        kind, command, since = self.pending
         for r in rows:
-            if r["frame"] > since and r["ground"] == 0 and 18 * M <= r["agl"] * M <= 22 * M:
+            if r["frame"] <= since:
+                continue
+            if kind == "band" and r["ground"] == 0 and 18 * M <= r["agl"] * M <= 22 * M:
                 return r["frame"], command
+            dx, dy = self.place[0] - r["x"], self.place[1] - r["y"]
+            if kind == "over" and math.hypot(dx, dy) < OVER:
+                return r["frame"], command
+            if kind == "ahead":
+                side = (math.degrees(math.atan2(dx, dy)) - r["heading"] + 180) % 360 - 180
+                if abs(side) < 10:
+                    return r["frame"], command
         return None, command
 
     # ------------------------------------------------------------ the loop
@@ -249,21 +293,30 @@ class Student:
             prev = None
             for r in rows:
                 key = (r["step"], r["said"])
-                if r["frame"] > self.cursor and key != prev and r["said"] in (1, 3, 4, 6) and \
+                if r["frame"] > self.cursor and key != prev and (r["said"] in (1, 3, 4, 6) or r["said"] >= SAID_OVER) and \
                         (r["said"] != 1 or self.steps[r["step"]]["type"] not in QUIET):
                     cue = r
                     break
                 prev = key
             if self.pending:
                 trig, command = self.band_trigger(rows)
+                kind = self.pending[0]
                 if trig is not None and (cue is None or trig < cue["frame"]):
                     self.pending = None
+                    if kind == "ahead":
+                        # The pedal let go as the trucks come ahead.
+                        self.add(trig + int(self.rng.uniform(0, 1) * FPS), "key up " + command)
+                        self.log.append("%6.1f s the trucks ahead: %s up" % (trig / FPS, command))
+                        self.busy = self.cursor = trig
+                        continue
                     when = max(self.busy + 1, trig + self.reaction())
-                    self.log.append("%6.1f s at twenty metres: H" % (trig / FPS))
+                    self.log.append("%6.1f s %s: H" % (trig / FPS, "at twenty metres" if kind == "band" else "over the trucks"))
                     self.busy = self.press(when, command, command in TOGGLES and self.rng.random() < 0.1)
                     self.cursor = trig
                     continue
                 if cue is not None:
+                    if kind == "ahead":
+                        self.add(cue["frame"], "key up " + command)
                     self.pending = None
             if cue is None:
                 if until >= LIMIT:

@@ -954,3 +954,69 @@ TEST_F(TutorialEngine, NoReminderWhileTheStateHolds) {
         EXPECT_EQ(TutorialStatus.stepIndex, 1) << TutorialStepName(type);
     }
 }
+
+// A place step (stop over the trucks) is met still over them in the hold or
+// on the ground; otherwise its reminder says where they are and the keys
+// that bring her there, by where she is and where she goes: on the ground
+// away from them, lift off; ahead, the cyclic forward; behind, turn round;
+// to a side, the pedal toward them; moving toward them, keep going; over
+// them moving, H at once (a second after she gets there), the others after
+// nag 1 time.
+TEST_F(TutorialEngine, ThePlaceStepRemindsByWhereSheIs) {
+    constexpr int32_t kMetre = 128, cx = 2816000, cy = 2880000;
+    const struct {
+        const char* name;
+        int32_t east, north;   // metres from the place
+        int32_t heading;       // degrees
+        int32_t speedNorth;    // m/s
+        bool onGround, hold;
+        const char* reminder;  // nullptr: met
+        int32_t code, seconds;
+    } cases[] = {
+        {"in the hold over them", 30, -100, 0, 0, false, true, nullptr, 0, 0},
+        {"on the ground beside them", 200, 0, 90, 0, true, false, nullptr, 0, 0},
+        {"moving over them", 0, -100, 0, 8, false, false, "above", 6, 1},
+        {"on the ground 400 m short", 0, -400, 0, 0, true, false, "ground", 0, 3},
+        {"hovering 300 m short, facing them", 0, -300, 0, 0, false, false, "ahead", 1, 3},
+        {"in the hold 300 m short", 0, -300, 10, 0, false, true, "ahead", 1, 3},
+        {"flying away backwards 400 m short", 0, -400, 0, -2, false, false, "ahead", 1, 3},
+        {"hovering 700 m past, facing away", 0, 700, 0, 0, false, true, "behind", 2, 3},
+        {"hovering 400 m east, facing north", 400, 0, 0, 0, false, false, "left", 3, 3},
+        {"hovering 400 m west, facing north", -400, 0, 0, 0, false, false, "right", 4, 3},
+        {"flying toward them 600 m short", 0, -600, 0, 8, false, false, "going", 5, 3},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        TutorialStep& s = Add(TUT_OVER, cx, cy, 250 * kMetre);
+        s.nag1Time = 3;
+        s.nag2Time = 4;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "ground|ahead|behind");
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "left|right|going|above");
+        Add(TUT_MESSAGE);
+        world_.position = {cx + c.east * kMetre, cy + c.north * kMetre, 4800};
+        world_.groundHeight = 4800 - (c.onGround ? 0 : 20 * kMetre);
+        world_.onGround = c.onGround;
+        world_.hoverHold = c.hold;
+        world_.headingDegrees = c.heading;
+        world_.velocity = {0, c.speedNorth * kMetre * 65536, 0};
+        std::string first;
+        int32_t code = -1, at = -1;
+        for (int i = 0; i < 5 * kFps && TutorialStatus.stepIndex == 0 && first.empty(); ++i) {
+            UpdateTutorialWith(world_, kFrame);
+            if (TutorialStatus.shownText && TutorialSaid() >= kTutorialSaidOver) {
+                first = TutorialStatus.shownText;
+                code = TutorialSaid() - kTutorialSaidOver;
+                at = i;
+            }
+        }
+        if (!c.reminder) {
+            EXPECT_EQ(TutorialStatus.stepIndex, 1) << c.name;
+            EXPECT_EQ(first, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(TutorialStatus.stepIndex, 0) << c.name;
+        EXPECT_EQ(first, c.reminder) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+        EXPECT_NEAR(at, c.seconds * kFps, 2) << c.name;
+    }
+}
