@@ -200,6 +200,13 @@ void ReadBuildSettings() {
         if (!name[0] && FileExists("Catalog.ini"))
             FatalError(101, "catalog.ini [FileCatalog] CatalogName", "%s",
                        "[FileCatalog] CatalogName of catalog.ini is empty: it names the file catalog");
+        // One that is there but cannot be held in memory.
+        const int32_t resident = GetPrivateProfileInt("FileCatalog", "Resident", 0, "Catalog.ini");
+        if (resident && FileExists(name) && !host::IsDirectory(name))
+            FatalError(50, name,
+                       "%s, named by [FileCatalog] CatalogName of catalog.ini: empty or too large to be held in "
+                       "memory as [FileCatalog] Resident=%d asks",
+                       name, static_cast<int>(resident));
         FatalNoteSetting(name, false, "catalog.ini", "FileCatalog", "CatalogName");
         FatalError(50, name[0] ? name : "catalog.ini", nullptr);
     }

@@ -250,7 +250,11 @@ bool BlameSetting(const char* path, int32_t* number, char* detail, size_t detail
     const std::string p = path;
     for (const NotedSetting& s : NotedSettings()) {
         if (s.folder) {
-            if (!StartsWithNoCase(p, s.value + "\\")) continue;
+            // An empty folder setting puts the file in the working folder
+            // (a plain name) or at the root.
+            const bool inside = s.value.empty() ? p.find_first_of("\\/") == std::string::npos || p[0] == '\\'
+                                                : StartsWithNoCase(p, s.value + "\\");
+            if (!inside) continue;
             std::string why;
             if (s.value.empty())
                 why = "[" + s.section + "] " + s.key + " of " + s.file + " is empty";

@@ -340,6 +340,14 @@ bool MissionInTree(const std::string& bin, const kn::Options& options, const std
     const std::string path = MissionPath(folder, mission);
     if (path.empty()) {
         *error = "there is no mission " + mission + " in " + folder + ProgramMissions(folder, options);
+        // The folder is a setting's: one set wrongly is told with its key.
+        if (kn::Upper(mission) != "RANDMISN") {
+            const char* own = options.tutor ? "TUT.ini" : "ZQ.ini";
+            char value[128];
+            GetPrivateProfileString("Path", "Campaign", "..\\data\\iff", value, sizeof value,
+                                    (bin + "/" + own).c_str());
+            *error += std::string(", the folder that [Path] Campaign=") + value + " of " + own + " names";
+        }
         return false;
     }
     kn::MissionFacts facts;
