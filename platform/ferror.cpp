@@ -268,7 +268,10 @@ bool BlameSetting(const char* path, int32_t* number, char* detail, size_t detail
             return true;
         }
         if (p.size() != s.value.size() || !StartsWithNoCase(p, s.value)) continue;
+        // Told as the setting's stop: a lost file and a setting that names
+        // a wrong one look alike from here.
         const std::string trouble = s.value.empty() ? std::string("the setting is empty") : FileTrouble(path);
+        *number = 101;
         std::snprintf(detail, detailSize, "%s, named by [%s] %s of %s (%s)", path, s.section.c_str(), s.key.c_str(),
                       s.file.c_str(), trouble.c_str());
         std::snprintf(work, workSize, "%s", detail);

@@ -315,10 +315,8 @@ bool GetPrivateProfileIntInRange(const char* section, const char* key, int32_t d
     int64_t read = 0;
     const char* p = eq + 1;
     const bool digits = *p >= '0' && *p <= '9';
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        read = read * 10 + (*p - '0');
-        if (read > INT32_MAX) break;
-    }
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (read <= INT32_MAX) read = read * 10 + (*p - '0');
     while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
     const bool number = digits && *p == '\0';
     if (number && read >= lowest && read <= highest) {
