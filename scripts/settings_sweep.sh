@@ -6,7 +6,7 @@
 # stops must say, on kn's screen or in the error log kn shows, which file and
 # which key: a stop that names neither is listed as a failure. Runs that fly
 # on are counted, not judged (most keys are switches or clamped settings).
-# Takes about a quarter of an hour on four cores: run it on demand, not in CI.
+# Takes about a quarter of an hour on five cores: run it on demand, not in CI.
 #
 # Usage: bash scripts/settings_sweep.sh [BIN-DIR]   (default build/bin)
 # Environment: KN_SWEEP_JOBS runs at once (default 4); KN_SWEEP_FILES the
