@@ -223,12 +223,8 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
     decoded.Clear();
     int32_t perClass[kTextureClasses];
     page_count = 0;
-    // A texture that finds no page of its size falls back to smaller ones,
-    // down to the 32-texel pages: without one of those the most distant
-    // terrain has nowhere to go.
     for (int32_t k = 0; k < kTextureClasses; ++k) {
-        const int32_t lowest = k == kTextureClasses - 1 ? 1 : 0;
-        perClass[k] = EngineIniSize("RENDERER ", "CTS", keys[k], 1, lowest, kMaxTexturePages, iniFile);
+        perClass[k] = EngineIniSize("RENDERER ", "CTS", keys[k], 1, 0, kMaxTexturePages, iniFile);
         page_count += perClass[k];
     }
     if (page_count > kMaxTexturePages) {
