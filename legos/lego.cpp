@@ -110,14 +110,17 @@ void LegoDataPath(char (&path)[kLegoPathMax], const char* name) {
 namespace {
 
 // The offset of the first entry of a data file whose ID is not a name (bytes
-// a damaged file zeroed or garbled), -1 when every entry has one.
+// a damaged file zeroed or garbled), -1 when every entry has one. A name is
+// printable characters, a shorter one padded with NULs.
 int64_t UnnamedEntryAt(const IffForm& form, char (&id)[5]) {
     for (IffChunk c = iffOpenForm(form); c.data; c = iffFindChunk("NULL", c, form)) {
-        bool named = true;
+        bool named = true, ended = false;
         for (int i = 0; i < 4; ++i) {
             const auto ch = static_cast<unsigned char>(c.id[i]);
-            named = named && ch >= 0x20 && ch < 0x7F;
-            id[i] = ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
+            const bool printable = ch >= 0x20 && ch < 0x7F;
+            ended = ended || (ch == 0 && i > 0);
+            named = named && (ended ? ch == 0 : printable);
+            id[i] = printable ? static_cast<char>(ch) : '?';
         }
         id[4] = '\0';
         if (!named) return c.data - 8 - form.start;
