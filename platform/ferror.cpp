@@ -302,6 +302,8 @@ void FatalNoteSetting(const char* value, bool folder, const char* file, const ch
     noted.push_back({v, folder, file, section, key});
 }
 
+void FatalForgetSettings() { NotedSettings().clear(); }
+
 void ErrorLogSetStream(FILE* stream) {
     const bool fresh = stream && stream != g_noteStream;
     g_noteStream = stream;

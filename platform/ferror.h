@@ -42,6 +42,8 @@ void ErrorLogFileNote(const char* what, const char* path, const char* detail, co
 // stop of number 50 whose text is only the file's name gets the reason
 // (missing, a folder, the system's reason, or damaged) after it.
 void FatalNoteSetting(const char* value, bool folder, const char* file, const char* section, const char* key);
+// Forgets the noted settings (another working folder's).
+void FatalForgetSettings();
 
 // Sets the module up on the first call (registers _FatalPrinter with the exit
 // list) and checks on every call that .\error.iff exists (fatal 53 if not).
