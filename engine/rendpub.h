@@ -52,6 +52,8 @@ void RendPub_AddPurgeCallback(void (*callback)());
 MDF* RendPub_MainMDF();
 MDF* RendPub_AppearanceMDF();
 const char* RendPub_AppearancePath();
+// Where the appearance folder was named ("AppearancePath in <.ini>").
+const char* RendPub_AppearancePathSource();
 int32_t RendPub_Wireframe();
 int32_t RendPub_Dither();
 // The 240000-byte scratch buffer of the primitives (null before the world).

@@ -71,6 +71,7 @@ int32_t ReadInt(const char* section, const char* key, int32_t def, const char* f
 void ReadDir(char* dest, const char* key, const char* def, const char* file) {
     char value[61];
     GetPrivateProfileString("Path", key, def, value, sizeof value, file);
+    FatalNoteSetting(value, true, file, "Path", key);
     std::snprintf(dest, 64, "%s\\", value);
 }
 

@@ -73,6 +73,7 @@ constexpr int32_t kLargestRenderMemory = 800000000;
 void ReadPath(const char* key, const char* fallback, char* out, const char* iniFile) {
     GetPrivateProfileString("Path", key, fallback, out, kDataPathSize, iniFile);
     out[kDataPathSize - 1] = '\0';
+    FatalNoteSetting(out, true, iniFile, "Path", key);
 }
 
 // The progress dots of the loading screen.
@@ -196,6 +197,17 @@ void ReadBuildSettings() {
         // settings file when it names none.
         char name[128];
         GetPrivateProfileString("FileCatalog", "CatalogName", "", name, sizeof name, "Catalog.ini");
+        if (!name[0] && FileExists("Catalog.ini"))
+            FatalError(101, "catalog.ini [FileCatalog] CatalogName", "%s",
+                       "[FileCatalog] CatalogName of catalog.ini is empty: it names the file catalog");
+        // One that is there but cannot be held in memory.
+        const int32_t resident = GetPrivateProfileInt("FileCatalog", "Resident", 0, "Catalog.ini");
+        if (resident && FileExists(name) && !host::IsDirectory(name))
+            FatalError(50, name,
+                       "%s, named by [FileCatalog] CatalogName of catalog.ini: empty or too large to be held in "
+                       "memory as [FileCatalog] Resident=%d asks",
+                       name, static_cast<int>(resident));
+        FatalNoteSetting(name, false, "catalog.ini", "FileCatalog", "CatalogName");
         FatalError(50, name[0] ? name : "catalog.ini", nullptr);
     }
 }

@@ -107,6 +107,29 @@ void LegoDataPath(char (&path)[kLegoPathMax], const char* name) {
     std::snprintf(path, sizeof path, "%s%.12s.iff", g_directory, name);
 }
 
+namespace {
+
+// The offset of the first entry of a data file whose ID is not a name (bytes
+// a damaged file zeroed or garbled), -1 when every entry has one. A name is
+// printable characters, a shorter one padded with NULs.
+int64_t UnnamedEntryAt(const IffForm& form, char (&id)[5]) {
+    for (IffChunk c = iffOpenForm(form); c.data; c = iffFindChunk("NULL", c, form)) {
+        bool named = true, ended = false;
+        for (int i = 0; i < 4; ++i) {
+            const auto ch = static_cast<unsigned char>(c.id[i]);
+            const bool printable = ch >= 0x20 && ch < 0x7F;
+            ended = ended || (ch == 0 && i > 0);
+            named = named && (ended ? ch == 0 : printable);
+            id[i] = printable ? static_cast<char>(ch) : '?';
+        }
+        id[4] = '\0';
+        if (!named) return c.data - 8 - form.start;
+    }
+    return -1;
+}
+
+}  // namespace
+
 IffChunk* LegoOpenEntry(LegoEntry* entry, const IffForm* preloaded, const char* dataFile, LegoKey key,
                         const char* kindTag, int32_t record) {
     LegoDataPath(entry->path, dataFile);
@@ -121,7 +144,16 @@ IffChunk* LegoOpenEntry(LegoEntry* entry, const IffForm* preloaded, const char* 
     entry->cursor = iffFindChunk(key.text, iffOpenForm(entry->form), entry->form);
     if (!entry->cursor.data) {
         // A key a mission names but the data file lacks: the mission is what
-        // is damaged (the data file serves every other mission).
+        // is damaged (the data file serves every other mission), unless an
+        // entry of the data file has lost its name.
+        char id[5];
+        const int64_t unnamed = UnnamedEntryAt(entry->form, id);
+        if (unnamed >= 0)
+            FatalError(101, entry->path,
+                       "%s: the entry at offset %lld has no name (its ID reads %s): the file is damaged; %s, named "
+                       "by %s (%s, %d), is not found",
+                       entry->path, static_cast<long long>(unnamed), id, key.text,
+                       key.source[0] ? key.source : "the mission", kindTag ? kindTag : "", record);
         if (key.source[0] && std::strcmp(key.source, entry->path) != 0)
             FatalError(101, key.source, "%s, %s, %d: no entry %s in %s", key.text, kindTag ? kindTag : "", record,
                        key.text, entry->path);

@@ -4,6 +4,7 @@
 #include "platform/ferror.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -211,12 +212,97 @@ std::string LogNamingDetail(const char* work, const char* detail) {
     return std::string(named) + ": " + work;
 }
 
+// Settings that name files and folders (FatalNoteSetting).
+struct NotedSetting {
+    std::string value;  // the folder without a last backslash, or the file
+    bool folder;
+    std::string file, section, key;
+};
+std::vector<NotedSetting>& NotedSettings() {
+    static std::vector<NotedSetting> noted;
+    return noted;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& start) {
+    if (text.size() < start.size()) return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
+            return false;
+    return true;
+}
+
+// What is wrong with a file a stop could not use.
+std::string FileTrouble(const char* path) {
+    if (host::IsDirectory(path)) return "a folder, not a file";
+    if (!FileExists(path)) return "missing";
+    errno = 0;
+    if (FILE* f = host::OpenFile(path, "rb")) {
+        std::fclose(f);
+        return "damaged (its contents cannot be used)";
+    }
+    return errno ? std::strerror(errno) : "cannot be read";
+}
+
+// A stop of number 50 on a file that a setting names, or that lies in a
+// folder a setting names wrongly: the number, the screen's detail and the
+// log's text are turned to the setting. False when no setting is to blame.
+bool BlameSetting(const char* path, int32_t* number, char* detail, size_t detailSize, char* work, size_t workSize) {
+    const std::string p = path;
+    for (const NotedSetting& s : NotedSettings()) {
+        if (s.folder) {
+            // An empty folder setting puts the file in the working folder
+            // (a plain name) or at the root.
+            const bool inside = s.value.empty() ? p.find_first_of("\\/") == std::string::npos || p[0] == '\\'
+                                                : StartsWithNoCase(p, s.value + "\\");
+            if (!inside) continue;
+            std::string why;
+            if (s.value.empty())
+                why = "[" + s.section + "] " + s.key + " of " + s.file + " is empty";
+            else if (!host::IsDirectory(s.value.c_str()))
+                why = "[" + s.section + "] " + s.key + "=" + s.value + " of " + s.file + ": there is no folder " + s.value;
+            else
+                continue;
+            *number = 101;
+            std::snprintf(detail, detailSize, "%s [%s] %s", s.file.c_str(), s.section.c_str(), s.key.c_str());
+            std::snprintf(work, workSize, "%s (%s is looked for there)", why.c_str(), path);
+            return true;
+        }
+        if (p.size() != s.value.size() || !StartsWithNoCase(p, s.value)) continue;
+        // Told as the setting's stop: a lost file and a setting that names
+        // a wrong one look alike from here.
+        const std::string trouble = s.value.empty() ? std::string("the setting is empty") : FileTrouble(path);
+        *number = 101;
+        std::snprintf(detail, detailSize, "%s, named by [%s] %s of %s (%s)", path, s.section.c_str(), s.key.c_str(),
+                      s.file.c_str(), trouble.c_str());
+        std::snprintf(work, workSize, "%s", detail);
+        return true;
+    }
+    return false;
+}
+
 [[noreturn]] void EndAtOnce() {
     std::fflush(stdout);
     std::_Exit(1);
 }
 
 }  // namespace
+
+void FatalNoteSetting(const char* value, bool folder, const char* file, const char* section, const char* key) {
+    if (!value || !file || !section || !key) return;
+    std::string v = value;
+    if (folder) {
+        while (!v.empty() && (v.back() == '\\' || v.back() == '/')) v.pop_back();
+    }
+    auto& noted = NotedSettings();
+    for (NotedSetting& s : noted)
+        if (s.folder == folder && s.file == file && s.section == section && s.key == key) {
+            s.value = v;
+            return;
+        }
+    noted.push_back({v, folder, file, section, key});
+}
+
+void FatalForgetSettings() { NotedSettings().clear(); }
 
 void ErrorLogSetStream(FILE* stream) {
     const bool fresh = stream && stream != g_noteStream;
@@ -286,6 +372,15 @@ void FatalError(int32_t number, const char* detail, const char* format, ...) {
     va_start(ap, format);
     FormatInto(work, sizeof work, format, ap);
     va_end(ap);
+    bool blamed = false;
+    if (number == 50 && shownDetail[0]) {
+        // The detail is the file that could not be used (a reason may follow
+        // it in brackets).
+        const std::string path(shownDetail, std::strcspn(shownDetail, " "));
+        blamed = BlameSetting(path.c_str(), &number, shownDetail, sizeof shownDetail, work, sizeof work);
+        if (!blamed && path == shownDetail && std::strcmp(work, shownDetail) == 0)
+            std::snprintf(work, sizeof work, "%s: %s", shownDetail, FileTrouble(shownDetail).c_str());
+    }
     if (!g_initialised) FatalInit();
     if (g_inError) {
         // The message keeps what fits of the longer work text.
@@ -298,7 +393,7 @@ void FatalError(int32_t number, const char* detail, const char* format, ...) {
     // A stop without a technical text of its own that names a file (one
     // missing or damaged) leaves the screen's words in the log, so that
     // whoever missed the screen finds the file and the reason there.
-    if (format && *format) WriteErrorLog(LogNamingDetail(work, shownDetail).c_str(), number);
+    if ((format && *format) || blamed) WriteErrorLog(LogNamingDetail(work, shownDetail).c_str(), number);
     else if (shownDetail[0]) WriteErrorLog(ScreenTextForLog().c_str(), number);
     std::exit(1);
 }

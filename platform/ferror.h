@@ -34,6 +34,17 @@ FILE* ErrorLogOpen();
 // missing: <consequence>", or "is damaged or cannot be read" when it is there.
 void ErrorLogFileNote(const char* what, const char* path, const char* detail, const char* consequence);
 
+// A file or folder a setting names ("[Path] Font=<folder> of zq.ini"), noted
+// by the readers of such settings. A stop on a missing or unreadable file
+// (number 50) that lies in a noted folder which is not there, or whose
+// setting is empty, names the setting instead (number 101): a wrong setting
+// is not taken for a lost file. A noted file is told with its setting. A
+// stop of number 50 whose text is only the file's name gets the reason
+// (missing, a folder, the system's reason, or damaged) after it.
+void FatalNoteSetting(const char* value, bool folder, const char* file, const char* section, const char* key);
+// Forgets the noted settings (another working folder's).
+void FatalForgetSettings();
+
 // Sets the module up on the first call (registers _FatalPrinter with the exit
 // list) and checks on every call that .\error.iff exists (fatal 53 if not).
 int FatalInit();

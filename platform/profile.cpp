@@ -307,20 +307,25 @@ bool GetPrivateProfileIntInRange(const char* section, const char* key, int32_t d
     char line[kLineSize];
     const char* eq = FindEntry(*index, section, key, line) ? std::strrchr(line, '=') : nullptr;
     if (!eq || eq[1] == '\0') return true;
-    // Read as GetPrivateProfileInt reads it (its leading digits), but a value
-    // too big for 32 bits is out of range rather than the largest one.
+    // Read as GetPrivateProfileInt reads it (its leading digits), but what
+    // that would read wrongly is refused instead: a value with no digits to
+    // begin with (a sign, a blank, a word), which it reads as 0, one with
+    // more than blanks after its digits ("5,300,000" is not 5), and one too
+    // big for 32 bits.
     int64_t read = 0;
-    for (const char* p = eq + 1; *p >= '0' && *p <= '9'; ++p) {
-        read = read * 10 + (*p - '0');
-        if (read > INT32_MAX) break;
-    }
-    if (read >= lowest && read <= highest) {
+    const char* p = eq + 1;
+    const bool digits = *p >= '0' && *p <= '9';
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (read <= INT32_MAX) read = read * 10 + (*p - '0');
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const bool number = digits && *p == '\0';
+    if (number && read >= lowest && read <= highest) {
         *value = static_cast<int32_t>(read);
         return true;
     }
     if (why && whySize > 0)
-        std::snprintf(why, whySize, "[%s] %s=%.40s of %s must be %d to %d", section, key, eq + 1, fileName,
-                      static_cast<int>(lowest), static_cast<int>(highest));
+        std::snprintf(why, whySize, "[%s] %s=%.40s of %s must be %s%d to %d", section, key, eq + 1, fileName,
+                      number ? "" : "a number ", static_cast<int>(lowest), static_cast<int>(highest));
     return false;
 }
 

@@ -143,13 +143,20 @@ void RegisterSystems() {
 
     char name[16];
     FieldText(Gmst.renderConfig, sizeof Gmst.renderConfig, name, sizeof name);
+    // The engine's settings file and the palette are named by the mission's
+    // GMST chunk: a name that a damaged mission lost is told with the mission.
+    const char* mission = MissionFilePath();
+    if (!name[0])
+        FatalError(50, mission, "%s: no GMST chunk naming the engine settings file (the file is damaged)", mission);
     KeepPath(g_configPath, MakePath(nullptr, name, ".ini"));
     char directory[kDataPathSize + 2];
     GetPrivateProfileString("Path", "Palette", "..\\data\\palette", directory, kDataPathSize, kBuildSettingsFile);
     directory[kDataPathSize - 1] = '\0';
+    FatalNoteSetting(directory, true, kBuildSettingsFile, "Path", "Palette");
     const size_t n = std::strlen(directory);
     if (n > 0 && directory[n - 1] != '\\') std::strcat(directory, "\\");
     FieldText(Gmst.theatre, sizeof Gmst.theatre, name, sizeof name);
+    if (!name[0]) FatalError(50, mission, "%s: its GMST chunk names no palette (the file is damaged)", mission);
     KeepPath(g_palettePath, MakePath(directory, name, ".pal"));
 
     CpuInfo.type = CpuInfo.cpuidPresent = CpuInfo.intel = 0;
@@ -160,7 +167,12 @@ void RegisterSystems() {
     // Without an open error log the engine reports on standard error.
     if (g_errorStream) RendPub_SetErrorFile(g_errorStream);
     ErrorLogSetStream(g_errorStream);
-    if (!FileExists(g_configPath)) FatalError(50, g_configPath, "%s", g_configPath);
+    if (!FileExists(g_configPath))
+        FatalError(50, g_configPath, "%s, named by the GMST chunk of %s: %s", g_configPath, mission,
+                   host::IsDirectory(g_configPath) ? "a folder, not a file" : "missing");
+    if (!FileExists(g_palettePath))
+        FatalError(50, g_palettePath, "%s, named by the GMST chunk of %s: %s", g_palettePath, mission,
+                   host::IsDirectory(g_palettePath) ? "a folder, not a file" : "missing");
     RendPub_LoadPalette(g_palettePath);
 
     int32_t budget = AppearanceHeapSize;

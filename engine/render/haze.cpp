@@ -1,7 +1,10 @@
 #include "engine/render/haze.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/chkfile/chkfile.h"
 #include "engine/oa/iff/mdf.h"
@@ -20,25 +23,38 @@ void ReadExact(FILE* stream, void* buffer, size_t n) {
 
 ColorTranslationTables::ColorTranslationTables(const char* iniFile, MDF* mdf) {
     on = 1;
-    count = GetPrivateProfileInt("Haze", "NumHazeTables", 1, iniFile);
     // Fewer than one table would divide by zero; more than the two-digit chunk
     // numbers can name would read chunks no builder writes.
-    if (count < 1 || count > kMaxHazeTables)
-        EngineErrorExit("RENDERER ", "[Haze] NumHazeTables must be 1 to 100", __LINE__, __FILE__);
+    count = EngineIniSize("RENDERER ", "Haze", "NumHazeTables", 1, 1, kMaxHazeTables, iniFile);
     const size_t size = static_cast<size_t>(count) * 256 + 256;
     raw = static_cast<uint8_t*>(EngineCharge(EngineAllocOrDie(size, "color translation tables", static_cast<int32_t>(size))));
     tables = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) & ~uintptr_t{255}) + 256);
 
-    SetMaxDistance(GetPrivateProfileInt("Haze", "MaxHazeDistance", 400000, iniFile));
+    SetMaxDistance(EngineIniSize("RENDERER ", "Haze", "MaxHazeDistance", 400000, 0, INT32_MAX, iniFile));
 
     char name[9] = {};
     GetPrivateProfileString("Haze", "HazeChunkBase", "CM_HAZ__", name, sizeof name, iniFile);
+    // The base names the tables' chunks in the terrain's MDF: one that names
+    // none of them is the setting's fault, not the MDF's.
+    char why[200];
+    if (name[0] == '\0') {
+        std::snprintf(why, sizeof why, "[Haze] HazeChunkBase= of %s is empty: it names the haze tables' chunks",
+                      iniFile ? iniFile : "");
+        EngineErrorExit("RENDERER ", why, __LINE__, __FILE__);
+    }
+    const std::string base = name;
     // A base shorter than 8 characters is blank-filled like every chunk name.
     for (int i = static_cast<int>(std::strlen(name)); i < 8; ++i) name[i] = ' ';
     name[8] = 0;
     for (int32_t i = 0; i < count; ++i) {
         name[6] = static_cast<char>('0' + i / 10);
         name[7] = static_cast<char>('0' + i % 10);
+        MDFChunkPlace place;
+        if (!mdf->Locate(name, &place, 0)) {
+            std::snprintf(why, sizeof why, "%s has no haze table %.8s, named by [Haze] HazeChunkBase=%s of %s",
+                          mdf->Name() ? mdf->Name() : "the MDF", name, base.c_str(), iniFile ? iniFile : "");
+            EngineErrorExit("RENDERER ", why, __LINE__, __FILE__);
+        }
         FILE* stream = mdf->SeekChunk(name, 1);
         // A chunk shorter than its table is a short read.
         if (mdf->ChunkSize(name) < 256) ChkFileError(3);

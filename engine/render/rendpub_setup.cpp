@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "engine/oa/iff/basefile.h"
 #include "engine/oa/iff/iff.h"
@@ -34,6 +35,8 @@ MDF* appearance_mdf = nullptr;
 int32_t dither = 1;
 uint8_t object_mode = 0;
 char* appearance_dir[2] = {};
+// "AppearancePath in <the engine's .ini>": where the folder was named.
+std::string appearance_dir_source;
 LineList path_list;
 WordArray object_words;
 uint8_t* primitive_scratch = nullptr;
@@ -52,6 +55,17 @@ int32_t OpenFailureKind(int error) {
     case ENFILE: return 6;
     default: return 1;
     }
+}
+
+// ", named by KEY in INI" when the [RendPub] key of the settings file holds
+// the name (a file the settings name is told with the key, so that a wrong
+// setting is not taken for a lost file); empty otherwise.
+std::string NamedByKey(const char* fileName, const char* key, const char* iniFile) {
+    char value[kNameSize];
+    if (!iniFile || GetPrivateProfileString("RendPub", key, kMissing, value, sizeof value, iniFile) == 0 ||
+        std::strcmp(value, fileName) != 0)
+        return {};
+    return std::string(", named by ") + key + " in " + iniFile;
 }
 
 // The file a key of the settings file names; one that cannot be opened (a
@@ -128,6 +142,7 @@ MDF* RendPub_InitObjectSystem(const char* iniFile) {
     GetPrivateProfileString("RendPub", "WorldFile", "world.iff", name, sizeof name, iniFile);
     RendPub_LoadWorld(name, iniFile);
     GetPrivateProfileString("RendPub", "AppearancePath", "\\chopper\\src\\appearnc", name, sizeof name, iniFile);
+    appearance_dir_source = std::string("AppearancePath in ") + (iniFile ? iniFile : "");
     for (char*& copy : appearance_dir) {
         std::free(copy);
         copy = strdup(name);
@@ -140,15 +155,21 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
     // The world file carries the light and the view, and its PALT asks for the
     // shade tables: without it every later draw would read tables that were
     // never set, so its absence stops the set-up here.
+    const std::string worldNamed = NamedByKey(worldFile, "WorldFile", iniFile);
+    if (!worldFile[0]) EngineSetupError(-1, "No world file: WorldFile in %s is empty\n", iniFile ? iniFile : "");
     errno = 0;
-    if (!file.Open(worldFile, BaseFile::READ, 0)) EngineSetupError(OpenFailureKind(errno), "World file %s", worldFile);
+    if (!file.Open(worldFile, BaseFile::READ, 0))
+        EngineSetupError(OpenFailureKind(errno), "World file %s%s", worldFile, worldNamed.c_str());
     if (!file.FindForm("WRLD", 0)) EngineSetupError(-1, "World file %s has no FORM WRLD\n", worldFile);
     if (file.FindChunk("PALT", 0)) {
         char shadeName[kNameSize];
         GetPrivateProfileString("RendPub", "VFXShade", "vfxshade.shd", shadeName, sizeof shadeName, iniFile);
         BaseFile shade;
+        if (!shadeName[0]) EngineSetupError(-1, "No shade file: VFXShade in %s is empty\n", iniFile ? iniFile : "");
         errno = 0;
-        if (!shade.Open(shadeName, BaseFile::READ, 0)) EngineSetupError(OpenFailureKind(errno), "Shade file %s", shadeName);
+        if (!shade.Open(shadeName, BaseFile::READ, 0))
+            EngineSetupError(OpenFailureKind(errno), "Shade file %s%s", shadeName,
+                             NamedByKey(shadeName, "VFXShade", iniFile).c_str());
         shade_tables.Load(shade);
         shade.Close();
     }
@@ -213,6 +234,7 @@ void RendPub_AddPurgeCallback(void (*callback)()) { render_system.AddPurgeCallba
 MDF* RendPub_MainMDF() { return pub_mdf; }
 MDF* RendPub_AppearanceMDF() { return appearance_mdf; }
 const char* RendPub_AppearancePath() { return appearance_dir[1] ? appearance_dir[1] : ""; }
+const char* RendPub_AppearancePathSource() { return appearance_dir_source.c_str(); }
 int32_t RendPub_Wireframe() { return RPrimWireframe; }
 int32_t RendPub_Dither() { return dither; }
 uint8_t* RendPub_PrimitiveScratch() { return primitive_scratch; }

@@ -2,6 +2,7 @@
 #include "engine/render/profile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -223,13 +224,16 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
     int32_t perClass[kTextureClasses];
     page_count = 0;
     for (int32_t k = 0; k < kTextureClasses; ++k) {
-        perClass[k] = GetPrivateProfileInt("CTS", keys[k], 1, iniFile);
-        if (perClass[k] < 0 || perClass[k] > kMaxTexturePages)
-            EngineErrorExit("RENDERER ", "[CTS] buffer counts must be 0 to 4096", __LINE__, __FILE__);
+        perClass[k] = EngineIniSize("RENDERER ", "CTS", keys[k], 1, 0, kMaxTexturePages, iniFile);
         page_count += perClass[k];
     }
-    if (page_count > kMaxTexturePages)
-        EngineErrorExit("RENDERER ", "[CTS] buffer counts must be 0 to 4096", __LINE__, __FILE__);
+    if (page_count > kMaxTexturePages) {
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "[CTS] Num256Buffers+Num128Buffers+Num64Buffers+Num32Buffers=%d of %s must be at most %d",
+                      static_cast<int>(page_count), iniFile ? iniFile : "", static_cast<int>(kMaxTexturePages));
+        EngineErrorExit("RENDERER ", why, __LINE__, __FILE__);
+    }
 
     const int32_t bytes = (page_count + 1) * kTexturePageBytes;
     // The slack past the last page keeps a dithered read one row and one

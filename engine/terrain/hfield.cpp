@@ -41,9 +41,7 @@ void HField::Setup(MDF* mdf, int32_t blockSize) {
 }
 
 void HField::ReadSettings(const char* iniFile) {
-    const int32_t scale = GetPrivateProfileInt("HField", "Scale", 0, iniFile);
-    if (scale < 0 || scale > kMaxScale) EngineErrorExit("TERRAIN ", "[HField] Scale must be 0 to 15", __LINE__, __FILE__);
-    hf_scale = scale;
+    hf_scale = EngineIniSize("TERRAIN ", "HField", "Scale", 0, 0, kMaxScale, iniFile);
     hf_los_fudge = GetPrivateProfileInt("HField", "LOSFudge", 0, iniFile);
 }
 

@@ -209,20 +209,9 @@ void LodMorphTable::Load(const char* iniFile, const char* section) {
     delete[] entries;
     entries = nullptr;
     NumLODs = 0;
-    int32_t count = GetPrivateProfileInt(section, "NumLODs", 1, iniFile);
-    if (count > 99) count = 99;
     // Each entry is a mesh level, and only levels 0 to 3 have mesh data.
-    if (count < 1 || count > kMeshLevels) {
-        char text[96];
-        std::snprintf(text, sizeof text, "[%s] NumLODs of %s must be 1 to 4", section, iniFile);
-        EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
-    }
-    const int32_t log2 = GetPrivateProfileInt(section, "NumTransitionsLog2", 4, iniFile);
-    if (log2 < 0 || log2 > kMaxTransitionsLog2) {
-        char text[96];
-        std::snprintf(text, sizeof text, "[%s] NumTransitionsLog2 of %s must be 0 to 15", section, iniFile);
-        EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
-    }
+    const int32_t count = EngineIniSize("TERRAIN ", section, "NumLODs", 1, 1, kMeshLevels, iniFile);
+    const int32_t log2 = EngineIniSize("TERRAIN ", section, "NumTransitionsLog2", 4, 0, kMaxTransitionsLog2, iniFile);
     entries = new uint32_t[count][2];
     NumLODs = count;
     NumTransitionsLog2 = log2;
@@ -230,7 +219,9 @@ void LodMorphTable::Load(const char* iniFile, const char* section) {
         for (int32_t k = 0; k < 2; ++k) {
             char key[24];
             std::snprintf(key, sizeof key, "%s%02d", k == 0 ? "MorphDepth" : "EndDepth", i);
-            const int32_t value = GetPrivateProfileInt(section, key, -1, iniFile);
+            // Missing (the default -1) is reported as such; a depth the file
+            // gives must be a number.
+            const int32_t value = EngineIniSize("TERRAIN ", section, key, -1, 0, INT32_MAX, iniFile);
             if (value == -1) {
                 std::fprintf(EngineErrorStream(), "ERROR: Couldn't read entry %s in [%s] section of %s\n", key, section,
                              iniFile);
@@ -299,7 +290,8 @@ void TBlock::InitSystem(const char* iniFile, int32_t maxPolys, MDF* mdf, int32_t
     // Without a table no distance has a level.
     if (count == 0) {
         char text[96];
-        std::snprintf(text, sizeof text, "no [LOD0] section in %s", iniFile);
+        std::snprintf(text, sizeof text, "[LOD0] NumLODs of %s is missing or empty: the terrain has no levels of detail",
+                      iniFile);
         EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
     }
     LoadSection(0);

@@ -228,6 +228,21 @@ void TMap::Init(const char* iniFile, MDF* resource) {
     block_size = 1 << shift;
 
     const int32_t maxPolys = EngineIniSize("TERRAIN ", "TerrainSystem", "MaxPolys", 400, 1, kMaxPolysLargest, iniFile);
+    // A texture that finds no page of its size falls back to smaller ones,
+    // down to the 32-texel pages, which the farthest terrain always asks
+    // for: without one of those it has nowhere to go (a terrain read for its
+    // heights alone, with no cache set up, draws nothing).
+    const TextureCache& cache = render_system.texture_cache;
+    if (cache.page_count > 0 && cache.pools[cache.page_count - 1].size_class != kTextureClasses - 1) {
+        char value[16];
+        GetPrivateProfileString("CTS", "Num32Buffers", "", value, sizeof value, iniFile);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "[CTS] Num32Buffers=%s of %s must be 1 to 4096 for the terrain: its farthest textures need "
+                      "pages of 32 texels",
+                      value, iniFile ? iniFile : "");
+        EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
+    }
     const int32_t perspectiveDepth = GetPrivateProfileInt("TerrainSystem", "PerspectiveDepth", 50000, iniFile);
     const long at = std::ftell(stream);
     TBlock::InitSystem(iniFile, maxPolys, mdf, block_size, perspectiveDepth);

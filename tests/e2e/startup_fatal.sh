@@ -104,8 +104,8 @@ for prog in flight tutor; do
     dir=$(dirname "$(echo "$catalog" | tr '\\' /)")
     find "$dir" -maxdepth 1 -iname "$(basename "$(echo "$catalog" | tr '\\' /)")" -delete
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog without $catalog" "$rc" "$out" " - $catalog." \
-        "$needed - $(printf '%s' "$catalog" | sed 's/\\/\\\\/g').\\nError Number:  50"
+    check "$prog without $catalog" "$rc" "$out" " - $catalog, named by [FileCatalog] CatalogName of catalog.ini (missing)." \
+        "$(printf '%s' "$catalog" | sed 's/\\/\\\\/g'), named by [FileCatalog] CatalogName of catalog.ini (missing)\\nError Number:  101"
 
     # A settings file that is there but cannot be read stops the run with
     # its name and the reason, instead of flying on built-in defaults.
@@ -133,7 +133,8 @@ for prog in flight tutor; do
     tutorflag=
     [ "$prog" = tutor ] && tutorflag=--tutor
     out=$(KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$work/run" $tutorflag 2>&1); rc=$?
-    check "$prog with GCLUT.LUT cut short" "$rc" "$out" 'GCLUT.LUT.' '..\\data\\art\\GCLUT.LUT\nError Number:  50'
+    check "$prog with GCLUT.LUT cut short" "$rc" "$out" 'GCLUT.LUT.' \
+        '..\\data\\art\\GCLUT.LUT: damaged (its contents cannot be used)\nError Number:  50'
 
     # With everything in place the start-up goes past all of these. A save
     # killed before its rename left its temporary file: start-up removes it,
@@ -229,10 +230,10 @@ while IFS='|' read -r how file code said screen; do
 done <<'T'
 rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read|
 empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
-rm|world.iff|1|World file world.iff: no such file or directory|
+rm|world.iff|1|World file world.iff, named by WorldFile in DEMO.ini: no such file or directory|
 AHBASIC0>AHBASIS0|../data/iff/appr.iff|255|Appearance AHBASIS0 (named by VOVE in ..\data\iff\appr.iff): the appearance MDF has no chunk of it|
 zero37+16|world.iff|1|World file world.iff has no VBUF chunk|World file world.iff has no VBUF chunk
-rm|vfxshade.shd|1|Shade file vfxshade.shd: no such file or directory|Shade file vfxshade.shd: no such file or directory
+rm|vfxshade.shd|1|Shade file vfxshade.shd, named by VFXShade in DEMO.ini: no such file or directory|Shade file vfxshade.shd, named by VFXShade in DEMO.ini: no such file or directory
 cut2|vfxshade.shd|1|Shade file VFXSHADE.SHD has no table count|Shade file VFXSHADE.SHD has no table count
 cut30|DEMO.ini|1|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory
 T
@@ -300,27 +301,72 @@ while IFS='|' read -r how file logged; do
 done <<'T'
 SAMS>SAMR|weaptype.iff|weapon\.iff has no template of weapon [0-9]*, named SAMR in \.\.\\data\\iff\\weaptype\.iff
 SAMS\x00>SAMSX|weaptype.iff|SAMSX in \.\.\\data\\iff\\weaptype\.iff, is longer than 4 characters
+zero0+4|appr.iff|^\.\.\\data\\iff\\appr\.iff: the entry at offset 0 has no name (its ID reads ????): the file is damaged; VOVE, named by .*camp001\.iff
 cut200|helitype.iff|^\.\.\\data\\iff\\helitype\.iff: .*\(past the end\|too short\|missing\)
 zero212+4|appr.iff|^\.\.\\data\\iff\\appr\.iff: VOVE, child model .* is not an appearance ID of 8 characters$
 T
 
-# Sizes in the settings beyond any sense are named with the file and the key,
-# not told as a shortage of memory: the program's own MemNeeded, the
-# engine's shadow size and polygon count.
+# Settings beyond any sense are named with the file, the key and the value,
+# not told as a shortage of memory nor read as 0 (a sign or a word in front
+# of the digits) nor blamed on a file they lead to: sizes of the program and
+# of the engine, the texture pages (none of 32 texels leaves the farthest
+# terrain nowhere to go), the haze tables' chunk names, folders and files.
 while IFS='|' read -r file section key value logged; do
     fresh
-    sed -i "s/^$key=[0-9]*/$key=$value/" "$file"
-    grep -q "^$key=$value" "$file" || fail "$file has no $key to change"
+    sed -i "s/^$key=.*/$key=$value/" "$file"
+    grep -qx -- "$key=$value" "$file" || fail "$file has no $key to change"
     out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
     [ "$rc" = 1 ] || [ "$rc" = 255 ] || fail "$file $key=$value: exit code $rc: $out"
     case "$out" in
-        *"memory"*) fail "$file $key=$value: told as a shortage of memory: $out" ;;
+        *"memory"* | *"Install Kestrin again"*) fail "$file $key=$value: told as a shortage of memory or a lost file: $out" ;;
     esac
-    grep -qF -- "$logged" kestrin.err || fail "$file $key=$value: kestrin.err does not name the setting: $(cat kestrin.err)"
+    grep -qiF -- "$logged" kestrin.err || fail "$file $key=$value: kestrin.err does not name the setting: $(cat kestrin.err)"
 done <<'T'
 zq.ini|Init|MemNeeded|99999999999|[Init] MemNeeded=99999999999 of zq.ini must be 0 to 2147483647
-DEMO.ini|VFXOASystem|DefaultShadowWidth|99999|[VFXOASystem] DefaultShadowWidth=99999 of
-DEMO.ini|TerrainSystem|MaxPolys|99999999999|[TerrainSystem] MaxPolys=99999999999 of
+zq.ini|Init|MemNeeded|-1|[Init] MemNeeded=-1 of zq.ini must be a number 0 to 2147483647
+zq.ini|Init|MemNeeded|abc|[Init] MemNeeded=abc of zq.ini must be a number 0 to 2147483647
+zq.ini|Init|RenderMemory|5,000|[Init] RenderMemory=5,000 of zq.ini must be a number 0 to
+zq.ini|Init|CacheInMemLimit|-1|[Init] CacheInMemLimit=-1 of zq.ini must be a number 0 to 2147483647
+DEMO.ini|VFXOASystem|DefaultShadowWidth|99999|[VFXOASystem] DefaultShadowWidth=99999 of DEMO.ini must be
+DEMO.ini|VFXOASystem|DefaultShadowWidth|-1|[VFXOASystem] DefaultShadowWidth=-1 of DEMO.ini must be a number
+DEMO.ini|TerrainSystem|MaxPolys|99999999999|[TerrainSystem] MaxPolys=99999999999 of DEMO.ini must be
+DEMO.ini|CTS|Num32Buffers|0|[CTS] Num32Buffers=0 of DEMO.ini must be 1 to 4096
+DEMO.ini|CTS|Num64Buffers|5000|[CTS] Num64Buffers=5000 of DEMO.ini must be 0 to 4096
+DEMO.ini|CTS|Num256Buffers|4095|[CTS] Num256Buffers+Num128Buffers+Num64Buffers+Num32Buffers=4101 of DEMO.ini must be at most 4096
+DEMO.ini|Haze|NumHazeTables|abc|[Haze] NumHazeTables=abc of DEMO.ini must be a number 1 to 100
+DEMO.ini|Haze|HazeChunkBase||[Haze] HazeChunkBase= of DEMO.ini is empty
+DEMO.ini|Haze|HazeChunkBase|NONE|has no haze table NONE  00, named by [Haze] HazeChunkBase=NONE of DEMO.ini
+DEMO.ini|LOD0|NumTransitionsLog2|-1|[LOD0] NumTransitionsLog2=-1 of DEMO.ini must be a number 0 to 15
+DEMO.ini|RendPub|WorldFile|nonsense|World file nonsense, named by WorldFile in DEMO.ini: no such file or directory
+DEMO.ini|RendPub|AppearancePath|nonsense|(the folder nonsense, named by AppearancePath in DEMO.ini, does not exist)
+zq.ini|Path|Font|nonsense|[Path] Font=nonsense of zq.ini: there is no folder nonsense (nonsense\std8.fnt is looked for there)
+zq.ini|Path|Flyart||[Path] Flyart of zq.ini is empty
+zq.ini|Path|Palette|nonsense|[Path] Palette=nonsense of zq.ini: there is no folder nonsense
+catalog.ini|FileCatalog|CatalogName||[FileCatalog] CatalogName of catalog.ini is empty
+catalog.ini|FileCatalog|CatalogName|nonsense|nonsense, named by [FileCatalog] CatalogName of catalog.ini (missing)
+T
+
+# A font lost from its folder is told as missing, not by its path alone.
+fresh
+find ../data/fonts -maxdepth 1 -iname std8.fnt -delete
+out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+[ "$rc" = 1 ] || fail "std8.fnt missing: exit code $rc, expected 1: $out"
+grep -qi '^\.\.\\data\\fonts\\std8\.fnt: missing$' kestrin.err ||
+    fail "std8.fnt missing: kestrin.err does not say what is wrong: $(cat kestrin.err)"
+
+# A lesson damaged where its GMST chunk names the engine's settings file and
+# the palette: the stop names the lesson file, not ".ini" or the palette alone.
+while IFS='|' read -r at logged; do
+    fresh
+    lesson=$(find ../data/iff -maxdepth 1 -iname tut03.iff)
+    dd if=/dev/zero of="$lesson" bs=1 seek="$at" count=4 conv=notrunc 2> /dev/null
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" --tutor --mission TUT03 2>&1); rc=$?
+    [ "$rc" = 1 ] || fail "TUT03 zeroed at $at: exit code $rc, expected 1: $out"
+    grep -qi -- "$logged" kestrin.err || fail "TUT03 zeroed at $at: kestrin.err does not name the lesson: $(cat kestrin.err)"
+done <<'T'
+0|^\.\.\\data\\iff\\tut03\.iff: no GMST chunk naming the engine settings file (the file is damaged)$
+8|^\.\.\\data\\iff\\tut03\.iff: no GMST chunk naming the engine settings file (the file is damaged)$
+16|^\.\.\\data\\palette\\DEM\.pal, named by the GMST chunk of \.\.\\data\\iff\\tut03\.iff: missing$
 T
 
 # A settings file of 100 MB (a junk line at its end) is read once: the start-up
@@ -390,7 +436,7 @@ if [ "$(id -u)" != 0 ] || [ ${#as_player[@]} -gt 0 ]; then
     out=$(KN_INPUT="$work/quit.kin" timeout 120 "${as_player[@]}" "$bin/kn" --tree "$work/run" 2>&1); rc=$?
     [ "$rc" = 1 ] || fail "world.iff unreadable in a read-only tree: exit code $rc, expected 1: $out"
     case "$out" in
-        *"Render System  World file world.iff: permission denied"*"Error Number:  305"*) ;;
+        *"Render System  World file world.iff, named by WorldFile in DEMO.ini: permission denied"*"Error Number:  305"*) ;;
         *) fail "world.iff unreadable in a read-only tree: the stop does not name it and the reason: $out" ;;
     esac
     chmod 644 world.iff

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/ferror.h"
+
 // True when no temporary file of a whole-file replace (*.TMP) was left behind.
 inline bool NoTempFilesIn(const std::string& path) {
     for (const auto& e : std::filesystem::directory_iterator(path))
@@ -29,6 +31,9 @@ public:
             char buf[4096];
             if (getcwd(buf, sizeof buf)) old_ = buf;
             if (chdir(path_.c_str()) != 0) std::abort();
+            // The folders an earlier test's settings named are not this
+            // folder's: a stop here must not blame them.
+            FatalForgetSettings();
         }
     }
     ~TempDir() {

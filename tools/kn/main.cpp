@@ -339,7 +339,17 @@ bool MissionInTree(const std::string& bin, const kn::Options& options, const std
     if (folder.empty()) return true;
     const std::string path = MissionPath(folder, mission);
     if (path.empty()) {
-        *error = "there is no mission " + mission + " in " + folder + ProgramMissions(folder, options);
+        const std::string missions = ProgramMissions(folder, options);
+        *error = "there is no mission " + mission + " in " + folder + missions;
+        // A folder without any mission of the program is likely a setting
+        // set wrongly: told with its key.
+        if (kn::Upper(mission) != "RANDMISN" && missions.rfind(" (it holds no missions", 0) == 0) {
+            const char* own = options.tutor ? "TUT.ini" : "ZQ.ini";
+            char value[128];
+            GetPrivateProfileString("Path", "Campaign", "..\\data\\iff", value, sizeof value,
+                                    (bin + "/" + own).c_str());
+            *error += std::string(", the folder that [Path] Campaign=") + value + " of " + own + " names";
+        }
         return false;
     }
     kn::MissionFacts facts;

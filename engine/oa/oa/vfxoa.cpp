@@ -17,6 +17,7 @@
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
+#include "host/host.h"
 #include "platform/profile.h"
 
 namespace {
@@ -87,9 +88,17 @@ VFX_OA::VFX_OA(const char* id) {
         name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[i])));
     IFFFile file;
     if (!OpenAppearanceFile(file, RendPub_AppearanceMDF(), name)) {
-        // The assertion names no file: the line before it does.
-        std::fprintf(EngineErrorStream(), "\nAppearance %s%s: the appearance MDF has no chunk of it and %s cannot be read\n",
-                     name, NamedBy().c_str(), AppearanceFilePath(name).c_str());
+        // The assertion names no file: the line before it does. A folder that
+        // is not there is the setting's fault, told with its key.
+        const char* folder = RendPub_AppearancePath();
+        std::string noFolder;
+        if (!folder[0])
+            noFolder = std::string(" (") + RendPub_AppearancePathSource() + " is empty)";
+        else if (!host::IsDirectory(folder))
+            noFolder = std::string(" (the folder ") + folder + ", named by " + RendPub_AppearancePathSource() +
+                       ", does not exist)";
+        std::fprintf(EngineErrorStream(), "\nAppearance %s%s: the appearance MDF has no chunk of it and %s cannot be read%s\n",
+                     name, NamedBy().c_str(), AppearanceFilePath(name).c_str(), noFolder.c_str());
         Fail("iff.open(appspec) != NULL", __LINE__);
     }
     file.FirstChunk();

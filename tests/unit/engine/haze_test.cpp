@@ -127,7 +127,12 @@ TEST_F(HazeTest, BadSetUpEndsTheProgram) {
     } cases[] = {
         {"[Haze]\nNumHazeTables=0\n", 1, -1, 255, "NumHazeTables"},
         {"[Haze]\nNumHazeTables=101\n", 1, -1, 255, "NumHazeTables"},
-        {"[Haze]\nNumHazeTables=3\n", 2, -1, 1, "Couldn't find requested chunk CM_HAZ02"},
+        {"[Haze]\nNumHazeTables=-1\n", 1, -1, 255, "\\[Haze\\] NumHazeTables=-1 of engine.ini must be a number 1 to 100"},
+        // A table the base names but the MDF lacks names both.
+        {"[Haze]\nNumHazeTables=3\n", 2, -1, 255,
+         "res.mdf has no haze table CM_HAZ02, named by \\[Haze\\] HazeChunkBase=CM_HAZ__ of engine.ini"},
+        {"[Haze]\nNumHazeTables=2\nHazeChunkBase=\n", 2, -1, 255,
+         "\\[Haze\\] HazeChunkBase= of engine.ini is empty"},
         {"[Haze]\nNumHazeTables=3\n", 2, 2, 1, "Error reading file"},
     };
     for (const auto& c : cases) {

@@ -902,10 +902,13 @@ TEST_F(Terrain, BadSettingsStop) {
         const char* to;
         const char* message;
     } cases[] = {
-        {"NumLODs=4", "NumLODs=5", "NumLODs of engine.ini must be 1 to 4"},
-        {"Scale=0", "Scale=16", "Scale must be 0 to 15"},
+        {"NumLODs=4", "NumLODs=5", "\\[LOD0\\] NumLODs=5 of engine.ini must be 1 to 4"},
+        {"NumLODs=4", "NumLODs=-1", "\\[LOD0\\] NumLODs=-1 of engine.ini must be a number 1 to 4"},
+        {"Scale=0", "Scale=16", "\\[HField\\] Scale=16 of engine.ini must be 0 to 15"},
+        {"Scale=0", "Scale=abc", "\\[HField\\] Scale=abc of engine.ini must be a number 0 to 15"},
         {"EndDepth02=6000", "EndDepthX=6000", "Couldn't read entry EndDepth02 in \\[LOD0\\] section of engine.ini"},
-        {"[LOD0]", "[LODX]", "no \\[LOD0\\] section"},
+        {"EndDepth02=6000", "EndDepth02=-1", "\\[LOD0\\] EndDepth02=-1 of engine.ini must be a number 0 to"},
+        {"[LOD0]", "[LODX]", "\\[LOD0\\] NumLODs of engine.ini is missing or empty"},
     };
     for (const auto& c : cases) {
         std::string ini = kIni;

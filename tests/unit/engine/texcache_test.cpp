@@ -484,8 +484,10 @@ TEST_F(TexCacheTest, BadSetUpEndsTheProgram) {
         int code;
         const char* message;
     } cases[] = {
-        {"[CTS]\nNum64Buffers=4000\nNum32Buffers=100\n", true, 255, "buffer counts"},
-        {"[CTS]\nNum32Buffers=5000\n", true, 255, "buffer counts"},
+        {"[CTS]\nNum64Buffers=4000\nNum32Buffers=100\n", true, 255,
+         "\\[CTS\\] Num256Buffers\\+Num128Buffers\\+Num64Buffers\\+Num32Buffers=4102 of engine.ini must be at most 4096"},
+        {"[CTS]\nNum32Buffers=5000\n", true, 255, "\\[CTS\\] Num32Buffers=5000 of engine.ini must be 0 to 4096"},
+        {"[CTS]\nNum32Buffers=-1\n", true, 255, "\\[CTS\\] Num32Buffers=-1 of engine.ini must be a number 0 to 4096"},
         {"[CTS]\nCompressed=1\n", false, 1, "Couldn't find requested chunk YUV2IDX_"},
     };
     for (const auto& c : cases) {

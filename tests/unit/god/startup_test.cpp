@@ -84,12 +84,19 @@ TEST_F(StartupTest, BuildSettingsStops) {
     dir.write("zq.ini", "[Init]\r\nMemNeeded=5000000\r\n");
     EXPECT_FATAL((Machine(4999999), MemoryAvailable(), ReadBuildSettings()), 0, "5000000");
     // The stop names the file that failed: the catalog catalog.ini names,
-    // or catalog.ini when it names none.
+    // with the key and what is wrong, or catalog.ini's key when it is empty.
     std::remove("cat.dat");
     dir.write("zq.ini", "[Init]\r\n");
-    EXPECT_FATAL((Machine(16000000), MemoryAvailable(), ReadBuildSettings()), 50, "File not found - cat.dat\\.");
+    EXPECT_FATAL((Machine(16000000), MemoryAvailable(), ReadBuildSettings()), 101,
+                 "Internal error - cat.dat, named by \\[FileCatalog\\] CatalogName of catalog.ini \\(missing\\)\\.");
     dir.write("catalog.ini", "[FileCatalog]\r\n");
-    EXPECT_FATAL((Machine(16000000), MemoryAvailable(), ReadBuildSettings()), 50, "File not found - catalog.ini");
+    EXPECT_FATAL((Machine(16000000), MemoryAvailable(), ReadBuildSettings()), 101,
+                 "CatalogName of catalog.ini is empty(.|\n)* - catalog.ini \\[FileCatalog\\] CatalogName\\.");
+    // Settings the run cannot use stop naming the file and the key: a
+    // negative or non-numeric size is not read as 0.
+    for (const char* bad : {"MemNeeded=-1", "MemNeeded=abc", "RenderMemory=-1"})
+        EXPECT_FATAL((dir.write("zq.ini", std::string("[Init]\r\n") + bad + "\r\n"), ReadBuildSettings()), 101,
+                     std::string("\\[Init\\] ") + bad + " of zq.ini must be a number");
     // A settings file that cannot be read is not taken for an empty one.
     std::remove("zq.ini");
     std::filesystem::create_directory(dir / "zq.ini");

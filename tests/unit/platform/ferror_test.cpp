@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,7 +226,40 @@ TEST_F(FatalDeathTest, ANameInThePathBufferNamesItself) {
         },
         testing::ExitedWithCode(1), "");
     EXPECT_EQ(Out(), "File not found - ..\\art\\GCLUT.LUT.\n\n\n\n");
-    EXPECT_EQ(Log(), "..\\art\\GCLUT.LUT\nError Number:  50\n");
+    // The log says what is wrong with the file as well.
+    EXPECT_EQ(Log(), "..\\art\\GCLUT.LUT: missing\nError Number:  50\n");
+}
+
+// A file missing in a folder a setting names: when the folder is not there
+// (or the setting is empty) the stop names the setting, not the file; in a
+// folder that is there the file is missing and the log says so.
+TEST_F(FatalDeathTest, AFileInAFolderASettingNamesWronglyNamesTheSetting) {
+    std::filesystem::create_directory(dir / "fonts");
+    const struct {
+        const char* folder;
+        const char* file;
+        int number;
+        const char* out;
+        const char* log;
+    } cases[] = {
+        {"nonsense", "nonsense\\std8.fnt", 101, " - zq.ini [Path] Font.\n",
+         "[Path] Font=nonsense of zq.ini: there is no folder nonsense (nonsense\\std8.fnt is looked for there)\n"},
+        {"", "std8.fnt", 101, " - zq.ini [Path] Font.\n", "[Path] Font of zq.ini is empty (std8.fnt is looked for there)\n"},
+        {"fonts\\", "fonts\\std8.fnt", 50, " - fonts\\std8.fnt.\n", "fonts\\std8.fnt: missing\n"},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        EXPECT_EXIT(
+            {
+                CaptureStdout();
+                FatalNoteSetting(c.folder, true, "zq.ini", "Path", "Font");
+                FatalError(50, c.file, "%s", c.file);
+            },
+            testing::ExitedWithCode(1), "")
+            << c.folder;
+        EXPECT_NE(Out().find(c.out), std::string::npos) << Out();
+        EXPECT_EQ(Log(), std::string(c.log) + "Error Number:  " + std::to_string(c.number) + "\n");
+    }
 }
 
 TEST_F(FatalDeathTest, WithoutTextOrFileOldLogSurvives) {

@@ -271,7 +271,8 @@ TEST_F(Iff, LoadAndCloseForm) {
     EXPECT_EQ(f.start, nullptr);
     EXPECT_EQ(f.length, 0u);
 
-    EXPECT_FATAL(iffLoadForm("..\\data\\absent.iff"), 50, "absent\\.iff");
+    // (A folder no setting names: one that does would be blamed instead.)
+    EXPECT_FATAL(iffLoadForm("lost\\absent.iff"), 50, "absent\\.iff");
     // An empty file is there: it is told as empty, not as missing.
     dir_.write("Empty.IFF", std::string());
     EXPECT_FATAL(iffLoadForm("EMPTY.iff"), 101, "EMPTY\\.iff: the file is empty");

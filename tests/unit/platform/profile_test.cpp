@@ -143,23 +143,35 @@ TEST(ProfileRead, ALargeFileIsReadOnce) {
 
 // Sizes are range-checked: a value outside the range (one too big for 32
 // bits included) is refused with a text naming the file, the section and the
-// key; an absent or empty value gives the default.
+// key; an absent or empty value gives the default. A value the plain reader
+// would read as 0 or as its first digits only (a sign, a blank or a word in
+// front, more than blanks after the digits) is refused even where 0 or those
+// digits lie in the range.
 TEST(ProfileRead, SizesOutsideTheirRangeAreNamed) {
     struct Case {
         const char* line;
+        int32_t lowest;
         bool ok;
         int32_t value;
         const char* why;
     };
     const Case cases[] = {
-        {"MemNeeded=5300000", true, 5300000, ""},
-        {"MemNeeded=2147483647", true, INT32_MAX, ""},
-        {"MemNeeded=", true, 77, ""},
-        {"Other=1", true, 77, ""},
-        {"MemNeeded=99999999999", false, 77, "[Init] MemNeeded=99999999999 of zq.ini must be 100 to 2147483647"},
-        {"MemNeeded=2147483648", false, 77, "[Init] MemNeeded=2147483648 of zq.ini must be 100 to 2147483647"},
-        {"MemNeeded=99", false, 77, "[Init] MemNeeded=99 of zq.ini must be 100 to 2147483647"},
-        {"MemNeeded=abc", false, 77, "[Init] MemNeeded=abc of zq.ini must be 100 to 2147483647"},
+        {"MemNeeded=5300000", 100, true, 5300000, ""},
+        {"MemNeeded=2147483647", 100, true, INT32_MAX, ""},
+        {"MemNeeded=", 100, true, 77, ""},
+        {"Other=1", 100, true, 77, ""},
+        {"MemNeeded=0", 0, true, 0, ""},
+        {"MemNeeded=5300000 \t", 0, true, 5300000, ""},
+        {"MemNeeded=99999999999", 100, false, 77, "[Init] MemNeeded=99999999999 of zq.ini must be 100 to 2147483647"},
+        {"MemNeeded=2147483648", 100, false, 77, "[Init] MemNeeded=2147483648 of zq.ini must be 100 to 2147483647"},
+        {"MemNeeded=99", 100, false, 77, "[Init] MemNeeded=99 of zq.ini must be 100 to 2147483647"},
+        {"MemNeeded=abc", 100, false, 77, "[Init] MemNeeded=abc of zq.ini must be a number 100 to 2147483647"},
+        {"MemNeeded=abc", 0, false, 77, "[Init] MemNeeded=abc of zq.ini must be a number 0 to 2147483647"},
+        {"MemNeeded=-1", 0, false, 77, "[Init] MemNeeded=-1 of zq.ini must be a number 0 to 2147483647"},
+        {"MemNeeded=+5", 0, false, 77, "[Init] MemNeeded=+5 of zq.ini must be a number 0 to 2147483647"},
+        {"MemNeeded= 5300000", 0, false, 77, "[Init] MemNeeded= 5300000 of zq.ini must be a number 0 to 2147483647"},
+        {"MemNeeded=5,300,000", 0, false, 77, "[Init] MemNeeded=5,300,000 of zq.ini must be a number 0 to 2147483647"},
+        {"MemNeeded=12abc", 0, false, 77, "[Init] MemNeeded=12abc of zq.ini must be a number 0 to 2147483647"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -168,10 +180,15 @@ TEST(ProfileRead, SizesOutsideTheirRangeAreNamed) {
         host::ForgetCachedFiles();
         int32_t value = -1;
         char why[160] = "unset";
-        EXPECT_EQ(GetPrivateProfileIntInRange("Init", "MemNeeded", 77, 100, INT32_MAX, "zq.ini", &value, why, sizeof why),
+        EXPECT_EQ(GetPrivateProfileIntInRange("Init", "MemNeeded", 77, c.lowest, INT32_MAX, "zq.ini", &value, why,
+                                              sizeof why),
                   c.ok);
         EXPECT_EQ(value, c.value);
         EXPECT_STREQ(why, c.why);
+        // The plain reader keeps reading the leading digits.
+        if (!c.ok && std::strchr(c.line, '-')) {
+            EXPECT_EQ(GetPrivateProfileInt("Init", "MemNeeded", 77, "zq.ini"), 0);
+        }
     }
 }
 
