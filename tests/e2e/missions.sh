@@ -757,17 +757,17 @@ tail -1 "$work/airend.trace" | awk '{ exit !($13 == 0 && $36 > 20 * 128 && $9 > 
 plain airend "Mission failed: its objectives were not met; at the end you were outside a landing zone and were picked up"
 
 # A hit that takes the rotor in the air is a kill: CAMP003's route with the
-# autopilot, stopped (the cyclic back, the hover hold) 2.5 km short of the
-# attack position, then 10 s at 90 % collective and the hover hold again, some
-# 110 m up in the SAM site's reach. A missile takes the whole rotor in one
+# autopilot, stopped (the cyclic back 60 frames, the hover hold) short of the
+# attack position at frame 4800, then 10 s at 90 % collective and the hover
+# hold again, some 110 m up in the SAM site's reach. A missile takes the whole rotor in one
 # frame (trace field 12, rotor speed, from full to 0); the helicopter falls,
 # never marked down (field 13) while it is more than half a metre up, and kn
 # tells a shoot-down, not a crash.
 {
     echo "frame 10 key tap E"
     take_off_kin
-    printf '%s\n' "frame 4900 key down LCtrl" "+1 key tap A" "+1 key up LCtrl" "+1 key down Down" "+100 key up Down" \
-        "+1 key tap H" "frame 5100 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 5300 key tap H" "frame 9000 quit"
+    printf '%s\n' "frame 4800 key down LCtrl" "+1 key tap A" "+1 key up LCtrl" "+1 key down Down" "+60 key up Down" \
+        "+1 key tap H" "frame 5000 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 5200 key tap H" "frame 9000 quit"
 } > "$work/rotorkill.kin"
 run rotorkill CAMP003 "$work/rotorkill.kin"
 expect_rc rotorkill 3

@@ -4,11 +4,12 @@
 # - smoke over the sky reads as smoke, not as blue, by day, at dusk and at
 #   night: the death view of a helicopter lost on its pad (CAMP002 shot down
 #   by day; CAMP003 crashed at dusk, and crashed in a copy of CAMP003 whose
-#   light starts at its darkest), each flown with the sprites and again
-#   without them (MaxBitmaps=0). Where the frame without them shows the sky
-#   (entries 224..239) from the same camera and the frame with them differs,
-#   the smoke's colour (in that frame's palette) is no bluer than the sky
-#   behind it or than a grey: blue's lead over the mean of red and green,
+#   light starts at its darkest), each flown again in a copy of its tree
+#   whose smoke leaves the background (the same flight and frames but for
+#   the smoke's colours). Where that frame shows the sky (entries 224..239)
+#   and the frame with the smoke differs, the smoke's colour (in that
+#   frame's palette) is no bluer than the sky behind it or than a grey:
+#   blue's lead over the mean of red and green,
 #   doubled, stands at most one 6-bit step (8) above the sky's or 0 (smoke
 #   over a clear day came out in deeper blues than the sky beside it);
 # - the death view after the shoot-down on the pad shows the wreck: its
@@ -59,9 +60,12 @@ b[at] = 24
 open(path, "wb").write(bytes(b))
 P
 for t in demo night; do
-    cp -r "$work/$t" "$work/$t-bare"
-    sed -i 's/^MaxBitmaps=.*/MaxBitmaps=0/' "$work/$t-bare/bin/zq.ini"
+    cp -r "$work/$t" "$work/$t-clear"
+    timeout 60 python3 "$src/tests/e2e/tools/smokemaps.py" "$(find "$work/$t-clear" -iname demo.mdf | head -1)" clear ||
+        fail "$t: the smoke mappings were not found"
 done
+cp -r "$work/demo" "$work/demo-bare"
+sed -i 's/^MaxBitmaps=.*/MaxBitmaps=0/' "$work/demo-bare/bin/zq.ini"
 cp -r "$work/demo-bare" "$work/nomodel"
 no_model "$work/nomodel" AHBASIC0 WRKHELI0
 
@@ -82,6 +86,7 @@ fly() {
     [ "$rc" = 3 ] || fail "$name: kn exited with $rc: $(tail -3 "$work/$name.out")"
 }
 fly day demo "$work/idle.kin" CAMP002
+fly day-clear demo-clear "$work/idle.kin" CAMP002
 fly day-bare demo-bare "$work/idle.kin" CAMP002
 fly wreck-none nomodel "$work/idle.kin" CAMP002
 # CAMP002 climbing off the pad on 90 % collective into the hover hold, which
@@ -92,7 +97,7 @@ fly shot demo-bare "$work/shot.kin" CAMP002
 for t in demo night; do
     n=$([ "$t" = demo ] && echo dusk || echo night)
     fly "$n" "$t" "$work/crash.kin" CAMP003 --variant radar
-    fly "$n-bare" "$t-bare" "$work/crash.kin" CAMP003 --variant radar
+    fly "$n-clear" "$t-clear" "$work/crash.kin" CAMP003 --variant radar
 done
 
 # The helmet on CAMP001's pad, with the panel (F1) and without.
@@ -145,24 +150,26 @@ def blue(c):
 
 
 def smoke(name):
-    shown, bare = death_frames(name), death_frames(name + "-bare")
-    cameras = [c for c in shown if c in bare]
-    if not cameras:
-        return ["%s: no death view from the same camera with and without the sprites" % name]
+    shown = [p for paths in death_frames(name).values() for p in paths]
+    if not shown:
+        return ["%s: no death view" % name]
     judged, worst, out = 0, None, []
-    for camera in cameras:
-        _, _, back, _ = frame(bare[camera][-1])
-        for path in shown[camera]:
-            w, h, rows, pal = frame(path)
-            for y in range(h):
-                for x in range(w):
-                    s, k = rows[y][x], back[y][x]
-                    if s == k or not 224 <= k <= 239:
-                        continue
-                    judged += 1
-                    over = blue(pal[s]) - max(blue(pal[k]), 0)
-                    if worst is None or over > worst[0]:
-                        worst = (over, os.path.basename(path), x, y, pal[s][::-1], pal[k][::-1])
+    for path in shown:
+        clear = "%s/%s-clear/%s" % (work, name, os.path.basename(path))
+        if not os.path.exists(clear):
+            out.append("%s: no frame %s of the flight without the smoke's colours" % (name, os.path.basename(path)))
+            continue
+        _, _, back, _ = frame(clear)
+        w, h, rows, pal = frame(path)
+        for y in range(h):
+            for x in range(w):
+                s, k = rows[y][x], back[y][x]
+                if s == k or not 224 <= k <= 239:
+                    continue
+                judged += 1
+                over = blue(pal[s]) - max(blue(pal[k]), 0)
+                if worst is None or over > worst[0]:
+                    worst = (over, os.path.basename(path), x, y, pal[s][::-1], pal[k][::-1])
     print("%s: %d smoke pixels over the sky; the bluest stands %s over the sky or a grey" % (name, judged, worst))
     if judged < 200:
         out.append("%s: only %d pixels of smoke over the sky to judge" % (name, judged))

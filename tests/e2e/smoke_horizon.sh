@@ -27,21 +27,7 @@ printf 'frame 10 key tap E\nframe 300 key down LCtrl\n+1 key tap 9\n+1 key up LC
 for t in clear grey; do
     cp -r "$work/demo" "$work/$t"
     mdf=$(find "$work/$t" -iname demo.mdf | head -1)
-    # The four smoke mappings' kinds of greys 1..15: 1 leaves the background, 0 copies the grey.
-    timeout 60 python3 - "$mdf" "$t" << 'P' || fail "$t: the smoke mappings were not found"
-import struct, sys
-path, mode = sys.argv[1], sys.argv[2]
-b = bytearray(open(path, "rb").read())
-d = struct.unpack_from("<I", b, 8)[0]
-done = 0
-for i in range(struct.unpack_from("<H", b, d)[0]):
-    if bytes(b[d + 2 + 12 * i: d + 9 + 12 * i]) == b"SMOKMAP":
-        off = struct.unpack_from("<I", b, d + 10 + 12 * i)[0]
-        b[off + 1: off + 16] = bytes([1 if mode == "clear" else 0] * 15)
-        done += 1
-open(path, "wb").write(bytes(b))
-sys.exit(0 if done == 4 else 1)
-P
+    timeout 60 python3 "$tools/smokemaps.py" "$mdf" "$t" || fail "$t: the smoke mappings were not found"
 done
 for m in CAMP002 CAMP003; do
     for t in demo clear grey; do

@@ -18,6 +18,29 @@
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
+
+namespace {
+// A puff over smoke already laid on a day's sky: the nearest of the world's
+// colours and the sky smoke's own to the blend, no bluer than what lies
+// behind or than the puff's grey (a cloud's shade, the nearest by colour,
+// was bluer than the sky the first puff covered).
+uint8_t SmokeOverSkySmoke(const uint8_t* pal, int bg, int grey, int r, int g, int b) {
+    auto blue = [pal](int e) { return BlueExcess(pal[3 * e], pal[3 * e + 1], pal[3 * e + 2]); };
+    const int limit = std::max(blue(bg), blue(grey));
+    int best = bg;
+    long bestD = -1;
+    for (int c = 1; c < 256; ++c) {
+        if ((!kWorldColours.Has(c) && !IsSkySmokeEntry(c)) || blue(c) > limit) continue;
+        const long dr = pal[3 * c] - r, dg = pal[3 * c + 1] - g, db = pal[3 * c + 2] - b;
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestD < 0 || d < bestD) {
+            bestD = d;
+            best = c;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+}  // namespace
 namespace {
 
 struct Rgb {
@@ -396,6 +419,10 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
                     const uint8_t* a = pal + 3 * bg;
                     const uint8_t* s = pal + 3 * g;
                     auto mix = [w](int back, int front) { return (back * (256 - w) + front * w) / 256; };
+                    if (IsSkySmokeEntry(bg)) {
+                        table.U8(SmokeOverSkySmoke(pal, bg, g, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2])));
+                        continue;
+                    }
                     const bool world = kWorldColours.Has(bg);
                     table.U8(NearestColour(pal, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2]),
                                            world ? kWorldColours : ColourRange{}));
