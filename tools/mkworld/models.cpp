@@ -27,20 +27,12 @@ namespace {
 uint8_t SmokeOverSkySmoke(const uint8_t* pal, int bg, int grey, int r, int g, int b) {
     auto blue = [pal](int e) { return BlueExcess(pal[3 * e], pal[3 * e + 1], pal[3 * e + 2]); };
     const int limit = std::max(blue(bg), blue(grey));
-    int best = bg;
-    long bestD = -1;
-    for (int c = 1; c < 256; ++c) {
-        if ((!kWorldColours.Has(c) && !IsSkySmokeEntry(c)) || blue(c) > limit) continue;
-        const long dr = pal[3 * c] - r, dg = pal[3 * c + 1] - g, db = pal[3 * c + 2] - b;
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestD < 0 || d < bestD) {
-            bestD = d;
-            best = c;
-        }
-    }
-    return static_cast<uint8_t>(best);
+    return NearestColourWhere(pal, r, g, b, 1, 255, [&](int c) {
+        return (kWorldColours.Has(c) || IsSkySmokeEntry(c)) && blue(c) <= limit;
+    });
 }
 }  // namespace
+
 namespace {
 
 struct Rgb {

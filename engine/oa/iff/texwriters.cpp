@@ -88,18 +88,7 @@ std::string NumberedName(const char* base, int i) {
 
 uint8_t NearestColour(const uint8_t* palette, int r, int g, int b, ColourRange range) {
     const int first = std::clamp(range.first, 0, 255), last = std::clamp(range.last, first, 255);
-    int best = first;
-    long bestD = -1;
-    for (int i = first; i <= last; ++i) {
-        if (i == range.except && first < last) continue;
-        const long dr = palette[3 * i] - r, dg = palette[3 * i + 1] - g, db = palette[3 * i + 2] - b;
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestD < 0 || d < bestD) {
-            best = i;
-            bestD = d;
-        }
-    }
-    return static_cast<uint8_t>(best);
+    return NearestColourWhere(palette, r, g, b, first, last, [&](int i) { return i != range.except || first == last; });
 }
 
 void RgbToYuv(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v) {

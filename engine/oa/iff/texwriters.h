@@ -23,6 +23,24 @@ struct ColourRange {
 // Nearest palette entry by squared RGB distance (the first on ties).
 uint8_t NearestColour(const uint8_t* palette, int r, int g, int b, ColourRange range = {});
 
+// The same among the entries first..last that `allowed` takes; `first` when
+// it takes none.
+template <class Allowed>
+uint8_t NearestColourWhere(const uint8_t* palette, int r, int g, int b, int first, int last, Allowed allowed) {
+    int best = first;
+    long bestD = -1;
+    for (int i = first; i <= last; ++i) {
+        if (!allowed(i)) continue;
+        const long dr = palette[3 * i] - r, dg = palette[3 * i + 1] - g, db = palette[3 * i + 2] - b;
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestD < 0 || d < bestD) {
+            best = i;
+            bestD = d;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
 // The colour space of compressed textures.
 void RgbToYuv(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v);
 void YuvToRgb(int y, int u, int v, int* r, int* g, int* b);
