@@ -103,6 +103,8 @@ IffForm iffLoadForm(const char* fileName) {
         // An empty file is there to read: "missing" would send the user looking
         // for the wrong fault.
         if (FileSize(fileName) == 0) FatalError(101, fileName, "the file is empty");
+        // Found, but no memory left to read it into: not a missing file.
+        if (LastLoadShortOfMemory) FatalError(1, fileName, "%s: no memory left for its %u bytes", fileName, LastLoadedSize);
         FatalError(50, fileName, nullptr);
     }
     IffForm form = iffFormFromMemory(block, LastLoadedSize, nullptr);

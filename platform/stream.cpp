@@ -10,6 +10,7 @@
 #include "platform/ferror.h"
 
 uint32_t LastLoadedSize = 0;
+int LastLoadShortOfMemory = 0;
 
 ArchiveFindHook LocatorArchiveFind = nullptr;
 ArchiveReadHook LocatorArchiveRead = nullptr;
@@ -76,7 +77,13 @@ void* GetBlock(void** block, const char* name, int allocate, uint32_t capacity, 
     if (!allocate) return length <= capacity ? *block : nullptr;
     // An allocation of nothing gives no block, so an empty file cannot be
     // loaded into one; callers have always treated it as missing.
-    return length ? MallocNamed(length, name) : nullptr;
+    if (!length) return nullptr;
+    void* p = MallocNamed(length, name);
+    if (!p) {
+        LastLoadShortOfMemory = 1;
+        LastLoadedSize = length;
+    }
+    return p;
 }
 
 int LoadLocal(FILE* f, void** block, const char* name, int allocate, uint32_t capacity) {
@@ -145,6 +152,7 @@ int32_t DosOpen(const char* name, bool write, FILE** handle) {
 }
 
 int LoadWholeFile(void** block, const char* name, int allocate, uint32_t capacity) {
+    LastLoadShortOfMemory = 0;
     if (!block || !name) return 0;
     char workPath[kLocatorPathMax];
     const size_t n = std::strlen(name);

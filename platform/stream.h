@@ -11,6 +11,10 @@
 
 // Size of the file most recently loaded by LoadWholeFile.
 extern uint32_t LastLoadedSize;
+// Set when the last LoadWholeFile found the file but had no memory for it
+// (the length it wanted in LastLoadedSize), so a caller need not call it
+// missing.
+extern int LastLoadShortOfMemory;
 
 // One member of a mounted archive tree. The handle belongs to the tree: it is
 // shared between readers and never closed by them.

@@ -354,6 +354,16 @@ out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); 
 grep -qi '^\.\.\\data\\fonts\\std8\.fnt: missing$' kestrin.err ||
     fail "std8.fnt missing: kestrin.err does not say what is wrong: $(cat kestrin.err)"
 
+# Texture pages inside the limit but past the engine's memory (4,006 pages of
+# up to 64 KB): the file the run could not read then is there, and the stop
+# says memory ran out, not that the file is missing.
+fresh
+sed -i 's/^Num256Buffers=.*/Num256Buffers=4000/' DEMO.ini
+out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+[ "$rc" = 1 ] || fail "Num256Buffers=4000: exit code $rc, expected 1: $out"
+grep -qi 'no memory left for its [0-9]* bytes' kestrin.err && ! grep -qi 'missing' kestrin.err ||
+    fail "Num256Buffers=4000: kestrin.err does not say memory ran out: $(cat kestrin.err)"
+
 # A lesson damaged where its GMST chunk names the engine's settings file and
 # the palette: the stop names the lesson file, not ".ini" or the palette alone.
 while IFS='|' read -r at logged; do
