@@ -486,6 +486,11 @@ void JWSuperBitmap::DrawBackToFront(RenderCamera* cam) {
 // ---------------------------------------------------------------- the camera's bitmaps system
 
 void BitmapSystemInit(MDF* mdf) { bitmap_mdf = mdf; }
+void BitmapTypesReadTablesAgain() {
+    for (BitmapTypeNode* n = bitmap_types; n; n = n->next)
+        if (auto* t = dynamic_cast<JWSuperBitmapType*>(n->type))
+            for (int32_t k = 0; k < t->mapping_count; ++k) t->mappings[k].Reread(bitmap_mdf);
+}
 void BitmapSystemForget(const MDF* mdf) {
     if (bitmap_mdf == mdf) bitmap_mdf = nullptr;
 }

@@ -23,16 +23,16 @@ PixelMapping::~PixelMapping() {
     }
 }
 
-void PixelMapping::Reread() {
-    if (!source_) return;
+void PixelMapping::Reread(MDF* mdf) {
+    // A type kept past the file it was read from reads the one open now.
+    if (!mdf || !sourceName_[0] || !mdf->SeekChunk(sourceName_, 0)) return;
     char name[9];
     std::memcpy(name, sourceName_, sizeof name);
-    Read(source_, name);
+    Read(mdf, name);
 }
 
 void PixelMapping::Read(MDF* mdf, const char* chunkName) {
     const ObjectID name(chunkName);
-    source_ = mdf;
     std::snprintf(sourceName_, sizeof sourceName_, "%s", name.c_str());
     FILE* stream = mdf->SeekChunk(name.c_str(), 1);
     if (mdf->ChunkSize(name.c_str()) < kPixelMappingChunkSize) ChkFileError(3);

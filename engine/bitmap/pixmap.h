@@ -34,8 +34,9 @@ public:
     // what is read from it is a read error (ChkFileError 3), even when the
     // file goes on behind it.
     void Read(MDF* mdf, const char* chunkName);
-    // Reads the tables again from where Read found them (for another sky).
-    void Reread();
+    // Reads the tables again (for another sky) from the chunk Read found
+    // them in, in the resource file now open; nothing where it has none.
+    void Reread(MDF* mdf);
 
     uint8_t kinds[256] = {};
     uint8_t* tables[256] = {};
@@ -46,6 +47,5 @@ public:
     alignas(64) uint8_t puts[256] = {};
 
 private:
-    MDF* source_ = nullptr;
     char sourceName_[9] = {};
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/bitmap/bitmap.h"
+#include "engine/render/systems.h"
 #include "engine/render/errors.h"
 #include "engine/rendpub.h"
 
@@ -77,9 +78,7 @@ void RendPub_SetBlendSky(int32_t sky) {
     SetPixelMappingSky(sky);
     // Types the game loaded before the screen painted its sky take the new
     // sky's tables.
-    for (BitmapTypeNode* n = bitmap_types; n; n = n->next)
-        if (auto* t = dynamic_cast<JWSuperBitmapType*>(n->type))
-            for (int32_t k = 0; k < t->mapping_count; ++k) t->mappings[k].Reread();
+    BitmapTypesReadTablesAgain();
 }
 
 int32_t RendPub_GetBitmapMapping(JWBitmap* h) {

@@ -11,6 +11,9 @@ void SkySystemInit(const char* iniFile);
 // [VFXOASystem] of the engine .ini: the shared appearances and the shadows.
 void ObjectSystemInit(const char* iniFile);
 void BitmapSystemInit(MDF* mdf);
+// The tables of every loaded bitmap type's pixel mappings read again from
+// the resource file now open (for the sky palette just set).
+void BitmapTypesReadTablesAgain();
 // Called before a resource file is deleted: a bitmap system reading that file
 // lets go of it, so a later load stops on the missing file instead of
 // reading freed memory.
