@@ -164,6 +164,34 @@ bool SpeechChannelIdle() {
     return !(name && name[0] && SpeechQueueHolds(name, 8));
 }
 
+// Whether the words up now were heard: their speech played (a speech file
+// missing or unreadable, or no slot free for it, leaves them unspoken), and
+// from what time of theirs they are shown instead because they were not.
+struct Hearing {
+    bool heard = false, unspoken = false;
+    Fixed unspokenAt = 0;
+};
+Hearing g_hearing;
+
+// Followed every frame the words are up: the words' speech seen playing, or
+// the speech channel idle without it having played, after which the words
+// are drawn for their reading time whatever the text setting says.
+void FollowSpeech() {
+    TutorialState& s = TutorialStatus;
+    Hearing& h = g_hearing;
+    if (!s.shownText || !s.shownText[0] || h.heard || h.unspoken || !SpeechAvailable()) return;
+    const SoundEffect* playing = SoundChannels[0].effect;
+    if (SpeechStream.active && playing && s.speechName && std::strncmp(playing->name, s.speechName, 8) == 0) {
+        h.heard = true;
+    } else if (SpeechChannelIdle()) {
+        h.unspoken = true;
+        h.unspokenAt = s.textTimer;
+    }
+}
+
+// The time the words take to read at twelve characters a second.
+int64_t ReadTime(const char* text) { return text ? static_cast<int64_t>(std::strlen(text)) * 65536 / 12 : 0; }
+
 void SayNag(const char* name, const char* text) {
     TutorialSpeak(name);
     TutorialShowText(text);
@@ -900,7 +928,7 @@ void MessageDoneRule() {
         s.shownText = nullptr;
         s.speechName = nullptr;
     };
-    if (SpeechAvailable()) {
+    if (SpeechAvailable() && !g_hearing.unspoken) {
         if (SpeechChannelIdle()) {
             if (s.keyPending) s.keyPending = 0;
             else done();
@@ -909,8 +937,12 @@ void MessageDoneRule() {
         }
         return;
     }
-    const int64_t readTime = s.shownText ? static_cast<int64_t>(std::strlen(s.shownText)) * 65536 / 12 : 0;
-    if (!s.shownText || readTime <= s.stepTimer) done();
+    // Without speech (or words whose speech could not be played) the words
+    // stay up for as long as they take to read from when they were shown: a
+    // reminder or a completion that comes long after its step began is read
+    // like the rest.
+    const Fixed since = g_hearing.unspoken ? s.textTimer - g_hearing.unspokenAt : s.textTimer;
+    if (!s.shownText || ReadTime(s.shownText) <= since) done();
     else s.messageDone = 0;
 }
 
@@ -1071,6 +1103,7 @@ void TutorialShowText(const char* text) {
     }
     TutorialStatus.shownText = text;
     TutorialStatus.textTimer = 0;
+    g_hearing = Hearing{};
 }
 
 void SpokenKeyFiles(uint16_t key, char (&modifierFile)[9], char (&nameFile)[9]) {
@@ -1152,6 +1185,7 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
     TutorialState& s = TutorialStatus;
     if (View.view > 5) return;
     if (!SpeechOn || NumberChannels == -1) TextSpeechOn = 1;
+    FollowSpeech();
     if (s.stepIndex >= Tutorial.stepCount) {
         EndPhase(frameTime);
         return;
@@ -1284,7 +1318,7 @@ void DrawTutorialOverlay() {
     if (s.picture) ILBMDraw(Graphics.pane, s.picture, s.pictureSize);
     const TutorialStep* step = InStep() ? &Current() : nullptr;
     const bool hilite = step && step->type == TUT_HILITE;
-    if (s.shownText && TextSpeechOn && View.view <= 5) {
+    if (TutorialWordsDrawn()) {
         const int32_t height = Graphics.mode.height;
         int32_t p = height / 2;
         if (hilite) p = (step->z & 0xFFFF) < 120 ? height - 40 : 40;
@@ -1345,6 +1379,11 @@ void TutorialStickTest(const JoystickState& js) {
 int32_t TutorialInputOn() { return TutorialStatus.inputFlag; }
 
 bool TutorialPictureShown() { return TutorialStatus.picture != nullptr; }
+
+bool TutorialWordsDrawn() {
+    const TutorialState& s = TutorialStatus;
+    return s.shownText && s.shownText[0] && (TextSpeechOn || g_hearing.unspoken) && View.view <= 5;
+}
 
 int32_t TutorialSaid() {
     const TutorialState& s = TutorialStatus;

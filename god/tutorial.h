@@ -304,6 +304,9 @@ bool TutorialPictureShown();
 // 6 what is wrong as a kept state stopped, 7 + n TUT_OVER's reminder n.
 constexpr int32_t kTutorialSaidOver = 7;
 int32_t TutorialSaid();
+// Whether those words are drawn on the screen: with the text setting on, or
+// without speech, or where their speech could not be played.
+bool TutorialWordsDrawn();
 // How many times the lesson has shown words the student is to act on: the
 // instruction of a step that waits for him, a reminder, or what is wrong as a
 // kept state stopped (not a confirmation, a plain message or the closing

@@ -26,7 +26,9 @@
 # step with Alt+Scroll Lock completes the lesson; a student who presses E
 # during lesson 2's opening words ends it with the engines running; a student
 # who does nothing hears the reminders again and again (the first lesson has
-# no sound but speech); kn refuses a lesson without --tutor.
+# no sound but speech); kn refuses a lesson without --tutor; every text
+# reaches the student, heard or read, with the speech or the text off in
+# tut.ini or the lesson's speech files missing, and stays up its reading time.
 # Usage: tutor_lessons.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tutor
@@ -785,6 +787,110 @@ if len(reminders) < 3 or any(g != 24 for g in gaps[1:]) or gaps[0] != 12:
     print("FAIL: reminders at", reminders)
     sys.exit(1)
 PY
+
+# ---------------------------------------------------------------- words heard or read
+# Every word of a lesson reaches the student one way or the other. Lesson 1
+# flown by a slow student (E and '=' each after its first reminder) three
+# ways: speech and text both off in tut.ini (the text is shown all the same);
+# speech on and text off with the lesson's speech files gone (its words are
+# drawn instead); speech on and text off as the options screen leaves them
+# (the words are heard, not drawn). Words that go away into silence were up
+# for as long as they take to read at twelve characters a second (reminders
+# and confirmations that come long into a step were gone the next frame), and
+# each frame dumped while words are up shows them, or not, as the setting
+# and the speech say.
+cat > "$work/words.kin" << 'KIN'
+frame 400  key tap E
+frame 1150 key down Equals
++60        key up Equals
+frame 1700 quit
+KIN
+for way in textoff:0:0 nospeech:1:0 heard:1:0; do
+    name=${way%%:*} speech=${way#*:}
+    text=${speech#*:}
+    speech=${speech%%:*}
+    rm -rf "$work/$name" && cp -a "$work/demo" "$work/$name" && mkdir "$work/$name/frames"
+    sed -i "s/^SpeechOn=.*/SpeechOn=$speech/; s/^TextSpeechOn=.*/TextSpeechOn=$text/" "$work/$name/bin/tut.ini"
+    [ "$name" = nospeech ] && rm "$work/$name"/data/tutorial/1/*.raw
+    KN_INPUT="$work/words.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name/frames" KN_FRAME_EVERY=5 \
+        timeout 120 "$bin/kn" --tutor --mission TUT01 --tree "$work/$name" > "$work/$name.out" 2>&1
+    rc=$?
+    [ "$rc" = 4 ] || { fail "lesson 1 with words $name exited with $rc: $(tail -5 "$work/$name.out")"; continue; }
+    python3 - "$src/tests/e2e/tools" "$work/$name" "$work/$name.trace" "$name" <<'PY' || fail "lesson 1 ($name): words not read or not shown as the settings say"
+import os, sys
+sys.path.insert(0, sys.argv[1])
+from bmpframe import frame
+from student import lesson_steps, SAID_OVER
+tree, trace, way = sys.argv[2:5]
+steps = lesson_steps(os.path.join(tree, "data", "iff", "TUT01.IFF"))
+rows = [l.split() for l in open(trace)]
+bad = []
+def words(step, said):
+    st = steps[step]
+    if said >= SAID_OVER:
+        return (st[3].split("|") + st[4].split("|"))[said - SAID_OVER]
+    return st.get(said, "") if said in (1, 2, 3, 4) else ""
+# Each text that goes away into silence was up its reading time (the key's
+# name in place of "$" makes it longer still).
+start, prev, seen = 0.0, (0, 0), 0
+for f in rows:
+    t, key = float(f[1]), (int(f[36]), int(f[38]))
+    if key == prev:
+        continue
+    if prev[1] and not key[1]:
+        text = words(*prev)
+        need = len(text.replace("$", "").replace("^", " ")) / 12.0
+        seen += 1
+        if text and t - start < need - 0.15:
+            bad.append("step %d words %d up %.2f s of %.2f: %s" % (prev[0], prev[1], t - start, need, text))
+    start, prev = t, key
+if seen < 8:
+    bad.append("only %d texts went away" % seen)
+# The frames: each text's first word found in the dumped frame nearest the
+# middle of its time up, in the rows where the lesson draws its words (mid
+# screen, or a highlight's words above or below what it points at), except
+# where the words are heard.
+import subprocess
+shown_at = {}
+for f in rows:
+    shown_at.setdefault(int(f[33]), (int(f[36]), int(f[38])))
+frames = sorted(int(n[5:11]) for n in os.listdir(os.path.join(tree, "frames")))
+segments, cur = [], None
+for n in sorted(shown_at):
+    key = shown_at[n]
+    if cur and cur[2] == key:
+        cur[1] = n
+        continue
+    cur = [n, n, key]
+    if key[1]:
+        segments.append(cur)
+found = {True: 0, False: 0}
+for a, b, (step, said) in segments:
+    near = [n for n in frames if a + 2 <= n <= b - 2]
+    word = next((w for w in words(step, said).replace("^", " ").split() if len(w) >= 3 and w.isalpha()), "")
+    if not near or not word:
+        continue
+    n = near[len(near) // 2]
+    path = os.path.join(tree, "frames", "frame%06d.bmp" % n)
+    w, h, _, _ = frame(path)
+    st = steps[step]
+    p = h // 2 if st["type"] != 3 else (h - 40 if (st["z"] & 0xFFFF) < 120 else 40)
+    # At 320x240 the small font writes capitals; the pictures' 640x480 font
+    # writes the words as they are.
+    font, text = ("tinyfont", word.upper()) if w == 320 else ("std8", word)
+    at = subprocess.run([sys.executable, os.path.join(sys.argv[1], "findtext.py"), path,
+                         os.path.join(tree, "data", "fonts", font + ".fnt"), text, "0", str(max(0, p - 30)), str(w - 1),
+                         str(min(h - 1, p + 30)), "any"], capture_output=True, text=True).stdout.strip()
+    found[at not in ("", "none")] += 1
+print(way, "texts seen:", found[True], "not seen:", found[False])
+want = way != "heard"
+if found[not want] or found[want] < 6:
+    bad.append("texts %s: %d" % ("not seen" if want else "seen", found[not want]))
+for b in bad:
+    print(b)
+sys.exit(1 if bad else 0)
+PY
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

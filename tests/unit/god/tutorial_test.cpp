@@ -22,6 +22,7 @@
 #include "platform/iffpc.h"
 #include "platform/langtext.h"
 #include "sound/sound.h"
+#include "sound/speech.h"
 
 namespace {
 
@@ -93,6 +94,119 @@ TEST_F(TutorialEngine, ATextOnlyMessageOf24CharactersIsReadInTwoSeconds) {
     Frames(1);              // 2.0 s
     EXPECT_EQ(TutorialStatus.messageDone, 1);
     EXPECT_EQ(TutorialStatus.shownText, nullptr);
+}
+
+// Without speech, words that come long after their step began (a reminder
+// twelve seconds in, a confirmation after a long wait) stay up as long as
+// they take to read, like the step's first words.
+TEST_F(TutorialEngine, TextOnlyWordsShownLateInAStepAreUpTheirReadingTime) {
+    struct Case {
+        const char* name;
+        bool reminder;   // else the completion of a key pressed at 20 s
+    };
+    for (const Case c : {Case{"a reminder at 12 s", true}, Case{"a completion at 20 s", false}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        TutorialStep& s = Add(TUT_INPUT, 45);
+        s.nag1Time = 12;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "The engines are still off. Press E.");     // 35: 2.92 s
+        std::snprintf(s.completionText, sizeof s.completionText, "%s", "Engines running, rotor turning.");  // 31: 2.58 s
+        Add(TUT_INPUT, 46);
+        const char* words = c.reminder ? s.nag1Text : s.completionText;
+        int frames = 0;
+        while (TutorialStatus.shownText != words && frames++ < 30 * kFps) {
+            if (!c.reminder && TutorialStatus.stepTimer >= 20 * kSecond) TutorialCommandDispatched(45);
+            UpdateTutorialWith(world_, kFrame);
+        }
+        ASSERT_EQ(TutorialStatus.shownText, words);
+        const int read = static_cast<int>(std::strlen(words)) * kFps / 12;
+        int up = 0;
+        while (TutorialStatus.shownText == words && up < 10 * kFps) {
+            EXPECT_TRUE(TutorialWordsDrawn());
+            UpdateTutorialWith(world_, kFrame);
+            ++up;
+        }
+        EXPECT_GE(up, read);
+        EXPECT_LE(up, read + 2);
+    }
+}
+
+// The speech request of that name dropped, as one whose file cannot be
+// opened is: its slot freed and its queue entry gone.
+void DropSpeech(const char* name) {
+    for (SoundEffect& e : SpeechSlots) {
+        if (e.index == kSpeechSlotFree || std::strncmp(e.name, name, 8) != 0) continue;
+        for (int i = 0; i < kSoundRequests; ++i)
+            if (RequestQueue[i].effect == &e) SoundClearRequest(i);
+        SpeechFreeSlot(static_cast<int>(&e - SpeechSlots));
+    }
+}
+
+// With speech on and the text setting off, words whose speech plays are
+// heard, not drawn; words whose speech cannot be played (none named, or none
+// that starts: its file missing) are drawn instead, for their reading time
+// from then on.
+TEST_F(TutorialEngine, WordsWithoutTheirSpeechAreDrawnInstead) {
+    SpeechOn = 1;
+    NumberChannels = 8;
+    TextSpeechOn = 0;
+    const char kRotor[] = "Wait while the rotor comes up to speed.";   // 39: 3.25 s
+    struct Case {
+        const char* name;
+        const char* speech;   // the words' speech file name
+        int plays;            // frames its speech plays (0: dropped after 3)
+    };
+    for (const Case c : {Case{"no speech named", "", 0}, Case{"speech that never starts", "tut108m", 0},
+                         Case{"speech that plays 6 s", "tut108m", 6 * kFps}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SpeechOn = 1;
+        NumberChannels = 8;
+        TextSpeechOn = 0;
+        TutorialStep& a = Add(TUT_MESSAGE);
+        std::snprintf(a.messageName, sizeof a.messageName, "%s", c.speech);
+        std::snprintf(a.messageText, sizeof a.messageText, "%s", kRotor);
+        a.completionText[0] = '\0';
+        Add(TUT_INPUT, 45);
+        Frames(1);
+        ASSERT_STREQ(TutorialStatus.shownText, kRotor);
+        int drawn = 0, up = 0;
+        if (c.speech[0]) {
+            Frames(2);
+            up = 2;
+            EXPECT_FALSE(TutorialWordsDrawn()) << "its speech waits in the queue";
+            if (c.plays) {
+                SoundEffect* slot = nullptr;
+                for (SoundEffect& e : SpeechSlots)
+                    if (e.index != kSpeechSlotFree && std::strncmp(e.name, c.speech, 8) == 0) slot = &e;
+                ASSERT_NE(slot, nullptr);
+                SoundChannels[0].effect = slot;
+                SpeechStream.active = 1;
+                for (int i = 0; i < c.plays; ++i, ++up) {
+                    UpdateTutorialWith(world_, kFrame);
+                    drawn += TutorialWordsDrawn() ? 1 : 0;
+                }
+                EXPECT_STREQ(TutorialStatus.shownText, kRotor) << "up while it is spoken";
+                SoundChannels[0].effect = nullptr;
+                SpeechStream.active = 0;
+            }
+            DropSpeech(c.speech);
+        }
+        while (TutorialStatus.shownText == a.messageText && up < 20 * kFps) {
+            UpdateTutorialWith(world_, kFrame);
+            drawn += TutorialWordsDrawn() ? 1 : 0;
+            ++up;
+        }
+        if (c.plays) {
+            EXPECT_EQ(drawn, 0) << "heard, not drawn";
+            EXPECT_LE(up, c.plays + 4);
+        } else {
+            EXPECT_GE(drawn, 39 * kFps / 12 - 1);
+            EXPECT_LE(drawn, 39 * kFps / 12 + 1);
+        }
+        SpeechResetSlots();
+        for (int i = 0; i < kSoundRequests; ++i) SoundClearRequest(i);
+    }
 }
 
 TEST_F(TutorialEngine, TheDelaySettingPausesAfterAMessageButNotAfterAnInput) {
@@ -832,7 +946,8 @@ TEST_F(TutorialKeeps, AStateThatStoppedBeforeItsKeepSendsHimBack) {
     ASSERT_EQ(TutorialStatus.stepIndex, 0);
     ASSERT_EQ(TutorialStatus.complete, 1);
     world_.engineRunning = false;
-    Frames(kFps);
+    // "Engines running." is read first (1.33 s), then the keep sends him back.
+    Frames(2 * kFps);
     EXPECT_EQ(TutorialStatus.stepIndex, 0);
     EXPECT_STREQ(TutorialStatus.shownText, "The engines are off.");
 }
