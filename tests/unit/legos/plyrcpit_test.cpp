@@ -882,6 +882,10 @@ TEST_F(HelmetTest, ATapesNumberStaysClearOfASymbolDrawnAfterIt) {
 TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
     uint8_t saved[768];
     std::memcpy(saved, WorldPalette, sizeof saved);
+    // The palette's other entries black, whatever palette an earlier test
+    // left: the display draws in some of them, and one as bright as the
+    // symbology would turn edges black over the dark world too.
+    std::memset(WorldPalette, 0, sizeof saved);
     constexpr uint8_t kStripe = 10, kStrong = 20, kBlack = 5, kOwn = 240;
     const int32_t black = Graphics.FixedColours[kFixedBlack];
     Graphics.FixedColours[kFixedBlack] = kBlack;
