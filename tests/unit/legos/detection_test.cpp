@@ -883,4 +883,75 @@ TEST(TadsCycling, TheRealisticSightPutsUnitsOnTheNoseFirst) {
     View = savedView;
 }
 
+// In threat order the co-pilot's list puts first the enemies that have the
+// player or the wingman as their target, the one nearest its weapon's reach
+// first, then the other enemies the weapon can take, nearest first, then
+// those it cannot (threats first among them); in range order the distance
+// alone counts. Tab steps through them in that order whatever order the
+// list held before.
+TEST(TadsCycling, ThreatOrderPutsThreatsFirstAndTheRestNearestFirst) {
+    const MissionSettings savedSettings = Settings;
+    const ViewState savedView = View;
+    const PlayerDetection savedDetection = aPlayerDetection;
+    Settings.TADS_FOVRealistic = 0;
+    View.view = kCockpitView;
+    struct Unit {
+        uint8_t wpn;
+        int32_t thr, tper, metres;
+    } const units[] = {
+        {0, 1, 2, 3000},  // a: a threat
+        {0, 1, 1, 5000},  // b: a threat nearer its weapon's reach
+        {0, 0, 0, 4000},  // c
+        {0, 0, 0, 1000},  // d
+        {0, 0, 0, 2500},  // e
+        {WSTAT_OUT_OF_RANGE, 0, 0, 500},     // f: beyond the weapon
+        {WSTAT_OUT_OF_RANGE, 1, 1, 6000},    // g: a threat beyond the weapon
+    };
+    constexpr int kUnits = 7;
+    struct Case {
+        int32_t bestTarget;
+        bool reversed;  // the list's earlier order
+        const char* tab;
+    } const cases[] = {
+        {1, false, "badecgf"},
+        {1, true, "badecgf"},
+        {0, false, "fdeacbg"},
+        {0, true, "fdeacbg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.bestTarget ? "threat" : "range") << " order, "
+                                        << (c.reversed ? "reversed" : "as listed"));
+        PlayerDetection& d = aPlayerDetection;
+        d = PlayerDetection{};
+        d.bestTarget = c.bestTarget;
+        WorldObject objects[kUnits]{};
+        CPGCount = kUnits;
+        for (int i = 0; i < kUnits; ++i) {
+            const int k = c.reversed ? kUnits - 1 - i : i;
+            objects[k].kind = KIND_MGOB;
+            objects[k].contactListIndex = i;
+            CPGContact& e = d.cpg[i];
+            e.object = &objects[k];
+            e.alg = SIDE_ENEMY;
+            e.marker = 60 << 16;
+            e.wpn = units[k].wpn;
+            e.thr = units[k].thr;
+            e.tper = units[k].tper;
+            e.dist = units[k].metres * kMetre;
+        }
+        plyrdtct_CPGListResort();
+        ASSERT_EQ(CPGCount, kUnits);
+        std::string tab;
+        for (int i = 0; i < kUnits; ++i) {
+            plyrdtct_TadsTargetNext(&d);
+            tab += d.tadsSelected ? static_cast<char>('a' + (d.tadsSelected - objects)) : '-';
+        }
+        EXPECT_EQ(tab, c.tab);
+        CPGCount = 0;
+    }
+    aPlayerDetection = savedDetection;
+    Settings = savedSettings;
+    View = savedView;
+}
+
 }  // namespace

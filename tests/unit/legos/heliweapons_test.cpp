@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "god/collide.h"
 #include "god/command.h"
@@ -375,6 +376,60 @@ TEST_F(HeliWeapons, MasterArmDecidesALockedHellfiresStatusAndLaunch) {
     Frames(1);
     ASSERT_EQ(weapons_->currentStation, next);
     EXPECT_EQ(weapons_->status, WSTAT_WRONG_CLASS);
+}
+
+// W steps the weapon to the next loaded station the pylons can still fire
+// from, round past the last to the first and never onto the gun (which the
+// trigger fires whatever is selected); with one store left it stays on it,
+// and with none the first station is selected.
+TEST_F(HeliWeapons, WeaponSelectStepsThroughTheLoadedStationsNeverOntoTheGun) {
+    constexpr uint8_t kStinger = 8;
+    const WeaponStation gun = weapons_->stations[0];
+    ASSERT_GT(gun.primaryAmmo + gun.mirrorAmmo, 0) << "the gun is loaded";
+    PlayerDamage* damage = PlayerSlots[0].damage;
+    ASSERT_NE(damage, nullptr);
+    PlayerSystem& primaryPylons = damage->systems[6];
+    PlayerSystem& mirrorPylons = damage->systems[5];
+    ASSERT_GT(primaryPylons.maximum, 0);
+    ASSERT_GT(mirrorPylons.maximum, 0);
+    struct Case {
+        const char* what;
+        int32_t ammo[3];     // stations 1..3: Hellfires, rockets, Stingers
+        int32_t pylonDamage; // percent, both sides
+        int16_t from;
+        std::vector<int> read;  // the weapon after each press
+    } const cases[] = {
+        {"all loaded", {4, 8, 2}, 0, 1, {kRockets, kStinger, kLaserHellfire, kRockets}},
+        {"the rockets gone", {4, 0, 2}, 0, 1, {kStinger, kLaserHellfire, kStinger}},
+        {"Hellfires alone", {4, 0, 0}, 0, 1, {kLaserHellfire, kLaserHellfire, kLaserHellfire}},
+        {"Stingers alone", {0, 0, 2}, 0, 3, {kStinger, kStinger, kStinger}},
+        {"nothing left", {0, 0, 0}, 0, 2, {kLaserHellfire, kLaserHellfire}},
+        // Half the pylons shot away: station 3 no longer fires.
+        {"pylons half gone", {4, 8, 2}, 60, 1, {kRockets, kLaserHellfire, kRockets}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        weapons_->stationCount = 4;
+        weapons_->stations[0] = gun;
+        const uint8_t types[3] = {kLaserHellfire, kRockets, kStinger};
+        for (int i = 0; i < 3; ++i) {
+            WeaponStation& st = weapons_->stations[i + 1];
+            st.weaponType = types[i];
+            st.primaryAmmo = c.ammo[i] / 2;
+            st.mirrorAmmo = c.ammo[i] - c.ammo[i] / 2;
+        }
+        primaryPylons.damage = primaryPylons.maximum * c.pylonDamage / 100;
+        mirrorPylons.damage = mirrorPylons.maximum * c.pylonDamage / 100;
+        weapons_->currentStation = c.from;
+        std::vector<int> read;
+        for (size_t press = 0; press < c.read.size(); ++press) {
+            weapons_->nextStationRequest = 1;
+            Frames(1);
+            read.push_back(weapons_->stations[weapons_->currentStation].weaponType);
+        }
+        EXPECT_EQ(read, c.read);
+    }
+    primaryPylons.damage = mirrorPylons.damage = 0;
 }
 
 // Each launch takes one round from a side and the sides alternate; with

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/random.h"
 #include "god/camera.h"
@@ -1283,6 +1284,8 @@ protected:
         m_->waypointTimer = 0;
     }
     int32_t DistanceTo(int n) const { return VecDistance2D(o_->position, m_->waypoints[n]); }
+    // The speed over the ground, knots.
+    double Knots() const { return Speed() / 128.0 * 3600.0 / 1852.0; }
 
     void SetUp() override {
         FlightModesTest::SetUp();
@@ -1515,6 +1518,44 @@ TEST_F(AutopilotTest, TradesSpeedForClimbOverTheRidges) {
         EXPECT_LT(slowest, 95) << "it never gave up speed";
         EXPECT_GE(slowest, 55);
         EXPECT_TRUE(recovered) << "the cruise speed not taken back";
+        m_->autopilotOn = 0;
+    }
+}
+
+// At her cruise on a long last leg the autopilot slows as the end nears, in
+// every combination of the flight-model switches: she is slower 500 m out
+// than 1 km out and slower again at her 200 m ring, where the hover takes
+// her without a hard stop; with the autopilot's full pitch for the speed
+// (not both the realistic collective and the full dynamics, which hold the
+// speed mostly with the collective) she reaches the ring at a walk.
+TEST_F(AutopilotTest, ComesToTheLastWaypointSlowingAllTheWay) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        HoverOverThePad(mode, 30);
+        Route({{128 * 4000, 0, 0}});
+        m_->autopilotOn = 1;
+        double at1000 = 0, at500 = 0;
+        std::vector<double> knots;
+        for (int i = 0; i < 20 * 240 && !m_->autopilotHover; ++i) {
+            AutoFly(0.05);
+            knots.push_back(Knots());
+            if (DistanceTo(0) > 1000 * 128) at1000 = knots.back();
+            if (DistanceTo(0) > 500 * 128) at500 = knots.back();
+        }
+        ASSERT_EQ(m_->autopilotHover, 1);
+        const double ring = knots.back();
+        for (int i = 0; i < 20 * 5; ++i) {
+            AutoFly(0.05);
+            knots.push_back(Knots());
+        }
+        double braking = 0;  // the most speed lost in any second
+        for (size_t i = 20; i < knots.size(); ++i) braking = std::max(braking, knots[i - 20] - knots[i]);
+        EXPECT_GE(at1000 - at500, 8) << at1000 << " knots 1 km out, " << at500 << " 500 m out";
+        EXPECT_GE(at500 - ring, 8) << at500 << " knots 500 m out, " << ring << " at the ring";
+        if (!(mode.realistic && mode.full)) {
+            EXPECT_LE(ring, 55) << "knots at the ring";
+        }
+        EXPECT_LE(braking, 25) << "knots lost in a second";
         m_->autopilotOn = 0;
     }
 }
