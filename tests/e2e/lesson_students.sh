@@ -14,9 +14,16 @@ command -v python3 > /dev/null || { echo "lesson students: skipped: no python3";
 
 # Lesson 2's seeds 1 and 2 stop 320 m short of the trucks and 730 m past
 # them: the place step's reminders bring them over the trucks.
+limit=300   # seconds a seed may fly
 for seed in 1:1 2:1 2:2 3:1 4:5; do
-    timeout 300 python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "${seed%%:*}" "${seed##*:}" \
-        > "$work/student.txt" 2>&1 || fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: $(tail -12 "$work/student.txt")"
+    timeout $limit python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "${seed%%:*}" "${seed##*:}" \
+        > "$work/student.txt" 2>&1
+    rc=$?
+    case $rc in
+    0) ;;
+    124) fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: stopped after $limit s, the lesson not yet ended" ;;
+    *) fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: exit code $rc: $(tail -12 "$work/student.txt")" ;;
+    esac
 done
 [ "$failures" = 0 ] || exit 1
 echo "lesson students: all passed"

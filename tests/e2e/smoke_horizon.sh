@@ -12,9 +12,13 @@
 # way from the background's colour to the grey's that the shown colour went,
 # in the frame's own palette (the dusk's fade included); over the death
 # view's frames the column's mean density above the horizon is within 0.1 of
-# its mean below it. At dusk the column was half again as dense over the
-# sky (one set of blends for every sky palette and light: 0.35 over it,
-# 0.23 under it), a dark patch cut off at the horizon.
+# its mean below it, and at dusk, where the fading light thins the smoke,
+# it shows (above 0.03) and is no denser on either side than by day (within
+# 0.05). At dusk the column was half again as dense over the sky (one set of
+# blends for every sky palette and light: 0.35 over it, 0.23 under it), a
+# dark patch cut off at the horizon; with the day's blends at dusk it was
+# four times as dense on both sides (0.63 and 0.56, against 0.22 and 0.17
+# by day): no step at the horizon, but a dark column.
 # Usage: smoke_horizon.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" smokehorizon
@@ -70,6 +74,7 @@ def densities(real, clear, grey, into):
                 into[band].append(sum((shown[k] - back[k]) * d[k] for k in range(3)) / span)
 
 bad = []
+mean = {}
 for mission in ("CAMP002", "CAMP003"):
     found = {"sky": [], "ground": []}
     names = sorted(os.listdir("%s/%s-demo" % (work, mission)))
@@ -85,9 +90,15 @@ for mission in ("CAMP002", "CAMP003"):
     ground = sum(found["ground"]) / len(found["ground"])
     print("%s: the column's density by the horizon %.3f over the sky (%d pixels), %.3f over the ground (%d)" %
           (mission, sky, len(found["sky"]), ground, len(found["ground"])))
+    mean[mission] = {"sky": sky, "ground": ground}
     if abs(sky - ground) > 0.1:
         bad.append("%s: the column is %.2f dense over the sky and %.2f over the ground: a step at the horizon" %
                    (mission, sky, ground))
+if len(mean) == 2:
+    for band in ("sky", "ground"):
+        day, dusk = mean["CAMP002"][band], mean["CAMP003"][band]
+        if not 0.03 < dusk <= day + 0.05:
+            bad.append("the column by the horizon over the %s is %.2f dense at dusk, %.2f by day" % (band, dusk, day))
 for b in bad:
     print("FAIL: " + b)
 sys.exit(1 if bad else 0)

@@ -8,7 +8,9 @@
 # count (trace field 23) grows (the fire or splash and the explosion arrive;
 # no trail sprite is placed in that frame, so without the strike the count
 # can only stay or fall as older sprites end); the fall
-# takes as long as a free fall from the kill's height (within a fifth); and
+# takes as long as a free fall from the kill's height and climb, neither a
+# fifth shorter nor a fifth longer (at half gravity it took 1.4 times as
+# long); and
 # the wreck lies level on the pad's flat ground (pitch and roll within 2
 # degrees) for the rest of the death view; the trace does not mark it down
 # (ground state 3) while it still falls. Wrecks that came within half a
@@ -51,16 +53,20 @@ for name in names:
     down = next(i for i in range(first, len(rows)) if all(f[35] == rest for f in rows[i:]))
     before, at = rows[down - 1], rows[down]
     tilt = max(max(abs(float(f[6])), abs(float(f[7]))) for f in rows[down:])
-    print("%s: killed %.1f m up at frame %s; down at frame %s, %d sprites after %d; tilted at most %.1f degrees" %
-          (name, int(rows[first - 1][35]) / 128, rows[first - 1][0], at[0], int(at[22]), int(before[22]), tilt))
-    # Free fall from the kill's height takes sqrt(2h/g) s; frames are 0.05 s.
+    print("%s: killed %.1f m up climbing %.1f m/s at frame %s; down at frame %s, %d sprites after %d; tilted at most %.1f degrees" %
+          (name, int(rows[first - 1][35]) / 128, float(rows[first - 1][9]) / 128, rows[first - 1][0], at[0], int(at[22]),
+           int(before[22]), tilt))
     if int(at[22]) <= int(before[22]):
         bad.append("%s: no strike where the wreck came to lie (frame %s: %s sprites after %s)" %
                    (name, at[0], at[22], before[22]))
-    fall = math.sqrt(2 * max(int(rows[first - 1][35]) - int(rest), 0) / 128 / 9.81) / 0.05
-    if down - first + 1 < 0.8 * fall - 1:
-        bad.append("%s: the wreck came down in %d frames, not falling (%.0f frames of free fall)" %
-                   (name, down - first + 1, fall))
+    # Free fall from the kill's height h with its climb v then (field 10):
+    # (v + sqrt(v^2 + 2gh)) / g s; frames are 0.05 s.
+    h = max(int(rows[first - 1][35]) - int(rest), 0) / 128
+    v = float(rows[first - 1][9]) / 128
+    fall = (v + math.sqrt(v * v + 2 * 9.81 * h)) / 9.81 / 0.05
+    if not 0.8 * fall - 1 <= down - first + 1 <= 1.2 * fall + 1:
+        bad.append("%s: the wreck came down in %d frames, not as it falls (%.0f frames of free fall from %.1f m at %.1f m/s)" %
+                   (name, down - first + 1, fall, h, v))
     if tilt > 2:
         bad.append("%s: the wreck lies tilted %.1f degrees on the pad's flat ground" % (name, tilt))
     # Falling, the wreck is not yet down: the ground state (field 13) reads 3
