@@ -13,7 +13,10 @@
 # the fight stays below full scale and ends quietly. CAMP003 (the radar
 # variant): stopped at W03 00.8 KM, turned until OFF AXIS goes, the radar's
 # Hellfires at what the helmet marks OBJECTIVE (Tab past the tanks), home
-# on the autopilot and down on the pad.
+# on the autopilot and down on the pad. The player fires only where the
+# helmet says OBJECTIVE, so the mark is judged by the mission IDs of the
+# units the mission needs destroyed: at every decision the helmet marks
+# the target exactly when it is one, and every shot went at one.
 # KN_PLAYER_SEEDS="1 2 3" runs more seeds (each a person with other reaction
 # times and pedal holds); the default is one seed.
 # Usage: mission_player.sh <bin-dir> <source-dir>
@@ -57,6 +60,27 @@ counted() {
         "$work/$1/play.trace" > "$work/$1.left" || fail "$1: OBJ LEFT: $(cat "$work/$1.left")"
 }
 
+# marked NAME IDS: judged against the mission's own objectives, the units
+# whose mission IDs are IDS (not against the helmet, which the player
+# follows): while objectives are left, each decision's target (trace field
+# 24) is marked OBJECTIVE exactly when it is one of them, and every missile
+# ("fire") and gun burst ("gun") went at one of them.
+marked() {
+    awk -v ids=" $2 " '{
+        what = $0; sub(/: .*/, "", what)
+        t = o = l = ""
+        for (i = 2; i <= NF; i++) {
+            if ($i ~ /^target=/) t = substr($i, 8)
+            if ($i ~ /^objective=/) o = substr($i, 11)
+            if ($i ~ /^left=/) l = substr($i, 6)
+        }
+        if (t == "" || t == 0 || l <= 0) next
+        need = index(ids, " " t " ") > 0
+        if ((what == "fire" || what == "gun") && !need) { print what " at unit " t ", not an objective: " $0; exit 1 }
+        if (o != need) { print "unit " t (need ? " not marked" : " marked") " OBJECTIVE: " $0; exit 1 }
+    }' "$work/$1/decisions" > "$work/$1.unmarked" || fail "$1: $(cut -c1-200 "$work/$1.unmarked")"
+}
+
 for seed in $seeds; do
     n="ambush$seed"
     play "$n" CAMP002 camp002 "$seed" --loadout 9
@@ -64,9 +88,9 @@ for seed in $seeds; do
     [ "$(kills "$work/$n.dat" 20)" = 2 ] || fail "$n: $(kills "$work/$n.dat" 20) gunships (group 20) down, expected 2"
     [ "$(word "$work/$n.dat" 0xD3C)" -gt 0 ] || fail "$n: score $(word "$work/$n.dat" 0xD3C)"
     counted "$n" 2
-    # Every Stinger left with a gunship in the box that the helmet marked.
-    grep '^fire:' "$work/$n/decisions" | grep -v 'objective=1' > "$work/$n.unmarked" &&
-        fail "$n: fired at what was not marked OBJECTIVE: $(head -1 "$work/$n.unmarked")"
+    # The gunships Viper 1 and 2 (mission IDs 40 and 41) are the objectives;
+    # the jet (45) is not.
+    marked "$n" "40 41"
     grep -q '^fire:' "$work/$n/decisions" || fail "$n: no Stinger fired"
 
     n="night$seed"
@@ -75,8 +99,9 @@ for seed in $seeds; do
     [ "$(kills "$work/$n.dat" 4)" = 1 ] && [ "$(kills "$work/$n.dat" 12)" = 1 ] ||
         fail "$n: the SAM site and the dump killed $(kills "$work/$n.dat" 4) and $(kills "$work/$n.dat" 12) times"
     counted "$n" 2
-    grep '^fire:' "$work/$n/decisions" | grep -v 'objective=1' > "$work/$n.unmarked" &&
-        fail "$n: fired at what was not marked OBJECTIVE: $(head -1 "$work/$n.unmarked")"
+    # The SAM site (25) and the fuel dump (30) are the objectives; the tanks
+    # round the dump (20 to 22) earn points but are not needed.
+    marked "$n" "25 30"
 done
 
 # What the helmet showed at two of CAMP003's decisions, flown again to that
