@@ -884,11 +884,11 @@ TEST(TadsCycling, TheRealisticSightPutsUnitsOnTheNoseFirst) {
 }
 
 // In threat order the co-pilot's list puts first the enemies that have the
-// player or the wingman as their target, the one nearest its weapon's reach
-// first, then the other enemies the weapon can take, nearest first, then
-// those it cannot (threats first among them); in range order the distance
-// alone counts. Tab steps through them in that order whatever order the
-// list held before.
+// player or the wingman as their target, the one that has its target
+// deepest inside its weapon's reach first, then the other enemies the
+// weapon can take, nearest first, then those it cannot (threats first
+// among them); in range order the distance alone counts. Tab steps through
+// them in that order whatever order the list held before.
 TEST(TadsCycling, ThreatOrderPutsThreatsFirstAndTheRestNearestFirst) {
     const MissionSettings savedSettings = Settings;
     const ViewState savedView = View;
@@ -900,7 +900,7 @@ TEST(TadsCycling, ThreatOrderPutsThreatsFirstAndTheRestNearestFirst) {
         int32_t thr, tper, metres;
     } const units[] = {
         {0, 1, 2, 3000},  // a: a threat
-        {0, 1, 1, 5000},  // b: a threat nearer its weapon's reach
+        {0, 1, 1, 5000},  // b: a threat with its target deeper inside its reach
         {0, 0, 0, 4000},  // c
         {0, 0, 0, 1000},  // d
         {0, 0, 0, 2500},  // e

@@ -404,7 +404,7 @@ TEST_F(HeliWeapons, WeaponSelectStepsThroughTheLoadedStationsNeverOntoTheGun) {
         {"Hellfires alone", {4, 0, 0}, 0, 1, {kLaserHellfire, kLaserHellfire, kLaserHellfire}},
         {"Stingers alone", {0, 0, 2}, 0, 3, {kStinger, kStinger, kStinger}},
         {"nothing left", {0, 0, 0}, 0, 2, {kLaserHellfire, kLaserHellfire}},
-        // Half the pylons shot away: station 3 no longer fires.
+        // The pylons 60 % damaged: station 3 no longer fires.
         {"pylons half gone", {4, 8, 2}, 60, 1, {kRockets, kLaserHellfire, kRockets}},
     };
     for (const Case& c : cases) {
