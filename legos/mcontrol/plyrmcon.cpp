@@ -195,6 +195,7 @@ void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* 
     if (s->holdPointSet == 0) {  // just engaged
         s->holdWindLon = s->holdWindLat = 0.0f;
         s->holdStillTime = 0.0f;
+        s->holdLastSpeed = 1e30f;  // nothing learned before a speed is seen
         s->holdPointSet = 1;
     }
     const bool autopilot = s->autopilotOn && s->autopilotHover;
@@ -226,7 +227,14 @@ void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* 
         *du += Clamp(ahead / (kHoldReturnTime * scale), -most, most);
         *dv += Clamp(right / (kHoldReturnTime * scale), -most, most);
     }
-    if (s->groundState != 0) return;  // nothing to learn standing on the gear
+    // Nothing to learn standing on the gear, nor while the hold still brakes
+    // her before it has a spot: what the braking asks is no push of the
+    // wind, and learned, it would fly her back from where she stops. A speed
+    // that no longer falls is the wind's, and is learned.
+    const float speed = std::hypot(*du, *dv) * scale;
+    const bool braking = s->holdPointSet != 2 && speed < s->holdLastSpeed;
+    s->holdLastSpeed = speed;
+    if (s->groundState != 0 || braking) return;
     const float learn = kHoldLearnRate * PlyrDt;
     s->holdWindLon = Clamp(s->holdWindLon + learn * *du, -kHoldLearnLimit, kHoldLearnLimit);
     s->holdWindLat = Clamp(s->holdWindLat - learn * *dv, -kHoldLearnLimit, kHoldLearnLimit);

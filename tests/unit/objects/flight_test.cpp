@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/random.h"
 #include "god/camera.h"
@@ -642,6 +644,60 @@ TEST_F(FlightModesTest, HoverHoldKeepsItsSpotInASteadyWind) {
                 EXPECT_LT(Speed(), 0.3 * 128) << "engaged drifting";
                 if (HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+// The hover hold pressed in forward flight at any speed it takes (flown up
+// to with the stick held forward from a hover, let go as H is pressed)
+// stops her and keeps the spot where she stopped: over the minute after she
+// first comes to rest she strays no more than half a metre from it, in
+// every model. (Learning the braking as if it were the wind flew her back
+// 3 m, 15 m with RealisticCollective; a spot taken while she still moved
+// lay a metre or more short of the stop.) A few speeds here; every knot
+// from 0 to 30, in CAMP001's wind and turbulence too, with
+// KN_HOLD_SWEEP=1 build/bin/unit_tests --gtest_filter='*HoverHoldKeepsWhereItStops*'.
+TEST_F(FlightModesTest, HoverHoldKeepsWhereItStops) {
+    const bool sweep = std::getenv("KN_HOLD_SWEEP") != nullptr;
+    std::vector<int> knots = {8, 17, 24};
+    std::vector<Mode> modes = {kModes[0], kModes[1], kModes[3]};
+    if (sweep) {
+        knots.clear();
+        for (int k = 0; k <= 30; ++k) knots.push_back(k);
+        modes.push_back(kModes[5]);
+        modes.push_back(Mode{"all off in wind", 0, 0, 0, 0, 0, 0, 0, 1, 0});
+        modes.push_back(kModes[6]);
+    }
+    for (const Mode& mode : modes) {
+        for (int k : knots) {
+            SCOPED_TRACE(std::string(mode.name) + ", H at " + std::to_string(k) + " knots");
+            ApplyMode(mode);
+            o_->orientation.heading = 0;
+            m_->fuel = m_->typeRecord->fuelCapacity;
+            StartHover(150);
+            Fly(2);
+            stick_ = kOne;
+            for (int i = 0; i < 400 && Speed() < k * 0.514444 * 128; ++i) Frame();
+            stick_ = 0;
+            if (m_->bodyVelocity[0] * m_->bodyVelocity[0] > gAeroTable.Float(AERO_HOLD_RELEASE)) continue;  // past 31 knots
+            m_->holdAltitude = AboveGround() / 39;
+            m_->hoverHold = 1;
+            int stopped = -1;
+            FixVector stop{};
+            double worst = 0;
+            for (int i = 0; i < 20 * 20 && stopped < 0; ++i) {
+                Frame();
+                if (Speed() < 0.2 * 128) stopped = i, stop = o_->position;
+            }
+            ASSERT_GE(stopped, 0) << "never came to rest";
+            for (int i = 0; i < 60 * 20 && !HasFatalFailure(); ++i) {
+                Frame();
+                worst = std::max(worst, VecDistance2D(o_->position, stop) / 128.0);
+            }
+            EXPECT_EQ(m_->hoverHold, 1);
+            // The wind pushes her a little off before the hold has learned it.
+            EXPECT_LE(worst, mode.wind ? 1.5 : 0.5) << "metres from where she stopped";
+            if (sweep) std::printf("%s, H at %d knots: stopped after %.2f s, strayed %.2f m\n", mode.name, k, stopped / 20.0, worst);
         }
     }
 }
