@@ -676,9 +676,10 @@ void AirborneStep(PlayerMovement* s, WorldObject* o) {
         M -= F(AERO_GYRO_PITCH) * r * p;
         N -= F(AERO_GYRO_YAW) * p * q;
     }
-    const float settle = 0.01f * PlyrDt;
-    if (az > 0.0f) az = std::max(az - settle, 0.0f);
-    else if (az < 0.0f) az = std::min(az + settle, 0.0f);
+    // No vertical force is taken away as too small to count: such a dead
+    // band round the hover collective left a fine collective step doing
+    // nothing one way and its whole size the other, and the hover hold
+    // parked at its edge.
 
     SetWorldMotion(s, ax, ay, az, true);
     plyrmcon_Move(s, o, false);

@@ -702,6 +702,45 @@ TEST_F(FlightModesTest, HoverHoldKeepsWhereItStops) {
     }
 }
 
+// A fine collective step (Shift and = or -) from the hover hold moves the
+// collective a fifth of a step, 0.25 %, from the hover it held, up or down
+// alike, and the helicopter answers either: the hold rests at the collective
+// that neither climbs nor sinks and there is no band round it where a step
+// does nothing. (The hold parked at the lower edge of such a band: a step up
+// did nothing with RealisticCollective while one down sank 20 m.) Without
+// RealisticCollective the model sinks twice as fast as it climbs.
+TEST_F(FlightModesTest, FineCollectiveStepsFromTheHoldAreTheSameSizeBothWays) {
+    for (const Mode& mode : {kModes[0], kModes[1], kModes[3]}) {
+        double moved[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(std::string(mode.name) + (k == 0 ? ", a fine step up" : ", a fine step down"));
+            ApplyMode(mode);
+            o_->orientation.heading = 0;
+            m_->fuel = m_->typeRecord->fuelCapacity;
+            StartHover(100);
+            m_->holdAltitude = AboveGround() / 39;
+            m_->hoverHold = 1;
+            Fly(40);
+            const double held = m_->collective;
+            const int32_t height = AboveGround();
+            InputRecord r{};
+            r.command[r.count++] = k == 0 ? 5 : 7;  // the fine steps
+            DispatchCommands(r);
+            EXPECT_EQ(m_->hoverHold, 0) << "the collective key lets go of the hold";
+            for (int i = 0; i < 50 * 20 && !HasFatalFailure(); ++i) {
+                plyrmcon_Update(m_);  // the lever stays where the key left it
+                GameTime += FrameTime;
+            }
+            EXPECT_NEAR(m_->collective - held, k == 0 ? 0.0025 : -0.0025, 0.0001) << "from " << held;
+            moved[k] = (AboveGround() - height) / 128.0;
+        }
+        SCOPED_TRACE(mode.name);
+        EXPECT_GT(moved[0], 1.0) << "metres climbed in 50 s";
+        EXPECT_LT(moved[1], -1.0) << "metres sunk in 50 s";
+        EXPECT_NEAR(-moved[1] / moved[0], mode.realistic ? 1.0 : 2.0, 0.25) << moved[0] << " m up, " << moved[1] << " m down";
+    }
+}
+
 // With the rotor's mast tilted forward (FullDynamics) the helicopter rests
 // on its gear nose up by the tilt, so the rotor lifts straight up: a
 // hands-off hover at the hover collective after a lift-off stays where it
