@@ -741,6 +741,74 @@ TEST_F(FlightModesTest, FineCollectiveStepsFromTheHoldAreTheSameSizeBothWays) {
     }
 }
 
+// A touchdown rolling backwards is graded on the energy it lands with, as one
+// rolling forwards is (a crash past 100 points, level here), and on the
+// braked wheels she rolls to rest, never stopped faster than the brake can
+// stop her under her whole weight. (Backwards she stopped dead in one frame,
+// whatever her speed.) A few speeds and sinks here; every 2 knots from 10 to
+// 40 and every metre a second of sink from 1 to 6 with
+// KN_TOUCHDOWN_SWEEP=1 build/bin/unit_tests --gtest_filter='*ABackwardsTouchdown*'.
+TEST_F(FlightModesTest, ABackwardsTouchdownRollsToRestAtTheBrakesRate) {
+    const bool sweep = std::getenv("KN_TOUCHDOWN_SWEEP") != nullptr;
+    std::vector<std::pair<double, double>> cases = {{10, 1}, {31, 4.3}, {40, 6}};  // knots, m/s of sink
+    if (sweep) {
+        cases.clear();
+        for (int k = 10; k <= 40; k += 2)
+            for (int sink = 1; sink <= 6; ++sink) cases.emplace_back(k, sink);
+    }
+    // The most the braked wheels take in a frame under her whole weight, m/s.
+    const double frame = FrameTime / 65536.0;
+    const double unit = ModelSpeed();  // m/s
+    const double brake = (4.5 * gAeroTable.Float(AERO_WEIGHT) + 0.01 / frame) * frame * unit;
+    for (const Mode& mode : {kModes[0], kModes[1], kModes[3]}) {
+        for (const auto& [knots, sink] : cases) {
+            for (int way : {1, -1}) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(way * knots) + " knots, " +
+                             std::to_string(sink) + " m/s of sink");
+                ApplyMode(mode);
+                o_->orientation.heading = 0;
+                StartHover(0);
+                o_->position.z = GetGroundHeight(o_->position.x, o_->position.y) - m_->groundClearance + 13;
+                m_->heightAboveGround = AboveGround();
+                m_->bodyVelocity[0] = static_cast<float>(way * knots * 0.514444 / unit);
+                // Let down on to the gear: with RealisticCollective the sink
+                // set and the collective well under the hover's, without it
+                // the collective that sinks at that rate (w = 1.6 az).
+                if (Settings.RealisticCollective) {
+                    m_->bodyVelocity[2] = static_cast<float>(sink / unit);
+                    collective_ = kOne * 3 / 10;
+                } else {
+                    collective_ = static_cast<Fixed>((1.0 - sink / unit / (1.6 * 0.16)) / 2 * kOne);
+                }
+                int32_t energy = m_->lastTouchdownEnergy = 0;
+                double fastest = 0;
+                int frames = 0;
+                for (int i = 0; i < 400 && !HasFatalFailure(); ++i) {
+                    const double u = std::fabs(m_->bodyVelocity[0]) * unit;
+                    Frame();
+                    energy = std::max(energy, m_->lastTouchdownEnergy);
+                    if (m_->groundState == 3) break;
+                    if (m_->groundState == 0 && m_->bodyVelocity[0] != 0.0f) continue;  // not yet on the gear
+                    // Backwards the air's drag takes its share besides.
+                    const double air = way < 0 ? -gAeroTable.Float(AERO_DRAG_REARWARD) * gAeroTable.Float(AERO_WEIGHT) *
+                                                     (u / unit) * (u / unit) * frame * unit
+                                               : 0.0;
+                    fastest = std::max(fastest, u - std::fabs(m_->bodyVelocity[0]) * unit - air);
+                    ++frames;
+                    if (m_->bodyVelocity[0] == 0.0f) break;
+                }
+                EXPECT_EQ(m_->groundState == 3, energy > 100) << "graded on its energy, " << energy;
+                if (m_->groundState == 3) continue;
+                EXPECT_EQ(m_->groundState, 1) << "at rest on the gear";
+                EXPECT_LE(fastest, brake) << "m/s lost in a frame";
+                EXPECT_GE(frames, static_cast<int>(knots * 0.514444 / brake)) << "frames to rest";
+                if (sweep) std::printf("%s, %+.0f knots, %.1f m/s: E %d, %d frames rolling, at most %.2f m/s a frame\n",
+                                       mode.name, way * knots, sink, energy, frames, fastest);
+            }
+        }
+    }
+}
+
 // With the rotor's mast tilted forward (FullDynamics) the helicopter rests
 // on its gear nose up by the tilt, so the rotor lifts straight up: a
 // hands-off hover at the hover collective after a lift-off stays where it
