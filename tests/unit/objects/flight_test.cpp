@@ -746,7 +746,8 @@ TEST_F(FlightModesTest, FineCollectiveStepsFromTheHoldAreTheSameSizeBothWays) {
 // braked wheels she rolls to rest, never stopped faster than the brake can
 // stop her under her whole weight. (Backwards she stopped dead in one frame,
 // whatever her speed.) A few speeds and sinks here; every 2 knots from 10 to
-// 40 and every metre a second of sink from 1 to 6 with
+// 40 and every metre a second of sink from 1 to 6, and with GroundEffect,
+// TranslationalLift and AltitudeEffects too, with
 // KN_TOUCHDOWN_SWEEP=1 build/bin/unit_tests --gtest_filter='*ABackwardsTouchdown*'.
 TEST_F(FlightModesTest, ABackwardsTouchdownRollsToRestAtTheBrakesRate) {
     const bool sweep = std::getenv("KN_TOUCHDOWN_SWEEP") != nullptr;
@@ -760,7 +761,9 @@ TEST_F(FlightModesTest, ABackwardsTouchdownRollsToRestAtTheBrakesRate) {
     const double frame = FrameTime / 65536.0;
     const double unit = ModelSpeed();  // m/s
     const double brake = (4.5 * gAeroTable.Float(AERO_WEIGHT) + 0.01 / frame) * frame * unit;
-    for (const Mode& mode : {kModes[0], kModes[1], kModes[3]}) {
+    std::vector<Mode> modes = {kModes[0], kModes[1], kModes[3]};
+    if (sweep) modes.push_back(Mode{"GroundEffect TranslationalLift AltitudeEffects", 0, 0, 0, 1, 1, 1, 0, 0, 0});
+    for (const Mode& mode : modes) {
         for (const auto& [knots, sink] : cases) {
             for (int way : {1, -1}) {
                 SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(way * knots) + " knots, " +
@@ -796,6 +799,11 @@ TEST_F(FlightModesTest, ABackwardsTouchdownRollsToRestAtTheBrakesRate) {
                     fastest = std::max(fastest, u - std::fabs(m_->bodyVelocity[0]) * unit - air);
                     ++frames;
                     if (m_->bodyVelocity[0] == 0.0f) break;
+                }
+                if (frames == 0 && m_->groundState == 0) {
+                    // Only TranslationalLift's lift in forward flight holds her up.
+                    EXPECT_TRUE(way > 0 && Settings.TranslationalLift) << "never came down";
+                    continue;
                 }
                 EXPECT_EQ(m_->groundState == 3, energy > 100) << "graded on its energy, " << energy;
                 if (m_->groundState == 3) continue;
