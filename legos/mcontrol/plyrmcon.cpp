@@ -186,7 +186,8 @@ constexpr float kHoldStopped = 0.5f;       // m/s over the ground: the spot is t
 constexpr float kHoldReturnTime = 4.0f;    // seconds to close a small offset
 constexpr float kHoldReturn = 4.0f;        // m/s, the fastest way back
 constexpr float kAutopilotReturn = 10.0f;  // m/s: the autopilot reaches its ring at 20 knots
-constexpr float kHoldLearnRate = 0.5f;     // cyclic per second per model unit of speed error
+constexpr float kHoldLearnRate = 2.0f;     // cyclic per second per model unit of speed error: a steady
+                                           // wind is learned within seconds, half a metre off the spot
 constexpr float kHoldLearnLimit = 1.0f;    // the whole cyclic travel
 
 void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* dv) {

@@ -696,7 +696,7 @@ TEST_F(FlightModesTest, HoverHoldKeepsWhereItStops) {
             }
             EXPECT_EQ(m_->hoverHold, 1);
             // The wind pushes her a little off before the hold has learned it.
-            EXPECT_LE(worst, mode.wind ? 1.5 : 0.5) << "metres from where she stopped";
+            EXPECT_LE(worst, mode.wind ? 1.0 : 0.5) << "metres from where she stopped";
             if (sweep) std::printf("%s, H at %d knots: stopped after %.2f s, strayed %.2f m\n", mode.name, k, stopped / 20.0, worst);
         }
     }
