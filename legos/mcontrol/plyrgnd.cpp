@@ -396,8 +396,9 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
         s->tailSideForce = 0.0f;
         s->collectiveYawMoment = 0.0f;
         const float g = std::clamp(n, 0.5f, 1.0f);
+        // The braked wheels hold against the roll whichever way she rolls.
         if (!s->wheelBrake || a < -4) s->dragForce -= g * 0.01f * u;
-        else s->dragForce -= g * 4.5f;
+        else s->dragForce += u < 0.0f ? g * 4.5f : -g * 4.5f;
         if (std::fabs(v) > 0.01f) s->sideForce += v > 0.0f ? -g * 4.5f : g * 4.5f;
         if (Q == 0) s->rollAeroMoment = 0.0f;
         else s->rollAeroMoment = Q < kHalfTurnLess ? -(stiff * (g + v)) : stiff * (g + v);
@@ -451,11 +452,15 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
         s->velocity.z = 0;
         s->groundState = 1;
         const bool brake = s->wheelBrake != 0;
+        // Rolling backwards on the brake she stops as fast as the brake stops
+        // a forward roll, not dead in one sub-step.
         if (!brake && u >= 0.0f) u = std::max(u + fx * PlyrDt, 0.0f);
         else if (!brake) u = std::min(u + fx * PlyrDt + 0.01f, 0.0f);
-        else if (u <= 0.0f) u = 0.0f;
-        else if (fx > 0.0f) u += fx * PlyrDt;
-        else u = std::max(u + fx * PlyrDt - 0.01f, 0.0f);
+        else if (u == 0.0f) u = 0.0f;
+        else if (u > 0.0f && fx > 0.0f) u += fx * PlyrDt;
+        else if (u > 0.0f) u = std::max(u + fx * PlyrDt - 0.01f, 0.0f);
+        else if (fx < 0.0f) u += fx * PlyrDt;
+        else u = std::min(u + fx * PlyrDt + 0.01f, 0.0f);
         if (v > 0.0f) v = std::max(v + fy * PlyrDt - 0.01f, 0.0f);
         else v = std::min(v + fy * PlyrDt + 0.01f, 0.0f);
         if (w > 0.01f) {

@@ -186,7 +186,8 @@ constexpr float kHoldStopped = 0.5f;       // m/s over the ground: the spot is t
 constexpr float kHoldReturnTime = 4.0f;    // seconds to close a small offset
 constexpr float kHoldReturn = 4.0f;        // m/s, the fastest way back
 constexpr float kAutopilotReturn = 10.0f;  // m/s: the autopilot reaches its ring at 20 knots
-constexpr float kHoldLearnRate = 0.5f;     // cyclic per second per model unit of speed error
+constexpr float kHoldLearnRate = 2.0f;     // cyclic per second per model unit of speed error: a steady
+                                           // wind is learned within seconds, half a metre off the spot
 constexpr float kHoldLearnLimit = 1.0f;    // the whole cyclic travel
 
 void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* dv) {
@@ -195,6 +196,7 @@ void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* 
     if (s->holdPointSet == 0) {  // just engaged
         s->holdWindLon = s->holdWindLat = 0.0f;
         s->holdStillTime = 0.0f;
+        s->holdLastSpeed = 1e30f;  // nothing learned before a speed is seen
         s->holdPointSet = 1;
     }
     const bool autopilot = s->autopilotOn && s->autopilotHover;
@@ -226,7 +228,14 @@ void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* 
         *du += Clamp(ahead / (kHoldReturnTime * scale), -most, most);
         *dv += Clamp(right / (kHoldReturnTime * scale), -most, most);
     }
-    if (s->groundState != 0) return;  // nothing to learn standing on the gear
+    // Nothing to learn standing on the gear, nor while the hold still brakes
+    // her before it has a spot: what the braking asks is no push of the
+    // wind, and learned, it would fly her back from where she stops. A speed
+    // that no longer falls is the wind's, and is learned.
+    const float speed = std::hypot(*du, *dv) * scale;
+    const bool braking = s->holdPointSet != 2 && speed < s->holdLastSpeed;
+    s->holdLastSpeed = speed;
+    if (s->groundState != 0 || braking) return;
     const float learn = kHoldLearnRate * PlyrDt;
     s->holdWindLon = Clamp(s->holdWindLon + learn * *du, -kHoldLearnLimit, kHoldLearnLimit);
     s->holdWindLat = Clamp(s->holdWindLat - learn * *dv, -kHoldLearnLimit, kHoldLearnLimit);
@@ -668,9 +677,10 @@ void AirborneStep(PlayerMovement* s, WorldObject* o) {
         M -= F(AERO_GYRO_PITCH) * r * p;
         N -= F(AERO_GYRO_YAW) * p * q;
     }
-    const float settle = 0.01f * PlyrDt;
-    if (az > 0.0f) az = std::max(az - settle, 0.0f);
-    else if (az < 0.0f) az = std::min(az + settle, 0.0f);
+    // No vertical force is taken away as too small to count: such a dead
+    // band round the hover collective left a fine collective step doing
+    // nothing one way and its whole size the other, and the hover hold
+    // parked at its edge.
 
     SetWorldMotion(s, ax, ay, az, true);
     plyrmcon_Move(s, o, false);

@@ -98,6 +98,7 @@ struct PlayerMovement {
     int32_t holdPointX, holdPointY;
     int32_t holdPointSet;
     float holdStillTime;  // seconds slow enough to count as stopped
+    float holdLastSpeed;  // ground speed of the last sub-step, world units per second
     float holdWindLon, holdWindLat;
     // What the sub-steps' moves left below one world unit (16.16 fractions,
     // 0..0xFFFF), carried so that slow climbs, sinks and drifts move her as

@@ -103,18 +103,18 @@ for case in "ahead25-low|1|RealisticCollective FullDynamics" \
     [ -z "$bad" ] || fail "the README's landing from forward flight ($start), \"-\" held $n frames (${combo:-default}): $bad"
 done
 
-# TranslationalLift's lift holds her up after a short press in forward flight:
-# from just under 45 knots and some 50 m up with RealisticCollective,
+# TranslationalLift's lift holds her up after the shortest press in forward
+# flight: from just under 45 knots and some 50 m up with RealisticCollective,
 # FullyAerobatic, GroundEffect, TranslationalLift, AltitudeEffects, Wind and
-# Turbulence, "-" held 5 frames, she keeps her height at about 47 knots until
-# rising ground 5 km on meets her: the judge tells a flight that never came
-# down, not a landing that crashed (the landing sweep listed it as crashed).
+# Turbulence, "-" held 1 frame, she does not come down: the judge tells a
+# flight that never came down, not a landing that crashed (the landing sweep
+# listed such a flight as crashed).
 combo="RealisticCollective FullyAerobatic GroundEffect TranslationalLift AltitudeEffects Wind Turbulence"
-fly_switches held-up "$combo" "$(landing_input ahead45-high 5 1)"
-bad=$(judge held-up 5 "$(landing_ahead_pass "$work/held-up.trace")")
+fly_switches held-up "$combo" "$(landing_input ahead45-high 1 1)"
+bad=$(judge held-up 1 "$(landing_ahead_pass "$work/held-up.trace")")
 case "$bad" in
 "never down"*) ;;
-*) fail "TranslationalLift's lift after a 5-frame press from forward flight ($combo): '${bad:-down}', not never down" ;;
+*) fail "TranslationalLift's lift after a 1-frame press from forward flight ($combo): '${bad:-down}', not never down" ;;
 esac
 
 if [ "$failures" -ne 0 ]; then

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -642,6 +643,175 @@ TEST_F(FlightModesTest, HoverHoldKeepsItsSpotInASteadyWind) {
                 EXPECT_LT(VecDistance2D(o_->position, stopped), 2 * 128) << "engaged drifting";
                 EXPECT_LT(Speed(), 0.3 * 128) << "engaged drifting";
                 if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// The hover hold pressed in forward flight at any speed it takes (flown up
+// to with the stick held forward from a hover, let go as H is pressed)
+// stops her and keeps the spot where she stopped: over the minute after she
+// first comes to rest she strays no more than half a metre from it, in
+// every model. (Learning the braking as if it were the wind flew her back
+// 3 m, 15 m with RealisticCollective; a spot taken while she still moved
+// lay a metre or more short of the stop.) A few speeds here; every knot
+// from 0 to 30, in CAMP001's wind and turbulence too, with
+// KN_HOLD_SWEEP=1 build/bin/unit_tests --gtest_filter='*HoverHoldKeepsWhereItStops*'.
+TEST_F(FlightModesTest, HoverHoldKeepsWhereItStops) {
+    const bool sweep = std::getenv("KN_HOLD_SWEEP") != nullptr;
+    std::vector<int> knots = {8, 17, 24};
+    std::vector<Mode> modes = {kModes[0], kModes[1], kModes[3]};
+    if (sweep) {
+        knots.clear();
+        for (int k = 0; k <= 30; ++k) knots.push_back(k);
+        modes.push_back(kModes[5]);
+        modes.push_back(Mode{"all off in wind", 0, 0, 0, 0, 0, 0, 0, 1, 0});
+        modes.push_back(kModes[6]);
+    }
+    for (const Mode& mode : modes) {
+        for (int k : knots) {
+            SCOPED_TRACE(std::string(mode.name) + ", H at " + std::to_string(k) + " knots");
+            ApplyMode(mode);
+            o_->orientation.heading = 0;
+            m_->fuel = m_->typeRecord->fuelCapacity;
+            StartHover(150);
+            Fly(2);
+            stick_ = kOne;
+            for (int i = 0; i < 400 && Speed() < k * 0.514444 * 128; ++i) Frame();
+            stick_ = 0;
+            if (m_->bodyVelocity[0] * m_->bodyVelocity[0] > gAeroTable.Float(AERO_HOLD_RELEASE)) continue;  // past 31 knots
+            m_->holdAltitude = AboveGround() / 39;
+            m_->hoverHold = 1;
+            int stopped = -1;
+            FixVector stop{};
+            double worst = 0;
+            for (int i = 0; i < 20 * 20 && stopped < 0; ++i) {
+                Frame();
+                if (Speed() < 0.2 * 128) stopped = i, stop = o_->position;
+            }
+            ASSERT_GE(stopped, 0) << "never came to rest";
+            for (int i = 0; i < 60 * 20 && !HasFatalFailure(); ++i) {
+                Frame();
+                worst = std::max(worst, VecDistance2D(o_->position, stop) / 128.0);
+            }
+            EXPECT_EQ(m_->hoverHold, 1);
+            // The wind pushes her a little off before the hold has learned it.
+            EXPECT_LE(worst, mode.wind ? 1.0 : 0.5) << "metres from where she stopped";
+            if (sweep) std::printf("%s, H at %d knots: stopped after %.2f s, strayed %.2f m\n", mode.name, k, stopped / 20.0, worst);
+        }
+    }
+}
+
+// A fine collective step (Shift and = or -) from the hover hold moves the
+// collective a fifth of a step, 0.25 %, from the hover it held, up or down
+// alike, and the helicopter answers either: the hold rests at the collective
+// that neither climbs nor sinks and there is no band round it where a step
+// does nothing. (The hold parked at the lower edge of such a band: a step up
+// did nothing with RealisticCollective while one down sank 20 m.) Without
+// RealisticCollective the model sinks twice as fast as it climbs.
+TEST_F(FlightModesTest, FineCollectiveStepsFromTheHoldAreTheSameSizeBothWays) {
+    for (const Mode& mode : {kModes[0], kModes[1], kModes[3]}) {
+        double moved[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(std::string(mode.name) + (k == 0 ? ", a fine step up" : ", a fine step down"));
+            ApplyMode(mode);
+            o_->orientation.heading = 0;
+            m_->fuel = m_->typeRecord->fuelCapacity;
+            StartHover(100);
+            m_->holdAltitude = AboveGround() / 39;
+            m_->hoverHold = 1;
+            Fly(40);
+            const double held = m_->collective;
+            const int32_t height = AboveGround();
+            InputRecord r{};
+            r.command[r.count++] = k == 0 ? 5 : 7;  // the fine steps
+            DispatchCommands(r);
+            EXPECT_EQ(m_->hoverHold, 0) << "the collective key lets go of the hold";
+            for (int i = 0; i < 50 * 20 && !HasFatalFailure(); ++i) {
+                plyrmcon_Update(m_);  // the lever stays where the key left it
+                GameTime += FrameTime;
+            }
+            EXPECT_NEAR(m_->collective - held, k == 0 ? 0.0025 : -0.0025, 0.0001) << "from " << held;
+            moved[k] = (AboveGround() - height) / 128.0;
+        }
+        SCOPED_TRACE(mode.name);
+        EXPECT_GT(moved[0], 1.0) << "metres climbed in 50 s";
+        EXPECT_LT(moved[1], -1.0) << "metres sunk in 50 s";
+        EXPECT_NEAR(-moved[1] / moved[0], mode.realistic ? 1.0 : 2.0, 0.25) << moved[0] << " m up, " << moved[1] << " m down";
+    }
+}
+
+// A touchdown rolling backwards is graded on the energy it lands with, as one
+// rolling forwards is (a crash past 100 points, level here), and on the
+// braked wheels she rolls to rest, never stopped faster than the brake can
+// stop her under her whole weight. (Backwards she stopped dead in one frame,
+// whatever her speed.) A few speeds and sinks here; every 2 knots from 10 to
+// 40 and every metre a second of sink from 1 to 6, and with GroundEffect,
+// TranslationalLift and AltitudeEffects too, with
+// KN_TOUCHDOWN_SWEEP=1 build/bin/unit_tests --gtest_filter='*ABackwardsTouchdown*'.
+TEST_F(FlightModesTest, ABackwardsTouchdownRollsToRestAtTheBrakesRate) {
+    const bool sweep = std::getenv("KN_TOUCHDOWN_SWEEP") != nullptr;
+    std::vector<std::pair<double, double>> cases = {{10, 1}, {31, 4.3}, {40, 6}};  // knots, m/s of sink
+    if (sweep) {
+        cases.clear();
+        for (int k = 10; k <= 40; k += 2)
+            for (int sink = 1; sink <= 6; ++sink) cases.emplace_back(k, sink);
+    }
+    // The most the braked wheels take in a frame under her whole weight, m/s.
+    const double frame = FrameTime / 65536.0;
+    const double unit = ModelSpeed();  // m/s
+    const double brake = (4.5 * gAeroTable.Float(AERO_WEIGHT) + 0.01 / frame) * frame * unit;
+    std::vector<Mode> modes = {kModes[0], kModes[1], kModes[3]};
+    if (sweep) modes.push_back(Mode{"GroundEffect TranslationalLift AltitudeEffects", 0, 0, 0, 1, 1, 1, 0, 0, 0});
+    for (const Mode& mode : modes) {
+        for (const auto& [knots, sink] : cases) {
+            for (int way : {1, -1}) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(way * knots) + " knots, " +
+                             std::to_string(sink) + " m/s of sink");
+                ApplyMode(mode);
+                o_->orientation.heading = 0;
+                StartHover(0);
+                o_->position.z = GetGroundHeight(o_->position.x, o_->position.y) - m_->groundClearance + 13;
+                m_->heightAboveGround = AboveGround();
+                m_->bodyVelocity[0] = static_cast<float>(way * knots * 0.514444 / unit);
+                // Let down on to the gear: with RealisticCollective the sink
+                // set and the collective well under the hover's, without it
+                // the collective that sinks at that rate (w = 1.6 az).
+                if (Settings.RealisticCollective) {
+                    m_->bodyVelocity[2] = static_cast<float>(sink / unit);
+                    collective_ = kOne * 3 / 10;
+                } else {
+                    collective_ = static_cast<Fixed>((1.0 - sink / unit / (1.6 * 0.16)) / 2 * kOne);
+                }
+                int32_t energy = m_->lastTouchdownEnergy = 0;
+                double fastest = 0;
+                int frames = 0;
+                for (int i = 0; i < 400 && !HasFatalFailure(); ++i) {
+                    const double u = std::fabs(m_->bodyVelocity[0]) * unit;
+                    Frame();
+                    energy = std::max(energy, m_->lastTouchdownEnergy);
+                    if (m_->groundState == 3) break;
+                    if (m_->groundState == 0 && m_->bodyVelocity[0] != 0.0f) continue;  // not yet on the gear
+                    // Backwards the air's drag takes its share besides.
+                    const double air = way < 0 ? -gAeroTable.Float(AERO_DRAG_REARWARD) * gAeroTable.Float(AERO_WEIGHT) *
+                                                     (u / unit) * (u / unit) * frame * unit
+                                               : 0.0;
+                    fastest = std::max(fastest, u - std::fabs(m_->bodyVelocity[0]) * unit - air);
+                    ++frames;
+                    if (m_->bodyVelocity[0] == 0.0f) break;
+                }
+                if (frames == 0 && m_->groundState == 0) {
+                    // Only TranslationalLift's lift in forward flight holds her up.
+                    EXPECT_TRUE(way > 0 && Settings.TranslationalLift) << "never came down";
+                    continue;
+                }
+                EXPECT_EQ(m_->groundState == 3, energy > 100) << "graded on its energy, " << energy;
+                if (m_->groundState == 3) continue;
+                EXPECT_EQ(m_->groundState, 1) << "at rest on the gear";
+                EXPECT_LE(fastest, brake) << "m/s lost in a frame";
+                EXPECT_GE(frames, static_cast<int>(knots * 0.514444 / brake)) << "frames to rest";
+                if (sweep) std::printf("%s, %+.0f knots, %.1f m/s: E %d, %d frames rolling, at most %.2f m/s a frame\n",
+                                       mode.name, way * knots, sink, energy, frames, fastest);
             }
         }
     }
