@@ -138,6 +138,9 @@ void MemoryReset();                 // forget all charges, re-read KN_FREEMEM
 // KN_FREEMEM's text: decimal digits only; a figure above 2^31 - 1 is held to
 // that. False for anything else (empty, a sign, letters, an overflow).
 bool ParseMemoryBudget(const char* text, uint32_t* budget);
+// KN_SCRIPT_LIMIT (for tests): the seconds after which a script that ran out
+// ends the run, 1 to 1000000000; 0 when the text is not such a number.
+uint64_t ScriptLimitSeconds(const char* text);
 
 // ---------------------------------------------------------------- clock
 // Time is virtual in the headless backend (it moves only while the program
