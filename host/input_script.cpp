@@ -549,6 +549,11 @@ void ScriptPumpHook() {
         if (e.when == ScriptEvent::When::Wait || e.when == ScriptEvent::When::Idle) {
             g_player.idled = false;
             g_player.quietSince = now;
+        } else if (clock::InInputWait()) {
+            // Frames shown there are no sign of progress: a "wait" after a
+            // line that ends a long pause counts from the line, not from the
+            // last frame before the pause.
+            g_player.quietSince = now;
         }
         Deliver(e);
         ++g_player.next;
