@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "host/dos_host.h"
 #include "host/input.h"
+#include "host/inputwait.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -354,6 +355,29 @@ TEST_F(HostInput, AScriptThatRunsOutEndsTheRunTenMinutesLater) {
         EXPECT_EXIT(fly(c.lastLineSeconds + 599), ::testing::ExitedWithCode(0), "");
         EXPECT_EXIT(fly(c.lastLineSeconds + 601), ::testing::ExitedWithCode(host::kExitScriptStuck), c.message);
     }
+}
+
+// A paused replay shows frames while it waits for the player; they are no
+// sign of progress, so a "wait" line after a line delivered there counts its
+// quarter second from that line, not from the last frame before the pause.
+TEST_F(HostInput, AWaitAfterALineDeliveredInAPauseCountsFromThatLine) {
+    host::clock::UseVirtual(true);
+    host::clock::SetWaitLimitNanos(UINT64_MAX);
+    Play("frame 2 key tap A\n+100 key tap B\nwait key tap C\n");
+    const host::clock::InputWait paused;
+    uint64_t bAt = 0, cAt = 0;
+    // 70 frames a second, the clock moving only between them.
+    for (uint64_t frame = 0; frame < 200 && !cAt; ++frame) {
+        host::input::OnFramePresented();
+        while (host::clock::NowNanos() < (frame + 1) * 14'000'000 && !cAt) {
+            host::clock::Idle();
+            if (!bAt && g_seen.size() >= 4) bAt = host::clock::NowNanos();
+            if (g_seen.size() >= 5) cAt = host::clock::NowNanos();
+        }
+    }
+    ASSERT_NE(cAt, 0u);
+    EXPECT_GE(cAt - bAt, 250'000'000u);
+    EXPECT_LE(cAt - bAt, 260'000'000u);
 }
 
 // The watchdog for scripts ends only a run that nothing can steer: one whose
