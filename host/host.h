@@ -19,6 +19,9 @@ enum class Backend { Headless, Sdl };
 Backend CurrentBackend();
 // Forces a backend (tests); resets the clock to match.
 void SelectBackend(Backend b);
+// The run has chosen the window (without choosing a backend, as choosing
+// resets the clock: a pump may ask).
+bool InWindow();
 bool SdlAvailable();
 // DISPLAY or WAYLAND_DISPLAY names a display for the window.
 bool DisplayNamed();

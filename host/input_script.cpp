@@ -565,7 +565,7 @@ void ScriptPumpHook() {
     }
     // A script feeds the run, or it runs headless, where nothing else can
     // steer or end it; in a window a person does, however long he takes.
-    if (!g_player.playing && CurrentBackend() != Backend::Headless) return;
+    if (!g_player.playing && InWindow()) return;
     CheckStuck(now);
     CheckRanOut(now);
 }
