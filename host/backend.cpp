@@ -54,6 +54,8 @@ Backend CurrentBackend() {
     return g_backend;
 }
 
+bool InWindow() { return g_chosen && g_backend == Backend::Sdl; }
+
 void SelectBackend(Backend b) {
     g_backend = b;
     g_chosen = true;

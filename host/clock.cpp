@@ -203,7 +203,9 @@ void SetWaitLimitNanos(uint64_t limit) { g_waitLimit = limit; }
 void NoteActivity() { g_idling = false; }
 
 void NoteFrameShown() {
-    if (g_inputWaits == 0) g_idling = false;
+    // In a wait for the player a frame is progress only for a script whose
+    // next line counts frames (a paused replay held for a while).
+    if (g_inputWaits == 0 || input::ScriptAwaitsFrames()) g_idling = false;
 }
 
 void BeginInputWait() { ++g_inputWaits; }

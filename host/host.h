@@ -19,6 +19,9 @@ enum class Backend { Headless, Sdl };
 Backend CurrentBackend();
 // Forces a backend (tests); resets the clock to match.
 void SelectBackend(Backend b);
+// The run has chosen the window (without choosing a backend, as choosing
+// resets the clock: a pump may ask).
+bool InWindow();
 bool SdlAvailable();
 // DISPLAY or WAYLAND_DISPLAY names a display for the window.
 bool DisplayNamed();
@@ -138,6 +141,9 @@ void MemoryReset();                 // forget all charges, re-read KN_FREEMEM
 // KN_FREEMEM's text: decimal digits only; a figure above 2^31 - 1 is held to
 // that. False for anything else (empty, a sign, letters, an overflow).
 bool ParseMemoryBudget(const char* text, uint32_t* budget);
+// KN_SCRIPT_LIMIT (for tests): the seconds after which a script that ran out
+// ends the run, 1 to 1000000000; 0 when the text is not such a number.
+uint64_t ScriptLimitSeconds(const char* text);
 
 // ---------------------------------------------------------------- clock
 // Time is virtual in the headless backend (it moves only while the program

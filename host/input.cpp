@@ -159,6 +159,8 @@ void Start() {
     if (CurrentBackend() == Backend::Sdl) sdl::StartInput();
 #endif
     Hook();
+    if (const uint64_t seconds = ScriptLimitSeconds(std::getenv("KN_SCRIPT_LIMIT")))
+        SetScriptLimitNanos(seconds * 1'000'000'000);
     if (CurrentBackend() == Backend::Headless) {
         // Set at all, it must name a script: an empty value is a mistake in
         // the command, not a run without input.

@@ -151,5 +151,11 @@ void SetScriptCueCounter(uint32_t (*counter)());
 // What the script is at, for the message of a wait that nothing can end:
 // "no scripted input left", or the next line and what it waits for.
 std::string ScriptStallNote();
+// The clock time after which a script that ran out (or a headless run without
+// one) is ended: ten minutes, or KN_SCRIPT_LIMIT's seconds; Reset restores it.
+void SetScriptLimitNanos(uint64_t limit);
+// The script's next line comes due as frames are shown (keyed to a frame, or a
+// "said" line whose words are up): frames shown in a wait are progress then.
+bool ScriptAwaitsFrames();
 
 }  // namespace host::input

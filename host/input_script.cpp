@@ -54,21 +54,27 @@
 //
 // When the program waits for input that can never come (the script has run
 // out, or its next line is keyed to a frame and no frame is shown while the
-// program waits), the headless clock ends the run with a message. A "wait"
+// program waits), the headless clock ends the run with a message; frames a
+// paused replay shows while it waits bring a frame-keyed line nearer, so the
+// wait is not stuck while they come. A "wait"
 // line that does not come true while the program runs on without waiting
 // ends the run too, with a message naming it: after a minute of clock time
 // with nothing delivered when a later frame-keyed line is already overdue,
 // else after ten minutes. A script that has run out (an empty one from the start)
 // while the program runs on ends the run ten minutes of clock time after its
-// last line, as nothing can steer or end it any more. All three exit with
-// status 10 (host::kExitScriptStuck);
-// a script that cannot be read or parsed exits with status 9, and so does one
+// last line, as nothing can steer or end it any more, and so does a headless
+// run without a script ten minutes after its start. All three exit with
+// status 10 (host::kExitScriptStuck). None of this watches a run in a window
+// without a script: a person at the keys takes as long as he likes.
+// KN_SCRIPT_LIMIT=seconds, for tests, puts another figure for the ten minutes.
+// A script that cannot be read or parsed exits with status 9, and so does one
 // larger than kMaxScriptBytes (4 MB: far more than a flight of hours needs,
 // and a bound on what a script may take of memory; /dev/zero is refused, not
 // read until the memory runs out). A UTF-8 byte-order mark at the start of
 // the file, as some editors write it, is skipped.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -109,6 +115,7 @@ uint32_t Cues() { return g_cueCounter ? g_cueCounter() : 0; }
 constexpr uint64_t kQuietWait = 250'000'000;
 constexpr uint64_t kStuckOverdue = 60'000'000'000;
 constexpr uint64_t kStuckLongest = 600'000'000'000;
+uint64_t g_longest = kStuckLongest;
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -442,7 +449,7 @@ void CheckStuck(uint64_t now) {
     if (e.when != ScriptEvent::When::Wait && e.when != ScriptEvent::When::Said) return;
     const uint64_t quiet = now - g_player.deliveredAt;
     const ScriptEvent* overdue = OverdueLater();
-    if (quiet < (overdue ? kStuckOverdue : kStuckLongest)) return;
+    if (quiet < (overdue ? std::min(kStuckOverdue, g_longest) : g_longest)) return;
     const std::string since = g_player.next > 0
                                   ? "line " + std::to_string(g_player.events[g_player.next - 1].line) + " was delivered"
                                   : "the script started";
@@ -464,7 +471,7 @@ void CheckStuck(uint64_t now) {
 void CheckRanOut(uint64_t now) {
     if (g_player.next < g_player.events.size()) return;
     const uint64_t since = now - g_player.deliveredAt;
-    if (since < kStuckLongest) return;
+    if (since < g_longest) return;
     std::string message = "scripted input: ";
     if (g_player.events.empty())
         message += "the script holds no events";
@@ -492,7 +499,18 @@ std::string ScriptStallNote() {
     return "the script's next line, line " + std::to_string(e.line) + " (\"" + WhenWord(e) + "\"), was not delivered";
 }
 
-void ScriptReset() { g_player = Player{}; }
+void ScriptReset() {
+    g_player = Player{};
+    g_longest = kStuckLongest;
+}
+
+void SetScriptLimitNanos(uint64_t limit) { g_longest = limit; }
+
+bool ScriptAwaitsFrames() {
+    if (!g_player.playing || g_player.next >= g_player.events.size()) return false;
+    const ScriptEvent& e = g_player.events[g_player.next];
+    return e.when == ScriptEvent::When::Frame || (e.when == ScriptEvent::When::Said && g_player.cueShown);
+}
 
 void SetScriptCueCounter(uint32_t (*counter)()) { g_cueCounter = counter; }
 
@@ -531,6 +549,11 @@ void ScriptPumpHook() {
         if (e.when == ScriptEvent::When::Wait || e.when == ScriptEvent::When::Idle) {
             g_player.idled = false;
             g_player.quietSince = now;
+        } else if (clock::InInputWait()) {
+            // Frames shown there are no sign of progress: a "wait" after a
+            // line that ends a long pause counts from the line, not from the
+            // last frame before the pause.
+            g_player.quietSince = now;
         }
         Deliver(e);
         ++g_player.next;
@@ -540,6 +563,9 @@ void ScriptPumpHook() {
         g_player.deliveredAt = now;
         clock::NoteActivity();
     }
+    // A script feeds the run, or it runs headless, where nothing else can
+    // steer or end it; in a window a person does, however long he takes.
+    if (!g_player.playing && InWindow()) return;
     CheckStuck(now);
     CheckRanOut(now);
 }

@@ -74,6 +74,15 @@ bool ParseMemoryBudget(const char* text, uint32_t* budget) {
     return true;
 }
 
+uint64_t ScriptLimitSeconds(const char* text) {
+    if (!text || *text < '0' || *text > '9') return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || n > 1'000'000'000) return 0;
+    return n;
+}
+
 std::string SwitchError() {
     if (const char* v = std::getenv("KN_FREEMEM")) {
         uint32_t ignored;
@@ -93,6 +102,8 @@ std::string SwitchError() {
         const long n = std::strtol(v, &end, 0);
         if (*end != '\0' || errno == ERANGE || n < 1) return Named("KN_FRAME_EVERY", v, "not a whole number above 0");
     }
+    if (const char* v = std::getenv("KN_SCRIPT_LIMIT"); v && *v && !ScriptLimitSeconds(v))
+        return Named("KN_SCRIPT_LIMIT", v, "not a whole number of seconds 1 to 1000000000");
     if (const char* v = PathSwitch("KN_FRAMES"); v)
         if (std::string e = WritableFolder("KN_FRAMES", v); !e.empty()) return e;
     for (const char* name : {"KN_AUDIO", "KN_TRACE", "KN_PROFILE", "KN_MONO"})

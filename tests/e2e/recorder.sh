@@ -13,6 +13,8 @@
 #     block it writes is the recording's, with the moved route; at the end of
 #     the recording the player is asked whether to fly on (N ends the mission);
 #   - fast-forwarding (Ctrl+F) reaches the same frames with the same state;
+#   - a pause held past the headless clock's two minutes for a wait plays on
+#     where its script's next line is keyed to a frame;
 #   - a recording cut short or with a corrupted command count plays its good
 #     part identically and then ends through the question, which says the
 #     recording is damaged there, and kestrin.err names the file and the
@@ -320,6 +322,16 @@ else:
 for x in bad: print("FAIL:", x)
 sys.exit(1 if bad else 0)
 P
+
+# The pause held past the headless clock's two minutes for a wait (8500
+# retraces): the script's next line is keyed to a frame that the held
+# picture's redraws bring, so the run goes on, and the "wait" after the line
+# that ends the pause comes at the end-of-recording question, not at once.
+printf '%s\n' 'frame 40 key down LCtrl' '+0 key tap P' '+0 key up LCtrl' '+8500 key down LCtrl' '+0 key tap P' \
+    '+0 key up LCtrl' 'wait key tap N' > "$work/held.kin"
+flight held lastmisn.rcd
+[ "$rc" = 3 ] || fail "the playback paused for two minutes exited with $rc: $(tail -5 "$work/held.out")"
+same held
 
 # ---------------------------------------------------------------- malformed recordings
 # good_frames FILE: the frames a recording holds before its first record that

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/input.h"
 #include "host/inputwait.h"
 #include "host/video.h"
 
@@ -86,10 +87,24 @@ TEST(VirtualClockDeathTest, AWaitThatCannotEndStopsTheRun) {
 
 // A paused replay redraws its held picture while it waits for the player: the
 // frames it shows are no progress, and a script that has run out ends the run
-// there as in any other wait. Outside such a wait, shown frames keep it going.
+// there as in any other wait. Outside such a wait, shown frames keep it going,
+// and so they do in it for a script whose next line is keyed to a frame: the
+// pause is held until that frame.
 TEST(VirtualClockDeathTest, FramesShownWhileWaitingForInputDoNotKeepTheRunGoing) {
-    for (const bool waiting : {false, true}) {
-        SCOPED_TRACE(waiting);
+    struct Case {
+        bool waiting;
+        const char* script;   // nullptr: none
+        bool stuck;
+    } cases[] = {
+        {false, nullptr, false},
+        {true, nullptr, true},
+        {true, "frame 1 key tap A\n", true},
+        {true, "frame 1 key tap A\nframe 1390 key tap P\nframe 1400 quit\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "no script");
+        SCOPED_TRACE(c.waiting);
+        const bool waiting = c.waiting;
         EXPECT_EXIT(
             {
                 // The card first: choosing the backend resets the clock.
@@ -97,6 +112,12 @@ TEST(VirtualClockDeathTest, FramesShownWhileWaitingForInputDoNotKeepTheRunGoing)
                 if (!host::video::SetVbeMode(0x150)) std::_Exit(20);
                 host::clock::UseVirtual(true);
                 host::clock::SetWaitLimitNanos(5000000000ull);
+                if (c.script) {
+                    std::vector<host::input::ScriptEvent> events;
+                    std::string error;
+                    if (!host::input::ParseScript(c.script, "test.kin", events, error)) std::_Exit(21);
+                    host::input::PlayScript(events);
+                }
                 if (waiting) host::clock::BeginInputWait();
                 // Twenty seconds of frames, one every retrace.
                 while (host::clock::NowNanos() < 20000000000ull) {
@@ -105,7 +126,7 @@ TEST(VirtualClockDeathTest, FramesShownWhileWaitingForInputDoNotKeepTheRunGoing)
                 }
                 std::_Exit(0);
             },
-            testing::ExitedWithCode(waiting ? host::kExitScriptStuck : 0), waiting ? "can never come" : "");
+            testing::ExitedWithCode(c.stuck ? host::kExitScriptStuck : 0), c.stuck ? "can never come" : "");
     }
 }
 

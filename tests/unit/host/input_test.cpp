@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "host/dos_host.h"
 #include "host/input.h"
+#include "host/inputwait.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -353,6 +354,73 @@ TEST_F(HostInput, AScriptThatRunsOutEndsTheRunTenMinutesLater) {
         };
         EXPECT_EXIT(fly(c.lastLineSeconds + 599), ::testing::ExitedWithCode(0), "");
         EXPECT_EXIT(fly(c.lastLineSeconds + 601), ::testing::ExitedWithCode(host::kExitScriptStuck), c.message);
+    }
+}
+
+// A paused replay shows frames while it waits for the player; they are no
+// sign of progress, so a "wait" line after a line delivered there counts its
+// quarter second from that line, not from the last frame before the pause.
+TEST_F(HostInput, AWaitAfterALineDeliveredInAPauseCountsFromThatLine) {
+    host::clock::UseVirtual(true);
+    host::clock::SetWaitLimitNanos(UINT64_MAX);
+    Play("frame 2 key tap A\n+100 key tap B\nwait key tap C\n");
+    const host::clock::InputWait paused;
+    uint64_t bAt = 0, cAt = 0;
+    // 70 frames a second, the clock moving only between them.
+    for (uint64_t frame = 0; frame < 200 && !cAt; ++frame) {
+        host::input::OnFramePresented();
+        while (host::clock::NowNanos() < (frame + 1) * 14'000'000 && !cAt) {
+            host::clock::Idle();
+            if (!bAt && g_seen.size() >= 4) bAt = host::clock::NowNanos();
+            if (g_seen.size() >= 5) cAt = host::clock::NowNanos();
+        }
+    }
+    ASSERT_NE(cAt, 0u);
+    EXPECT_GE(cAt - bAt, 250'000'000u);
+    EXPECT_LE(cAt - bAt, 260'000'000u);
+}
+
+// The watchdog for scripts ends only a run that nothing can steer: one whose
+// script has run out (quit delivered or not), or a headless one without a
+// script. A window without a script has a person at its keys, and a script
+// with lines still to come is still steering, however long either takes.
+TEST_F(HostInput, TheWatchdogEndsOnlyARunNothingCanSteer) {
+    constexpr uint64_t kLimit = 20;   // seconds of clock time
+    struct Case {
+        const char* what;
+        host::Backend backend;
+        const char* script;   // nullptr: none played
+        const char* message;  // nullptr: still flying at three times the limit
+    } cases[] = {
+        {"a window without a script", host::Backend::Sdl, nullptr, nullptr},
+        {"headless without a script", host::Backend::Headless, nullptr, "the script holds no events, and the program has run on for 20 s"},
+        {"a script still playing", host::Backend::Headless, "frame 500 key tap A\nframe 1000 key tap B\nframe 1199 quit\n", nullptr},
+        {"a script ended without quit", host::Backend::Headless, "frame 100 key tap A\n",
+         "the script ran out after line 1 without \"quit\", and the program has run on for 20 s .*end a script with \"quit\""},
+        {"a script whose quit was delivered", host::Backend::Headless, "frame 100 quit\n",
+         "the script's \"quit\" on line 1 was delivered, and the program has run on for 20 s of clock time without ending"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                host::SelectBackend(c.backend);
+                // The window's run on a clock that moves only when it waits,
+                // so both rows take no real time.
+                host::clock::UseVirtual(true);
+                host::clock::SetWaitLimitNanos(UINT64_MAX);
+                host::input::Reset();
+                host::input::SetScriptLimitNanos(kLimit * 1'000'000'000);
+                if (c.script) Play(c.script);
+                else host::input::MouseReset();   // the pump's delivery is hooked, as at start-up
+                // 20 frames a second, the clock moving only between them.
+                for (uint64_t frame = 0;; ++frame) {
+                    host::input::OnFramePresented();
+                    while (host::clock::NowNanos() < (frame + 1) * 50'000'000) host::clock::Idle();
+                    if (host::clock::NowNanos() >= 3 * kLimit * 1'000'000'000) std::_Exit(0);
+                }
+            },
+            ::testing::ExitedWithCode(c.message ? host::kExitScriptStuck : 0), c.message ? c.message : "");
     }
 }
 

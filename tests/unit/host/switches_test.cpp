@@ -11,7 +11,7 @@
 namespace {
 
 const char* const kSwitches[] = {"KN_FREEMEM", "KN_HOST",    "KN_FRAME_EVERY", "KN_FRAMES",      "KN_AUDIO",
-                                 "KN_TRACE",   "KN_PROFILE", "KN_MONO",        "DISPLAY",        "WAYLAND_DISPLAY"};
+                                 "KN_TRACE",   "KN_PROFILE", "KN_MONO",        "DISPLAY",        "WAYLAND_DISPLAY", "KN_SCRIPT_LIMIT"};
 
 // Sets one switch (the others cleared) for the life of the object.
 class OneSwitch {
@@ -83,6 +83,12 @@ TEST(HostSwitches, EachMalformedSwitchIsNamed) {
         {"KN_FRAME_EVERY", "25", nullptr},
         {"KN_FRAME_EVERY", "0", "not a whole number above 0"},
         {"KN_FRAME_EVERY", "ten", "not a whole number above 0"},
+        {"KN_SCRIPT_LIMIT", "1", nullptr},
+        {"KN_SCRIPT_LIMIT", "1000000000", nullptr},
+        {"KN_SCRIPT_LIMIT", "0", "not a whole number of seconds"},
+        {"KN_SCRIPT_LIMIT", "1000000001", "not a whole number of seconds"},
+        {"KN_SCRIPT_LIMIT", "-5", "not a whole number of seconds"},
+        {"KN_SCRIPT_LIMIT", "5s", "not a whole number of seconds"},
         {"KN_FRAMES", here + "/frames/new", nullptr},
         {"KN_FRAMES", here + "/folder", nullptr},
         {"KN_FRAMES", "", nullptr},
