@@ -167,10 +167,12 @@ grep -q '^joystick:' "$work/absent.out" && fail "a start without a stick told of
 # What a stick unplugged in the extremes step left before: stick x's
 # maximum 4095 (the read's length) and a read count of 4299, which the port
 # cannot read with; and the input file's factory axes (255/0/127), which
-# the JOYSTICK page stored for a kind accepted with no stick. Neither holds
-# a control: with the stick on the port at rest or with none, Ctrl+9 takes
-# the collective to 90 % and the helicopter lifts off level.
-python3 - "$work/joycal.expected" "$work/joycal.unplugged" "$work/joycal.factory" << 'EOF2'
+# the JOYSTICK page stored for a kind accepted with no stick; and a good
+# calibration with a sensitivity shift of 8, which leaves every value at 0
+# (its lever would pin the collective at nothing). None holds a control:
+# with the stick on the port at rest or with none, Ctrl+9 takes the
+# collective to 90 % and the helicopter lifts off level.
+python3 - "$work/joycal.expected" "$work/joycal.unplugged" "$work/joycal.factory" "$work/joycal.shift" << 'EOF2'
 import struct, sys
 d = bytearray(open(sys.argv[1], "rb").read())
 struct.pack_into("<i", d, 345, 4299)
@@ -179,9 +181,14 @@ open(sys.argv[2], "wb").write(d)
 d = bytearray(open(sys.argv[1], "rb").read())
 struct.pack_into("<12i", d, 349, *([255, 0, 127] * 4))
 open(sys.argv[3], "wb").write(d)
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<i", d, 397, 8)
+open(sys.argv[4], "wb").write(d)
 EOF2
-for cal in unplugged factory; do
+for cal in unplugged factory shift; do
     for port in stick none; do
+        # Without a stick a shift reads nothing either way.
+        [ $cal = shift ] && [ $port = none ] && continue
         cp "$work/joycal.$cal" "$tree/joycal.dat"
         { [ $port = stick ] && centred
           printf 'frame 5 key tap E\nframe 260 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\nframe 520 quit\n'; } \
