@@ -167,11 +167,9 @@ grep -q '^joystick:' "$work/absent.out" && fail "a start without a stick told of
 # What a stick unplugged in the extremes step left before: stick x's
 # maximum 4095 (the read's length) and a read count of 4299, which the port
 # cannot read with; and the input file's factory axes (255/0/127), which
-# the JOYSTICK page stored for a kind accepted with no stick; and a good
-# calibration with a sensitivity shift of 8, which leaves every value at 0
-# (its lever would pin the collective at nothing). None holds a control:
-# with the stick on the port at rest or with none, Ctrl+9 takes the
-# collective to 90 % and the helicopter lifts off level.
+# the JOYSTICK page stored for a kind accepted with no stick. Neither holds
+# a control: with the stick on the port at rest or with none, Ctrl+9 takes
+# the collective to 90 % and the helicopter lifts off level.
 python3 - "$work/joycal.expected" "$work/joycal.unplugged" "$work/joycal.factory" "$work/joycal.shift" << 'EOF2'
 import struct, sys
 d = bytearray(open(sys.argv[1], "rb").read())
@@ -185,10 +183,8 @@ d = bytearray(open(sys.argv[1], "rb").read())
 struct.pack_into("<i", d, 397, 8)
 open(sys.argv[4], "wb").write(d)
 EOF2
-for cal in unplugged factory shift; do
+for cal in unplugged factory; do
     for port in stick none; do
-        # Without a stick a shift reads nothing either way.
-        [ $cal = shift ] && [ $port = none ] && continue
         cp "$work/joycal.$cal" "$tree/joycal.dat"
         { [ $port = stick ] && centred
           printf 'frame 5 key tap E\nframe 260 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\nframe 520 quit\n'; } \
@@ -200,6 +196,18 @@ for cal in unplugged factory shift; do
             fail "$cal calibration, $port on the port: Ctrl+9 did not lift her off level: $(tail -1 "$work/$cal-$port.trace")"
     done
 done
+
+# A good calibration with a sensitivity shift of 8, which leaves every
+# value at 0 (its lever, in the middle, would pin the collective at
+# nothing) holds no control: with the rotor up, Ctrl+9 takes the
+# collective to 90 %.
+cp "$work/joycal.shift" "$tree/joycal.dat"
+{ centred; printf 'frame 5 key tap E\nframe 260 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\nframe 300 quit\n'; } \
+    > "$work/shift.kin"
+KN_TRACE="$work/shift.trace" run shift
+[ "$rc" = 4 ] || fail "shift 8: the flight exited with $rc: $(tail -3 "$work/shift.out")"
+tail -1 "$work/shift.trace" | awk '{ exit !($11 >= 0.85) }' ||
+    fail "a stored sensitivity shift of 8 holds the collective: $(tail -1 "$work/shift.trace" | cut -d' ' -f1-13)"
 
 [ "$failures" = 0 ] && echo "joystick calibration: all passed"
 exit $((failures > 0))
