@@ -9,9 +9,11 @@
 # back to the centre step) and the command without a joystick on the port.
 # The calibration screen's instructions are read from a frame, row under row.
 # A stick calibrated once but not on the port at the next start leaves the
-# collective to the keyboard. A stick unplugged for a moment in the extremes
-# step is no extreme; a stored calibration the reads cannot use (one made
-# so before, or the factory axes stored with a kind) holds no control.
+# collective to the keyboard, and plugged in then its lever takes nothing
+# until it meets the collective (the view says so). A stick unplugged for a
+# moment in the extremes step is no extreme; a stored calibration the reads cannot use (one made
+# so before, the factory axes stored with a kind, a sensitivity shift of 8)
+# holds no control.
 # Usage: joystick_calibration.sh <bin-dir> <source-dir>
 set -u
 src=$(cd "$2" && pwd)
@@ -154,14 +156,25 @@ touch "$tree/onetime.dat"
 
 # ---------------------------------------------------------------- calibrated, not plugged in
 # The stick calibrated before is not on the port at this start: its axes do
-# not answer, so the keyboard keeps the collective ("=" lifts it).
+# not answer, so the keyboard keeps the collective ("=" lifts it). Plugged
+# in then with its lever at idle, the lever leaves the collective where the
+# keys put it, and the view says it is away from the collective.
 cp "$work/joycal.expected" "$tree/joycal.dat"
-printf 'frame 5 key tap E\nframe 260 key down Equals\n+40 key up Equals\nframe 320 quit\n' > "$work/absent.kin"
+mkdir -p "$work/absent.frames"
+{ printf 'frame 5 key tap E\nframe 260 key down Equals\n+40 key up Equals\n'
+  printf 'frame 340 joy axis 0 0\n+0 joy axis 1 0\n+0 joy axis 2 0\n+0 joy axis 3 32767\nframe 370 quit\n'; } \
+    > "$work/absent.kin"
 KN_TRACE="$work/absent.trace" run absent
 [ "$rc" = 4 ] || fail "the flight with the stick unplugged exited with $rc: $(tail -3 "$work/absent.out")"
-awk '$11 > m { m = $11 } END { exit !(m >= 0.2) }' "$work/absent.trace" ||
-    fail "with the stick unplugged = did not raise the collective: $(tail -1 "$work/absent.trace")"
+awk '$11 > m { m = $11 } END { exit !(m >= 0.2 && $11 > m - 0.02) }' "$work/absent.trace" ||
+    fail "with the stick unplugged = did not raise the collective, or the stick plugged in with its lever at idle took it: $(tail -1 "$work/absent.trace" | cut -d' ' -f1-13)"
 grep -q '^joystick:' "$work/absent.out" && fail "a start without a stick told of one: $(grep '^joystick:' "$work/absent.out")"
+told=none
+for f in $(ls "$work"/absent.frames/*.bmp | tail -25); do
+    told=$(python3 "$src/tests/e2e/tools/findtext.py" "$f" "$work/demo/data/fonts/tinyfont.fnt" "Throttle lever away" 0 0 319 239 any)
+    [ "$told" != none ] && break
+done
+[ "$told" != none ] || fail "the stick's lever arriving away from the collective: the view did not say so"
 
 # ---------------------------------------------------------------- a stored calibration the reads cannot use
 # What a stick unplugged in the extremes step left before: stick x's

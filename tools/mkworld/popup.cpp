@@ -93,9 +93,8 @@ const Entry kMessages[] = {
           "Gameport.^Einen anschliessen, dann^KALIBRIEREN waehlen."},
     // Over the flight's view: a stick's throttle lever that arrives away
     // from the collective, and when it takes the collective.
-    {161, "The throttle lever is away^from the collective: move it^to the collective to take it.~Le levier des gaz "
-          "n'est pas^au pas collectif : amenez-le^au pas collectif pour le prendre.~Der Gashebel steht nicht^beim "
-          "Kollektiv: ihn zum^Kollektiv bewegen, um es zu nehmen."},
+    {161, "Throttle lever away from the^collective: move it there.~Levier des gaz loin du^pas collectif : amenez-le-y.~"
+          "Gashebel nicht beim^Kollektiv: dorthin bewegen."},
     {162, "The throttle lever^has the collective.~Le levier des gaz^tient le pas collectif.~Der Gashebel^hat das "
           "Kollektiv."},
     // Over the flight's view, when the calibration is asked for and cannot run.
