@@ -61,9 +61,9 @@ constexpr int32_t kFreeCameraStep = 128;
 constexpr int32_t kTadsZoomMax = 4;
 constexpr Fixed kGroundTimerStart = 7 * kFixOne;
 constexpr int32_t kBrightnessMax = 15;
-// The words over the view when a stick's lever arrives away from the
-// collective and when it meets it (popup.iff), shown for five seconds.
-constexpr int32_t kLeverAwayText = 161, kLeverMetText = 162, kLeverNoticeFrames = 100;
+// Words over the view (popup.iff), shown for five seconds: a stick's lever
+// arrived away from the collective, and when it meets it.
+constexpr int32_t kNoticeFrames = 100, kLeverAwayText = 161, kLeverMetText = 162;
 // Asked to calibrate with no stick on the port, or no kind of stick chosen.
 constexpr int32_t kNoStickText = 163, kNoKindText = 164;
 
@@ -609,7 +609,7 @@ void SkySwitch() {
 void CalibrateJoystick() {
     // Nothing to calibrate: the player reads why rather than nothing.
     if (JoyConfig.kind == 0 || !JoystickOnPort()) {
-        ShowFrameNotice(PopupMessageText(JoyConfig.kind == 0 ? kNoKindText : kNoStickText), kLeverNoticeFrames);
+        ShowFrameNotice(PopupMessageText(JoyConfig.kind == 0 ? kNoKindText : kNoStickText), kNoticeFrames);
         return;
     }
     const Fixed game = GameTime, previous = PreviousGameTime, frame = FrameTime;
@@ -777,8 +777,8 @@ bool LeverHasCollective(int32_t lever, int32_t collective) {
     switch (JoystickLeverPickup(lever, collective)) {
         case LeverPickup::Has: return true;
         case LeverPickup::Waits: return false;
-        case LeverPickup::Arrived: ShowFrameNotice(PopupMessageText(kLeverAwayText), kLeverNoticeFrames); return false;
-        case LeverPickup::Met: ShowFrameNotice(PopupMessageText(kLeverMetText), kLeverNoticeFrames); return true;
+        case LeverPickup::Arrived: ShowFrameNotice(PopupMessageText(kLeverAwayText), kNoticeFrames); return false;
+        case LeverPickup::Met: ShowFrameNotice(PopupMessageText(kLeverMetText), kNoticeFrames); return true;
     }
     return true;
 }

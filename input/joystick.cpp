@@ -177,6 +177,12 @@ int32_t ExtraButtons(uint8_t kind, uint16_t extra, int32_t hat) {
 
 int32_t JoyAxesAnswering = 15;
 
+namespace {
+
+bool g_programLeverBefore = false;   // the last read's lever was the program's
+
+}  // namespace
+
 bool JoystickAxisAnswers(int axis) { return axis >= 0 && axis < 4 && (JoyAxesAnswering >> axis & 1) != 0; }
 
 bool JoystickAnswers() { return JoystickAxisAnswers(0) && JoystickAxisAnswers(1); }
@@ -214,9 +220,8 @@ void ReadJoystick(JoystickState* state) {
     // A stick's own lever that starts to answer (plugged in, in again, its
     // calibration made) is where the hand left it: it waits for the
     // collective.
-    static bool programBefore = false;
-    if (!programLever && (answering & 8) && (!(answeredBefore & 8) || programBefore)) JoystickLeverLetGo();
-    programBefore = programLever;
+    if (!programLever && (answering & 8) && (!(answeredBefore & 8) || g_programLeverBefore)) JoystickLeverLetGo();
+    g_programLeverBefore = programLever;
     JoyAxesAnswering = answering;
     uint16_t extra = 0;
     int32_t hat = host::input::kNoHat;

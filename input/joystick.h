@@ -68,8 +68,8 @@ JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& conf
 std::string JoystickStartNote(const std::string& device, const JoystickConfig& config);
 // A calibration the flight can fly by: good by the calibration's own check,
 // made on this port's counts, with a read count a full deflection ends
-// inside of and the port can read, and a sensitivity shift of 0..7. Without one ReadJoystick reads the
-// buttons alone and the axes answer nothing.
+// inside of and the port can read, and a sensitivity shift of 0..7. Without
+// one ReadJoystick reads the buttons alone and the axes answer nothing.
 bool JoystickCalibrationUsable(const JoystickConfig& config);
 // A throttle lever that exists only in the program (a game controller's)
 // and was left alone answers nothing: the keys keep the collective, and the
@@ -99,7 +99,7 @@ void JoystickLeverLetGo();
 bool JoystickLeverWaits();
 
 // A screen that reads the stick for itself (the calibration, the options
-// screen) for as long as one lives: what the stick does there is not the
+// screen, the map) for as long as one lives: what the stick does there is not the
 // flight's. A program lever goes back to where it was, with no move of the
 // player's, and a lever of the stick's own must meet the collective again.
 class JoystickAwayFromFlight {
