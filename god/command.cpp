@@ -3,6 +3,7 @@
 // act on a request in their next update.
 #include "god/command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,6 +61,11 @@ constexpr int32_t kFreeCameraStep = 128;
 constexpr int32_t kTadsZoomMax = 4;
 constexpr Fixed kGroundTimerStart = 7 * kFixOne;
 constexpr int32_t kBrightnessMax = 15;
+// Words over the view (popup.iff), shown for five seconds: a stick's lever
+// arrived away from the collective, and when it meets it.
+constexpr int32_t kNoticeFrames = 100, kLeverAwayText = 161, kLeverMetText = 162;
+// Asked to calibrate with no stick on the port, or no kind of stick chosen.
+constexpr int32_t kNoStickText = 163, kNoKindText = 164;
 
 constexpr Angle Degrees(int32_t d) { return static_cast<Angle>(d * static_cast<int64_t>(kAnglePerDegree)); }
 
@@ -601,6 +607,11 @@ void SkySwitch() {
 // The calibration screen stops the mission clock: the flight goes on where it
 // was left.
 void CalibrateJoystick() {
+    // Nothing to calibrate: the player reads why rather than nothing.
+    if (JoyConfig.kind == 0 || !JoystickOnPort()) {
+        ShowFrameNotice(PopupMessageText(JoyConfig.kind == 0 ? kNoKindText : kNoStickText), kNoticeFrames);
+        return;
+    }
     const Fixed game = GameTime, previous = PreviousGameTime, frame = FrameTime;
     SoundPauseAll();
     JoystickCalibrate();
@@ -758,25 +769,42 @@ void DispatchCommands(InputRecord record) {
     }
 }
 
+namespace {
+
+// A lever that arrived away from the collective leaves it to the keys until
+// it meets it; the player reads which has it.
+bool LeverHasCollective(int32_t lever, int32_t collective) {
+    switch (JoystickLeverPickup(lever, collective)) {
+        case LeverPickup::Has: return true;
+        case LeverPickup::Waits: return false;
+        case LeverPickup::Arrived: ShowFrameNotice(PopupMessageText(kLeverAwayText), kNoticeFrames); return false;
+        case LeverPickup::Met: ShowFrameNotice(PopupMessageText(kLeverMetText), kNoticeFrames); return true;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ApplyJoystickControls() {
     if (kTutorBuild) TutorialStickTest(JoyState);
     if (JoyConfig.kind < 1 || !JoystickAnswers()) return;
     Player p = ThePlayer();
     if (!p.movement || !p.type) return;
     PlayerMovement* m = p.movement;
-    const int32_t shift = JoyConfig.sensitivityShift < 0 ? 0 : (JoyConfig.sensitivityShift > 7 ? 7 : JoyConfig.sensitivityShift);
+    const int32_t shift = std::clamp(JoyConfig.sensitivityShift, 0, kJoystickMaxShift);
     const int32_t a = 128 >> shift;
     auto scaled = [a](int32_t v) { return static_cast<Fixed>(static_cast<int64_t>(v) * kFixOne / a); };
     const JoystickState& js = JoyState;
     const bool rudder = JoyConfig.rudderAxis == 1 && JoystickAxisAnswers(2);
     const bool throttle = JoyConfig.throttleAxis == 1 && JoystickAxisAnswers(3);
+    // The collective as the throttle value of a lever standing at it.
+    const int32_t collectiveOnLever =
+        p.type->maxPower > 0 ? static_cast<int32_t>((int64_t{m->collectiveInput} * (2 * a - 1) * 2 + p.type->maxPower) /
+                                                    (2 * int64_t{p.type->maxPower}))
+                             : 0;
     // A lever of the program's own, left alone, goes where the keys (or the
     // autopilot) put the collective: a push then starts from there.
-    if (JoyConfig.throttleAxis == 1 && !throttle && p.type->maxPower > 0) {
-        const int64_t top = 2 * a - 1;
-        JoystickLeverTo(static_cast<int32_t>((int64_t{m->collectiveInput} * top * 2 + p.type->maxPower) /
-                                             (2 * int64_t{p.type->maxPower})));
-    }
+    if (JoyConfig.throttleAxis == 1 && !throttle && p.type->maxPower > 0) JoystickLeverTo(collectiveOnLever);
 
     if (KeyAltHeld) {
         if (View.view == kFreeCameraView) {
@@ -826,7 +854,7 @@ void ApplyJoystickControls() {
     if (outside(js.x) || outside(js.y) || (rudder && outside(js.rudder))) AutopilotCancel();
     m->lonCyclicInput = FixMul(scaled(js.y), static_cast<Fixed>(p.type->maxPitch)) - m->lonTrimInput;
     m->latCyclicInput = FixMul(scaled(js.x), static_cast<Fixed>(p.type->maxRoll)) - m->latTrimInput;
-    if (throttle) {
+    if (throttle && LeverHasCollective(js.throttle, collectiveOnLever)) {
         const Fixed value = FixMul(p.type->maxPower, static_cast<Fixed>(static_cast<int64_t>(js.throttle) * kFixOne / (2 * a - 1)));
         if (m->autopilotOn || m->hoverHold) {
             const Fixed gap = value > m->collectiveInput ? value - m->collectiveInput : m->collectiveInput - value;

@@ -31,6 +31,7 @@
 #include "engine/rendpub.h"
 #include "legos/detect/plyrdtct.h"
 #include "render/frame.h"
+#include "input/joystick.h"
 #include "input/mouse.h"
 #include "navmap/navcore.h"
 #include "navmap/popup.h"
@@ -413,6 +414,8 @@ void RunMapScreen() {
     // A played recording brings the route the map gave at this point.
     if (PlaybackFlag) RecorderApplyMapRecords();
     if (!MapRequestFlag) return;
+    // The map does not fly: a stick moved over it moves nothing in the flight.
+    const JoystickAwayFromFlight away;
     const Fixed savedGame = GameTime, savedPrevious = PreviousGameTime, savedFrame = FrameTime;
     uint8_t savedPalette[768];
     std::memcpy(savedPalette, WorldPalette, sizeof savedPalette);

@@ -5,6 +5,7 @@
 //   view cx cy cz rwr locks missiles tracers sprites target own wingman shells
 //   ch cp cr tx ty tz shown apart agl step weight said picture hold autopilot
 //   arm engines objective left status weapon waypoint wptenths airspeed
+//   lat lon
 //
 //   frame       the frame number (passes of the mission step so far)
 //   time        game time in seconds, three decimals
@@ -62,6 +63,9 @@
 //   waypoint wptenths  the helmet's route readouts: the waypoint number
 //               (W03) and its distance in tenths of a kilometre (00.8 KM)
 //   airspeed    the helmet's airspeed, knots
+//   lat lon     the cyclic the controls ask for (keys, stick, trim), as
+//               fractions of the type's full roll (right positive) and pitch
+//               (nose down negative), three decimals
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.
@@ -180,10 +184,15 @@ void TraceFrame() {
     const FixVector aim = target ? target->position : FixVector{0, 0, 0};
     const HeliWeaponControl* w = slot ? slot->weapons : nullptr;
     const PlayerCockpit* cockpit = slot ? PlayerCockpitOf(&o) : nullptr;
-    char line[560];
+    // The cyclic asked for, as a fraction of the type's full travel.
+    const HelicopterType* type = m ? m->typeRecord : nullptr;
+    auto share = [](int32_t input, uint32_t full) { return full ? static_cast<int32_t>(input) / static_cast<double>(static_cast<int32_t>(full)) : 0.0; };
+    const double lat = type ? share(m->latCyclicInput, type->maxRoll) : 0.0;
+    const double lon = type ? share(m->lonCyclicInput, type->maxPitch) : 0.0;
+    char line[600];
     std::snprintf(line, sizeof line,
                   "%d %.3f %d %d %d %.2f %.2f %.2f %.1f %.1f %.3f %.1f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d "
-                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d %d %d %d %d %d %d %d %d %d %d %d",
+                  "%.3f %.3f %.3f %d %d %d %llu %.1f %d %d %.4f %d %d %d %d %d %d %d %d %d %d %d %d %d %.3f %.3f",
                   LoopFrameNumber(),
                   GameTime / 65536.0, slot ? o.position.x : 0, slot ? o.position.y : 0, slot ? o.position.z : 0,
                   slot ? Degrees(o.orientation.heading, false) : 0.0, slot ? Degrees(o.orientation.pitch, true) : 0.0,
@@ -198,6 +207,6 @@ void TraceFrame() {
                   m ? m->hoverHold : 0, m ? m->autopilotOn : 0, Gmst.MasterArm, Gmst.engineRunning,
                   ObjectiveUnit(target) ? 1 : 0, ObjectivesLeft(), w ? w->status : 14, SelectedWeapon(w),
                   cockpit ? cockpit->symbolTexts[9].value : 0, cockpit ? cockpit->symbolTexts[10].value : 0,
-                  cockpit ? cockpit->symbolTexts[2].value : 0);
+                  cockpit ? cockpit->symbolTexts[2].value : 0, lat, lon);
     host::TraceWrite(line);
 }

@@ -308,8 +308,17 @@ void SetScreenPalette(Screen& s) {
 }  // namespace
 
 void JoystickCalibrate() {
+    // Whatever happens on the screen, the flight takes up its controls
+    // only where the player put them.
+    const JoystickAwayFromFlight away;
+    // With no stick on the port there is nothing to calibrate, and the
+    // set-up stays the one chosen for it: a stick plugged in later is used.
+    const JoystickConfig chosen = JoyConfig;
     JoystickDetect();
-    if (JoyConfig.kind == 0) return;
+    if (JoyConfig.kind == 0) {
+        JoyConfig = chosen;
+        return;
+    }
     JoyConfig.sensitivityShift = 1;
     // The calibration is worked on in a copy: leaving with Esc keeps the one
     // the flight uses.

@@ -70,16 +70,20 @@ constexpr int32_t kCalibrationCount = 4095;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-int32_t ApplyDeadZone(int32_t v, int32_t d) {
-    if (v >= -d && v <= d) return 0;
-    return v > 0 ? v - d : v + d;
-}
-
-// A centred count to -128..127 of the travel on its side; no travel gives 0.
-int32_t ScaleAxis(int32_t v, const int32_t axis[3], int32_t d) {
-    const int64_t divisor = v > 0 ? int64_t{axis[0]} - axis[2] - d : int64_t{axis[2]} - axis[1] - d;
-    if (divisor == 0) return 0;
-    return static_cast<int32_t>(int64_t{v} * 128 / divisor);
+// A stick axis's count to -128..127 of the travel on its side. Nothing
+// moves inside the dead band: the dead zone around the stored centre, and
+// all the way to the middle of the travel when the centre lies off it. A
+// stick let go springs back to the middle, whatever a hand resting on it
+// did while the centre was taken, and must not fly a standing cyclic. No
+// travel beyond the band gives 0.
+int32_t StickAxis(int32_t count, const int32_t axis[3], int32_t d) {
+    const int64_t centre = axis[2], middle = (int64_t{axis[0]} + axis[1]) >> 1;
+    const int64_t low = std::min(centre, middle) - d, high = std::max(centre, middle) + d;
+    if (count >= low && count <= high) return 0;
+    const int64_t v = count > high ? count - high : count - low;
+    const int64_t divisor = count > high ? axis[0] - high : low - axis[1];
+    if (divisor <= 0) return 0;
+    return static_cast<int32_t>(v * 128 / divisor);
 }
 
 int32_t Smooth(int32_t previous, int32_t v) {
@@ -117,17 +121,13 @@ JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& c, b
     const int32_t d = c.deadZone;
     const bool rudder = c.rudderAxis == 1, throttle = c.throttleAxis == 1;
     JoystickState s{};
-    s.x = ApplyDeadZone(counts[0] - c.axis[0][2], d);
-    s.y = ApplyDeadZone(counts[1] - c.axis[1][2], d);
-    s.rudder = counts[2] - c.axis[2][2];
+    s.x = StickAxis(counts[0], c.axis[0], d);
+    s.y = StickAxis(counts[1], c.axis[1], d);
+    s.rudder = rudder ? StickAxis(counts[2], c.axis[2], d) : counts[2] - c.axis[2][2];
     // The lever's travel starts at its calibrated end, not at count 0: the
     // port's counts never reach 0, and full lever is full collective.
     s.throttle = throttle ? counts[3] - c.axis[3][1] : counts[3];
-    if (rudder) s.rudder = ApplyDeadZone(s.rudder, d);
     if (throttle) s.throttle = s.throttle <= d ? 0 : s.throttle - d;
-    s.x = ScaleAxis(s.x, c.axis[0], d);
-    s.y = ScaleAxis(s.y, c.axis[1], d);
-    if (rudder) s.rudder = ScaleAxis(s.rudder, c.axis[2], d);
     if (throttle) {
         const int64_t divisor = int64_t{c.axis[3][0]} - c.axis[3][1] - d;
         s.throttle = divisor == 0 ? 0 : static_cast<int32_t>(int64_t{s.throttle} * 256 / divisor);
@@ -177,6 +177,12 @@ int32_t ExtraButtons(uint8_t kind, uint16_t extra, int32_t hat) {
 
 int32_t JoyAxesAnswering = 15;
 
+namespace {
+
+bool g_programLeverBefore = false;   // the last read's lever was the program's
+
+}  // namespace
+
 bool JoystickAxisAnswers(int axis) { return axis >= 0 && axis < 4 && (JoyAxesAnswering >> axis & 1) != 0; }
 
 bool JoystickAnswers() { return JoystickAxisAnswers(0) && JoystickAxisAnswers(1); }
@@ -209,7 +215,13 @@ void ReadJoystick(JoystickState* state) {
     // The program's own lever, left alone, is not the player's: the keys
     // keep the collective and the lever follows it (JoystickLeverTo).
     const bool leverMoved = host::input::JoystickTakeLeverMoved();
-    if (host::input::JoystickHasProgramLever() && !leverMoved) answering &= ~8;
+    const bool programLever = host::input::JoystickHasProgramLever();
+    if (programLever && !leverMoved) answering &= ~8;
+    // A stick's own lever that starts to answer (plugged in, in again, its
+    // calibration made) is where the hand left it: it waits for the
+    // collective.
+    if (!programLever && (answering & 8) && (!(answeredBefore & 8) || g_programLeverBefore)) JoystickLeverLetGo();
+    g_programLeverBefore = programLever;
     JoyAxesAnswering = answering;
     uint16_t extra = 0;
     int32_t hat = host::input::kNoHat;
@@ -340,6 +352,9 @@ void JoystickLeverTo(int32_t throttle) {
 
 bool JoystickCalibrationUsable(const JoystickConfig& c) {
     if (!JoystickCalibrationGood(c)) return false;
+    // A shift past the values' eight bits leaves every axis at 0: a lever
+    // read so would hold the collective at nothing.
+    if (c.sensitivityShift < 0 || c.sensitivityShift > kJoystickMaxShift) return false;
     // Counts this port gives: a calibration made elsewhere (or the input
     // file's factory one) would fly a stick at rest off its centre.
     const int64_t low = host::input::AxisCount(-32768), high = host::input::AxisCount(32767);
@@ -379,4 +394,46 @@ std::string JoystickStartNote(const std::string& device, const JoystickConfig& c
 
 void ClearJoystickInput() {
     JoyState.x = JoyState.y = JoyState.rudder = JoyState.buttons = 0;
+}
+
+// ---------------------------------------------------------------- the lever and the collective
+
+namespace {
+
+bool g_leverWaits = false;   // a stick plugged in before the start has it
+int32_t g_leverSide = 0;     // the lever below (-1) or above (1) the collective, 0 not yet known
+
+}  // namespace
+
+void JoystickLeverLetGo() {
+    g_leverWaits = true;
+    g_leverSide = 0;
+}
+
+bool JoystickLeverWaits() { return g_leverWaits && !host::input::JoystickHasProgramLever(); }
+
+LeverPickup JoystickLeverPickup(int32_t lever, int32_t collective) {
+    if (host::input::JoystickHasProgramLever()) g_leverWaits = false;
+    if (!g_leverWaits) return LeverPickup::Has;
+    const int32_t gap = lever - collective;
+    const int32_t side = gap < 0 ? -1 : 1;
+    const bool first = g_leverSide == 0;
+    if ((gap >= -1 && gap <= 1) || (!first && side != g_leverSide)) {
+        g_leverWaits = false;
+        g_leverSide = 0;
+        // Met at once on arrival: nothing moved, nothing to tell.
+        return first ? LeverPickup::Has : LeverPickup::Met;
+    }
+    g_leverSide = side;
+    return first ? LeverPickup::Arrived : LeverPickup::Waits;
+}
+
+JoystickAwayFromFlight::JoystickAwayFromFlight() : lever_(host::input::JoystickAxisValue(3)) {}
+
+JoystickAwayFromFlight::~JoystickAwayFromFlight() {
+    if (host::input::JoystickHasProgramLever()) {
+        if (lever_ != host::input::kAxisAbsent) host::input::JoystickPlaceLever(lever_);
+        host::input::JoystickTakeLeverMoved();
+    }
+    JoystickLeverLetGo();
 }

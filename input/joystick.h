@@ -24,6 +24,9 @@ struct JoystickState {
 };
 
 constexpr size_t kJoystickConfigFileSize = 409;
+// The largest sensitivity shift the flight can use: the values are eight
+// bits, and one more shifts them all to nothing.
+constexpr int32_t kJoystickMaxShift = 7;
 
 extern JoystickConfig JoyConfig;
 extern JoystickState JoyState;       // the flight's state
@@ -65,8 +68,8 @@ JoystickState JoystickValues(const int32_t counts[4], const JoystickConfig& conf
 std::string JoystickStartNote(const std::string& device, const JoystickConfig& config);
 // A calibration the flight can fly by: good by the calibration's own check,
 // made on this port's counts, with a read count a full deflection ends
-// inside of and the port can read. Without one ReadJoystick reads the
-// buttons alone and the axes answer nothing.
+// inside of and the port can read, and a sensitivity shift of 0..7. Without
+// one ReadJoystick reads the buttons alone and the axes answer nothing.
 bool JoystickCalibrationUsable(const JoystickConfig& config);
 // A throttle lever that exists only in the program (a game controller's)
 // and was left alone answers nothing: the keys keep the collective, and the
@@ -75,6 +78,40 @@ bool JoystickCalibrationUsable(const JoystickConfig& config);
 void JoystickLeverTo(int32_t throttle);
 // Zeroes x, y, rudder and buttons of the flight's state.
 void ClearJoystickInput();
+
+// ---------------------------------------------------------------- the lever and the collective
+// A stick's own lever that arrives (plugged in, in again, back from a gap,
+// a screen that read the stick for itself) is wherever the hand left it:
+// it takes the collective only once it meets it, crossing it or within a
+// step of it, so that nothing moves that the player did not move. A lever
+// of the program's own starts from the collective anyway and always has it.
+enum class LeverPickup {
+    Has,       // the lever has the collective
+    Waits,     // not yet: the collective stays where it is
+    Arrived,   // this frame it arrived away from the collective (tell the player)
+    Met,       // this frame it met the collective and takes it (tell the player)
+};
+// The flight, each frame its lever answers: the lever's throttle value and
+// the collective in the same units.
+LeverPickup JoystickLeverPickup(int32_t lever, int32_t collective);
+// From now on a lever must meet the collective before it takes it.
+void JoystickLeverLetGo();
+bool JoystickLeverWaits();
+
+// A screen that reads the stick for itself (the calibration, the options
+// screen, the map) for as long as one lives: what the stick does there is not the
+// flight's. A program lever goes back to where it was, with no move of the
+// player's, and a lever of the stick's own must meet the collective again.
+class JoystickAwayFromFlight {
+public:
+    JoystickAwayFromFlight();
+    ~JoystickAwayFromFlight();
+    JoystickAwayFromFlight(const JoystickAwayFromFlight&) = delete;
+    JoystickAwayFromFlight& operator=(const JoystickAwayFromFlight&) = delete;
+
+private:
+    int32_t lever_;
+};
 
 // ---------------------------------------------------------------- calibration
 // The full-screen calibration screen: centre, extremes with the dead zone

@@ -839,6 +839,9 @@ void OptionsLoadPages(const char* path) {
 }
 
 int32_t OptionsScreen(int32_t mode) {
+    // A stick moved on this screen (a capture, a calibration left with
+    // CANCEL) moves nothing in the flight.
+    const JoystickAwayFromFlight away;
     // 1.
     OptionsResult = 0;
     const Fixed savedGame = GameTime, savedPrevious = PreviousGameTime, savedFrame = FrameTime;

@@ -144,14 +144,27 @@ void ControllerPad() {
     input::JoystickSetHat(hat);
 }
 
+// A pad's sticks and triggers spring back only near their rest: a worn one
+// stops a tenth of the travel off it. Nothing inside that moves, and the
+// travel beyond it is spread over the whole range, so a full push is still
+// full. (The calibration's dead zone, - and =, adds to it.)
+constexpr int32_t kPadDeadZone = 4096;   // an eighth of the travel on each side
+
+int32_t PadAxis(int32_t value) {
+    if (value > -kPadDeadZone && value < kPadDeadZone) return 0;
+    const int32_t edge = value > 0 ? kPadDeadZone : -kPadDeadZone;
+    const int32_t end = value > 0 ? 32767 : 32768;
+    return static_cast<int32_t>(int64_t{value - edge} * end / (end - kPadDeadZone));
+}
+
 void ControllerAxis(int axis, int32_t value) {
     switch (axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: input::JoystickSetAxis(0, value); break;
-        case SDL_CONTROLLER_AXIS_LEFTY: input::JoystickSetAxis(1, value); break;
+        case SDL_CONTROLLER_AXIS_LEFTX: input::JoystickSetAxis(0, PadAxis(value)); break;
+        case SDL_CONTROLLER_AXIS_LEFTY: input::JoystickSetAxis(1, PadAxis(value)); break;
         case SDL_CONTROLLER_AXIS_RIGHTY: g_leverPush = value; break;
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-            g_triggers[axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = value < 0 ? 0 : value;
+            g_triggers[axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = value < 0 ? 0 : PadAxis(value);
             input::JoystickSetAxis(2, g_triggers[1] - g_triggers[0]);
             break;
         default: break;

@@ -9,9 +9,11 @@
 # back to the centre step) and the command without a joystick on the port.
 # The calibration screen's instructions are read from a frame, row under row.
 # A stick calibrated once but not on the port at the next start leaves the
-# collective to the keyboard. A stick unplugged for a moment in the extremes
-# step is no extreme; a stored calibration the reads cannot use (one made
-# so before, or the factory axes stored with a kind) holds no control.
+# collective to the keyboard, and plugged in then its lever takes nothing
+# until it meets the collective (the view says so). A stick unplugged for a
+# moment in the extremes step is no extreme; a stored calibration the reads cannot use (one made
+# so before, the factory axes stored with a kind, a sensitivity shift of 8)
+# holds no control.
 # Usage: joystick_calibration.sh <bin-dir> <source-dir>
 set -u
 src=$(cd "$2" && pwd)
@@ -154,14 +156,25 @@ touch "$tree/onetime.dat"
 
 # ---------------------------------------------------------------- calibrated, not plugged in
 # The stick calibrated before is not on the port at this start: its axes do
-# not answer, so the keyboard keeps the collective ("=" lifts it).
+# not answer, so the keyboard keeps the collective ("=" lifts it). Plugged
+# in then with its lever at idle, the lever leaves the collective where the
+# keys put it, and the view says it is away from the collective.
 cp "$work/joycal.expected" "$tree/joycal.dat"
-printf 'frame 5 key tap E\nframe 260 key down Equals\n+40 key up Equals\nframe 320 quit\n' > "$work/absent.kin"
+mkdir -p "$work/absent.frames"
+{ printf 'frame 5 key tap E\nframe 260 key down Equals\n+40 key up Equals\n'
+  printf 'frame 340 joy axis 0 0\n+0 joy axis 1 0\n+0 joy axis 2 0\n+0 joy axis 3 32767\nframe 370 quit\n'; } \
+    > "$work/absent.kin"
 KN_TRACE="$work/absent.trace" run absent
 [ "$rc" = 4 ] || fail "the flight with the stick unplugged exited with $rc: $(tail -3 "$work/absent.out")"
-awk '$11 > m { m = $11 } END { exit !(m >= 0.2) }' "$work/absent.trace" ||
-    fail "with the stick unplugged = did not raise the collective: $(tail -1 "$work/absent.trace")"
+awk '$11 > m { m = $11 } END { exit !(m >= 0.2 && $11 > m - 0.02) }' "$work/absent.trace" ||
+    fail "with the stick unplugged = did not raise the collective, or the stick plugged in with its lever at idle took it: $(tail -1 "$work/absent.trace" | cut -d' ' -f1-13)"
 grep -q '^joystick:' "$work/absent.out" && fail "a start without a stick told of one: $(grep '^joystick:' "$work/absent.out")"
+told=none
+for f in $(ls "$work"/absent.frames/*.bmp | tail -25); do
+    told=$(python3 "$src/tests/e2e/tools/findtext.py" "$f" "$work/demo/data/fonts/tinyfont.fnt" "Throttle lever away" 0 0 319 239 any)
+    [ "$told" != none ] && break
+done
+[ "$told" != none ] || fail "the stick's lever arriving away from the collective: the view did not say so"
 
 # ---------------------------------------------------------------- a stored calibration the reads cannot use
 # What a stick unplugged in the extremes step left before: stick x's
@@ -170,7 +183,7 @@ grep -q '^joystick:' "$work/absent.out" && fail "a start without a stick told of
 # the JOYSTICK page stored for a kind accepted with no stick. Neither holds
 # a control: with the stick on the port at rest or with none, Ctrl+9 takes
 # the collective to 90 % and the helicopter lifts off level.
-python3 - "$work/joycal.expected" "$work/joycal.unplugged" "$work/joycal.factory" << 'EOF2'
+python3 - "$work/joycal.expected" "$work/joycal.unplugged" "$work/joycal.factory" "$work/joycal.shift" << 'EOF2'
 import struct, sys
 d = bytearray(open(sys.argv[1], "rb").read())
 struct.pack_into("<i", d, 345, 4299)
@@ -179,6 +192,9 @@ open(sys.argv[2], "wb").write(d)
 d = bytearray(open(sys.argv[1], "rb").read())
 struct.pack_into("<12i", d, 349, *([255, 0, 127] * 4))
 open(sys.argv[3], "wb").write(d)
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<i", d, 397, 8)
+open(sys.argv[4], "wb").write(d)
 EOF2
 for cal in unplugged factory; do
     for port in stick none; do
@@ -193,6 +209,18 @@ for cal in unplugged factory; do
             fail "$cal calibration, $port on the port: Ctrl+9 did not lift her off level: $(tail -1 "$work/$cal-$port.trace")"
     done
 done
+
+# A good calibration with a sensitivity shift of 8, which leaves every
+# value at 0 (its lever, in the middle, would pin the collective at
+# nothing) holds no control: with the rotor up, Ctrl+9 takes the
+# collective to 90 %.
+cp "$work/joycal.shift" "$tree/joycal.dat"
+{ centred; printf 'frame 5 key tap E\nframe 260 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\nframe 300 quit\n'; } \
+    > "$work/shift.kin"
+KN_TRACE="$work/shift.trace" run shift
+[ "$rc" = 4 ] || fail "shift 8: the flight exited with $rc: $(tail -3 "$work/shift.out")"
+tail -1 "$work/shift.trace" | awk '{ exit !($11 >= 0.85) }' ||
+    fail "a stored sensitivity shift of 8 holds the collective: $(tail -1 "$work/shift.trace" | cut -d' ' -f1-13)"
 
 [ "$failures" = 0 ] && echo "joystick calibration: all passed"
 exit $((failures > 0))

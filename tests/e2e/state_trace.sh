@@ -1,6 +1,6 @@
 #!/bin/bash
 # The state trace of a headless run of the demo mission: with KN_TRACE every
-# pass of the frame loop appends one line of fifty-one fields (god/trace.cpp),
+# pass of the frame loop appends one line of fifty-three fields (god/trace.cpp),
 # the frame numbers count up, game time advances by a frame's time, the
 # helicopter sits on the pad (ground state 1) with finite numbers, the
 # helmet's objective readouts name the one unmet kill with no target boxed
@@ -19,7 +19,7 @@ trace="$work/trace1.txt"
 [ -s "$trace" ] || { echo "FAIL: no trace written"; exit 1; }
 lines=$(wc -l < "$trace")
 [ "$lines" -ge 50 ] || fail "only $lines trace lines for 100 frames"
-awk 'NF != 51 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
+awk 'NF != 53 { print "line " NR " has " NF " fields"; exit 1 }' "$trace" || fail "malformed trace line"
 # The lesson's fields (its step, its words, its picture) read -1 in flight.
 awk '$37 != -1 || $39 != -1 || $40 != -1 { print "frame " $1 ": " $37, $39, $40; exit 1 }' "$trace" ||
     fail "lesson fields set in flight"

@@ -13,12 +13,20 @@
 #     left;
 #   - unplugged in flight, the collective stays where the lever left it and
 #     the keyboard moves it ("-" held);
-#   - plugged in again, the lever takes the collective again;
+#   - Alt+J with the stick unplugged keeps the set-up: plugged in again,
+#     with its lever at idle, the stick's lever leaves the collective where
+#     the keys put it until it is pushed through it, then takes it; plugged
+#     in again with the lever at full, the same;
 #   - the throttle lever full forward is full collective;
 #   - a game controller arriving in flight, or plugged in again after the
 #     keys moved the collective, leaves the collective where it is; its
-#     right stick pushed up for a moment raises the collective, which stays
-#     when the stick springs back, and the keys still move it;
+#     left stick resting 9 % off its centre asks for no cyclic; its right
+#     stick pushed up for a moment raises the collective, which stays when
+#     the stick springs back, and the keys still move it;
+#   - the game controller calibrated with Alt+J as docs/flying.md says (the
+#     right stick up two seconds, then down two), with the centre taken
+#     while a hand holds the left stick 20 % off: back in the flight the
+#     collective is where it was and the stick let go asks for no cyclic;
 #   - a kind stored with the factory axes (the JOYSTICK page accepted with
 #     no stick plugged in): the start says the stick is not calibrated, and
 #     the stick at rest holds nothing.
@@ -41,8 +49,11 @@ data += struct.pack("<12i", 320, 20, 170, 320, 20, 170, 320, 20, 170, 320, 20, 1
 data += struct.pack("<3i", 1, 5, 1)
 open(sys.argv[1], "wb").write(data)
 EOF
+cp "$work/demo/bin/joycal.dat" "$work/joycal.first"
 stick="$work/stick"
 tell() { echo "$1" >> "$stick"; sleep 0.3; }
+# Two collectives (or any two readings) within 0.02 of each other.
+unchanged() { awk -v a="$1" -v b="$2" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }'; }
 printf 'attach 4 8 1\naxis 3 32767\n' > "$stick"
 export KN_TEST_STICK=$stick
 
@@ -100,12 +111,33 @@ awk -v a="$c1" -v b="$c2" 'BEGIN { exit !(a - b > 0.1) }' ||
     fail "unplugged, - held did not lower the collective ($c1 -> $c2)"
 
 # ---------------------------------------------------------------- plugged in again
-printf 'attach 4 8 1\naxis 3 0\n' >> "$stick"
-sleep 1.5
+# Alt+J with no stick: nothing to calibrate, and the set-up stays for the
+# stick plugged in next. Its lever arrives at idle under the collective the
+# keys hold: it waits until it is pushed through the collective.
+xdotool key alt+j
+sleep 0.5
+printf 'attach 4 8 1\naxis 3 32767\n' >> "$stick"
+sleep 1
 c3=$(field 11)
-echo "plugged in again, the lever in the middle: collective $c3"
-awk -v c="$c3" 'BEGIN { exit !(c > 0.45 && c < 0.56) }' ||
-    fail "plugged in again, the lever in the middle left the collective at $c3"
+tell "axis 3 -32768"
+sleep 0.4
+c3a=$(field 11)
+tell "axis 3 0"
+sleep 0.9
+c3b=$(field 11)
+echo "plugged in again after Alt+J, the lever at idle: collective $c2 -> $c3; lever full: $c3a; in the middle: $c3b"
+unchanged "$c2" "$c3" ||
+    fail "a lever arriving at idle moved the collective from $c2 to $c3"
+awk -v a="$c3a" -v b="$c3b" 'BEGIN { exit !(a >= 0.99 && b > 0.45 && b < 0.56) }' ||
+    fail "plugged in after Alt+J without it, the lever pushed through the collective did not take it: full $c3a, middle $c3b"
+# Out and in again with the lever at full, over the collective.
+tell detach
+printf 'attach 4 8 1\naxis 3 -32768\n' >> "$stick"
+sleep 1
+c3c=$(field 11)
+echo "plugged in again, the lever at full: collective $c3b -> $c3c"
+unchanged "$c3b" "$c3c" ||
+    fail "a lever arriving at full moved the collective from $c3b to $c3c"
 
 # ---------------------------------------------------------------- a game controller
 # Its lever exists only in the program. A pad paired in flight takes up the
@@ -121,8 +153,15 @@ printf 'controller\naxis 4 -32768\naxis 5 -32768\n' >> "$stick"
 sleep 1.5
 c4=$(field 11)
 echo "game controller arriving: collective $c4a before, $c4 after"
-awk -v a="$c4a" -v b="$c4" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }' ||
+unchanged "$c4a" "$c4" ||
     fail "the game controller arriving moved the collective from $c4a to $c4"
+# A worn pad's left stick resting 9 % off its centre asks for nothing.
+printf 'axis 0 2949\naxis 1 -2949\n' >> "$stick"
+sleep 0.8
+rest=$(tail -1 "$trace" | awk '{print $52, $53}')
+printf 'axis 0 0\naxis 1 0\n' >> "$stick"
+echo "the pad's stick resting 9 % off: cyclic $rest"
+[ "$rest" = "0.000 0.000" ] || fail "the pad's stick resting 9 % off asks for cyclic $rest"
 tell "axis 3 -32768"
 sleep 0.7
 tell "axis 3 0"
@@ -143,8 +182,36 @@ printf 'controller\naxis 4 -32768\naxis 5 -32768\n' >> "$stick"
 sleep 1.5
 c8=$(field 11)
 echo "keys: collective $c7; the pad plugged in again: $c8"
-awk -v a="$c7" -v b="$c8" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }' ||
+unchanged "$c7" "$c8" ||
     fail "the game controller plugged in again moved the collective from $c7 to $c8"
+
+# ---------------------------------------------------------------- the game controller calibrated
+# As docs/flying.md says: Alt+J; the centre (a hand resting on the left
+# stick holds it 20 % off); the sticks and triggers to their ends, the right
+# stick up for two seconds and down for two; Space. Nothing of it reaches
+# the flight: the collective stays, and the stick let go flies level.
+xdotool key alt+j
+sleep 1
+tell "axis 0 6553"
+xdotool key space
+sleep 0.5
+# (A trigger let go reads -32768 on the virtual device.)
+printf 'axis 0 -32768\naxis 1 -32768\naxis 4 32767\naxis 3 -32768\n' >> "$stick"
+sleep 2
+printf 'axis 0 32767\naxis 1 32767\naxis 4 -32768\naxis 5 32767\naxis 3 32767\n' >> "$stick"
+sleep 2
+printf 'axis 0 0\naxis 1 0\naxis 5 -32768\naxis 3 0\n' >> "$stick"
+sleep 0.4
+xdotool key space
+sleep 1.5
+line=$(tail -1 "$trace")
+c9=$(echo "$line" | awk '{print $11}')
+rest=$(echo "$line" | awk '{print $52, $53}')
+echo "calibrated as the docs say: collective $c8 -> $c9, the stick let go asks for cyclic $rest"
+unchanged "$c8" "$c9" ||
+    fail "the game controller's calibration moved the collective from $c8 to $c9"
+[ "$rest" = "0.000 0.000" ] || fail "after a centre taken 20 % off, the stick let go asks for cyclic $rest"
+cmp -s "$work/demo/bin/joycal.dat" "$work/joycal.first" && fail "the game controller's calibration was not accepted"
 
 end_run
 

@@ -76,7 +76,11 @@ const Entry kMessages[] = {
           "druecken fuer^%s^(Umschalt+Esc bricht ab)"},
     {106, "That key is used by^%s.^Use it anyway?~Cette touche sert a^%s.^L'utiliser quand meme ?~Diese Taste "
           "gehoert zu^%s.^Trotzdem verwenden?"},
-    {107, "Press the joystick button for^%s~Appuyez sur le bouton pour^%s~Joystickknopf druecken fuer^%s"},
+    // The BUTTONS page binds a command to a button: the box takes the key
+    // (or another button) of the command.
+    {107, "%s:^press the key or button^of the command it is to fire^(Shift+Esc cancels)~%s :^appuyez sur la touche^de la "
+          "commande a lui donner^(Maj+Echap annule)~%s:^Taste des Befehls druecken,^den er ausloesen soll^(Umschalt+"
+          "Esc bricht ab)"},
     {108, "Maps 0 to 2 are built in^and cannot be overwritten.~Les cartes 0 a 2 sont fixes^et ne peuvent pas "
           "etre remplacees.~Belegungen 0 bis 2 sind fest^und koennen nicht ersetzt werden."},
     {150, "This joystick sends keys:^a key bound here may clash^with its buttons.~Ce joystick envoie des "
@@ -87,6 +91,18 @@ const Entry kMessages[] = {
     {160, "No joystick answers^on the game port.^Plug one in, then^choose CALIBRATE.~Aucun joystick ne "
           "repond^sur le port de jeu.^Branchez-en un, puis^choisissez CALIBRER.~Kein Joystick antwortet^am "
           "Gameport.^Einen anschliessen, dann^KALIBRIEREN waehlen."},
+    // Over the flight's view: a stick's throttle lever that arrives away
+    // from the collective, and when it takes the collective.
+    {161, "Throttle lever away from the^collective: move it there.~Levier des gaz loin du^pas collectif : amenez-le-y.~"
+          "Gashebel nicht beim^Kollektiv: dorthin bewegen."},
+    {162, "The throttle lever^has the collective.~Le levier des gaz^tient le pas collectif.~Der Gashebel^hat das "
+          "Kollektiv."},
+    // Over the flight's view, when the calibration is asked for and cannot run.
+    {163, "No joystick answers^on the game port:^plug one in first.~Aucun joystick ne repond^sur le port de jeu :^"
+          "branchez-en un d'abord.~Kein Joystick antwortet^am Gameport:^zuerst einen anschliessen."},
+    {164, "No joystick is set up:^choose its kind on the^options screen's JOYSTICK page.~Aucun joystick n'est "
+          "choisi :^choisissez son type a la^page JOYSTICK des options.~Kein Joystick eingestellt:^seine Art auf "
+          "der Seite^JOYSTICK der Optionen waehlen."},
     {151, "Terrain detail this high^without perspective^will be slow.~Ce niveau de terrain^sans "
           "perspective^sera lent.~So viel Gelaendedetail^ohne Perspektive^wird langsam."},
     {9, "The screen resolution^has changed.~La resolution de l'ecran^a change.~Die Bildschirmaufloesung^wurde "

@@ -416,6 +416,29 @@ TEST_F(Commands, JoystickFliesTheControls) {
     EXPECT_GT(m_->collectiveInput, 0x1000);
 }
 
+// A stick's lever that arrives away from the collective (plugged in during
+// a hover at idle) leaves the collective where the keys hold it until the
+// lever meets it; from then on it flies the collective.
+TEST_F(Commands, AnArrivingLeverWaitsForTheCollective) {
+    JoyConfig.kind = 1;
+    JoyConfig.throttleAxis = 1;
+    JoyConfig.sensitivityShift = 1;   // the throttle 0..127
+    const Fixed hover = 3 * kOne / 2;
+    m_->collectiveInput = hover;
+    JoystickLeverLetGo();
+    for (int32_t lever : {0, 0, 40, 60}) {
+        JoyState = JoystickState{0, 0, lever, 0, 0};
+        ApplyJoystickControls();
+        EXPECT_EQ(m_->collectiveInput, hover) << "the lever at " << lever;
+    }
+    JoyState.throttle = 100;   // pushed through the collective
+    ApplyJoystickControls();
+    EXPECT_EQ(m_->collectiveInput, FixMul(3 * kOne, 100 * kOne / 127));
+    JoyState.throttle = 0;
+    ApplyJoystickControls();
+    EXPECT_EQ(m_->collectiveInput, 0);
+}
+
 TEST_F(Commands, AltMovesTheViewInsteadOfTheControls) {
     JoyConfig.kind = 1;
     KeyAltHeld = 1;

@@ -246,6 +246,12 @@ TEST(JoystickStart, OneLineSaysTheDeviceAndItsCalibration) {
     tooShort.readCount = 320;
     JoystickConfig offRest = PortCalibration();   // centred 27 % of the half travel off the middle
     offRest.axis[0][2] = 210;
+    // A sensitivity shift the reads cannot use: eight or more leaves every
+    // value at 0 (the lever would pin the collective at nothing).
+    JoystickConfig shiftedOut = PortCalibration(), shiftedBack = PortCalibration(), shiftedMost = PortCalibration();
+    shiftedOut.sensitivityShift = 8;
+    shiftedBack.sensitivityShift = -1;
+    shiftedMost.sensitivityShift = 7;
     struct Case {
         const char* what;
         std::string device;
@@ -268,6 +274,12 @@ TEST(JoystickStart, OneLineSaysTheDeviceAndItsCalibration) {
          "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
         {"centred off its rest", "Flight Stick", offRest,
          "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
+        {"a sensitivity shift of 8", "Flight Stick", shiftedOut,
+         "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
+        {"a sensitivity shift of -1", "Flight Stick", shiftedBack,
+         "joystick: Flight Stick is on the game port, set up as FOUR-BUTTON STICK" + notCalibrated},
+        {"a sensitivity shift of 7", "Flight Stick", shiftedMost,
+         "joystick: Flight Stick is on the game port, calibrated as FOUR-BUTTON STICK (rudder off, throttle on)"},
     };
     for (const Case& k : cases) EXPECT_EQ(JoystickStartNote(k.device, k.c), k.want) << k.what;
 }
@@ -368,6 +380,93 @@ TEST_F(JoystickRead, TheProgramsLeverFollowsTheCollectiveUntilItIsPushed) {
     EXPECT_NE(JoyAxesAnswering & 8, 0);
 }
 
+// A stick's own lever that arrives (plugged in, in again) is where the
+// hand left it: it waits for the collective. A program lever does not.
+TEST_F(JoystickRead, AStickLeverThatArrivesWaitsForTheCollective) {
+    using namespace host::input;
+    for (bool program : {false, true}) {
+        SCOPED_TRACE(program ? "a program lever" : "a stick's lever");
+        JoystickSetProgramLever(program);
+        JoystickState s{};
+        ReadJoystick(&s);
+        JoystickLeverPickup(0, 0);   // it has the collective
+        ReadJoystick(&s);
+        EXPECT_FALSE(JoystickLeverWaits()) << "answering all along";
+        JoystickSetAxis(3, kAxisAbsent);
+        ReadJoystick(&s);
+        EXPECT_FALSE(JoystickLeverWaits()) << "unplugged, there is no lever to wait";
+        JoystickSetAxis(3, ValueForCount(20));
+        if (program) JoystickLeverMoved();
+        ReadJoystick(&s);
+        EXPECT_EQ(JoystickLeverWaits(), !program);
+        EXPECT_EQ(JoystickLeverPickup(0, 60), program ? LeverPickup::Has : LeverPickup::Arrived);
+        JoystickLeverPickup(0, 0);
+    }
+}
+
+// Frame by frame: the lever's throttle value and the collective, and what
+// the lever does. It takes the collective once it meets it: within a step
+// of it, or crossing it (the lever moved, or the keys moved the collective
+// over it); met at once it arrived with nothing to tell.
+TEST(JoystickLever, ItTakesTheCollectiveOnlyOnceItMeetsIt) {
+    using P = LeverPickup;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> frames;
+        std::vector<P> want;
+    } cases[] = {
+        {"idle under a hover, pushed up through it", {{0, 64}, {0, 64}, {30, 64}, {70, 64}, {0, 64}},
+         {P::Arrived, P::Waits, P::Waits, P::Met, P::Has}},
+        {"full over a hover, pulled back to it", {{127, 64}, {100, 64}, {65, 64}, {127, 64}},
+         {P::Arrived, P::Waits, P::Met, P::Has}},
+        {"at the collective", {{63, 64}, {0, 64}}, {P::Has, P::Has}},
+        {"the keys bring the collective over it", {{40, 64}, {40, 50}, {40, 30}}, {P::Arrived, P::Waits, P::Met}},
+        {"idle on the ground", {{0, 0}}, {P::Has}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        JoystickLeverLetGo();
+        for (size_t i = 0; i < k.frames.size(); ++i)
+            EXPECT_EQ(JoystickLeverPickup(k.frames[i].first, k.frames[i].second), k.want[i]) << "frame " << i;
+    }
+    JoystickLeverPickup(0, 0);
+}
+
+// A screen that reads the stick for itself gives the flight nothing: a
+// program lever pushed there is back where it was with no move of the
+// player's, and a stick's lever waits for the collective.
+TEST_F(JoystickRead, WhatAScreenReadsStaysOnTheScreen) {
+    using namespace host::input;
+    for (bool program : {false, true}) {
+        SCOPED_TRACE(program ? "a program lever" : "a stick's lever");
+        JoystickSetProgramLever(program);
+        JoystickSetAxis(3, 1234);
+        JoystickLeverPickup(0, 0);
+        {
+            const JoystickAwayFromFlight away;
+            JoystickSetAxis(3, -32768);
+            JoystickLeverMoved();
+        }
+        EXPECT_EQ(JoystickAxisValue(3), program ? 1234 : -32768);
+        EXPECT_FALSE(JoystickTakeLeverMoved());
+        EXPECT_EQ(JoystickLeverWaits(), !program);
+        JoystickLeverPickup(0, 0);
+    }
+}
+
+// The calibration asked for with no stick on the port (the options screen
+// left with a changed set-up, Alt+J) keeps the set-up: a stick plugged in
+// afterwards is used.
+TEST_F(JoystickRead, CalibratingWithNoStickKeepsTheSetUp) {
+    JoyConfig.kind = 3;
+    for (int axis = 0; axis < 4; ++axis) host::input::JoystickSetAxis(axis, host::input::kAxisAbsent);
+    JoystickCalibrate();
+    EXPECT_EQ(JoyConfig.kind, 3);
+    EXPECT_EQ(JoyConfig.rudderAxis, 1);
+    EXPECT_EQ(JoyConfig.throttleAxis, 1);
+    JoystickLeverPickup(0, 0);
+}
+
 TEST_F(JoystickRead, WindowsSmoothsLargeSteps) {
     JoyNoWindows = 0;
     host::input::JoystickSetAxis(0, ValueForCount(245));
@@ -438,6 +537,35 @@ TEST(JoystickCalibration, AGoodCalibrationReachesBeyondTheDeadZone) {
         k.c.throttleAxis = k.throttleFlag;
         k.c.rudderAxis = k.rudderFlag;
         EXPECT_EQ(JoystickCalibrationGood(k.c), k.good) << k.what;
+    }
+}
+
+// A stick let go springs back to the middle of its travel. Every centre
+// the check accepts, however far a resting hand held the stick off while
+// the centre was taken, reads nothing there, on the stick and the pedals,
+// and full travel still reads full.
+TEST(JoystickCalibration, EveryAcceptedCentreReadsNothingWithTheStickLetGo) {
+    for (int32_t d : {0, 4, 20}) {
+        int32_t accepted = 0;
+        for (int32_t centre = 21; centre < 320; ++centre) {
+            JoystickConfig c = Calibration(150, 150, 150, 150, 300, 300, d);
+            c.throttleAxis = c.rudderAxis = 1;
+            c.axis[0][2] = c.axis[1][2] = c.axis[2][2] = centre;
+            if (!JoystickCalibrationGood(c)) continue;
+            ++accepted;
+            SCOPED_TRACE(testing::Message() << "dead zone " << d << ", centre " << centre);
+            const int32_t rest[4] = {170, 170, 170, 20};
+            const JoystickState v = JoystickValues(rest, c, false);
+            EXPECT_EQ(v.x, 0);
+            EXPECT_EQ(v.y, 0);
+            EXPECT_EQ(v.rudder, 0);
+            const int32_t ends[4] = {320, 20, 20, 20};
+            const JoystickState e = JoystickValues(ends, c, false);
+            EXPECT_EQ(e.x, 127);
+            EXPECT_EQ(e.y, -128);
+            EXPECT_EQ(e.rudder, -128);
+        }
+        EXPECT_GE(accepted, 61) << "centres up to a fifth of the half travel off the middle are accepted";
     }
 }
 
