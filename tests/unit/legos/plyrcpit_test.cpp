@@ -866,6 +866,58 @@ TEST_F(HelmetTest, ATapesNumberStaysClearOfASymbolDrawnAfterIt) {
     slot_.detection = nullptr;
 }
 
+// A pitch ladder number goes with its rung: with the rung beyond the
+// helmet's window, its number, still inside, stood alone on the heading
+// tape's row and read as a heading. The ladder is drawn over a sweep of
+// pitches (every quarter degree from 40 down to 40 up) level and in banks
+// of 20 and 40 degrees, and again without it, the texts' ink in a colour of
+// its own: every pixel of a number the ladder added has a pixel of the
+// lines it added within 20 (a number stands up to 6 above or below its
+// rung, and is up to 13 wide).
+TEST_F(HelmetTest, APitchLadderNumberShowsOnlyWithItsRung) {
+    constexpr uint8_t kInk = 77;
+    uint8_t* const table = Graphics.TextColourTables[kTextSymbology];
+    table[240] = kInk;
+    c_.SymbologyMode = kSymbologyTrans;
+    const uint32_t ladderModes = c_.ladders[4].modeMask;
+    ASSERT_TRUE(ladderModes & c_.SymbologyMode);
+    constexpr double kToAngle = 4294967296.0 / 360.0;
+    int numbers = 0;
+    for (const double roll : {0.0, 20.0, -40.0})
+        for (int quarter = -160; quarter <= 160; ++quarter) {
+            ObjectList[0].orientation = FixAngles{0, static_cast<Angle>(static_cast<int64_t>(quarter / 4.0 * kToAngle)),
+                                                  static_cast<Angle>(static_cast<int64_t>(roll * kToAngle))};
+            c_.ladders[4].modeMask = 0;
+            Render();
+            const std::vector<uint8_t> without = pixels_;
+            c_.ladders[4].modeMask = ladderModes;
+            Render();
+            auto added = [&](int32_t x, int32_t y, uint8_t colour) {
+                const size_t at = static_cast<size_t>(y) * 320 + x;
+                return pixels_[at] == colour && without[at] != colour;
+            };
+            bool bad = false;
+            for (int32_t y = 0; y < 240 && !bad; ++y)
+                for (int32_t x = 0; x < 320 && !bad; ++x) {
+                    if (!added(x, y, kInk)) continue;
+                    ++numbers;
+                    bool rung = false;
+                    for (int32_t ny = std::max(y - 20, 0); ny <= std::min(y + 20, 239) && !rung; ++ny)
+                        for (int32_t nx = std::max(x - 20, 0); nx <= std::min(x + 20, 319) && !rung; ++nx)
+                            rung = added(nx, ny, 240);
+                    if (!rung) {
+                        bad = true;
+                        ADD_FAILURE() << "pitch " << quarter / 4.0 << ", roll " << roll
+                                      << ": a ladder number without its rung at " << x << "," << y;
+                    }
+                }
+        }
+    EXPECT_GT(numbers, 100) << "the ladder's numbers never showed";
+    table[240] = 240;
+    c_.ladders[4].modeMask = ladderModes;
+    ObjectList[0].orientation = FixAngles{};
+}
+
 // The flight path symbol: five pixels a degree of sideslip or climb out to
 // ten degrees, the cockpit file's limit beyond.
 // Beside the symbology, where any pixel of a piece's edge is nearly as
