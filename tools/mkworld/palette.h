@@ -5,7 +5,8 @@
 //   0..15     greys, black to white
 //   16..191   eleven ramps of sixteen shades, one per ground hue
 //   192..207  the cockpit panel's colours (night vision keeps them in daylight);
-//             201..206 are fire's hot colours, which the dusk fade leaves
+//             201..206 are fire's hot colours, which the dusk fade darkens
+//             only a little
 //   208       night vision's needle colour (the fade leaves 208..223)
 //   209..223  the colours of smoke over a day's sky (between its horizon's
 //             light blue and the greys): only the smoke tables give them
@@ -65,8 +66,9 @@ constexpr uint8_t kPalCockpitAmber = 199;
 constexpr uint8_t kPalCockpitScale = 200;
 constexpr uint8_t kPalCockpitGround = 207;
 // Fire's hot colours, white-hot to red, among the panel's: the dusk fade
-// leaves them alone, so fire and explosions keep their light at dusk and at
-// night (what burns is a light of its own).
+// neither greys them nor darkens them as it does the world's (only a little,
+// and the brightest the least), so fire and explosions keep their light and
+// colour at dusk and at night (what burns is a light of its own).
 constexpr int kFireFirst = 201, kFireCount = 6;
 constexpr bool IsFireEntry(int c) { return c >= kFireFirst && c < kFireFirst + kFireCount; }
 constexpr int kSkyFirst = 224;

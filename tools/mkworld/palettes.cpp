@@ -74,8 +74,11 @@ constexpr Rgb6 kPanelColours[16] = {
     {63, 42, 6},   // 199 the aircraft symbol
     {44, 44, 42},  // 200 dial centres
     // 201..206 fire's hot colours, white-hot to red (kFireFirst): the fade
-    // leaves the panel's entries alone, and fire is a light of its own
-    {63, 63, 56}, {63, 56, 34}, {63, 45, 12}, {60, 30, 4}, {50, 14, 2}, {36, 6, 2},
+    // neither greys the panel's entries nor darkens them as it does the
+    // world's, and fire is a light of its own. Its white is a warm one, well
+    // off the screen's white, which the boxes' texts are found by (night
+    // vision's white is a greenish one).
+    {63, 60, 46}, {63, 54, 28}, {63, 44, 10}, {61, 30, 4}, {52, 14, 2}, {38, 6, 2},
     {32, 22, 10},  // 207 the attitude indicator's ground
 };
 constexpr int kCockpitRampFirst = 246;   // 246..255: bright to dark display greens, the MFD shades

@@ -50,15 +50,20 @@ const std::vector<Rgb> kDust = {{70, 55, 35}, {130, 105, 70}, {185, 160, 120}};
 const std::vector<Rgb> kMetal = {{90, 90, 100}, {200, 200, 210}, {255, 255, 255}};
 
 // Colour 0 is the transparent one: the nearest colour to a visible pixel is
-// never it. A painter of what burns also takes fire's hot colours, which keep
-// their light as the dusk darkens the world's.
+// never it. A painter of what burns paints its light in fire's hot colours,
+// which keep their light as the dusk darkens the world's, and only its soot
+// and embers in the world's darker colours.
 class Painter {
 public:
     explicit Painter(const uint8_t* palette, bool hot = false) : palette_(palette), hot_(hot) {}
     uint8_t Colour(Rgb c) const {
         return NearestColourWhere(palette_, static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b), 1,
-                                  kFireFirst + kFireCount - 1,
-                                  [this](int i) { return kWorldColours.Has(i) || (hot_ && IsFireEntry(i)); });
+                                  kFireFirst + kFireCount - 1, [this](int i) {
+                                      if (!hot_) return kWorldColours.Has(i);
+                                      const uint8_t* p = palette_ + 3 * i;
+                                      const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+                                      return IsFireEntry(i) || (kWorldColours.Has(i) && luma < kEmbers);
+                                  });
     }
 
     // shade(x, y) gives 0 for a transparent pixel, else a ramp position 0..1
@@ -76,6 +81,8 @@ public:
     }
 
 private:
+    // The brightest of the world's colours fire may take (8-bit luma).
+    static constexpr double kEmbers = 80;
     const uint8_t* palette_;
     bool hot_;
 };

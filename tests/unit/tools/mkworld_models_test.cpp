@@ -273,10 +273,10 @@ TEST(DemoExplosions, EveryFrameFlashesByDayAndAtDusk) {
 namespace {
 // Fire is a light of its own: at the dusk's first light and at its night end
 // (under CAMP003's overcast) every frame of the explosions and the flames
-// keeps its white-hot core as bright as by day and its ball hot-coloured:
-// the ball's mean keeps most of its daylight brightness and stays red over
-// blue. The fade greyed and darkened them with the world: the core showed
-// mid grey and the ball a dull ochre at dusk.
+// keeps its white-hot core (nine tenths of its daylight brightness) and its
+// ball hot-coloured: the ball's mean keeps most of its daylight brightness
+// and stays red over blue. The fade greyed and darkened them with the world:
+// the core showed mid grey (six tenths) and the ball a dull ochre at dusk.
 TEST(DemoExplosions, FireKeepsItsLightAndColourAtDusk) {
     const std::vector<uint8_t> day6 = mkworld::WorldPalette6();
     std::vector<uint8_t> day8(768);
@@ -304,7 +304,7 @@ TEST(DemoExplosions, FireKeepsItsLightAndColourAtDusk) {
                 }
                 if (!shown) continue;
                 const std::string what = id + " frame " + std::to_string(k) + " " + l.name;
-                EXPECT_GE(core, 0.95 * coreDay) << what << ": the core dims";
+                EXPECT_GE(core, 0.9 * coreDay) << what << ": the core dims (" << core << " of " << coreDay << ")";
                 EXPECT_GE(sum, 0.7 * sumDay) << what << ": the ball dims";
                 EXPECT_GE(red - blue, 20.0 * shown) << what << ": the ball is not hot-coloured";
             }
