@@ -1000,6 +1000,74 @@ TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
     EXPECT_GE(seedsLeft, 6);
 }
 
+// A status line of two words is drawn in one style: with one light pixel
+// beside its first letter only (the rest of the world dark, standing out),
+// the dark edge the readability pass gives it runs round both words, not
+// round the first alone ("WRONG" edged and "TARGET" beside it not).
+TEST_F(HelmetTest, AStatusLineOfTwoWordsIsEdgedWhole) {
+    uint8_t saved[768];
+    std::memcpy(saved, WorldPalette, sizeof saved);
+    std::memset(WorldPalette, 0, sizeof saved);
+    constexpr uint8_t kDark = 20, kLight = 10, kBlack = 5, kOwn = 240;
+    const int32_t black = Graphics.FixedColours[kFixedBlack];
+    Graphics.FixedColours[kFixedBlack] = kBlack;
+    auto set = [](int i, uint8_t r, uint8_t g, uint8_t b) {
+        WorldPalette[3 * i] = r;
+        WorldPalette[3 * i + 1] = g;
+        WorldPalette[3 * i + 2] = b;
+    };
+    set(kOwn, 0, 63, 0);
+    set(kDark, 0, 0, 16);
+    set(kLight, 63, 63, 63);
+    HeliWeaponControl w{};
+    w.status = 10;
+    slot_.weapons = &w;
+    const std::string line = CockpitRender.inhibitTexts[10];
+    ASSERT_NE(line.find(' '), std::string::npos) << "the status line is one word: " << line;
+    const IHADSSText& t = c_.symbolTexts[8];
+    ASSERT_TRUE(t.modeMask & c_.SymbologyMode);
+    const CockpitXY centre = CockpitViewCentre();
+    const void* font = CockpitRender.fonts[1];
+    ASSERT_NE(font, nullptr);
+    // The letters' columns: the first word's first and the last word's.
+    int32_t x = centre.x + t.x, first = -1, lastWordFirst = -1, last = -1;
+    bool blank = true;
+    for (char ch : line) {
+        const int32_t cw = FontCharWidth(font, static_cast<unsigned char>(ch));
+        if (ch != ' ') {
+            if (first < 0) first = x;
+            if (blank) lastWordFirst = x;
+            last = x + cw - 1;
+        }
+        blank = ch == ' ';
+        x += cw;
+    }
+    const int32_t top = centre.y + t.y, bottom = top + FontHeight(font) - 1;
+    std::vector<uint8_t> world(pixels_.size(), kDark);
+    world[static_cast<size_t>(top + 2) * 320 + first - 1] = kLight;
+    pixels_ = world;
+    RenderIHADSS();
+    std::memcpy(WorldPalette, saved, sizeof saved);
+    Graphics.FixedColours[kFixedBlack] = black;
+    slot_.weapons = nullptr;
+    // Beside the last word's letters: every pixel that is not the
+    // symbology's is black.
+    int beside = 0, blackened = 0;
+    for (int32_t y = top - 1; y <= bottom + 1; ++y)
+        for (int32_t xx = lastWordFirst - 1; xx <= last + 1; ++xx) {
+            const uint8_t p = pixels_[static_cast<size_t>(y) * 320 + xx];
+            bool own = false;
+            for (int32_t ny = y - 1; ny <= y + 1; ++ny)
+                for (int32_t nx = xx - 1; nx <= xx + 1; ++nx)
+                    own = own || pixels_[static_cast<size_t>(ny) * 320 + nx] == kOwn;
+            if (p == kOwn || !own) continue;
+            ++beside;
+            blackened += p == kBlack;
+        }
+    EXPECT_GT(beside, 10) << "no last word of \"" << line << "\" drawn";
+    EXPECT_EQ(blackened, beside) << "the last word of \"" << line << "\" is not edged as its first";
+}
+
 TEST_F(HelmetTest, FlightPathSymbolMovesFivePixelsADegreeUpToItsLimit) {
     const int32_t limit = CockpitRender.flightPathLimit;
     ASSERT_GT(limit, 0);
