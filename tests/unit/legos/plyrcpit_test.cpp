@@ -931,24 +931,40 @@ TEST_F(HelmetTest, APitchLadderNumberShowsOnlyWithItsRung) {
 // over the same world: once with the first stripe colour dark, once as
 // bright as the symbology; what differs between the two is the pass's work
 // alone, whatever else the display draws.
-TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
-    uint8_t saved[768];
-    std::memcpy(saved, WorldPalette, sizeof saved);
-    // The palette's other entries black, whatever palette an earlier test
-    // left: the display draws in some of them, and one as bright as the
-    // symbology would turn edges black over the dark world too.
-    std::memset(WorldPalette, 0, sizeof saved);
-    constexpr uint8_t kStripe = 10, kStrong = 20, kBlack = 5, kOwn = 240;
-    const int32_t black = Graphics.FixedColours[kFixedBlack];
-    Graphics.FixedColours[kFixedBlack] = kBlack;
-    auto set = [](int i, uint8_t r, uint8_t g, uint8_t b) {
+// The readability pass's palette: the symbology's green, a dark blue that
+// stands over 10:1 from it, the black its edges turn, and every other entry
+// black, whatever palette an earlier test left (the display draws in some
+// of them, and one as bright as the symbology would turn edges black over
+// the dark world too); a test sets its light colour itself.
+class HelmetReadabilityTest : public HelmetTest {
+protected:
+    static constexpr uint8_t kStrong = 20, kBlack = 5, kOwn = 240;
+    void SetUp() override {
+        HelmetTest::SetUp();
+        std::memcpy(saved_, WorldPalette, sizeof saved_);
+        std::memset(WorldPalette, 0, sizeof saved_);
+        black_ = Graphics.FixedColours[kFixedBlack];
+        Graphics.FixedColours[kFixedBlack] = kBlack;
+        Set(kOwn, 0, 63, 0);
+        Set(kStrong, 0, 0, 16);
+    }
+    void TearDown() override {
+        std::memcpy(WorldPalette, saved_, sizeof saved_);
+        Graphics.FixedColours[kFixedBlack] = black_;
+        HelmetTest::TearDown();
+    }
+    static void Set(int i, uint8_t r, uint8_t g, uint8_t b) {
         WorldPalette[3 * i] = r;
         WorldPalette[3 * i + 1] = g;
         WorldPalette[3 * i + 2] = b;
-    };
-    set(kOwn, 0, 63, 0);
-    set(kStrong, 0, 0, 16);  // over 10:1 against the green
-    set(kBlack, 0, 0, 0);
+    }
+    uint8_t saved_[768] = {};
+    int32_t black_ = 0;
+};
+
+TEST_F(HelmetReadabilityTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
+    constexpr uint8_t kStripe = 10;
+    const auto set = Set;
     std::vector<uint8_t> before(pixels_.size());
     for (int32_t y = 0; y < 240; ++y)
         for (int32_t x = 0; x < 320; ++x) before[static_cast<size_t>(y) * 320 + x] = (x / 3 + y) % 4 ? kStripe : kStrong;
@@ -963,8 +979,6 @@ TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
     };
     const std::vector<uint8_t> dark = draw(4);     // over 10:1: stays
     const std::vector<uint8_t> bright = draw(63);  // 1.4:1: turns black beside the symbology
-    std::memcpy(WorldPalette, saved, sizeof saved);
-    Graphics.FixedColours[kFixedBlack] = black;
 
     const int32_t left = 79, right = 241, top = 0, bottom = 109;
     auto inside = [&](int32_t x, int32_t y) { return x >= left && x <= right && y >= top && y <= bottom; };
@@ -1004,21 +1018,9 @@ TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
 // beside its first letter only (the rest of the world dark, standing out),
 // the dark edge the readability pass gives it runs round both words, not
 // round the first alone ("WRONG" edged and "TARGET" beside it not).
-TEST_F(HelmetTest, AStatusLineOfTwoWordsIsEdgedWhole) {
-    uint8_t saved[768];
-    std::memcpy(saved, WorldPalette, sizeof saved);
-    std::memset(WorldPalette, 0, sizeof saved);
-    constexpr uint8_t kDark = 20, kLight = 10, kBlack = 5, kOwn = 240;
-    const int32_t black = Graphics.FixedColours[kFixedBlack];
-    Graphics.FixedColours[kFixedBlack] = kBlack;
-    auto set = [](int i, uint8_t r, uint8_t g, uint8_t b) {
-        WorldPalette[3 * i] = r;
-        WorldPalette[3 * i + 1] = g;
-        WorldPalette[3 * i + 2] = b;
-    };
-    set(kOwn, 0, 63, 0);
-    set(kDark, 0, 0, 16);
-    set(kLight, 63, 63, 63);
+TEST_F(HelmetReadabilityTest, AStatusLineOfTwoWordsIsEdgedWhole) {
+    constexpr uint8_t kDark = kStrong, kLight = 10;
+    Set(kLight, 63, 63, 63);
     HeliWeaponControl w{};
     w.status = 10;
     slot_.weapons = &w;
@@ -1047,8 +1049,6 @@ TEST_F(HelmetTest, AStatusLineOfTwoWordsIsEdgedWhole) {
     world[static_cast<size_t>(top + 2) * 320 + first - 1] = kLight;
     pixels_ = world;
     RenderIHADSS();
-    std::memcpy(WorldPalette, saved, sizeof saved);
-    Graphics.FixedColours[kFixedBlack] = black;
     slot_.weapons = nullptr;
     // Beside the last word's letters: every pixel that is not the
     // symbology's is black.
