@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -132,6 +131,11 @@ UnderSymbology g_under;
 // other symbols drew after it shows against it.
 UnderSymbology g_ladderOnly;
 
+// A box of the helmet pane, edges included, in pane pixels.
+struct PaneBox {
+    int32_t x0, y0, x1, y1;
+};
+
 // The texts of one helmet frame, held back until every symbol is drawn.
 struct HeldText {
     int32_t x, y;  // pane pixels
@@ -177,10 +181,7 @@ void Luminances(double (&out)[256]) {
 // changes (the fades and the night vision).
 // A text is one piece, whatever the gaps between its words: a status line
 // of two words read as two styles when only one of them stood beside a
-// light pixel. `texts` are the texts' boxes in pane pixels.
-struct PaneBox {
-    int32_t x0, y0, x1, y1;
-};
+// light pixel. `texts` are the texts' boxes.
 void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts) {
     constexpr double kLeast = 3.0;
     const Pane around{helmet->window, helmet->x0 - 1, helmet->y0 - 1, helmet->x1 + 1, helmet->y1 + 1};
@@ -599,7 +600,7 @@ void ClearAboutText(const HeldText& t) {
 // Whether the pitch ladder drew anything in the box (x0, y0)-(x1, y1) of
 // the pane that stays when the other texts clear the ladder about them
 // (their boxes, `texts`, grown by a unit).
-bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<std::array<int32_t, 4>>& texts) {
+bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<PaneBox>& texts) {
     if (!g_ladderOnly.valid || !g_under.valid || g_ladderOnly.pixels.size() != g_under.pixels.size()) return true;
     const Pane* pane = HelmetPane();
     const int32_t s = Hi() ? 2 : 1;
@@ -615,8 +616,8 @@ bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vec
             if (g_ladderOnly.pixels[at] == g_under.pixels[at]) continue;
             const int64_t px = x - pane->x0, py = y - pane->y0;
             bool cleared = false;
-            for (const auto& b : texts)
-                cleared = cleared || (px >= b[0] - s && px <= b[2] + s && py >= b[1] - s && py <= b[3] + s);
+            for (const PaneBox& b : texts)
+                cleared = cleared || (px >= b.x0 - s && px <= b.x1 + s && py >= b.y0 - s && py <= b.y1 + s);
             if (!cleared) return true;
         }
     return false;
@@ -635,10 +636,10 @@ constexpr int32_t kLabelToRung = 6;
 // their place stay in the texts.
 void DropCrowdedLadderLabels() {
     const int32_t s = Hi() ? 2 : 1;
-    std::vector<std::array<int32_t, 4>> texts;
+    std::vector<PaneBox> texts;
     for (const HeldText& t : g_heldTexts) {
-        int32_t x0, y0, x1, y1;
-        if (!t.ladderLabel && TextBox(t, &x0, &y0, &x1, &y1)) texts.push_back({x0, y0, x1, y1});
+        PaneBox b;
+        if (!t.ladderLabel && TextBox(t, &b.x0, &b.y0, &b.x1, &b.y1)) texts.push_back(b);
     }
     std::vector<HeldText> kept;
     for (const HeldText& t : g_heldTexts) {
@@ -650,8 +651,8 @@ void DropCrowdedLadderLabels() {
         const int32_t reach = kLabelToRung * s;
         bool crowded = g_ladderOnly.Changed(HelmetPane(), x0 - s, y0 - s, x1 + s, y1 + s) ||
                        !LadderKeptIn(x0 - reach, y0 - reach, x1 + reach, y1 + reach, texts);
-        for (const auto& b : texts)
-            crowded = crowded || (x0 - s <= b[2] && b[0] <= x1 + s && y0 - s <= b[3] && b[1] <= y1 + s);
+        for (const PaneBox& b : texts)
+            crowded = crowded || (x0 - s <= b.x1 && b.x0 <= x1 + s && y0 - s <= b.y1 && b.y0 <= y1 + s);
         if (!crowded) kept.push_back(t);
     }
     g_heldTexts.swap(kept);
