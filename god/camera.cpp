@@ -306,8 +306,10 @@ bool ReadCameraView(const void* camera, CameraView* out) {
 void DeathViewEntry(bool followed, int32_t seconds) {
     // A second kill during the death view keeps the view the first one left.
     if (View.view != kDeathView) {
-        View.returnView = IsCockpitView(View.view) ? View.view : kCockpitView;
+        View.returnView = IsReturnView(View.view) ? View.view : kCockpitView;
         View.returnOffset = View.angleOffset;
+        View.returnPlacement = View.offset;
+        View.returnZoom = View.zoomExponent;
     }
     PNVS_FollowView(kDeathView);
     // An outside view: the player's helicopter shows, and when the player is
@@ -339,6 +341,8 @@ void InitCamera() {
         player = PlayerSlots[0].object;
     View.view = View.returnView = kCockpitView;
     View.returnOffset = FixAngles{0, 0, 0};
+    View.returnPlacement = FixVector{0, 0, 0};
+    View.returnZoom = 0;
     View.followed = player;
     View.position = player->position;
     View.angles = player->orientation;
@@ -366,13 +370,21 @@ void UpdateCamera() {
     FixAngles angles{};
     bool reset = !ViewFollowable(View.followed);
     if (!reset) reset = PlaceView(&position, &angles);
-    // A kill's death view ends in the cockpit view the player left (the TADS
-    // view he aimed in, the look he had), not always in the front view.
-    if (reset && View.view == kDeathView && View.returnView != kCockpitView && IsCockpitView(View.returnView) &&
+    // A kill's death view ends in the view the player left (the TADS view
+    // he aimed in, the look he had, the chase view at its distance), not
+    // always in the front view.
+    if (reset && View.view == kDeathView && View.returnView != kCockpitView && IsReturnView(View.returnView) &&
         ViewFollowable(ViewPlayer())) {
         const FixAngles look = View.returnOffset;
-        CockpitEntry(View.returnView);
-        if (View.view >= 2 && View.view <= 4) View.angleOffset = look;
+        if (View.returnView == kChaseView) {
+            ViewOutsideEntry(kChaseView, ViewPlayer(), ViewSize::Largest);
+            View.angleOffset = look;
+            View.offset = View.returnPlacement;
+            View.zoomExponent = View.returnZoom;
+        } else {
+            CockpitEntry(View.returnView);
+            if (View.view >= 2 && View.view <= 4) View.angleOffset = look;
+        }
         reset = PlaceView(&position, &angles);
     }
     if (!reset && IsCockpitView(View.view)) position = VecAdd(position, ShakeOffset(angles.heading));

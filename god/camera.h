@@ -31,10 +31,13 @@ struct ViewState {
     int32_t zoomMinimum, zoomMaximum;
     int32_t baseDistance;
     int32_t baseLimit;
-    // The cockpit view (1..7) a timed death view came from and goes back to
-    // when it ends, with that view's look.
+    // The cockpit view (1..7) or the chase view a timed death view came from
+    // and goes back to when it ends, with that view's look (and the chase
+    // view's distance).
     uint8_t returnView;
     FixAngles returnOffset;
+    FixVector returnPlacement;
+    int32_t returnZoom;
 };
 
 extern ViewState View;
@@ -54,6 +57,9 @@ constexpr uint8_t kFreeCameraView = 17;
 
 // The cockpit views 1..7 shake with the cockpit and keep speech on.
 constexpr bool IsCockpitView(int32_t view) { return view >= 1 && view <= 7; }
+// The views a kill's death view goes back to: the player's own, the
+// cockpit views and the chase view.
+constexpr bool IsReturnView(int32_t view) { return IsCockpitView(view) || view == kChaseView; }
 
 // Mission-load set-up: the cockpit view on the player and the [CAMERAS]
 // options of the build's settings file.

@@ -111,7 +111,10 @@ struct Wreck {
 void StartKillView(const Wreck& w) {
     const bool followed = View.followed == w.object;
     View.deathPosition = w.position;
-    View.deathAngles = followed ? View.angles : w.orientation;
+    // The camera looks along the wreck's heading, level: the wreck comes to
+    // lie level, and a camera taking its falling roll and pitch tilted the
+    // ground it lies on.
+    View.deathAngles = followed ? View.angles : FixAngles{w.orientation.heading, 0, 0};
     View.deathExtents = w.extents;
     if (!View.DeathCam && !(followed && w.kind != KIND_MISSILE)) return;
     DeathViewEntry(followed, 5);

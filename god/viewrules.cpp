@@ -6,6 +6,7 @@
 #include "god/objacc.h"
 #include "god/objmgr.h"
 #include "legos/appear/appear.h"
+#include "objects/objects.h"
 #include "render/pnvs.h"
 #include "render/rndrcpit.h"
 #include "sound/sound.h"
@@ -28,6 +29,9 @@ int32_t ViewObjectSize(const WorldObject* o, ViewSize size) {
 }
 
 void SetPlayerModelVisible(int flag) {
+    // A wreck that went under water stays out of sight in every view.
+    const PlayerSlot* s = PlayerSlotOf(ViewPlayer());
+    if (s && s->wreckSunk) flag = 0;
     const AppearanceSlot* a = Object_GetAppearance(ViewPlayer());
     if (a && a->renderObject) RendPub_SetObjectVisible(a->renderObject, flag);
 }

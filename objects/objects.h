@@ -130,6 +130,8 @@ struct PlayerSlot {
     // It has struck the ground (explosion, fire or splash, sound, smoke):
     // once, however it came to lie there.
     int32_t wreckStruck;
+    // It struck water: it went under, and no view shows it any more.
+    int32_t wreckSunk;
     // Where the death view last looked at the wreck, which it follows down
     // while it is still the view the player's death set up.
     FixVector deathViewAt;

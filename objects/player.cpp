@@ -107,6 +107,10 @@ void WreckStep(PlayerSlot* s) {
         const int32_t ground = GetGroundHeight(p.x, p.y);
         const bool water = (RendPub_GetTerrainClass(p.x, p.y) & 3) == 0;
         SpawnBitmap(water ? kSpriteWaterBurst : kSpriteFire, p.x, p.y, ground, kWreckFireScale, water ? 1 : 1000, 1);
+        if (water) {
+            s->wreckSunk = 1;
+            if (s->appearance && s->appearance->renderObject) RendPub_SetObjectVisible(s->appearance->renderObject, 0);
+        }
         SpawnBitmap(kSpriteExplosion4, p.x, p.y, p.z, kWreckFireScale, 1, 1);
         StartSmokeEmitter(p.x, p.y, ground, kWreckSmokeTime, kOneSecond / 2);
         SoundPlay(4, nullptr, p.x, p.y, p.z);
@@ -154,7 +158,7 @@ int KillPlayer(PlayerSlot* slot) {
     View.deathExtents = Object_GetExtents(o);
     DeathViewEntry(false, 0);
     slot->dying = 1;
-    slot->wreckDown = slot->wreckStruck = 0;
+    slot->wreckDown = slot->wreckStruck = slot->wreckSunk = 0;
     slot->deathTimer = kDeathSequence;
     return 1;
 }

@@ -131,6 +131,11 @@ UnderSymbology g_under;
 // other symbols drew after it shows against it.
 UnderSymbology g_ladderOnly;
 
+// A box of the helmet pane, edges included, in pane pixels.
+struct PaneBox {
+    int32_t x0, y0, x1, y1;
+};
+
 // The texts of one helmet frame, held back until every symbol is drawn.
 struct HeldText {
     int32_t x, y;  // pane pixels
@@ -174,7 +179,10 @@ void Luminances(double (&out)[256]) {
 // the symbology's few pixels and their neighbours, and works out which
 // palette entries stand too close only when the palette or the colour
 // changes (the fades and the night vision).
-void KeepSymbologyReadable(const Pane* helmet) {
+// A text is one piece, whatever the gaps between its words: a status line
+// of two words read as two styles when only one of them stood beside a
+// light pixel. `texts` are the texts' boxes.
+void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts) {
     constexpr double kLeast = 3.0;
     const Pane around{helmet->window, helmet->x0 - 1, helmet->y0 - 1, helmet->x1 + 1, helmet->y1 + 1};
     ClipRect c;
@@ -306,6 +314,18 @@ void KeepSymbologyReadable(const Pane* helmet) {
                 while (!stack.empty()) {
                     const Run run = stack.back();
                     stack.pop_back();
+                    for (const PaneBox& box : texts) {
+                        const int32_t bx0 = helmet->x0 + box.x0 - c.left, bx1 = helmet->x0 + box.x1 - c.left;
+                        const int32_t by0 = helmet->y0 + box.y0 - c.top, by1 = helmet->y0 + box.y1 - c.top;
+                        if (run.y < by0 || run.y > by1 || run.x1 < bx0 || run.x0 > bx1) continue;
+                        const int32_t lo = std::max(bx0, 0), hi = std::min(bx1, width - 1);
+                        for (int32_t y = std::max(by0, 0); y <= std::min(by1, rows - 1) && lo <= hi; ++y) {
+                            const uint64_t* const l = left.data() + static_cast<size_t>(y) * words;
+                            for (int32_t w = lo / 64; w <= hi / 64; ++w)
+                                for (uint64_t found; (found = l[w] & within(w, lo, hi)) != 0;)
+                                    take(w * 64 + std::countr_zero(found), y);
+                        }
+                    }
                     const int32_t lo = std::max(run.x0 - 2, 0), hi = std::min(run.x1 + 2, width - 1);
                     for (int32_t y = std::max(run.y - 2, 0); y <= std::min(run.y + 2, rows - 1); ++y) {
                         const uint64_t* const l = left.data() + static_cast<size_t>(y) * words;
@@ -529,16 +549,20 @@ namespace {
 // pixels; false for a text of blanks.
 bool TextBox(const HeldText& t, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
     const int32_t s = Hi() ? 2 : 1;
-    int32_t x = t.x, first = -1, last = -1;
+    // A text may start left of the pane (a pitch ladder label): its place
+    // is no mark of a letter found.
+    int32_t x = t.x, first = 0, last = 0;
+    bool any = false;
     for (const char* c = t.text; *c; ++c) {
         const int32_t w = FontCharWidth(t.font, static_cast<unsigned char>(*c));
         if (*c != ' ' && w > 0) {
-            if (first < 0) first = x;
+            if (!any) first = x;
+            any = true;
             last = x + w - 1;
         }
         x += w;
     }
-    if (first < 0) return false;
+    if (!any) return false;
     *x0 = first - s;
     *y0 = t.y - s;
     *x1 = last + s;
@@ -573,12 +597,50 @@ void ClearAboutText(const HeldText& t) {
     g_under.Restore(HelmetPane(), x0, y0, x1, y1);
 }
 
+// Whether the pitch ladder drew anything in the box (x0, y0)-(x1, y1) of
+// the pane that stays when the other texts clear the ladder about them
+// (their boxes, `texts`, grown by a unit).
+bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<PaneBox>& texts) {
+    if (!g_ladderOnly.valid || !g_under.valid || g_ladderOnly.pixels.size() != g_under.pixels.size()) return true;
+    const Pane* pane = HelmetPane();
+    const int32_t s = Hi() ? 2 : 1;
+    const ClipRect& clip = g_under.clip;
+    const int64_t left = std::max<int64_t>(int64_t{pane->x0} + x0, clip.left);
+    const int64_t right = std::min<int64_t>(int64_t{pane->x0} + x1, clip.right);
+    const int64_t top = std::max<int64_t>(int64_t{pane->y0} + y0, clip.top);
+    const int64_t bottom = std::min<int64_t>(int64_t{pane->y0} + y1, clip.bottom);
+    const size_t width = static_cast<size_t>(clip.right - clip.left + 1);
+    for (int64_t y = top; y <= bottom; ++y)
+        for (int64_t x = left; x <= right; ++x) {
+            const size_t at = static_cast<size_t>(y - clip.top) * width + static_cast<size_t>(x - clip.left);
+            if (g_ladderOnly.pixels[at] == g_under.pixels[at]) continue;
+            const int64_t px = x - pane->x0, py = y - pane->y0;
+            bool cleared = false;
+            for (const PaneBox& b : texts)
+                cleared = cleared || (px >= b.x0 - s && px <= b.x1 + s && py >= b.y0 - s && py <= b.y1 + s);
+            if (!cleared) return true;
+        }
+    return false;
+}
+
+// How far a ladder label stands from its rung, in units: the rung runs
+// along the label's top or foot, or from its side, within this.
+constexpr int32_t kLabelToRung = 6;
+
 // A pitch ladder label gives way to the helmet's fixed texts and to the
 // other symbols (the tapes, the weapon boxes): where it would touch one of
 // them, with a unit's gap between their edges, it is left out, its rung
-// still drawn. Labels that keep their place stay in the texts.
+// still drawn. A label whose rung does not show (beyond the helmet's window,
+// or cleared about the texts it crosses) goes with it: alone it read as a
+// number of whatever it stood beside, the heading tape's. Labels that keep
+// their place stay in the texts.
 void DropCrowdedLadderLabels() {
     const int32_t s = Hi() ? 2 : 1;
+    std::vector<PaneBox> texts;
+    for (const HeldText& t : g_heldTexts) {
+        PaneBox b;
+        if (!t.ladderLabel && TextBox(t, &b.x0, &b.y0, &b.x1, &b.y1)) texts.push_back(b);
+    }
     std::vector<HeldText> kept;
     for (const HeldText& t : g_heldTexts) {
         int32_t x0, y0, x1, y1;
@@ -586,12 +648,11 @@ void DropCrowdedLadderLabels() {
             kept.push_back(t);
             continue;
         }
-        bool crowded = g_ladderOnly.Changed(HelmetPane(), x0 - s, y0 - s, x1 + s, y1 + s);
-        for (const HeldText& o : g_heldTexts) {
-            int32_t a0, b0, a1, b1;
-            if (crowded || o.ladderLabel || !TextBox(o, &a0, &b0, &a1, &b1)) continue;
-            crowded = x0 - s <= a1 && a0 <= x1 + s && y0 - s <= b1 && b0 <= y1 + s;
-        }
+        const int32_t reach = kLabelToRung * s;
+        bool crowded = g_ladderOnly.Changed(HelmetPane(), x0 - s, y0 - s, x1 + s, y1 + s) ||
+                       !LadderKeptIn(x0 - reach, y0 - reach, x1 + reach, y1 + reach, texts);
+        for (const PaneBox& b : texts)
+            crowded = crowded || (x0 - s <= b.x1 && b.x0 <= x1 + s && y0 - s <= b.y1 && b.y0 <= y1 + s);
         if (!crowded) kept.push_back(t);
     }
     g_heldTexts.swap(kept);
@@ -1108,10 +1169,15 @@ void RenderIHADSS() {
     // All the bands first: a text's band must not cut into its neighbour's letters.
     if (g_under.valid)
         for (const HeldText& t : g_heldTexts) ClearAboutText(t);
-    for (const HeldText& t : g_heldTexts) DrawHeldText(t);
+    std::vector<PaneBox> boxes;
+    for (const HeldText& t : g_heldTexts) {
+        DrawHeldText(t);
+        PaneBox b;
+        if (TextBox(t, &b.x0, &b.y0, &b.x1, &b.y1)) boxes.push_back(b);
+    }
     g_heldTexts.clear();
     g_under.valid = g_ladderOnly.valid = false;
-    KeepSymbologyReadable(pane);
+    KeepSymbologyReadable(pane, boxes);
 }
 
 // ---------------------------------------------------------------- live values

@@ -187,8 +187,11 @@ TerrainSpec DemoTerrainSpec() {
     };
     s.attribute = [](int64_t x, int64_t y) -> uint8_t {
         const double mx = x / 128.0, my = y / 128.0;
-        if (IsWater(mx, my)) return kClassWater;
         const int32_t column = static_cast<int32_t>(mx / kBlockMetres), row = static_cast<int32_t>(my / kBlockMetres);
+        // Water is what is drawn as water, the whole block: a wreck on it
+        // splashes and sinks; the river's course through a block drawn as
+        // sand is sand to what falls on it, as it looks.
+        if (BlockGround(column, row) == DemoGround::Water) return kClassWater;
         if (std::hypot(mx - kLandingZone.x, my - kLandingZone.y) < kLandingZone.radius) return kClassPaved;
         if (OnRoad(column, row) && std::fabs(mx - (column + 0.5) * kBlockMetres) < 40) return kClassPaved;
         switch (BlockGround(column, row)) {

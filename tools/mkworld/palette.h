@@ -4,7 +4,9 @@
 // Layout, 6-bit components:
 //   0..15     greys, black to white
 //   16..191   eleven ramps of sixteen shades, one per ground hue
-//   192..207  the cockpit panel's colours (night vision keeps them in daylight)
+//   192..207  the cockpit panel's colours (night vision keeps them in daylight);
+//             201..206 are fire's hot colours, which the dusk fade darkens
+//             only a little
 //   208       night vision's needle colour (the fade leaves 208..223)
 //   209..223  the colours of smoke over a day's sky (between its horizon's
 //             light blue and the greys): only the smoke tables give them
@@ -63,6 +65,12 @@ constexpr uint8_t kPalCockpitMarks = 198;
 constexpr uint8_t kPalCockpitAmber = 199;
 constexpr uint8_t kPalCockpitScale = 200;
 constexpr uint8_t kPalCockpitGround = 207;
+// Fire's hot colours, white-hot to red, among the panel's: the dusk fade
+// neither greys them nor darkens them as it does the world's (only a little,
+// and the brightest the least), so fire and explosions keep their light and
+// colour at dusk and at night (what burns is a light of its own).
+constexpr int kFireFirst = 201, kFireCount = 6;
+constexpr bool IsFireEntry(int c) { return c >= kFireFirst && c < kFireFirst + kFireCount; }
 constexpr int kSkyFirst = 224;
 constexpr int kSkyCount = 16;
 constexpr int kSkyGradientCount = 12;

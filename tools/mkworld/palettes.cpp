@@ -73,8 +73,12 @@ constexpr Rgb6 kPanelColours[16] = {
     {58, 58, 56},  // 198 dial marks
     {63, 42, 6},   // 199 the aircraft symbol
     {44, 44, 42},  // 200 dial centres
-    {20, 21, 23}, {24, 25, 27}, {32, 33, 35}, {38, 39, 41},  // spare greys
-    {44, 32, 18}, {38, 27, 14},                             // ground, lighter
+    // 201..206 fire's hot colours, white-hot to red (kFireFirst): the fade
+    // neither greys the panel's entries nor darkens them as it does the
+    // world's, and fire is a light of its own. Its white is a warm one, well
+    // off the screen's white, which the boxes' texts are found by (night
+    // vision's white is a greenish one).
+    {63, 60, 46}, {63, 54, 28}, {63, 44, 10}, {61, 30, 4}, {52, 14, 2}, {38, 6, 2},
     {32, 22, 10},  // 207 the attitude indicator's ground
 };
 constexpr int kCockpitRampFirst = 246;   // 246..255: bright to dark display greens, the MFD shades
@@ -342,11 +346,25 @@ uint8_t SmokeOverSky(int sky, int bg, const uint8_t* front, int share, double* c
                 lumSky += kLuma[static_cast<size_t>(i)] * back;
                 lumSmoke += kLuma[static_cast<size_t>(i)] * sm;
                 lumGot += kLuma[static_cast<size_t>(i)] * got;
+                // In the fading light each of red, green and blue lies
+                // between the smoke's and the sky's too: a grass green
+                // matched grey smoke over the dusk's dark purple zenith by
+                // its brightness alone.
+                if (k.lights[l].first > 0)
+                    outside = outside || got < std::min(sm, back) - kLumaSlack || got > std::max(sm, back) + kLumaSlack;
+            }
+            if (k.lights[l].first > 0) {
+                // Nor greener than either.
+                auto greener = [&](auto colour) { return 2 * colour(1) - colour(0) - colour(2); };
+                const double sky = greener([&](int i) { return at(l, bg, i); });
+                const double grey = greener([&](int i) { return smoke[l * 3 + static_cast<size_t>(i)]; });
+                outside = outside || greener([&](int i) { return at(l, c, i); }) > std::max({sky, grey, 0.0}) + kLumaSlack;
             }
             moved += std::sqrt(d2);
             // A blend's brightness lies between its two colours': smoke
             // neither glows over the sky nor darkens it past its own grey.
-            outside = lumGot < std::min(lumSky, lumSmoke) - kLumaSlack || lumGot > std::max(lumSky, lumSmoke) + kLumaSlack;
+            outside = outside || lumGot < std::min(lumSky, lumSmoke) - kLumaSlack ||
+                      lumGot > std::max(lumSky, lumSmoke) + kLumaSlack;
         }
         // Thinner smoke (an older puff's) moves the sky no further than the
         // denser did.

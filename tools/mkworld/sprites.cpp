@@ -50,13 +50,20 @@ const std::vector<Rgb> kDust = {{70, 55, 35}, {130, 105, 70}, {185, 160, 120}};
 const std::vector<Rgb> kMetal = {{90, 90, 100}, {200, 200, 210}, {255, 255, 255}};
 
 // Colour 0 is the transparent one: the nearest colour to a visible pixel is
-// never it.
+// never it. A painter of what burns paints its light in fire's hot colours,
+// which keep their light as the dusk darkens the world's, and only its soot
+// and embers in the world's darker colours.
 class Painter {
 public:
-    explicit Painter(const uint8_t* palette) : palette_(palette) {}
+    explicit Painter(const uint8_t* palette, bool hot = false) : palette_(palette), hot_(hot) {}
     uint8_t Colour(Rgb c) const {
-        return NearestColour(palette_, static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b),
-                             kWorldColours);
+        return NearestColourWhere(palette_, static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b), 1,
+                                  kFireFirst + kFireCount - 1, [this](int i) {
+                                      if (!hot_) return kWorldColours.Has(i);
+                                      const uint8_t* p = palette_ + 3 * i;
+                                      const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+                                      return IsFireEntry(i) || (kWorldColours.Has(i) && luma < kEmbers);
+                                  });
     }
 
     // shade(x, y) gives 0 for a transparent pixel, else a ramp position 0..1
@@ -74,7 +81,10 @@ public:
     }
 
 private:
+    // The brightest of the world's colours fire may take (8-bit luma).
+    static constexpr double kEmbers = 80;
     const uint8_t* palette_;
+    bool hot_;
 };
 
 // A ball that swells and cools from its rim in: its middle stays white-hot
@@ -210,26 +220,39 @@ std::vector<BitmapFrameImage> Star(const Painter& p, int size, int frames, int s
     return out;
 }
 
+// A sprite that plays once ends showing its frame 0 for one more frame (the
+// engine wraps to it before the sprite is removed), and one started on a
+// random frame shows frame 0 after its late ones: a sprite that plays once
+// begins with an empty frame, so that its end is no flash of its start.
+std::vector<BitmapFrameImage> PlaysOnce(std::vector<BitmapFrameImage> frames) {
+    if (frames.empty()) return frames;
+    const BitmapFrameImage& first = frames.front();
+    BitmapFrameImage empty{first.width, first.height, first.anchor_x, first.anchor_y,
+                           std::vector<uint8_t>(first.pixels.size(), 0)};
+    frames.insert(frames.begin(), std::move(empty));
+    return frames;
+}
+
 }  // namespace
 
 std::vector<DemoSprite> DemoSprites(const uint8_t* palette8) {
-    const Painter p(palette8);
+    const Painter p(palette8), hot(palette8, true);
     const char* smoke = "SMOKMAP?";
     std::vector<DemoSprite> s;
-    s.push_back({"EXPLOS01", kFireMapping, Fps(15), Fireball(p, 32, 10, 11)});
-    s.push_back({"EXPLOS02", kFireMapping, Fps(12), Fireball(p, 40, 12, 23)});
-    s.push_back({"EXPLOS03", kFireMapping, Fps(12), Fireball(p, 48, 12, 37)});
-    s.push_back({"EXPLOS04", kFireMapping, Fps(15), Fireball(p, 24, 8, 41)});
-    s.push_back({"SPLASH_1", kFireMapping, Fps(10), Splash(p, 32, 40, 8, 53)});
-    s.push_back({"FIRE__01", kFireMapping, Fps(10), Flames(p, 16, 32, 8, 67)});
+    s.push_back({"EXPLOS01", kFireMapping, Fps(15), PlaysOnce(Fireball(hot, 32, 10, 11))});
+    s.push_back({"EXPLOS02", kFireMapping, Fps(12), PlaysOnce(Fireball(hot, 40, 12, 23))});
+    s.push_back({"EXPLOS03", kFireMapping, Fps(12), PlaysOnce(Fireball(hot, 48, 12, 37))});
+    s.push_back({"EXPLOS04", kFireMapping, Fps(15), PlaysOnce(Fireball(hot, 24, 8, 41))});
+    s.push_back({"SPLASH_1", kFireMapping, Fps(10), PlaysOnce(Splash(p, 32, 40, 8, 53))});
+    s.push_back({"FIRE__01", kFireMapping, Fps(10), Flames(hot, 16, 32, 8, 67)});
     s.push_back({"SMOKE_02", smoke, Fps(4), SmokePuff(32, 8, 71, 11)});
     s.push_back({"DEBRIS01", kFireMapping, Fps(8), Specks(p, 8, 4, 83, {{40, 35, 30}, {110, 100, 90}}, 0.35)});
     s.push_back({"EXHAUST2", smoke, Fps(6), SmokePuff(16, 4, 97, 14)});
-    s.push_back({"SPARK__0", kFireMapping, Fps(20), Star(p, 8, 4, 101, kFire)});
-    s.push_back({"DUSTPF_0", kFireMapping, Fps(10), Fireball(p, 16, 6, 113)});
-    s.push_back({"SPLASH_0", kFireMapping, Fps(12), Splash(p, 16, 20, 6, 127)});
+    s.push_back({"SPARK__0", kFireMapping, Fps(20), Star(hot, 8, 4, 101, kFire)});
+    s.push_back({"DUSTPF_0", kFireMapping, Fps(10), PlaysOnce(Fireball(hot, 16, 6, 113))});
+    s.push_back({"SPLASH_0", kFireMapping, Fps(12), PlaysOnce(Splash(p, 16, 20, 6, 127))});
     s.push_back({"CHAFF__0", kFireMapping, Fps(8), Specks(p, 16, 4, 131, kMetal, 0.12)});
-    s.push_back({"FLARE__0", kFireMapping, Fps(15), Star(p, 16, 4, 139, kFire)});
+    s.push_back({"FLARE__0", kFireMapping, Fps(15), Star(hot, 16, 4, 139, kFire)});
     // Dust is a puff of the earth's colours, not of fire.
     for (BitmapFrameImage& f : s[10].frames)
         for (uint8_t& px : f.pixels)

@@ -185,7 +185,11 @@ TEST_F(DemoObjectsTest, ADemoExplosionAnimatesOverTheTerrainAndEndsThroughItsCal
     }
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(static_cast<int32_t>(shown.size()), frames);
-    for (const std::vector<uint8_t>& f : shown) EXPECT_GT(Differing(terrain, f), 30);
+    // Every frame shows the ball but the last, where the engine wraps back to
+    // frame 0 before the end: that one shows nothing, not a flash of the
+    // ball's start.
+    for (size_t i = 0; i + 1 < shown.size(); ++i) EXPECT_GT(Differing(terrain, shown[i]), 30) << "frame " << i;
+    EXPECT_EQ(Differing(terrain, shown.back()), 0) << "the frame the explosion ends in shows";
     EXPECT_GT(Differing(shown.front(), shown[shown.size() / 2]), 30) << "the frames change";
     EXPECT_EQ(Differing(terrain, Render()), 0) << "the ended explosion is gone";
 }
@@ -326,6 +330,13 @@ TEST_F(DemoObjectsTest, SmokeThinsOverTheSkyAsOverTheGround) {
                     if (seen(e, grey)) sky += density(t, e, grey), ++skies;
                 for (int e = mkworld::kGroundFirst; e < mkworld::kPalCockpitSky; ++e)
                     if (seen(e, grey)) ground += density(t, e, grey), ++grounds;
+                // Grey smoke over the sky takes no hue that neither has:
+                // over the dusk's dark purple zenith it came out grass green.
+                auto greener = [&](int c) { return 2 * rgb(c, 1) - rgb(c, 0) - rgb(c, 2); };
+                for (int e = mkworld::kSkyFirst; e < mkworld::kSkyFirst + mkworld::kSkyCount; ++e)
+                    EXPECT_LE(greener(t[e]), std::max({greener(e), greener(grey), 0.0}) + 4)
+                        << where << " variant " << variant << " grey " << grey << " over sky entry " << e
+                        << ": green smoke (" << rgb(t[e], 0) << "," << rgb(t[e], 1) << "," << rgb(t[e], 2) << ")";
                 overSky[variant][grey] = skies ? sky / skies : 0.0;
                 overGround[variant][grey] = grounds ? ground / grounds : 0.0;
                 // The puff's body, its lighter greys, is where the density

@@ -235,9 +235,10 @@ TEST_F(Camera, DeathViewCountsDownUnlessCalledUpByCommand) {
 }
 
 // A kill's death view (5 s) ends in the view the player left: each cockpit
-// view, the front view looking up and left, the TADS view he aimed in; from
-// an outside view it ends in the cockpit. A second kill during it keeps the
-// view the first one left.
+// view, the front view looking up and left, the TADS view he aimed in, the
+// chase view (F8) turned and zoomed as he left it; from the other outside
+// views it ends in the cockpit. A second kill during it keeps the view the
+// first one left.
 TEST_F(Camera, AKillsDeathViewEndsInTheViewThePlayerLeft) {
     struct Case {
         int32_t command;  // the view command that set the view up
@@ -248,14 +249,17 @@ TEST_F(Camera, AKillsDeathViewEndsInTheViewThePlayerLeft) {
     const Case cases[] = {
         {107, 1, {}, false}, {108, 2, {}, false}, {108, 2, {Deg(40), Deg(20), 0}, false}, {109, kTadsView, {}, false},
         {109, kTadsView, {}, true}, {110, 6, {}, false}, {111, 3, {}, false}, {112, 7, {}, false},
-        {113, 4, {}, false}, {114, kCockpitView, {}, false},
+        {113, 4, {}, false}, {114, kChaseView, {}, false}, {114, kChaseView, {Deg(30), Deg(10), 0}, true},
+        {115, kCockpitView, {}, false},
     };
     for (const Case& c : cases) {
         ViewCommand(107);
         ViewCommand(c.command);
         if (c.look.heading || c.look.pitch) View.angleOffset = c.look;
+        if (View.view == kChaseView) View.offset.y -= 700;   // zoomed out
         const uint8_t left = View.view;
         const FixAngles look = View.angleOffset;
+        const FixVector placement = View.offset;
         UpdateCamera();
         View.deathPosition = FixVector{kAt.x + 3000, kAt.y, 400};
         View.deathExtents = FixVector{300, 600, 200};
@@ -267,9 +271,12 @@ TEST_F(Camera, AKillsDeathViewEndsInTheViewThePlayerLeft) {
         UpdateCamera();
         EXPECT_EQ(View.view, c.view) << "from view " << int{left};
         EXPECT_EQ(View.followed, player_) << "from view " << int{left};
-        if (c.view >= 2 && c.view <= 4) {
+        if ((c.view >= 2 && c.view <= 4) || c.view == kChaseView) {
             EXPECT_EQ(View.angleOffset.heading, look.heading) << "the look from view " << int{left};
             EXPECT_EQ(View.angleOffset.pitch, look.pitch) << "the look from view " << int{left};
+        }
+        if (c.view == kChaseView) {
+            EXPECT_EQ(View.offset.y, placement.y) << "the chase view's distance";
         }
     }
 }

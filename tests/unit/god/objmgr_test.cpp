@@ -345,6 +345,25 @@ TEST_F(ObjectManager, KillByThePlayerOfTheFollowedObjectStartsTheKillView) {
     EXPECT_EQ(SpeechOn, 0);
 }
 
+// The kill view of a wreck the camera did not follow looks along its
+// heading, level: a jet killed rolled and diving tilted the ground under it.
+TEST_F(ObjectManager, KillViewOfAFallingWreckStaysLevel) {
+    Place(KIND_PLAYER, NewPlayer(), At(0, 0, 0));
+    HeliSlot* s = NewHeli();
+    WorldObject* heli = Place(KIND_HELI, s, At(5000, 6000, 200));
+    constexpr Angle kDegree = 11930464u;
+    heli->orientation = FixAngles{70 * kDegree, 0u - 40 * kDegree, 37 * kDegree};
+    s->damage->killer = &ObjectList[0];
+    View.followed = &ObjectList[0];
+    View.DeathCam = 1;
+    View.view = 1;
+    DestroyObject(heli);
+    ASSERT_EQ(View.view, kDeathView);
+    EXPECT_EQ(View.deathAngles.heading, 70 * kDegree);
+    EXPECT_EQ(View.deathAngles.pitch, 0u);
+    EXPECT_EQ(View.deathAngles.roll, 0u);
+}
+
 TEST_F(ObjectManager, KillViewNeedsThePlayerAsKillerAndTheCameraOrTheDeathCam) {
     struct Case {
         bool playerKiller;

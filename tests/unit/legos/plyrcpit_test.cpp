@@ -866,6 +866,58 @@ TEST_F(HelmetTest, ATapesNumberStaysClearOfASymbolDrawnAfterIt) {
     slot_.detection = nullptr;
 }
 
+// A pitch ladder number goes with its rung: with the rung beyond the
+// helmet's window, its number, still inside, stood alone on the heading
+// tape's row and read as a heading. The ladder is drawn over a sweep of
+// pitches (every quarter degree from 40 down to 40 up) level and in banks
+// of 20 and 40 degrees, and again without it, the texts' ink in a colour of
+// its own: every pixel of a number the ladder added has a pixel of the
+// lines it added within 20 (a number stands up to 6 above or below its
+// rung, and is up to 13 wide).
+TEST_F(HelmetTest, APitchLadderNumberShowsOnlyWithItsRung) {
+    constexpr uint8_t kInk = 77;
+    uint8_t* const table = Graphics.TextColourTables[kTextSymbology];
+    table[240] = kInk;
+    c_.SymbologyMode = kSymbologyTrans;
+    const uint32_t ladderModes = c_.ladders[4].modeMask;
+    ASSERT_TRUE(ladderModes & c_.SymbologyMode);
+    constexpr double kToAngle = 4294967296.0 / 360.0;
+    int numbers = 0;
+    for (const double roll : {0.0, 20.0, -40.0})
+        for (int quarter = -160; quarter <= 160; ++quarter) {
+            ObjectList[0].orientation = FixAngles{0, static_cast<Angle>(static_cast<int64_t>(quarter / 4.0 * kToAngle)),
+                                                  static_cast<Angle>(static_cast<int64_t>(roll * kToAngle))};
+            c_.ladders[4].modeMask = 0;
+            Render();
+            const std::vector<uint8_t> without = pixels_;
+            c_.ladders[4].modeMask = ladderModes;
+            Render();
+            auto added = [&](int32_t x, int32_t y, uint8_t colour) {
+                const size_t at = static_cast<size_t>(y) * 320 + x;
+                return pixels_[at] == colour && without[at] != colour;
+            };
+            bool bad = false;
+            for (int32_t y = 0; y < 240 && !bad; ++y)
+                for (int32_t x = 0; x < 320 && !bad; ++x) {
+                    if (!added(x, y, kInk)) continue;
+                    ++numbers;
+                    bool rung = false;
+                    for (int32_t ny = std::max(y - 20, 0); ny <= std::min(y + 20, 239) && !rung; ++ny)
+                        for (int32_t nx = std::max(x - 20, 0); nx <= std::min(x + 20, 319) && !rung; ++nx)
+                            rung = added(nx, ny, 240);
+                    if (!rung) {
+                        bad = true;
+                        ADD_FAILURE() << "pitch " << quarter / 4.0 << ", roll " << roll
+                                      << ": a ladder number without its rung at " << x << "," << y;
+                    }
+                }
+        }
+    EXPECT_GT(numbers, 100) << "the ladder's numbers never showed";
+    table[240] = 240;
+    c_.ladders[4].modeMask = ladderModes;
+    ObjectList[0].orientation = FixAngles{};
+}
+
 // The flight path symbol: five pixels a degree of sideslip or climb out to
 // ten degrees, the cockpit file's limit beyond.
 // Beside the symbology, where any pixel of a piece's edge is nearly as
@@ -879,24 +931,40 @@ TEST_F(HelmetTest, ATapesNumberStaysClearOfASymbolDrawnAfterIt) {
 // over the same world: once with the first stripe colour dark, once as
 // bright as the symbology; what differs between the two is the pass's work
 // alone, whatever else the display draws.
-TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
-    uint8_t saved[768];
-    std::memcpy(saved, WorldPalette, sizeof saved);
-    // The palette's other entries black, whatever palette an earlier test
-    // left: the display draws in some of them, and one as bright as the
-    // symbology would turn edges black over the dark world too.
-    std::memset(WorldPalette, 0, sizeof saved);
-    constexpr uint8_t kStripe = 10, kStrong = 20, kBlack = 5, kOwn = 240;
-    const int32_t black = Graphics.FixedColours[kFixedBlack];
-    Graphics.FixedColours[kFixedBlack] = kBlack;
-    auto set = [](int i, uint8_t r, uint8_t g, uint8_t b) {
+// The readability pass's palette: the symbology's green, a dark blue that
+// stands over 10:1 from it, the black its edges turn, and every other entry
+// black, whatever palette an earlier test left (the display draws in some
+// of them, and one as bright as the symbology would turn edges black over
+// the dark world too); a test sets its light colour itself.
+class HelmetReadabilityTest : public HelmetTest {
+protected:
+    static constexpr uint8_t kStrong = 20, kBlack = 5, kOwn = 240;
+    void SetUp() override {
+        HelmetTest::SetUp();
+        std::memcpy(saved_, WorldPalette, sizeof saved_);
+        std::memset(WorldPalette, 0, sizeof saved_);
+        black_ = Graphics.FixedColours[kFixedBlack];
+        Graphics.FixedColours[kFixedBlack] = kBlack;
+        Set(kOwn, 0, 63, 0);
+        Set(kStrong, 0, 0, 16);
+    }
+    void TearDown() override {
+        std::memcpy(WorldPalette, saved_, sizeof saved_);
+        Graphics.FixedColours[kFixedBlack] = black_;
+        HelmetTest::TearDown();
+    }
+    static void Set(int i, uint8_t r, uint8_t g, uint8_t b) {
         WorldPalette[3 * i] = r;
         WorldPalette[3 * i + 1] = g;
         WorldPalette[3 * i + 2] = b;
-    };
-    set(kOwn, 0, 63, 0);
-    set(kStrong, 0, 0, 16);  // over 10:1 against the green
-    set(kBlack, 0, 0, 0);
+    }
+    uint8_t saved_[768] = {};
+    int32_t black_ = 0;
+};
+
+TEST_F(HelmetReadabilityTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
+    constexpr uint8_t kStripe = 10;
+    const auto set = Set;
     std::vector<uint8_t> before(pixels_.size());
     for (int32_t y = 0; y < 240; ++y)
         for (int32_t x = 0; x < 320; ++x) before[static_cast<size_t>(y) * 320 + x] = (x / 3 + y) % 4 ? kStripe : kStrong;
@@ -911,8 +979,6 @@ TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
     };
     const std::vector<uint8_t> dark = draw(4);     // over 10:1: stays
     const std::vector<uint8_t> bright = draw(63);  // 1.4:1: turns black beside the symbology
-    std::memcpy(WorldPalette, saved, sizeof saved);
-    Graphics.FixedColours[kFixedBlack] = black;
 
     const int32_t left = 79, right = 241, top = 0, bottom = 109;
     auto inside = [&](int32_t x, int32_t y) { return x >= left && x <= right && y >= top && y <= bottom; };
@@ -946,6 +1012,60 @@ TEST_F(HelmetTest, ReadabilityBlackensTheWholeEdgeOfAPieceBesideWeakPixels) {
     int seedsLeft = 0;
     for (auto [x, y] : seeds) seedsLeft += inside(x, y) && at(dark, x, y) == kOwn;
     EXPECT_GE(seedsLeft, 6);
+}
+
+// A status line of two words is drawn in one style: with one light pixel
+// beside its first letter only (the rest of the world dark, standing out),
+// the dark edge the readability pass gives it runs round both words, not
+// round the first alone ("WRONG" edged and "TARGET" beside it not).
+TEST_F(HelmetReadabilityTest, AStatusLineOfTwoWordsIsEdgedWhole) {
+    constexpr uint8_t kDark = kStrong, kLight = 10;
+    Set(kLight, 63, 63, 63);
+    HeliWeaponControl w{};
+    w.status = 10;
+    slot_.weapons = &w;
+    const std::string line = CockpitRender.inhibitTexts[10];
+    ASSERT_NE(line.find(' '), std::string::npos) << "the status line is one word: " << line;
+    const IHADSSText& t = c_.symbolTexts[8];
+    ASSERT_TRUE(t.modeMask & c_.SymbologyMode);
+    const CockpitXY centre = CockpitViewCentre();
+    const void* font = CockpitRender.fonts[1];
+    ASSERT_NE(font, nullptr);
+    // The letters' columns: the first word's first and the last word's.
+    int32_t x = centre.x + t.x, first = -1, lastWordFirst = -1, last = -1;
+    bool blank = true;
+    for (char ch : line) {
+        const int32_t cw = FontCharWidth(font, static_cast<unsigned char>(ch));
+        if (ch != ' ') {
+            if (first < 0) first = x;
+            if (blank) lastWordFirst = x;
+            last = x + cw - 1;
+        }
+        blank = ch == ' ';
+        x += cw;
+    }
+    const int32_t top = centre.y + t.y, bottom = top + FontHeight(font) - 1;
+    std::vector<uint8_t> world(pixels_.size(), kDark);
+    world[static_cast<size_t>(top + 2) * 320 + first - 1] = kLight;
+    pixels_ = world;
+    RenderIHADSS();
+    slot_.weapons = nullptr;
+    // Beside the last word's letters: every pixel that is not the
+    // symbology's is black.
+    int beside = 0, blackened = 0;
+    for (int32_t y = top - 1; y <= bottom + 1; ++y)
+        for (int32_t xx = lastWordFirst - 1; xx <= last + 1; ++xx) {
+            const uint8_t p = pixels_[static_cast<size_t>(y) * 320 + xx];
+            bool own = false;
+            for (int32_t ny = y - 1; ny <= y + 1; ++ny)
+                for (int32_t nx = xx - 1; nx <= xx + 1; ++nx)
+                    own = own || pixels_[static_cast<size_t>(ny) * 320 + nx] == kOwn;
+            if (p == kOwn || !own) continue;
+            ++beside;
+            blackened += p == kBlack;
+        }
+    EXPECT_GT(beside, 10) << "no last word of \"" << line << "\" drawn";
+    EXPECT_EQ(blackened, beside) << "the last word of \"" << line << "\" is not edged as its first";
 }
 
 TEST_F(HelmetTest, FlightPathSymbolMovesFivePixelsADegreeUpToItsLimit) {

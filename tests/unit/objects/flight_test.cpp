@@ -26,6 +26,7 @@
 #include "god/typetabs.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
+#include "legos/appear/appear.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/aerotable.h"
 #include "legos/mcontrol/plyrmcon.h"
@@ -1309,8 +1310,10 @@ TEST_F(FlightTest, TouchdownOnClassZeroIsACrash) {
 }
 
 // Shot down in the air, the wreck trails smoke all the way down; where it
-// strikes land it burns, where it strikes water it throws up a splash and
-// nothing burns. Judged by the sprites each frame adds and where they stand.
+// strikes land it burns, where it strikes water it throws up a splash,
+// nothing burns and it goes under (it floated whole on the river). Judged by
+// the sprites each frame adds and where they stand, and by whether its model
+// shows.
 TEST_F(FlightTest, TheWreckTrailsSmokeThenBurnsOnLandOrSplashesOnWater) {
     // A point of each kind, well inside the map and away from the shore.
     FixVector land{}, water{};
@@ -1380,6 +1383,12 @@ TEST_F(FlightTest, TheWreckTrailsSmokeThenBurnsOnLandOrSplashesOnWater) {
         }
         EXPECT_TRUE(down) << "the wreck came down";
         EXPECT_GE(trail, 3) << "smoke puffs trailed in the fall";
+        // What struck water went under: no view shows it, the outside
+        // views that show the player's helicopter included.
+        const AppearanceSlot* a = Object_GetAppearance(o_);
+        ASSERT_TRUE(a && a->renderObject);
+        ViewOutsideEntry(kChaseView, o_, ViewSize::Largest);
+        EXPECT_EQ(RendPub_GetObjectVisible(a->renderObject) != 0, !c.water) << "the wreck shows";
         if (c.water) {
             EXPECT_GE(splashes, 1) << "a splash where it struck the water";
             EXPECT_EQ(fires, 0) << "nothing burns on water";
@@ -1390,7 +1399,7 @@ TEST_F(FlightTest, TheWreckTrailsSmokeThenBurnsOnLandOrSplashesOnWater) {
     }
     for (SpriteEffect& e : Sprites)
         if (e.renderObject) RemoveBitmap(e.renderObject);
-    PlayerSlots[0].dying = 0;
+    PlayerSlots[0].dying = PlayerSlots[0].wreckSunk = 0;
     MissionEndFlag = 0;
     View = savedView;
 }

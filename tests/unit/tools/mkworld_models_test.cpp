@@ -222,7 +222,8 @@ TEST_F(DemoModelsTest, AtDuskModelsDarkenWithTheGround) {
 }  // namespace
 
 namespace {
-// An explosion flashes: every frame of every explosion sprite has a core
+// An explosion flashes: every frame but the empty first of every explosion
+// sprite has a core
 // brighter than anything else the world shows around it, by day (the
 // world palette) and at the dusk fade's night end, where the world's
 // colours and the sky darken: its brightest pixel stands well above the
@@ -243,7 +244,13 @@ TEST(DemoExplosions, EveryFrameFlashesByDayAndAtDusk) {
             if (pal == &dusk6) sky = std::max(sky, luma(*pal, c));
         for (const mkworld::DemoSprite& s : mkworld::DemoSprites(day8.data())) {
             if (std::string(s.id).rfind("EXPLOS", 0) != 0) continue;
-            for (size_t k = 0; k < s.frames.size(); ++k) {
+            // Frame 0 is empty: the engine shows it once more as a sprite
+            // that plays once ends, where a hot ball would flash.
+            ASSERT_FALSE(s.frames.empty()) << s.id;
+            EXPECT_EQ(std::count(s.frames[0].pixels.begin(), s.frames[0].pixels.end(), 0),
+                      static_cast<std::ptrdiff_t>(s.frames[0].pixels.size()))
+                << s.id << ": frame 0 shows";
+            for (size_t k = 1; k < s.frames.size(); ++k) {
                 double core = 0;
                 int shown = 0, hot = 0;
                 for (uint8_t p : s.frames[k].pixels) {
@@ -257,6 +264,49 @@ TEST(DemoExplosions, EveryFrameFlashesByDayAndAtDusk) {
                 EXPECT_GE(core, 1.5 * sky) << what << ": no brighter than the sky";
                 // A core of some pixels, not a glint: a twentieth of the ball.
                 EXPECT_GE(hot, std::max(4, shown / 20)) << what << ": " << hot << " bright pixels of " << shown;
+            }
+        }
+    }
+}
+}  // namespace
+
+namespace {
+// Fire is a light of its own: at the dusk's first light and at its night end
+// (under CAMP003's overcast) every frame of the explosions and the flames
+// keeps its white-hot core (nine tenths of its daylight brightness) and its
+// ball hot-coloured: the ball's mean keeps most of its daylight brightness
+// and stays red over blue. The fade greyed and darkened them with the world:
+// the core showed mid grey (six tenths) and the ball a dull ochre at dusk.
+TEST(DemoExplosions, FireKeepsItsLightAndColourAtDusk) {
+    const std::vector<uint8_t> day6 = mkworld::WorldPalette6();
+    std::vector<uint8_t> day8(768);
+    for (int i = 0; i < 768; ++i) day8[i] = static_cast<uint8_t>(day6[i] * 255 / 63);
+    struct Light {
+        const char* name;
+        std::vector<uint8_t> pal6;
+    };
+    for (const Light& l : {Light{"at dusk", FadedPalette6(10, 8)}, Light{"at night", FadedPalette6(24, 8)}}) {
+        for (const mkworld::DemoSprite& s : mkworld::DemoSprites(day8.data())) {
+            const std::string id = s.id;
+            if (id.rfind("EXPLOS", 0) != 0 && id != "FIRE__01") continue;
+            for (size_t k = 0; k < s.frames.size(); ++k) {
+                double coreDay = 0, core = 0, sumDay = 0, sum = 0, red = 0, blue = 0;
+                int shown = 0;
+                for (uint8_t p : s.frames[k].pixels) {
+                    if (!p) continue;
+                    ++shown;
+                    coreDay = std::max(coreDay, Luma6(day6, p));
+                    core = std::max(core, Luma6(l.pal6, p));
+                    sumDay += Luma6(day6, p);
+                    sum += Luma6(l.pal6, p);
+                    red += l.pal6[3 * p];
+                    blue += l.pal6[3 * p + 2];
+                }
+                if (!shown) continue;
+                const std::string what = id + " frame " + std::to_string(k) + " " + l.name;
+                EXPECT_GE(core, 0.9 * coreDay) << what << ": the core dims (" << core << " of " << coreDay << ")";
+                EXPECT_GE(sum, 0.7 * sumDay) << what << ": the ball dims";
+                EXPECT_GE(red - blue, 20.0 * shown) << what << ": the ball is not hot-coloured";
             }
         }
     }

@@ -1,6 +1,6 @@
 // The demo world's terrain read back through the engine's terrain map: the
 // grid covers the mission's world, heights and classes answer from the
-// fields, water is the only class-0 ground, the ridge blocks the view across
+// fields, water is class 0 where it is drawn as water, the ridge blocks the view across
 // the front, fields and meshes agree, what the engine keeps of them counts
 // against the free memory, and a camera draws it.
 #include <gtest/gtest.h>
@@ -72,13 +72,25 @@ TEST_F(DemoTerrain, HeightsFollowTheGroundAtEveryFieldLevel) {
     EXPECT_GT(TMap::GetHeight(23000 * kM, static_cast<int32_t>(26800.0 * kM)), pad + 60 * kM);
 }
 
-TEST_F(DemoTerrain, OnlyWaterIsClassZero) {
+// Water is what is drawn as water: every 100 m across the map the ground's
+// class is water exactly where its block's texture is the water's, so a
+// wreck on what looks like water splashes and one on what looks like land
+// burns. Blocks drawn as water where a quarter of them was river acted as
+// land off the river's 360 m.
+TEST_F(DemoTerrain, WaterIsWhatIsDrawnAsWater) {
+    const TerrainSpec spec = mkworld::DemoTerrainSpec();
+    const std::string waterTexture = std::string("T__0") + DemoGroundTag(DemoGround::Water);
     int water = 0;
-    for (int32_t y = 32 * kM; y < mkworld::kWorldSize; y += 640 * kM)
-        for (int32_t x = 32 * kM; x < mkworld::kWorldSize; x += 64 * kM) {
-            const bool wet = mkworld::IsWater(x / double(kM), y / double(kM));
+    for (int32_t y = 50 * kM; y < mkworld::kWorldSize; y += 100 * kM)
+        for (int32_t x = 50 * kM; x < mkworld::kWorldSize; x += 100 * kM) {
+            const bool drawn = spec.texture(x >> mkworld::kGroundBlockShift, y >> mkworld::kGroundBlockShift) == waterTexture;
+            const bool wet = TMap::GetClass(x, y) == mkworld::kClassWater;
             water += wet;
-            EXPECT_EQ(TMap::GetClass(x, y) == mkworld::kClassWater, wet) << x / kM << "," << y / kM;
+            if (wet != drawn) {
+                ADD_FAILURE() << x / kM << "," << y / kM << ": drawn as " << (drawn ? "water" : "land") << ", class "
+                              << TMap::GetClass(x, y);
+                return;
+            }
         }
     EXPECT_GT(water, 0);
     EXPECT_EQ(TMap::GetClass(22000 * kM, 21000 * kM), mkworld::kClassPaved);   // the landing zone
