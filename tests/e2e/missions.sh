@@ -312,10 +312,10 @@ echo "aside: enemy tanks lost $(kills "$work/aside.dat" 5), score $(word "$work/
     echo "+1 key tap 9"
     echo "+1 key up LCtrl"
     echo "frame 400 key tap H"
-    echo "frame 700 key down LShift"
+    echo "frame 702 key down LShift"
     echo "+1 key tap A"
     echo "+1 key up LShift"
-    echo "frame 3650 quit"
+    echo "frame 3380 quit"
 } > "$work/hit.kin"
 mkdir -p "$work/hit.frames"
 KN_FRAMES="$work/hit.frames" KN_FRAME_EVERY=50 run hit CAMP002 "$work/hit.kin"
@@ -758,7 +758,7 @@ plain airend "Mission failed: its objectives were not met; at the end you were o
 
 # A hit that takes the rotor in the air is a kill: CAMP003's route with the
 # autopilot, stopped (the cyclic back 60 frames, the hover hold) short of the
-# attack position at frame 4800, then 10 s at 90 % collective and the hover
+# attack position at frame 4804, then 10 s at 90 % collective and the hover
 # hold again, some 110 m up in the SAM site's reach. A missile takes the whole rotor in one
 # frame (trace field 12, rotor speed, from full to 0); the helicopter falls,
 # never marked down (field 13) while it is more than half a metre up, and kn
@@ -766,7 +766,7 @@ plain airend "Mission failed: its objectives were not met; at the end you were o
 {
     echo "frame 10 key tap E"
     take_off_kin
-    printf '%s\n' "frame 4800 key down LCtrl" "+1 key tap A" "+1 key up LCtrl" "+1 key down Down" "+60 key up Down" \
+    printf '%s\n' "frame 4804 key down LCtrl" "+1 key tap A" "+1 key up LCtrl" "+1 key down Down" "+60 key up Down" \
         "+1 key tap H" "frame 5000 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 5200 key tap H" "frame 9000 quit"
 } > "$work/rotorkill.kin"
 run rotorkill CAMP003 "$work/rotorkill.kin"
