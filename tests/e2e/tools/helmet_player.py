@@ -223,6 +223,10 @@ class Pilot:
                     fired = now
                 else:
                     self.note(now, s, "wait")
+            elif first_down is not None and s.time < 120 and abs((s.heading + 180.0) % 360.0 - 180.0) > 15:
+                # After the first kill: face north again and wait for the second.
+                north = (s.heading + 180.0) % 360.0 - 180.0
+                now = self.hold(now, s, "Z" if north > 0 else "X", self.pedal_frames(north), "face north")
             elif s.boxed:
                 self.tab(now, s)
             elif lost_left and first_down is None:
