@@ -174,6 +174,12 @@ WorldObject* Object_GetKiller(const WorldObject* o) {
     return d ? d->killer : nullptr;
 }
 
+bool Object_IsDestroyed(const WorldObject* o) {
+    if (!o || o->kind == KIND_FREE || o->state == STATE_DEAD) return true;
+    const DamageSlot* d = DamageOf(o);
+    return d && d->hitPoints > 0 && d->damage >= d->hitPoints;
+}
+
 void Object_SetSpeed(WorldObject* o, int32_t percent) {
     Fixed v = Saturate(static_cast<int64_t>(percent) * 65536 / 100);
     if (HeliMovementFields* m = HeliMoveOf(o)) m->speedFactor = v;

@@ -18,6 +18,10 @@ int32_t Object_GetHoldFire(const WorldObject* o);             // 0
 void Object_SetHoldFire(WorldObject* o);
 int32_t Object_GetDamageSubtype(const WorldObject* o);        // 0
 WorldObject* Object_GetKiller(const WorldObject* o);          // null
+// Destroyed: its slot freed or dead, or its damage up to its hit points (a
+// killed helicopter or jet still falls, a killed vehicle still stands, until
+// its deletion). A null object counts as destroyed.
+bool Object_IsDestroyed(const WorldObject* o);
 void Object_SetSpeed(WorldObject* o, int32_t percent);
 AppearanceSlot* Object_GetAppearance(const WorldObject* o);   // null
 // 0 when the object qualifies for the target class, 10 when not.

@@ -2,6 +2,7 @@
 
 #include "god/cntrl.h"
 #include "god/flow.h"
+#include "god/objacc.h"
 #include "god/objmgr.h"
 
 namespace {
@@ -20,7 +21,8 @@ bool GroupHasUnits(int32_t g) {
 }  // namespace
 
 bool ObjectiveUnit(const WorldObject* o) {
-    if (!o || o->kind == KIND_FREE || o->state == STATE_DEAD) return false;
+    // A destroyed unit still falling or burning is no longer one to aim at.
+    if (Object_IsDestroyed(o)) return false;
     const int32_t g = GroupOf(o);
     return g < kScoreGroup && (gFlowObjectivesLeft.groups >> g & 1u) != 0;
 }

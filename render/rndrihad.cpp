@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "god/camera.h"
@@ -1069,40 +1070,74 @@ void DrawSymbol(PlayerCockpit* c, int i) {
 
 namespace {
 
-// The mission's objectives where the player aims from: above the symbology
-// mode on the left the boxed target's name, and OBJECTIVE under it while it
-// is one the mission still needs destroyed; on the right how many kills the
-// objectives still need. Only in a mission with unit objectives (a lesson's
-// are its script's).
-constexpr int32_t kObjectiveLeftX = -80, kObjectiveRightX = 34;
-constexpr int32_t kObjectiveRowY = -62, kObjectiveMarkY = -54;
-constexpr int32_t kObjectiveNameWidth = 46;   // units: short of the heading tape's labels
+// The mission's objectives where the player aims from, in the strips either
+// side of the heading tape's labels: at the left the boxed target's name and
+// OBJECTIVE on the row under it while it is one the mission still needs
+// destroyed; at the right, set against the pane's edge, how many kills the
+// objectives still need or OBJECTIVES MET. A text wider than its strip goes
+// on over the next rows, broken between its words, so that every word shows
+// whole and none runs into the tape. Only in a mission with unit objectives
+// (a lesson's are its script's).
+constexpr int32_t kObjectiveLeftX = -80, kObjectiveRightX = 80;   // the pane's edges
+constexpr int32_t kObjectiveStripWidth = 46;   // units: clear of the tape's labels, 30 either side
+constexpr int32_t kObjectiveTopY = -69, kObjectiveRowStep = 7;
+
+int32_t TextWidth(const void* font, const std::string& text) {
+    int32_t w = 0;
+    for (char c : text) w += FontCharWidth(font, static_cast<unsigned char>(c));
+    return w;
+}
+
+// The text in lines of at most room pixels, broken between its words; a
+// word wider than room alone is cut to it.
+std::vector<std::string> TextLines(const void* font, const std::string& text, int32_t room) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t space = text.find(' ', at);
+        std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? text.size() : space + 1;
+        if (word.empty()) continue;
+        while (!word.empty() && TextWidth(font, word) > room) word.pop_back();
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (TextWidth(font, joined) <= room) {
+            line = joined;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
 
 void DrawObjectiveTexts() {
     const int32_t left = ObjectivesLeft();
     if (left < 0) return;
+    const void* font = CockpitRender.fonts[Hi() ? 3 : 1];
+    if (!font) return;
+    const int32_t s = Hi() ? 2 : 1;
+    const int32_t room = kObjectiveStripWidth * s;
     char text[40];
     if (left > 0) std::snprintf(text, sizeof text, "OBJ LEFT %d", static_cast<int>(left));
     else std::snprintf(text, sizeof text, "OBJECTIVES MET");
-    SymText(kObjectiveRightX, kObjectiveRowY, text, 0);
+    int32_t y = kObjectiveTopY;
+    for (const std::string& line : TextLines(font, text, room)) {
+        SymText(kObjectiveRightX - (TextWidth(font, line) + s - 1) / s, y, line.c_str(), 0);
+        y += kObjectiveRowStep;
+    }
     const WorldObject* t = Target();
     if (!t) return;
-    const void* font = CockpitRender.fonts[Hi() ? 3 : 1];
-    if (!font) return;
-    const int32_t room = kObjectiveNameWidth * (Hi() ? 2 : 1);
-    char name[sizeof t->name + 1];
-    int32_t width = 0;
-    size_t n = 0;
-    for (; n < sizeof t->name && t->name[n]; ++n) {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(t->name[n])));
-        const int32_t w = FontCharWidth(font, static_cast<unsigned char>(c));
-        if (width + w > room) break;
-        width += w;
-        name[n] = c;
+    std::string name;
+    for (size_t n = 0; n < sizeof t->name && t->name[n]; ++n)
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(t->name[n])));
+    y = kObjectiveTopY;
+    for (const std::string& line : TextLines(font, name, room)) {
+        SymText(kObjectiveLeftX, y, line.c_str(), 0);
+        y += kObjectiveRowStep;
     }
-    name[n] = 0;
-    SymText(kObjectiveLeftX, kObjectiveRowY, name, 0);
-    if (ObjectiveUnit(t)) SymText(kObjectiveLeftX, kObjectiveMarkY, "OBJECTIVE", 0);
+    if (ObjectiveUnit(t)) SymText(kObjectiveLeftX, y, "OBJECTIVE", 0);
 }
 
 }  // namespace

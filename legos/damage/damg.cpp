@@ -15,6 +15,7 @@
 #include "legos/damage/damgcommon.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/nplydtct.h"
+#include "legos/detect/plyrdtct.h"
 #include "legos/mcontrol/helimcon.h"
 #include "legos/mcontrol/mislmcon.h"
 #include "objects/objects.h"
@@ -59,6 +60,7 @@ void DetectionNotesKill(WorldObject* shooter, const WorldObject* victim) {
 
 void DestroyedBy(DamageSlot* d, WorldObject* owner) {
     DamageStopLockWarning(owner);
+    plyrdtct_TargetDestroyed(owner);
     if (owner->kind == KIND_WINGMAN) {
         SpeechPlay("wmn1down", 30);
         SpeechPlay(kWingmanDeathCry, 30);

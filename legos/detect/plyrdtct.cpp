@@ -87,7 +87,9 @@ bool InSightField(const PlayerDetection* s, Angle bearing) {
     return DetectAbs(bearing) <= field;
 }
 
-bool Alive(const WorldObject* o) { return o && o->kind != KIND_FREE && o->state != STATE_DEAD; }
+// A destroyed unit (a killed helicopter still falling, a burning wreck) is no
+// target: the crew is never offered a shot at it.
+bool Alive(const WorldObject* o) { return !Object_IsDestroyed(o); }
 
 bool ListedInCPG(const PlayerDetection* s, const WorldObject* o) {
     return o && o->contactListIndex >= 0 && o->contactListIndex < CPGCount && s->cpg[o->contactListIndex].object == o;
@@ -708,11 +710,11 @@ void plyrdtct_TakeTarget(PlayerDetection* s, WorldObject* o) {
 }
 
 void plyrdtct_TadsSelectRefresh(PlayerDetection* s) {
-    if (ListedInCPG(s, s->tadsSelected)) return;
+    if (ListedInCPG(s, s->tadsSelected) && Alive(s->tadsSelected)) return;
     s->tadsSelected = nullptr;
     for (int32_t i = 0; i < CPGCount; ++i) {
         const CPGContact& c = s->cpg[i];
-        if (c.object && IsEnemy(c.alg) && c.marker > 0 && InSightField(s, c.bearing)) {
+        if (Alive(c.object) && IsEnemy(c.alg) && c.marker > 0 && InSightField(s, c.bearing)) {
             s->tadsSelected = c.object;
             return;
         }
@@ -724,12 +726,12 @@ void plyrdtct_RadarSelectRefresh(PlayerDetection* s) {
         if (s->fcrFitted) s->radarSelected = s->tadsSelected;
         return;
     }
-    if (ListedInKSN(s->radarSelected)) return;
+    if (ListedInKSN(s->radarSelected) && Alive(s->radarSelected)) return;
     s->radarSelected = nullptr;
     const int32_t range = plyrdtct_TsdRange(s);
     for (int32_t i = 0; i < KSNCount; ++i) {
         const RadarTarget& t = apTargetsKestrin[i];
-        if (t.object && IsEnemy(t.alg) && DetectAbs(t.bearing) <= s->fcrHalfField && t.dist <= range) {
+        if (Alive(t.object) && IsEnemy(t.alg) && DetectAbs(t.bearing) <= s->fcrHalfField && t.dist <= range) {
             s->radarSelected = t.object;
             return;
         }
@@ -859,7 +861,7 @@ namespace {
 // The fire solution of the current weapon against the target, as the sensor
 // in use last measured it (a fire zone's target is measured afresh).
 int32_t Solution(PlayerDetection* s, WorldObject* target) {
-    if (!target) return WSTAT_NO_TARGET;
+    if (!Alive(target)) return WSTAT_NO_TARGET;
     if (s->sensorMode == 1 && FireZoneSelection(s) != -1)
         return Object_CheckFireSolution(Owner(s), target, nullptr, nullptr, nullptr, nullptr);
     if (s->sensorMode == 1)
@@ -893,6 +895,16 @@ void plyrdtct_WeaponChanged(PlayerDetection* s) {
         else if (s->sensorMode == 0 && ListedInCPG(s, target)) s->cpg[target->contactListIndex].wpn = static_cast<uint8_t>(wpn);
     }
     plyrdtct_WeaponStatus(s);
+}
+
+void plyrdtct_TargetDestroyed(const WorldObject* o) {
+    PlayerDetection* s = &aPlayerDetection;
+    if (!o || s->link.slotIndex < 0 || !s->link.owner) return;
+    if (o != s->currentTarget && o != s->tadsSelected && o != s->radarSelected && o != s->listTarget) return;
+    plyrdtct_TargetListRefresh(s);
+    plyrdtct_RadarSelectRefresh(s);
+    plyrdtct_TadsSelectRefresh(s);
+    plyrdtct_UpdateTargetAndStatus(s);
 }
 
 void plyrdtct_UpdateTargetAndStatus(PlayerDetection* s) {

@@ -158,6 +158,10 @@ void plyrdtct_TakeTarget(PlayerDetection* slot, WorldObject* object);
 void plyrdtct_TadsSelectRefresh(PlayerDetection* slot);
 void plyrdtct_RadarSelectRefresh(PlayerDetection* slot);
 void plyrdtct_UpdateTargetAndStatus(PlayerDetection* slot);
+// A unit was destroyed: when it was the crew's target the selections, the
+// current target and the weapon status are made again at once, so that the
+// frame of the kill already shows no shot at it.
+void plyrdtct_TargetDestroyed(const WorldObject* object);
 // The player's weapon status (a WeaponStatusCode), kept in the weapon
 // control's status: the fire solution of the selected weapon against the
 // current target, unless the weapon cannot fire at all (master arm off,

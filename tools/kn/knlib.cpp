@@ -204,12 +204,16 @@ std::string NameFromIdentifier(int32_t id) {
     }
 }
 
-// "3 of group 4 (Tank 1, Tank 2)": a count with the names the tree gives.
+// "2 of group 4 (Tank 1, Tank 2)": a count with the names the tree gives its
+// units. Fewer counted than the group has names, the names are those it was
+// counted among, not the fallen: "1 of group 20 (1 of Viper 1, Viper 2)".
 std::string GroupCount(int group, int32_t count, const MissionFacts* facts) {
     std::string out = std::to_string(count) + " of group " + std::to_string(group);
     if (!facts || facts->groups[group].names.empty()) return out;
+    const std::vector<std::string>& all = facts->groups[group].names;
     std::string names;
-    for (const std::string& n : facts->groups[group].names) names += (names.empty() ? "" : ", ") + n;
+    for (const std::string& n : all) names += (names.empty() ? "" : ", ") + n;
+    if (count > 0 && static_cast<size_t>(count) < all.size()) names = std::to_string(count) + " of " + names;
     return out + " (" + names + ")";
 }
 

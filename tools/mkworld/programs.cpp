@@ -15,24 +15,31 @@ constexpr int32_t kMetre = 128;   // world units
 constexpr int32_t kEndMissionCommand = 87;   // the key command of Alt+E
 
 // Variables outlive a run and are shared by every program of the mission:
-// B an objective has stood in the world, S the start is kept in P and Q (x,
-// y), G the ground height under the player, Z the end has been offered, T the
-// game second (plus one) the player came down at home, 0 while he is not, D
-// the game second (plus one) within a run; X and Y carry a point within one run
-// of the tanks' program.
+// S the start is kept in P and Q (x, y), G the ground height under the
+// player, Z the end has been offered on this landing, T the game second
+// (plus one) the player came down at home, 0 while he is not, D the game
+// second (plus one) within a run; X and Y carry a point within one run of the
+// tanks' program; one of kStoodVariables for each objective: it has stood in
+// the world.
 //
-// Once every objective has fallen and the player is back on the ground
-// within HOME_RADIUS of where it started, and has stayed down there SETTLE
-// seconds (the touchdown is heard before the box stops the sound), the
-// player's program presses the end-mission command for him, once: the box asks whether to end it there
-// (the white-out would sound explosions at his own helicopter, as if he were
-// shot); `objectives` are the mission IDs.
+// An objective has fallen once it has stood and stands no more: one not yet
+// in the world (a gunship that comes later) is neither killed nor met. Once
+// every objective has fallen and the player is back on the ground within
+// HOME_RADIUS of where it started, and has stayed down there SETTLE seconds
+// (the touchdown is heard before the box stops the sound), the player's
+// program presses the end-mission command for him, once a landing: the box
+// asks whether to end it there (the white-out would sound explosions at his
+// own helicopter, as if he were shot); a player who said no is asked again
+// when he next comes down at home. `objectives` are the mission IDs.
+constexpr char kStoodVariables[] = "ACEFHIJK";
+
 std::string PlayerProgram(const std::vector<int32_t>& objectives) {
+    if (objectives.size() > sizeof kStoodVariables - 1) {
+        std::fprintf(stderr, "mkworld: more objectives than the player's program can follow\n");
+        std::abort();
+    }
     std::string p = R"(
 program PLAYER
-    loadvar Z
-    cmp 0
-    bne DONE              # the end has been offered
     loadvar S
     cmp 0
     bne SEEN
@@ -45,12 +52,13 @@ program PLAYER
     storevar S
 label SEEN
 )";
-    for (int32_t id : objectives)
-        p += "    isalive " + std::to_string(id) + "\n    cmp 1\n    beq STND\n";
-    p += R"(    loadvar B
-    cmp 0
-    beq DONE              # none in the world yet: nothing has fallen
-    mypos
+    for (size_t i = 0; i < objectives.size(); ++i) {
+        const std::string v(1, kStoodVariables[i]), n = std::to_string(i);
+        p += "    isalive " + std::to_string(objectives[i]) + "\n    cmp 1\n    bne GON" + n +
+             "\n    storevar " + v + "            # acc is 1: it stands\n    bra STND\n" +
+             "label GON" + n + "\n    loadvar " + v + "\n    cmp 0\n    beq STND              # not in the world yet\n";
+    }
+    p += R"(    mypos
     groundheight
     storevar G
     loadpos z
@@ -78,17 +86,19 @@ label DOWN
     subvar T
     cmp SETTLE
     blt DONE              # the skids still settling
+    loadvar Z
+    cmp 0
+    bne DONE              # offered on this landing
     load 1
     storevar Z
     load END_MISSION
     presskey              # the end-mission question
     stop
-label STND
-    storevar B            # acc is 1: an objective stands
-    stop
 label AIRB
     load 0
     storevar T            # not down at home (again)
+    storevar Z
+label STND
 label DONE
     end
 )";

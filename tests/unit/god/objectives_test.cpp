@@ -6,6 +6,8 @@
 #include "god/flow.h"
 #include "god/objectives.h"
 #include "god/objmgr.h"
+#include "legos/damage/damg.h"
+#include "objects/objects.h"
 
 namespace {
 
@@ -43,12 +45,38 @@ TEST_F(Objectives, AUnitOfAnUnmetObjectiveIsOne) {
     EXPECT_TRUE(ObjectiveUnit(dump));
     EXPECT_FALSE(ObjectiveUnit(tank));
     EXPECT_FALSE(ObjectiveUnit(nullptr));
-    // Destroyed, or its slot freed, it is no longer one to aim at.
-    dump->state = STATE_DEAD;
-    EXPECT_FALSE(ObjectiveUnit(dump));
-    dump->state = STATE_ACTIVE_NEW;
-    dump->kind = KIND_FREE;
-    EXPECT_FALSE(ObjectiveUnit(dump));
+}
+
+// From the frame its damage reaches its hit points a unit is no objective,
+// though it stays in the list while it falls or burns; before, it is one.
+TEST_F(Objectives, ADestroyedUnitIsNoObjective) {
+    DamageSlot damage{};
+    damage.hitPoints = 100;
+    MobileSlot slot{};
+    slot.damage = &damage;
+    struct Case {
+        const char* what;
+        int32_t damage;
+        uint8_t kind, state;
+        bool objective;
+    } cases[] = {
+        {"unhurt", 0, KIND_MGOB, STATE_ACTIVE, true},
+        {"hurt, short of its hit points", 99, KIND_MGOB, STATE_ACTIVE, true},
+        {"killed, its deletion not yet come", 100, KIND_MGOB, STATE_ACTIVE, false},
+        {"killed past its hit points", 160, KIND_MGOB, STATE_HIT, false},
+        {"dead", 0, KIND_MGOB, STATE_DEAD, false},
+        {"its slot freed", 0, KIND_FREE, STATE_ACTIVE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WorldObject* gunship = Unit(6, 7, c.state);
+        gunship->kind = c.kind;
+        gunship->kindSlot = &slot.head;
+        damage.damage = c.damage;
+        Needs(7, 1);
+        EXPECT_EQ(ObjectiveUnit(gunship), c.objective);
+    }
 }
 
 TEST_F(Objectives, TheKillsLeftCountOnlyGroupsOfUnits) {

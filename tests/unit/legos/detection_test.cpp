@@ -21,6 +21,7 @@
 #include "god/objmgr.h"
 #include "god/startup.h"
 #include "legos/cockpit/plyrcpit.h"
+#include "legos/damage/damg.h"
 #include "legos/detect/dtctcommon.h"
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/nplydtct.h"
@@ -828,6 +829,70 @@ TEST(TadsCycling, TheSightTakesTargetsWithinThirtyDegrees) {
         plyrdtct_TadsSelectRefresh(&d);
         EXPECT_EQ(d.tadsSelected != nullptr, c.taken) << c.view << " view, co-pilot's pick, " << c.bearingDegrees;
     }
+    CPGCount = 0;
+    Settings = savedSettings;
+    View = savedView;
+}
+
+// A unit destroyed (its damage at its hit points, still falling or burning
+// in the list) is no target: the co-pilot's pick leaves it for the next enemy
+// in the field, or for none; the target key passes over it; with it boxed
+// the status is NO TARGET, never READY.
+TEST(TadsCycling, ADestroyedUnitIsNoTarget) {
+    const MissionSettings savedSettings = Settings;
+    const ViewState savedView = View;
+    Settings.TADS_FOVRealistic = 0;
+    View.view = kCockpitView;
+    DamageSlot damage[2]{};
+    MobileSlot slots[2]{};
+    WorldObject units[2]{};
+    PlayerDetection d{};
+    for (int i = 0; i < 2; ++i) {
+        damage[i].hitPoints = 100;
+        slots[i].damage = &damage[i];
+        units[i].kind = KIND_MGOB;
+        units[i].state = STATE_ACTIVE;
+        units[i].kindSlot = &slots[i].head;
+        units[i].contactListIndex = i;
+        d.cpg[i].object = &units[i];
+        d.cpg[i].alg = SIDE_ENEMY;
+        d.cpg[i].marker = 60 << 16;
+        d.cpg[i].bearing = DetectDegrees(5 + 10 * i);
+    }
+    CPGCount = 2;
+    plyrdtct_TadsSelectRefresh(&d);
+    EXPECT_EQ(d.tadsSelected, &units[0]);
+    damage[0].damage = 100;   // killed; its deletion not yet come
+    plyrdtct_TadsSelectRefresh(&d);
+    EXPECT_EQ(d.tadsSelected, &units[1]) << "the pick moves on to the live one";
+    for (int step = 0; step < 3; ++step) {
+        plyrdtct_TadsTargetNext(&d);
+        EXPECT_EQ(d.tadsSelected, &units[1]) << "the target key passes over the wreck";
+    }
+    damage[1].damage = 150;
+    plyrdtct_TadsSelectRefresh(&d);
+    EXPECT_EQ(d.tadsSelected, nullptr);
+    // Boxed all the same (the frame of its kill), it reads NO TARGET where
+    // the same fire solution on a live one reads READY.
+    HeliWeaponControl weapons{};
+    weapons.stationCount = 1;
+    weapons.stations[0].weaponType = 8;
+    weapons.stations[0].primaryAmmo = 2;
+    PlayerSlot playerSlot{};
+    playerSlot.weapons = &weapons;
+    WorldObject player{};
+    player.kind = KIND_PLAYER;
+    player.kindSlot = &playerSlot.head;
+    d.link.owner = &player;
+    const int32_t savedArm = Gmst.MasterArm;
+    Gmst.MasterArm = 1;
+    d.currentTarget = &units[1];
+    d.cpg[1].wpn = 0;
+    damage[1].damage = 99;
+    EXPECT_EQ(plyrdtct_WeaponStatus(&d), 0);
+    damage[1].damage = 100;
+    EXPECT_EQ(plyrdtct_WeaponStatus(&d), WSTAT_NO_TARGET);
+    Gmst.MasterArm = savedArm;
     CPGCount = 0;
     Settings = savedSettings;
     View = savedView;

@@ -40,6 +40,8 @@
 #include "legos/detect/gobjdtct.h"
 #include "legos/detect/plyrdtct.h"
 #include "tests/support/cockpitfile.h"
+#include "god/flow.h"
+#include "tools/mkworld/mission.h"
 #include "tests/support/demotree.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/tempdir.h"
@@ -1117,6 +1119,189 @@ TEST_F(HelmetTest, HeadTurnMovesTheAircraftSymbolsNotTheTape) {
 
 // The target range uses the target itself with the TADS and the place the
 // radar last painted it with the fire-control radar.
+// Every word the helmet tells the player by, drawn at both sizes as the
+// helmet draws it: the boxed target's name (every unit of every demo
+// mission), OBJECTIVE under it, OBJ LEFT n or OBJECTIVES MET, and every
+// weapon status. Each must be found whole inside the helmet's pane, its ink
+// exactly as the font draws the text alone and a clear pixel all round it
+// (not cut at the pane's edge, not run into the heading tape's numbers).
+class HelmetWordsTest : public HelmetTest {
+protected:
+    void SetUp() override {
+        HelmetTest::SetUp();
+        savedLeft_ = gFlowObjectivesLeft;
+        gFlowObjectivesLeft = FlowObjectivesLeft{};
+        std::memset(&gControlBlock.counters, 0, sizeof gControlBlock.counters);
+        for (int i = 1; i < 8; ++i) ObjectList[i] = WorldObject{};
+        target_ = &ObjectList[5];
+        target_->kind = KIND_SGOB;
+        target_->state = STATE_ACTIVE;
+        target_->group = kGroup;
+        detection_.currentTarget = target_;
+        slot_.detection = &detection_;
+        slot_.weapons = &weapons_;
+        weapons_.stationCount = 1;
+        weapons_.currentStation = 0;
+        weapons_.stations[0].weaponType = 8;
+        weapons_.stations[0].primaryAmmo = 2;
+        Gmst.MasterArm = 1;
+        c_.SymbologyMode = 4;   // TRANS: the tape, the ladder and the route readouts all up
+        c_.ladders[1].value = 3;   // the tape's labels close to the name's row: 30 33 N
+    }
+    void TearDown() override {
+        slot_.detection = nullptr;
+        slot_.weapons = nullptr;
+        for (int i = 1; i < 8; ++i) ObjectList[i] = WorldObject{};
+        gFlowObjectivesLeft = savedLeft_;
+        Gmst.MasterArm = 0;
+        HelmetTest::TearDown();
+    }
+    // The mission needs `left` more kills of the target's group; 0: met.
+    void Needs(int left) {
+        gFlowObjectivesLeft.required = 1u << kGroup;
+        gFlowObjectivesLeft.groups = left > 0 ? 1u << kGroup : 0;
+        gFlowObjectivesLeft.shortfall[kGroup] = left;
+    }
+    // The helmet drawn into a window of the size; its pixels and the pane.
+    std::vector<uint8_t> Draw(bool hi, Pane* pane) {
+        std::vector<uint8_t> px(hi ? 640 * 480 : 320 * 240, 0);
+        Window w{px.data(), hi ? 639 : 319, hi ? 479 : 239, nullptr, 0};
+        Pane whole{&w, 0, 0, w.maxX, w.maxY};
+        Graphics.window = &w;
+        Graphics.pane = &whole;
+        Window* saved = CockpitRender.ihadssPane->window;
+        CockpitRender.ihadssPane->window = &w;
+        RenderIHADSS();
+        *pane = *CockpitRender.ihadssPane;
+        CockpitRender.ihadssPane->window = saved;
+        Graphics.window = &window_;
+        Graphics.pane = &pane_;
+        CockpitCurrentShapes();
+        return px;
+    }
+    // Where the word, in the helmet's first style, stands whole in the pane of
+    // the drawn helmet: its ink exactly as the font draws it alone, clear of
+    // any other ink a pixel above and below and two at either side (more than
+    // the font's letter spacing, so a word run into another is not whole).
+    // The top-left corners of its box.
+    static std::vector<std::pair<int32_t, int32_t>> WordAt(const std::vector<uint8_t>& px, bool hi, const Pane& pane,
+                                                           const std::string& word) {
+        std::vector<std::pair<int32_t, int32_t>> found;
+        const void* font = CockpitRender.fonts[hi ? 3 : 1];
+        if (!font) return found;
+        constexpr int32_t kW = 700, kH = 40;
+        std::vector<uint8_t> alone(kW * kH, 0);
+        Window w{alone.data(), kW - 1, kH - 1, nullptr, 0};
+        Pane p{&w, 0, 0, kW - 1, kH - 1};
+        FontDrawString(&p, 4, 4, font, word.c_str(), Graphics.TextColourTables[kTextSymbology]);
+        int32_t x0 = kW, y0 = kH, x1 = -1, y1 = -1;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                if (alone[y * kW + x]) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        if (x1 < 0) return found;
+        const int32_t width = hi ? 640 : 320, height = hi ? 480 : 240;
+        const int32_t bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+        // The pixels to compare, the ink first (most places fail on it).
+        struct Want {
+            int32_t x, y;
+            uint8_t value;
+        };
+        std::vector<Want> ink, clear;
+        for (int32_t y = -1; y <= bh; ++y)
+            for (int32_t x = -2; x <= bw + 1; ++x) {
+                const bool inside = x >= 0 && y >= 0 && x < bw && y < bh;
+                const uint8_t v = inside ? alone[(y0 + y) * kW + x0 + x] : 0;
+                (v ? ink : clear).push_back({x, y, v});
+            }
+        ink.insert(ink.end(), clear.begin(), clear.end());
+        for (int32_t oy = pane.y0; oy + bh - 1 <= pane.y1; ++oy)
+            for (int32_t ox = pane.x0; ox + bw - 1 <= pane.x1; ++ox) {
+                bool same = true;
+                for (size_t i = 0; same && i < ink.size(); ++i) {
+                    const int32_t sx = ox + ink[i].x, sy = oy + ink[i].y;
+                    if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+                    same = px[static_cast<size_t>(sy) * width + sx] == ink[i].value;
+                }
+                if (same) found.emplace_back(ox, oy);
+            }
+        return found;
+    }
+    // Whether the text reads whole: each of its words whole, and each word
+    // after the one before it, on its row or on a row below (a text may go on
+    // over the next rows, broken between its words).
+    static bool ReadsWhole(const std::vector<uint8_t>& px, bool hi, const Pane& pane, const std::string& text) {
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> words;
+        size_t at = 0;
+        while (at <= text.size()) {
+            const size_t space = std::min(text.find(' ', at), text.size());
+            if (space > at) words.push_back(WordAt(px, hi, pane, text.substr(at, space - at)));
+            at = space + 1;
+        }
+        // The places each word can end a reading of the words up to it at.
+        std::vector<std::pair<int32_t, int32_t>> reach = words.empty() ? decltype(reach){} : words[0];
+        for (size_t i = 1; i < words.size(); ++i) {
+            std::vector<std::pair<int32_t, int32_t>> next;
+            for (const auto& b : words[i])
+                for (const auto& a : reach)
+                    if ((b.second == a.second && b.first > a.first) || b.second > a.second) {
+                        next.push_back(b);
+                        break;
+                    }
+            reach = next;
+        }
+        return !words.empty() && !reach.empty();
+    }
+    static constexpr int kGroup = 20;
+    PlayerDetection detection_{};
+    HeliWeaponControl weapons_{};
+    WorldObject* target_ = nullptr;
+    FlowObjectivesLeft savedLeft_{};
+};
+
+TEST_F(HelmetWordsTest, EveryWordReadsWholeInThePaneAtBothSizes) {
+    std::vector<std::string> names;
+    for (const MissionDesc& m : {mkworld::DemoMission(), mkworld::AmbushMission(), mkworld::NightMission()})
+        for (const ObjectDesc& o : m.objects)
+            if (o.chunk != "PLYA" && o.chunk != "PLYL" && !o.tail.name.empty() &&
+                std::find(names.begin(), names.end(), o.tail.name) == names.end())
+                names.push_back(o.tail.name);
+    ASSERT_GT(names.size(), 10u);
+    std::string upper;
+    for (const bool hi : {false, true}) {
+        SCOPED_TRACE(hi ? "640x480" : "320x240");
+        Pane pane{};
+        // Each name boxed, an objective with kills left and met.
+        for (const std::string& name : names) {
+            std::snprintf(target_->name, sizeof target_->name, "%s", name.c_str());
+            upper = name;
+            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (const int left : {2, 0}) {
+                Needs(left);
+                const std::vector<uint8_t> px = Draw(hi, &pane);
+                EXPECT_TRUE(ReadsWhole(px, hi, pane, upper)) << upper;
+                EXPECT_EQ(ReadsWhole(px, hi, pane, "OBJECTIVE"), left > 0) << upper;
+                EXPECT_TRUE(ReadsWhole(px, hi, pane, left > 0 ? "OBJ LEFT 2" : "OBJECTIVES MET")) << upper;
+            }
+        }
+        // The counts, with no target boxed.
+        detection_.currentTarget = nullptr;
+        for (const int left : {1, 3, 9, 12}) {
+            Needs(left);
+            const std::string text = "OBJ LEFT " + std::to_string(left);
+            EXPECT_TRUE(ReadsWhole(Draw(hi, &pane), hi, pane, text)) << text;
+        }
+        detection_.currentTarget = target_;
+        // The weapon's status, every one the table holds.
+        ASSERT_GT(CockpitRender.inhibitTexts.count, 10);
+        for (int32_t status = 0; status < CockpitRender.inhibitTexts.count; ++status) {
+            const char* word = CockpitRender.inhibitTexts[status];
+            if (!*word || std::strcmp(word, " ") == 0) continue;
+            weapons_.status = static_cast<uint8_t>(status);
+            EXPECT_TRUE(ReadsWhole(Draw(hi, &pane), hi, pane, word)) << word;
+        }
+    }
+}
+
 TEST_F(HelmetTest, TargetRangeFollowsTheSensorInUse) {
     PlayerDetection d{};
     WorldObject target{};

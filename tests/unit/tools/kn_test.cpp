@@ -215,6 +215,15 @@ TEST(KnResult, InWords) {
               "End kind: 1 (rescued in friendly territory)\n"
               "Result flag: 1\n");
 
+    // One of two gunships down: the names are the ones it was among, not
+    // both fallen.
+    facts.groups[20] = {2, {"Viper 1", "Viper 2"}};
+    b.counters.K[20] = 1;
+    EXPECT_NE(kn::DescribeResult(b, &facts).find(", 1 of group 20 (1 of Viper 1, Viper 2)\n"), std::string::npos);
+    b.counters.K[20] = 2;
+    EXPECT_NE(kn::DescribeResult(b, &facts).find(", 2 of group 20 (Viper 1, Viper 2)\n"), std::string::npos);
+    b.counters.K[20] = 0;
+
     // After a lesson the same kind says where it ended: a lesson may end
     // anywhere, and nobody was rescued.
     EXPECT_NE(kn::DescribeResult(b, &facts, true).find("End kind: 1 (ended away from the pad)\n"), std::string::npos);

@@ -197,8 +197,41 @@ TEST(DemoPrograms, PlayerOffersTheEndBackHomeOnceTheBunkerHasFallen) {
     w.Run(bank, "PLAYER");
     EXPECT_EQ(w.endOffers, 1);
     w.Run(bank, "PLAYER");
-    EXPECT_EQ(w.endOffers, 1) << "the end is offered once: a player who said no flies on";
+    w.time = 110;
+    w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.endOffers, 1) << "the end is offered once a landing: a player who said no may sit on";
+    w.z = w.ground + 30 * kM;     // he lifts off ...
+    w.Run(bank, "PLAYER");
+    w.z = w.ground + 250;         // ... and comes down at home again
+    for (w.time = 120; w.time <= 123; ++w.time) w.Run(bank, "PLAYER");
+    EXPECT_EQ(w.endOffers, 2) << "asked again on the next landing at home";
     EXPECT_EQ(w.whiteouts, 0) << "no explosions at the player for a won mission";
+}
+
+// A gunship that comes later is not in the world at the start: with the
+// first shot down it has not fallen, and the player sitting on the pad is
+// not offered the end until it has come and gone down too.
+TEST(DemoPrograms, AnObjectiveNotYetInTheWorldIsNotMet) {
+    const mkworld::DemoProgramBank bank = mkworld::AmbushPrograms();
+    const int32_t first = mkworld::kGunshipId, second = mkworld::kGunshipId + 1;
+    // What isalive gives for the second: -1 (no record found) or 0 (a
+    // record not yet made live).
+    for (int notYet : {-1, 0}) {
+        SCOPED_TRACE(notYet);
+        World w;   // on the pad, on the ground
+        w.units[first] = Unit{1, 3000 * kM, 3000 * kM};
+        if (notYet == 0) w.units[second] = Unit{0, 3000 * kM, 3000 * kM};
+        w.Run(bank, "PLAYER");
+        w.units.erase(first);   // shot down, its record gone
+        for (w.time = 10; w.time < 100; ++w.time) w.Run(bank, "PLAYER");
+        EXPECT_EQ(w.endOffers, 0) << "the second gunship has not come yet";
+        w.units[second] = Unit{1, 3000 * kM, 3000 * kM};
+        for (; w.time < 140; ++w.time) w.Run(bank, "PLAYER");
+        EXPECT_EQ(w.endOffers, 0) << "the second gunship stands";
+        w.units[second].alive = 0;
+        for (; w.time < 150; ++w.time) w.Run(bank, "PLAYER");
+        EXPECT_EQ(w.endOffers, 1) << "both have fallen";
+    }
 }
 
 // The other missions' players end on their own objectives: every one of
