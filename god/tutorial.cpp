@@ -252,7 +252,7 @@ void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
     const int32_t h = w.position.z - w.groundHeight, vz = w.velocity.z >> 16;
     const bool high = h > kTutorialHoverHigh, low = h < kTutorialHoverLow;
     const bool toward = !w.hoverHold && ((low && vz > kTutorialDrift && vz <= 2 * kTutorialClimbMost) ||
-                                         (high && vz < -kTutorialDrift && vz >= -kTutorialSinkSlow));
+                                         (high && vz < -kTutorialDrift && vz >= -2 * kTutorialSinkMost));
     int32_t kind;   // 0 the instruction, 1 nag 1, 2 nag 2
     if (w.hoverHold && (high || low)) kind = 2;
     else if (toward) kind = 0;
@@ -448,7 +448,8 @@ void ResetOver() {
 // the place in the hold or on the ground she is stopping or stopped.
 int32_t OverPart(const TutorialStep& step, const TutorialWorldView& w, bool near) {
     if (!w.player) return -1;
-    if (near) return w.onGround || w.hoverHold ? -1 : kOverAbove;
+    // A place to fly to is reached on arrival: nothing to say there.
+    if (near) return step.type == TUT_AREA || w.onGround || w.hoverHold ? -1 : kOverAbove;
     if (w.onGround) return kOverGround;
     const double dx = static_cast<double>(step.x) - w.position.x, dy = static_cast<double>(step.y) - w.position.y;
     const double distance = std::max(1.0, std::hypot(dx, dy));
@@ -486,19 +487,11 @@ void SayOverPart(const TutorialStep& step, int32_t part) {
     }
 }
 
-// Still over the place, in the hold or on the ground, for two seconds;
-// otherwise the reminder of where it is and the keys that bring her there:
-// once as it starts to apply (held a second; after nag 1 time of the
-// words before, over the place at once), then every nag 2 time.
-void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+// The reminder of where the place is and the keys that bring her there:
+// once as it starts to apply (held a second; after nag 1 time of the words
+// before, over the place at once), then every nag 2 time.
+void PlaceNag(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime, bool near) {
     TutorialState& s = TutorialStatus;
-    s.holdTime = kHoldZ;
-    const bool near = Within(step, w);
-    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
-    if (Hold(near && still && w.player && (w.onGround || w.hoverHold), frameTime)) {
-        CompleteWithMessage(step);
-        return;
-    }
     const int32_t part = OverPart(step, w, near);
     if (part != g_over.part) {
         g_over.part = part;
@@ -516,6 +509,19 @@ void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
     g_over.said = part;
     s.stepTimer = 0;
     ++s.nagCount;
+}
+
+// Still over the place, in the hold or on the ground, for two seconds;
+// otherwise the reminder of where it is.
+void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialStatus.holdTime = kHoldZ;
+    const bool near = Within(step, w);
+    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
+    if (Hold(near && still && w.player && (w.onGround || w.hoverHold), frameTime)) {
+        CompleteWithMessage(step);
+        return;
+    }
+    PlaceNag(step, w, frameTime, near);
 }
 
 // A step's own state back to its start.
@@ -858,6 +864,9 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         // A waypoint reached while the lesson waited for something else:
         // said so only while she is still there.
         else if (WaypointPassedAt(step.x, step.y, w)) Within(step, w) ? CompleteWithMessage(step) : Complete(false);
+        // Reminders that say where the place is from where she is, as a
+        // place step's.
+        else if (std::strchr(step.nag1Text, '|')) PlaceNag(step, w, frameTime, Within(step, w));
         else CommonNag(step);
         break;
     case TUT_STATE:
@@ -1253,33 +1262,54 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
 }
 
 namespace {
-// A step during which the lesson paces her climb and sink: the lift-off and
-// the hover hold at about twenty metres, a lift-off again, a place to go to,
-// and the engines started again after a stop (a collective key held as the
-// engines stop would climb her high on the turning rotor, to fall when it
-// slows).
-bool PacedStep(const TutorialStep& step) {
-    return (step.type == TUT_STATE && (step.y == kTutorialStateHoverBand || step.y == 4)) ||
-           (step.type == TUT_INPUT && step.z == kTutorialInputState && (step.x == 4 || step.x == 28)) ||
-           step.type == TUT_OVER;
+// How the lesson paces her climb and sink while a step waits: kStartUp from
+// the moment the engines are asked for until the hover hold at about twenty
+// metres (the rotor coming up, the words before the lift-off, the lift-off,
+// the hold), at a lift-off again and while a place is sought, slowly both
+// ways, so that a collective key held for a moment or for seconds takes her
+// toward the band and not through it; kLanding while she is to set down,
+// sinking faster but softly enough to land whatever the length of the
+// press. A collective key held as the engines stop would climb her high on
+// the turning rotor, to fall when it slows: the engines' step is paced too.
+enum class Pace { kNone, kStartUp, kLanding };
+
+Pace PaceOf(const TutorialStep& step) {
+    if ((step.type == TUT_STATE &&
+         (step.y == kTutorialStateHoverBand || step.y == 4 || step.y == kTutorialStateRotor)) ||
+        (step.type == TUT_INPUT && step.z == kTutorialInputState && (step.x == 4 || step.x == 28)) ||
+        step.type == TUT_OVER)
+        return Pace::kStartUp;
+    if (step.type == TUT_LANDED || (step.type == TUT_INPUT && step.x == 6)) return Pace::kLanding;
+    return Pace::kNone;
+}
+
+// The pace of the step now, or of the first step that waits from here (the
+// words, pictures and kept states between two steps belong to the next).
+Pace PaceNow() {
+    for (int32_t i = TutorialStatus.stepIndex; i >= 0 && i < Tutorial.stepCount; ++i)
+        if (StepWaits(Tutorial.steps[i].type)) return PaceOf(Tutorial.steps[i]);
+    return Pace::kNone;
 }
 
 // The collective kept near the hover's, with the hold and the autopilot
 // off: a little above it she climbs slowly, a little below she sinks slowly,
-// however long a collective key is held.
+// however long a collective key is held. On the ground only the top is
+// kept, so that a key held there lifts her at the pace and the lesson never
+// lifts her by itself.
 void PaceClimb(const TutorialWorldView& w) {
-    if (!InStep() || !TutorialStatus.started || !PacedStep(Current())) return;
-    if (!w.player || w.onGround || w.hoverHold || w.autopilotOn) return;
+    const Pace pace = PaceNow();
+    if (pace == Pace::kNone || !w.player || w.hoverHold || w.autopilotOn) return;
     PlayerSlot* p = PlayerSlotOf(&ObjectList[0]);
     if (!p || !p->movement || !p->movement->typeRecord) return;
     PlayerMovement* m = p->movement;
     const float thrust = gAeroTable.Float(AERO_THRUST) * m->weightFactor;
     if (!(thrust > 0.0f)) return;
     const float hover = 1.0f / thrust, most = static_cast<float>(m->typeRecord->maxPower);
+    const float below = pace == Pace::kLanding ? kTutorialPaceLanding : kTutorialPaceBelow;
     const Fixed top = FloatToInt32(most * std::min(1.0f, hover + kTutorialPaceAbove));
-    const Fixed bottom = FloatToInt32(most * std::max(0.0f, hover - kTutorialPaceBelow));
+    const Fixed bottom = FloatToInt32(most * std::max(0.0f, hover - below));
     if (m->collectiveInput > top) m->collectiveInput = top;
-    else if (m->collectiveInput < bottom) m->collectiveInput = bottom;
+    else if (m->collectiveInput < bottom && !w.onGround) m->collectiveInput = bottom;
 }
 
 // While a place step waits, with the hold and the autopilot off, she goes

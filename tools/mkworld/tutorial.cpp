@@ -337,16 +337,18 @@ StartUpSteps StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {})
     // key leaves her on the pad.
     TutorialStepDesc& collective = l.Add(TUT_INPUT, kCollectiveUp, 0, kTutorialInputState);
     const int32_t collectiveStep = l.Last();
-    l.Say(collective, T("Raise the collective: hold $", "Levez le pas collectif : $",
-                        "Kollektiv erhoehen: $"));
+    l.Say(collective, T("Raise the collective until she lifts off: hold $",
+                        "Levez le pas collectif jusqu'au décollage : $",
+                        "Kollektiv erhoehen, bis er abhebt: $"));
     // No words once she is off: the hover hold's come at once, while she
     // is still low (the lesson paces her climb).
-    Nags(collective, 15, T("You are still on the ground: hold $", "Toujours au sol : $", "Noch am Boden: $"),
-         30, T("Raise the collective to lift off: hold $", "Levez le pas collectif pour décoller : $",
-               "Zum Abheben Kollektiv erhoehen: $"));
-    l.Keep(kCollectiveUp, collectiveStep, T("You are on the ground: to lift off, hold $",
-                                            "Vous êtes au sol : pour décoller, $",
-                                            "Sie sind am Boden: zum Abheben $"));
+    Nags(collective, 15, T("You are still on the ground: hold until she lifts off: $",
+                           "Toujours au sol : jusqu'au décollage, $", "Noch am Boden: bis er abhebt, $"),
+         30, T("Raise the collective until she lifts off: hold $", "Levez le pas collectif jusqu'au décollage : $",
+               "Kollektiv erhoehen, bis er abhebt: $"));
+    l.Keep(kCollectiveUp, collectiveStep, T("You are on the ground: hold until she lifts off: $",
+                                            "Vous êtes au sol : jusqu'au décollage, $",
+                                            "Sie sind am Boden: bis er abhebt, $"));
     // The hover hold at about twenty metres: the words come as she lifts
     // off, and the lesson paces her climb (under a metre a second) so that
     // the band takes an H from a second early to fifteen seconds late. The
@@ -480,15 +482,36 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     // the map, not merely as far north. The braking is asked for there, so
     // that a student a few seconds late still stops within reach of them.
     TutorialStepDesc& go = l.Add(TUT_AREA, range.x, range.y, kRangeNear);
-    l.Say(go, T("Fly north to the range, over the two trucks.", "Volez au nord jusqu'au champ de tir.",
-                "Fliegen Sie nach Norden zum Schiessplatz, ueber die Lastwagen."));
+    // Its reminders say where the trucks are from where she is, as the place
+    // step's: a student sent back to the lift-off from past the range is not
+    // told to fly north.
+    l.Say(go, T("Fly to the range, over the two trucks.", "Volez jusqu'au champ de tir, sur les camions.",
+                "Fliegen Sie zum Schiessplatz, ueber die Lastwagen."));
     go.completion = T("You are nearing the range.", "Vous approchez du champ de tir.",
                       "Sie naehern sich dem Schiessplatz.");
-    Nags(go, 20, T("The range is where the two trucks stand, 1.5 km north of the pad.",
-                   "Le champ de tir est là où sont les deux camions, à 1,5 km au nord.",
-                   "Der Schiessplatz ist bei den zwei Lastwagen, 1,5 km noerdlich."),
-         30, T("Fly over the two trucks on the range, 1.5 km north of the pad.", "Survolez les deux camions.",
-               "Fliegen Sie ueber die zwei Lastwagen."));
+    Nags(go, 8,
+         T("You are on the ground: hold the collective up key^('=') until she lifts off.|"
+           "The trucks are ahead: hold the cyclic forward key^('UP') a moment.|"
+           "The trucks are behind you: turn round: hold the^left pedal key ('Z') until they are ahead.",
+           "Vous êtes au sol : pas collectif ('=')^jusqu'au décollage.|"
+           "Les camions sont devant : cyclique en avant^('UP') un instant.|"
+           "Les camions sont derrière : demi-tour, palonnier^gauche ('Z') jusqu'à les avoir devant.",
+           "Sie sind am Boden: Kollektiv hoch ('='),^bis er abhebt.|"
+           "Die Lastwagen sind vorn: Knueppel nach vorn^('UP') einen Moment.|"
+           "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind."),
+         20,
+         T("The trucks are to your left: hold the left pedal^key ('Z') until they are ahead.|"
+           "The trucks are to your right: hold the right pedal^key ('X') until they are ahead.|"
+           "Keep going: the trucks are ahead.|"
+           "You are at the range.",
+           "Les camions sont à gauche : palonnier gauche^('Z') jusqu'à les avoir devant.|"
+           "Les camions sont à droite : palonnier droit^('X') jusqu'à les avoir devant.|"
+           "Continuez : les camions sont devant.|"
+           "Vous êtes au champ de tir.",
+           "Die Lastwagen sind links: linkes Pedal ('Z')^halten, bis sie vorn sind.|"
+           "Die Lastwagen sind rechts: rechtes Pedal ('X')^halten, bis sie vorn sind.|"
+           "Weiter so: die Lastwagen sind vorn.|"
+           "Sie sind am Schiessplatz."));
     const int32_t holdStep =
         SlowThenHold(l, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
                           "Abbremsen: Steuerknüppel zurück, $"),
@@ -516,13 +539,13 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     // order of TutorialOverPart.
     TutorialStepDesc& there = l.Add(TUT_OVER, range.x, range.y, kRangeRadius);
     Nags(there, 4,
-         T("You are on the ground away from the trucks: lift off^first: hold the collective up key ('=') a moment.|"
+         T("You are on the ground away from the trucks: lift off^first: hold the collective up key ('=') until^she lifts off.|"
            "The trucks are ahead: hold the cyclic forward key^('UP') a moment; over them, press 'H' key.|"
            "The trucks are behind you: turn round: hold the^left pedal key ('Z') until they are ahead.",
-           "Vous êtes au sol loin des camions : décollez^d'abord, pas collectif ('=') un instant.|"
+           "Vous êtes au sol loin des camions : décollez^d'abord, pas collectif ('=') jusqu'au décollage.|"
            "Les camions sont devant : cyclique en avant^('UP') un instant ; au-dessus, touche 'H'.|"
            "Les camions sont derrière : demi-tour, palonnier^gauche ('Z') jusqu'à les avoir devant.",
-           "Sie stehen fern der Lastwagen: erst abheben,^Kollektiv hoch ('=') einen Moment.|"
+           "Sie stehen fern der Lastwagen: erst abheben,^Kollektiv hoch ('='), bis er abhebt.|"
            "Die Lastwagen sind vorn: Knueppel nach vorn^('UP') einen Moment; darueber 'H' Taste.|"
            "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind."),
          20,
@@ -662,11 +685,11 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     const int32_t airStep = l.Last();
     l.Say(air, T("Keep her in the air: the collective up key is $", "Restez en l'air : le pas collectif monte avec $",
                  "Bleiben Sie in der Luft: Kollektiv hoch mit $"));
-    Nags(air, 10, T("You are on the ground: to lift off, hold $", "Vous êtes au sol : pour décoller, $",
-                    "Sie sind am Boden: zum Abheben $"),
-         20, T("Lift off: hold $", "Décollez : $", "Abheben: $"));
-    l.Keep(kCollectiveUp, airStep, T("You are on the ground: to lift off, hold $",
-                                     "Vous êtes au sol : pour décoller, $", "Sie sind am Boden: zum Abheben $"));
+    Nags(air, 10, T("You are on the ground: hold until she lifts off: $", "Vous êtes au sol : jusqu'au décollage, $",
+                    "Sie sind am Boden: bis er abhebt, $"),
+         20, T("Lift off: hold until she leaves the ground: $", "Décollez : $", "Abheben: $"));
+    l.Keep(kCollectiveUp, airStep, T("You are on the ground: hold until she lifts off: $",
+                                     "Vous êtes au sol : jusqu'au décollage, $", "Sie sind am Boden: bis er abhebt, $"));
     // The student flies her himself: he slows her and stops her in the
     // hover hold before the lesson ends.
     SlowThenHold(l, T("Now slow her down yourself: pull the cyclic back with $", "Ralentissez vous-même : $",
@@ -682,6 +705,12 @@ constexpr int32_t kMostQuiet = 30;
 // The widest a row of a lesson's words may be on the 320-wide screen (its
 // small font), pixels: a wider row runs off both edges.
 constexpr int32_t kWidestRow = 312;
+
+// A step whose reminders say where a place is from where she is: its nag
+// texts hold them '|'-separated.
+bool PlaceReminders(const TutorialStepDesc& s) {
+    return s.type == TUT_OVER || (s.type == TUT_AREA && s.nag1.en.find('|') != std::string::npos);
+}
 
 // A place step's reminders: its nag text cut at each '|'.
 std::vector<std::string> Parts(const std::string& text) {
@@ -734,7 +763,7 @@ bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScri
         // A place step's reminders are spoken one by one: the nag's name and
         // the reminder's number.
         for (const auto& [name, text] : {std::pair{s.nag1Name, s.nag1.en}, std::pair{s.nag2Name, s.nag2.en}}) {
-            if (s.type != TUT_OVER || name.empty()) {
+            if (!PlaceReminders(s) || name.empty()) {
                 spoken.emplace_back(name, text);
                 continue;
             }
@@ -835,7 +864,7 @@ std::string LessonFault(const TutorialScriptDesc& script) {
                 // The longest key words the lessons use take the "$".
                 const std::string shown = mark == std::string::npos ? *text : text->substr(0, mark) + "'UMSCH.-A' Taste.";
                 for (size_t from = 0; from <= shown.size();) {
-                    const size_t cut = std::min(shown.find_first_of(s.type == TUT_OVER ? "^|" : "^", from), shown.size());
+                    const size_t cut = std::min(shown.find_first_of(PlaceReminders(s) ? "^|" : "^", from), shown.size());
                     if (RowWidth(shown.substr(from, cut - from)) > kWidestRow)
                         return at + ": a row wider than the screen: \"" + shown.substr(from, cut - from) + "\"";
                     from = cut + 1;
@@ -859,7 +888,7 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         }
         if (waits && (s.nag1Time <= 0 || s.nag1.en.empty() || (repeats && (s.nag2Time <= 0 || s.nag2.en.empty()))))
             return at + ": waits for the student without reminding him";
-        if (s.type == TUT_OVER)
+        if (PlaceReminders(s))
             for (const std::string* text : {&s.nag1.fr, &s.nag1.de, &s.nag2.fr, &s.nag2.de})
                 if (Parts(*text).size() != Parts(text == &s.nag1.fr || text == &s.nag1.de ? s.nag1.en : s.nag2.en).size())
                     return at + ": a language has not every reminder of the place";
