@@ -79,6 +79,9 @@ constexpr int32_t kVelocityStill = 64;
 constexpr Fixed kHoldXY = 8 << 16, kHoldZ = 2 << 16;
 // Landed means at rest: under a metre a second along the ground.
 constexpr int32_t kLandedSpeed = 128;
+// Moving toward a place faster than this (world units a second, 4 m/s),
+// she is told to keep going.
+constexpr int32_t kOverClosing = 512;
 // A TUT_OVER reminder waits until what it speaks of has held this long.
 constexpr Fixed kOverSettle = 1 << 16;
 constexpr Fixed kEndShowTime = 5 << 16;
@@ -401,33 +404,6 @@ bool StateHeld(int32_t state, const TutorialWorldView& w, Fixed frameTime) {
 
 int64_t Squared(int64_t v) { return v * v; }
 
-// On the ground within the step's radius of its centre, at rest, for two
-// seconds; otherwise the reminder of what is missing: nag 2 away from the
-// centre (in the air too: he is told before he lands), nag 1 in the air
-// within reach, each every its own time.
-void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
-    TutorialState& s = TutorialStatus;
-    s.holdTime = kHoldZ;
-    const int64_t r = step.z < 0 ? 0 : step.z;
-    const bool near = Squared(static_cast<int64_t>(step.x) - w.position.x) +
-                          Squared(static_cast<int64_t>(step.y) - w.position.y) <= r * r;
-    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
-    const bool down = w.player && w.onGround;
-    if (Hold(down && near && still, frameTime)) {
-        CompleteWithMessage(step);
-        return;
-    }
-    if (WordsUp()) return;
-    const int32_t seconds = WholeSeconds(s.stepTimer);
-    if (!down && near && seconds >= step.nag1Time) {
-        SayNag(step.nag1Name, step.nag1Text);
-        s.stepTimer -= step.nag1Time << 16;
-    } else if (!near && seconds >= step.nag2Time) {
-        SayNag(step.nag2Name, step.nag2Text);
-        s.stepTimer -= step.nag2Time << 16;
-    }
-}
-
 // TUT_OVER's reminders: the one that applies now and since when, the one
 // said last, and the words and speech file of the one shown.
 struct OverWords {
@@ -458,19 +434,22 @@ int32_t OverPart(const TutorialStep& step, const TutorialWorldView& w, bool near
     while (side < -180.0) side += 360.0;
     const bool ahead = std::fabs(side) <= 30.0, behind = std::fabs(side) >= 135.0;
     const double closing = ((w.velocity.x >> 16) * dx + (w.velocity.y >> 16) * dy) / distance;
-    if ((ahead || behind) && !w.hoverHold && closing > kLandedSpeed) return kOverGoing;
+    // Keep going only while that brings her there in good time: creeping
+    // toward it (a cyclic key tapped), she is told to hold the key a moment.
+    if ((ahead || behind) && !w.hoverHold && closing > kOverClosing) return kOverGoing;
     if (ahead) return kOverAhead;
     if (behind) return kOverBehind;
     return side < 0 ? kOverLeft : kOverRight;
 }
 
 // Says reminder `part`: the part-th of the '|'-separated texts of nag 1,
-// then nag 2; its speech file is its nag's name and its number there.
-void SayOverPart(const TutorialStep& step, int32_t part) {
+// then nag 2 (of nag 2 alone from `firstNag` 1); its speech file is its
+// nag's name and its number there.
+void SayOverPart(const TutorialStep& step, int32_t part, int32_t firstNag) {
     const char* texts[2] = {step.nag1Text, step.nag2Text};
     const char* names[2] = {step.nag1Name, step.nag2Name};
     int32_t k = part;
-    for (int32_t n = 0; n < 2; ++n) {
+    for (int32_t n = firstNag; n < 2; ++n) {
         const char* t = texts[n];
         for (int32_t index = 0; t; ++index, --k) {
             const char* end = std::strchr(t, '|');
@@ -490,7 +469,7 @@ void SayOverPart(const TutorialStep& step, int32_t part) {
 // The reminder of where the place is and the keys that bring her there:
 // once as it starts to apply (held a second; after nag 1 time of the words
 // before, over the place at once), then every nag 2 time.
-void PlaceNag(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime, bool near) {
+void PlaceNag(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime, bool near, int32_t firstNag = 0) {
     TutorialState& s = TutorialStatus;
     const int32_t part = OverPart(step, w, near);
     if (part != g_over.part) {
@@ -505,10 +484,46 @@ void PlaceNag(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime, b
                          ? g_over.since >= kOverSettle && (part == kOverAbove || seconds >= step.nag1Time)
                          : seconds >= step.nag2Time;
     if (!due) return;
-    SayOverPart(step, part);
+    SayOverPart(step, part, firstNag);
     g_over.said = part;
     s.stepTimer = 0;
     ++s.nagCount;
+}
+
+// On the ground within the step's radius of its centre, at rest, for two
+// seconds; otherwise the reminder of what is missing: nag 2 away from the
+// centre (in the air too: he is told before he lands; where it holds a
+// place's reminders, the one for where she is), nag 1 in the air within
+// reach, each every its own time.
+void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    s.holdTime = kHoldZ;
+    const int64_t r = step.z < 0 ? 0 : step.z;
+    const bool near = Squared(static_cast<int64_t>(step.x) - w.position.x) +
+                          Squared(static_cast<int64_t>(step.y) - w.position.y) <= r * r;
+    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
+    const bool down = w.player && w.onGround;
+    if (Hold(down && near && still, frameTime)) {
+        CompleteWithMessage(step);
+        return;
+    }
+    // Away from the place, nag 2 may hold the place's reminders: said by
+    // where she is, as a place step's.
+    const bool place = std::strchr(step.nag2Text, '|') != nullptr;
+    if (place && !near) {
+        PlaceNag(step, w, frameTime, false, 1);
+        return;
+    }
+    if (place) ResetOver();
+    if (WordsUp()) return;
+    const int32_t seconds = WholeSeconds(s.stepTimer);
+    if (!down && near && seconds >= step.nag1Time) {
+        SayNag(step.nag1Name, step.nag1Text);
+        s.stepTimer -= step.nag1Time << 16;
+    } else if (!near && seconds >= step.nag2Time) {
+        SayNag(step.nag2Name, step.nag2Text);
+        s.stepTimer -= step.nag2Time << 16;
+    }
 }
 
 // Still over the place, in the hold or on the ground, for two seconds;

@@ -141,7 +141,9 @@ constexpr int32_t kTutorialKeeps = 8;
 // under a metre a second, for two seconds. Reminders: nag 2 every nag 2 time
 // while away from the centre, in the air or on the ground (a landing far off
 // is corrected before the touchdown), nag 1 every nag 1 time while in the
-// air within the radius.
+// air within the radius. A nag 2 text holding '|'-separated reminders
+// holds a place's (as TUT_OVER's, below, all in nag 2): away from the
+// centre the one for where she is is said, as TUT_OVER says them.
 
 // TUT_OVER: x, y the centre, z the radius (world units): met when she has
 // stood still within the radius of the centre, on the map, in the hover hold

@@ -1,9 +1,12 @@
 #!/bin/bash
-# A few seeds of the closed-loop random student (docs/lessons.md, "The random
-# student"; tests/e2e/tools/students.sh flies many): each flies its lesson
-# with the script so far, reads from the trace which words are up, answers
-# them as they literally say after a reaction time from a second early to
-# fifteen seconds late, and must complete the lesson.
+# A few seeds of the closed-loop students (docs/lessons.md, "The students";
+# tests/e2e/tools/students.sh flies many): each flies its lesson with the
+# script so far, reads from the trace which words are up, answers them as
+# they literally say (the random student a second early to fifteen seconds
+# late), and must complete the lesson. Then rows of lessons 1 and 2 flown
+# as nervous students press: '-' held long to land, a student sent back to
+# the lift-off from past the range, '=' held before the lift-off is asked
+# for, a tap of the down key from too high.
 # Sanitizer build: not run (each seed re-flies its lesson many times; the
 # lesson code it reaches runs under the sanitizers in tutor_lessons.sh).
 # Usage: lesson_students.sh <bin-dir> <source-dir>
@@ -17,6 +20,18 @@ command -v python3 > /dev/null || { echo "lesson students: skipped: no python3";
 for seed in 1:1 2:1 2:2 3:1 4:5; do
     timeout 300 python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "${seed%%:*}" "${seed##*:}" \
         > "$work/student.txt" 2>&1 || fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: $(tail -12 "$work/student.txt")"
+done
+
+# The hurried student (within 0.3 s, every flying key held 1 to 8 s) and the
+# slow one (20 to 60 s late, the flying keys tapped unless the words say for
+# how long): lesson 1, seed 1 of each. Told how long to hold '=', the slow
+# one lifts off at once, not after a reminder again and again (21 in ten
+# minutes when the words said only "hold '='").
+for kind in hurried slow; do
+    timeout 300 python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" 1 1 --kind $kind --verbose \
+        > "$work/student.txt" 2>&1 || fail "the $kind student, lesson 1 seed 1: $(tail -12 "$work/student.txt")"
+    [ "$(grep -c "step 12 said [34]" "$work/student.txt")" -le 3 ] ||
+        fail "the $kind student, lesson 1 seed 1: reminded again and again to lift off"
 done
 
 # fly NAME LESSON: kn --tutor flies lesson LESSON with the script on stdin,

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "god/misswrite.h"
@@ -537,9 +538,7 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     // there in the hold before he sets her down; beside them this passes in
     // two seconds without words. The reminders, '|'-separated, in the
     // order of TutorialOverPart.
-    TutorialStepDesc& there = l.Add(TUT_OVER, range.x, range.y, kRangeRadius);
-    Nags(there, 4,
-         T("You are on the ground away from the trucks: lift off^first: hold the collective up key ('=') until^she lifts off.|"
+    const TutorialText overFirst = T("You are on the ground away from the trucks: lift off^first: hold the collective up key ('=') until^she lifts off.|"
            "The trucks are ahead: hold the cyclic forward key^('UP') a moment; over them, press 'H' key.|"
            "The trucks are behind you: turn round: hold the^left pedal key ('Z') until they are ahead.",
            "Vous êtes au sol loin des camions : décollez^d'abord, pas collectif ('=') jusqu'au décollage.|"
@@ -547,9 +546,8 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
            "Les camions sont derrière : demi-tour, palonnier^gauche ('Z') jusqu'à les avoir devant.",
            "Sie stehen fern der Lastwagen: erst abheben,^Kollektiv hoch ('='), bis er abhebt.|"
            "Die Lastwagen sind vorn: Knueppel nach vorn^('UP') einen Moment; darueber 'H' Taste.|"
-           "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind."),
-         20,
-         T("The trucks are to your left: hold the left pedal^key ('Z') until they are ahead.|"
+           "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind.");
+    const TutorialText overThen = T("The trucks are to your left: hold the left pedal^key ('Z') until they are ahead.|"
            "The trucks are to your right: hold the right pedal^key ('X') until they are ahead.|"
            "Keep going: over the trucks, press 'H' key:^the hover hold stops her there.|"
            "You are over the trucks: press 'H' key:^the hover hold stops her.",
@@ -560,7 +558,9 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
            "Die Lastwagen sind links: linkes Pedal ('Z')^halten, bis sie vorn sind.|"
            "Die Lastwagen sind rechts: rechtes Pedal ('X')^halten, bis sie vorn sind.|"
            "Weiter so: ueber den Lastwagen 'H' Taste:^der Schwebeflug haelt Sie an.|"
-           "Sie sind ueber den Lastwagen: 'H' Taste:^der Schwebeflug haelt Sie an."));
+           "Sie sind ueber den Lastwagen: 'H' Taste:^der Schwebeflug haelt Sie an.");
+    TutorialStepDesc& there = l.Add(TUT_OVER, range.x, range.y, kRangeRadius);
+    Nags(there, 4, overFirst, 20, overThen);
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
     l.Say(land, T("Lower the collective a little, one press: $", "Baissez un peu le pas collectif, une fois : $",
                   "Kollektiv etwas senken, einmal: $"));
@@ -574,12 +574,10 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     Nags(down, 20, T("Lower the collective and set her down beside the two trucks.",
                      "Baissez le pas collectif et posez-vous près des camions.",
                      "Kollektiv senken und bei den Lastwagen aufsetzen."),
-         15, T("You are not beside the trucks: the range is 1.5 km north^of the pad. "
-               "Fly there and land within 250 m of the two trucks.",
-               "Vous n'êtes pas près des camions, à 1,5 km au nord^de la plate-forme. "
-               "Volez-y et posez-vous près d'eux.",
-               "Sie sind nicht bei den Lastwagen, 1,5 km noerdlich^vom Platz. "
-               "Dorthin fliegen und landen."));
+         // Away from them, where they are from where she is, as the place
+         // step says.
+         15, TutorialText{overFirst.en + "|" + overThen.en, overFirst.fr + "|" + overThen.fr,
+                          overFirst.de + "|" + overThen.de});
     return l.Script(T("Lesson two complete.", "Leçon deux terminée.", "Lektion zwei beendet."));
 }
 
@@ -707,10 +705,15 @@ constexpr int32_t kMostQuiet = 30;
 constexpr int32_t kWidestRow = 312;
 
 // A step whose reminders say where a place is from where she is: its nag
-// texts hold them '|'-separated.
+// texts hold them '|'-separated (a landing's nag 2 alone).
 bool PlaceReminders(const TutorialStepDesc& s) {
-    return s.type == TUT_OVER || (s.type == TUT_AREA && s.nag1.en.find('|') != std::string::npos);
+    return s.type == TUT_OVER || (s.type == TUT_AREA && s.nag1.en.find('|') != std::string::npos) ||
+           (s.type == TUT_LANDED && s.nag2.en.find('|') != std::string::npos);
 }
+
+// Whether nag `n` (1 or 2) of the step holds a place's reminders, each
+// spoken from a file of its own.
+bool PlaceNag(const TutorialStepDesc& s, int n) { return PlaceReminders(s) && (n == 2 || s.type != TUT_LANDED); }
 
 // A place step's reminders: its nag text cut at each '|'.
 std::vector<std::string> Parts(const std::string& text) {
@@ -762,8 +765,8 @@ bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScri
         spoken.emplace_back(s.completionName, s.completion.en);
         // A place step's reminders are spoken one by one: the nag's name and
         // the reminder's number.
-        for (const auto& [name, text] : {std::pair{s.nag1Name, s.nag1.en}, std::pair{s.nag2Name, s.nag2.en}}) {
-            if (!PlaceReminders(s) || name.empty()) {
+        for (const auto& [n, name, text] : {std::tuple{1, s.nag1Name, s.nag1.en}, std::tuple{2, s.nag2Name, s.nag2.en}}) {
+            if (!PlaceNag(s, n) || name.empty()) {
                 spoken.emplace_back(name, text);
                 continue;
             }

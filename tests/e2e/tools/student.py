@@ -32,7 +32,7 @@ import sys
 import tempfile
 
 FPS = 20
-LIMIT = 20 * 60 * FPS          # twenty minutes of lesson
+LIMIT = 20 * 60 * FPS          # twenty minutes of lesson (the slow student twice that)
 WINDOW = 45 * FPS              # how far each run looks past the last action
 M = 128                        # world units per metre
 
@@ -40,7 +40,7 @@ M = 128                        # world units per metre
 KEYS = {28: ["E"], 4: ["Equals"], 6: ["Minus"], 34: ["H"], 150: ["LShift", "A"], 151: ["LCtrl", "A"],
         0: ["Up"], 1: ["Down"], 39: ["Tab"], 55: ["M"], 21: ["Space"]}
 TOGGLES = {28, 34, 55, 150, 151}
-TUT_INPUT, TUT_TARGET, TUT_STATE, TUT_KEEP, TUT_MESSAGE, TUT_OVER = 4, 12, 26, 27, 0, 29
+TUT_INPUT, TUT_TARGET, TUT_STATE, TUT_KEEP, TUT_MESSAGE, TUT_OVER, TUT_LANDED = 4, 12, 26, 27, 0, 29, 28
 SAID_OVER = 7                  # the trace's code of a place step's reminder 0
 PEDALS = {"'z'": "Z", "'x'": "X"}
 OVER = 100 * M                 # the student sees the trucks under her
@@ -112,6 +112,7 @@ def key_command(steps, k):
 class Student:
     def __init__(self, bin_dir, tree, lesson, seed, verbose, kind="random"):
         self.bin, self.lesson, self.kind = bin_dir, lesson, kind
+        self.limit = LIMIT * (2 if kind == "slow" else 1)
         # The random student's seeds fly as they always did.
         self.rng = random.Random(seed * 1009 + lesson + 7919 * KINDS.index(kind))
         self.verbose = verbose
@@ -236,7 +237,8 @@ class Student:
         if said >= SAID_OVER:
             # A place step's reminders: nag 1's, then nag 2's, each cut at '|'.
             st = self.steps[step]
-            words = (st[3].split("|") + st[4].split("|"))[said - SAID_OVER]
+            # (a landing's are all in nag 2)
+            words = ((st[3].split("|") if st["type"] != TUT_LANDED else []) + st[4].split("|"))[said - SAID_OVER]
             self.place = (st["x"], st["y"])
         command = key_command(self.steps, step) if said != 6 else self.drop_command(step)
         low = words.lower().replace("^", " ")
@@ -340,7 +342,7 @@ class Student:
         self.cursor_floor = 0
         while True:
             last = max([e[0] for e in self.events] + [self.cursor])
-            until = min(LIMIT, last + (WINDOW if self.kind != "slow" else 75 * FPS))
+            until = min(self.limit, last + (WINDOW if self.kind != "slow" else 75 * FPS))
             rc, result, rows, out = self.fly(until)
             if any(r["ground"] == 3 for r in rows):
                 return False, "crashed at %.1f s" % next(r["t"] for r in rows if r["ground"] == 3)
@@ -400,8 +402,8 @@ class Student:
                         self.add(cue["frame"], "key up " + command)
                     self.pending = None
             if cue is None:
-                if until >= LIMIT:
-                    return False, "still in step %d after %d minutes" % (rows[-1]["step"], LIMIT // FPS // 60)
+                if until >= self.limit:
+                    return False, "still in step %d after %d minutes" % (rows[-1]["step"], self.limit // FPS // 60)
                 self.cursor = until - FPS
                 self.cursor_floor = self.cursor
                 continue

@@ -1083,6 +1083,26 @@ TEST_F(TutorialEngine, APlaceToFlyToRemindsByWhereSheIs) {
         EXPECT_EQ(first, c.reminder ? c.reminder : "") << c.name;
         EXPECT_EQ(TutorialStatus.stepIndex, c.reminder ? 0 : 1) << c.name;
     }
+    // A landing whose nag 2 holds a place's reminders: away from the place,
+    // the one for where she is; in the air over it, nag 1.
+    for (const int32_t north : {700, 100}) {
+        SetUp();
+        TutorialStep& s = Add(TUT_LANDED, cx, cy, 250 * kMetre);
+        s.nag1Time = 3;
+        s.nag2Time = 4;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "lower");
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "ground|ahead|behind|left|right|going|above");
+        Add(TUT_MESSAGE);
+        world_.position = {cx, cy + north * kMetre, 4800};
+        world_.groundHeight = 4800 - 20 * kMetre;
+        world_.velocity = {0, 8 * kMetre * 65536, 0};
+        std::string first;
+        for (int i = 0; i < 5 * kFps && first.empty(); ++i) {
+            UpdateTutorialWith(world_, kFrame);
+            if (TutorialStatus.shownText) first = TutorialStatus.shownText;
+        }
+        EXPECT_EQ(first, north > 250 ? "behind" : "lower") << north << " m north";
+    }
 }
 
 // A state step says no reminder while its state already holds (it is about
