@@ -399,7 +399,9 @@ class Student:
                     continue
                 if cue is not None:
                     if kind in ("ahead", "off"):
-                        self.add(cue["frame"], "key up " + command)
+                        # Let go as the next words come (not before the key
+                        # went down).
+                        self.add(max(cue["frame"], self.pending[2] + 1), "key up " + command)
                     self.pending = None
             if cue is None:
                 if until >= self.limit:
