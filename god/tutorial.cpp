@@ -79,6 +79,9 @@ constexpr int32_t kVelocityStill = 64;
 constexpr Fixed kHoldXY = 8 << 16, kHoldZ = 2 << 16;
 // Landed means at rest: under a metre a second along the ground.
 constexpr int32_t kLandedSpeed = 128;
+// Moving toward a place faster than this (world units a second, 4 m/s),
+// she is told to keep going.
+constexpr int32_t kOverClosing = 512;
 // A TUT_OVER reminder waits until what it speaks of has held this long.
 constexpr Fixed kOverSettle = 1 << 16;
 constexpr Fixed kEndShowTime = 5 << 16;
@@ -252,7 +255,7 @@ void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
     const int32_t h = w.position.z - w.groundHeight, vz = w.velocity.z >> 16;
     const bool high = h > kTutorialHoverHigh, low = h < kTutorialHoverLow;
     const bool toward = !w.hoverHold && ((low && vz > kTutorialDrift && vz <= 2 * kTutorialClimbMost) ||
-                                         (high && vz < -kTutorialDrift && vz >= -kTutorialSinkSlow));
+                                         (high && vz < -kTutorialDrift && vz >= -2 * kTutorialSinkMost));
     int32_t kind;   // 0 the instruction, 1 nag 1, 2 nag 2
     if (w.hoverHold && (high || low)) kind = 2;
     else if (toward) kind = 0;
@@ -401,33 +404,6 @@ bool StateHeld(int32_t state, const TutorialWorldView& w, Fixed frameTime) {
 
 int64_t Squared(int64_t v) { return v * v; }
 
-// On the ground within the step's radius of its centre, at rest, for two
-// seconds; otherwise the reminder of what is missing: nag 2 away from the
-// centre (in the air too: he is told before he lands), nag 1 in the air
-// within reach, each every its own time.
-void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
-    TutorialState& s = TutorialStatus;
-    s.holdTime = kHoldZ;
-    const int64_t r = step.z < 0 ? 0 : step.z;
-    const bool near = Squared(static_cast<int64_t>(step.x) - w.position.x) +
-                          Squared(static_cast<int64_t>(step.y) - w.position.y) <= r * r;
-    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
-    const bool down = w.player && w.onGround;
-    if (Hold(down && near && still, frameTime)) {
-        CompleteWithMessage(step);
-        return;
-    }
-    if (WordsUp()) return;
-    const int32_t seconds = WholeSeconds(s.stepTimer);
-    if (!down && near && seconds >= step.nag1Time) {
-        SayNag(step.nag1Name, step.nag1Text);
-        s.stepTimer -= step.nag1Time << 16;
-    } else if (!near && seconds >= step.nag2Time) {
-        SayNag(step.nag2Name, step.nag2Text);
-        s.stepTimer -= step.nag2Time << 16;
-    }
-}
-
 // TUT_OVER's reminders: the one that applies now and since when, the one
 // said last, and the words and speech file of the one shown.
 struct OverWords {
@@ -448,7 +424,8 @@ void ResetOver() {
 // the place in the hold or on the ground she is stopping or stopped.
 int32_t OverPart(const TutorialStep& step, const TutorialWorldView& w, bool near) {
     if (!w.player) return -1;
-    if (near) return w.onGround || w.hoverHold ? -1 : kOverAbove;
+    // A place to fly to is reached on arrival: nothing to say there.
+    if (near) return step.type == TUT_AREA || w.onGround || w.hoverHold ? -1 : kOverAbove;
     if (w.onGround) return kOverGround;
     const double dx = static_cast<double>(step.x) - w.position.x, dy = static_cast<double>(step.y) - w.position.y;
     const double distance = std::max(1.0, std::hypot(dx, dy));
@@ -457,19 +434,22 @@ int32_t OverPart(const TutorialStep& step, const TutorialWorldView& w, bool near
     while (side < -180.0) side += 360.0;
     const bool ahead = std::fabs(side) <= 30.0, behind = std::fabs(side) >= 135.0;
     const double closing = ((w.velocity.x >> 16) * dx + (w.velocity.y >> 16) * dy) / distance;
-    if ((ahead || behind) && !w.hoverHold && closing > kLandedSpeed) return kOverGoing;
+    // Keep going only while that brings her there in good time: creeping
+    // toward it (a cyclic key tapped), she is told to hold the key a moment.
+    if ((ahead || behind) && !w.hoverHold && closing > kOverClosing) return kOverGoing;
     if (ahead) return kOverAhead;
     if (behind) return kOverBehind;
     return side < 0 ? kOverLeft : kOverRight;
 }
 
 // Says reminder `part`: the part-th of the '|'-separated texts of nag 1,
-// then nag 2; its speech file is its nag's name and its number there.
-void SayOverPart(const TutorialStep& step, int32_t part) {
+// then nag 2 (of nag 2 alone from `firstNag` 1); its speech file is its
+// nag's name and its number there.
+void SayOverPart(const TutorialStep& step, int32_t part, int32_t firstNag) {
     const char* texts[2] = {step.nag1Text, step.nag2Text};
     const char* names[2] = {step.nag1Name, step.nag2Name};
     int32_t k = part;
-    for (int32_t n = 0; n < 2; ++n) {
+    for (int32_t n = firstNag; n < 2; ++n) {
         const char* t = texts[n];
         for (int32_t index = 0; t; ++index, --k) {
             const char* end = std::strchr(t, '|');
@@ -486,19 +466,11 @@ void SayOverPart(const TutorialStep& step, int32_t part) {
     }
 }
 
-// Still over the place, in the hold or on the ground, for two seconds;
-// otherwise the reminder of where it is and the keys that bring her there:
-// once as it starts to apply (held a second; after nag 1 time of the
-// words before, over the place at once), then every nag 2 time.
-void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+// The reminder of where the place is and the keys that bring her there:
+// once as it starts to apply (held a second; after nag 1 time of the words
+// before, over the place at once), then every nag 2 time.
+void PlaceNag(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime, bool near, int32_t firstNag = 0) {
     TutorialState& s = TutorialStatus;
-    s.holdTime = kHoldZ;
-    const bool near = Within(step, w);
-    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
-    if (Hold(near && still && w.player && (w.onGround || w.hoverHold), frameTime)) {
-        CompleteWithMessage(step);
-        return;
-    }
     const int32_t part = OverPart(step, w, near);
     if (part != g_over.part) {
         g_over.part = part;
@@ -512,10 +484,59 @@ void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
                          ? g_over.since >= kOverSettle && (part == kOverAbove || seconds >= step.nag1Time)
                          : seconds >= step.nag2Time;
     if (!due) return;
-    SayOverPart(step, part);
+    SayOverPart(step, part, firstNag);
     g_over.said = part;
     s.stepTimer = 0;
     ++s.nagCount;
+}
+
+// On the ground within the step's radius of its centre, at rest, for two
+// seconds; otherwise the reminder of what is missing: nag 2 away from the
+// centre (in the air too: he is told before he lands; where it holds a
+// place's reminders, the one for where she is), nag 1 in the air within
+// reach, each every its own time.
+void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    s.holdTime = kHoldZ;
+    const int64_t r = step.z < 0 ? 0 : step.z;
+    const bool near = Squared(static_cast<int64_t>(step.x) - w.position.x) +
+                          Squared(static_cast<int64_t>(step.y) - w.position.y) <= r * r;
+    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
+    const bool down = w.player && w.onGround;
+    if (Hold(down && near && still, frameTime)) {
+        CompleteWithMessage(step);
+        return;
+    }
+    // Away from the place, nag 2 may hold the place's reminders: said by
+    // where she is, as a place step's.
+    const bool place = std::strchr(step.nag2Text, '|') != nullptr;
+    if (place && !near) {
+        PlaceNag(step, w, frameTime, false, 1);
+        return;
+    }
+    if (place) ResetOver();
+    if (WordsUp()) return;
+    const int32_t seconds = WholeSeconds(s.stepTimer);
+    if (!down && near && seconds >= step.nag1Time) {
+        SayNag(step.nag1Name, step.nag1Text);
+        s.stepTimer -= step.nag1Time << 16;
+    } else if (!near && seconds >= step.nag2Time) {
+        SayNag(step.nag2Name, step.nag2Text);
+        s.stepTimer -= step.nag2Time << 16;
+    }
+}
+
+// Still over the place, in the hold or on the ground, for two seconds;
+// otherwise the reminder of where it is.
+void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
+    TutorialStatus.holdTime = kHoldZ;
+    const bool near = Within(step, w);
+    const bool still = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) < Squared(kLandedSpeed);
+    if (Hold(near && still && w.player && (w.onGround || w.hoverHold), frameTime)) {
+        CompleteWithMessage(step);
+        return;
+    }
+    PlaceNag(step, w, frameTime, near);
 }
 
 // A step's own state back to its start.
@@ -858,6 +879,9 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         // A waypoint reached while the lesson waited for something else:
         // said so only while she is still there.
         else if (WaypointPassedAt(step.x, step.y, w)) Within(step, w) ? CompleteWithMessage(step) : Complete(false);
+        // Reminders that say where the place is from where she is, as a
+        // place step's.
+        else if (std::strchr(step.nag1Text, '|')) PlaceNag(step, w, frameTime, Within(step, w));
         else CommonNag(step);
         break;
     case TUT_STATE:
@@ -1253,33 +1277,54 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
 }
 
 namespace {
-// A step during which the lesson paces her climb and sink: the lift-off and
-// the hover hold at about twenty metres, a lift-off again, a place to go to,
-// and the engines started again after a stop (a collective key held as the
-// engines stop would climb her high on the turning rotor, to fall when it
-// slows).
-bool PacedStep(const TutorialStep& step) {
-    return (step.type == TUT_STATE && (step.y == kTutorialStateHoverBand || step.y == 4)) ||
-           (step.type == TUT_INPUT && step.z == kTutorialInputState && (step.x == 4 || step.x == 28)) ||
-           step.type == TUT_OVER;
+// How the lesson paces her climb and sink while a step waits: kStartUp from
+// the moment the engines are asked for until the hover hold at about twenty
+// metres (the rotor coming up, the words before the lift-off, the lift-off,
+// the hold), at a lift-off again and while a place is sought, slowly both
+// ways, so that a collective key held for a moment or for seconds takes her
+// toward the band and not through it; kLanding while she is to set down,
+// sinking faster but softly enough to land whatever the length of the
+// press. A collective key held as the engines stop would climb her high on
+// the turning rotor, to fall when it slows: the engines' step is paced too.
+enum class Pace { kNone, kStartUp, kLanding };
+
+Pace PaceOf(const TutorialStep& step) {
+    if ((step.type == TUT_STATE &&
+         (step.y == kTutorialStateHoverBand || step.y == 4 || step.y == kTutorialStateRotor)) ||
+        (step.type == TUT_INPUT && step.z == kTutorialInputState && (step.x == 4 || step.x == 28)) ||
+        step.type == TUT_OVER)
+        return Pace::kStartUp;
+    if (step.type == TUT_LANDED || (step.type == TUT_INPUT && step.x == 6)) return Pace::kLanding;
+    return Pace::kNone;
+}
+
+// The pace of the step now, or of the first step that waits from here (the
+// words, pictures and kept states between two steps belong to the next).
+Pace PaceNow() {
+    for (int32_t i = TutorialStatus.stepIndex; i >= 0 && i < Tutorial.stepCount; ++i)
+        if (StepWaits(Tutorial.steps[i].type)) return PaceOf(Tutorial.steps[i]);
+    return Pace::kNone;
 }
 
 // The collective kept near the hover's, with the hold and the autopilot
 // off: a little above it she climbs slowly, a little below she sinks slowly,
-// however long a collective key is held.
+// however long a collective key is held. On the ground only the top is
+// kept, so that a key held there lifts her at the pace and the lesson never
+// lifts her by itself.
 void PaceClimb(const TutorialWorldView& w) {
-    if (!InStep() || !TutorialStatus.started || !PacedStep(Current())) return;
-    if (!w.player || w.onGround || w.hoverHold || w.autopilotOn) return;
+    const Pace pace = PaceNow();
+    if (pace == Pace::kNone || !w.player || w.hoverHold || w.autopilotOn) return;
     PlayerSlot* p = PlayerSlotOf(&ObjectList[0]);
     if (!p || !p->movement || !p->movement->typeRecord) return;
     PlayerMovement* m = p->movement;
     const float thrust = gAeroTable.Float(AERO_THRUST) * m->weightFactor;
     if (!(thrust > 0.0f)) return;
     const float hover = 1.0f / thrust, most = static_cast<float>(m->typeRecord->maxPower);
+    const float below = pace == Pace::kLanding ? kTutorialPaceLanding : kTutorialPaceBelow;
     const Fixed top = FloatToInt32(most * std::min(1.0f, hover + kTutorialPaceAbove));
-    const Fixed bottom = FloatToInt32(most * std::max(0.0f, hover - kTutorialPaceBelow));
+    const Fixed bottom = FloatToInt32(most * std::max(0.0f, hover - below));
     if (m->collectiveInput > top) m->collectiveInput = top;
-    else if (m->collectiveInput < bottom) m->collectiveInput = bottom;
+    else if (m->collectiveInput < bottom && !w.onGround) m->collectiveInput = bottom;
 }
 
 // While a place step waits, with the hold and the autopilot off, she goes

@@ -59,7 +59,9 @@ enum TutorialStepType : uint8_t {
 // for two seconds. A waypoint counts as reached within the radius the
 // navigation takes for reached; an area centred on a route waypoint the
 // navigation has moved past is met too (it was reached), with its words
-// only while the player is still within the radius. TUT_WAYPOINT_DIR of a
+// only while the player is still within the radius. Nag 1 text holding
+// '|'-separated reminders makes them a place's, as TUT_OVER's (below): said
+// by where she is, nothing within the radius. TUT_WAYPOINT_DIR of a
 // waypoint the navigation has moved past is met, without words.
 constexpr int32_t kTutorialWaypointReached = 25600;
 
@@ -98,20 +100,20 @@ constexpr int32_t kTutorialStateSlow = 257;    // slow enough for the hover hold
 // is), every nag 1 time.
 constexpr int32_t kTutorialStateHoverBand = 258;
 constexpr int32_t kTutorialHoverLow = 10 * 128, kTutorialHoverHigh = 35 * 128;
-// While a lesson waits for the lift-off or the hover hold (and the hold is
-// off), it paces her by keeping the collective in a band round the hover's,
-// so that the words come before she passes the height they ask for and a
-// collective key held too long leads nowhere dangerous. kTutorialClimbMost
-// and kTutorialSinkMost (world units a second) are the paced climb and sink
-// the reminders reckon with; slower than kTutorialDrift she is still.
-constexpr int32_t kTutorialClimbMost = 102, kTutorialSinkMost = 256, kTutorialDrift = 13;
+// From the moment a lesson asks for the engines until the hover hold at
+// about twenty metres (and while it waits for a lift-off again or for a
+// place), with the hold off, it paces her by keeping the collective in a
+// band round the hover's, so that the words come before she passes the
+// height they ask for and a collective key held for a moment or for seconds
+// leads nowhere dangerous; while she is to land, the band reaches lower.
+// kTutorialClimbMost and kTutorialSinkMost (world units a second) are the
+// paced climb and sink the reminders reckon with; slower than
+// kTutorialDrift she is still.
+constexpr int32_t kTutorialClimbMost = 115, kTutorialSinkMost = 96, kTutorialDrift = 13;
 // The collective's pace band round the hover's, as a share of its range:
-// about 0.9 m/s up and 2 m/s down out of the ground's effect.
-constexpr float kTutorialPaceAbove = 0.045f, kTutorialPaceBelow = 0.1f;
-// Sinking slowly toward the band from above: no faster than this (one tap
-// of the collective down key from the hold sinks her at half a metre a
-// second).
-constexpr int32_t kTutorialSinkSlow = 96;
+// about 0.9 m/s up and 0.7 m/s down out of the ground's effect; down to
+// about 2 m/s for a landing, which sets her down softly.
+constexpr float kTutorialPaceAbove = 0.035f, kTutorialPaceBelow = 0.02f, kTutorialPaceLanding = 0.05f;
 // Group g (0..31) still has a unit for the gun: one standing, or one the
 // gun destroyed.
 constexpr int32_t kTutorialStateGunTarget = 512;
@@ -139,7 +141,9 @@ constexpr int32_t kTutorialKeeps = 8;
 // under a metre a second, for two seconds. Reminders: nag 2 every nag 2 time
 // while away from the centre, in the air or on the ground (a landing far off
 // is corrected before the touchdown), nag 1 every nag 1 time while in the
-// air within the radius.
+// air within the radius. A nag 2 text holding '|'-separated reminders
+// holds a place's (as TUT_OVER's, below, all in nag 2): away from the
+// centre the one for where she is is said, as TUT_OVER says them.
 
 // TUT_OVER: x, y the centre, z the radius (world units): met when she has
 // stood still within the radius of the centre, on the map, in the hover hold
@@ -301,7 +305,8 @@ int32_t TutorialInputOn();
 bool TutorialPictureShown();
 // Which text the lesson shows: 0 none, 1 the step's instruction, 2 its
 // completion, 3 its first reminder, 4 a further reminder, 5 the closing words,
-// 6 what is wrong as a kept state stopped, 7 + n TUT_OVER's reminder n.
+// 6 what is wrong as a kept state stopped, 7 + n a place's reminder n (TUT_OVER,
+// TUT_AREA).
 constexpr int32_t kTutorialSaidOver = 7;
 int32_t TutorialSaid();
 // Whether those words are drawn on the screen: with the text setting on, or

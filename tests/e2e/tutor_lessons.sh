@@ -200,7 +200,7 @@ cat > "$work/1.kin" << 'KIN'
 frame 200  key tap E
 frame 780  key down Equals
 +60        key up Equals
-frame 1280  key tap H
+frame 1380  key tap H
 frame 2775 quit
 KIN
 rm -rf "$work/frames1"

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "god/misswrite.h"
@@ -337,16 +338,18 @@ StartUpSteps StartUp(Lesson& l, const std::function<void()>& beforeLiftOff = {})
     // key leaves her on the pad.
     TutorialStepDesc& collective = l.Add(TUT_INPUT, kCollectiveUp, 0, kTutorialInputState);
     const int32_t collectiveStep = l.Last();
-    l.Say(collective, T("Raise the collective: hold $", "Levez le pas collectif : $",
-                        "Kollektiv erhoehen: $"));
+    l.Say(collective, T("Raise the collective until she lifts off: hold $",
+                        "Levez le pas collectif jusqu'au décollage : $",
+                        "Kollektiv erhoehen, bis er abhebt: $"));
     // No words once she is off: the hover hold's come at once, while she
     // is still low (the lesson paces her climb).
-    Nags(collective, 15, T("You are still on the ground: hold $", "Toujours au sol : $", "Noch am Boden: $"),
-         30, T("Raise the collective to lift off: hold $", "Levez le pas collectif pour décoller : $",
-               "Zum Abheben Kollektiv erhoehen: $"));
-    l.Keep(kCollectiveUp, collectiveStep, T("You are on the ground: to lift off, hold $",
-                                            "Vous êtes au sol : pour décoller, $",
-                                            "Sie sind am Boden: zum Abheben $"));
+    Nags(collective, 15, T("You are still on the ground: hold until she lifts off: $",
+                           "Toujours au sol : jusqu'au décollage, $", "Noch am Boden: bis er abhebt, $"),
+         30, T("Raise the collective until she lifts off: hold $", "Levez le pas collectif jusqu'au décollage : $",
+               "Kollektiv erhoehen, bis er abhebt: $"));
+    l.Keep(kCollectiveUp, collectiveStep, T("You are on the ground: hold until she lifts off: $",
+                                            "Vous êtes au sol : jusqu'au décollage, $",
+                                            "Sie sind am Boden: bis er abhebt, $"));
     // The hover hold at about twenty metres: the words come as she lifts
     // off, and the lesson paces her climb (under a metre a second) so that
     // the band takes an H from a second early to fifteen seconds late. The
@@ -480,15 +483,36 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     // the map, not merely as far north. The braking is asked for there, so
     // that a student a few seconds late still stops within reach of them.
     TutorialStepDesc& go = l.Add(TUT_AREA, range.x, range.y, kRangeNear);
-    l.Say(go, T("Fly north to the range, over the two trucks.", "Volez au nord jusqu'au champ de tir.",
-                "Fliegen Sie nach Norden zum Schiessplatz, ueber die Lastwagen."));
+    // Its reminders say where the trucks are from where she is, as the place
+    // step's: a student sent back to the lift-off from past the range is not
+    // told to fly north.
+    l.Say(go, T("Fly to the range, over the two trucks.", "Volez jusqu'au champ de tir, sur les camions.",
+                "Fliegen Sie zum Schiessplatz, ueber die Lastwagen."));
     go.completion = T("You are nearing the range.", "Vous approchez du champ de tir.",
                       "Sie naehern sich dem Schiessplatz.");
-    Nags(go, 20, T("The range is where the two trucks stand, 1.5 km north of the pad.",
-                   "Le champ de tir est là où sont les deux camions, à 1,5 km au nord.",
-                   "Der Schiessplatz ist bei den zwei Lastwagen, 1,5 km noerdlich."),
-         30, T("Fly over the two trucks on the range, 1.5 km north of the pad.", "Survolez les deux camions.",
-               "Fliegen Sie ueber die zwei Lastwagen."));
+    Nags(go, 8,
+         T("You are on the ground: hold the collective up key^('=') until she lifts off.|"
+           "The trucks are ahead: hold the cyclic forward key^('UP') a moment.|"
+           "The trucks are behind you: turn round: hold the^left pedal key ('Z') until they are ahead.",
+           "Vous êtes au sol : pas collectif ('=')^jusqu'au décollage.|"
+           "Les camions sont devant : cyclique en avant^('UP') un instant.|"
+           "Les camions sont derrière : demi-tour, palonnier^gauche ('Z') jusqu'à les avoir devant.",
+           "Sie sind am Boden: Kollektiv hoch ('='),^bis er abhebt.|"
+           "Die Lastwagen sind vorn: Knueppel nach vorn^('UP') einen Moment.|"
+           "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind."),
+         20,
+         T("The trucks are to your left: hold the left pedal^key ('Z') until they are ahead.|"
+           "The trucks are to your right: hold the right pedal^key ('X') until they are ahead.|"
+           "Keep going: the trucks are ahead.|"
+           "You are at the range.",
+           "Les camions sont à gauche : palonnier gauche^('Z') jusqu'à les avoir devant.|"
+           "Les camions sont à droite : palonnier droit^('X') jusqu'à les avoir devant.|"
+           "Continuez : les camions sont devant.|"
+           "Vous êtes au champ de tir.",
+           "Die Lastwagen sind links: linkes Pedal ('Z')^halten, bis sie vorn sind.|"
+           "Die Lastwagen sind rechts: rechtes Pedal ('X')^halten, bis sie vorn sind.|"
+           "Weiter so: die Lastwagen sind vorn.|"
+           "Sie sind am Schiessplatz."));
     const int32_t holdStep =
         SlowThenHold(l, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
                           "Abbremsen: Steuerknüppel zurück, $"),
@@ -514,19 +538,16 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     // there in the hold before he sets her down; beside them this passes in
     // two seconds without words. The reminders, '|'-separated, in the
     // order of TutorialOverPart.
-    TutorialStepDesc& there = l.Add(TUT_OVER, range.x, range.y, kRangeRadius);
-    Nags(there, 4,
-         T("You are on the ground away from the trucks: lift off^first: hold the collective up key ('=') a moment.|"
+    const TutorialText overFirst = T("You are on the ground away from the trucks: lift off^first: hold the collective up key ('=') until^she lifts off.|"
            "The trucks are ahead: hold the cyclic forward key^('UP') a moment; over them, press 'H' key.|"
            "The trucks are behind you: turn round: hold the^left pedal key ('Z') until they are ahead.",
-           "Vous êtes au sol loin des camions : décollez^d'abord, pas collectif ('=') un instant.|"
+           "Vous êtes au sol loin des camions : décollez^d'abord, pas collectif ('=') jusqu'au décollage.|"
            "Les camions sont devant : cyclique en avant^('UP') un instant ; au-dessus, touche 'H'.|"
            "Les camions sont derrière : demi-tour, palonnier^gauche ('Z') jusqu'à les avoir devant.",
-           "Sie stehen fern der Lastwagen: erst abheben,^Kollektiv hoch ('=') einen Moment.|"
+           "Sie stehen fern der Lastwagen: erst abheben,^Kollektiv hoch ('='), bis er abhebt.|"
            "Die Lastwagen sind vorn: Knueppel nach vorn^('UP') einen Moment; darueber 'H' Taste.|"
-           "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind."),
-         20,
-         T("The trucks are to your left: hold the left pedal^key ('Z') until they are ahead.|"
+           "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind.");
+    const TutorialText overThen = T("The trucks are to your left: hold the left pedal^key ('Z') until they are ahead.|"
            "The trucks are to your right: hold the right pedal^key ('X') until they are ahead.|"
            "Keep going: over the trucks, press 'H' key:^the hover hold stops her there.|"
            "You are over the trucks: press 'H' key:^the hover hold stops her.",
@@ -537,7 +558,9 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
            "Die Lastwagen sind links: linkes Pedal ('Z')^halten, bis sie vorn sind.|"
            "Die Lastwagen sind rechts: rechtes Pedal ('X')^halten, bis sie vorn sind.|"
            "Weiter so: ueber den Lastwagen 'H' Taste:^der Schwebeflug haelt Sie an.|"
-           "Sie sind ueber den Lastwagen: 'H' Taste:^der Schwebeflug haelt Sie an."));
+           "Sie sind ueber den Lastwagen: 'H' Taste:^der Schwebeflug haelt Sie an.");
+    TutorialStepDesc& there = l.Add(TUT_OVER, range.x, range.y, kRangeRadius);
+    Nags(there, 4, overFirst, 20, overThen);
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
     l.Say(land, T("Lower the collective a little, one press: $", "Baissez un peu le pas collectif, une fois : $",
                   "Kollektiv etwas senken, einmal: $"));
@@ -551,12 +574,10 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     Nags(down, 20, T("Lower the collective and set her down beside the two trucks.",
                      "Baissez le pas collectif et posez-vous près des camions.",
                      "Kollektiv senken und bei den Lastwagen aufsetzen."),
-         15, T("You are not beside the trucks: the range is 1.5 km north^of the pad. "
-               "Fly there and land within 250 m of the two trucks.",
-               "Vous n'êtes pas près des camions, à 1,5 km au nord^de la plate-forme. "
-               "Volez-y et posez-vous près d'eux.",
-               "Sie sind nicht bei den Lastwagen, 1,5 km noerdlich^vom Platz. "
-               "Dorthin fliegen und landen."));
+         // Away from them, where they are from where she is, as the place
+         // step says.
+         15, TutorialText{overFirst.en + "|" + overThen.en, overFirst.fr + "|" + overThen.fr,
+                          overFirst.de + "|" + overThen.de});
     return l.Script(T("Lesson two complete.", "Leçon deux terminée.", "Lektion zwei beendet."));
 }
 
@@ -662,11 +683,11 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
     const int32_t airStep = l.Last();
     l.Say(air, T("Keep her in the air: the collective up key is $", "Restez en l'air : le pas collectif monte avec $",
                  "Bleiben Sie in der Luft: Kollektiv hoch mit $"));
-    Nags(air, 10, T("You are on the ground: to lift off, hold $", "Vous êtes au sol : pour décoller, $",
-                    "Sie sind am Boden: zum Abheben $"),
-         20, T("Lift off: hold $", "Décollez : $", "Abheben: $"));
-    l.Keep(kCollectiveUp, airStep, T("You are on the ground: to lift off, hold $",
-                                     "Vous êtes au sol : pour décoller, $", "Sie sind am Boden: zum Abheben $"));
+    Nags(air, 10, T("You are on the ground: hold until she lifts off: $", "Vous êtes au sol : jusqu'au décollage, $",
+                    "Sie sind am Boden: bis er abhebt, $"),
+         20, T("Lift off: hold until she leaves the ground: $", "Décollez : $", "Abheben: $"));
+    l.Keep(kCollectiveUp, airStep, T("You are on the ground: hold until she lifts off: $",
+                                     "Vous êtes au sol : jusqu'au décollage, $", "Sie sind am Boden: bis er abhebt, $"));
     // The student flies her himself: he slows her and stops her in the
     // hover hold before the lesson ends.
     SlowThenHold(l, T("Now slow her down yourself: pull the cyclic back with $", "Ralentissez vous-même : $",
@@ -682,6 +703,17 @@ constexpr int32_t kMostQuiet = 30;
 // The widest a row of a lesson's words may be on the 320-wide screen (its
 // small font), pixels: a wider row runs off both edges.
 constexpr int32_t kWidestRow = 312;
+
+// A step whose reminders say where a place is from where she is: its nag
+// texts hold them '|'-separated (a landing's nag 2 alone).
+bool PlaceReminders(const TutorialStepDesc& s) {
+    return s.type == TUT_OVER || (s.type == TUT_AREA && s.nag1.en.find('|') != std::string::npos) ||
+           (s.type == TUT_LANDED && s.nag2.en.find('|') != std::string::npos);
+}
+
+// Whether nag `n` (1 or 2) of the step holds a place's reminders, each
+// spoken from a file of its own.
+bool PlaceNag(const TutorialStepDesc& s, int n) { return PlaceReminders(s) && (n == 2 || s.type != TUT_LANDED); }
 
 // A place step's reminders: its nag text cut at each '|'.
 std::vector<std::string> Parts(const std::string& text) {
@@ -733,8 +765,8 @@ bool WriteLesson(const Tree& tree, int number, MissionDesc m, const TutorialScri
         spoken.emplace_back(s.completionName, s.completion.en);
         // A place step's reminders are spoken one by one: the nag's name and
         // the reminder's number.
-        for (const auto& [name, text] : {std::pair{s.nag1Name, s.nag1.en}, std::pair{s.nag2Name, s.nag2.en}}) {
-            if (s.type != TUT_OVER || name.empty()) {
+        for (const auto& [n, name, text] : {std::tuple{1, s.nag1Name, s.nag1.en}, std::tuple{2, s.nag2Name, s.nag2.en}}) {
+            if (!PlaceNag(s, n) || name.empty()) {
                 spoken.emplace_back(name, text);
                 continue;
             }
@@ -835,7 +867,7 @@ std::string LessonFault(const TutorialScriptDesc& script) {
                 // The longest key words the lessons use take the "$".
                 const std::string shown = mark == std::string::npos ? *text : text->substr(0, mark) + "'UMSCH.-A' Taste.";
                 for (size_t from = 0; from <= shown.size();) {
-                    const size_t cut = std::min(shown.find_first_of(s.type == TUT_OVER ? "^|" : "^", from), shown.size());
+                    const size_t cut = std::min(shown.find_first_of(PlaceReminders(s) ? "^|" : "^", from), shown.size());
                     if (RowWidth(shown.substr(from, cut - from)) > kWidestRow)
                         return at + ": a row wider than the screen: \"" + shown.substr(from, cut - from) + "\"";
                     from = cut + 1;
@@ -859,7 +891,7 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         }
         if (waits && (s.nag1Time <= 0 || s.nag1.en.empty() || (repeats && (s.nag2Time <= 0 || s.nag2.en.empty()))))
             return at + ": waits for the student without reminding him";
-        if (s.type == TUT_OVER)
+        if (PlaceReminders(s))
             for (const std::string* text : {&s.nag1.fr, &s.nag1.de, &s.nag2.fr, &s.nag2.de})
                 if (Parts(*text).size() != Parts(text == &s.nag1.fr || text == &s.nag1.de ? s.nag1.en : s.nag2.en).size())
                     return at + ": a language has not every reminder of the place";

@@ -1,19 +1,27 @@
 #!/usr/bin/env python3
-"""A seeded random student who flies a lesson as a closed loop.
+"""A seeded student who flies a lesson as a closed loop.
 
 It flies the lesson with its script so far (headless, deterministic given
 the script), reads from the state trace which words are up, and answers the
 next instruction or reminder with what its words literally ask (waiting for
-the height, the trucks under her or ahead of her nose where they say so),
-after a reaction time from a second early to fifteen seconds late; collective keys
-are held from two frames to twelve seconds; a toggle is now and then pressed
-twice, and now and then the student climbs a little unasked and undoes it.
-Then it flies again with the grown script, until the lesson ends.
+the height, the trucks under her or ahead of her nose, or her off the
+ground where they say so), then flies again with the grown script, until
+the lesson ends. Three kinds of student:
 
-Usage: student.py BIN TREE LESSON SEED [--keep DIR] [--verbose]
-Exit 0 when the lesson was completed; 1 when not (crashed, ended, or still
-going after the time limit), with the reason on stdout. --keep writes the
-final script (DIR/tutL-sSEED.kin) to fly again as a fixed row.
+  random   reacts from a second early to fifteen seconds late; holds
+           collective keys from two frames to twelve seconds; now and then
+           presses a toggle twice, or climbs a little unasked and undoes it
+  hurried  reacts within 0.3 s, also while the last key's effect has yet to
+           show; holds every flying key (a tap or "one press" too) 1 to 8 s,
+           and now and then presses or holds it twice
+  slow     reacts 20 to 60 s late and taps the flying keys briefly
+
+Usage: student.py BIN TREE LESSON SEED [--kind random|hurried|slow]
+                  [--keep DIR] [--verbose]
+Exit 0 when the lesson was completed; 1 when not (crashed, captured, ended,
+sent back to the same step more than three times, or still going after the
+time limit), with the reason on stdout. --keep writes the final script
+(DIR/tutL-KIND-sSEED.kin) to fly again as a fixed row.
 """
 import os
 import math
@@ -24,7 +32,7 @@ import sys
 import tempfile
 
 FPS = 20
-LIMIT = 20 * 60 * FPS          # twenty minutes of lesson
+LIMIT = 20 * 60 * FPS          # twenty minutes of lesson (the slow student twice that)
 WINDOW = 45 * FPS              # how far each run looks past the last action
 M = 128                        # world units per metre
 
@@ -32,11 +40,14 @@ M = 128                        # world units per metre
 KEYS = {28: ["E"], 4: ["Equals"], 6: ["Minus"], 34: ["H"], 150: ["LShift", "A"], 151: ["LCtrl", "A"],
         0: ["Up"], 1: ["Down"], 39: ["Tab"], 55: ["M"], 21: ["Space"]}
 TOGGLES = {28, 34, 55, 150, 151}
-TUT_INPUT, TUT_TARGET, TUT_STATE, TUT_KEEP, TUT_MESSAGE, TUT_OVER = 4, 12, 26, 27, 0, 29
+TUT_INPUT, TUT_TARGET, TUT_STATE, TUT_KEEP, TUT_MESSAGE, TUT_OVER, TUT_LANDED = 4, 12, 26, 27, 0, 29, 28
 SAID_OVER = 7                  # the trace's code of a place step's reminder 0
 PEDALS = {"'z'": "Z", "'x'": "X"}
 OVER = 100 * M                 # the student sees the trucks under her
 QUIET = {0, 1, 2, 3, 17, 18, 19, 20, 21, 23, 27}   # steps that do not wait for the student
+KINDS = ("random", "hurried", "slow")
+FLYING = {0, 1, 4, 6, 21}      # keys held, not toggled
+LOOPS = 3                      # sent back to one step more often: a loop
 
 
 def lesson_steps(path):
@@ -99,9 +110,11 @@ def key_command(steps, k):
 
 
 class Student:
-    def __init__(self, bin_dir, tree, lesson, seed, verbose):
-        self.bin, self.lesson = bin_dir, lesson
-        self.rng = random.Random(seed * 1009 + lesson)
+    def __init__(self, bin_dir, tree, lesson, seed, verbose, kind="random"):
+        self.bin, self.lesson, self.kind = bin_dir, lesson, kind
+        self.limit = LIMIT * (2 if kind == "slow" else 1)
+        # The random student's seeds fly as they always did.
+        self.rng = random.Random(seed * 1009 + lesson + 7919 * KINDS.index(kind))
         self.verbose = verbose
         self.steps = lesson_steps(os.path.join(tree, "data", "iff", "TUT%02d.IFF" % lesson))
         if not os.path.exists(trace_of := os.path.join(tree, "bin")):
@@ -171,26 +184,68 @@ class Student:
         self.add(frame + frames, "key up " + KEYS[command][0])
         return frame + frames
 
+    def hold_twice(self, frame, command, frames):
+        """A flying key held, by the hurried student now and then twice."""
+        end = self.hold(frame, command, frames)
+        if self.kind == "hurried" and self.rng.random() < 0.15:
+            end = self.hold(end + int(self.rng.uniform(0.1, 0.3) * FPS), command, self.key_hold())
+        return end
+
     def reaction(self):
+        if self.kind == "hurried":
+            return int(self.rng.uniform(0.0, 0.3) * FPS)
+        if self.kind == "slow":
+            return int(self.rng.uniform(20.0, 60.0) * FPS)
         return int(self.rng.uniform(-1.0, 15.0) * FPS)
 
+    def release(self):
+        """From seeing what a key is held until to letting it go."""
+        return int(self.rng.uniform(0.0, 0.3 if self.kind == "hurried" else 1.0) * FPS)
+
+    def key_hold(self, most=4 * FPS):
+        """A flying key held "a moment": the random student up to `most`."""
+        if self.kind == "hurried":
+            return self.rng.randint(FPS, 8 * FPS)
+        if self.kind == "slow":
+            return self.rng.randint(2, 4)
+        return self.rng.randint(6, most)
+
     def collective_hold(self):
+        if self.kind != "random":
+            return self.key_hold()
         # Two frames to twelve seconds, every length as likely on a log scale.
         return max(2, int(2 * (120 / 2) ** self.rng.random() * 1.0 + 0.5)) if self.rng.random() < 0.5 else \
             self.rng.randint(2, 12 * FPS)
 
+    def tap(self, frame, command):
+        """A key to press once: a flying key the hurried student holds."""
+        if self.kind == "hurried" and command in FLYING:
+            return self.hold_twice(frame, command, self.key_hold())
+        twice = command in TOGGLES and self.rng.random() < 0.1
+        return self.press(frame, command, twice)
+
+    def until_off(self, when, command):
+        """The key held until she is off the ground."""
+        self.add(when, "key down " + KEYS[command][0])
+        self.pending = ("off", KEYS[command][0], when)
+        return when
+
     # ------------------------------------------------------------ the words
-    def answer(self, cue, rows):
+    def answer(self, cue, rows, act=None):
         step, said, at = cue["step"], cue["said"], cue["frame"]
         words = self.steps[step].get(said, "") if said != 6 else self.drop_words(step)
         if said >= SAID_OVER:
             # A place step's reminders: nag 1's, then nag 2's, each cut at '|'.
             st = self.steps[step]
-            words = (st[3].split("|") + st[4].split("|"))[said - SAID_OVER]
+            # (a landing's are all in nag 2)
+            words = ((st[3].split("|") if st["type"] != TUT_LANDED else []) + st[4].split("|"))[said - SAID_OVER]
             self.place = (st["x"], st["y"])
         command = key_command(self.steps, step) if said != 6 else self.drop_command(step)
         low = words.lower().replace("^", " ")
-        when = max(self.busy + 1, at + self.reaction(), self.cursor_floor)
+        when = at + self.reaction() if act is None else act
+        if self.kind != "hurried":
+            when = max(self.busy + 1, when)
+        when = max(when, self.cursor_floor)
         self.log.append("%6.1f s step %d said %d h %.1f: %s" % (cue["t"], step, said, cue["agl"], words.replace("^", " ")))
         if self.rng.random() < 0.08 and cue["ground"] == 0 and "collective" not in low:
             # A climb not asked for, undone a second later.
@@ -200,13 +255,16 @@ class Student:
             for i in range(k):
                 self.add(when + FPS + 2 * i, "key tap Minus")
             when += FPS + 2 * k + 2
+        if "until she lifts off" in low or "until she leaves the ground" in low:
+            self.busy = self.until_off(when, 4)
+            return
         if ("sixty feet" in low or "twenty metres" in low) and "press" in low:
             # First what it says to do with the collective, then H at the
             # height it names.
             if "below it hold the collective up key" in low and cue["agl"] < 18.3:
-                when = self.hold(when, 4, self.collective_hold())
+                when = self.hold_twice(when, 4, self.collective_hold())
             elif "tap the collective down key once" in low or "tap the down key once" in low:
-                when = self.press(when, 6)
+                when = self.tap(when, 6)
             self.pending = ("band", command, when)
             self.busy = when
             return
@@ -216,35 +274,37 @@ class Student:
             return
         if "$" in words and command in KEYS:
             if "hold $" in words or "pull back with $" in low or "pull the cyclic back" in low or "slow down with $" in low:
-                frames = self.collective_hold() if command in (4, 6) else self.rng.randint(6, 4 * FPS)
-                self.busy = self.hold(when, command, frames)
+                frames = self.collective_hold() if command in (4, 6) else self.key_hold()
+                self.busy = self.hold_twice(when, command, frames)
             elif "the collective up key is $" in low:
                 pass
             else:
-                twice = command in TOGGLES and self.rng.random() < 0.1
-                self.busy = self.press(when, command, twice)
+                self.busy = self.tap(when, command)
             return
         if "forward key ('up')" in low:
-            self.busy = self.hold(when, 0, self.rng.randint(6, 2 * FPS))
+            self.busy = self.hold_twice(when, 0, self.key_hold(2 * FPS))
         elif "fire the gun" in low or "hold the gun trigger" in low:
-            self.busy = self.hold(when, 21, self.rng.randint(FPS, 8 * FPS))
+            frames = self.rng.randint(FPS, 2 * FPS) if self.kind == "slow" else self.rng.randint(FPS, 8 * FPS)
+            self.busy = self.hold(when, 21, frames)
 
     def answer_place(self, low, when):
         """What a place step's reminder says: lift off, a cyclic key a moment
         or a pedal until the place is ahead, H once over it."""
+        if "until she lifts off" in low:
+            return self.until_off(when, 4)
         if "hold the collective up key" in low:
-            return self.hold(when, 4, self.collective_hold())
+            return self.hold_twice(when, 4, self.collective_hold())
         if "until they are ahead" in low:
             key = next(k for word, k in PEDALS.items() if word in low)
             self.add(when, "key down " + key)
             self.pending = ("ahead", key, when)
             return when
         if "cyclic forward key" in low or "cyclic back key" in low:
-            when = self.hold(when, 0 if "forward" in low else 1, self.rng.randint(6, 4 * FPS))
+            when = self.hold_twice(when, 0 if "forward" in low else 1, self.key_hold())
         if "over them, press 'h'" in low or "over the trucks, press 'h'" in low:
             self.pending = ("over", 34, when)
         elif "press 'h'" in low:
-            when = self.press(when, 34, self.rng.random() < 0.1)
+            when = self.tap(when, 34)
         return when
 
     def drop_words(self, step):
@@ -266,6 +326,8 @@ class Student:
                 continue
             if kind == "band" and r["ground"] == 0 and 18 * M <= r["agl"] * M <= 22 * M:
                 return r["frame"], command
+            if kind == "off" and r["ground"] == 0:
+                return r["frame"], command
             dx, dy = self.place[0] - r["x"], self.place[1] - r["y"]
             if kind == "over" and math.hypot(dx, dy) < OVER:
                 return r["frame"], command
@@ -280,52 +342,75 @@ class Student:
         self.cursor_floor = 0
         while True:
             last = max([e[0] for e in self.events] + [self.cursor])
-            until = min(LIMIT, last + WINDOW)
+            until = min(self.limit, last + (WINDOW if self.kind != "slow" else 75 * FPS))
             rc, result, rows, out = self.fly(until)
             if any(r["ground"] == 3 for r in rows):
                 return False, "crashed at %.1f s" % next(r["t"] for r in rows if r["ground"] == 3)
+            # Sent back to one step again and again: a loop.
+            backs, prev = {}, None
+            for r in rows:
+                if r["said"] == 6 and prev != (r["step"], 6):
+                    backs[r["step"]] = backs.get(r["step"], 0) + 1
+                    if backs[r["step"]] > LOOPS:
+                        return False, "sent back to step %d a %dth time at %.1f s" % (r["step"], backs[r["step"]], r["t"])
+                prev = (r["step"], r["said"])
             if rc == 3:
                 return result.startswith("Lesson completed"), result
             if rc != 4:
                 return False, "exit %d: %s" % (rc, out[-300:])
             # The next words to act on after the cursor.
-            cue = None
+            cues = []
             prev = None
             for r in rows:
                 key = (r["step"], r["said"])
                 if r["frame"] > self.cursor and key != prev and (r["said"] in (1, 3, 4, 6) or r["said"] >= SAID_OVER) and \
                         (r["said"] != 1 or self.steps[r["step"]]["type"] not in QUIET):
-                    cue = r
-                    break
+                    cues.append(r)
                 prev = key
+            cue = cues[0] if cues else None
+            act = None
+            if cue is not None and self.kind == "slow":
+                # The slow student acts long after the words come, on the
+                # words he has last been given by then.
+                act = max(self.busy + 1, cue["frame"] + self.reaction(), self.cursor_floor)
+                later = [c for c in cues if c["frame"] <= act]
+                if later[-1] is not cue and rows[-1]["frame"] >= act:
+                    self.log.append("%6.1f s step %d said %d: passed over" % (cue["t"], cue["step"], cue["said"]))
+                    cue = later[-1]
             if self.pending:
                 trig, command = self.band_trigger(rows)
                 kind = self.pending[0]
                 if trig is not None and (cue is None or trig < cue["frame"]):
                     self.pending = None
-                    if kind == "ahead":
-                        # The pedal let go as the trucks come ahead.
-                        self.add(trig + int(self.rng.uniform(0, 1) * FPS), "key up " + command)
-                        self.log.append("%6.1f s the trucks ahead: %s up" % (trig / FPS, command))
+                    if kind in ("ahead", "off"):
+                        # The key let go as the trucks come ahead, or as she
+                        # leaves the ground.
+                        self.add(trig + self.release(), "key up " + command)
+                        self.log.append("%6.1f s %s: %s up" % (trig / FPS, "the trucks ahead" if kind == "ahead"
+                                                               else "off the ground", command))
                         self.busy = self.cursor = trig
                         continue
-                    when = max(self.busy + 1, trig + self.reaction())
+                    # The slow student takes his time over words, not over
+                    # what he watches for.
+                    when = max(self.busy + 1, trig + (self.release() if self.kind == "slow" else self.reaction()))
                     self.log.append("%6.1f s %s: H" % (trig / FPS, "at twenty metres" if kind == "band" else "over the trucks"))
-                    self.busy = self.press(when, command, command in TOGGLES and self.rng.random() < 0.1)
+                    self.busy = self.tap(when, command)
                     self.cursor = trig
                     continue
                 if cue is not None:
-                    if kind == "ahead":
-                        self.add(cue["frame"], "key up " + command)
+                    if kind in ("ahead", "off"):
+                        # Let go as the next words come (not before the key
+                        # went down).
+                        self.add(max(cue["frame"], self.pending[2] + 1), "key up " + command)
                     self.pending = None
             if cue is None:
-                if until >= LIMIT:
-                    return False, "still in step %d after %d minutes" % (rows[-1]["step"], LIMIT // FPS // 60)
+                if until >= self.limit:
+                    return False, "still in step %d after %d minutes" % (rows[-1]["step"], self.limit // FPS // 60)
                 self.cursor = until - FPS
                 self.cursor_floor = self.cursor
                 continue
             self.cursor = cue["frame"]
-            self.answer(cue, rows)
+            self.answer(cue, rows, act)
 
 
 def main():
@@ -334,17 +419,23 @@ def main():
     if "--keep" in sys.argv:
         keep = sys.argv[sys.argv.index("--keep") + 1]
         args.remove(keep)
+    kind = "random"
+    if "--kind" in sys.argv:
+        kind = sys.argv[sys.argv.index("--kind") + 1]
+        args.remove(kind)
+        if kind not in KINDS:
+            raise SystemExit("no student kind " + kind + " (" + ", ".join(KINDS) + ")")
     bin_dir, tree, lesson, seed = args[0], args[1], int(args[2]), int(args[3])
-    s = Student(bin_dir, tree, lesson, seed, "--verbose" in sys.argv)
+    s = Student(bin_dir, tree, lesson, seed, "--verbose" in sys.argv, kind)
     ok, why = s.run()
     if s.verbose or not ok:
         print("\n".join(s.log))
     if keep and not ok:
         os.makedirs(keep, exist_ok=True)
-        with open(os.path.join(keep, "tut%d-s%d.kin" % (lesson, seed)), "w") as f:
+        with open(os.path.join(keep, "tut%d-%s-s%d.kin" % (lesson, kind, seed)), "w") as f:
             for fr, _, line in sorted(s.events):
                 f.write("frame %d %s\n" % (fr, line))
-    print("lesson %d seed %d: %s (%s)" % (lesson, seed, "completed" if ok else "NOT completed", why))
+    print("lesson %d %s seed %d: %s (%s)" % (lesson, kind, seed, "completed" if ok else "NOT completed", why))
     subprocess.run(["rm", "-rf", s.work])
     return 0 if ok else 1
 

@@ -1017,7 +1017,8 @@ TEST_F(TutorialEngine, TheHoverBandRemindsByWhereSheGoes) {
     } cases[] = {{46, true, 0, "toward", 3},    {6, true, 0, "toward", 3},      {51, false, 0, "hold here", 3},
                  {20, false, 0, "hold here", 3}, {5, false, 0, "hold here", 3},  {5, false, 0.8f, "go", 4},
                  {9, false, 1.5f, "go", 4},      {5, false, 3.0f, "hold here", 3}, {40, false, -0.5f, "go", 4},
-                 {40, false, -1.5f, "hold here", 3}, {40, false, 0.8f, "hold here", 3}, {5, false, -0.5f, "hold here", 3},
+                 {40, false, -1.0f, "go", 4},    {40, false, -2.0f, "hold here", 3},
+                 {40, false, 0.8f, "hold here", 3}, {5, false, -0.5f, "hold here", 3},
                  {36, true, -0.5f, "toward", 3}, {20, false, 0.8f, "hold here", 3}};
     for (const auto& c : cases) {
         SetUp();
@@ -1044,6 +1045,63 @@ TEST_F(TutorialEngine, TheHoverBandRemindsByWhereSheGoes) {
         EXPECT_STREQ(first, c.reminder) << where;
         EXPECT_NEAR(at, c.seconds * kFps, 2) << where;
         EXPECT_EQ(TutorialStatus.stepIndex, 0) << where;
+    }
+}
+
+// A place to fly to whose reminders are a place's says where it is from
+// where she is, as the place step, and nothing once she is there: past it,
+// facing away, she is told to turn round, not to fly on.
+TEST_F(TutorialEngine, APlaceToFlyToRemindsByWhereSheIs) {
+    constexpr int32_t kMetre = 128, cx = 2816000, cy = 2880000;
+    const struct {
+        const char* name;
+        int32_t north, heading, speedNorth;
+        const char* reminder;   // nullptr: met, without words
+    } cases[] = {
+        {"700 m past, flying away", 700, 0, 40, "behind"},
+        {"700 m short, flying toward it", -700, 0, 40, "going"},
+        {"700 m past, facing it", 700, 180, 0, "ahead"},
+        {"there", 300, 0, 40, nullptr},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        TutorialStep& s = Add(TUT_AREA, cx, cy, 600 * kMetre);
+        s.nag1Time = 3;
+        s.nag2Time = 4;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "ground|ahead|behind");
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "left|right|going|above");
+        Add(TUT_MESSAGE);
+        world_.position = {cx, cy + c.north * kMetre, 4800};
+        world_.groundHeight = 4800 - 20 * kMetre;
+        world_.headingDegrees = c.heading;
+        world_.velocity = {0, c.speedNorth * kMetre * 65536, 0};
+        std::string first;
+        for (int i = 0; i < 5 * kFps && TutorialStatus.stepIndex == 0 && first.empty(); ++i) {
+            UpdateTutorialWith(world_, kFrame);
+            if (TutorialStatus.shownText && TutorialSaid() >= kTutorialSaidOver) first = TutorialStatus.shownText;
+        }
+        EXPECT_EQ(first, c.reminder ? c.reminder : "") << c.name;
+        EXPECT_EQ(TutorialStatus.stepIndex, c.reminder ? 0 : 1) << c.name;
+    }
+    // A landing whose nag 2 holds a place's reminders: away from the place,
+    // the one for where she is; in the air over it, nag 1.
+    for (const int32_t north : {700, 100}) {
+        SetUp();
+        TutorialStep& s = Add(TUT_LANDED, cx, cy, 250 * kMetre);
+        s.nag1Time = 3;
+        s.nag2Time = 4;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "lower");
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "ground|ahead|behind|left|right|going|above");
+        Add(TUT_MESSAGE);
+        world_.position = {cx, cy + north * kMetre, 4800};
+        world_.groundHeight = 4800 - 20 * kMetre;
+        world_.velocity = {0, 8 * kMetre * 65536, 0};
+        std::string first;
+        for (int i = 0; i < 5 * kFps && first.empty(); ++i) {
+            UpdateTutorialWith(world_, kFrame);
+            if (TutorialStatus.shownText) first = TutorialStatus.shownText;
+        }
+        EXPECT_EQ(first, north > 250 ? "behind" : "lower") << north << " m north";
     }
 }
 
