@@ -324,7 +324,7 @@ while IFS='|' read -r file section key value logged; do
     grep -qiF -- "$logged" kestrin.err || fail "$file $key=$value: kestrin.err does not name the setting: $(cat kestrin.err)"
     # A stop on a setting never names the build machine's path.
     case "$out$(cat kestrin.err)" in
-        *"$src/"* | *"File: /"*) fail "$file $key=$value: a build path is named: $out $(cat kestrin.err)" ;;
+        *"$src/"* | *"File: /"* | *"File: ../"*) fail "$file $key=$value: a build path is named: $out $(cat kestrin.err)" ;;
     esac
 done <<'T'
 zq.ini|Init|MemNeeded|99999999999|[Init] MemNeeded=99999999999 of zq.ini must be 0 to 2147483647
