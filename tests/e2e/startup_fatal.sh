@@ -114,6 +114,20 @@ for prog in flight tutor; do
     rm "$own" && mkdir "$own"
     out=$("$bin/$prog" NULL 2>&1); rc=$?
     check "$prog with a folder for $own" "$rc" "$out" " - $own (a folder)." "$needed - $own (a folder).\\nError Number:  50"
+    # The same for the catalog's settings and the engine's settings file,
+    # not a key of them blamed as unreadable or empty.
+    fresh
+    rm catalog.ini && mkdir catalog.ini
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog with a folder for catalog.ini" "$rc" "$out" " - catalog.ini (a folder)." \
+        "$needed - catalog.ini (a folder).\\nError Number:  50"
+    fresh
+    rm DEMO.ini && mkdir DEMO.ini
+    lesson=(); [ "$prog" = tutor ] && lesson=(--tutor)
+    out=$(timeout 120 "$bin/kn" --tree "$work/run" "${lesson[@]}" 2>&1); rc=$?
+    [ "$rc" = 1 ] || fail "$prog with a folder for DEMO.ini: exit code $rc, expected 1"
+    grep -q 'DEMO\.ini, named by the GMST chunk of .*: a folder, not a file' kestrin.err ||
+        fail "$prog with a folder for DEMO.ini: kestrin.err says: $(cat kestrin.err)"
     if [ "$(id -u)" != 0 ]; then
         fresh
         chmod 000 "$own"
