@@ -217,6 +217,7 @@ while IFS='|' read -r how file code said screen; do
     case "$how" in
         rm) rm "$file" ;;
         empty) : > "$file" ;;
+        folder) rm "$file" && mkdir "$file" ;;
         cut*) head -c "${how#cut}" "$file" > "$work/cut" && cp "$work/cut" "$file" ;;
         zero*) z=${how#zero}; dd if=/dev/zero of="$file" bs=1 seek="${z%+*}" count="${z#*+}" conv=notrunc 2> /dev/null ;;
         *'>'*) python3 -c 'import sys; p = sys.argv[1]; d = open(p, "rb").read(); open(p, "wb").write(d.replace(sys.argv[2].encode(), sys.argv[3].encode(), 1))' "$file" "${how%%>*}" "${how#*>}" ;;
@@ -245,6 +246,7 @@ while IFS='|' read -r how file code said screen; do
 done <<'T'
 rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read|
 empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
+folder|../data/terrain/DEMO.mdf|1|MDF file ..\data\terrain\DEMO.mdf, named by MDFFile in DEMO.ini: a folder, not a file|
 rm|world.iff|1|World file world.iff, named by WorldFile in DEMO.ini: no such file or directory|
 AHBASIC0>AHBASIS0|../data/iff/appr.iff|255|Appearance AHBASIS0 (named by VOVE in ..\data\iff\appr.iff): the appearance MDF has no chunk of it|
 zero37+16|world.iff|1|World file world.iff has no VBUF chunk|World file world.iff has no VBUF chunk
