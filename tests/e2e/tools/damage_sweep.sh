@@ -1,10 +1,11 @@
 #!/bin/bash
 # Zeroes 4 bytes at every STEP-th offset of a mission or lesson file, one
-# offset a run, and flies each damaged file for 60 frames headless. Each run
+# offset a run, and flies each damaged file headless to its script's frame 60. Each run
 # must stop naming the file (exit 1, the file's name on the screen) or fly
 # the undamaged flight: its result written back, the player where the
-# undamaged run has him for all 60 frames. Prints a line for each offset that
-# does neither and exits 1 if there was one.
+# undamaged run has him in every traced frame. Prints a line for each offset that
+# does neither and exits 1 if there was one; SHOW=1 also prints the first
+# line of kestrin.err of each stop that named the file.
 # Usage: damage_sweep.sh <bin-dir> <tree> <FILE.IFF> [STEP [FIRST [LAST]]]
 #   e.g. damage_sweep.sh build/bin /tmp/demo CAMP001.IFF 4   (the whole file, some minutes)
 #        damage_sweep.sh build/bin /tmp/demo TUT03.IFF 4 0 40
