@@ -42,8 +42,9 @@ char gFlowFile[160] = "";
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    AssertFailed(0, kModule, line, "the mission flow of %s is damaged: %s", gFlowFile[0] ? gFlowFile : "the mission",
-                 text);
+    // The screen names the file, as every stop on a damaged file does.
+    AssertFailedOn(gFlowFile[0] ? gFlowFile : nullptr, 0, kModule, line, "the mission flow of %s is damaged: %s",
+                   gFlowFile[0] ? gFlowFile : "the mission", text);
 }
 
 #define FLOW_FAIL(line, ...)                                \
@@ -396,6 +397,18 @@ IffChunk MissionFlowCursor() {
     c.next = c.end;
     c.file = gKeptFlowFile;
     return c;
+}
+
+void MissionFlowCheck() {
+    ControlBlock control = gControlBlock;
+    ControlRecord block = control.control;
+    IffChunk cursor = MissionFlowCursor();
+    if (!gMissionFlow.data) return;
+    if (EvaluateMissionFlowReported(&block, &control, cursor)) return;
+    // Again, to stop with its report.
+    block = gControlBlock.control;
+    control = gControlBlock;
+    EvaluateMissionFlow(&block, &control, cursor);
 }
 
 void MissionFlowEvaluate() {

@@ -129,6 +129,10 @@ extern FlowObjectivesLeft gFlowObjectivesLeft;
 // Mission set-up: keep the chunk under the cursor (from its start). When the
 // allocation fails no program is kept. A second call replaces the first.
 void MissionFlowKeep(const IffChunk* chunk);
+// Mission set-up: runs the kept program once on copies of the launcher's
+// record, so that a damaged one stops the start with its report (naming the
+// file) rather than a flight at its first evaluation.
+void MissionFlowCheck();
 void MissionFlowFree();
 // A cursor at the start of the kept program. Without one its identifier is
 // not "FLOW".

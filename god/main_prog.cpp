@@ -30,6 +30,9 @@
 #include "host/input.h"
 #include "host/quit.h"
 #include "host/video.h"
+#ifdef KN_HAVE_SDL
+#include "host/sdl/video_sdl.h"
+#endif
 #include "input/kbdlib.h"
 #include "input/keytable.h"
 #include "platform/alloc.h"
@@ -78,6 +81,9 @@ int main(int argc, char** argv) {
     // A switch the run cannot honour stops it before anything is set up.
     if (const std::string refused = host::SwitchError(); !refused.empty()) host::Abort(refused.c_str());
     host::CurrentBackend();
+#ifdef KN_HAVE_SDL
+    host::sdl::Installed();
+#endif
     host::video::OpenDisplay();
     host::clock::Reset();
     host::input::Start();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -289,6 +290,17 @@ void ReadGmst(IffChunk* c) {
     g.unused3 = iffReadShort(c);
     GmstHoldFlag = static_cast<int8_t>(iffReadByte(c));
     WorldSize = iffReadLong(c);
+    // Its names are strings of any length: damage in one shifts every field
+    // after it, which then holds nonsense (a world of no size, where the
+    // helicopter starts off the map and crashes at once).
+    const char* file = c->file ? c->file : "the mission";
+    if (c->data != c->end)
+        FatalError(101, file, "%s: its GMST chunk holds %ld bytes %s its fields (the file is damaged)", file,
+                   static_cast<long>(c->data < c->end ? c->end - c->data : c->data - c->end),
+                   c->data < c->end ? "more than" : "fewer than");
+    if (WorldSize <= 0)
+        FatalError(101, file, "%s: its GMST chunk gives the world a size of %d (the file is damaged)", file,
+                   WorldSize);
     ResetLandingZoneService();
 }
 
@@ -395,10 +407,33 @@ void ReadMissionChunks(IffForm form) {
             ComputeFrontLineExtent();
         } else if (std::memcmp(c.id, "FLOW", 4) == 0) {
             MissionFlowKeep(&c);
+            MissionFlowCheck();
         } else if (std::memcmp(c.id, "PROG", 4) == 0) {
             ReadProg(&c);
         }
     }
+}
+
+// A mission file ends with its END chunk: one cut short, at a chunk's end or
+// inside a chunk's header, would otherwise fly on without what followed.
+void CheckMissionWhole(IffForm form) {
+    const char* file = form.name ? form.name : "the mission";
+    IffChunk last{};
+    for (IffChunk walk = iffOpenForm(form); walk.data; walk = iffFindChunk("NULL", walk, form)) {
+        // A chunk's name is four printable characters; one that is not
+        // (zeroed) is damage, not a kind of chunk to pass over.
+        for (const char ch : walk.id)
+            if (ch < 0x20 || ch > 0x7E)
+                FatalError(101, file, "%s: the chunk at offset %ld has no name of four characters (the file is damaged)",
+                           file, static_cast<long>(walk.data - 8 - form.start));
+        last = walk;
+    }
+    const long after = static_cast<long>(form.start + form.length - last.next);
+    if (after > 0)
+        FatalError(101, file, "%s: its last %ld bytes are not a whole chunk (the file is cut short or damaged)", file,
+                   after);
+    if (std::memcmp(last.id, "END ", 4) != 0)
+        FatalError(101, file, "%s: it ends without its END chunk (the file is cut short or damaged)", file);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -409,6 +444,7 @@ void ReadMissionFile(const char* path) {
     TimeCompression = 1;
 
     IffForm form = iffLoadForm(path);
+    CheckMissionWhole(form);
     ReadMissionChunks(form);
     iffCloseForm(&form);
 }
@@ -472,10 +508,26 @@ int ReadControlFile() {
     return 1;
 }
 
+namespace {
+// CNTRL.DAT's replacement, made at the start with the disk room its result
+// takes set aside, so that a flight that fills the disk (a trace, a
+// recording) still writes its result back.
+host::Replacement g_resultRoom;
+
+void DropResultRoom() {
+    if (g_resultRoom.file) host::AbandonReplace(&g_resultRoom);
+}
+}  // namespace
+
 void WriteControlFile() {
     uint8_t bytes[kCntrlSize];
     ControlBlockEncode(&gControlBlock, bytes);
     errno = 0;
+    if (g_resultRoom.file) {
+        const bool wrote = std::fwrite(bytes, 1, kCntrlSize, g_resultRoom.file) == kCntrlSize;
+        if (host::FinishReplace(&g_resultRoom, wrote)) return;
+        g_resultRoom = host::Replacement{};
+    }
     if (!SaveWholeFile("CNTRL.DAT", bytes, kCntrlSize)) {
         // The screen says why as well: the log may have no room to say it.
         const char* why = errno ? std::strerror(errno) : "it cannot be replaced";
@@ -488,7 +540,14 @@ void CheckControlFileWritable() {
     // The room the end's write asks for (the file, a kilobyte to spare);
     // CNTRL.DAT itself stays untouched, so that a run that ends without its
     // result leaves the launcher's file.
-    if (host::DiskFreeBytes("CNTRL.DAT") >= uint64_t{kCntrlSize} + 1024) return;
+    if (host::DiskFreeBytes("CNTRL.DAT") >= uint64_t{kCntrlSize} + 1024) {
+        static bool dropAtExit = false;
+        if (g_resultRoom.file || host::IsReadOnly("CNTRL.DAT") || host::IsDirectory("CNTRL.DAT")) return;
+        if (!host::BeginReplace("CNTRL.DAT", &g_resultRoom)) return;
+        if (!dropAtExit) dropAtExit = std::atexit(DropResultRoom) == 0;
+        host::ReserveFileRoom(g_resultRoom.file, kCntrlSize);
+        return;
+    }
     const std::string shown = std::string("CNTRL.DAT (") + std::strerror(ENOSPC) + ")";
     FatalError(52, shown.c_str(), "CNTRL.DAT: %s: the mission's result could not be written back",
                std::strerror(ENOSPC));

@@ -14,6 +14,7 @@
 #include "god/mission.h"
 #include "god/objmgr.h"
 #include "god/typetabs.h"
+#include "host/host.h"
 #include "legos/appear/appear.h"
 #include "legos/lego.h"
 #include "god/objacc.h"
@@ -28,7 +29,9 @@
 #include "objects/jetplane.h"
 #include "objects/player.h"
 #include "objects/wingman.h"
+#include "platform/ferror.h"
 #include "platform/profile.h"
+#include "platform/stream.h"
 #include "platform/random.h"
 #include "render/frame.h"
 
@@ -142,6 +145,13 @@ void ReadMissionWaypoints(IffChunk* c) {
 void LoadSecondObjectFile(const char* name) {
     char path[160];
     std::snprintf(path, sizeof path, "%s%s.iff", MissionDirs.campaign, name);
+    // The name comes from the mission: a file that is not there is told
+    // with the mission that named it.
+    if (!FileExists(path) || host::IsDirectory(path)) {
+        const char* mission = MissionFilePath();
+        FatalError(50, path, "%s, named by the GMST chunk of %s: %s", path, mission,
+                   host::IsDirectory(path) ? "a folder, not a file" : "missing");
+    }
     IffForm form = iffLoadForm(path);
     for (IffChunk walk = iffOpenForm(form); walk.data; walk = iffFindChunk("NULL", walk, form)) {
         IffChunk c = walk;
@@ -181,8 +191,18 @@ void LoadMissionObjects() {
     for (IffChunk walk = first; walk.data; walk = iffFindChunk("NULL", walk, form)) {
         IffChunk c = walk;
         DispatchObjectChunk(&c);
+        // An object's names are strings of any length: damage in one shifts
+        // the fields after it, which would place the object by nonsense.
+        if (c.data != walk.data && c.data != c.end)
+            FatalError(101, form.name,
+                       "%s: its %.4s chunk at offset %ld holds %ld bytes more than its fields (the file is damaged)",
+                       form.name, walk.id, static_cast<long>(walk.data - 8 - form.start),
+                       static_cast<long>(c.end - c.data));
     }
 
+    if (PlayerSlots[0].slotIndex == -1)
+        FatalError(101, form.name, "%s: no %s chunk places the player's helicopter (the file is damaged)", form.name,
+                   PlayerFliesKestrin ? "PLYL" : "PLYA");
     if (MissionNamedOnCommandLine) {
         IffChunk c = iffFindChunk("IMSN", first, form);
         const bool found = c.data != nullptr;

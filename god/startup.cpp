@@ -168,18 +168,23 @@ void ProbeMemory() {
     SmallMachine = StartupFreeMemory < kSmallMachineBytes ? 1 : 0;
 }
 
-void ReadBuildSettings() {
-    if (!FileExists(kBuildSettingsFile)) FatalError(50, kBuildSettingsFile, nullptr);
-    // One that is there but cannot be read would pass for an empty file: the
-    // run would fly on built-in defaults with every setting of the player's lost.
-    if (host::IsDirectory(kBuildSettingsFile)) {
-        FatalError(50, (std::string(kBuildSettingsFile) + " (a folder)").c_str(), nullptr);
-    } else if (FILE* f = host::OpenFile(kBuildSettingsFile, "r")) {
+// A settings file that is there but cannot be read would pass for an empty
+// file: the run would fly on built-in defaults (or blame a key in it) with
+// every setting of the player's lost. It is named with what is wrong.
+static void RequireReadable(const char* file) {
+    if (host::IsDirectory(file)) {
+        FatalError(50, (std::string(file) + " (a folder)").c_str(), nullptr);
+    } else if (FILE* f = host::OpenFile(file, "r")) {
         std::fclose(f);
     } else {
-        const std::string detail = std::string(kBuildSettingsFile) + " (" + std::strerror(errno) + ")";
+        const std::string detail = std::string(file) + " (" + std::strerror(errno) + ")";
         FatalError(50, detail.c_str(), "%s", detail.c_str());
     }
+}
+
+void ReadBuildSettings() {
+    if (!FileExists(kBuildSettingsFile)) FatalError(50, kBuildSettingsFile, nullptr);
+    RequireReadable(kBuildSettingsFile);
     SetLanguage(GetPrivateProfileInt("Init", "Language", 0, kBuildSettingsFile));
     // Sizes beyond what the memory figure can show are no shortage but a
     // damaged setting, named as such; the appearance heap's sum stays in 32 bits.
@@ -192,6 +197,7 @@ void ReadBuildSettings() {
         static_cast<int32_t>(renderMemory + (static_cast<int64_t>(free) - memNeeded) * 60 / 100);
     DebugPrintf(7, -1, -1, "Appearance Heap Size:  %d", AppearanceHeapSize);
     if (GrowFileHandles(30) < 30) FatalError(100, nullptr, "%s", "FILES=30");
+    if (FileExists("catalog.ini")) RequireReadable("catalog.ini");
     if (!CatalogInit("Catalog.ini")) {
         // The message names the catalog that cannot be opened, or the
         // settings file when it names none.

@@ -9,9 +9,7 @@
 
 #include "host/dos_host.h"
 #include "host/host.h"
-#ifdef KN_HAVE_SDL
-#include "host/sdl/input_sdl.h"
-#endif
+#include "host/quit.h"
 
 namespace host::input {
 
@@ -155,9 +153,7 @@ void Start() {
     // Window events are pulled before delivery so a key reaches the handler
     // in the same pump that saw it.
     clock::RemovePumpHook(PumpHook);
-#ifdef KN_HAVE_SDL
-    if (CurrentBackend() == Backend::Sdl) sdl::StartInput();
-#endif
+    if (CurrentBackend() == Backend::Sdl && Window().startInput) Window().startInput();
     Hook();
     if (const uint64_t seconds = ScriptLimitSeconds(std::getenv("KN_SCRIPT_LIMIT")))
         SetScriptLimitNanos(seconds * 1'000'000'000);
@@ -261,11 +257,9 @@ void MouseSetPosition(int32_t x, int32_t y) {
     // A position set by the program is not a move of the mouse: no event.
     g_mouse.x = std::clamp(x, g_mouse.minX, g_mouse.maxX);
     g_mouse.y = std::clamp(y, g_mouse.minY, g_mouse.maxY);
-#ifdef KN_HAVE_SDL
     // The window's pointer goes along: a click without a move answers what
     // the drawn pointer stands on (a box that puts it on its first button).
-    if (CurrentBackend() == Backend::Sdl) sdl::WarpPointer(g_mouse.x, g_mouse.y);
-#endif
+    if (CurrentBackend() == Backend::Sdl && Window().warpPointer) Window().warpPointer(g_mouse.x, g_mouse.y);
 }
 
 void MouseRead(int32_t* x, int32_t* y, uint16_t* buttons) {

@@ -4,15 +4,11 @@
 
 #include <initializer_list>
 
-#ifdef KN_HAVE_SDL
-#include "host/sdl/events.h"
-#include "host/sdl/video_sdl.h"
-#endif
-
 namespace host {
 namespace {
 bool g_requested = false;
 volatile sig_atomic_t g_signalled = 0;
+WindowHooks g_window;
 
 
 void Catch(int number, bool keepIgnored) {
@@ -29,18 +25,12 @@ void Catch(int number, bool keepIgnored) {
 
 void QuitSignalHandler(int signal) {
     g_signalled = 1;
-#ifdef KN_HAVE_SDL
-    sdl::LeaveStuckDisplayCall(signal);
-#else
-    (void)signal;
-#endif
+    if (g_window.leaveStuckDisplayCall) g_window.leaveStuckDisplayCall(signal);
 }
 
 bool QuitRequested() {
     if (g_signalled) return true;
-#ifdef KN_HAVE_SDL
-    if (sdl::QuitRequested() || sdl::VideoLost()) return true;
-#endif
+    if (g_window.quitRequested && g_window.quitRequested()) return true;
     return g_requested;
 }
 
@@ -48,10 +38,15 @@ void RequestQuit() { g_requested = true; }
 void ClearQuitRequest() {
     g_requested = false;
     g_signalled = 0;
-#ifdef KN_HAVE_SDL
-    sdl::ClearQuitRequest();
-#endif
+    if (g_window.clearQuitRequest) g_window.clearQuitRequest();
 }
+
+bool SetWindowHooks(const WindowHooks& hooks) {
+    g_window = hooks;
+    return true;
+}
+
+const WindowHooks& Window() { return g_window; }
 
 void CatchQuitSignals() {
     // An interrupt that the starting shell ignores (a background job) stays

@@ -3,6 +3,11 @@
 // as the player's confirmed quit.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "host/video.h"
+
 namespace host {
 
 bool QuitRequested();
@@ -17,5 +22,24 @@ void ClearQuitRequest();
 void CatchQuitSignals();
 // The handler behind it, for other owners of a signal that mean the same.
 void QuitSignalHandler(int signal);
+
+// The window backend's part, handed over by the backend itself when it is
+// linked in, so that a program without a window (the launcher) links and
+// loads none of the window and sound libraries and starts at once.
+struct WindowHooks {
+    bool (*quitRequested)() = nullptr;   // the window was closed or its display lost
+    void (*clearQuitRequest)() = nullptr;
+    void (*leaveStuckDisplayCall)(int signal) = nullptr;
+    void (*startInput)() = nullptr;
+    void (*warpPointer)(int32_t x, int32_t y) = nullptr;
+    bool (*displayOpen)(std::string* why) = nullptr;
+    bool (*videoOpen)(std::string* why) = nullptr;
+    void (*videoShow)(const uint8_t* pixels, int width, int height, const video::Rgb6* dac, bool blank,
+                      uint8_t border) = nullptr;
+    void (*videoClose)() = nullptr;
+};
+// Returns true, for a static initialiser.
+bool SetWindowHooks(const WindowHooks& hooks);
+const WindowHooks& Window();
 
 }  // namespace host

@@ -17,9 +17,7 @@
 
 #include "host/host.h"
 #include "host/inputwait.h"
-#ifdef KN_HAVE_SDL
-#include "host/sdl/video_sdl.h"
-#endif
+#include "host/quit.h"
 
 namespace host::video {
 
@@ -205,18 +203,18 @@ void Show() {
 #ifdef KN_HAVE_SDL
     if (!UseWindow()) return;
     if (g.state == State::Text) {
-        if (g.windowOpen) sdl::VideoShow(nullptr, 0, 0, g.dac, true, 0);
+        if (g.windowOpen) Window().videoShow(nullptr, 0, 0, g.dac, true, 0);
         return;
     }
     if (!g.windowOpen && !g.windowFailed) {
         std::string why;
-        g.windowOpen = sdl::VideoOpen(&why);
+        g.windowOpen = Window().videoOpen && Window().videoOpen(&why);
         g.windowFailed = !g.windowOpen;
         // Unseen, a windowed run would go on on the real clock until killed.
         if (g.windowFailed) Abort(WindowRefusal(why).c_str());
     }
     if (g.windowOpen) {
-        sdl::VideoShow(ShownPage(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);
+        Window().videoShow(ShownPage(g.displayPage), g.width, g.height, g.dac, g.blank, g.border);
         g.lastShowAt = clock::NowNanos();
         clock::AddPumpHook(WindowRedraw);
     }
@@ -312,7 +310,7 @@ Card CardFromEnvironment() {
 
 void Configure(const Card& card) {
 #ifdef KN_HAVE_SDL
-    if (g.windowOpen) sdl::VideoClose();
+    if (g.windowOpen) Window().videoClose();
 #endif
     g = Video{};
     g.card = card;
@@ -609,7 +607,8 @@ void OpenDisplay() {
 #ifdef KN_HAVE_SDL
     if (!UseWindow()) return;
     std::string why;
-    if (!sdl::DisplayOpen(&why)) Abort(WindowRefusal(why).c_str());
+    if (!Window().displayOpen) why = "this program was built without its window";
+    if (!Window().displayOpen || !Window().displayOpen(&why)) Abort(WindowRefusal(why).c_str());
 #endif
 }
 

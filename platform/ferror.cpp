@@ -398,13 +398,45 @@ void FatalError(int32_t number, const char* detail, const char* format, ...) {
     std::exit(1);
 }
 
-void AssertFailed(int kind, const char* file, unsigned line, const char* format, ...) {
+const char* SourcePlace(const char* file) {
+    if (!file) return "";
+    // This file's own name tells where the source tree lies.
+    static const char kHere[] = __FILE__;
+    static const char kTail[] = "platform/ferror.cpp";
+    const size_t rootLength = sizeof kHere - sizeof kTail;
+    if (sizeof kHere >= sizeof kTail && std::strncmp(file, kHere, rootLength) == 0 && std::strchr(file + rootLength, '/'))
+        return file + rootLength;
+    // Built elsewhere: the name from the last folder of the tree's on.
+    const char* name = std::strrchr(file, '/');
+    if (!name) return file;
+    const char* folder = name;
+    while (folder > file && folder[-1] != '/') --folder;
+    return folder;
+}
+
+namespace {
+// The assertion report of the expression text in g_expression; the screen's
+// line names detail when there is one.
+[[noreturn]] void AssertStop(const char* detail, int kind, const char* file, unsigned line) {
     g_assertReported = true;
+    FatalError(108, detail, ASSERTION_REPORT, SourcePlace(file), line, KindName(kind), g_expression, fErr);
+}
+}  // namespace
+
+void AssertFailed(int kind, const char* file, unsigned line, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
     FormatInto(g_expression, sizeof g_expression, format, ap);
     va_end(ap);
-    FatalError(108, nullptr, ASSERTION_REPORT, file ? file : "", line, KindName(kind), g_expression, fErr);
+    AssertStop(nullptr, kind, file, line);
+}
+
+void AssertFailedOn(const char* detail, int kind, const char* file, unsigned line, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    FormatInto(g_expression, sizeof g_expression, format, ap);
+    va_end(ap);
+    AssertStop(detail, kind, file, line);
 }
 
 void FATAL(const char* format, ...) {
@@ -432,7 +464,7 @@ void FatalAssert(int kind, const char* file, unsigned line, const char* format, 
     va_start(ap, format);
     FormatInto(g_expression2, sizeof g_expression2, format, ap);
     va_end(ap);
-    FATAL(ASSERTION_REPORT, file ? file : "", line, KindName(kind), g_expression2, fErr);
+    FATAL(ASSERTION_REPORT, SourcePlace(file), line, KindName(kind), g_expression2, fErr);
 }
 
 void FatalReset() {

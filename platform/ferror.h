@@ -6,8 +6,15 @@
 
 [[noreturn]] void FatalError(int32_t number, const char* detail, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// A source file's name as a stop shows it: its place in the source tree,
+// never the build machine's path (the compiler's __FILE__ may hold it).
+const char* SourcePlace(const char* file);
 [[noreturn]] void AssertFailed(int kind, const char* file, unsigned line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+
+// The same report about a data file that the screen's line names (detail).
+[[noreturn]] void AssertFailedOn(const char* detail, int kind, const char* file, unsigned line, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 
 #define KN_ASSERT(expr) \
     ((expr) ? (void)0 : AssertFailed(0, __FILE__, __LINE__, "%s", #expr))

@@ -167,10 +167,10 @@ void RegisterSystems() {
     // Without an open error log the engine reports on standard error.
     if (g_errorStream) RendPub_SetErrorFile(g_errorStream);
     ErrorLogSetStream(g_errorStream);
-    if (!FileExists(g_configPath))
+    if (!FileExists(g_configPath) || host::IsDirectory(g_configPath))
         FatalError(50, g_configPath, "%s, named by the GMST chunk of %s: %s", g_configPath, mission,
                    host::IsDirectory(g_configPath) ? "a folder, not a file" : "missing");
-    if (!FileExists(g_palettePath))
+    if (!FileExists(g_palettePath) || host::IsDirectory(g_palettePath))
         FatalError(50, g_palettePath, "%s, named by the GMST chunk of %s: %s", g_palettePath, mission,
                    host::IsDirectory(g_palettePath) ? "a folder, not a file" : "missing");
     RendPub_LoadPalette(g_palettePath);

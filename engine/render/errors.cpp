@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/host.h"
+#include "platform/ferror.h"
 #include "platform/profile.h"
 
 ErrorReporter error_reporter;
@@ -146,7 +147,7 @@ FILE* EngineErrorStream() { return error_reporter.Stream(); }
 void EngineAssertLine(const char* prefix, const char* expr, int line, const char* file) {
     FILE* out = EngineErrorStream();
     std::fprintf(out, "\n%sASSERTION FAILED: %s\n   Line: %d\n   File: %s\n", prefix ? prefix : "", expr ? expr : "",
-                 line, file ? file : "");
+                 line, SourcePlace(file));
     std::fflush(out);
 }
 
@@ -158,7 +159,14 @@ void EngineAssertFailed(const char* prefix, const char* expr, int line, const ch
 void EngineErrorExit(const char* prefix, const char* message, int line, const char* file) {
     FILE* out = EngineErrorStream();
     std::fprintf(out, "\n%sERROR: \"%s\"\n   Line: %d\n   File: %s\n", prefix ? prefix : "", message ? message : "",
-                 line, file ? file : "");
+                 line, SourcePlace(file));
+    std::fflush(out);
+    std::exit(-1);
+}
+
+void EngineDataErrorExit(const char* prefix, const char* message) {
+    FILE* out = EngineErrorStream();
+    std::fprintf(out, "\n%sERROR: \"%s\"\n", prefix ? prefix : "", message ? message : "");
     std::fflush(out);
     std::exit(-1);
 }
@@ -168,7 +176,7 @@ int32_t EngineIniSize(const char* prefix, const char* section, const char* key, 
     int32_t value = defaultValue;
     char why[200];
     if (!GetPrivateProfileIntInRange(section, key, defaultValue, lowest, highest, iniFile, &value, why, sizeof why))
-        EngineErrorExit(prefix, why, __LINE__, __FILE__);
+        EngineDataErrorExit(prefix, why);
     return value;
 }
 

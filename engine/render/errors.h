@@ -50,6 +50,9 @@ void EngineAssertLine(const char* prefix, const char* expr, int line, const char
 [[noreturn]] void EngineAssertFailed(const char* prefix, const char* expr, int line, const char* file);
 // "\n<prefix>ERROR: \"<message>\"\n   Line: %d\n   File: %s\n", then exit -1.
 [[noreturn]] void EngineErrorExit(const char* prefix, const char* message, int line, const char* file);
+// "\n<prefix>ERROR: \"<message>\"\n", then exit -1: a stop on a data file
+// whose message says what is wrong with it (no place in the source).
+[[noreturn]] void EngineDataErrorExit(const char* prefix, const char* message);
 // A size or count from the engine's .ini: the key's value (the default when
 // it has none); one outside lowest..highest stops the engine naming the
 // file, the section and the key.

@@ -40,7 +40,7 @@ ColorTranslationTables::ColorTranslationTables(const char* iniFile, MDF* mdf) {
     if (name[0] == '\0') {
         std::snprintf(why, sizeof why, "[Haze] HazeChunkBase= of %s is empty: it names the haze tables' chunks",
                       iniFile ? iniFile : "");
-        EngineErrorExit("RENDERER ", why, __LINE__, __FILE__);
+        EngineDataErrorExit("RENDERER ", why);
     }
     const std::string base = name;
     // A base shorter than 8 characters is blank-filled like every chunk name.
@@ -53,7 +53,7 @@ ColorTranslationTables::ColorTranslationTables(const char* iniFile, MDF* mdf) {
         if (!mdf->Locate(name, &place, 0)) {
             std::snprintf(why, sizeof why, "%s has no haze table %.8s, named by [Haze] HazeChunkBase=%s of %s",
                           mdf->Name() ? mdf->Name() : "the MDF", name, base.c_str(), iniFile ? iniFile : "");
-            EngineErrorExit("RENDERER ", why, __LINE__, __FILE__);
+            EngineDataErrorExit("RENDERER ", why);
         }
         FILE* stream = mdf->SeekChunk(name, 1);
         // A chunk shorter than its table is a short read.

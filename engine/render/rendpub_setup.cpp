@@ -73,6 +73,9 @@ std::string NamedByKey(const char* fileName, const char* key, const char* iniFil
 // settings file that name it.
 MDF* OpenMDF(const char* fileName, const char* what, const char* key, const char* iniFile) {
     errno = 0;
+    // A folder opens for reading here, and only its first read fails.
+    if (host::IsDirectory(fileName))
+        EngineSetupError(-1, "MDF file %s, named by %s in %s: a folder, not a file\n", fileName, key, iniFile);
     if (FILE* probe = host::OpenFile(fileName, "rb")) std::fclose(probe);
     else EngineSetupError(OpenFailureKind(errno), "MDF file %s, named by %s in %s", fileName, key, iniFile);
     MDF* m = new (std::nothrow) MDF(fileName);

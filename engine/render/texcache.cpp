@@ -232,7 +232,7 @@ void TextureCache::Init(const char* iniFile, MDF* resources) {
         std::snprintf(why, sizeof why,
                       "[CTS] Num256Buffers+Num128Buffers+Num64Buffers+Num32Buffers=%d of %s must be at most %d",
                       static_cast<int>(page_count), iniFile ? iniFile : "", static_cast<int>(kMaxTexturePages));
-        EngineErrorExit("RENDERER ", why, __LINE__, __FILE__);
+        EngineDataErrorExit("RENDERER ", why);
     }
 
     const int32_t bytes = (page_count + 1) * kTexturePageBytes;

@@ -241,7 +241,7 @@ void TMap::Init(const char* iniFile, MDF* resource) {
                       "[CTS] Num32Buffers=%s of %s must be 1 to 4096 for the terrain: its farthest textures need "
                       "pages of 32 texels",
                       value, iniFile ? iniFile : "");
-        EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
+        EngineDataErrorExit("TERRAIN ", text);
     }
     const int32_t perspectiveDepth = GetPrivateProfileInt("TerrainSystem", "PerspectiveDepth", 50000, iniFile);
     const long at = std::ftell(stream);

@@ -511,4 +511,20 @@ bool VideoReadBack(int width, int height, uint32_t* out) {
     return true;
 }
 
+// The window's part of the quit request, the input and the display, handed
+// to the host when this backend is linked in.
+namespace {
+bool QuitOrLost() { return QuitRequested() || VideoLost(); }
+}  // namespace
+
+bool Installed() {
+    static const bool installed = SetWindowHooks(WindowHooks{QuitOrLost, ClearQuitRequest, LeaveStuckDisplayCall,
+                                                             StartInput, WarpPointer, DisplayOpen, VideoOpen,
+                                                             VideoShow, VideoClose});
+    return installed;
+}
+namespace {
+[[maybe_unused]] const bool g_installed = Installed();
+}  // namespace
+
 }  // namespace host::sdl

@@ -27,6 +27,9 @@ bool DisplayLost();
 // main thread).
 void LeaveStuckDisplayCall(int signal);
 
+// The backend handed to the host (done once at start-up by itself; a
+// program calls it so that the backend is linked in).
+bool Installed();
 // Connects SDL's video to the display (once); false with the reason when no
 // display that shows anything answers.
 bool DisplayOpen(std::string* why);

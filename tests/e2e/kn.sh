@@ -459,6 +459,16 @@ if [ -x "$bin/mkworld" ]; then
     grep -q "^Other counts" playback.out && fail "playback: the groups of the mission flown were not named: $(cat playback.out)"
 fi
 
+# kn opens no window and plays no sound: it loads none of those libraries,
+# whose loading took it some 400 ms on a busy machine before its signal
+# handlers were in place.
+if command -v readelf > /dev/null; then
+    needed=$(readelf -d "$bin/kn" | grep NEEDED)
+    case "$needed" in
+        *SDL* | *X11* | *xcb* | *wayland* | *pulse* | *asound*) fail "kn loads window or sound libraries: $needed" ;;
+    esac
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

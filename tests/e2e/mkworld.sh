@@ -26,9 +26,13 @@ for f in bin/zq.ini bin/tut.ini bin/catalog.ini bin/error.iff bin/Wrapper.ini bi
          data/iff/jplndtct.iff data/iff/wdat.iff data/iff/plyrcpit.iff bin/ZU64AERO.DAT; do
     [ -f "$tree/$f" ] || fail "missing $f"
 done
-for d in iff fonts art appearnc palette terrain sfx speech tutorial system record scripts wart movies; do
-    [ -d "$tree/data/$d" ] || fail "missing folder data/$d"
-done
+# folders <tree> <what>: every folder of the tree is there, the empty ones too.
+folders() {
+    for d in iff fonts art appearnc palette terrain sfx speech tutorial system record scripts wart movies; do
+        [ -d "$1/data/$d" ] || fail "$2: missing folder data/$d"
+    done
+}
+folders "$tree" "a new folder"
 grep -q $'^FullOnFlightModel=0\r$' "$tree/bin/zq.ini" || fail "zq.ini lacks [Backdoors] FullOnFlightModel=0"
 # The engine .ini holds every section the engine's systems read; its render
 # log stays off.
@@ -39,16 +43,46 @@ grep -q $'^Logging=0\r$' "$tree/bin/DEMO.ini" || fail "DEMO.ini lacks [RenderSys
 head -c 4 "$tree/bin/error.iff" | grep -q . || fail "error.iff is empty"
 [ "$(stat -c %s "$tree/bin/ZU64AERO.DAT" 2> /dev/null)" = 448 ] || fail "ZU64AERO.DAT is not 448 bytes"
 
-# Writing again over an existing tree gives the same files.
+# Writing again over an existing tree gives the same files and keeps the
+# player's own files and folders there. The new tree takes the old one's
+# place in one step: no file of the old tree is left in it, and a kill at
+# any of mkworld's renames (where strace is there to send it: at the first
+# and at the 40th) leaves the old tree or the new, each whole.
 cp -r "$tree" "$work/first"
-"$bin/mkworld" "$tree" > /dev/null 2>&1 || fail "mkworld failed over an existing tree"
+echo mine > "$tree/bin/mine.txt"
+mkdir -p "$tree/data/mine/empty"
+inodes() { ls -iR "$tree" | awk 'NF == 2 { print $1 }' | sort; }
+remake() {
+    if command -v strace > /dev/null; then
+        strace -o /dev/null -e trace=rename,renameat,renameat2 \
+            -e inject=rename,renameat,renameat2:signal=KILL:when=$1 "$bin/mkworld" "$tree" > /dev/null 2>&1
+    else
+        "$bin/mkworld" "$tree" > /dev/null 2>&1
+    fi
+}
+inodes > "$work/inodes.old"
+remake 1
+kept=$(inodes | comm -12 - "$work/inodes.old" | wc -l)
+[ "$kept" = 1 ] || [ "$kept" = "$(wc -l < "$work/inodes.old")" ] ||
+    fail "killed at its first rename, mkworld left $kept of the old tree's $(wc -l < "$work/inodes.old") files among new ones"
+inodes > "$work/inodes.old"
+remake 40
+kept=$(inodes | comm -12 - "$work/inodes.old" | wc -l)
+[ "$kept" = 1 ] || fail "the tree made again holds $kept files of the old one among the new (the player's 1 expected)"
+[ "$(cat "$tree/bin/mine.txt" 2> /dev/null)" = mine ] || fail "the player's bin/mine.txt is gone after the tree was made again"
+[ -d "$tree/data/mine/empty" ] || fail "the player's folder data/mine/empty is gone after the tree was made again"
+rm -r "$tree/bin/mine.txt" "$tree/data/mine"
 diff -r "$work/first" "$tree" > /dev/null || fail "a second run wrote different files"
 
 # Without the speech synthesiser the spoken messages are stand-in calls,
 # said so once, and every speech file keeps at least its length (the time its
 # text takes to read): a synthesiser's message grows only where its words
 # need more time, and then a little.
+# That tree goes into an existing empty folder: it comes whole there, its
+# empty folders too.
+mkdir "$work/plain"
 PATH=/nonexistent "$bin/mkworld" "$work/plain" > "$work/plain.txt" 2>&1 || fail "mkworld without espeak-ng failed"
+folders "$work/plain" "an empty folder"
 notes=$(grep -c "espeak-ng is not installed" "$work/plain.txt")
 [ "$notes" = 1 ] || fail "the missing synthesiser is reported $notes times: $(cat "$work/plain.txt")"
 if command -v espeak-ng > /dev/null; then

@@ -17,6 +17,7 @@
 # Usage: startup_fatal.sh <bin-dir> <source-dir>
 set -u
 bin=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
 work=$(mktemp -d /tmp/kn-e2e-fatal-XXXXXX)
 trap 'umount "$work/run/bin" 2> /dev/null; rm -rf "$work"' EXIT
 export KN_HOST=headless
@@ -113,6 +114,20 @@ for prog in flight tutor; do
     rm "$own" && mkdir "$own"
     out=$("$bin/$prog" NULL 2>&1); rc=$?
     check "$prog with a folder for $own" "$rc" "$out" " - $own (a folder)." "$needed - $own (a folder).\\nError Number:  50"
+    # The same for the catalog's settings and the engine's settings file,
+    # not a key of them blamed as unreadable or empty.
+    fresh
+    rm catalog.ini && mkdir catalog.ini
+    out=$("$bin/$prog" NULL 2>&1); rc=$?
+    check "$prog with a folder for catalog.ini" "$rc" "$out" " - catalog.ini (a folder)." \
+        "$needed - catalog.ini (a folder).\\nError Number:  50"
+    fresh
+    rm DEMO.ini && mkdir DEMO.ini
+    lesson=(); [ "$prog" = tutor ] && lesson=(--tutor)
+    out=$(timeout 120 "$bin/kn" --tree "$work/run" "${lesson[@]}" 2>&1); rc=$?
+    [ "$rc" = 1 ] || fail "$prog with a folder for DEMO.ini: exit code $rc, expected 1"
+    grep -q 'DEMO\.ini, named by the GMST chunk of .*: a folder, not a file' kestrin.err ||
+        fail "$prog with a folder for DEMO.ini: kestrin.err says: $(cat kestrin.err)"
     if [ "$(id -u)" != 0 ]; then
         fresh
         chmod 000 "$own"
@@ -202,6 +217,7 @@ while IFS='|' read -r how file code said screen; do
     case "$how" in
         rm) rm "$file" ;;
         empty) : > "$file" ;;
+        folder) rm "$file" && mkdir "$file" ;;
         cut*) head -c "${how#cut}" "$file" > "$work/cut" && cp "$work/cut" "$file" ;;
         zero*) z=${how#zero}; dd if=/dev/zero of="$file" bs=1 seek="${z%+*}" count="${z#*+}" conv=notrunc 2> /dev/null ;;
         *'>'*) python3 -c 'import sys; p = sys.argv[1]; d = open(p, "rb").read(); open(p, "wb").write(d.replace(sys.argv[2].encode(), sys.argv[3].encode(), 1))' "$file" "${how%%>*}" "${how#*>}" ;;
@@ -230,6 +246,7 @@ while IFS='|' read -r how file code said screen; do
 done <<'T'
 rm|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): the appearance MDF has no chunk of it and ..\data\appearnc\BNKRBLD0.iff cannot be read|
 empty|../data/appearnc/BNKRBLD0.iff|255|Appearance BNKRBLD0 (named by BNKR in ..\data\iff\appr.iff): ..\data\appearnc\BNKRBLD0.iff is empty or damaged (no appearance form in it)|
+folder|../data/terrain/DEMO.mdf|1|MDF file ..\data\terrain\DEMO.mdf, named by MDFFile in DEMO.ini: a folder, not a file|
 rm|world.iff|1|World file world.iff, named by WorldFile in DEMO.ini: no such file or directory|
 AHBASIC0>AHBASIS0|../data/iff/appr.iff|255|Appearance AHBASIS0 (named by VOVE in ..\data\iff\appr.iff): the appearance MDF has no chunk of it|
 zero37+16|world.iff|1|World file world.iff has no VBUF chunk|World file world.iff has no VBUF chunk
@@ -321,6 +338,10 @@ while IFS='|' read -r file section key value logged; do
         *"memory"* | *"Install Kestrin again"*) fail "$file $key=$value: told as a shortage of memory or a lost file: $out" ;;
     esac
     grep -qiF -- "$logged" kestrin.err || fail "$file $key=$value: kestrin.err does not name the setting: $(cat kestrin.err)"
+    # A stop on a setting never names the build machine's path.
+    case "$out$(cat kestrin.err)" in
+        *"$src/"* | *"File: /"* | *"File: ../"*) fail "$file $key=$value: a build path is named: $out $(cat kestrin.err)" ;;
+    esac
 done <<'T'
 zq.ini|Init|MemNeeded|99999999999|[Init] MemNeeded=99999999999 of zq.ini must be 0 to 2147483647
 zq.ini|Init|MemNeeded|-1|[Init] MemNeeded=-1 of zq.ini must be a number 0 to 2147483647
@@ -364,19 +385,41 @@ out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); 
 grep -qi 'no memory left for its [0-9]* bytes' kestrin.err && ! grep -qi 'missing' kestrin.err ||
     fail "Num256Buffers=4000: kestrin.err does not say memory ran out: $(cat kestrin.err)"
 
-# A lesson damaged where its GMST chunk names the engine's settings file and
-# the palette: the stop names the lesson file, not ".ini" or the palette alone.
-while IFS='|' read -r at logged; do
+# A mission or lesson damaged where its GMST chunk names the engine's
+# settings file, the palette, the theatre or the second object file (every
+# field after a damaged name shifts), in its flow, or cut short (inside a
+# chunk's header, or at a chunk's end before its END chunk): the stop names
+# the file on the screen and says in kestrin.err what is wrong with it; it
+# never flies as an instant crash nor without its last chunks.
+while IFS='|' read -r name how logged; do
     fresh
-    lesson=$(find ../data/iff -maxdepth 1 -iname tut03.iff)
-    dd if=/dev/zero of="$lesson" bs=1 seek="$at" count=4 conv=notrunc 2> /dev/null
-    out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" --tutor --mission TUT03 2>&1); rc=$?
-    [ "$rc" = 1 ] || fail "TUT03 zeroed at $at: exit code $rc, expected 1: $out"
-    grep -qi -- "$logged" kestrin.err || fail "TUT03 zeroed at $at: kestrin.err does not name the lesson: $(cat kestrin.err)"
+    file=$(find ../data/iff -maxdepth 1 -iname "$name.iff")
+    case "$how" in
+        cut*) truncate -s "${how#cut}" "$file" ;;
+        *'>'*) python3 -c 'import sys; p, a, b = sys.argv[1:]; d = open(p, "rb").read()
+open(p, "wb").write(d.replace(a.encode(), b.encode()))' "$file" "${how%>*}" "${how#*>}" ;;
+        *) dd if=/dev/zero of="$file" bs=1 seek="$how" count=4 conv=notrunc 2> /dev/null ;;
+    esac
+    flags=(--mission "$name")
+    [ "${name#TUT}" != "$name" ] && flags=(--tutor --mission "$name")
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "$bin/kn" --tree "$work/run" "${flags[@]}" 2>&1); rc=$?
+    [ "$rc" = 1 ] || fail "$name $how: exit code $rc, expected 1: $(tail -5 <<< "$out")"
+    grep -qi "^ - \.\.\\\\data\\\\iff\\\\$name\.iff\.$" <<< "$(grep -o ' - [^ ]*$' <<< "$out")" ||
+        fail "$name $how: the screen does not name the file: $(grep -v '^\.*$' <<< "$out" | head -3)"
+    grep -qi -- "$logged" kestrin.err || fail "$name $how: kestrin.err does not say what is wrong: $(cat kestrin.err)"
 done <<'T'
-0|^\.\.\\data\\iff\\tut03\.iff: no GMST chunk naming the engine settings file (the file is damaged)$
-8|^\.\.\\data\\iff\\tut03\.iff: no GMST chunk naming the engine settings file (the file is damaged)$
-16|^\.\.\\data\\palette\\DEM\.pal, named by the GMST chunk of \.\.\\data\\iff\\tut03\.iff: missing$
+TUT03|0|^\.\.\\data\\iff\\tut03\.iff: the chunk at offset 0 has no name of four characters (the file is damaged)$
+TUT03|8|^\.\.\\data\\iff\\tut03\.iff: its GMST chunk holds [0-9]* bytes more than its fields (the file is damaged)$
+TUT03|24|^\.\.\\data\\iff\\tut03\.iff: its GMST chunk holds [0-9]* bytes more than its fields (the file is damaged)$
+TUT03|228|the mission flow of \.\.\\data\\iff\\tut03\.iff is damaged
+TUT03|cut3208|^\.\.\\data\\iff\\tut03\.iff: it ends without its END chunk (the file is cut short or damaged)$
+CAMP001|20|^\.\.\\data\\iff\\camp001\.iff: its GMST chunk holds [0-9]* bytes more than its fields (the file is damaged)$
+CAMP001|24|^\.\.\\data\\iff\\camp001\.iff: its GMST chunk holds [0-9]* bytes more than its fields (the file is damaged)$
+CAMP001|1592|^\.\.\\data\\iff\\camp001\.iff: its PLYA chunk at offset 1516 holds [0-9]* bytes more than its fields (the file is damaged)$
+CAMP001|1516|^\.\.\\data\\iff\\camp001\.iff: the chunk at offset 1516 has no name of four characters (the file is damaged)$
+CAMP001|PLY>QLY|^\.\.\\data\\iff\\camp001\.iff: no PLY[AL] chunk places the player's helicopter (the file is damaged)$
+CAMP001|cut4338|^\.\.\\data\\iff\\camp001\.iff: its last 6 bytes are not a whole chunk (the file is cut short or damaged)$
+CAMP001|cut4332|^\.\.\\data\\iff\\camp001\.iff: it ends without its END chunk (the file is cut short or damaged)$
 T
 
 # A settings file of 100 MB (a junk line at its end) is read once: the start-up
@@ -409,11 +452,24 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=4m tmpfs "$work/run/bin" 2> /dev
     check "the result on a full disk" "$rc" "$out" " - CNTRL.DAT (No space left on device)." \
         "CNTRL.DAT: No space left on device: the mission's result could not be written back\nError Number:  52"
     [ -s "$work/full.trace" ] && fail "the result on a full disk: the flight flew $(wc -l < "$work/full.trace") frames first"
-    # A disk that the flight fills (its own trace and sound mix on it), from
-    # 200 KB or 4 KB free: kn shows the reason for CNTRL.DAT, on the screen
-    # and in the error log.
+    # A disk that the flight fills (its own trace and sound mix on it) from
+    # 200 KB free: the room for the result was set aside at the start, so the
+    # flight ends with its result written back. From 4 KB free there is no
+    # room to set aside: kn shows the reason for CNTRL.DAT, on the screen and
+    # in the error log.
     printf 'frame 150 quit\n' > "$work/long.kin"
-    for room in 200 4; do
+    rm -f filler mix.wav trace.txt kestrin.err && cp -a "$work/bin.saved/." .
+    dd if=/dev/zero of=filler bs=4k status=none 2> /dev/null
+    rm -f filler
+    dd if=/dev/zero of=filler bs=1k count=$(($(df -k --output=avail . | tail -1) - 200)) status=none
+    out=$(KN_INPUT="$work/long.kin" KN_TRACE="$PWD/trace.txt" KN_AUDIO="$PWD/mix.wav" timeout 120 \
+        "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    [ "$rc" = 4 ] || fail "a disk filled in flight from 200 KB: exit code $rc, expected 4 (quit): $(tail -5 <<< "$out")"
+    case "$out" in
+        *"KN_TRACE: $PWD/trace.txt: No space left on device"*"You quit the mission"*"Result flag: 1"*) ;;
+        *) fail "a disk filled in flight from 200 KB: not a full trace and the result: $out" ;;
+    esac
+    for room in 4; do
         rm -f filler mix.wav trace.txt kestrin.err && cp -a "$work/bin.saved/." .
         dd if=/dev/zero of=filler bs=4k status=none 2> /dev/null
         rm -f filler

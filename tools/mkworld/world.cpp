@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -182,45 +183,88 @@ bool WriteFamilies(const Tree& tree, std::string* error) {
 }
 
 // Trees written aside by runs that were killed (".NAME.mkworld-PID" beside
-// the tree, their process gone) are removed.
+// the tree, their process gone) are removed; an old tree stepped aside by
+// such a run (".NAME.mkworld-old-PID") goes back to NAME when the new one
+// never arrived.
 void RemoveStaleAside(const fs::path& parent, const std::string& name) {
     const std::string prefix = "." + name + ".mkworld-";
     std::error_code ec;
+    std::vector<fs::path> stale;
     for (const fs::directory_entry& e : fs::directory_iterator(parent, ec)) {
         const std::string leaf = e.path().filename().string();
         if (leaf.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string pid = leaf.substr(prefix.size());
+        std::string pid = leaf.substr(prefix.size());
+        if (pid.compare(0, 4, "old-") == 0) pid = pid.substr(4);
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) continue;
         const long id = std::stol(pid);
         if (id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM)) continue;
+        stale.push_back(e.path());
+    }
+    for (const fs::path& p : stale) {
         std::error_code gone;
-        fs::remove_all(e.path(), gone);
+        if (p.filename().string().compare(prefix.size(), 4, "old-") == 0 && !fs::exists(fs::symlink_status(parent / name, gone))) {
+            fs::rename(p, parent / name, gone);
+            if (!gone) continue;
+        }
+        fs::remove_all(p, gone);
     }
 }
 
+// Gives the tree written aside what the existing tree holds beyond it (the
+// player's own files and folders, linked, not copied), so that the two can
+// change places in one step. A file where the new tree has a folder, or the
+// other way round, stops it before anything changed.
+bool TakeOwnFiles(const fs::path& dest, const fs::path& aside, std::string* error) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dest, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(dest);
+        const fs::path mine = aside / rel;
+        std::error_code st;
+        const fs::file_status old = it->symlink_status(st);
+        const fs::file_status fresh = fs::symlink_status(mine, st);
+        if (fs::exists(fresh)) {
+            if (fs::is_directory(fresh) != fs::is_directory(old)) {
+                *error = it->path().string() +
+                         (fs::is_directory(fresh) ? " is there and is not a folder" : " is a folder where a file belongs");
+                return false;
+            }
+            continue;
+        }
+        if (fs::is_directory(old)) {
+            fs::create_directory(mine, it->path(), ec);
+        } else if (link(it->path().c_str(), mine.c_str()) != 0) {
+            // Where a link is refused (a file of another user's), a copy.
+            if (fs::is_symlink(old))
+                fs::copy_symlink(it->path(), mine, ec);
+            else
+                fs::copy_file(it->path(), mine, ec);
+        }
+        if (ec) {
+            *error = "cannot keep " + it->path().string() + " in the new tree: " + ec.message();
+            return false;
+        }
+    }
+    if (ec) {
+        *error = "cannot read " + dest.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 // Moves the files of the whole tree written aside over an existing tree,
-// each by a rename (no room needed, none half-written); the files of the
-// tree that mkworld does not write stay. Everything that could stop a move
-// is checked before the first one.
+// each by a rename; only where the tree cannot change places with it (a
+// mount point).
 bool MoveOver(const fs::path& aside, const fs::path& dest, std::string* error) {
     std::error_code ec;
     std::vector<fs::path> files;
     for (auto it = fs::recursive_directory_iterator(aside, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const fs::path rel = it->path().lexically_relative(aside);
-        const fs::path target = dest / rel;
-        std::error_code st;
-        const fs::file_status there = fs::symlink_status(target, st);
         if (it->is_directory()) {
-            if (fs::exists(there) && !fs::is_directory(there)) {
-                *error = target.string() + " is there and is not a folder";
-                return false;
-            }
+            fs::create_directories(dest / rel, ec);
+            if (ec) break;
         } else {
-            if (fs::is_directory(there)) {
-                *error = target.string() + " is a folder where a file belongs";
-                return false;
-            }
             files.push_back(rel);
         }
     }
@@ -229,21 +273,40 @@ bool MoveOver(const fs::path& aside, const fs::path& dest, std::string* error) {
         return false;
     }
     for (const fs::path& rel : files) {
-        const fs::path folder = (dest / rel).parent_path();
-        fs::create_directories(folder, ec);
-        if (ec || access(folder.c_str(), W_OK) != 0) {
-            *error = "cannot write in the folder " + folder.string() + ": " +
-                     (ec ? ec.message() : std::string(std::strerror(errno)));
-            return false;
-        }
-    }
-    for (const fs::path& rel : files) {
         fs::rename(aside / rel, dest / rel, ec);
         if (ec) {
             *error = "cannot move " + (dest / rel).string() + " into place: " + ec.message();
             return false;
         }
     }
+    return true;
+}
+
+// The whole tree written aside takes the existing tree's place in one step,
+// so a kill leaves the old tree or the new, never a mix of the two.
+bool SwapIn(const fs::path& aside, const fs::path& dest, std::string* error) {
+    if (!TakeOwnFiles(dest, aside, error)) return false;
+    std::error_code ec;
+    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, dest.c_str(), RENAME_EXCHANGE) == 0) return true;
+    const int why = errno;
+    if (why == EXDEV || why == EBUSY) return MoveOver(aside, dest, error);
+    if (why != EINVAL && why != ENOSYS) {
+        *error = "cannot move the tree into place at " + dest.string() + ": " + std::strerror(why);
+        return false;
+    }
+    // A file system that cannot exchange two names: the old tree steps aside
+    // first, and a run that finds it there without a tree at DIR puts it back.
+    const fs::path old = aside.parent_path() / ("." + dest.filename().string() + ".mkworld-old-" + std::to_string(getpid()));
+    fs::rename(dest, old, ec);
+    if (!ec) {
+        fs::rename(aside, dest, ec);
+        if (ec) fs::rename(old, dest, ec);
+    }
+    if (ec) {
+        *error = "cannot move the tree into place at " + dest.string() + ": " + ec.message();
+        return false;
+    }
+    fs::rename(old, aside, ec);
     return true;
 }
 
@@ -265,6 +328,8 @@ bool WriteWorldWhole(const std::string& root, std::string* error) {
         *error = root + " is there and is not a folder";
         return false;
     }
+    // A DIR that is a link to a folder keeps its link; the folder it names changes.
+    if (fs::is_symlink(fs::symlink_status(dest, ec)) && fs::exists(there)) dest = fs::canonical(dest, ec);
     fs::path parent = dest.parent_path();
     if (parent.empty()) parent = ".";
     fs::create_directories(parent, ec);
@@ -283,7 +348,7 @@ bool WriteWorldWhole(const std::string& root, std::string* error) {
             ok = false;
         }
     } else if (ok) {
-        ok = MoveOver(aside, dest, error);
+        ok = SwapIn(aside, dest, error);
     }
     fs::remove_all(aside, ec);
     return ok;

@@ -10,6 +10,7 @@
 #include "god/cntrl.h"
 #include "god/cntrlwrite.h"
 #include "god/flow.h"
+#include "god/flowasm.h"
 #include "god/frameloop.h"
 #include "god/frontline.h"
 #include "god/missload.h"
@@ -150,7 +151,8 @@ protected:
         mission_.lineReferenceY = 900000;
         mission_.lineDepthOffset = 10;
         mission_.linePoints = {{0, 500000}, {500000, 500000}, {1000000, 400000}};
-        mission_.flow = {1, 2, 3, 4, 5, 6};
+        std::string error;
+        EXPECT_TRUE(FlowAssemble("score 2 when GE 1 add 5", &mission_.flow, &error)) << error;
         mission_.prog = {9, 8, 7};
         mission_.hasAirStrike = true;
         mission_.airValues[0] = 11;
@@ -235,9 +237,9 @@ TEST_F(MissionLoadTest, WrittenMissionLoadsWithItsMissionWideChunks) {
     EXPECT_EQ(gFrontLine.segments[1].x0, 500000);
     EXPECT_EQ(gFrontLine.segments[1].y1, 400000);
     for (int i = 2; i < kFrontLineSegments; ++i) EXPECT_EQ(gFrontLine.segments[i].x0, -1);
-    EXPECT_EQ(gMissionFlow.size, 6u + 8u);
+    ASSERT_EQ(gMissionFlow.size, mission_.flow.size() + 8u);
     ASSERT_NE(gMissionFlow.data, nullptr);
-    EXPECT_EQ(gMissionFlow.data[5], 6);
+    EXPECT_EQ(std::vector<uint8_t>(gMissionFlow.data, gMissionFlow.data + mission_.flow.size()), mission_.flow);
     EXPECT_EQ(MissionProg.size, 3u + 8u);
     EXPECT_EQ(MissionProg.data[0], 9);
     EXPECT_STREQ(MissionFileBase, "CAMP001");
