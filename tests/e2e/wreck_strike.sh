@@ -25,7 +25,7 @@ grep -q "^DeathCam=1" "$work/demo/bin/zq.ini" || fail "no DeathCam in zq.ini"
 
 climb='frame 10 key tap E\nframe 300 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\n'
 names=""
-for at in 338 345 352 360 375 390 420 450; do
+for at in 336 345 352 360 375 390 420 450; do
     printf "${climb}frame $at key tap H\nframe 12100 quit\n" > "$work/hold$at.kin"
     names="$names hold$at"
 done
