@@ -409,18 +409,25 @@ static bool Replaceable(const std::string& native) {
 // KN<pid in 6 hex digits>.TMP (Linux pids stay below 2^22), and that process
 // holds a lock on it while it writes: a file of that form whose process is
 // gone and whose lock nobody holds is a leftover of a run that was killed
-// between writing and renaming, and can be removed. A process has one
-// replacement under way at a time.
-static std::string TempLeaf(unsigned pid) {
+// between writing and renaming, and can be removed. A replacement begun while
+// another of the same process is still open in that folder (the result's
+// room is held for the whole flight) takes the next of .TM1 .. .TM9.
+constexpr int kTempSlots = 10;
+
+static std::string TempLeaf(unsigned pid, int slot) {
     char leaf[16];
-    std::snprintf(leaf, sizeof leaf, "KN%06X.TMP", pid & 0xFFFFFFu);
+    const char last = slot <= 0 || slot >= kTempSlots ? 'P' : static_cast<char>('0' + slot);
+    std::snprintf(leaf, sizeof leaf, "KN%06X.TM%c", pid & 0xFFFFFFu, last);
     return leaf;
 }
 
 // The pid of a name of the temporary files' form, or -1.
 static long TempFilePid(const char* name) {
     if (std::strlen(name) != 12 || std::toupper(static_cast<unsigned char>(name[0])) != 'K' ||
-        std::toupper(static_cast<unsigned char>(name[1])) != 'N' || !SameIgnoringCase(name + 8, ".TMP"))
+        std::toupper(static_cast<unsigned char>(name[1])) != 'N')
+        return -1;
+    const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(name[11])));
+    if (!SameIgnoringCase(std::string(name + 8, 3), ".TM") || (last != 'P' && (last < '1' || last > '9')))
         return -1;
     long pid = 0;
     for (int i = 2; i < 8; ++i) {
@@ -449,34 +456,36 @@ bool BeginReplace(const char* dosPath, Replacement* r) {
     if (!dosPath || !*dosPath) return false;
     const ResolvedPath target = ResolveDosPath(dosPath, true);
     if (!target.ok() || !Replaceable(target.native)) return false;
-    const std::string temp = DosDirectoryPart(dosPath) + TempLeaf(static_cast<unsigned>(getpid()));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        // Exclusive: the temporary file can never be somebody else's file.
-        if (FILE* f = OpenFile(temp.c_str(), "wbx")) {
-            // Held until the file is closed: a running writer's file is
-            // never taken for a leftover.
-            if (flock(fileno(f), LOCK_EX | LOCK_NB) != 0) {
-                std::fclose(f);
-                RemoveFile(temp.c_str());
-                return false;
+    int why = EEXIST;
+    for (int slot = 0; slot < kTempSlots; ++slot) {
+        const std::string temp = DosDirectoryPart(dosPath) + TempLeaf(static_cast<unsigned>(getpid()), slot);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // Exclusive: the temporary file can never be somebody else's file.
+            if (FILE* f = OpenFile(temp.c_str(), "wbx")) {
+                // Held until the file is closed: a running writer's file is
+                // never taken for a leftover.
+                if (flock(fileno(f), LOCK_EX | LOCK_NB) != 0) {
+                    std::fclose(f);
+                    RemoveFile(temp.c_str());
+                    return false;
+                }
+                r->file = f;
+                r->tempPath = temp;
+                r->targetPath = dosPath;
+                return true;
             }
-            r->file = f;
-            r->tempPath = temp;
-            r->targetPath = dosPath;
-            return true;
-        }
-        // The name is this process's: a file there is the leftover of a
-        // process that had this pid before, unless it is locked (a
-        // replacement of this process still under way). Otherwise the
-        // caller learns why the file could not be made (EACCES, ENOSPC), not
-        // why the leftover could not be opened.
-        const int why = errno;
-        const ResolvedPath there = ResolveDosPath(temp, false);
-        if (why != EEXIST || !there.ok() || !RemoveUnlocked(there.native)) {
-            errno = why;
-            return false;
+            // The name is this process's: a file there is the leftover of a
+            // process that had this pid before, unless it is locked (a
+            // replacement of this process still under way: the next name).
+            // Otherwise the caller learns why the file could not be made
+            // (EACCES, ENOSPC), not why the leftover could not be opened.
+            why = errno;
+            if (why != EEXIST) return false;
+            const ResolvedPath there = ResolveDosPath(temp, false);
+            if (!there.ok() || !RemoveUnlocked(there.native)) break;
         }
     }
+    errno = why;
     return false;
 }
 

@@ -415,11 +415,11 @@ TUT03|228|the mission flow of \.\.\\data\\iff\\tut03\.iff is damaged
 TUT03|cut3208|^\.\.\\data\\iff\\tut03\.iff: it ends without its END chunk (the file is cut short or damaged)$
 CAMP001|20|^\.\.\\data\\iff\\camp001\.iff: its GMST chunk holds [0-9]* bytes more than its fields (the file is damaged)$
 CAMP001|24|^\.\.\\data\\iff\\camp001\.iff: its GMST chunk holds [0-9]* bytes more than its fields (the file is damaged)$
-CAMP001|1592|^\.\.\\data\\iff\\camp001\.iff: its PLYA chunk at offset 1516 holds [0-9]* bytes more than its fields (the file is damaged)$
-CAMP001|1516|^\.\.\\data\\iff\\camp001\.iff: the chunk at offset 1516 has no name of four characters (the file is damaged)$
+CAMP001|1608|^\.\.\\data\\iff\\camp001\.iff: its PLYA chunk at offset 1532 holds [0-9]* bytes more than its fields (the file is damaged)$
+CAMP001|1532|^\.\.\\data\\iff\\camp001\.iff: the chunk at offset 1532 has no name of four characters (the file is damaged)$
 CAMP001|PLY>QLY|^\.\.\\data\\iff\\camp001\.iff: no PLY[AL] chunk places the player's helicopter (the file is damaged)$
-CAMP001|cut4338|^\.\.\\data\\iff\\camp001\.iff: its last 6 bytes are not a whole chunk (the file is cut short or damaged)$
-CAMP001|cut4332|^\.\.\\data\\iff\\camp001\.iff: it ends without its END chunk (the file is cut short or damaged)$
+CAMP001|cut4354|^\.\.\\data\\iff\\camp001\.iff: its last 6 bytes are not a whole chunk (the file is cut short or damaged)$
+CAMP001|cut4348|^\.\.\\data\\iff\\camp001\.iff: it ends without its END chunk (the file is cut short or damaged)$
 T
 
 # A settings file of 100 MB (a junk line at its end) is read once: the start-up

@@ -211,16 +211,21 @@ TEST(TempFiles, StaleOnesAreRemovedLiveOnesKept) {
     std::string lower = TempName(EndedPid());
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     dir.write(lower, "left, in lower case");
+    // A second replacement's name of a killed run.
+    std::string second = TempName(gone);
+    second.back() = '3';
+    dir.write(second, "left by a killed save's second file");
     // Locked by its writer: another pid namespace's process may look dead.
     const std::string locked = TempName(EndedPid());
     dir.write(locked, "locked");
     const int lockFd = open(locked.c_str(), O_RDONLY);
     ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
-    const char* others[] = {"KN12345.TMP", "KNXYZXYZ.TMP", "ZZ000001.TMP", "KN000001.TXT", "KN0000012.TMP", "CNTRL.DAT"};
+    const char* others[] = {"KN12345.TMP", "KNXYZXYZ.TMP", "ZZ000001.TMP", "KN000001.TXT", "KN0000012.TMP", "KN000001.TM0", "KN000001.TMX", "CNTRL.DAT"};
     for (const char* o : others) dir.write(o, "not a leftover");
 
-    EXPECT_EQ(host::RemoveStaleTempFiles(""), 2);
+    EXPECT_EQ(host::RemoveStaleTempFiles(""), 3);
     EXPECT_FALSE(dir.exists(TempName(gone)));
+    EXPECT_FALSE(dir.exists(second));
     EXPECT_FALSE(dir.exists(lower));
     EXPECT_TRUE(dir.exists(TempName(live)));
     EXPECT_TRUE(dir.exists(locked));
@@ -247,8 +252,9 @@ TEST(TempFiles, StaleOnesAreRemovedLiveOnesKept) {
 }
 
 // A leftover under this process's own name (an earlier process had the pid)
-// does not stop a save; a second replacement while one is under way fails
-// rather than share the file.
+// does not stop a save; a second replacement while one is under way (the
+// result's room is held for the whole flight while the options screen saves
+// its files) takes a name of its own rather than share or refuse.
 TEST(TempFiles, OwnNameLeftoverIsTakenOver) {
     TempDir dir;
     dir.write(TempName(getpid()), "an earlier process's");
@@ -258,8 +264,14 @@ TEST(TempFiles, OwnNameLeftoverIsTakenOver) {
 
     host::Replacement first, second;
     ASSERT_TRUE(host::BeginReplace("a.dat", &first));
-    EXPECT_FALSE(host::BeginReplace("b.dat", &second));
+    ASSERT_TRUE(host::BeginReplace("b.dat", &second));
+    EXPECT_NE(first.tempPath, second.tempPath);
     EXPECT_TRUE(dir.exists(first.tempPath));
+    // Neither is taken for a leftover while its writer holds it.
+    EXPECT_EQ(host::RemoveStaleTempFiles(""), 0);
+    std::fputs("B", second.file);
+    EXPECT_TRUE(host::FinishReplace(&second, true));
+    EXPECT_EQ(dir.read("b.dat"), "B");
     host::AbandonReplace(&first);
     EXPECT_EQ(dir.read("a.dat"), "A");
     EXPECT_TRUE(NoTempFilesIn(dir.path()));
