@@ -14,6 +14,7 @@
 
 #include "god/camera.h"
 #include "render/frame.h"
+#include "render/rndrmfd.h"
 #include "god/objacc.h"
 #include "god/objectives.h"
 #include "god/frameloop.h"
@@ -1082,11 +1083,7 @@ constexpr int32_t kObjectiveLeftX = -80, kObjectiveRightX = 80;   // the pane's 
 constexpr int32_t kObjectiveStripWidth = 46;   // units: clear of the tape's labels, 30 either side
 constexpr int32_t kObjectiveTopY = -69, kObjectiveRowStep = 7;
 
-int32_t TextWidth(const void* font, const std::string& text) {
-    int32_t w = 0;
-    for (char c : text) w += FontCharWidth(font, static_cast<unsigned char>(c));
-    return w;
-}
+int32_t TextWidth(const void* font, const std::string& text) { return MFDTextWidth(text.c_str(), font); }
 
 // The text in lines of at most room pixels, broken between its words; a
 // word wider than room alone is cut to it.
