@@ -19,6 +19,7 @@
 #include "god/missname.h"
 #include "god/objmgr.h"
 #include "god/startup.h"
+#include "god/tutorial.h"
 #include "god/typetabs.h"
 #include "graphics/video.h"
 #include "engine/rendpub.h"
@@ -610,6 +611,13 @@ void MissionEndCheck(const MissionEndFacts& f) {
     }
     if (f.frontLineSide == 2) {
         if (f.inLandingZone) return;
+        // A lesson that was completed is over where it is: nobody is
+        // captured after its closing words (it reads as ended over enemy
+        // ground).
+        if (f.lessonCompleted) {
+            cb.endKind = MissionEnd_Rescued_EnemyTerritory;
+            return;
+        }
         const int32_t r = DebugRandom(127, __FILE__, __LINE__);
         cb.endKind = r <= f.frontLineDepth ? MissionEnd_Captured : MissionEnd_Rescued_EnemyTerritory;
     } else if (!f.inLandingZone) {
@@ -631,6 +639,7 @@ MissionEndFacts PlayerEndFacts() {
     f.frontLineSide = FrontLineSide(o.position);
     f.frontLineDepth = FrontLineDepth(o.position);
     f.inLandingZone = plyrmcon_InLandingZone(o.position.x, o.position.y, o.position.z);
+    f.lessonCompleted = TutorialCompleted() ? 1 : 0;
     return f;
 }
 

@@ -202,6 +202,7 @@ struct MissionEndFacts {
     int32_t frontLineDepth;
     int32_t inLandingZone;
     int32_t shotDown;         // the damage component ended the flight as shot down
+    int32_t lessonCompleted;  // tutor: the lesson reached its closing words
 };
 // Sets the result flag and the end kind in the control block. Draws one
 // DebugRandom value only when it decides between rescue and capture.

@@ -981,6 +981,7 @@ void EndPhase(Fixed frameTime) {
         // mission while the closing words are up (a landing's "end
         // mission" among them).
         gControlBlock.counters.K[kLessonDoneGroup] = 1;
+        s.completed = 1;
     }
     if (s.shownText && s.textTimer >= kEndShowTime) {
         s.shownText = nullptr;
@@ -1067,6 +1068,7 @@ void TutorialReset() {
     for (auto& k : s.kept) k = {-1, -1, -1};
     s.dropText = nullptr;
     s.ending = 0;
+    s.completed = 0;
     for (bool& k : g_skipped) k = false;
     for (int g = 0; g < 4; ++g)
         gControlBlock.counters.K[g] = gControlBlock.counters.S[g] = gControlBlock.counters.M[g] = 0;
@@ -1474,6 +1476,8 @@ bool TutorialAsksLanding() {
            ((st.type == TUT_POSITION || st.type == TUT_POSITION_BOUNDS || st.type == TUT_TUNNEL ||
              st.type == TUT_TUNNEL_BOUNDS) && st.z == 0);
 }
+
+bool TutorialCompleted() { return TutorialStatus.completed != 0; }
 
 bool TutorialPicturePalette(uint8_t* palette) {
     if (!TutorialStatus.picture) return false;

@@ -232,6 +232,9 @@ struct TutorialState {
     // stopped; the lesson ends once they have been up five seconds.
     const char* dropText;
     int32_t ending;
+    // Every step is done and the closing words have begun: the lesson is
+    // completed, whatever ends the mission from here.
+    int32_t completed;
 };
 
 extern TutorialScript Tutorial;
@@ -322,5 +325,8 @@ bool TutorialStateHolds(int32_t state, const TutorialWorldView& w);
 // The step now waiting asks for a landing (tutor: a landing zone's service
 // is offered only then).
 bool TutorialAsksLanding();
+// The lesson reached its closing words (tutor; false in flight): the end
+// check takes no capture for a lesson that was completed.
+bool TutorialCompleted();
 // RestorePalette's hook: the shown picture's palette; false without one.
 bool TutorialPicturePalette(uint8_t* palette);

@@ -380,13 +380,20 @@ int32_t SlowThenHold(Lesson& l, TutorialText slowWords, TutorialText holdWords) 
     const int32_t slowStep = l.Last();
     l.Say(slow, std::move(slowWords));
     slow.completion = T("Slow enough for the hover hold.", "Assez lent pour la tenue.", "Langsam genug zum Schweben.");
-    Nags(slow, 10, T("Still too fast for the hover hold: pull back with $", "Encore trop vite : tirez, $",
-                     "Noch zu schnell: zurueck mit $"),
-         10, T("She flies backwards: to slow down, hold the cyclic^forward key ('UP') a moment.",
-               "Vous reculez : pour ralentir, poussez un instant^le cyclique ('UP').",
-               "Sie fliegen rueckwaerts: zum Abbremsen kurz^nach vorn ('UP')."));
-    l.Keep(kTutorialStateSlow, slowStep, T("Too fast for the hover hold: slow down with $", "Trop vite : ralentissez, $",
-                                           "Zu schnell zum Schweben: abbremsen mit $"));
+    // The cyclic key slows her while it is held, and a centred stick keeps
+    // the speed she has: a tap takes off a few knots of the autopilot's
+    // hundred, so the words say how long to hold it, by the readout she
+    // sees (the airspeed, KT, on the panel and at the helmet's left).
+    Nags(slow, 10, T("Still too fast for the hover hold: hold the cyclic^back until the airspeed (KT) reads under fifteen: $",
+                     "Encore trop vite : cyclique en arrière jusqu'à^moins de quinze noeuds (KT) : $",
+                     "Noch zu schnell: Knueppel zurueck, bis die^Fahrt (KT) unter fuenfzehn Knoten ist: $"),
+         // Speed backwards dies away by itself once the stick is let go.
+         10, T("She flies backwards: let go of the cyclic keys;^she stops by herself.",
+               "Vous reculez : lâchez le cyclique ;^l'appareil s'arrête seul.",
+               "Sie fliegen rueckwaerts: Knueppel loslassen;^er haelt von selbst an."));
+    l.Keep(kTutorialStateSlow, slowStep, T("Too fast for the hover hold: hold the cyclic back^until the airspeed (KT) reads under fifteen: $",
+                                           "Trop vite : cyclique en arrière jusqu'à^moins de quinze noeuds (KT) : $",
+                                           "Zu schnell: Knueppel zurueck, bis die^Fahrt (KT) unter fuenfzehn Knoten ist: $"));
     TutorialStepDesc& hold = l.Add(TUT_INPUT, kHoverHold, 0, kTutorialInputState);
     l.Say(hold, std::move(holdWords));
     hold.completion = T("Hover hold on.", "Tenue de stationnaire en marche.", "Schwebeflug wird gehalten.");
@@ -514,8 +521,9 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
            "Weiter so: die Lastwagen sind vorn.|"
            "Sie sind am Schiessplatz."));
     const int32_t holdStep =
-        SlowThenHold(l, T("Slow down: pull the cyclic back with $", "Ralentissez : tirez le cyclique, $",
-                          "Abbremsen: Steuerknüppel zurück, $"),
+        SlowThenHold(l, T("Slow down: hold the cyclic back until the^airspeed (KT) reads under fifteen knots: $",
+                          "Ralentissez : cyclique en arrière jusqu'à^moins de quinze noeuds (KT) : $",
+                          "Abbremsen: Steuerknüppel zurück, bis die^Fahrt (KT) unter fünfzehn Knoten ist: $"),
                      T("To hold the hover and stop, press $", "Tenue de stationnaire pour vous arrêter : $",
                        "Schwebeflug halten und anhalten: $"));
     KeepHold(l, holdStep);
@@ -690,8 +698,9 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
                                      "Vous êtes au sol : jusqu'au décollage, $", "Sie sind am Boden: bis er abhebt, $"));
     // The student flies her himself: he slows her and stops her in the
     // hover hold before the lesson ends.
-    SlowThenHold(l, T("Now slow her down yourself: pull the cyclic back with $", "Ralentissez vous-même : $",
-                      "Jetzt selbst abbremsen: zurueck mit $"),
+    SlowThenHold(l, T("Now slow her down yourself: hold the cyclic back^until the airspeed (KT) reads under fifteen knots: $",
+                      "Ralentissez vous-même : cyclique en arrière^jusqu'à moins de quinze noeuds (KT) : $",
+                      "Jetzt selbst abbremsen: Knueppel zurueck, bis^die Fahrt (KT) unter fuenfzehn Knoten ist: $"),
                  T("Stop in the hover hold: press $", "Arrêtez-vous en stationnaire : $", "Im Schwebeflug anhalten: $"));
     return l.Script(T("Lesson four complete.", "Leçon quatre terminée.", "Lektion vier beendet."));
 }

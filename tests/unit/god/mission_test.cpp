@@ -353,6 +353,13 @@ TEST_F(MissionTest, EndKinds) {
         {1, 0, 0, {3, 1, 1, 2, 127, 0, 1}, MissionEnd_ShotDown, 1},
         {0, 1, 0, {3, 1, 0, 0, 0, 1, 1}, MissionEnd_ShotDown, 1},
         {0, 0, 0, {3, 1, 1, 0, 0, 0, 1}, MissionEnd_Alive, 1},
+        // A lesson that reached its closing words: over enemy ground it ends
+        // there, never captured; in a zone alive; a crash stays a crash.
+        {1, 0, 0, {0, 0, 0, 2, 127, 0, 0, 1}, MissionEnd_Rescued_EnemyTerritory, 1},
+        {0, 1, 0, {0, 0, 0, 2, 127, 0, 0, 1}, MissionEnd_Rescued_EnemyTerritory, 1},
+        {1, 0, 0, {0, 0, 0, 2, 127, 1, 0, 1}, MissionEnd_Alive, 1},
+        {1, 0, 0, {3, 1, 1, 2, 127, 0, 0, 1}, MissionEnd_Crashed, 1},
+        {1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}, MissionEnd_Rescued_FriendlyTerritory, 1},
     };
     for (const Case& c : cases) {
         MissionEndFlag = c.endFlag;
