@@ -12,21 +12,30 @@
 # Usage: lesson_students.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" students
+source "$(dirname "$0")/tools/lessons.sh"
 src=$(cd "$2" && pwd)
 command -v python3 > /dev/null || { echo "lesson students: skipped: no python3"; exit 77; }
 
 # Lesson 2's seeds 1 and 2 stop 320 m short of the trucks and 730 m past
 # them: the place step's reminders bring them over the trucks.
-limit=300   # seconds a seed may fly
-for seed in 1:1 2:1 2:2 3:1 4:5; do
-    timeout $limit python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "${seed%%:*}" "${seed##*:}" \
+# A seed's student and each kn it runs may take this many seconds of
+# processor time (a seed takes some 5 to 25 in all; a machine loaded with
+# other work stretches only the wall-clock time, to ten times that at most).
+limit=120
+# seed LESSON SEED KIND [ARGS...]: the student flies it into $work/student.txt.
+seed() {
+    limited $limit python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" "$1" "$2" --kind "$3" "${@:4}" \
         > "$work/student.txt" 2>&1
     rc=$?
     case $rc in
-    0) ;;
-    124) fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: stopped after $limit s, the lesson not yet ended" ;;
-    *) fail "the random student, lesson ${seed%%:*} seed ${seed##*:}: exit code $rc: $(tail -12 "$work/student.txt")" ;;
+    0) return 0 ;;
+    124 | 137 | 152) fail "the $3 student, lesson $1 seed $2: stopped at the limit, the lesson not yet ended" ;;
+    *) fail "the $3 student, lesson $1 seed $2: exit code $rc: $(tail -12 "$work/student.txt")" ;;
     esac
+    return 1
+}
+for s in 1:1 2:1 2:2 3:1 4:5; do
+    seed "${s%%:*}" "${s##*:}" random
 done
 
 # The hurried student (within 0.3 s, every flying key held 1 to 8 s) and the
@@ -35,10 +44,9 @@ done
 # one lifts off at once, not after a reminder again and again (21 in ten
 # minutes when the words said only "hold '='").
 for kind in hurried slow; do
-    timeout 300 python3 "$src/tests/e2e/tools/student.py" "$bin" "$work/demo" 1 1 --kind $kind --verbose \
-        > "$work/student.txt" 2>&1 || fail "the $kind student, lesson 1 seed 1: $(tail -12 "$work/student.txt")"
-    [ "$(grep -c "step 12 said [34]" "$work/student.txt")" -le 3 ] ||
-        fail "the $kind student, lesson 1 seed 1: reminded again and again to lift off"
+    seed 1 1 $kind --verbose &&
+        { [ "$(grep -c "step 12 said [34]" "$work/student.txt")" -le 3 ] ||
+            fail "the $kind student, lesson 1 seed 1: reminded again and again to lift off"; }
 done
 
 # fly NAME LESSON: kn --tutor flies lesson LESSON with the script on stdin,
@@ -46,28 +54,14 @@ done
 # 13 ground, 34 frame, 36 height, 37 step, 39 said, 10 climb, 4 north).
 fly() {
     cat > "$work/$1.kin"
-    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tutor --mission "TUT0$2" \
-        --tree "$work/demo" > "$work/$1.out" 2>&1
+    lesson "$1" "$2"
 }
 # Lesson 2 flown to the range, stopped over the trucks, then "Lower the
 # collective a little, one press" answered with '-' held a second (10 m/s
 # and a crash when the landing was not paced) and twelve seconds: she sets
 # down softly, and the lesson is completed.
 for frames in 20 240; do
-    fly "minus$frames" 2 << KIN
-frame 200  key tap E
-frame 600  key down Equals
-+80        key up Equals
-frame 1090 key tap H
-frame 1445 key down Up
-+32        key up Up
-frame 2165 key down Down
-+32        key up Down
-frame 2245 key tap H
-frame 2785 key down Minus
-+$frames key up Minus
-frame 3885 quit
-KIN
+    lesson2_kin $frames | fly "minus$frames" 2
     awk '$13 == 3 || $10 < -3 * 128 { exit 1 }' "$work/minus$frames.trace" && grep -q "^Lesson completed" "$work/minus$frames.out" ||
         fail "lesson 2, '-' held $frames frames to land: $(awk '$13 == 3 { print "crashed"; exit }' "$work/minus$frames.trace") $(sed -n '/exited with code/{n;p}' "$work/minus$frames.out")"
 done

@@ -32,15 +32,8 @@
 # Usage: tutor_lessons.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" tutor
+source "$(dirname "$0")/tools/lessons.sh"
 src=$(cd "$2" && pwd)
-
-# lesson NAME [N]: runs kn --tutor --mission TUT0N (N defaults to NAME) with
-# $work/NAME.kin into $work/NAME.out and $work/NAME.trace.
-lesson() {
-    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" timeout 120 "$bin/kn" --tutor --mission "TUT0${2:-$1}" \
-        --tree "$work/demo" > "$work/$1.out" 2>&1
-    rc=$?
-}
 
 # started NAME STEP: the shown frame (what the script's frame numbers count)
 # at which the run's lesson reached step STEP (trace field 37), empty if never.
@@ -278,20 +271,7 @@ sys.exit(0 if sizes and all(w == 320 and abs(h) == 240 for w, h in sizes) else 1
 PY
 
 # ---------------------------------------------------------------- TUT02: north to the range, stop, land
-cat > "$work/2.kin" << 'KIN'
-frame 200  key tap E
-frame 600  key down Equals
-+80        key up Equals
-frame 1090 key tap H
-frame 1445 key down Up
-+32        key up Up
-frame 2165 key down Down
-+32        key up Down
-frame 2245 key tap H
-frame 2785 key down Minus
-+2         key up Minus
-frame 3885 quit
-KIN
+lesson2_kin 2 > "$work/2.kin"
 lesson 2
 completed 2
 judged 2 2
@@ -684,8 +664,8 @@ done
 # lands beside them.
 for late in 5 10; do
     at=$((2097 + 20 * late))
-    sed -e "s/^frame 1780 key down Down/frame $at key down Down/" -e "s/^frame 1860 key tap H/frame $((at + 80)) key tap H/" \
-        -e "s/^frame 2400 key down Minus/frame $((at + 620)) key down Minus/" -e "s/^frame 3500 quit/frame $((at + 1720)) quit/" \
+    sed -e "s/^frame 2165 key down Down/frame $at key down Down/" -e "s/^frame 2245 key tap H/frame $((at + 80)) key tap H/" \
+        -e "s/^frame 2785 key down Minus/frame $((at + 620)) key down Minus/" -e "s/^frame 3885 quit/frame $((at + 1720)) quit/" \
         "$work/2.kin" | student "2brake$late" 2 completed
 done
 # Lesson 4, the autopilot switched off and on again 1.5 s later while it
@@ -748,7 +728,7 @@ completed 1skip
 # ---------------------------------------------------------------- a lesson needs tutor
 # flight would fly the lesson's world with no lesson in it: kn refuses, as
 # tutor refuses a mission that is no lesson, and starts nothing.
-timeout 60 "$bin/kn" --tree "$work/demo" --mission TUT01 > "$work/notutor.out" 2> "$work/notutor.err"
+limited 30 "$bin/kn" --tree "$work/demo" --mission TUT01 > "$work/notutor.out" 2> "$work/notutor.err"
 rc=$?
 [ "$rc" = 2 ] || fail "kn --mission TUT01 without --tutor exited with $rc"
 grep -qx "kn: TUT01 is a lesson: fly it with --tutor (the missions of flight: CAMP001, CAMP002, CAMP003)" \
@@ -761,7 +741,7 @@ grep -qx "kn: TUT01 is a lesson: fly it with --tutor (the missions of flight: CA
 # each message is a call followed by quiet: the calls after the opening are
 # the reminders, and the lesson does not move on.
 printf 'frame 1500 quit\n' > "$work/idle.kin"
-KN_INPUT="$work/idle.kin" KN_AUDIO="$work/idle.wav" timeout 120 "$bin/kn" --tutor --tree "$work/demo" > "$work/idle.out" 2>&1
+KN_INPUT="$work/idle.kin" KN_AUDIO="$work/idle.wav" limited 60 "$bin/kn" --tutor --tree "$work/demo" > "$work/idle.out" 2>&1
 rc=$?
 [ "$rc" = 4 ] || fail "the idle student's run exited with $rc: $(tail -5 "$work/idle.out")"
 grep -qx "You quit the lesson" "$work/idle.out" || fail "the idle student's run: $(tail -7 "$work/idle.out")"
@@ -813,7 +793,7 @@ for way in textoff:0:0 nospeech:1:0 heard:1:0; do
     sed -i "s/^SpeechOn=.*/SpeechOn=$speech/; s/^TextSpeechOn=.*/TextSpeechOn=$text/" "$work/$name/bin/tut.ini"
     [ "$name" = nospeech ] && rm "$work/$name"/data/tutorial/1/*.raw
     KN_INPUT="$work/words.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name/frames" KN_FRAME_EVERY=5 \
-        timeout 120 "$bin/kn" --tutor --mission TUT01 --tree "$work/$name" > "$work/$name.out" 2>&1
+        limited 60 "$bin/kn" --tutor --mission TUT01 --tree "$work/$name" > "$work/$name.out" 2>&1
     rc=$?
     [ "$rc" = 4 ] || { fail "lesson 1 with words $name exited with $rc: $(tail -5 "$work/$name.out")"; continue; }
     python3 - "$src/tests/e2e/tools" "$work/$name" "$work/$name.trace" "$name" <<'PY' || fail "lesson 1 ($name): words not read or not shown as the settings say"

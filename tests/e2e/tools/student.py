@@ -26,6 +26,7 @@ time limit), with the reason on stdout. --keep writes the final script
 import os
 import math
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -47,7 +48,9 @@ OVER = 100 * M                 # the student sees the trucks under her
 QUIET = {0, 1, 2, 3, 17, 18, 19, 20, 21, 23, 27}   # steps that do not wait for the student
 KINDS = ("random", "hurried", "slow")
 FLYING = {0, 1, 4, 6, 21}      # keys held, not toggled
-LOOPS = 3                      # sent back to one step more often: a loop
+LOOPS = 3                      # sent back to one step more often, or the same words acted on more
+                               # often again in one stay in a step: a loop
+NUMBERS = {"ten": 10, "fifteen": 15, "twenty": 20, "thirty": 30}
 
 
 def lesson_steps(path):
@@ -124,6 +127,10 @@ class Student:
         self.busy = 0             # the student's hands are busy until this frame
         self.pending = None       # (condition, command, since frame)
         self.place = (0, 0)       # the place a place step's reminders speak of
+        self.below = 0            # the airspeed a key is held until, knots
+        self.acted = {}           # (step, said) -> times said again after he acted on it, in this stay
+        self.done = {}            # (step, said) -> the frame his last answer to it was done by
+        self.stay = None
         self.work = tempfile.mkdtemp(prefix="kn-student-")
         # Its own copy of the tree: a run writes CNTRL.DAT and the logs there.
         subprocess.run(["cp", "-a", tree, os.path.join(self.work, "tree")], check=True)
@@ -154,7 +161,7 @@ class Student:
             rows.append({"t": float(f[1]), "frame": int(f[33]), "step": int(f[36]), "said": int(f[38]),
                          "agl": float(f[35]) / M, "climb": float(f[9]) / M, "ground": int(f[12]),
                          "hold": int(f[40]), "speed": float(f[8]) / M, "x": float(f[2]), "y": float(f[3]),
-                         "heading": float(f[5])})
+                         "heading": float(f[5]), "air": int(f[50])})
         out = p.stdout
         result = ""
         lines = out.splitlines()
@@ -258,6 +265,14 @@ class Student:
         if "until she lifts off" in low or "until she leaves the ground" in low:
             self.busy = self.until_off(when, 4)
             return
+        slow = re.search(r"until the airspeed \(kt\) reads under (\w+)", low)
+        if slow and command in KEYS:
+            # Held until the readout shows it, then let go.
+            self.below = NUMBERS[slow.group(1)]
+            self.add(when, "key down " + KEYS[command][0])
+            self.pending = ("speed", KEYS[command][0], when)
+            self.busy = when
+            return
         if ("sixty feet" in low or "twenty metres" in low) and "press" in low:
             # First what it says to do with the collective, then H at the
             # height it names.
@@ -328,6 +343,8 @@ class Student:
                 return r["frame"], command
             if kind == "off" and r["ground"] == 0:
                 return r["frame"], command
+            if kind == "speed" and r["air"] < self.below:
+                return r["frame"], command
             dx, dy = self.place[0] - r["x"], self.place[1] - r["y"]
             if kind == "over" and math.hypot(dx, dy) < OVER:
                 return r["frame"], command
@@ -382,12 +399,12 @@ class Student:
                 kind = self.pending[0]
                 if trig is not None and (cue is None or trig < cue["frame"]):
                     self.pending = None
-                    if kind in ("ahead", "off"):
-                        # The key let go as the trucks come ahead, or as she
-                        # leaves the ground.
+                    if kind in ("ahead", "off", "speed"):
+                        # The key let go as the trucks come ahead, as she
+                        # leaves the ground, or as the airspeed reads low.
                         self.add(trig + self.release(), "key up " + command)
-                        self.log.append("%6.1f s %s: %s up" % (trig / FPS, "the trucks ahead" if kind == "ahead"
-                                                               else "off the ground", command))
+                        self.log.append("%6.1f s %s: %s up" % (trig / FPS, {"ahead": "the trucks ahead", "off":
+                                                               "off the ground", "speed": "slow"}[kind], command))
                         self.busy = self.cursor = trig
                         continue
                     # The slow student takes his time over words, not over
@@ -398,7 +415,7 @@ class Student:
                     self.cursor = trig
                     continue
                 if cue is not None:
-                    if kind in ("ahead", "off"):
+                    if kind in ("ahead", "off", "speed"):
                         # Let go as the next words come (not before the key
                         # went down).
                         self.add(max(cue["frame"], self.pending[2] + 1), "key up " + command)
@@ -410,7 +427,21 @@ class Student:
                 self.cursor_floor = self.cursor
                 continue
             self.cursor = cue["frame"]
+            # The same reminder again after he did what it said (not while
+            # he was still to act on it): a loop when more than LOOPS times.
+            if cue["step"] != self.stay:
+                self.stay, self.acted, self.done = cue["step"], {}, {}
+            key = (cue["step"], cue["said"])
+            if cue["said"] != 1 and self.done.get(key, cue["frame"]) < cue["frame"]:
+                self.acted[key] = self.acted.get(key, 0) + 1
+                if self.acted[key] > LOOPS:
+                    return False, "told the same in step %d again at %.1f s after doing it %d times (said %d)" % (
+                        cue["step"], cue["t"], self.acted[key], cue["said"])
+            before = len(self.events)
             self.answer(cue, rows, act)
+            if len(self.events) > before:
+                # Words that ask for nothing (keep going, wait) are no loop.
+                self.done[key] = self.busy
 
 
 def main():
