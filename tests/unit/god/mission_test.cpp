@@ -332,27 +332,27 @@ TEST_F(MissionTest, EndKinds) {
         int32_t kind, result;
     } const cases[] = {
         // Not over: alive whatever happened.
-        {0, 0, 0, {3, 1, 1, 2, 127, 0, 0}, MissionEnd_Alive, 1},
-        {0, 0, 1, {0, 0, 0, 0, 0, 0, 0}, MissionEnd_Alive, 0},
+        {0, 0, 0, {3, 1, 1, 2, 127, 0, 0, 0}, MissionEnd_Alive, 1},
+        {0, 0, 1, {0, 0, 0, 0, 0, 0, 0, 0}, MissionEnd_Alive, 0},
         // Crashes.
-        {1, 0, 0, {2, 1, 1, 0, 0, 1, 0}, MissionEnd_Crashed, 1},
-        {0, 1, 0, {3, 1, 2, 2, 127, 0, 0}, MissionEnd_Crashed, 1},
-        {1, 0, 0, {3, 1, 0, 0, 0, 0, 0}, MissionEnd_CrashedClassZero, 1},
+        {1, 0, 0, {2, 1, 1, 0, 0, 1, 0, 0}, MissionEnd_Crashed, 1},
+        {0, 1, 0, {3, 1, 2, 2, 127, 0, 0, 0}, MissionEnd_Crashed, 1},
+        {1, 0, 0, {3, 1, 0, 0, 0, 0, 0, 0}, MissionEnd_CrashedClassZero, 1},
         // A crash that left the first system short of its maximum is still a
         // crash, on the pad as well.
-        {1, 0, 0, {3, 0, 1, 0, 0, 1, 0}, MissionEnd_Crashed, 1},
-        {1, 0, 0, {3, 0, 0, 2, 127, 0, 0}, MissionEnd_CrashedClassZero, 1},
+        {1, 0, 0, {3, 0, 1, 0, 0, 1, 0, 0}, MissionEnd_Crashed, 1},
+        {1, 0, 0, {3, 0, 0, 2, 127, 0, 0, 0}, MissionEnd_CrashedClassZero, 1},
         // Damaged but not on the ground: by territory.
-        {1, 0, 0, {1, 1, 1, 0, 0, 0, 0}, MissionEnd_Rescued_FriendlyTerritory, 1},
-        {1, 0, 0, {0, 0, 0, 0, 0, 1, 0}, MissionEnd_Alive, 1},
-        {1, 0, 1, {0, 0, 0, 2, 50, 1, 0}, MissionEnd_Alive, 0},
-        {1, 0, 0, {0, 0, 0, 2, 127, 0, 0}, MissionEnd_Captured, 1},
-        {1, 0, 0, {0, 0, 0, 2, -1, 0, 0}, MissionEnd_Rescued_EnemyTerritory, 1},
+        {1, 0, 0, {1, 1, 1, 0, 0, 0, 0, 0}, MissionEnd_Rescued_FriendlyTerritory, 1},
+        {1, 0, 0, {0, 0, 0, 0, 0, 1, 0, 0}, MissionEnd_Alive, 1},
+        {1, 0, 1, {0, 0, 0, 2, 50, 1, 0, 0}, MissionEnd_Alive, 0},
+        {1, 0, 0, {0, 0, 0, 2, 127, 0, 0, 0}, MissionEnd_Captured, 1},
+        {1, 0, 0, {0, 0, 0, 2, -1, 0, 0, 0}, MissionEnd_Rescued_EnemyTerritory, 1},
         // Shot down: the wreck on the ground, wherever it lies, is reported as
         // shot down once the mission is over.
-        {1, 0, 0, {3, 1, 1, 2, 127, 0, 1}, MissionEnd_ShotDown, 1},
-        {0, 1, 0, {3, 1, 0, 0, 0, 1, 1}, MissionEnd_ShotDown, 1},
-        {0, 0, 0, {3, 1, 1, 0, 0, 0, 1}, MissionEnd_Alive, 1},
+        {1, 0, 0, {3, 1, 1, 2, 127, 0, 1, 0}, MissionEnd_ShotDown, 1},
+        {0, 1, 0, {3, 1, 0, 0, 0, 1, 1, 0}, MissionEnd_ShotDown, 1},
+        {0, 0, 0, {3, 1, 1, 0, 0, 0, 1, 0}, MissionEnd_Alive, 1},
         // A lesson that reached its closing words: over enemy ground it ends
         // there, never captured; in a zone alive; a crash stays a crash.
         {1, 0, 0, {0, 0, 0, 2, 127, 0, 0, 1}, MissionEnd_Rescued_EnemyTerritory, 1},
@@ -381,7 +381,7 @@ TEST_F(MissionTest, CaptureAtDepthZeroOnlyForADrawOfZero) {
         GameSeed(seed);
         const int32_t r = DebugRandom(127, __FILE__, __LINE__);
         GameSeed(seed);
-        MissionEndCheck({0, 0, 0, 2, 0, 0, 0});
+        MissionEndCheck({0, 0, 0, 2, 0, 0, 0, 0});
         zeros += r == 0;
         captured += gControlBlock.endKind == MissionEnd_Captured;
         EXPECT_EQ(gControlBlock.endKind, r == 0 ? MissionEnd_Captured : MissionEnd_Rescued_EnemyTerritory);
