@@ -24,18 +24,12 @@
 # Usage: kill_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" killview
+. "$(dirname "$0")/tools/flights.sh"
 command -v python3 > /dev/null || { echo "kill view: skipped: no python3"; exit 77; }
 sed -i 's/^DeathCam=0/DeathCam=1/' "$work/demo/bin/zq.ini"
 grep -q "^DeathCam=1" "$work/demo/bin/zq.ini" || fail "no DeathCam in zq.ini"
 
-# Engines, 90 % collective, the hover hold, master arm, the Stingers (two
-# station steps), the TADS view; the chase view, then a Stinger every 3 s.
-{
-    printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 320 key tap H" \
-        "frame 340 key tap M" "frame 360 key tap W" "frame 380 key tap W" "frame 400 key tap F3" "frame 660 key tap F8"
-    for f in 690 750 810 870; do echo "frame $f key tap Enter"; done
-    echo "frame 1180 quit"
-} > "$work/kill.kin"
+stinger_kill_kin "frame 660 key tap F8" > "$work/kill.kin"
 mkdir "$work/frames"
 KN_INPUT="$work/kill.kin" KN_TRACE="$work/kill.trace" KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 timeout 120 \
     "$bin/kn" --tree "$work/demo" --mission CAMP002 --loadout 9 > "$work/kill.out" 2>&1

@@ -14,6 +14,7 @@
 # Usage: tests/e2e/tools/kill_views.sh <bin-dir>
 set -u
 source "$(dirname "$0")/headless.sh" "$1" killviews
+. "$(dirname "$0")/flights.sh"
 tools=$(cd "$(dirname "$0")" && pwd)
 sed -i 's/^DeathCam=0/DeathCam=1/' "$work/demo/bin/zq.ini"
 
@@ -31,13 +32,7 @@ F8-turned|key tap F8\n+2 key down Kp4\n+12 key up Kp4\n+2 key tap KpMinus\n+2 ke
 F9|key tap F9|1
 orbit|key down LShift\n+0 key tap F1\n+0 key up LShift|1"
 while IFS='|' read -r name keys want; do
-    {
-        printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 320 key tap H" \
-            "frame 340 key tap M" "frame 360 key tap W" "frame 380 key tap W" "frame 400 key tap F3"
-        printf "frame 660 $keys\n"
-        for f in 690 750 810 870; do echo "frame $f key tap Enter"; done
-        echo "frame 1180 quit"
-    } > "$work/$name.kin"
+    stinger_kill_kin "frame 660 $keys" > "$work/$name.kin"
     mkdir "$work/$name"
     KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name" KN_FRAME_EVERY=1 timeout 120 \
         "$bin/kn" --tree "$work/demo" --mission CAMP002 --loadout 9 > "$work/$name.out" 2>&1
