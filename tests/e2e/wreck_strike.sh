@@ -20,9 +20,9 @@
 # running, facing it; lifted off on 90 % collective, flown forwards a
 # moment and dropped on 0 %, so it strikes some 300 m on), judged on every
 # saved frame of the death view: dropped onto a block drawn as water some
-# 600 m off the river's own course, no frame from 1.5 s after the strike on
-# shows fire's hot colours (entries 201..206: the wreck burned on what
-# looked like water, whose class was land off the river's 360 m); and in
+# 450 m off the river's own course (360 m wide), no frame from 1.5 s after
+# the strike on shows fire's hot colours (entries 201..206: the wreck burned
+# on what looked like water, whose class was land off the course); and in
 # copies without sprites, there and on the river's course itself, nothing
 # below the horizon but the water's blue shows (the wreck floated whole).
 # Usage: wreck_strike.sh <bin-dir> <source-dir>
