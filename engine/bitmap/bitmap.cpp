@@ -246,8 +246,13 @@ void JWBitmap::Animate(int32_t ticks) {
     const int64_t steps = (static_cast<int64_t>(-countdown) + type->duration - 1) / type->duration;
     countdown = static_cast<int32_t>(countdown + steps * type->duration);
     const int64_t next = frame + steps;
-    loops = static_cast<int32_t>(loops - next / count);
-    frame = static_cast<int32_t>(next % count);
+    const int64_t passes = next / count;
+    // The step that ends the last pass stops on frame 0, as one frame at a
+    // time does: a large step (a slow frame, time compression) would show
+    // an early frame of the next pass in the object's last drawing.
+    const bool last = loops > 0 && passes >= loops;
+    loops = static_cast<int32_t>(loops - passes);
+    frame = last ? 0 : static_cast<int32_t>(next % count);
 }
 
 void JWBitmap::PreRenderAll(RenderCamera* cam) {

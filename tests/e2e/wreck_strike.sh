@@ -16,6 +16,15 @@
 # (ground state 3) while it still falls. Wrecks that came within half a
 # metre of the ground in the air never struck and lay at their tumble's
 # attitude.
+# On the river (copies of CAMP002 whose player starts beside it, engines
+# running, facing it; lifted off on 90 % collective, flown forwards a
+# moment and dropped on 0 %, so it strikes some 300 m on), judged on every
+# saved frame of the death view: dropped onto a block drawn as water some
+# 450 m off the river's own course (360 m wide), no frame from 1.5 s after
+# the strike on shows fire's hot colours (entries 201..206: the wreck burned
+# on what looked like water, whose class was land off the course); and in
+# copies without sprites, there and on the river's course itself, nothing
+# below the horizon but the water's blue shows (the wreck floated whole).
 # Usage: wreck_strike.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" wreckstrike
@@ -38,6 +47,94 @@ for n in $names; do
     [ "$rc" = 3 ] || fail "$n: kn exited with $rc (not the death view's end): $(tail -3 "$work/$n.out")"
 done
 [ "$failures" = 0 ] || exit 1
+
+# river NAME X HEADING [bare]: a copy of the demo tree whose CAMP002 player
+# starts at (X, 18944) m facing HEADING with the engines running (sprites
+# off with bare), dropped there; every frame saved in $work/NAME.frames.
+river() {
+    local t="$work/$1"
+    cp -r "$work/demo" "$t"
+    [ -n "${4:-}" ] && sed -i 's/^MaxBitmaps=.*/MaxBitmaps=0/' "$t/bin/zq.ini"
+    python3 - "$(find "$t" -iname CAMP002.IFF | head -1)" "$2" 18944 "$3" << 'Q' || fail "$1: no player in CAMP002.IFF"
+import struct, sys
+path, x, y, heading = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+b = bytearray(open(path, "rb").read())
+for chunk in (b"PLYA", b"PLYL"):
+    at = b.index(chunk) + 9   # type, then x y z and heading
+    assert struct.unpack_from("<iii", b, at)[2] == -1
+    struct.pack_into("<iiii", b, at, x * 128, y * 128, -1, heading * 65536)
+at = b.index(b"THEATRE\0", b.index(b"GMST")) + 8   # the engines' flag
+b[at] = 1
+open(path, "wb").write(bytes(b))
+Q
+    mkdir "$t.frames"
+    KN_INPUT="$work/drop.kin" KN_TRACE="$t.trace" KN_FRAMES="$t.frames" KN_FRAME_EVERY=1 timeout 60 "$bin/kn" \
+        --tree "$t" --mission CAMP002 > "$t.out" 2>&1
+    local rc=$?
+    [ "$rc" = 3 ] || fail "$1: kn exited with $rc (not the death view's end): $(tail -3 "$t.out")"
+}
+printf '%s\n' "frame 5 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 240 key down Up" "frame 300 key up Up" \
+    "frame 300 key down LCtrl" "+1 key tap 0" "+1 key up LCtrl" "frame 700 quit" > "$work/drop.kin"
+# The block from x 33792 to 34816 m is drawn as water; the river's course
+# (360 m) runs from 33725 to 34085 m there. From the land east of it
+# westwards, and from the sand west of it eastwards onto the course.
+river offriver 34830 270
+river offriver-bare 34830 270 bare
+river onriver-bare 33700 90 bare
+[ "$failures" = 0 ] || exit 1
+
+timeout 120 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import os, sys
+work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from bmpframe import frame
+bad = []
+
+
+def death(name):
+    """The death view's saved frames after the strike, with where the wreck struck (m)."""
+    rows = [line.split() for line in open("%s/%s.trace" % (work, name))]
+    strike = next((r for r in rows if r[12] == "3"), None)
+    if not strike:
+        return None, []
+    shown = [int(r[33]) for r in rows if r[14] == "10" and int(r[0]) >= int(strike[0])]
+    paths = ["%s/%s.frames/frame%06d.bmp" % (work, name, n) for n in shown]
+    return (int(strike[2]) / 128, int(strike[3]) / 128), [p for p in paths if os.path.exists(p)]
+
+
+at, paths = death("offriver")
+fire = [(os.path.basename(p), sum(b"".join(frame(p)[2]).count(c) for c in range(201, 207))) for p in paths[30:]]
+print("off the river: the wreck at %s; fire's pixels from 1.5 s on, the most: %s" %
+      (at, max(fire, key=lambda f: f[1]) if fire else None))
+if len(fire) < 60:
+    bad.append("off the river: only %d frames of the death view after the strike" % len(fire))
+elif at is None or not 34300 < at[0] < 34800:
+    bad.append("off the river: the wreck struck at %s, not on the water block off the course" % (at,))
+burning = [f for f in fire if f[1] >= 5]
+if burning:
+    bad.append("off the river: the wreck burns on the water, %d frames from 1.5 s after the strike on, as %s" %
+               (len(burning), burning[0]))
+for name, where in (("offriver-bare", (34300, 34800)), ("onriver-bare", (33725, 34085))):
+    at, paths = death(name)
+    if len(paths) < 60 or at is None or not where[0] < at[0] < where[1]:
+        bad.append("%s: the wreck struck at %s with %d frames of the death view after it" % (name, at, len(paths)))
+        continue
+    worst = (-1, "")
+    for p in paths[2::4]:
+        w, h, px, pal = frame(p)
+        # Below the horizon (the lowest row of the sky's entries) and the
+        # far shore beyond the water, only the water's blues.
+        top = max((y for y in range(h) for x in (0, w // 2, w - 1) if 224 <= px[y][x] <= 239), default=0) + 12
+        land_entries = bytes(1 if c[0] < max(c[1:3]) else 0 for c in pal)
+        land = sum(row.translate(land_entries).count(1) for row in px[top:])
+        worst = max(worst, (land, os.path.basename(p)))
+    print("%s: the wreck at %s; pixels not of the water's blue below the horizon, the most: %s" % (name, at, worst))
+    if worst[0]:
+        bad.append("%s: the wreck shows on the water: %d pixels in %s" % (name, worst[0], worst[1]))
+for b in bad:
+    print("FAIL: " + b)
+sys.exit(1 if bad else 0)
+P
 
 timeout 120 python3 - "$work" $names << 'P' || failures=$((failures + 1))
 import math, sys

@@ -88,3 +88,17 @@ fly_switches() {
         "${@:5}" > "$work/$1.out" 2>&1
     [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
 }
+
+# stinger_kill_kin LINES: the input lines of CAMP002 (--loadout 9) in which
+# a gunship is brought down from a low hover over the pad: engines, 90 %
+# collective, the hover hold, master arm, the Stingers (two station steps),
+# the TADS view; LINES (each a line, printf's escapes taken) at frame 660,
+# then a Stinger every 3 s from about 2 km (the kill at trace frame 1006);
+# the quit at frame 1180, after the 5 s kill view.
+stinger_kill_kin() {
+    printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 320 key tap H" \
+        "frame 340 key tap M" "frame 360 key tap W" "frame 380 key tap W" "frame 400 key tap F3"
+    printf "%b\n" "$1"
+    printf 'frame %s key tap Enter\n' 690 750 810 870
+    echo "frame 1180 quit"
+}

@@ -263,6 +263,22 @@ TEST_F(BitmapTest, AnObjectRunsItsLoopShowsFrameZeroOnceMoreAndThenEndsThroughIt
     EXPECT_EQ(bitmap_types, nullptr);
 }
 
+// Steps of three frames (a slow frame, time compression): the pass before
+// the last runs on into the next, the last one stops on frame 0, never on
+// an early frame of a pass that is not shown.
+TEST_F(BitmapTest, AStepThatEndsTheLastPassStopsOnFrameZeroHoweverLarge) {
+    Start();
+    RendPub_CreateSuperBitmap("THREEFRM", 0, 256, 0, 0x10000, 2, EndAndDestroy);
+    std::vector<int> shown;
+    for (int step : {26, 80, 80}) {
+        if (!bitmap_objects) break;
+        Frame(step);
+        shown.push_back(At(160, 120));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{2, 2, 1}));
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(BitmapTest, ObjectsWithoutACallbackAreKeptWhenTheirLoopsRunOutAndTheWalkGoesOn) {
     Start();
     JWBitmap* keep = RendPub_CreateSuperBitmap("THREEFRM", 0, 256, 0, 0x10000, 1, nullptr);

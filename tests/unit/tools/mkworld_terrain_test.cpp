@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -95,6 +97,46 @@ TEST_F(DemoTerrain, WaterIsWhatIsDrawnAsWater) {
     EXPECT_GT(water, 0);
     EXPECT_EQ(TMap::GetClass(22000 * kM, 21000 * kM), mkworld::kClassPaved);   // the landing zone
     EXPECT_NE(TMap::GetClass(23000 * kM, 29000 * kM), mkworld::kClassWater);   // the bunker
+}
+
+// Across the river every 10 m, the width drawn as water against the width
+// that acts as water (its class, as the engine reads the tree) and the
+// river's own course: the same at the rows where a wreck burned on what was
+// drawn as water (18,944 m north: the course 360 m wide, the block 1,024 m)
+// and where the course runs through blocks drawn as sand. With
+// KN_RIVER_SWEEP=1 every 100 m along the river, a line a row.
+TEST_F(DemoTerrain, TheRiverActsAsWideAsItIsDrawn) {
+    const bool sweep = std::getenv("KN_RIVER_SWEEP") != nullptr;
+    const TerrainSpec spec = mkworld::DemoTerrainSpec();
+    const std::string waterTexture = std::string("T__0") + DemoGroundTag(DemoGround::Water);
+    std::vector<int32_t> rows = {18944, 29000, 21950};
+    if (sweep) {
+        rows.clear();
+        for (int32_t y = 50; y * kM < mkworld::kWorldSize; y += 100) rows.push_back(y);
+    }
+    int32_t drawnRows = 0, sandRows = 0;
+    for (const int32_t y : rows) {
+        int32_t drawn = 0, wet = 0, course = 0, differ = 0, firstDiffer = -1;
+        for (int32_t x = 25000; x < 45000; x += 10) {
+            const int32_t wx = x * kM, wy = y * kM;
+            const bool d = spec.texture(wx >> mkworld::kGroundBlockShift, wy >> mkworld::kGroundBlockShift) == waterTexture;
+            const bool a = TMap::GetClass(wx, wy) == mkworld::kClassWater;
+            drawn += d;
+            wet += a;
+            course += mkworld::IsWater(x, y);
+            if (d != a && differ++ == 0) firstDiffer = x;
+        }
+        drawnRows += drawn > 0;
+        sandRows += drawn == 0 && course > 0;
+        if (sweep)
+            std::printf("river %5d m north: drawn as water %5d m, acts as water %5d m, the course %4d m%s\n", y,
+                        drawn * 10, wet * 10, course * 10, differ ? " DIFFER" : "");
+        EXPECT_EQ(differ, 0) << y << " m north: " << differ * 10 << " m differ, the first at " << firstDiffer << " m east";
+    }
+    if (sweep)
+        std::printf("%zu rows: %d with water drawn, %d with the course through blocks drawn as sand\n", rows.size(),
+                    drawnRows, sandRows);
+    EXPECT_GT(drawnRows, 0);
 }
 
 TEST_F(DemoTerrain, TheRidgeHidesTheBunkerFromTheLandingZone) {
