@@ -43,6 +43,18 @@ def fire(paths):
     return core, lum(core[::-1]), hot
 
 
+def fire_judged(core, bright, hot):
+    """What is wrong with an explosion's light as fire() found it: a core
+    not white-hot (brightness under 210, red or green under 200) or fewer
+    than 60 hot-coloured pixels (a dull ball)."""
+    bad = []
+    if bright < 210 or min(core[:2]) < 200:
+        bad.append("the explosion's core is %s, not white-hot" % (core,))
+    if hot < 60:
+        bad.append("the explosion shows %d hot-coloured pixels" % hot)
+    return bad
+
+
 def greener(c):
     b, g, r = c[:3]
     return 2 * g - r - b
@@ -52,8 +64,8 @@ def hue(pairs):
     """Smoke over the sky: for each (frame, the same frame with the smoke
     clear) the pixels where the clear one shows the sky and the shown one
     differs. Returns (pixels judged, those greener than both the sky behind
-    and grey by more than a 6-bit step (8), the worst as (excess, name, x, y,
-    shown rgb, sky rgb))."""
+    and grey by more than three 6-bit steps (12: a blend's rounding), the
+    worst as (excess, name, x, y, shown rgb, sky rgb))."""
     judged, off, worst = 0, 0, None
     for path, clear in pairs:
         _, _, back, _ = frame(clear)
@@ -65,7 +77,7 @@ def hue(pairs):
                     continue
                 judged += 1
                 over = greener(pal[s]) - max(greener(pal[k]), 0)
-                if over > 8:
+                if over > 12:
                     off += 1
                 if worst is None or over > worst[0]:
                     worst = (over, os.path.basename(path), x, y, pal[s][2::-1], pal[k][2::-1])
@@ -141,10 +153,7 @@ def main():
           "density %.3f over the sky (%d), %.3f over the ground (%d)" %
           (s, core, bright, hot, judged, off, worst and worst[:1] + worst[4:], sky, len(d["sky"]), ground,
            len(d["ground"])))
-    if bright < 200 or min(core[:2]) < 200:
-        bad.append("the explosion's core is %s, not white-hot" % (core,))
-    if hot < 20:
-        bad.append("the explosion shows %d hot-coloured pixels" % hot)
+    bad += fire_judged(core, bright, hot)
     if off:
         bad.append("%d pixels of smoke over the sky greener than the sky and the grey, worst %s" % (off, worst))
     if min(len(d["sky"]), len(d["ground"])) >= 300 and abs(sky - ground) > 0.1:
