@@ -65,8 +65,8 @@ struct HelmetState {
 HelmetState g;
 
 // The helmet pane's pixels as they stood before any symbology was drawn:
-// the texts, drawn after every symbol, put them back in a band of one unit
-// (a pixel at 320x240) about themselves, so that whatever crosses a text
+// the texts, drawn after every symbol, put them back in a band about
+// themselves (see ClearAboutText), so that whatever crosses a text
 // (the pitch ladder, the flight path symbol, the weapon boxes) stops short
 // of it instead of running through its letters. Only the part of the pane
 // inside its window is kept.
@@ -144,10 +144,12 @@ struct HeldText {
     const void* font;
     char text[32];
     bool ladderLabel;  // moves with the pitch ladder: gives way to the rest
+    bool scaleLabel;   // a tape's number, standing over the tape's ticks
 };
 std::vector<HeldText> g_heldTexts;
 bool g_holdTexts = false;
 bool g_ladderLabels = false;
+bool g_scaleLabels = false;
 
 const char* const kCockpitModeNames[4] = {"NAV", "INDIRECT", "DIRECT", "ATA"};
 
@@ -544,11 +546,10 @@ void SymShape(int32_t x, int32_t y, int32_t n) {
 
 namespace {
 
-// Puts back the world in a band of one unit about the text's letters (its
-// leading and trailing blanks left out: a right-aligned field must not cut
-// a gap into what stands beside it).
 // The text's letters' box with its dark edge (one unit about it), in pane
-// pixels; false for a text of blanks.
+// pixels; false for a text of blanks. Its leading and trailing blanks are
+// left out: a right-aligned field must not cut a gap into what stands
+// beside it.
 bool TextBox(const HeldText& t, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
     const int32_t s = Hi() ? 2 : 1;
     // A text may start left of the pane (a pitch ladder label): its place
@@ -592,11 +593,19 @@ void ClearLadderAbout(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         }
 }
 
+// What the symbols drew about a text goes back to the world. A status text
+// keeps every symbol a unit clear of its dark edge (the band is two units
+// about its letters): a line or a box's corner ending on the edge read as a
+// stroke of the letter beside it (the constraint box's corner after
+// "LAUNCH"). A tape's number clears only its edge, keeping its tape's ticks
+// whole beneath it, and the ladder a unit beyond; a ladder label clears its
+// edge, its own rung running along it.
 void ClearAboutText(const HeldText& t) {
     int32_t x0, y0, x1, y1;
     if (!TextBox(t, &x0, &y0, &x1, &y1)) return;
-    if (!t.ladderLabel) ClearLadderAbout(x0, y0, x1, y1);
-    g_under.Restore(HelmetPane(), x0, y0, x1, y1);
+    if (t.scaleLabel) ClearLadderAbout(x0, y0, x1, y1);
+    const int32_t gap = t.ladderLabel || t.scaleLabel ? 0 : (Hi() ? 2 : 1);
+    g_under.Restore(HelmetPane(), x0 - gap, y0 - gap, x1 + gap, y1 + gap);
 }
 
 // Whether the pitch ladder drew anything in the box (x0, y0)-(x1, y1) of
@@ -671,7 +680,7 @@ void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
     const void* font = style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
     if (!font || !text) return;
     const int32_t s = Hi() ? 2 : 1;
-    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, "", g_ladderLabels};
+    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, "", g_ladderLabels, g_scaleLabels};
     std::snprintf(t.text, sizeof t.text, "%s", text);
     if (g_holdTexts) {
         g_heldTexts.push_back(t);
@@ -1166,6 +1175,7 @@ void RenderIHADSS() {
     if (kPitchLadder < kCockpitLadders && (c->ladders[kPitchLadder].modeMask & c->SymbologyMode))
         DrawPitchLadder(c->ladders[kPitchLadder]);
     g_ladderOnly.valid = g_under.valid && g_ladderOnly.Take(pane);
+    g_scaleLabels = true;
     for (int i = 0; i < kCockpitLadders; ++i) {
         const IHADSSLadder& l = c->ladders[i];
         if (!(l.modeMask & c->SymbologyMode)) continue;
@@ -1176,6 +1186,7 @@ void RenderIHADSS() {
             default: break;
         }
     }
+    g_scaleLabels = false;
     const auto shown = [c](int i) { return (c->symbols[i].modeMask & c->SymbologyMode) && c->symbols[i].visible; };
     for (int i = 0; i < kCockpitSymbols; ++i)
         if (shown(i)) DrawSymbol(c, i);

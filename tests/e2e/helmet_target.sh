@@ -10,7 +10,11 @@
 # the test projects the target's position through the camera of that frame,
 # both from the state trace; the top-left corner holds no symbology; the
 # weapon texts ("TADS ACQ", "HELLFIRE", "LOBL LAUNCH") read glyph by glyph
-# with no symbology within a unit of them.
+# with no symbology within two units of them (a unit clear of their dark
+# edge). Then the F2 view's look turns up, left and right with the target
+# held, the constraint box passing the texts: the same holds for them and
+# "TRANS" (the box's corner stood one pixel from "LAUNCH", its side beside
+# "TRANS", read as strokes of their letters).
 # Usage: helmet_target.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" helmet-target
@@ -24,7 +28,14 @@ $(take_off_kin)
 frame 810 key tap M
 frame 2760 key tap K
 frame 2840 key tap F3
-frame 2901 quit
+frame 2910 key tap F2
+frame 2920 key down KP8
+frame 2980 key up KP8
+frame 2990 key down KP4
+frame 3050 key up KP4
+frame 3060 key down KP6
+frame 3180 key up KP6
+frame 3191 quit
 KIN
 for size in 320x240 640x480; do
     screen_size "$work/demo" "${size%x*}" "${size#*x}"
@@ -38,9 +49,10 @@ from helmettext import Frame, glyphs, read
 src, work = sys.argv[1], sys.argv[2]
 bad = []
 
-def texts(fr, what):
-    """The helmet's weapon texts read glyph by glyph, and the ring of one
-    unit round each holds no symbology: the boxes stop short of them."""
+def texts(fr, what, which=("TADS ACQ", "HELLFIRE", "LOBL LAUNCH")):
+    """The helmet's texts read glyph by glyph, and the ring of two units
+    round each holds no symbology: the boxes stop a unit short of their
+    dark edges."""
     font = glyphs(src, "tiny" if fr.w == 320 else "std8")
     k = fr.w // 320
     starts = {(x - dx, y - dy) for y in range(fr.h) for x in range(fr.w) if fr.at(x, y) == 240
@@ -48,14 +60,14 @@ def texts(fr, what):
     first = {}
     for x, y in sorted(starts, key=lambda p: (p[1], p[0])):
         first.setdefault(read(fr, font, x, y, 2), []).append((x, y))
-    for text in ("TADS ACQ", "HELLFIRE", "LOBL LAUNCH"):
+    for text in which:
         at = [p for p in first.get(text[:2], []) if read(fr, font, p[0], p[1], len(text)) == text]
         if not at:
             bad.append("%s: '%s' does not read" % (what, text))
             continue
         x, y = at[0]
         width = sum(font[0][c][0] for c in text) - 1
-        ring = [(xx, yy) for yy in range(y - k, y + font[1] + k) for xx in range(x - k, x + width + k)
+        ring = [(xx, yy) for yy in range(y - 2 * k, y + font[1] + 2 * k) for xx in range(x - 2 * k, x + width + 2 * k)
                 if not (x <= xx < x + width and y <= yy < y + font[1]) and fr.at(xx, yy) == 240]
         if ring:
             bad.append("%s: %d pixels of symbology touch '%s' at (%d, %d)" % (what, len(ring), text, x, y))
@@ -105,7 +117,7 @@ def outline(fr, x, y, half):
 for size in ("320x240", "640x480"):
     width = int(size.split("x")[0])
     k = width // 320
-    seen = {1: 0, 5: 0}
+    seen = {1: 0, 5: 0, 2: 0}
     for line in open("%s/%s.trace" % (work, size)):
         f = line.split()
         shown, view = int(f[33]), int(f[14])
@@ -115,6 +127,10 @@ for size in ("320x240", "640x480"):
             continue
         seen[view] += 1
         fr = Frame(path)
+        if view == 2:
+            # The look from the F2 view: the texts only.
+            texts(fr, "%s frame %d (the F2 look)" % (size, shown), ("TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "TRANS"))
+            continue
         x, y = (int(round(v)) for v in project(f, width))
         what = "%s frame %d (view %d, target at %d %d)" % (size, shown, view, x, y)
         if outline(fr, x, y, 4 * k) < 0.9:
@@ -128,7 +144,7 @@ for size in ("320x240", "640x480"):
         corner = sum(fr.at(i, j) == 240 for i in range(16 * k) for j in range(16 * k))
         if corner:
             bad.append(what + ": %d symbology pixels in the top-left corner" % corner)
-    if seen[1] < 2 or seen[5] < 2:
+    if seen[1] < 2 or seen[5] < 2 or seen[2] < 10:
         bad.append("%s: too few saved frames with the target held: %s" % (size, seen))
 for b in bad:
     print("FAIL: " + b)

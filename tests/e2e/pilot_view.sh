@@ -12,6 +12,15 @@
 #   blue's lead over the mean of red and green,
 #   doubled, stands at most one 6-bit step (8) above the sky's or 0 (smoke
 #   over a clear day came out in deeper blues than the sky beside it);
+#   at dusk and night no more green either: no smoke pixel over the sky
+#   stands more than three 6-bit steps (12) greener than both the sky behind
+#   and a grey (over the dusk's dark purple zenith smoke was drawn in
+#   (12,28,4), thousands of pixels a flight); the explosion of the crash at
+#   dusk and at night keeps a white-hot core (its brightest pixel at least
+#   210 bright, red and green at least 200) and a hot ball (60 pixels or
+#   more of bright red ahead of green ahead of blue): the dusk fade dulled
+#   the core to (170,146,101) and (138,109,60) and the ball to ochre (5 and
+#   0 hot pixels);
 # - the death view after the shoot-down on the pad shows the wreck: its
 #   frames differ from the same flight's with the player's model removed;
 # - shot down in the air (CAMP002 in the hover hold some 60 m over the pad),
@@ -129,6 +138,7 @@ import glob, math, os, sys
 sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
 from bmpframe import frame
 from helmettext import Frame, glyphs, read
+from dusk_kills import death_view, fire, fire_judged, hue
 src, work = sys.argv[1], sys.argv[2]
 bad = []
 
@@ -347,6 +357,16 @@ def pointer(size):
 
 for n in ("day", "dusk", "night"):
     bad += smoke(n)
+for n in ("dusk", "night"):
+    shown = death_view("%s/%s.trace" % (work, n), "%s/%s" % (work, n))
+    core, bright, hot = fire(shown[:4])
+    clear = ["%s/%s-clear/%s" % (work, n, os.path.basename(p)) for p in shown]
+    judged, off, worst = hue([(p, c) for p, c in zip(shown, clear) if os.path.exists(c)])
+    print("%s: the explosion's core %s (brightness %.0f), %d hot pixels; %d pixels of smoke over the sky, "
+          "%d greener than the sky and a grey (worst %s)" % (n, core, bright, hot, judged, off, worst))
+    bad += ["%s: %s" % (n, b) for b in fire_judged(core, bright, hot)]
+    if off:
+        bad.append("%s: %d pixels of smoke over the sky greener than the sky and a grey, worst %s" % (n, off, worst))
 bad += wreck()
 bad += shot_down()
 for s in ("320x240", "640x480"):
