@@ -172,14 +172,13 @@ void ProbeMemory() {
 // file: the run would fly on built-in defaults (or blame a key in it) with
 // every setting of the player's lost. It is named with what is wrong.
 static void RequireReadable(const char* file) {
-    if (host::IsDirectory(file)) {
-        FatalError(50, (std::string(file) + " (a folder)").c_str(), nullptr);
-    } else if (FILE* f = host::OpenFile(file, "r")) {
-        std::fclose(f);
-    } else {
-        const std::string detail = std::string(file) + " (" + std::strerror(errno) + ")";
-        FatalError(50, detail.c_str(), "%s", detail.c_str());
+    if (!host::IsDirectory(file)) {
+        if (FILE* f = host::OpenFile(file, "r")) {
+            std::fclose(f);
+            return;
+        }
     }
+    FatalError(50, file, nullptr);
 }
 
 void ReadBuildSettings() {
