@@ -202,6 +202,9 @@ void ReadBuildSettings() {
         // settings file when it names none.
         char name[128];
         GetPrivateProfileString("FileCatalog", "CatalogName", "", name, sizeof name, "Catalog.ini");
+        // An empty file names nothing: the file is told, not its key.
+        if (!name[0] && FileExists("Catalog.ini") && FileTroubleOf("catalog.ini").size == 0)
+            FatalError(50, "catalog.ini", nullptr);
         if (!name[0] && FileExists("Catalog.ini"))
             FatalError(101, "catalog.ini [FileCatalog] CatalogName", "%s",
                        "[FileCatalog] CatalogName of catalog.ini is empty: it names the file catalog");

@@ -302,6 +302,7 @@ zero4+4|../data/art/MOUSE.shp|flight| - ..\data\art\MOUSE.shp (|^\.\.\\data\\art
 zero8+4|../data/art/MOUSE.shp|tutor| - ..\data\art\MOUSE.shp (|^\.\.\\data\\art\\MOUSE\.shp: 
 folder|ZU64AERO.DAT|flight| - ZU64AERO.DAT (a folder).|^ZU64AERO\.DAT: a folder, not a file$
 loop|catalog.ini|tutor| - catalog.ini (a symbolic link in a loop).|^catalog\.ini: a symbolic link that leads round in a loop
+empty|catalog.ini|flight| - catalog.ini (empty).|^catalog\.ini: the file is empty$
 empty|DEMO.ini|flight| - DEMO.ini (empty).|^DEMO\.ini, named by the GMST chunk of .*: the file is empty$
 unreadable|DEMO.ini|tutor| - DEMO.ini (Permission denied).|^DEMO\.ini, named by the GMST chunk of .*: cannot be read: Permission denied$
 MDFFile=..\data|DEMO.ini|flight|MDF file ..\data, named by MDFFile in DEMO.ini: a folder, not a file|MDF file \.\.\\data, named by MDFFile in DEMO\.ini: a folder, not a file

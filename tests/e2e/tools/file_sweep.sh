@@ -85,7 +85,7 @@ one() {
         folder) words='folder' ;;
         loop) words='loop' ;;
         unreadable) words='denied|unreadable|cannot be read' ;;
-        empty) words='empty' ;;
+        empty) words='empty|[^0-9]0 bytes' ;;
         half) words='short|cut|damaged|past the end|bytes|not a whole|no .* chunk|has no|need' ;;
     esac
     local why=
@@ -99,8 +99,12 @@ one() {
         grep -qi "$base" <<< "$out" || why="$why; the screen does not name it"
         grep -qi "$base" <<< "$log" || why="$why; kestrin.err does not name it"
         grep -qiE "$words" <<< "$log" || why="$why; kestrin.err does not say $kind"
-        grep -qiE "$base[^ ]*\.? *\(?[^ ]*($words)" <<< "$out" || grep -qiE "$words" <<< "$(grep -i ' - ' <<< "$out")" ||
-            why="$why; the screen does not say $kind"
+        # The program's own line " - <file> (<what>)."; the render engine's
+        # own stops (exit 255) show none, and kn shows their log.
+        local shown
+        shown=$(grep -i "$base" <<< "$out")
+        [ "$rc" = 1 ] && shown=$(grep -i -- " - [^ ]*$base" <<< "$out")
+        grep -qiE "$words" <<< "$shown" || why="$why; the screen does not say $kind"
         grep -qiE "$base[^:]*: missing|\(missing\)|is missing" <<< "$out$log" && why="$why; called missing"
         case "$out$log" in *"File: /"* | *"$HOME/"* | *"/work/"*) why="$why; a build path" ;; esac
     fi

@@ -128,7 +128,9 @@ TEST(DosPaths, WhatStandsAtANameIsToldApart) {
         const host::FileLook look = host::LookAtFile(c.name);
         EXPECT_EQ(look.kind, c.kind);
         EXPECT_EQ(look.size, c.size);
-        if (c.kind == K::Unreadable) EXPECT_EQ(look.error, EACCES);
+        if (c.kind == K::Unreadable) {
+            EXPECT_EQ(look.error, EACCES);
+        }
     }
     errno = 0;
     EXPECT_EQ(host::OpenFile("folder.dat", "rb"), nullptr);
