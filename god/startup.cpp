@@ -172,14 +172,13 @@ void ProbeMemory() {
 // file: the run would fly on built-in defaults (or blame a key in it) with
 // every setting of the player's lost. It is named with what is wrong.
 static void RequireReadable(const char* file) {
-    if (host::IsDirectory(file)) {
-        FatalError(50, (std::string(file) + " (a folder)").c_str(), nullptr);
-    } else if (FILE* f = host::OpenFile(file, "r")) {
-        std::fclose(f);
-    } else {
-        const std::string detail = std::string(file) + " (" + std::strerror(errno) + ")";
-        FatalError(50, detail.c_str(), "%s", detail.c_str());
+    if (!host::IsDirectory(file)) {
+        if (FILE* f = host::OpenFile(file, "r")) {
+            std::fclose(f);
+            return;
+        }
     }
+    FatalError(50, file, nullptr);
 }
 
 void ReadBuildSettings() {
@@ -203,6 +202,9 @@ void ReadBuildSettings() {
         // settings file when it names none.
         char name[128];
         GetPrivateProfileString("FileCatalog", "CatalogName", "", name, sizeof name, "Catalog.ini");
+        // An empty file names nothing: the file is told, not its key.
+        if (!name[0] && FileExists("Catalog.ini") && FileTroubleOf("catalog.ini").size == 0)
+            FatalError(50, "catalog.ini", nullptr);
         if (!name[0] && FileExists("Catalog.ini"))
             FatalError(101, "catalog.ini [FileCatalog] CatalogName", "%s",
                        "[FileCatalog] CatalogName of catalog.ini is empty: it names the file catalog");

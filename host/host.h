@@ -53,7 +53,8 @@ bool DriveMapped(char letter);
 std::string DriveDirectory(char letter);
 
 // fopen over a DOS name. Modes that write create the file when missing and
-// reuse the on-disk name when present.
+// reuse the on-disk name when present. A folder is no file: null, with
+// errno EISDIR (ENOENT when the name leads nowhere).
 FILE* OpenFile(const char* dosPath, const char* mode);
 // fopen over a name resolved already (one look-up for the check and the
 // open); null for a directory (*isDirectory set) or when fopen fails (errno).
@@ -78,6 +79,17 @@ struct FileCacheCounts {
 FileCacheCounts FileCacheCountsSoFar();
 bool FileExists(const char* dosPath);
 bool IsDirectory(const char* dosPath);
+// What stands at a DOS name, for a stop that could not use the file there:
+// nothing (a link to nothing included), a folder, a symbolic link that leads
+// round in a loop, two names that differ only in case, a file this process
+// may not open (error is the system's reason), a plain file that opens (its
+// size), or something else (a device, a pipe, a socket).
+struct FileLook {
+    enum Kind { Missing, Folder, Loop, Ambiguous, Unreadable, Plain, Other } kind = Missing;
+    int error = 0;
+    uint64_t size = 0;
+};
+FileLook LookAtFile(const char* dosPath);
 int RemoveFile(const char* dosPath);
 int RenameFile(const char* from, const char* to);
 bool SetReadOnly(const char* dosPath, bool readOnly);

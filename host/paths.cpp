@@ -238,8 +238,14 @@ FILE* OpenFile(const char* dosPath, const char* mode) {
     if (!dosPath || !mode) return nullptr;
     bool creates = std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr;
     ResolvedPath p = ResolveDosPath(dosPath, creates);
-    if (!p.ok()) return nullptr;
-    return std::fopen(p.native.c_str(), mode);
+    if (!p.ok()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    // A folder opens for reading and then fails its first read: as on DOS,
+    // it is no file to open (EISDIR), and the caller's stop says so.
+    bool directory = false;
+    return OpenResolvedFile(p, mode, &directory);
 }
 
 FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirectory) {
@@ -359,6 +365,39 @@ bool IsDirectory(const char* dosPath) {
     if (!p.ok()) return false;
     struct stat st;
     return stat(p.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileLook LookAtFile(const char* dosPath) {
+    FileLook look;
+    const ResolvedPath p = ResolveDosPath(dosPath ? dosPath : "", false);
+    if (p.error == PathError::Ambiguous) look.kind = FileLook::Ambiguous;
+    if (!p.ok()) return look;
+    struct stat st;
+    if (stat(p.native.c_str(), &st) != 0) {
+        look.error = errno;
+        // A folder on the way that is a file is as good as none.
+        if (errno == ELOOP) look.kind = FileLook::Loop;
+        else if (errno != ENOENT && errno != ENOTDIR) look.kind = FileLook::Unreadable;
+        return look;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        look.kind = FileLook::Folder;
+        return look;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        look.kind = FileLook::Other;
+        return look;
+    }
+    const int fd = open(p.native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        look.kind = FileLook::Unreadable;
+        look.error = errno;
+        return look;
+    }
+    close(fd);
+    look.kind = FileLook::Plain;
+    look.size = static_cast<uint64_t>(st.st_size);
+    return look;
 }
 
 int RemoveFile(const char* dosPath) {

@@ -494,7 +494,11 @@ void CreateMousePane(const char* shapeFile) {
     g_shapes = ShapeTableLoad(shapeFile);
     if (!g_shapes) FatalError(50, shapeFile, nullptr);
     int32_t b[4] = {0, 0, 0, 0};
-    ShapeBounds(g_shapes, 0, 0, 0, 0, b);
+    // The pointer is shape 0: a table without one that frames a pane is a
+    // damaged file, not a want of memory.
+    if (ShapeBounds(g_shapes, 0, 0, 0, 0, b) != 0 || b[2] - b[0] < 1 || b[3] - b[1] < 1)
+        FatalError(50, shapeFile, "%s: its pointer (shape 0 of %u) is missing or narrower than 2 by 2 pixels: the file is damaged",
+                   shapeFile, static_cast<unsigned>(ShapeTableCount(g_shapes)));
     g_mousePane = Graphics.window ? PaneConstruct(Graphics.window, 0, 0, b[2] - b[0], b[3] - b[1]) : nullptr;
     if (!g_mousePane) FatalError(1, nullptr, "%s", "MOUSE PANE");
     MOUSE_set_shape(g_shapes, 0);

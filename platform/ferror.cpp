@@ -32,6 +32,9 @@ constexpr size_t kPathSize = 120;
 constexpr int kWatchSlots = 16;
 constexpr int kHookSlots = 8;
 constexpr int32_t kReentryNumber = 109;
+// A stop of number 50 on a file that is there (a folder, unreadable, empty,
+// damaged) takes the number of the message that points to kestrin.err.
+constexpr int32_t kPresentFileNumber = 101;
 // The message file is a few kilobytes; a larger one is not read whole.
 constexpr size_t kErrorFileLargest = 16u << 20;
 
@@ -231,17 +234,35 @@ bool StartsWithNoCase(const std::string& text, const std::string& start) {
     return true;
 }
 
-// What is wrong with a file a stop could not use.
-std::string FileTrouble(const char* path) {
-    if (host::IsDirectory(path)) return "a folder, not a file";
-    if (!FileExists(path)) return "missing";
-    errno = 0;
-    if (FILE* f = host::OpenFile(path, "rb")) {
-        std::fclose(f);
-        return "damaged (its contents cannot be used)";
+}  // namespace
+
+FileTroubleWords FileTroubleOf(const char* path) {
+    const host::FileLook look = host::LookAtFile(path ? path : "");
+    const auto reason = [&look](const char* fallback) { return look.error ? std::strerror(look.error) : fallback; };
+    switch (look.kind) {
+        case host::FileLook::Missing: return {false, false, 0, "missing", ""};
+        case host::FileLook::Folder: return {true, false, 0, "a folder, not a file", "a folder"};
+        case host::FileLook::Loop:
+            return {true, false, 0, "a symbolic link that leads round in a loop, to no file", "a symbolic link in a loop"};
+        case host::FileLook::Ambiguous:
+            return {true, false, 0, "two names in its folder differ from it only in case",
+                    "two names differ only in case"};
+        case host::FileLook::Unreadable: {
+            const std::string why = reason("it cannot be opened");
+            return {true, false, 0, "cannot be read: " + why, why};
+        }
+        case host::FileLook::Other: return {true, false, 0, "not a plain file (a device or a pipe)", "not a plain file"};
+        case host::FileLook::Plain: break;
     }
-    return errno ? std::strerror(errno) : "cannot be read";
+    if (look.size == 0) return {true, true, 0, "the file is empty", "empty"};
+    const std::string size = std::to_string(look.size) + (look.size == 1 ? " byte" : " bytes");
+    return {true, true, look.size, size + ", damaged or cut short (its contents cannot be used)",
+            size + ", damaged or cut short"};
 }
+
+std::string FileTrouble(const char* path) { return FileTroubleOf(path).log; }
+
+namespace {
 
 // A stop of number 50 on a file that a setting names, or that lies in a
 // folder a setting names wrongly: the number, the screen's detail and the
@@ -378,8 +399,20 @@ void FatalError(int32_t number, const char* detail, const char* format, ...) {
         // it in brackets).
         const std::string path(shownDetail, std::strcspn(shownDetail, " "));
         blamed = BlameSetting(path.c_str(), &number, shownDetail, sizeof shownDetail, work, sizeof work);
-        if (!blamed && path == shownDetail && std::strcmp(work, shownDetail) == 0)
-            std::snprintf(work, sizeof work, "%s: %s", shownDetail, FileTrouble(shownDetail).c_str());
+        if (!blamed && path == shownDetail) {
+            const FileTroubleWords trouble = FileTroubleOf(shownDetail);
+            if (std::strcmp(work, shownDetail) == 0 || (trouble.present && !work[0]))
+                std::snprintf(work, sizeof work, "%s: %s", shownDetail, trouble.log.c_str());
+            // A file that is there is not told as missing: the stop says
+            // what is wrong with it, on the screen and in the log, under the
+            // message that sends the player to the log.
+            if (trouble.present) {
+                number = kPresentFileNumber;
+                AppendText(shownDetail, sizeof shownDetail, " (");
+                AppendText(shownDetail, sizeof shownDetail, trouble.shown.c_str());
+                AppendText(shownDetail, sizeof shownDetail, ")");
+            }
+        }
     }
     if (!g_initialised) FatalInit();
     if (g_inError) {
@@ -393,7 +426,7 @@ void FatalError(int32_t number, const char* detail, const char* format, ...) {
     // A stop without a technical text of its own that names a file (one
     // missing or damaged) leaves the screen's words in the log, so that
     // whoever missed the screen finds the file and the reason there.
-    if ((format && *format) || blamed) WriteErrorLog(LogNamingDetail(work, shownDetail).c_str(), number);
+    if (work[0] || blamed) WriteErrorLog(LogNamingDetail(work, shownDetail).c_str(), number);
     else if (shownDetail[0]) WriteErrorLog(ScreenTextForLog().c_str(), number);
     std::exit(1);
 }

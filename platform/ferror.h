@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 [[noreturn]] void FatalError(int32_t number, const char* detail, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -40,6 +41,21 @@ FILE* ErrorLogOpen();
 // The note of a file the run goes on without: "<what> <path><detail> is
 // missing: <consequence>", or "is damaged or cannot be read" when it is there.
 void ErrorLogFileNote(const char* what, const char* path, const char* detail, const char* consequence);
+
+// What is wrong with a file a stop could not use, told in words: missing, a
+// folder, a symbolic link in a loop, two names that differ only in case,
+// unreadable with the system's reason, not a plain file, empty, or its size
+// when it is there and opens (then its contents are damaged or cut short).
+// log is the sentence's end after "<file>: ", shown the screen's short form
+// in brackets after the file's name; present is false for a missing file,
+// opens true for a plain file that opens for reading (of size bytes).
+struct FileTroubleWords {
+    bool present = false, opens = false;
+    uint64_t size = 0;
+    std::string log, shown;
+};
+FileTroubleWords FileTroubleOf(const char* path);
+std::string FileTrouble(const char* path);
 
 // A file or folder a setting names ("[Path] Font=<folder> of zq.ini"), noted
 // by the readers of such settings. A stop on a missing or unreadable file

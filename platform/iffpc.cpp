@@ -100,9 +100,6 @@ uint8_t* Take(IffChunk* c, uint32_t n) {
 IffForm iffLoadForm(const char* fileName) {
     void* block = nullptr;
     if (!LoadWholeFileAlloc(&block, fileName)) {
-        // An empty file is there to read: "missing" would send the user looking
-        // for the wrong fault.
-        if (FileSize(fileName) == 0) FatalError(101, fileName, "the file is empty");
         // Found, but no memory left to read it into: not a missing file.
         if (LastLoadShortOfMemory) FatalError(1, fileName, "%s: no memory left for its %u bytes", fileName, LastLoadedSize);
         FatalError(50, fileName, nullptr);

@@ -167,12 +167,13 @@ void RegisterSystems() {
     // Without an open error log the engine reports on standard error.
     if (g_errorStream) RendPub_SetErrorFile(g_errorStream);
     ErrorLogSetStream(g_errorStream);
-    if (!FileExists(g_configPath) || host::IsDirectory(g_configPath))
-        FatalError(50, g_configPath, "%s, named by the GMST chunk of %s: %s", g_configPath, mission,
-                   host::IsDirectory(g_configPath) ? "a folder, not a file" : "missing");
-    if (!FileExists(g_palettePath) || host::IsDirectory(g_palettePath))
-        FatalError(50, g_palettePath, "%s, named by the GMST chunk of %s: %s", g_palettePath, mission,
-                   host::IsDirectory(g_palettePath) ? "a folder, not a file" : "missing");
+    // Both must be files that open; an empty settings file would be blamed
+    // for its first key. The palette's size is the engine's to check.
+    for (const char* path : {g_configPath, g_palettePath}) {
+        const FileTroubleWords trouble = FileTroubleOf(path);
+        if (!trouble.opens || (path == g_configPath && trouble.size == 0))
+            FatalError(50, path, "%s, named by the GMST chunk of %s: %s", path, mission, trouble.log.c_str());
+    }
     RendPub_LoadPalette(g_palettePath);
 
     int32_t budget = AppearanceHeapSize;

@@ -357,7 +357,12 @@ void SoundInitDevice() {
     FILE* ini = host::OpenFile("dig.ini", "rb");
     bool readable = ini && (std::fgetc(ini), !std::ferror(ini));
     if (ini) std::fclose(ini);
-    if (!readable) FatalError(54, "dig.ini", "%s", "no digital sound driver");
+    if (!readable) {
+        // What keeps the driver from its configuration, on the screen too.
+        const FileTroubleWords trouble = FileTroubleOf("dig.ini");
+        const std::string shown = "dig.ini (" + (trouble.present ? trouble.shown : trouble.log) + ")";
+        FatalError(54, shown.c_str(), "dig.ini: %s: no digital sound driver", trouble.log.c_str());
+    }
     if (!host::audio::Startup()) FatalError(54, "dig.ini", "%s", "no digital sound driver");
     NumberChannels = std::clamp<int32_t>(NumberChannels, 6, kSoundChannels);
     g_turbineSpeed = 0;

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "engine/render/errors.h"
 #include "host/stream.h"
+#include "platform/ferror.h"
 
 char* last_opened_file = nullptr;
 
@@ -58,18 +61,28 @@ void SetLastOpenedFile(const char* name) {
 }
 
 void ChkFileError(uint8_t code) {
-    std::fputs("\nCHKFILE ERROR -- ", stderr);
+    const char* what;
     switch (code) {
-    case 0: break;
-    case 1: std::fputs("Out of memory\n", stderr); break;
-    case 2: std::fputs("Couldn't open file\n", stderr); break;
-    case 3: std::fputs("Error reading file\n", stderr); break;
-    case 4: std::fputs("Error writing file\n", stderr); break;
-    case 5: std::fputs("Error seeking in file\n", stderr); break;
-    default: std::fputs("Undefined error type\n", stderr); break;
+    case 0: what = ""; break;
+    case 1: what = "Out of memory\n"; break;
+    case 2: what = "Couldn't open file\n"; break;
+    case 3: what = "Error reading file\n"; break;
+    case 4: what = "Error writing file\n"; break;
+    case 5: what = "Error seeking in file\n"; break;
+    default: what = "Undefined error type\n"; break;
     }
-    std::fprintf(stderr, "Last opened file: %s\n", last_opened_file ? last_opened_file : "");
+    // A file that could not be opened or read is told with what is wrong
+    // with it, and the report goes to the error log as well, which the
+    // player finds after the screen is gone.
+    std::string file = last_opened_file ? last_opened_file : "";
+    if ((code == 2 || code == 3) && !file.empty()) file += " (" + FileTrouble(last_opened_file) + ")";
+    const std::string report = std::string("\nCHKFILE ERROR -- ") + what + "Last opened file: " + file + "\n";
+    std::fputs(report.c_str(), stderr);
     std::fflush(stderr);
+    if (FILE* log = EngineErrorStream(); log != stderr) {
+        std::fputs(report.c_str(), log);
+        std::fflush(log);
+    }
     std::exit(1);
 }
 

@@ -11,28 +11,39 @@
 #include "engine/rendpub.h"
 #include "graphics/palette.h"
 #include "host/host.h"
+#include "platform/ferror.h"
 
 namespace {
 
 constexpr size_t kPalette768 = 768;
 
-// The fixed palette error lines; the palette file is named after them.
-[[noreturn]] void PaletteError(const char* message, int line, const char* paletteFile) {
+// The fixed palette error line, then the palette file with what is wrong
+// with it: a stop on a data file shows no place in the program's source.
+[[noreturn]] void PaletteError(const char* message, const char* paletteFile, size_t got) {
     FILE* out = EngineErrorStream();
-    std::fprintf(out, "\nERROR: \"%s\"\n Line: %d\n File: %s\n", message, line, __FILE__);
-    if (paletteFile) std::fprintf(out, "Palette file: %s\n", paletteFile);
+    std::fprintf(out, "\nERROR: \"%s\"\n", message);
+    if (paletteFile) {
+        const FileTroubleWords trouble = FileTroubleOf(paletteFile);
+        // A file that opened and gave fewer bytes is told by what it gave.
+        if (trouble.present && got > 0 && got < kPalette768)
+            std::fprintf(out, "Palette file: %s: %zu bytes, cut short or damaged (a palette is %zu bytes)\n", paletteFile,
+                         got, kPalette768);
+        else
+            std::fprintf(out, "Palette file: %s: %s (a palette is %zu bytes)\n", paletteFile, trouble.log.c_str(),
+                         kPalette768);
+    }
     std::fflush(out);
     std::exit(-1);
 }
 
 void ReadPaletteFile(const char* fileName, uint8_t* out, bool toSixBits) {
     FILE* f = host::OpenFile(fileName ? fileName : "", "rb");
-    if (!f) PaletteError("Couldn't open palette file", __LINE__, fileName);
+    if (!f) PaletteError("Couldn't open palette file", fileName, 0);
     uint8_t bytes[kPalette768];
     const size_t got = std::fread(bytes, 1, kPalette768, f);
     std::fclose(f);
     // Nothing of a short palette is used.
-    if (got != kPalette768) PaletteError("Couldn't read palette from disk", __LINE__, fileName);
+    if (got != kPalette768) PaletteError("Couldn't read palette from disk", fileName, got);
     for (size_t i = 0; i < kPalette768; ++i) out[i] = toSixBits ? static_cast<uint8_t>(bytes[i] >> 2) : bytes[i];
 }
 
@@ -43,9 +54,9 @@ void RendPub_LoadPaletteInto(const char* fileName, uint8_t* palette768) { ReadPa
 void RendPub_LoadRawPalette(const char* fileName) { ReadPaletteFile(fileName, render_system.palette, false); }
 
 void RendPub_ReadPalette(FILE* stream, uint8_t* palette768) {
-    if (!stream) PaletteError("Couldn't open palette file", __LINE__, nullptr);
+    if (!stream) PaletteError("Couldn't open palette file", nullptr, 0);
     if (std::fread(palette768, 1, kPalette768, stream) != kPalette768)
-        PaletteError("Couldn't read palette from disk", __LINE__, nullptr);
+        PaletteError("Couldn't read palette from disk", nullptr, 0);
 }
 
 void RendPub_SetHardwarePalette() { PaletteSet(0, 256, render_system.palette); }

@@ -21,6 +21,7 @@
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
 #include "host/host.h"
+#include "platform/ferror.h"
 #include "platform/profile.h"
 
 namespace {
@@ -57,6 +58,18 @@ int32_t OpenFailureKind(int error) {
     }
 }
 
+// A file the set-up could not open (error is the system's reason): one
+// missing or refused is told through the report's kind, the number the
+// game's stop carries; one that is there but is no file to read (a folder, a
+// symbolic link in a loop) in words.
+[[noreturn]] void SetupOpenFailed(int error, const char* what, const char* fileName, const std::string& named) {
+    const int32_t kind = OpenFailureKind(error);
+    const FileTroubleWords trouble = FileTroubleOf(fileName);
+    if (kind == 1 && trouble.present)
+        EngineSetupError(-1, "%s %s%s: %s\n", what, fileName, named.c_str(), trouble.log.c_str());
+    EngineSetupError(kind, "%s %s%s", what, fileName, named.c_str());
+}
+
 // ", named by KEY in INI" when the [RendPub] key of the settings file holds
 // the name (a file the settings name is told with the key, so that a wrong
 // setting is not taken for a lost file); empty otherwise.
@@ -73,11 +86,8 @@ std::string NamedByKey(const char* fileName, const char* key, const char* iniFil
 // settings file that name it.
 MDF* OpenMDF(const char* fileName, const char* what, const char* key, const char* iniFile) {
     errno = 0;
-    // A folder opens for reading here, and only its first read fails.
-    if (host::IsDirectory(fileName))
-        EngineSetupError(-1, "MDF file %s, named by %s in %s: a folder, not a file\n", fileName, key, iniFile);
     if (FILE* probe = host::OpenFile(fileName, "rb")) std::fclose(probe);
-    else EngineSetupError(OpenFailureKind(errno), "MDF file %s, named by %s in %s", fileName, key, iniFile);
+    else SetupOpenFailed(errno, "MDF file", fileName, std::string(", named by ") + key + " in " + iniFile);
     MDF* m = new (std::nothrow) MDF(fileName);
     if (!m) ReportAllocFailure(what, static_cast<int32_t>(sizeof(MDF)));
     if (m) m->ReadDirectory();
@@ -161,8 +171,8 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
     const std::string worldNamed = NamedByKey(worldFile, "WorldFile", iniFile);
     if (!worldFile[0]) EngineSetupError(-1, "No world file: WorldFile in %s is empty\n", iniFile ? iniFile : "");
     errno = 0;
-    if (!file.Open(worldFile, BaseFile::READ, 0))
-        EngineSetupError(OpenFailureKind(errno), "World file %s%s", worldFile, worldNamed.c_str());
+    if (!file.Open(worldFile, BaseFile::READ, 0)) SetupOpenFailed(errno, "World file", worldFile, worldNamed);
+    if (file.Size() == 0) EngineSetupError(-1, "World file %s%s: empty\n", worldFile, worldNamed.c_str());
     if (!file.FindForm("WRLD", 0)) EngineSetupError(-1, "World file %s has no FORM WRLD\n", worldFile);
     if (file.FindChunk("PALT", 0)) {
         char shadeName[kNameSize];
@@ -171,8 +181,7 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
         if (!shadeName[0]) EngineSetupError(-1, "No shade file: VFXShade in %s is empty\n", iniFile ? iniFile : "");
         errno = 0;
         if (!shade.Open(shadeName, BaseFile::READ, 0))
-            EngineSetupError(OpenFailureKind(errno), "Shade file %s%s", shadeName,
-                             NamedByKey(shadeName, "VFXShade", iniFile).c_str());
+            SetupOpenFailed(errno, "Shade file", shadeName, NamedByKey(shadeName, "VFXShade", iniFile));
         shade_tables.Load(shade);
         shade.Close();
     }

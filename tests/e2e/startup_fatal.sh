@@ -113,14 +113,14 @@ for prog in flight tutor; do
     fresh
     rm "$own" && mkdir "$own"
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog with a folder for $own" "$rc" "$out" " - $own (a folder)." "$needed - $own (a folder).\\nError Number:  50"
+    check "$prog with a folder for $own" "$rc" "$out" " - $own (a folder)." "$own: a folder, not a file\\nError Number:  101"
     # The same for the catalog's settings and the engine's settings file,
     # not a key of them blamed as unreadable or empty.
     fresh
     rm catalog.ini && mkdir catalog.ini
     out=$("$bin/$prog" NULL 2>&1); rc=$?
     check "$prog with a folder for catalog.ini" "$rc" "$out" " - catalog.ini (a folder)." \
-        "$needed - catalog.ini (a folder).\\nError Number:  50"
+        "catalog.ini: a folder, not a file\\nError Number:  101"
     fresh
     rm DEMO.ini && mkdir DEMO.ini
     lesson=(); [ "$prog" = tutor ] && lesson=(--tutor)
@@ -132,13 +132,13 @@ for prog in flight tutor; do
         fresh
         chmod 000 "$own"
         out=$("$bin/$prog" NULL 2>&1); rc=$?
-        check "$prog with $own unreadable" "$rc" "$out" " - $own (Permission denied)." "$own (Permission denied)\nError Number:  50"
+        check "$prog with $own unreadable" "$rc" "$out" " - $own (Permission denied)." "$own: cannot be read: Permission denied\nError Number:  101"
     elif command -v setpriv > /dev/null; then
         # root reads any file: the run is made as nobody in a tree it may use.
         fresh
         chmod -R a+rwX "$work/run" && chmod a+x "$work" && chmod 000 "$own"
         out=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$bin/$prog" NULL 2>&1); rc=$?
-        check "$prog with $own unreadable" "$rc" "$out" " - $own (Permission denied)." "$own (Permission denied)\nError Number:  50"
+        check "$prog with $own unreadable" "$rc" "$out" " - $own (Permission denied)." "$own: cannot be read: Permission denied\nError Number:  101"
     fi
 
     # A damaged cockpit colour table names itself (not the message file).
@@ -148,8 +148,8 @@ for prog in flight tutor; do
     tutorflag=
     [ "$prog" = tutor ] && tutorflag=--tutor
     out=$(KN_INPUT="$work/quit.kin" "$bin/kn" --tree "$work/run" $tutorflag 2>&1); rc=$?
-    check "$prog with GCLUT.LUT cut short" "$rc" "$out" 'GCLUT.LUT.' \
-        '..\\data\\art\\GCLUT.LUT: damaged (its contents cannot be used)\nError Number:  50'
+    check "$prog with GCLUT.LUT cut short" "$rc" "$out" 'GCLUT.LUT (100 bytes, damaged or cut short).' \
+        '..\\data\\art\\GCLUT.LUT: 100 bytes, damaged or cut short (its contents cannot be used)\nError Number:  101'
 
     # With everything in place the start-up goes past all of these. A save
     # killed before its rename left its temporary file: start-up removes it,
@@ -253,6 +253,64 @@ zero37+16|world.iff|1|World file world.iff has no VBUF chunk|World file world.if
 rm|vfxshade.shd|1|Shade file vfxshade.shd, named by VFXShade in DEMO.ini: no such file or directory|Shade file vfxshade.shd, named by VFXShade in DEMO.ini: no such file or directory
 cut2|vfxshade.shd|1|Shade file VFXSHADE.SHD has no table count|Shade file VFXSHADE.SHD has no table count
 cut30|DEMO.ini|1|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory|MDF file ..\data\ter, named by MDFFile in DEMO.ini: no such file or directory
+T
+
+# A file that is there but cannot be used (a folder, a symbolic link in a
+# loop, unreadable, empty, cut short or damaged) is never told as missing nor
+# sent to be installed again: the screen names it with what is wrong (kn
+# shows the log of the render engine's own stops), kestrin.err says it, and
+# no stop shows a place in the build machine's files. how: folder, loop,
+# unreadable (as nobody when run as root), empty, cutN, zeroN+M, or KEY=VALUE
+# set in the file.
+while IFS='|' read -r how file prog screen logged; do
+    fresh
+    runner=()
+    if [ "$how" = unreadable ] && [ "$(id -u)" = 0 ]; then
+        command -v setpriv > /dev/null || continue
+        runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chmod -R a+rwX "$work/run" && chmod a+x "$work"
+    fi
+    case "$how" in
+        folder) rm "$file" && mkdir "$file" ;;
+        loop) rm "$file" && ln -s "$(basename "$file")" "$file" ;;
+        unreadable) chmod 000 "$file" ;;
+        empty) : > "$file" ;;
+        cut*) truncate -s "${how#cut}" "$file" ;;
+        zero*) z=${how#zero}; dd if=/dev/zero of="$file" bs=1 seek="${z%+*}" count="${z#*+}" conv=notrunc 2> /dev/null ;;
+        *=*) python3 -c 'import re, sys; p, k, v = sys.argv[1:]; t = open(p, newline="").read()
+open(p, "w", newline="").write(re.sub("(?m)^" + k + "=[^\r\n]*", lambda m: k + "=" + v, t, count=1))' "$file" "${how%%=*}" "${how#*=}" ;;
+    esac
+    flags=()
+    [ "$prog" = tutor ] && flags=(--tutor)
+    out=$(KN_INPUT="$work/quit.kin" timeout 120 "${runner[@]}" "$bin/kn" --tree "$work/run" "${flags[@]}" 2>&1); rc=$?
+    log=$(cat kestrin.err 2> /dev/null)
+    name="$prog, $file $how"
+    [ "$rc" = 1 ] || [ "$rc" = 255 ] || fail "$name: exit code $rc, expected 1 or 255: $(tail -3 <<< "$out")"
+    grep -qF -- "$screen" <<< "$out" || fail "$name: the screen does not say '$screen': $(grep -v '^\.*$' <<< "$out" | head -4)"
+    grep -q -- "$logged" <<< "$log" || fail "$name: kestrin.err does not say '$logged': $log"
+    case "$out$log" in
+        *"Install Kestrin again"* | *": missing"* | *"(missing)"*) fail "$name: told as missing: $out $log" ;;
+        *"$src/"* | *"File: /"*) fail "$name: a build path is shown: $out $log" ;;
+    esac
+done <<'T'
+cut384|../data/palette/DEMO.pal|flight|Palette file: ..\data\palette\DEMO.pal: 384 bytes, cut short or damaged (a palette is 768 bytes)|^Palette file: \.\.\\data\\palette\\DEMO\.pal: 384 bytes
+empty|../data/palette/DEMO.pal|tutor|Palette file: ..\data\palette\DEMO.pal: the file is empty (a palette is 768 bytes)|^Palette file: .*DEMO\.pal: the file is empty
+folder|../data/palette/DEMO.pal|flight| - ..\data\palette\DEMO.pal (a folder).|DEMO\.pal, named by the GMST chunk of .*: a folder, not a file$
+unreadable|../data/palette/DEMO.pal|flight| - ..\data\palette\DEMO.pal (Permission denied).|DEMO\.pal, named by the GMST chunk of .*: cannot be read: Permission denied$
+loop|../data/palette/DEMO.pal|tutor| - ..\data\palette\DEMO.pal (a symbolic link in a loop).|DEMO\.pal, named by .*: a symbolic link that leads round in a loop
+zero4+4|../data/art/MOUSE.shp|flight| - ..\data\art\MOUSE.shp (|^\.\.\\data\\art\\MOUSE\.shp: its pointer (shape 0 of 0) is missing .*the file is damaged$
+zero8+4|../data/art/MOUSE.shp|tutor| - ..\data\art\MOUSE.shp (|^\.\.\\data\\art\\MOUSE\.shp: 
+folder|ZU64AERO.DAT|flight| - ZU64AERO.DAT (a folder).|^ZU64AERO\.DAT: a folder, not a file$
+loop|catalog.ini|tutor| - catalog.ini (a symbolic link in a loop).|^catalog\.ini: a symbolic link that leads round in a loop
+empty|catalog.ini|flight| - catalog.ini (empty).|^catalog\.ini: the file is empty$
+empty|DEMO.ini|flight| - DEMO.ini (empty).|^DEMO\.ini, named by the GMST chunk of .*: the file is empty$
+unreadable|DEMO.ini|tutor| - DEMO.ini (Permission denied).|^DEMO\.ini, named by the GMST chunk of .*: cannot be read: Permission denied$
+MDFFile=..\data|DEMO.ini|flight|MDF file ..\data, named by MDFFile in DEMO.ini: a folder, not a file|MDF file \.\.\\data, named by MDFFile in DEMO\.ini: a folder, not a file
+folder|world.iff|flight|World file world.iff, named by WorldFile in DEMO.ini: a folder, not a file|World file world\.iff, named by WorldFile in DEMO\.ini: a folder, not a file
+folder|../data/iff/weapon.iff|flight| - ..\data\iff\weapon.iff (a folder).|^\.\.\\data\\iff\\weapon\.iff: a folder, not a file$
+folder|dig.ini|flight| - dig.ini (a folder).|^dig\.ini: a folder, not a file: no digital sound driver$
+empty|../data/terrain/DEMO.mdf|flight|DEMO.mdf is not in MDF format (the file is empty)|DEMO\.mdf is not in MDF format (the file is empty)
+folder|../data/appearnc/BNKRBLD0.iff|flight|BNKRBLD0.iff cannot be read (a folder, not a file)|BNKRBLD0\.iff cannot be read (a folder, not a file)
 T
 
 # A mission naming a component entry the data file lacks is the damaged file:

@@ -1,10 +1,12 @@
 #include "engine/oa/iff/basefile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/render/errors.h"
 #include "host/host.h"
+#include "platform/ferror.h"
 
 BaseFile::BaseFile() { std::memset(name_, 0, sizeof name_); }
 
@@ -37,7 +39,14 @@ int BaseFile::Open(const char* name, uint8_t mode, int report) {
     // caller's spelling, which the host matches case-insensitively.
     FILE* f = host::OpenFile(name ? name : "", "rb");
     if (!f) {
-        if (report) Complain("Open failed on file: %s");
+        // The caller may tell the reason by errno: it is kept.
+        const int error = errno;
+        if (report) {
+            char text[512];
+            std::snprintf(text, sizeof text, "Open failed on file: %s (%s)", name_, FileTrouble(name).c_str());
+            error_reporter.ReportText("%s", text);
+        }
+        errno = error;
         return 0;
     }
     long end = -1;

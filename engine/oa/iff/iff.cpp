@@ -49,7 +49,7 @@ bool IFFFile::ReadHeaderAt(int64_t p) {
     bool fits = got >= 8 && p + 8 + static_cast<int64_t>(chunk_size_) <= levelEnd;
     if (fits && form) fits = got == 12 && chunk_size_ >= 4;
     if (!fits) {
-        Complain("Bad chunk size in file: %s");
+        Complain("Bad chunk size in file: %s (a chunk runs past the end of its form or file: the file is cut short or damaged)");
         // When the reporter carries on, the chunk is cut to the level's end so
         // that every walk stops there.
         chunk_size_ = static_cast<uint32_t>(levelEnd - p - 8 > 0 ? levelEnd - p - 8 : 0);

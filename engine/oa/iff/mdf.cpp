@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/stream.h"
 #include "platform/bytes.h"
+#include "platform/ferror.h"
 
 namespace {
 
@@ -144,7 +145,11 @@ void MDFFileError(int code, const char* a, const char* b) {
     FILE* out = EngineErrorStream();
     std::fputs("\nFILE ERROR -- ", out);
     switch (code) {
-    case 6: std::fprintf(out, "Specified file %s is not in MDF format\n", a ? a : ""); break;
+    case 6:
+        // Said with what the file is (empty, a folder, its size), so that a
+        // file cut short is not taken for one of another kind.
+        std::fprintf(out, "Specified file %s is not in MDF format (%s)\n", a ? a : "", FileTrouble(a).c_str());
+        break;
     case 7: std::fprintf(out, "Couldn't find requested chunk %s in %s\n", a ? a : "", b ? b : ""); break;
     case 9: std::fprintf(out, "Can't remove \"END_OF_DIR\" chunk (%s)\n", a ? a : ""); break;
     default: break;

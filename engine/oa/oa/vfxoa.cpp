@@ -18,6 +18,7 @@
 #include "engine/rendpub.h"
 #include "engine/terrain/tmap.h"
 #include "host/host.h"
+#include "platform/ferror.h"
 #include "platform/profile.h"
 
 namespace {
@@ -97,8 +98,10 @@ VFX_OA::VFX_OA(const char* id) {
         else if (!host::IsDirectory(folder))
             noFolder = std::string(" (the folder ") + folder + ", named by " + RendPub_AppearancePathSource() +
                        ", does not exist)";
-        std::fprintf(EngineErrorStream(), "\nAppearance %s%s: the appearance MDF has no chunk of it and %s cannot be read%s\n",
-                     name, NamedBy().c_str(), AppearanceFilePath(name).c_str(), noFolder.c_str());
+        const std::string path = AppearanceFilePath(name);
+        std::fprintf(EngineErrorStream(),
+                     "\nAppearance %s%s: the appearance MDF has no chunk of it and %s cannot be read (%s)%s\n", name,
+                     NamedBy().c_str(), path.c_str(), FileTrouble(path.c_str()).c_str(), noFolder.c_str());
         Fail("iff.open(appspec) != NULL", __LINE__);
     }
     file.FirstChunk();
@@ -108,10 +111,11 @@ VFX_OA::VFX_OA(const char* id) {
         // Named as the missing one is: the file (or the MDF chunk) is there
         // but holds no appearance.
         MDF* mdf = RendPub_AppearanceMDF();
-        const std::string where = mdf && mdf->ChunkSize(name) > 0 ? std::string("its chunk in ") + mdf->Name()
-                                                                    : AppearanceFilePath(name);
-        std::fprintf(EngineErrorStream(), "\nAppearance %s%s: %s is empty or damaged (no appearance form in it)\n", name,
-                     NamedBy().c_str(), where.c_str());
+        const bool chunk = mdf && mdf->ChunkSize(name) > 0;
+        const std::string where = chunk ? std::string("its chunk in ") + mdf->Name() : AppearanceFilePath(name);
+        const std::string what = chunk ? std::string() : " (" + FileTrouble(where.c_str()) + ")";
+        std::fprintf(EngineErrorStream(), "\nAppearance %s%s: %s is empty or damaged (no appearance form in it)%s\n",
+                     name, NamedBy().c_str(), where.c_str(), what.c_str());
         Fail("appearance != NULL", __LINE__);
     }
     flags = 0;

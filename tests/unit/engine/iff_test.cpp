@@ -288,7 +288,7 @@ TEST_F(IffDeathTest, DamagedChunksEndThroughTheReporter) {
                     f.FindForm("SUBF", 0);
                 }
             },
-            ::testing::ExitedWithCode(255), "^Bad chunk size in file: BAD.IFF$")
+            ::testing::ExitedWithCode(255), "^Bad chunk size in file: BAD.IFF \\(a chunk runs past the end of its form or file: the file is cut short or damaged\\)$")
             << c.what;
     }
 }
@@ -299,7 +299,7 @@ TEST_F(IffDeathTest, MisuseIsReportedByName) {
             IFFFile f;
             f.OpenForm("nope.iff", "WRLD");
         },
-        ::testing::ExitedWithCode(255), "^Open failed on file: NOPE.IFF$");
+        ::testing::ExitedWithCode(255), "^Open failed on file: NOPE.IFF \\(missing\\)$");
     EXPECT_EXIT(
         {
             BaseFile f;
@@ -360,7 +360,7 @@ TEST_F(IffDeathTest, TheGameCallbackSeesMisuseAsKindMinusOne) {
             IFFFile f;
             f.OpenForm("nope.iff", "WRLD");
         },
-        ::testing::ExitedWithCode(1), "^fatal 300 Open failed on file: NOPE.IFF$");
+        ::testing::ExitedWithCode(1), "^fatal 300 Open failed on file: NOPE.IFF \\(missing\\)$");
 }
 
 }  // namespace

@@ -272,12 +272,27 @@ TEST_F(RendPubSetup, PalettesLoadAsSixBitsOrRaw) {
     EXPECT_EQ(into[1], 128);
 }
 
-TEST_F(RendPubSetup, MissingOrShortPalettesStopNamingTheFile) {
-    EXPECT_EXIT(RendPub_LoadPalette("none.pal"), ::testing::ExitedWithCode(255),
-                "ERROR: \"Couldn't open palette file\"\n Line: [0-9]+\n File: .*\nPalette file: none.pal");
+// A palette that cannot be used stops naming the file and what is wrong
+// with it against the 768 bytes a palette is, never a place in the source.
+TEST_F(RendPubSetup, MissingOrShortPalettesStopNamingTheFileAndWhy) {
     dir.write("short.pal", std::string(767, 'a'));
-    EXPECT_EXIT(RendPub_LoadPalette("short.pal"), ::testing::ExitedWithCode(255),
-                "Couldn't read palette from disk.*\nPalette file: short.pal");
+    dir.write("half.pal", std::string(384, 'a'));
+    dir.write("empty.pal", "");
+    dir.mkdir("folder.pal");
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"none.pal", "Couldn't open palette file\"\nPalette file: none.pal: missing \\(a palette is 768 bytes\\)\n$"},
+        {"folder.pal", "Couldn't open palette file\"\nPalette file: folder.pal: a folder, not a file \\(a palette is 768 bytes\\)\n$"},
+        {"empty.pal", "Couldn't read palette from disk\"\nPalette file: empty.pal: the file is empty \\(a palette is 768 bytes\\)\n$"},
+        {"short.pal", "Couldn't read palette from disk\"\nPalette file: short.pal: 767 bytes, cut short or damaged \\(a palette is 768 bytes\\)\n$"},
+        {"half.pal", "Couldn't read palette from disk\"\nPalette file: half.pal: 384 bytes, cut short or damaged \\(a palette is 768 bytes\\)\n$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EXIT(RendPub_LoadPalette(c.file), ::testing::ExitedWithCode(255), c.said);
+    }
 }
 
 TEST(RendPubRemap, WholeGroupsOfFourOnly) {

@@ -3,11 +3,13 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +95,49 @@ TEST(DosPaths, ACaseBlindLookUpSeesEveryChangeToAKeptDirectory) {
     EXPECT_EQ(host::ResolveDosPath("data\\MAP.DAT", false).native, "data/map.Dat");
     dir.write("data/MAP.dat", "o");
     EXPECT_EQ(host::ResolveDosPath("data\\Map.dat", false).error, host::PathError::Ambiguous);
+}
+
+// A stop on a file tells what stands at its name: each kind of thing there,
+// found through a DOS name in any letter case; a folder is no file to open.
+TEST(DosPaths, WhatStandsAtANameIsToldApart) {
+    TempDir dir;
+    dir.write("plain.dat", "12345");
+    dir.write("empty.dat", "");
+    dir.mkdir("folder.dat");
+    dir.write("twin.dat", "a");
+    dir.write("TWIN.DAT", "b");
+    ASSERT_EQ(symlink("loop.dat", (dir / "loop.dat").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere.dat", (dir / "dangling.dat").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+    const bool root = geteuid() == 0;
+    dir.write("locked.dat", "secret");
+    ASSERT_EQ(chmod((dir / "locked.dat").c_str(), 0), 0);
+    using K = host::FileLook;
+    const struct {
+        const char* name;
+        K::Kind kind;
+        uint64_t size;
+    } cases[] = {
+        {"PLAIN.DAT", K::Plain, 5},        {"empty.dat", K::Plain, 0},        {".\\Folder.dat", K::Folder, 0},
+        {"loop.dat", K::Loop, 0},          {"dangling.dat", K::Missing, 0},   {"none.dat", K::Missing, 0},
+        {"none\\plain.dat", K::Missing, 0}, {"plain.dat\\x", K::Missing, 0}, {"Twin.dat", K::Ambiguous, 0},
+        {"pipe.dat", K::Other, 0},         {"locked.dat", root ? K::Plain : K::Unreadable, root ? 6u : 0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::FileLook look = host::LookAtFile(c.name);
+        EXPECT_EQ(look.kind, c.kind);
+        EXPECT_EQ(look.size, c.size);
+        if (c.kind == K::Unreadable) {
+            EXPECT_EQ(look.error, EACCES);
+        }
+    }
+    errno = 0;
+    EXPECT_EQ(host::OpenFile("folder.dat", "rb"), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    FILE* f = host::OpenFile("plain.dat", "rb");
+    EXPECT_NE(f, nullptr);
+    if (f) std::fclose(f);
 }
 
 TEST(DosPaths, DriveLettersMapToDirectories) {

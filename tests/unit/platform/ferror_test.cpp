@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -260,6 +261,65 @@ TEST_F(FatalDeathTest, AFileInAFolderASettingNamesWronglyNamesTheSetting) {
         EXPECT_NE(Out().find(c.out), std::string::npos) << Out();
         EXPECT_EQ(Log(), std::string(c.log) + "Error Number:  " + std::to_string(c.number) + "\n");
     }
+}
+
+// A file that a stop could not use but that is there is not told as
+// missing: the screen names it with what is wrong under the message that
+// points to the log (number 101), and the log says it whole; with the
+// caller's own text, that is logged. A missing file keeps number 50.
+TEST_F(FatalDeathTest, AFileThatIsThereIsToldByWhatIsWrongWithIt) {
+    dir.mkdir("folder.iff");
+    dir.write("empty.iff", "");
+    dir.write("half.iff", std::string(300, 'x'));
+    ASSERT_EQ(symlink("loop.iff", (dir / "loop.iff").c_str()), 0);
+    dir.write("locked.iff", "FORM");
+    ASSERT_EQ(chmod((dir / "locked.iff").c_str(), 0), 0);
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* file;
+        int number;
+        const char* shown;
+        const char* logged;
+    } cases[] = {
+        {"folder.iff", 101, "Internal error - folder.iff (a folder).", "folder.iff: a folder, not a file"},
+        {"empty.iff", 101, "Internal error - empty.iff (empty).", "empty.iff: the file is empty"},
+        {"half.iff", 101, "Internal error - half.iff (300 bytes, damaged or cut short).",
+         "half.iff: 300 bytes, damaged or cut short (its contents cannot be used)"},
+        {"loop.iff", 101, "Internal error - loop.iff (a symbolic link in a loop).",
+         "loop.iff: a symbolic link that leads round in a loop, to no file"},
+        {"locked.iff", 101,
+         root ? "Internal error - locked.iff (4 bytes, damaged or cut short)." : "Internal error - locked.iff (Permission denied).",
+         root ? "locked.iff: 4 bytes, damaged or cut short (its contents cannot be used)"
+              : "locked.iff: cannot be read: Permission denied"},
+        {"none.iff", 50, "File not found - none.iff.", "none.iff: missing"},
+    };
+    for (const auto& c : cases) {
+        for (const bool text : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (text ? " with its name as text" : " alone"));
+            Reset();
+            EXPECT_EXIT(
+                {
+                    CaptureStdout();
+                    if (text) FatalError(50, c.file, "%s", c.file);
+                    else FatalError(50, c.file, nullptr);
+                },
+                testing::ExitedWithCode(1), "");
+            EXPECT_EQ(Out(), std::string(c.shown) + "\n\n\n\n");
+            // A missing file's stop without a text logs the screen's words.
+            const std::string logged = c.number == 50 && !text ? std::string(c.shown) : std::string(c.logged);
+            EXPECT_EQ(Log(), logged + "\nError Number:  " + std::to_string(c.number) + "\n");
+        }
+    }
+    // The caller's own reason is kept in the log; the screen still says it.
+    Reset();
+    EXPECT_EXIT(
+        {
+            CaptureStdout();
+            FatalError(50, "half.iff", "half.iff: the key tables need %d bytes", 400);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Out(), "Internal error - half.iff (300 bytes, damaged or cut short).\n\n\n\n");
+    EXPECT_EQ(Log(), "half.iff: the key tables need 400 bytes\nError Number:  101\n");
 }
 
 TEST_F(FatalDeathTest, WithoutTextOrFileOldLogSurvives) {
