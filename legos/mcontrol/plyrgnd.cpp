@@ -221,6 +221,42 @@ void Offer(PlayerMovement* s, WorldObject* o) {
     ResetFrameTicks();
 }
 
+// On the gear the height follows her attitude (the lowest corner on the
+// ground). Without FullDynamics the ground holds her at its own attitude, the
+// nose at its rest: from a touchdown, or over changing ground, she comes to
+// it at no more than this many degrees a second. In every model the height
+// her attitude gives her rises in a sub-step by no more than her settle
+// rise, as far as the sink she touched down with (half a metre a second at
+// the least) would have taken her down: the ground stops her, it does not
+// throw her up. An attitude that would lift her further is turned to only as
+// far as that allows.
+constexpr int32_t kSettleDegreesPerSecond = 30;
+constexpr Angle kDegree = 11930464u;
+constexpr int32_t kSlowestSettleSink = 64;  // world units a second
+
+Angle AngleGap(Angle a, Angle b) {
+    const int32_t d = static_cast<int32_t>(a - b);
+    return d < 0 ? 0u - static_cast<Angle>(d) : static_cast<Angle>(d);
+}
+
+// From the attitude she had (`fromPitch`, `fromRoll`) towards `pitch`, `roll`
+// by at most `most` in a sub-step; true when she came all the way.
+bool SettleOnGear(PlayerMovement* s, WorldObject* o, Angle fromPitch, Angle fromRoll, Angle pitch, Angle roll,
+                  Angle most) {
+    const int32_t ground = GetGroundHeight(o->position.x, o->position.y);
+    plyrmcon_SetAttitude(s, fromPitch, fromRoll);
+    const int32_t resting = ground - s->groundClearance;
+    // Lifting her out of the ground she sank into this sub-step counts.
+    const int32_t left = std::max(s->settleRise - std::max(resting - o->position.z, 0), 0);
+    Angle step = std::min(most, std::max(AngleGap(pitch, fromPitch), AngleGap(roll, fromRoll)));
+    for (int halved = 0; halved < 12 && step > 0; ++halved, step /= 2) {
+        plyrmcon_SetAttitude(s, TurnTowards(fromPitch, pitch, step), TurnTowards(fromRoll, roll, step));
+        if (ground - s->groundClearance - resting <= left) break;
+    }
+    if (ground - s->groundClearance - resting > left) plyrmcon_SetAttitude(s, fromPitch, fromRoll);
+    return o->orientation.pitch == pitch && o->orientation.roll == roll;
+}
+
 // Slower than this over the ground (0.1 m/s, in world units) she is at rest.
 constexpr int64_t kAtRestSpeed = 13;
 // The box waits this long after she has come to rest, so that a helicopter
@@ -233,7 +269,7 @@ void Service(PlayerMovement* s, WorldObject* o) {
     // touchdown still rolling, or a lift of a few centimetres off the pad,
     // holds it back.
     const int64_t vx = s->velocity.x >> 16, vy = s->velocity.y >> 16;
-    const bool atRest = s->velocity.z == 0 && vx * vx + vy * vy < kAtRestSpeed * kAtRestSpeed;
+    const bool atRest = s->velocity.z == 0 && vx * vx + vy * vy < kAtRestSpeed * kAtRestSpeed && !s->settling;
     if (!atRest && !LzService.handled && s->groundTimer < kRestSettle) s->groundTimer = kRestSettle;
     LzService.timer -= PlyrDT;
     if (LzService.rearming || LzService.refuelling) {
@@ -330,9 +366,17 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
     const Angle gr = ground.roll;
     Angle P = o->orientation.pitch - gp;
     Angle Q = o->orientation.roll - gr;
-    const int32_t a = SignedDegrees(P);
-    const int32_t b = SignedDegrees(Q);
     const uint8_t stateBefore = s->groundState;
+    // A touchdown is graded on the attitude she lands with. On the gear after
+    // it, without FullDynamics, the ground holds her at its attitude with the
+    // nose at rest, whatever is left of her settling on to it.
+    const bool held = stateBefore == 1 && !Settings.FullDynamics;
+    const int32_t a = SignedDegrees(held ? rest : P);
+    const int32_t b = held ? 0 : SignedDegrees(Q);
+    if (stateBefore != 1) {
+        const int64_t sink = std::max<int64_t>(-(s->velocity.z >> 16), kSlowestSettleSink);
+        s->settleRise = static_cast<int32_t>(std::min<int64_t>((sink * PlyrDT) >> 16, 1 << 20));
+    }
     Grade(s, o, a, b, cls);
     bool reset = false;
     if (Settings.Invulnerability || Settings.Landings == 2) {
@@ -448,6 +492,7 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
         s->groundTimer = Gmst.engineRunning ? 7 * kOne : -1;
         s->groundState = 0;
         s->wasAirborne = 1;
+        s->settling = 0;
     } else {
         s->velocity.z = 0;
         s->groundState = 1;
@@ -471,8 +516,11 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
         }
         if (!Settings.FullDynamics) {
             p = q = 0.0f;
-            plyrmcon_SetAttitude(s, gp + rest, gr);
+            const Angle most = static_cast<Angle>(FixMul(PlyrDT, kSettleDegreesPerSecond * static_cast<Fixed>(kDegree)));
+            s->settling = !SettleOnGear(s, o, o->orientation.pitch, o->orientation.roll, gp + rest, gr, most);
         } else {
+            s->settling = 0;
+            const Angle fromPitch = o->orientation.pitch, fromRoll = o->orientation.roll;
             plyrmcon_AnglesFromMatrix(s);
             Angle P2 = o->orientation.pitch - gp;
             Angle Q2 = o->orientation.roll - gr;
@@ -491,7 +539,9 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
                 Q2 = 0;
                 p = 0.0f;
             }
-            plyrmcon_SetAttitude(s, gp + P2, gr + Q2);
+            // Where the height would rise faster than her settle allows she
+            // turns only so far, and the turn stops there.
+            if (!SettleOnGear(s, o, fromPitch, fromRoll, gp + P2, gr + Q2, kHalfTurnLess)) p = q = 0.0f;
         }
         SetOwnerZ(o, GetGroundHeight(o->position.x, o->position.y) - s->groundClearance);
         s->loadFactor = kOne;

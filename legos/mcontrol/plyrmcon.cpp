@@ -1140,6 +1140,7 @@ void plyrmcon_Reset(PlayerMovement* s) {
     s->prevLonInput = s->prevLatInput = s->prevPedalInput = 0;
     s->vortexRing = s->hoverHold = s->trimSwitch = s->autopilotHover = s->resetRequest = 0;
     s->holdPointSet = 0;
+    s->settling = 0;
     s->overstress = 0;
     s->flightPathAngle = s->sideslipAngle = 0;
     s->radarAltitude = s->baroAltitude = s->indicatedAirspeed = 0;
@@ -1167,14 +1168,14 @@ constexpr int32_t kWreckRoll = 25;
 constexpr Angle kWreckDegree = 11930464u;
 constexpr int32_t kWreckResting = 64;                // half a metre over its resting height counts as down
 
-// The angle `a` moved towards `target` by at most `step`.
+}  // namespace
+
 Angle TurnTowards(Angle a, Angle target, Angle step) {
     const int32_t d = static_cast<int32_t>(target - a);
     if (d > static_cast<int32_t>(step)) return a + step;
     if (d < -static_cast<int32_t>(step)) return a - step;
     return target;
 }
-}  // namespace
 
 int plyrmcon_WreckUpdate(PlayerMovement* s) {
     WorldObject* o = Owner(s);
