@@ -891,7 +891,7 @@ TEST_F(FlightModesTest, EveryTouchdownSettlesOnToTheGearWithoutAJump) {
                     double pitch = Deg(o_->orientation.pitch), roll = Deg(o_->orientation.roll);
                     double height = AboveGround() / 128.0, fell = 0;
                     double turned = 0, rose = -1;
-                    int after = -1;
+                    int after = -1, settled = 0;
                     for (int i = 0; i < 200 && !HasFatalFailure() && after < 60; ++i) {
                         const FixVector v = m_->velocity;
                         Frame();
@@ -904,6 +904,7 @@ TEST_F(FlightModesTest, EveryTouchdownSettlesOnToTheGearWithoutAJump) {
                         const double h = AboveGround() / 128.0;
                         if (after >= 0) {
                             turned = std::max({turned, std::fabs(p - pitch), std::fabs(r - roll)});
+                            if (std::fabs(p - pitch) + std::fabs(r - roll) > 0.01) settled = after + 1;
                             rose = std::max(rose, (h - height) / std::max(std::max(fell, 0.5) * frame, 1e-9));
                             ++after;
                         }
@@ -930,9 +931,10 @@ TEST_F(FlightModesTest, EveryTouchdownSettlesOnToTheGearWithoutAJump) {
                     EXPECT_LE(turned, 1.55) << "degrees turned in a frame on the gear";
                     EXPECT_LE(rose, 1.05) << "height risen in a frame, in frames of the sink she landed with";
                     worst[0] = std::max(worst[0], turned), worst[1] = std::max(worst[1], rose * std::max(fell, 0.5) * frame);
-                    if (sweep) std::printf("%s, %s, %s %.0f knots, %.1f m/s: E %d, at most %.2f degrees and %.3f m up a frame\n",
+                    if (sweep) std::printf("%s, %s, %s %.0f knots, %.1f m/s: E %d, at most %.2f degrees and %.3f m up a frame, "
+                                           "settled in %d frames\n",
                                            mode.name, spot.name, way, knots, sink, graded, turned,
-                                           rose * std::max(fell, 0.5) * frame);
+                                           rose * std::max(fell, 0.5) * frame, settled);
                 }
     if (sweep) std::printf("worst: %.2f degrees, %.3f m up a frame\n", worst[0], worst[1]);
 }
