@@ -221,41 +221,14 @@ void Offer(PlayerMovement* s, WorldObject* o) {
     ResetFrameTicks();
 }
 
-// On the gear the height follows her attitude (the lowest corner on the
-// ground). Without FullDynamics the ground holds her at its own attitude, the
-// nose at its rest: from a touchdown, or over changing ground, she comes to
-// it at no more than this many degrees a second. In every model the height
-// her attitude gives her rises in a sub-step by no more than her settle
-// rise, as far as the sink she touched down with (half a metre a second at
-// the least) would have taken her down: the ground stops her, it does not
-// throw her up. An attitude that would lift her further is turned to only as
-// far as that allows.
+// Without FullDynamics the ground holds her at its own attitude, the nose at
+// its rest: from a touchdown, or over changing ground, she comes to it at no
+// more than this many degrees a second. (Her height on the gear follows, in
+// every model no faster upwards than her settle rise: see PostStep.)
 constexpr int32_t kSettleDegreesPerSecond = 30;
 constexpr Angle kDegree = 11930464u;
-constexpr int32_t kSlowestSettleSink = 64;  // world units a second
-
-Angle AngleGap(Angle a, Angle b) {
-    const int32_t d = static_cast<int32_t>(a - b);
-    return d < 0 ? 0u - static_cast<Angle>(d) : static_cast<Angle>(d);
-}
-
-// From the attitude she had (`fromPitch`, `fromRoll`) towards `pitch`, `roll`
-// by at most `most` in a sub-step; true when she came all the way.
-bool SettleOnGear(PlayerMovement* s, WorldObject* o, Angle fromPitch, Angle fromRoll, Angle pitch, Angle roll,
-                  Angle most) {
-    const int32_t ground = GetGroundHeight(o->position.x, o->position.y);
-    plyrmcon_SetAttitude(s, fromPitch, fromRoll);
-    const int32_t resting = ground - s->groundClearance;
-    // Lifting her out of the ground she sank into this sub-step counts.
-    const int32_t left = std::max(s->settleRise - std::max(resting - o->position.z, 0), 0);
-    Angle step = std::min(most, std::max(AngleGap(pitch, fromPitch), AngleGap(roll, fromRoll)));
-    for (int halved = 0; halved < 12 && step > 0; ++halved, step /= 2) {
-        plyrmcon_SetAttitude(s, TurnTowards(fromPitch, pitch, step), TurnTowards(fromRoll, roll, step));
-        if (ground - s->groundClearance - resting <= left) break;
-    }
-    if (ground - s->groundClearance - resting > left) plyrmcon_SetAttitude(s, fromPitch, fromRoll);
-    return o->orientation.pitch == pitch && o->orientation.roll == roll;
-}
+// The slowest sink a settle rises at, world units a second (0.5 m/s).
+constexpr int32_t kSlowestSettleSink = 64;
 
 // Slower than this over the ground (0.1 m/s, in world units) she is at rest.
 constexpr int64_t kAtRestSpeed = 13;
@@ -517,10 +490,11 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
         if (!Settings.FullDynamics) {
             p = q = 0.0f;
             const Angle most = static_cast<Angle>(FixMul(PlyrDT, kSettleDegreesPerSecond * static_cast<Fixed>(kDegree)));
-            s->settling = !SettleOnGear(s, o, o->orientation.pitch, o->orientation.roll, gp + rest, gr, most);
+            plyrmcon_SetAttitude(s, TurnTowards(o->orientation.pitch, gp + rest, most),
+                                 TurnTowards(o->orientation.roll, gr, most));
+            s->settling = o->orientation.pitch != gp + rest || o->orientation.roll != gr;
         } else {
             s->settling = 0;
-            const Angle fromPitch = o->orientation.pitch, fromRoll = o->orientation.roll;
             plyrmcon_AnglesFromMatrix(s);
             Angle P2 = o->orientation.pitch - gp;
             Angle Q2 = o->orientation.roll - gr;
@@ -539,9 +513,7 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
                 Q2 = 0;
                 p = 0.0f;
             }
-            // Where the height would rise faster than her settle allows she
-            // turns only so far, and the turn stops there.
-            if (!SettleOnGear(s, o, fromPitch, fromRoll, gp + P2, gr + Q2, kHalfTurnLess)) p = q = 0.0f;
+            plyrmcon_SetAttitude(s, gp + P2, gr + Q2);
         }
         SetOwnerZ(o, GetGroundHeight(o->position.x, o->position.y) - s->groundClearance);
         s->loadFactor = kOne;

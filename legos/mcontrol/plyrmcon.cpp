@@ -814,8 +814,17 @@ void PostStep(PlayerMovement* s, WorldObject* o, int32_t ownRise) {
             o->position.z = g + s->heightAboveGround;
         }
     } else if (s->heightAboveGround <= -s->groundClearance || s->groundState == 1) {
-        o->position.z = g - s->groundClearance;
-        s->heightAboveGround = -s->groundClearance;
+        // On the gear her height follows her attitude (the lowest corner on
+        // the ground), rising in a sub-step by no more than her settle rise:
+        // as far as the sink she touched down with would have taken her down.
+        // The ground stops her; it does not throw her up.
+        int32_t h = -s->groundClearance;
+        if (s->groundState == 1 && s->settleRise > 0 && h > old + s->settleRise) {
+            h = old + s->settleRise;
+            s->settling = 1;
+        }
+        o->position.z = g + h;
+        s->heightAboveGround = h;
     }
     // Terrain following holds the height over changing ground at up to the
     // type's climb speed. Only the ground's rise or fall is limited: the
@@ -1140,7 +1149,7 @@ void plyrmcon_Reset(PlayerMovement* s) {
     s->prevLonInput = s->prevLatInput = s->prevPedalInput = 0;
     s->vortexRing = s->hoverHold = s->trimSwitch = s->autopilotHover = s->resetRequest = 0;
     s->holdPointSet = 0;
-    s->settling = 0;
+    s->settling = s->settleRise = 0;
     s->overstress = 0;
     s->flightPathAngle = s->sideslipAngle = 0;
     s->radarAltitude = s->baroAltitude = s->indicatedAirspeed = 0;

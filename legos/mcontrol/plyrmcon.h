@@ -104,10 +104,9 @@ struct PlayerMovement {
     // 0..0xFFFF), carried so that slow climbs, sinks and drifts move her as
     // far as their speed says, whichever way they go.
     FixVector positionFraction;
-    // On the gear without FullDynamics: the most her height may rise in a
-    // sub-step while she settles on to the ground's attitude (world units,
-    // from the sink she last touched down with), and whether she has not yet
-    // come to that attitude.
+    // On the gear: the most her height may rise in a sub-step (world units,
+    // from the sink she last touched down with; 0 no limit), and whether she
+    // has not yet settled on to the ground's attitude and her height for it.
     int32_t settleRise;
     int32_t settling;
     LegoLink link;

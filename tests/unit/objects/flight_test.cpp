@@ -930,6 +930,9 @@ TEST_F(FlightModesTest, EveryTouchdownSettlesOnToTheGearWithoutAJump) {
                     }
                     EXPECT_LE(turned, 1.55) << "degrees turned in a frame on the gear";
                     EXPECT_LE(rose, 1.05) << "height risen in a frame, in frames of the sink she landed with";
+                    if (m_->groundState == 1) {
+                        EXPECT_EQ(m_->settling, 0) << "settled within 3 s on the gear";
+                    }
                     worst[0] = std::max(worst[0], turned), worst[1] = std::max(worst[1], rose * std::max(fell, 0.5) * frame);
                     if (sweep) std::printf("%s, %s, %s %.0f knots, %.1f m/s: E %d, at most %.2f degrees and %.3f m up a frame, "
                                            "settled in %d frames\n",
