@@ -28,8 +28,10 @@ constexpr size_t kRecHeaderFixedBytes = kRecCacheNameBytes + kCntrlSize + 4 + kR
 // The flight model a recording was flown with travels in the version field's
 // padding, after the version text: "model N" at kRecModelMarkAt. Recordings
 // without it were flown by a model that moved the helicopter differently
-// (positions floored every sub-step) and cannot be replayed by this one.
-constexpr int32_t kRecFlightModel = 2;
+// (positions floored every sub-step) and cannot be replayed by this one;
+// those of model 2 set her down on to the gear in one step and did not
+// carry a stick lever's wait for the collective.
+constexpr int32_t kRecFlightModel = 3;
 constexpr size_t kRecModelMarkAt = 24;
 constexpr size_t kRecShortFrameBytes = 11;
 constexpr size_t kRecFullFrameFixedBytes = 4 + 4 + 3 + 20 + 12 + 4;   // 47, then the commands

@@ -78,20 +78,27 @@ int32_t g_playedAnswering = 15;          // the axes that answered in the record
 // calibration for them, a program lever left alone) ride in bits 24..27 of
 // the buttons word, set for an axis that did not, so that the playback
 // leaves their controls to the recorded keys as the flight did. A recording
-// without them plays every axis.
+// without them plays every axis. Bits 28..29 carry whether a stick's own lever
+// still waits to meet the collective (JoystickLeverState), so that the
+// playback's keys keep the collective until the recorded lever met it.
 constexpr int kSilentShift = 24;
 constexpr int32_t kSilentBits = 15 << kSilentShift;
+constexpr int kLeverShift = 28;
+constexpr int32_t kLeverBits = 3 << kLeverShift;
 
 JoystickState RecordedStick() {
     JoystickState s = JoyState;
-    s.buttons = (s.buttons & ~kSilentBits) | ((~JoyAxesAnswering & 15) << kSilentShift);
+    s.buttons = (s.buttons & ~(kSilentBits | kLeverBits)) | ((~JoyAxesAnswering & 15) << kSilentShift) |
+                (JoystickLeverState() << kLeverShift);
     return s;
 }
+
+int32_t RecordedLeverState(const JoystickState& recorded) { return (recorded.buttons & kLeverBits) >> kLeverShift; }
 
 // The recorded stick into the flight's state; the axes it says answered.
 void TakeRecordedStick(const JoystickState& recorded) {
     JoyState = recorded;
-    JoyState.buttons &= ~kSilentBits;
+    JoyState.buttons &= ~(kSilentBits | kLeverBits);
     g_playedAnswering = 15 & ~(recorded.buttons >> kSilentShift);
 }
 bool g_pendingValid = false;
@@ -639,7 +646,10 @@ InputRecord RecorderPlayedInputStep(bool withKeys) {
     // The recorded stick flies the playback whatever is on the port now,
     // with the axes that answered when it was recorded.
     JoyAxesAnswering = g_playedAnswering;
-    ApplyJoystickControls();
+    {
+        const JoystickPlayedLever lever(RecordedLeverState(Recorder.keptJoystick));
+        ApplyJoystickControls();
+    }
     DispatchCommands(record);
     KeyAltHeld = alt;
     KeyShiftHeld = shift;

@@ -402,6 +402,7 @@ namespace {
 
 bool g_leverWaits = false;   // a stick plugged in before the start has it
 int32_t g_leverSide = 0;     // the lever below (-1) or above (1) the collective, 0 not yet known
+bool g_leverPlayed = false;  // the wait is a recording's: the machine's own lever does not count
 
 }  // namespace
 
@@ -412,8 +413,21 @@ void JoystickLeverLetGo() {
 
 bool JoystickLeverWaits() { return g_leverWaits && !host::input::JoystickHasProgramLever(); }
 
+int32_t JoystickLeverState() {
+    if (!JoystickLeverWaits()) return 0;
+    return g_leverSide == 0 ? 1 : (g_leverSide < 0 ? 2 : 3);
+}
+
+JoystickPlayedLever::JoystickPlayedLever(int32_t state) {
+    g_leverPlayed = true;
+    g_leverWaits = state >= 1 && state <= 3;
+    g_leverSide = state == 2 ? -1 : (state == 3 ? 1 : 0);
+}
+
+JoystickPlayedLever::~JoystickPlayedLever() { g_leverPlayed = false; }
+
 LeverPickup JoystickLeverPickup(int32_t lever, int32_t collective) {
-    if (host::input::JoystickHasProgramLever()) g_leverWaits = false;
+    if (!g_leverPlayed && host::input::JoystickHasProgramLever()) g_leverWaits = false;
     if (!g_leverWaits) return LeverPickup::Has;
     const int32_t gap = lever - collective;
     const int32_t side = gap < 0 ? -1 : 1;

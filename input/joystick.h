@@ -97,6 +97,19 @@ LeverPickup JoystickLeverPickup(int32_t lever, int32_t collective);
 // From now on a lever must meet the collective before it takes it.
 void JoystickLeverLetGo();
 bool JoystickLeverWaits();
+// The lever's wait as a small number for a recording: 0 it has the
+// collective, 1 it waits (its side not yet known), 2 it waits below the
+// collective, 3 above.
+int32_t JoystickLeverState();
+// For as long as one lives the lever's wait is the one recorded (0..3, as
+// above), whatever lever the machine playing the recording has.
+class JoystickPlayedLever {
+public:
+    explicit JoystickPlayedLever(int32_t state);
+    ~JoystickPlayedLever();
+    JoystickPlayedLever(const JoystickPlayedLever&) = delete;
+    JoystickPlayedLever& operator=(const JoystickPlayedLever&) = delete;
+};
 
 // A screen that reads the stick for itself (the calibration, the options
 // screen, the map) for as long as one lives: what the stick does there is not the

@@ -221,6 +221,15 @@ void Offer(PlayerMovement* s, WorldObject* o) {
     ResetFrameTicks();
 }
 
+// Without FullDynamics the ground holds her at its own attitude, the nose at
+// its rest: from a touchdown, or over changing ground, she comes to it at no
+// more than this many degrees a second. (Her height on the gear follows, in
+// every model no faster upwards than her settle rise: see PostStep.)
+constexpr int32_t kSettleDegreesPerSecond = 30;
+constexpr Angle kDegree = 11930464u;
+// The slowest sink a settle rises at, world units a second (0.5 m/s).
+constexpr int32_t kSlowestSettleSink = 64;
+
 // Slower than this over the ground (0.1 m/s, in world units) she is at rest.
 constexpr int64_t kAtRestSpeed = 13;
 // The box waits this long after she has come to rest, so that a helicopter
@@ -233,7 +242,7 @@ void Service(PlayerMovement* s, WorldObject* o) {
     // touchdown still rolling, or a lift of a few centimetres off the pad,
     // holds it back.
     const int64_t vx = s->velocity.x >> 16, vy = s->velocity.y >> 16;
-    const bool atRest = s->velocity.z == 0 && vx * vx + vy * vy < kAtRestSpeed * kAtRestSpeed;
+    const bool atRest = s->velocity.z == 0 && vx * vx + vy * vy < kAtRestSpeed * kAtRestSpeed && !s->settling;
     if (!atRest && !LzService.handled && s->groundTimer < kRestSettle) s->groundTimer = kRestSettle;
     LzService.timer -= PlyrDT;
     if (LzService.rearming || LzService.refuelling) {
@@ -330,9 +339,17 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
     const Angle gr = ground.roll;
     Angle P = o->orientation.pitch - gp;
     Angle Q = o->orientation.roll - gr;
-    const int32_t a = SignedDegrees(P);
-    const int32_t b = SignedDegrees(Q);
     const uint8_t stateBefore = s->groundState;
+    // A touchdown is graded on the attitude she lands with. On the gear after
+    // it, without FullDynamics, the ground holds her at its attitude with the
+    // nose at rest, whatever is left of her settling on to it.
+    const bool held = stateBefore == 1 && !Settings.FullDynamics;
+    const int32_t a = SignedDegrees(held ? rest : P);
+    const int32_t b = held ? 0 : SignedDegrees(Q);
+    if (stateBefore != 1) {
+        const int64_t sink = std::max<int64_t>(-(s->velocity.z >> 16), kSlowestSettleSink);
+        s->settleRise = static_cast<int32_t>(std::min<int64_t>((sink * PlyrDT) >> 16, 1 << 20));
+    }
     Grade(s, o, a, b, cls);
     bool reset = false;
     if (Settings.Invulnerability || Settings.Landings == 2) {
@@ -448,6 +465,7 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
         s->groundTimer = Gmst.engineRunning ? 7 * kOne : -1;
         s->groundState = 0;
         s->wasAirborne = 1;
+        s->settling = 0;
     } else {
         s->velocity.z = 0;
         s->groundState = 1;
@@ -471,8 +489,12 @@ void plyrmcon_GroundStep(PlayerMovement* s, int cls) {
         }
         if (!Settings.FullDynamics) {
             p = q = 0.0f;
-            plyrmcon_SetAttitude(s, gp + rest, gr);
+            const Angle most = static_cast<Angle>(FixMul(PlyrDT, kSettleDegreesPerSecond * static_cast<Fixed>(kDegree)));
+            plyrmcon_SetAttitude(s, TurnTowards(o->orientation.pitch, gp + rest, most),
+                                 TurnTowards(o->orientation.roll, gr, most));
+            s->settling = o->orientation.pitch != gp + rest || o->orientation.roll != gr;
         } else {
+            s->settling = 0;
             plyrmcon_AnglesFromMatrix(s);
             Angle P2 = o->orientation.pitch - gp;
             Angle Q2 = o->orientation.roll - gr;

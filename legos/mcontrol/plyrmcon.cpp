@@ -814,8 +814,17 @@ void PostStep(PlayerMovement* s, WorldObject* o, int32_t ownRise) {
             o->position.z = g + s->heightAboveGround;
         }
     } else if (s->heightAboveGround <= -s->groundClearance || s->groundState == 1) {
-        o->position.z = g - s->groundClearance;
-        s->heightAboveGround = -s->groundClearance;
+        // On the gear her height follows her attitude (the lowest corner on
+        // the ground), rising in a sub-step by no more than her settle rise:
+        // as far as the sink she touched down with would have taken her down.
+        // The ground stops her; it does not throw her up.
+        int32_t h = -s->groundClearance;
+        if (s->groundState == 1 && s->settleRise > 0 && h > old + s->settleRise) {
+            h = old + s->settleRise;
+            s->settling = 1;
+        }
+        o->position.z = g + h;
+        s->heightAboveGround = h;
     }
     // Terrain following holds the height over changing ground at up to the
     // type's climb speed. Only the ground's rise or fall is limited: the
@@ -1140,6 +1149,7 @@ void plyrmcon_Reset(PlayerMovement* s) {
     s->prevLonInput = s->prevLatInput = s->prevPedalInput = 0;
     s->vortexRing = s->hoverHold = s->trimSwitch = s->autopilotHover = s->resetRequest = 0;
     s->holdPointSet = 0;
+    s->settling = s->settleRise = 0;
     s->overstress = 0;
     s->flightPathAngle = s->sideslipAngle = 0;
     s->radarAltitude = s->baroAltitude = s->indicatedAirspeed = 0;
@@ -1167,14 +1177,14 @@ constexpr int32_t kWreckRoll = 25;
 constexpr Angle kWreckDegree = 11930464u;
 constexpr int32_t kWreckResting = 64;                // half a metre over its resting height counts as down
 
-// The angle `a` moved towards `target` by at most `step`.
+}  // namespace
+
 Angle TurnTowards(Angle a, Angle target, Angle step) {
     const int32_t d = static_cast<int32_t>(target - a);
     if (d > static_cast<int32_t>(step)) return a + step;
     if (d < -static_cast<int32_t>(step)) return a - step;
     return target;
 }
-}  // namespace
 
 int plyrmcon_WreckUpdate(PlayerMovement* s) {
     WorldObject* o = Owner(s);

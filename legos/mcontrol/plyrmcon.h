@@ -104,6 +104,11 @@ struct PlayerMovement {
     // 0..0xFFFF), carried so that slow climbs, sinks and drifts move her as
     // far as their speed says, whichever way they go.
     FixVector positionFraction;
+    // On the gear: the most her height may rise in a sub-step (world units,
+    // from the sink she last touched down with; 0 no limit), and whether she
+    // has not yet settled on to the ground's attitude and her height for it.
+    int32_t settleRise;
+    int32_t settling;
     LegoLink link;
 };
 
@@ -141,6 +146,8 @@ void GroundAttitude(int32_t x, int32_t y, Angle heading, FixAngles* result);
 // becomes the current zone.
 int plyrmcon_InLandingZone(int32_t x, int32_t y, int32_t z);
 
+// The angle `a` moved towards `target` by at most `step`, the short way.
+Angle TurnTowards(Angle a, Angle target, Angle step);
 // Moves the owner by its velocity over one sub-step (PlyrDT), carrying the
 // part below a world unit to the next step; z too unless `horizontalOnly`.
 void plyrmcon_Move(PlayerMovement* s, WorldObject* o, bool horizontalOnly);

@@ -40,7 +40,7 @@ python3 - "$cntrl" "$work/demo/data/record/demo.rcd" <<'P'
 import struct, sys
 cntrl = open(sys.argv[1], "rb").read()
 head = bytes(61) + cntrl + bytes(4 + 44 + 32) + struct.pack("<iii", 400000, 0, 150) + bytes(409)
-head += b"1.07F".ljust(24, b"\0") + b"model 2\0" + b"Apr 20 1996".ljust(32, b"\0") + b"21:07:12".ljust(32, b"\0")
+head += b"1.07F".ljust(24, b"\0") + b"model 3\0" + b"Apr 20 1996".ljust(32, b"\0") + b"21:07:12".ljust(32, b"\0")
 head += struct.pack("<ii", 0, 20 << 16) + bytes(3 + 20 + 12 + 4)
 frame = struct.pack("<ii", 0, 20 << 16) + bytes(3)
 open(sys.argv[2], "wb").write(head + frame * 100000)

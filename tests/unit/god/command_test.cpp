@@ -2,13 +2,18 @@
 // player's controls, the crew's requests, the wingman and the program; the
 // joystick axes reach the controls.
 #include <functional>
+#include <vector>
 
 #include "god/command.h"
+#include "god/frameloop.h"
+#include "god/mission.h"
+#include "god/recorder.h"
 #include "god/startup.h"
 #include "host/input.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "platform/utils.h"
+#include "tests/support/tempdir.h"
 #include "tests/unit/god/world_fixture.h"
 
 namespace {
@@ -437,6 +442,70 @@ TEST_F(Commands, AnArrivingLeverWaitsForTheCollective) {
     JoyState.throttle = 0;
     ApplyJoystickControls();
     EXPECT_EQ(m_->collectiveInput, 0);
+}
+
+// A recording made while an arriving lever waits for the collective plays
+// back the same collective: the keys keep it until the recorded lever met it,
+// whether the wait began before the recording did or during it, and whatever
+// the playing machine's own lever did before.
+TEST_F(Commands, ALeverWaitingForTheCollectiveIsPlayedBackWaiting) {
+    JoyConfig.kind = 1;
+    JoyConfig.throttleAxis = 1;
+    JoyConfig.sensitivityShift = 1;   // the throttle 0..127
+    const Fixed hover = 3 * kOne / 2;
+    struct Case {
+        const char* what;
+        int letGoAt;                       // the frame the lever arrives (-1 before the recording)
+        std::vector<int32_t> lever;
+    } const cases[] = {
+        {"waiting from the start", -1, {0, 10, 40, 60, 100, 90, 20}},
+        {"arriving in the recording", 2, {100, 100, 0, 20, 50, 110, 30}},
+        {"arriving above the collective", 1, {20, 120, 110, 90, 40, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        RecorderReset();
+        std::snprintf(MissionDirs.recorder, sizeof MissionDirs.recorder, "%s", "");
+        std::snprintf(RecordingName, sizeof RecordingName, "lever");
+        PlaybackFlag = QuitFlag = MissionEndFlag = 0;
+        RecordingFlag = 1;
+        GameTime = FrameTime = 0;
+        m_->collectiveInput = hover;
+        if (c.letGoAt < 0) JoystickLeverLetGo();
+        else JoystickLeverPickup(0, 0);
+        InitRecorder();
+        RecorderOpenFile("game\\c01_06.zip");
+        std::vector<Fixed> flown;
+        for (size_t i = 0; i < c.lever.size(); ++i) {
+            if (static_cast<int>(i) == c.letGoAt) JoystickLeverLetGo();
+            JoyState = JoystickState{0, 0, c.lever[i], 0, 0};
+            GameTime += 3276;
+            FrameTime = 3276;
+            RecorderWriteFrame(InputRecord{});
+            ApplyJoystickControls();
+            flown.push_back(m_->collectiveInput);
+        }
+        RecorderStopRecording();
+        ASSERT_NE(flown.front(), flown.back()) << "the lever took the collective in the end";
+
+        // A playback in a run whose own lever has the collective.
+        JoystickLeverPickup(0, 0);
+        m_->collectiveInput = hover;
+        RecordingFlag = 0;
+        PlaybackFlag = 1;
+        JoyState = JoystickState{};
+        RecorderOpenFile(nullptr);
+        ASSERT_EQ(PlaybackFlag, 1);
+        for (size_t i = 0; i < flown.size(); ++i) {
+            RecorderFetchFrame();
+            RecorderPlayedInputStep(false);
+            EXPECT_EQ(m_->collectiveInput, flown[i]) << "frame " << i << ", the lever at " << c.lever[i];
+        }
+        RecorderReset();
+        RecordingFlag = PlaybackFlag = QuitFlag = MissionEndFlag = 0;
+        JoystickLeverPickup(0, 0);
+    }
 }
 
 TEST_F(Commands, AltMovesTheViewInsteadOfTheControls) {

@@ -130,7 +130,7 @@ TEST(RecFile, FlightModelMarkTravelsInTheVersionPadding) {
     RecHeader h = Header();
     h.flightModel = kRecFlightModel;
     RecEncodeHeader(h, &b);
-    EXPECT_EQ(0, std::memcmp(b.data() + at + kRecModelMarkAt, "model 2", 8));
+    EXPECT_EQ(0, std::memcmp(b.data() + at + kRecModelMarkAt, "model 3", 8));
 }
 
 TEST(RecFile, HeaderCutShortOrOutOfRangeIsRefused) {

@@ -818,6 +818,130 @@ TEST_F(FlightModesTest, ABackwardsTouchdownRollsToRestAtTheBrakesRate) {
     }
 }
 
+// Every touchdown settles on to the gear: the nose and the roll come to the
+// ground's attitude (the nose at its rest) at a bounded rate, the height over
+// the ground never rises in a frame by more than the frame's sink (at least
+// half a metre a second's) would take her down, and the grade is the energy
+// she lands with. (Without FullDynamics the ground step set the rest attitude
+// and the height for it in one step: on a slope a backwards touchdown's nose
+// went from 3.5 to 11.2 degrees up and her height 0.8 m up in one frame.)
+// Forwards, backwards and sideways, on the pad and on a slope, a few speeds
+// and sinks here; every 5 knots from 0 to 40 and sinks of 0.5 to 6 m/s with
+// KN_TOUCHDOWN_SWEEP=1 build/bin/unit_tests --gtest_filter='*EveryTouchdownSettles*'
+// (it prints each touchdown's figures).
+TEST_F(FlightModesTest, EveryTouchdownSettlesOnToTheGearWithoutAJump) {
+    const bool sweep = std::getenv("KN_TOUCHDOWN_SWEEP") != nullptr;
+    std::vector<std::pair<double, double>> cases = {{0, 0.5}, {31, 4.3}, {12, 2}};  // knots, m/s of sink
+    if (sweep) {
+        cases.clear();
+        for (int k = 0; k <= 40; k += 5)
+            for (double sink : {0.5, 1.0, 2.0, 3.0, 4.3, 6.0}) cases.emplace_back(k, sink);
+    }
+    const double unit = ModelSpeed();  // m/s
+    const double frame = FrameTime / 65536.0;
+    // Where she lands: the pad where the mission starts her, and a slope of
+    // the demo terrain some 6.7 degrees along her heading and 4 across it,
+    // facing down it and up it.
+    struct Spot {
+        const char* name;
+        int32_t x, y;
+        Angle heading;
+    } const spots[] = {{"pad", o_->position.x, o_->position.y, 0},
+                       {"slope nose down", 3920240, 3412336, 0},
+                       {"slope nose up", 3920240, 3412336, 0x80000000u}};
+    {
+        FixAngles g{};
+        GroundAttitude(spots[1].x, spots[1].y, 0, &g);
+        ASSERT_GT(std::fabs(Deg(g.pitch)), 5.0) << "the slope";
+    }
+    const Fixed weight[3] = {gAeroTable.Fix(AERO_TOUCHDOWN_LATERAL), gAeroTable.Fix(AERO_TOUCHDOWN_FORWARD),
+                             gAeroTable.Fix(AERO_TOUCHDOWN_VERTICAL)};
+    const Mode gtla{"GroundEffect TranslationalLift AltitudeEffects", 0, 0, 0, 1, 1, 1, 0, 0, 0};
+    const Mode rcgtla{"RealisticCollective GroundEffect TranslationalLift AltitudeEffects", 1, 0, 0, 1, 1, 1, 0, 0, 0};
+    std::vector<Mode> modes = {kModes[0], kModes[1], kModes[2], kModes[3], gtla};
+    if (sweep) modes.push_back(rcgtla);
+    double worst[3] = {0, 0, 0};
+    for (const Mode& mode : modes)
+        for (const Spot& spot : spots)
+            for (const auto& [knots, sink] : cases)
+                for (const char* way : {"forwards", "backwards", "sideways"}) {
+                    if (knots == 0 && way[0] != 'f') continue;
+                    SCOPED_TRACE(std::string(mode.name) + ", " + spot.name + ", " + way + " at " + std::to_string(knots) +
+                                 " knots, " + std::to_string(sink) + " m/s of sink");
+                    ApplyMode(mode);
+                    o_->position.x = spot.x, o_->position.y = spot.y;
+                    o_->orientation.heading = spot.heading;
+                    StartHover(0);
+                    // Two frames of her sink over the ground, so that she
+                    // lands with the velocity she flies with.
+                    o_->position.z = GetGroundHeight(o_->position.x, o_->position.y) - m_->groundClearance + 13 +
+                                     static_cast<int32_t>(sink * 128 * 2 * frame);
+                    m_->heightAboveGround = AboveGround();
+                    const float speed = static_cast<float>(knots * 0.514444 / unit);
+                    m_->bodyVelocity[way[0] == 's' ? 1 : 0] = way[0] == 'b' ? -speed : speed;
+                    if (Settings.RealisticCollective) {
+                        m_->bodyVelocity[2] = static_cast<float>(sink / unit);
+                        collective_ = kOne * 3 / 10;
+                    } else {
+                        collective_ = static_cast<Fixed>((1.0 - sink / unit / (1.6 * 0.16)) / 2 * kOne);
+                    }
+                    m_->lastTouchdownEnergy = -1;
+                    FixVector landing{};  // the velocity she lands with
+                    int32_t graded = 0;
+                    double pitch = Deg(o_->orientation.pitch), roll = Deg(o_->orientation.roll);
+                    double height = AboveGround() / 128.0, fell = 0;
+                    double turned = 0, rose = -1;
+                    int after = -1, settled = 0;
+                    for (int i = 0; i < 200 && !HasFatalFailure() && after < 60; ++i) {
+                        const FixVector v = m_->velocity;
+                        Frame();
+                        if (after < 0 && m_->lastTouchdownEnergy >= 0) {
+                            after = 0, landing = v, graded = m_->lastTouchdownEnergy;
+                            fell = -v.z / 65536.0 / 128.0;
+                        }
+                        if (m_->groundState == 3) break;
+                        const double p = Deg(o_->orientation.pitch), r = Deg(o_->orientation.roll);
+                        const double h = AboveGround() / 128.0;
+                        if (after >= 0) {
+                            turned = std::max({turned, std::fabs(p - pitch), std::fabs(r - roll)});
+                            if (std::fabs(p - pitch) + std::fabs(r - roll) > 0.01) settled = after + 1;
+                            rose = std::max(rose, (h - height) / std::max(std::max(fell, 0.5) * frame, 1e-9));
+                            ++after;
+                        }
+                        pitch = p, roll = r, height = h;
+                    }
+                    if (after < 0) {
+                        EXPECT_TRUE(Settings.TranslationalLift && way[0] != 'b') << "never came down";
+                        continue;
+                    }
+                    // The grade: the energy of the velocity she landed with.
+                    const FixVector b = VecRotateXY2(landing, 0u - o_->orientation.heading);
+                    const int32_t body[3] = {b.x >> 16, b.y >> 16, b.z >> 16};
+                    int32_t energy = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const int32_t t = static_cast<int32_t>((int64_t{body[k]} * weight[k]) >> 16);
+                        energy += t * t;
+                    }
+                    EXPECT_NEAR(graded, energy, 2 + energy / 10) << "graded on the energy she lands with";
+                    if (m_->groundState == 3) {
+                        if (sweep) std::printf("%s, %s, %s %.0f knots, %.1f m/s: E %d, crashed\n", mode.name, spot.name,
+                                               way, knots, sink, graded);
+                        continue;
+                    }
+                    EXPECT_LE(turned, 1.55) << "degrees turned in a frame on the gear";
+                    EXPECT_LE(rose, 1.05) << "height risen in a frame, in frames of the sink she landed with";
+                    if (m_->groundState == 1) {
+                        EXPECT_EQ(m_->settling, 0) << "settled within 3 s on the gear";
+                    }
+                    worst[0] = std::max(worst[0], turned), worst[1] = std::max(worst[1], rose * std::max(fell, 0.5) * frame);
+                    if (sweep) std::printf("%s, %s, %s %.0f knots, %.1f m/s: E %d, at most %.2f degrees and %.3f m up a frame, "
+                                           "settled in %d frames\n",
+                                           mode.name, spot.name, way, knots, sink, graded, turned,
+                                           rose * std::max(fell, 0.5) * frame, settled);
+                }
+    if (sweep) std::printf("worst: %.2f degrees, %.3f m up a frame\n", worst[0], worst[1]);
+}
+
 // With the rotor's mast tilted forward (FullDynamics) the helicopter rests
 // on its gear nose up by the tilt, so the rotor lifts straight up: a
 // hands-off hover at the hover collective after a lift-off stays where it
