@@ -54,6 +54,17 @@ stick="$work/stick"
 tell() { echo "$1" >> "$stick"; sleep 0.3; }
 # Two collectives (or any two readings) within 0.02 of each other.
 unchanged() { awk -v a="$1" -v b="$2" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d < 0.02) }'; }
+# plug BEFORE WHAT DEVICE SECONDS: the device arrives (DEVICE: the lines that
+# attach it and set its axes); SECONDS later the collective is still BEFORE,
+# where it was before: what the device arrives with does not take it.
+# $plugged is the collective then.
+plug() {
+    printf '%b' "$3" >> "$stick"
+    sleep "$4"
+    plugged=$(field 11)
+    echo "$2: collective $1 -> $plugged"
+    unchanged "$1" "$plugged" || fail "$2 moved the collective from $1 to $plugged"
+}
 printf 'attach 4 8 1\naxis 3 32767\n' > "$stick"
 export KN_TEST_STICK=$stick
 
@@ -116,28 +127,19 @@ awk -v a="$c1" -v b="$c2" 'BEGIN { exit !(a - b > 0.1) }' ||
 # keys hold: it waits until it is pushed through the collective.
 xdotool key alt+j
 sleep 0.5
-printf 'attach 4 8 1\naxis 3 32767\n' >> "$stick"
-sleep 1
-c3=$(field 11)
+plug "$c2" "the stick plugged in again after Alt+J with its lever at idle" 'attach 4 8 1\naxis 3 32767\n' 1
 tell "axis 3 -32768"
 sleep 0.4
 c3a=$(field 11)
 tell "axis 3 0"
 sleep 0.9
 c3b=$(field 11)
-echo "plugged in again after Alt+J, the lever at idle: collective $c2 -> $c3; lever full: $c3a; in the middle: $c3b"
-unchanged "$c2" "$c3" ||
-    fail "a lever arriving at idle moved the collective from $c2 to $c3"
+echo "its lever full: collective $c3a; in the middle: $c3b"
 awk -v a="$c3a" -v b="$c3b" 'BEGIN { exit !(a >= 0.99 && b > 0.45 && b < 0.56) }' ||
     fail "plugged in after Alt+J without it, the lever pushed through the collective did not take it: full $c3a, middle $c3b"
 # Out and in again with the lever at full, over the collective.
 tell detach
-printf 'attach 4 8 1\naxis 3 -32768\n' >> "$stick"
-sleep 1
-c3c=$(field 11)
-echo "plugged in again, the lever at full: collective $c3b -> $c3c"
-unchanged "$c3b" "$c3c" ||
-    fail "a lever arriving at full moved the collective from $c3b to $c3c"
+plug "$c3b" "the stick plugged in again with its lever at full" 'attach 4 8 1\naxis 3 -32768\n' 1
 
 # ---------------------------------------------------------------- a game controller
 # Its lever exists only in the program. A pad paired in flight takes up the
@@ -146,15 +148,11 @@ unchanged "$c3b" "$c3c" ||
 # stays when the stick springs back; the keys still move the collective
 # while the lever is left alone; and plugged in again after that the pad
 # does not put its old lever back.
+pad='controller\naxis 4 -32768\naxis 5 -32768\n'
 tell detach
 sleep 0.5
-c4a=$(field 11)
-printf 'controller\naxis 4 -32768\naxis 5 -32768\n' >> "$stick"
-sleep 1.5
-c4=$(field 11)
-echo "game controller arriving: collective $c4a before, $c4 after"
-unchanged "$c4a" "$c4" ||
-    fail "the game controller arriving moved the collective from $c4a to $c4"
+plug "$(field 11)" "the game controller arriving" "$pad" 1.5
+c4=$plugged
 # A worn pad's left stick resting 9 % off its centre asks for nothing.
 printf 'axis 0 2949\naxis 1 -2949\n' >> "$stick"
 sleep 0.8
@@ -178,12 +176,8 @@ c7=$(field 11)
 awk -v a="$c6" -v b="$c7" 'BEGIN { exit !(a - b > 0.1) }' ||
     fail "with the pad's lever left alone, - held did not lower the collective ($c6 -> $c7)"
 tell detach
-printf 'controller\naxis 4 -32768\naxis 5 -32768\n' >> "$stick"
-sleep 1.5
-c8=$(field 11)
-echo "keys: collective $c7; the pad plugged in again: $c8"
-unchanged "$c7" "$c8" ||
-    fail "the game controller plugged in again moved the collective from $c7 to $c8"
+plug "$c7" "the game controller plugged in again after the keys" "$pad" 1.5
+c8=$plugged
 
 # ---------------------------------------------------------------- the game controller calibrated
 # As docs/flying.md says: Alt+J; the centre (a hand resting on the left

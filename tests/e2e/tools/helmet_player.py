@@ -191,6 +191,35 @@ class Pilot:
         self.lines.append("wait key tap Y")
         self.fly(now + 90 * RATE)
 
+    def stop_in_hover(self, now, s, knots):
+        """The autopilot off and the cyclic back until she is slower than
+        `knots`, then the hover hold."""
+        self.press(now, s, "autopilot off, cyclic back", "key down LCtrl", "key tap A", "key up LCtrl",
+                   "key down Down")
+        now, s = self.wait_until(now + RATE, lambda s: s.knots < knots, 5)
+        self.press(now, s, "hover hold", "key up Down", "key tap H")
+        return now
+
+    def home_and_land(self, now, home, from_tads=False):
+        """The autopilot home (from the TADS view by way of F1) until she
+        hovers at waypoint `home`, the autopilot off to go down, the
+        collective at 40 %, Y."""
+        now = self.react(now)
+        home_keys = ("key down LShift", "key tap A", "key up LShift")
+        if from_tads:
+            self.press(now, self.screen(now), "cockpit, autopilot home", "key tap F1", *home_keys)
+        else:
+            self.press(now, self.screen(now), "autopilot home", *home_keys)
+        now, s = self.wait_until(now, lambda s: s.waypoint == home and s.wp_km == 0 and s.knots < 5, 2 * RATE)
+        if s is None:
+            return
+        now = self.react(now)
+        self.press(now, self.screen(now), "down", "key down LCtrl", "key tap A", "key up LCtrl")
+        now = self.react(now)
+        self.press(now, self.screen(now), "collective 40", "key down LCtrl", "key tap 4", "key up LCtrl")
+        self.lines.append("wait key tap Y")
+        self.fly(now + 90 * RATE)
+
     # ------------------------------------------------------------ CAMP002
     def camp002(self):
         now = self.start(60)
@@ -263,11 +292,7 @@ class Pilot:
         if s is None:
             return
         now = self.react(now) if not self.literal else now + 2 * RATE
-        s = self.screen(now)
-        self.press(now, s, "autopilot off, cyclic back", "key down LCtrl", "key tap A", "key up LCtrl",
-                   "key down Down")
-        now, s = self.wait_until(now + RATE, lambda s: s.knots < 30, 5)
-        self.press(now, s, "hover hold", "key up Down", "key tap H")
+        now = self.stop_in_hover(now, self.screen(now), 30)
         now = self.react(now)
         self.press(now, self.screen(now), "tads view", "key tap F3")
         fired = -10 ** 9
@@ -285,18 +310,7 @@ class Pilot:
                 self.note(now, s, "wait for the hit")
             else:
                 self.tab(now, s)
-        now = self.react(now)
-        s = self.screen(now)
-        self.press(now, s, "cockpit, autopilot home", "key tap F1", "key down LShift", "key tap A", "key up LShift")
-        now, s = self.wait_until(now, lambda s: s.waypoint == 4 and s.wp_km == 0 and s.knots < 5, 2 * RATE)
-        if s is None:
-            return
-        now = self.react(now)
-        self.press(now, self.screen(now), "down", "key down LCtrl", "key tap A", "key up LCtrl")
-        now = self.react(now)
-        self.press(now, self.screen(now), "collective 40", "key down LCtrl", "key tap 4", "key up LCtrl")
-        self.lines.append("wait key tap Y")
-        self.fly(now + 90 * RATE)
+        self.home_and_land(now, 4, from_tads=True)
 
     # ------------------------------------------------------------ CAMP003
     def camp003(self):
@@ -311,10 +325,7 @@ class Pilot:
         now, s = self.wait_until(now, lambda s: s.waypoint == 3 and s.wp_km <= 0.8, RATE)
         if s is None:
             return
-        self.press(now, s, "autopilot off, cyclic back", "key down LCtrl", "key tap A", "key up LCtrl",
-                   "key down Down")
-        now, s = self.wait_until(now + RATE, lambda s: s.knots < 20, 5)
-        self.press(now, s, "hover hold", "key up Down", "key tap H")
+        now = self.stop_in_hover(now, s, 20)
         fired = -10 ** 9
         turned = 0
         while now < 14 * 60 * RATE:
@@ -338,17 +349,7 @@ class Pilot:
                 now = self.hold(now, s, "Z", self.pedal_frames(65 if turned == 1 else 30), "turn left")
             else:
                 self.note(now, s, "wait")
-        now = self.react(now)
-        self.press(now, self.screen(now), "autopilot home", "key down LShift", "key tap A", "key up LShift")
-        now, s = self.wait_until(now, lambda s: s.waypoint == 5 and s.wp_km == 0 and s.knots < 5, 2 * RATE)
-        if s is None:
-            return
-        now = self.react(now)
-        self.press(now, self.screen(now), "down", "key down LCtrl", "key tap A", "key up LCtrl")
-        now = self.react(now)
-        self.press(now, self.screen(now), "collective 40", "key down LCtrl", "key tap 4", "key up LCtrl")
-        self.lines.append("wait key tap Y")
-        self.fly(now + 90 * RATE)
+        self.home_and_land(now, 5)
 
 
 def main():

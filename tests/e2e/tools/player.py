@@ -22,6 +22,7 @@ import subprocess
 import sys
 
 FRAME_RATE = 20          # presented frames a second
+AHEAD = 15 * FRAME_RATE  # how far past the moment asked for a flight goes
 UNITS_PER_FOOT = 39      # the trace's height above ground
 
 
@@ -30,6 +31,11 @@ class Flight:
         self.kn, self.tree, self.mission, self.out, self.args = kn, tree, mission, out, args
         self.lines = []
         self.log = open(os.path.join(out, "decisions"), "w")
+        # The last flight: its script (without the quit), the frame it was
+        # to quit at, its trace's lines and its exit code.
+        self.flown = None
+        self.flown_to = None
+        self.trace = []
 
     def script(self, until):
         path = os.path.join(self.out, "play.kin")
@@ -39,24 +45,41 @@ class Flight:
                 f.write("frame %d quit\n" % until)
         return path
 
-    def fly(self, until=None, limit=240):
-        """Flies to presented frame `until` (or to the mission's end); the
-        trace's last line as a dict, or None when the flight ended first."""
+    def fly(self, until=None, limit=240, ahead=0):
+        """What the screen showed at presented frame `until` (or at the
+        mission's end): the trace's line as a dict, or None when the flight
+        left no trace. Without `ahead`, a flight that quits at `until` (the
+        last one, whose files are the player's output). With it, a look: the
+        flight is
+        deterministic, so one with the same keys that went on past `until`
+        showed the same up to it; the mission is flown again only when keys
+        were added since the last flight or to look past where it stopped,
+        and then `ahead` frames past the moment asked for."""
+        if (until is None or not ahead or self.flown != self.lines
+                or (self.rc == 4 and until > self.flown_to)):
+            self.run(None if until is None else until + ahead, limit)
+        last = None
+        for line in self.trace:
+            last = line
+            if until is not None and int(line.split()[33]) >= until:
+                return self.state(line, 4)
+        return None if last is None else self.state(last, self.rc)
+
+    def run(self, until, limit):
         trace = os.path.join(self.out, "play.trace")
         if os.path.exists(trace):
             os.remove(trace)
         env = dict(os.environ, KN_HOST="headless", KN_INPUT=self.script(until), KN_TRACE=trace)
         with open(os.path.join(self.out, "play.out"), "w") as o:
-            rc = subprocess.run([self.kn, "--tree", self.tree, "--mission", self.mission] + self.args,
-                                env=env, stdout=o, stderr=subprocess.STDOUT, timeout=limit).returncode
-        self.rc = rc
-        last = None
+            self.rc = subprocess.run([self.kn, "--tree", self.tree, "--mission", self.mission] + self.args,
+                                     env=env, stdout=o, stderr=subprocess.STDOUT, timeout=limit).returncode
         with open(trace) as f:
-            for line in f:
-                last = line
-        if last is None:
-            return None
-        v = last.split()
+            self.trace = f.readlines()
+        self.flown = list(self.lines)
+        self.flown_to = until
+
+    def state(self, line, rc):
+        v = line.split()
         s = {
             "frame": int(v[33]), "x": int(v[2]), "y": int(v[3]), "heading": float(v[5]),
             "speed": float(v[8]), "rotor": float(v[11]), "ground": int(v[12]), "target": int(v[23]),
@@ -106,7 +129,7 @@ class Player:
         return self.now
 
     def look(self):
-        s = self.f.fly(self.now)
+        s = self.f.fly(self.now, ahead=AHEAD)
         if s is None:
             raise SystemExit("the flight left no trace")
         return s

@@ -29,6 +29,9 @@ namespace {
 constexpr Fixed kSecond = 1 << 16;
 constexpr int kFps = 16;                 // frames of exactly 1/16 s
 constexpr Fixed kFrame = kSecond / kFps;
+// A place's reminders, one for each case of where she is and goes.
+constexpr const char* kPlaceNag1 = "ground|ahead|behind";
+constexpr const char* kPlaceNag2 = "left|right|going|above";
 
 class TutorialEngine : public ::testing::Test {
 protected:
@@ -63,6 +66,24 @@ protected:
         s.nag1Time = s.nag2Time = kTutorialNever;
         std::snprintf(s.completionText, sizeof s.completionText, "%s", "Done.");
         return s;
+    }
+
+    // The step's reminders: nag 1 `nag1` seconds in, nag 2 every `nag2`
+    // seconds after.
+    static void Remind(TutorialStep& s, int32_t nag1, int32_t nag2, const char* nag1Text, const char* nag2Text) {
+        s.nag1Time = nag1;
+        s.nag2Time = nag2;
+        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", nag1Text);
+        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", nag2Text);
+    }
+    // She is at (x, y), `airMetres` over the ground (0: standing on it),
+    // moving north at `northMetres` a second.
+    void Put(int32_t x, int32_t y, int32_t airMetres, int32_t northMetres = 0) {
+        constexpr int32_t kMetre = 128;
+        world_.position = {x, y, 4800};
+        world_.groundHeight = 4800 - airMetres * kMetre;
+        world_.onGround = airMetres == 0;
+        world_.velocity = {0, northMetres * kMetre * 65536, 0};
     }
 
     void Frames(int n) {
@@ -472,11 +493,7 @@ TEST_F(TutorialEngine, AKillStepWithNothingLeftEndsTheLessonNotCompleted) {
 }
 
 TEST_F(TutorialEngine, RemindersComeAtNag1ThenEveryNag2AndNag1Zero) {
-    TutorialStep& s = Add(TUT_TARGET, 8);
-    s.nag1Time = 4;
-    s.nag2Time = 6;
-    std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "first");
-    std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "again");
+    Remind(Add(TUT_TARGET, 8), 4, 6, "first", "again");
     Frames(2);   // started; the empty message is done
     auto at = [this](int seconds) {
         Frames(seconds * kFps - static_cast<int>(TutorialStatus.stepTimer / kFrame));
@@ -511,11 +528,7 @@ TEST_F(TutorialEngine, RemindersComeAtNag1ThenEveryNag2AndNag1Zero) {
 }
 
 TEST_F(TutorialEngine, BoundsRemindersTellShortFromPast) {
-    TutorialStep& s = Add(TUT_POSITION_BOUNDS, 500000, 700000, -1);
-    s.nag1Time = 2;
-    s.nag2Time = 2;
-    std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "keep going");
-    std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "too far");
+    Remind(Add(TUT_POSITION_BOUNDS, 500000, 700000, -1), 2, 2, "keep going", "too far");
     world_.position = {300000, 700000, 0};   // short of it to the west
     Frames(2 * kFps + 2);
     EXPECT_STREQ(TutorialStatus.shownText, "keep going");
@@ -636,16 +649,18 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
         {4, {0, 0, 120, 0, 0}, true},   {6, {0, 0, 10, 0, 0}, true},   {6, {0, 0, 50, 0, 0}, false},
         {19, {0, 0, 0, -30, 0}, true},  {20, {0, 0, 0, 30, 0}, true},  {5, {99, 99, 99, 99, 0}, false},
     };
+    // The step's mark after the stick test `test` looked at `stick`.
+    auto mark = [this](int32_t test, const JoystickState& stick) {
+        Tutorial = TutorialScript{};
+        TutorialReset();
+        Add(TUT_INPUT, test);
+        TutorialStickTest(stick);
+        return Tutorial.steps[0].y;
+    };
     const JoystickConfig saved = JoyConfig;
     JoyConfig.kind = 1;
     JoyConfig.throttleAxis = JoyConfig.rudderAxis = 1;
-    for (const auto& c : cases) {
-        Tutorial = TutorialScript{};
-        TutorialReset();
-        Add(TUT_INPUT, c.test);
-        TutorialStickTest(c.stick);
-        EXPECT_EQ(Tutorial.steps[0].y == 1, c.met) << "test " << c.test;
-    }
+    for (const auto& c : cases) EXPECT_EQ(mark(c.test, c.stick) == 1, c.met) << "test " << c.test;
     // A stick or an axis that is not there reads as rest (0): that is no
     // action of the student's, "throttle below 20" among them.
     struct {
@@ -658,11 +673,8 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
         JoyConfig.kind = a.kind;
         JoyConfig.throttleAxis = a.throttleAxis;
         JoyConfig.rudderAxis = a.rudderAxis;
-        Tutorial = TutorialScript{};
-        TutorialReset();
-        Add(TUT_INPUT, a.test);
-        TutorialStickTest(JoystickState{0, -30, 0, -30, 0});
-        EXPECT_EQ(Tutorial.steps[0].y, 0) << "test " << a.test << " with stick kind " << int{a.kind};
+        EXPECT_EQ(mark(a.test, JoystickState{0, -30, 0, -30, 0}), 0)
+            << "test " << a.test << " with stick kind " << int{a.kind};
     }
     // A kind and its axes set, calibrated, but nothing plugged in (or the
     // axis not answering): its rest is no action, while the axes that
@@ -681,11 +693,7 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
     };
     for (const auto& u : unplugged) {
         JoyAxesAnswering = u.answers;
-        Tutorial = TutorialScript{};
-        TutorialReset();
-        Add(TUT_INPUT, u.test);
-        TutorialStickTest(u.stick);
-        EXPECT_EQ(Tutorial.steps[0].y == 1, u.met) << "test " << u.test << " with axes answering " << u.answers;
+        EXPECT_EQ(mark(u.test, u.stick) == 1, u.met) << "test " << u.test << " with axes answering " << u.answers;
     }
     JoyAxesAnswering = answering;
     JoyConfig = saved;
@@ -694,21 +702,25 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
 TEST_F(TutorialEngine, KeyPlaceholdersNameTheKeyInEachLanguage) {
     std::snprintf(KeyNames[0x21], sizeof KeyNames[0x21], "%s", "f");
     std::snprintf(KeyNames[0x48], sizeof KeyNames[0x48], "%s", "Keypad Up");
-    char out[64];
-    KeyPlaceholderText(out, sizeof out, 0x21, 0, false);
-    EXPECT_STREQ(out, "'F' key.");
-    KeyPlaceholderText(out, sizeof out, 0x21, 1, false);
-    EXPECT_STREQ(out, "touche 'F'");
-    KeyPlaceholderText(out, sizeof out, 0x21, 2, false);
-    EXPECT_STREQ(out, "'F' Taste.");
-    KeyPlaceholderText(out, sizeof out, 0x3621, 2, false);
-    EXPECT_STREQ(out, "'UMSCH.-F' Taste.");
-    KeyPlaceholderText(out, sizeof out, 0x3621, 2, true);
-    EXPECT_STREQ(out, "'SHIFT-F' Taste.");
-    KeyPlaceholderText(out, sizeof out, 0x1D21, 1, false);
-    EXPECT_STREQ(out, "touche 'CTRL-F'");
-    KeyPlaceholderText(out, sizeof out, 0xE048, 0, false);
-    EXPECT_STREQ(out, "'UP' key.") << "an extended key drops its first word";
+    const struct {
+        uint16_t code;
+        int32_t language;
+        bool nag2;
+        const char* text;
+    } cases[] = {
+        {0x21, 0, false, "'F' key."},
+        {0x21, 1, false, "touche 'F'"},
+        {0x21, 2, false, "'F' Taste."},
+        {0x3621, 2, false, "'UMSCH.-F' Taste."},
+        {0x3621, 2, true, "'SHIFT-F' Taste."},
+        {0x1D21, 1, false, "touche 'CTRL-F'"},
+        {0xE048, 0, false, "'UP' key."},   // an extended key drops its first word
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        KeyPlaceholderText(out, sizeof out, c.code, c.language, c.nag2);
+        EXPECT_STREQ(out, c.text) << std::hex << c.code << " in language " << c.language;
+    }
 }
 
 TEST_F(TutorialEngine, TheMessageTextTakesTheKeyNameAndDropsTheRest) {
@@ -773,7 +785,7 @@ TEST_F(TutorialEngine, LandedBesideTheTrucksIsJudgedOnTheGroundWithinTheRadius) 
         const char* name;
         int32_t metresEast, metresNorth;
         bool onGround;
-        int32_t speed;   // world units a second, northwards
+        int32_t speed;   // m/s, northwards
         bool met;
         const char* reminder;   // after 12 s, when not met
     } const cases[] = {
@@ -785,20 +797,13 @@ TEST_F(TutorialEngine, LandedBesideTheTrucksIsJudgedOnTheGroundWithinTheRadius) 
         {"hovering low at the trucks", 0, 0, false, 0, false, "in the air"},
         // Told before he lands: in the air far from them, where they are.
         {"hovering 400 m past them", 0, 400, false, 0, false, "elsewhere"},
-        {"rolling at 2 m/s beside them", 50, 0, true, 2 * kMetre, false, nullptr},
+        {"rolling at 2 m/s beside them", 50, 0, true, 2, false, nullptr},
     };
     for (const auto& c : cases) {
         SetUp();
-        TutorialStep& s = Add(TUT_LANDED, cx, cy, kRadius);
-        s.nag1Time = 5;
-        s.nag2Time = 5;
-        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "in the air");
-        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "elsewhere");
+        Remind(Add(TUT_LANDED, cx, cy, kRadius), 5, 5, "in the air", "elsewhere");
         Add(TUT_MESSAGE);
-        world_.position = {cx + c.metresEast * kMetre, cy + c.metresNorth * kMetre, 4800};
-        world_.groundHeight = 4800 - (c.onGround ? 0 : 3 * kMetre);
-        world_.onGround = c.onGround;
-        world_.velocity = {0, c.speed << 16, 0};
+        Put(cx + c.metresEast * kMetre, cy + c.metresNorth * kMetre, c.onGround ? 0 : 3, c.speed);
         const char* shown = nullptr;
         for (int i = 0; i < 12 * kFps && TutorialStatus.stepIndex == 0; ++i) {
             UpdateTutorialWith(world_, kFrame);
@@ -1023,11 +1028,8 @@ TEST_F(TutorialEngine, TheHoverBandRemindsByWhereSheGoes) {
     for (const auto& c : cases) {
         SetUp();
         TutorialStep& s = Add(TUT_STATE, 34, kTutorialStateHoverBand);
-        s.nag1Time = 3;
-        s.nag2Time = 4;
+        Remind(s, 3, 4, "hold here", "toward");
         std::snprintf(s.messageText, sizeof s.messageText, "%s", "go");
-        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "hold here");
-        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "toward");
         Add(TUT_MESSAGE);
         world_.groundHeight = 1000;
         world_.position.z = 1000 + c.metres * 128;
@@ -1065,16 +1067,10 @@ TEST_F(TutorialEngine, APlaceToFlyToRemindsByWhereSheIs) {
     };
     for (const auto& c : cases) {
         SetUp();
-        TutorialStep& s = Add(TUT_AREA, cx, cy, 600 * kMetre);
-        s.nag1Time = 3;
-        s.nag2Time = 4;
-        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "ground|ahead|behind");
-        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "left|right|going|above");
+        Remind(Add(TUT_AREA, cx, cy, 600 * kMetre), 3, 4, kPlaceNag1, kPlaceNag2);
         Add(TUT_MESSAGE);
-        world_.position = {cx, cy + c.north * kMetre, 4800};
-        world_.groundHeight = 4800 - 20 * kMetre;
+        Put(cx, cy + c.north * kMetre, 20, c.speedNorth);
         world_.headingDegrees = c.heading;
-        world_.velocity = {0, c.speedNorth * kMetre * 65536, 0};
         std::string first;
         for (int i = 0; i < 5 * kFps && TutorialStatus.stepIndex == 0 && first.empty(); ++i) {
             UpdateTutorialWith(world_, kFrame);
@@ -1087,15 +1083,9 @@ TEST_F(TutorialEngine, APlaceToFlyToRemindsByWhereSheIs) {
     // the one for where she is; in the air over it, nag 1.
     for (const int32_t north : {700, 100}) {
         SetUp();
-        TutorialStep& s = Add(TUT_LANDED, cx, cy, 250 * kMetre);
-        s.nag1Time = 3;
-        s.nag2Time = 4;
-        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "lower");
-        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "ground|ahead|behind|left|right|going|above");
+        Remind(Add(TUT_LANDED, cx, cy, 250 * kMetre), 3, 4, "lower", "ground|ahead|behind|left|right|going|above");
         Add(TUT_MESSAGE);
-        world_.position = {cx, cy + north * kMetre, 4800};
-        world_.groundHeight = 4800 - 20 * kMetre;
-        world_.velocity = {0, 8 * kMetre * 65536, 0};
+        Put(cx, cy + north * kMetre, 20, 8);
         std::string first;
         for (int i = 0; i < 5 * kFps && first.empty(); ++i) {
             UpdateTutorialWith(world_, kFrame);
@@ -1110,11 +1100,8 @@ TEST_F(TutorialEngine, APlaceToFlyToRemindsByWhereSheIs) {
 TEST_F(TutorialEngine, NoReminderWhileTheStateHolds) {
     for (const uint8_t type : {TUT_INPUT, TUT_STATE}) {
         SetUp();
-        TutorialStep& s = type == TUT_INPUT ? Add(TUT_INPUT, 34, 0, kTutorialInputState) : Add(TUT_STATE, 34, 34);
-        s.nag1Time = 1;
-        s.nag2Time = 2;
-        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "The hold is off");
-        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "The hold is off");
+        Remind(type == TUT_INPUT ? Add(TUT_INPUT, 34, 0, kTutorialInputState) : Add(TUT_STATE, 34, 34), 1, 2,
+               "The hold is off", "The hold is off");
         Add(TUT_MESSAGE);
         Frames(kFps / 2);
         world_.hoverHold = true;   // pressed half a second in
@@ -1160,18 +1147,11 @@ TEST_F(TutorialEngine, ThePlaceStepRemindsByWhereSheIs) {
     };
     for (const auto& c : cases) {
         SetUp();
-        TutorialStep& s = Add(TUT_OVER, cx, cy, 250 * kMetre);
-        s.nag1Time = 3;
-        s.nag2Time = 4;
-        std::snprintf(s.nag1Text, sizeof s.nag1Text, "%s", "ground|ahead|behind");
-        std::snprintf(s.nag2Text, sizeof s.nag2Text, "%s", "left|right|going|above");
+        Remind(Add(TUT_OVER, cx, cy, 250 * kMetre), 3, 4, kPlaceNag1, kPlaceNag2);
         Add(TUT_MESSAGE);
-        world_.position = {cx + c.east * kMetre, cy + c.north * kMetre, 4800};
-        world_.groundHeight = 4800 - (c.onGround ? 0 : 20 * kMetre);
-        world_.onGround = c.onGround;
+        Put(cx + c.east * kMetre, cy + c.north * kMetre, c.onGround ? 0 : 20, c.speedNorth);
         world_.hoverHold = c.hold;
         world_.headingDegrees = c.heading;
-        world_.velocity = {0, c.speedNorth * kMetre * 65536, 0};
         std::string first;
         int32_t code = -1, at = -1;
         for (int i = 0; i < 5 * kFps && TutorialStatus.stepIndex == 0 && first.empty(); ++i) {
