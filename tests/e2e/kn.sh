@@ -358,12 +358,13 @@ T
 # of, or a "wait" the map's frames never let come true) and the headless
 # clock passes the watchdog's minutes in moments: the run is held a while of
 # real time (here KN_SCRIPT_LIMIT's 3 s) for a quit signal. The signal goes a
-# second after the box came up (frame 40).
+# second after the box came up (the pass that shows frame 40 opens it, and
+# the trace's last line is frame 39's).
 while IFS='|' read -r name signal whom script; do
-    KN_SCRIPT_LIMIT=3 signalled "$name" "$signal" "$whom" "$(printf "$script")" 40
+    KN_SCRIPT_LIMIT=3 signalled "$name" "$signal" "$whom" "$(printf "$script")" 39
 done <<'T'
 quit-question|TERM|group|frame 40 key down LAlt\nframe 40 key tap Q\nframe 40 key up LAlt
-options|INT|group|frame 40 key tap Esc
+options|TERM|group|frame 40 key tap Esc
 pause|HUP|group|frame 40 key tap P
 map|TERM|kn|frame 40 key down LShift\nframe 40 key tap M\nframe 40 key up LShift\nwait key tap Esc
 T

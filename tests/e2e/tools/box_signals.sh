@@ -8,6 +8,10 @@
 # does not, then the figures; exits 1 if there was one.
 # Usage: box_signals.sh <bin-dir> <source-dir> [DELAYS]   (seconds after the box is up)
 set -u
+# Job control: a job started in the background takes an interrupt, as one
+# started from a terminal does (without it the shell has it ignore SIGINT),
+# in a process group of its own.
+set -m
 . "$(dirname "$0")/window.sh"
 window_test "box signals" "$1" "$2" xdotool
 delays=${3:-0.1 0.5 1 2 3 4}
@@ -34,14 +38,14 @@ for box in quit options pause map; do
     unset 'parts[-1]'
     for signal in TERM INT HUP; do
         for delay in $delays; do
-            # Headless: the box is up once frame 40 was shown.
+            # Headless: the box is up once frame 39 is traced (the pass that shows frame 40 opens it).
             { printf '%s\n' "${parts[@]}"; echo "frame 1000000 quit"; } > "$work/box.kin"
             rm -f "$trace"
-            KN_HOST=headless KN_INPUT=$work/box.kin KN_TRACE=$trace setsid "$bin/kn" --tree "$work/demo" \
+            KN_HOST=headless KN_INPUT=$work/box.kin KN_TRACE=$trace "$bin/kn" --tree "$work/demo" \
                 --mission CAMP001 > "$work/out" 2>&1 &
             kn=$!
             for _ in $(seq 600); do
-                awk '$34 >= 40 { f = 1 } END { exit !f }' "$trace" 2> /dev/null && break
+                awk '$34 >= 39 { f = 1 } END { exit !f }' "$trace" 2> /dev/null && break
                 sleep 0.05
             done
             sleep "$delay"
@@ -51,7 +55,7 @@ for box in quit options pause map; do
             kn=
             # In the window: the box is up once the flight stands still.
             rm -f "$trace"
-            DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$trace setsid "$bin/kn" --tree "$work/demo" \
+            DISPLAY=$display KN_HOST=sdl SDL_AUDIODRIVER=dummy KN_TRACE=$trace "$bin/kn" --tree "$work/demo" \
                 --mission CAMP001 > "$work/out" 2>&1 &
             kn=$!
             window=$(DISPLAY=$display find_window)
