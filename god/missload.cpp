@@ -203,6 +203,15 @@ void LoadMissionObjects() {
     if (PlayerSlots[0].slotIndex == -1)
         FatalError(101, form.name, "%s: no %s chunk places the player's helicopter (the file is damaged)", form.name,
                    PlayerFliesKestrin ? "PLYL" : "PLYA");
+    // The player's helicopter stands in the world from its start: one the
+    // file removes before or as it is created would end the mission at once.
+    if (const WorldObject* o = PlayerSlots[0].object;
+        o && o->deletionTime != kNoTime && o->deletionTime <= o->creationTime)
+        FatalError(101, form.name,
+                   "%s: its %s chunk removes the player's helicopter at %d s, before it stands in the world at %d s "
+                   "(the file is damaged)",
+                   form.name, PlayerFliesKestrin ? "PLYL" : "PLYA", static_cast<int>(o->deletionTime >> 16),
+                   static_cast<int>(o->creationTime >> 16));
     if (MissionNamedOnCommandLine) {
         IffChunk c = iffFindChunk("IMSN", first, form);
         const bool found = c.data != nullptr;

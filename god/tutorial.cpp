@@ -659,6 +659,10 @@ void FreePicture() {
     TutorialStatus.pictureSize = 0;
 }
 
+void PicturePath(char (&path)[160], const TutorialStep& step) {
+    std::snprintf(path, sizeof path, "%stpic%04d.lbm", MissionDirs.tutorial, step.y);
+}
+
 void PictureStep(const TutorialStep& step) {
     TutorialState& s = TutorialStatus;
     MemoryAvailable();
@@ -686,7 +690,7 @@ void PictureStep(const TutorialStep& step) {
         SwitchResolution();
     }
     char path[160];
-    std::snprintf(path, sizeof path, "%stpic%04d.lbm", MissionDirs.tutorial, step.y);
+    PicturePath(path, step);
     void* block = nullptr;
     if (!LoadWholeFile(&block, path, 1, 0) || !block) FatalError(50, path, "%s", path);
     s.picture = static_cast<uint8_t*>(block);
@@ -1085,6 +1089,18 @@ void LoadTutorial(const char* argument) {
     if (!chunk.data) FatalError(101, name, "%s: no chunk TUTR", name);
     ReadTutorialChunk(&chunk, &Tutorial);
     iffCloseForm(&form);
+    // Each picture the lesson shows is there before it starts: a number
+    // naming none (a damaged lesson, or a picture lost) stops it naming the
+    // lesson, not some minutes into it.
+    for (int32_t i = 0; i < Tutorial.stepCount; ++i) {
+        const TutorialStep& st = Tutorial.steps[i];
+        if (st.type != TUT_PICTURE || st.x == 0) continue;
+        char path[160];
+        PicturePath(path, st);
+        if (!FileExists(path))
+            FatalError(101, name, "%s: step %d shows picture %d, and there is no %s (the lesson file is damaged, or the picture was removed)", name,
+                       static_cast<int>(i + 1), static_cast<int>(st.y), path);
+    }
     // The lesson's speech lives in its tutorial directory.
     Cut(SoundTutorialPath, sizeof SoundTutorialPath, MissionDirs.tutorial);
     SoundTutorBuild = 1;

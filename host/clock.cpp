@@ -2,6 +2,7 @@
 #include "host/host.h"
 #include "host/inputwait.h"
 #include "host/input.h"
+#include "host/quit.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,7 @@ std::vector<Timer> g_timers;
 std::vector<HookFn> g_hooks;
 uint64_t g_waitLimit = kDefaultWaitLimit;
 uint64_t g_idleSince = 0;
+uint64_t g_idleSinceReal = 0;
 bool g_idling = false;
 int g_inputWaits = 0;
 bool g_inPump = false;
@@ -66,6 +68,7 @@ void Reset() {
     g_hooks.clear();
     g_idling = false;
     g_waitLimit = kDefaultWaitLimit;
+    SetStuckHoldNanos(0);
     g_biosBase = 0;
     if (!g_virtual) {
         std::time_t t = std::time(nullptr);
@@ -177,6 +180,7 @@ void Idle() {
     if (!g_idling) {
         g_idling = true;
         g_idleSince = before;
+        g_idleSinceReal = profile::RealNanos();
     }
     if (g_virtual) {
         uint64_t due = NextDue();
@@ -194,8 +198,8 @@ void Idle() {
     }
     Pump();
     if (g_virtual && NowNanos() - g_idleSince > g_waitLimit)
-        Abort(("the program waits for input that can never come (" + input::ScriptStallNote() + ")").c_str(),
-              kExitScriptStuck);
+        EndStuckRun(("the program waits for input that can never come (" + input::ScriptStallNote() + ")").c_str(),
+                    g_idleSinceReal);
 }
 
 void SetWaitLimitNanos(uint64_t limit) { g_waitLimit = limit; }

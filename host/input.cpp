@@ -155,9 +155,12 @@ void Start() {
     clock::RemovePumpHook(PumpHook);
     if (CurrentBackend() == Backend::Sdl && Window().startInput) Window().startInput();
     Hook();
-    if (const uint64_t seconds = ScriptLimitSeconds(std::getenv("KN_SCRIPT_LIMIT")))
-        SetScriptLimitNanos(seconds * 1'000'000'000);
+    const uint64_t limit = ScriptLimitSeconds(std::getenv("KN_SCRIPT_LIMIT")) * 1'000'000'000;
+    if (limit) SetScriptLimitNanos(limit);
     if (CurrentBackend() == Backend::Headless) {
+        // A quit signal to a run whose watchdog found it stuck in a box
+        // still ends it as a quit, as in a window, for a while of real time.
+        SetStuckHoldNanos(limit ? std::min(limit, kStuckHoldNanos) : kStuckHoldNanos);
         // Set at all, it must name a script: an empty value is a mistake in
         // the command, not a run without input.
         const char* path = std::getenv("KN_INPUT");

@@ -64,7 +64,10 @@
 // while the program runs on ends the run ten minutes of clock time after its
 // last line, as nothing can steer or end it any more, and so does a headless
 // run without a script ten minutes after its start. All three exit with
-// status 10 (host::kExitScriptStuck). None of this watches a run in a window
+// status 10 (host::kExitScriptStuck), a headless one only once five seconds
+// of real time have passed since what was watched began (its clock passes the
+// minutes in moments): a quit signal in that time ends it as a quit, with its
+// result, whatever box is up (host::EndStuckRun). None of this watches a run in a window
 // without a script: a person at the keys takes as long as he likes.
 // KN_SCRIPT_LIMIT=seconds, for tests, puts another figure for the ten minutes.
 // A script that cannot be read or parsed exits with status 9, and so does one
@@ -84,6 +87,7 @@
 
 #include "host/host.h"
 #include "host/inputwait.h"
+#include "host/quit.h"
 #include "host/input.h"
 #include "host/quit.h"
 
@@ -101,6 +105,7 @@ struct Player {
     uint32_t frames = 0;       // frames presented at the last look
     uint64_t quietSince = 0;   // last frame or delivery
     uint64_t deliveredAt = 0;  // last delivery, or the start of the script
+    uint64_t deliveredReal = 0;   // the same on the real clock
     bool playing = false;
     bool quitSent = false;     // the script's "quit" was delivered
     uint32_t cuesSeen = 0;     // the cue count at the last delivery
@@ -411,6 +416,7 @@ void PlayScript(std::vector<ScriptEvent> events) {
     g_player.lastPumpTime = clock::NowNanos();
     g_player.quietSince = g_player.lastPumpTime;
     g_player.deliveredAt = g_player.lastPumpTime;
+    g_player.deliveredReal = profile::RealNanos();
     g_player.frames = FramesPresented();
     g_player.deliveredFrame = g_player.frames;
     g_player.cuesSeen = Cues();
@@ -462,7 +468,7 @@ void CheckStuck(uint64_t now) {
     if (overdue)
         message += ", and line " + std::to_string(overdue->line) + " (frame " + std::to_string(overdue->frame) +
                    ") waits behind it";
-    Abort(message.c_str(), kExitScriptStuck);
+    EndStuckRun(message.c_str(), g_player.deliveredReal);
 }
 
 // Ends the run when the script has nothing left and the program, which
@@ -483,7 +489,7 @@ void CheckRanOut(uint64_t now) {
     message += ", and the program has run on for " + std::to_string(since / 1'000'000'000) +
                " s of clock time without ending";
     if (!g_player.quitSent) message += " (end a script with \"quit\")";
-    Abort(message.c_str(), kExitScriptStuck);
+    EndStuckRun(message.c_str(), g_player.deliveredReal);
 }
 
 }  // namespace
@@ -561,6 +567,7 @@ void ScriptPumpHook() {
     }
     if (delivered) {
         g_player.deliveredAt = now;
+        g_player.deliveredReal = profile::RealNanos();
         clock::NoteActivity();
     }
     // A script feeds the run, or it runs headless, where nothing else can

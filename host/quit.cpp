@@ -2,13 +2,29 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <initializer_list>
+#include <thread>
+
+#include "host/host.h"
 
 namespace host {
 namespace {
 bool g_requested = false;
 volatile sig_atomic_t g_signalled = 0;
 WindowHooks g_window;
+bool g_caught = false;
+constexpr uint64_t kSecond = 1'000'000'000;
+uint64_t g_stuckHold = 0;
+// The clock time a quit under way has to end the run before a watchdog
+// that found it stuck ends it after all.
+constexpr uint64_t kQuitLetThrough = 10 * kSecond;
+bool g_letThrough = false;
+uint64_t g_letThroughAt = 0;
+
+// A quit signal or the window closed: not the script's own quit, which a
+// program still running long after it has not heard.
+bool PlayerQuits() { return g_signalled || (g_window.quitRequested && g_window.quitRequested()); }
 
 
 void Catch(int number, bool keepIgnored) {
@@ -48,7 +64,27 @@ bool SetWindowHooks(const WindowHooks& hooks) {
 
 const WindowHooks& Window() { return g_window; }
 
+void SetStuckHoldNanos(uint64_t nanos) { g_stuckHold = nanos; }
+
+void EndStuckRun(const char* message, uint64_t stuckSince) {
+    if (!PlayerQuits() && g_caught && clock::IsVirtual()) {
+        const uint64_t until = stuckSince + g_stuckHold;
+        while (!PlayerQuits() && profile::RealNanos() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (PlayerQuits()) {
+        const uint64_t now = clock::NowNanos();
+        if (!g_letThrough) {
+            g_letThrough = true;
+            g_letThroughAt = now;
+        }
+        if (now - g_letThroughAt < kQuitLetThrough) return;
+    }
+    Abort(message, kExitScriptStuck);
+}
+
 void CatchQuitSignals() {
+    g_caught = true;
     // An interrupt that the starting shell ignores (a background job) stays
     // ignored, as a terminal program's should.
     Catch(SIGINT, true);

@@ -23,6 +23,21 @@ void CatchQuitSignals();
 // The handler behind it, for other owners of a signal that mean the same.
 void QuitSignalHandler(int signal);
 
+// Ends a run that nothing can steer any more (a script's watchdog) with
+// exit code 10 and the message. A quit signal or a closed window is the
+// player's quit, and the run's quit path writes the result: when one is
+// under way this returns instead, and the caller's loop takes that path (for
+// ten seconds of clock time; a quit still unheard by then ends the run with
+// the message). A headless run's clock can pass the watchdog's minutes in
+// moments of real time (a box waiting shows no frames), so such a run, once
+// its quit signals are caught, is held for one until the real time
+// SetStuckHoldNanos gives has passed since `stuckSince` (profile::RealNanos)
+// (a program's headless run: five seconds, KN_SCRIPT_LIMIT's when fewer; none
+// after the clock is reset).
+void EndStuckRun(const char* message, uint64_t stuckSince);
+void SetStuckHoldNanos(uint64_t nanos);
+constexpr uint64_t kStuckHoldNanos = 5'000'000'000;
+
 // The window backend's part, handed over by the backend itself when it is
 // linked in, so that a program without a window (the launcher) links and
 // loads none of the window and sound libraries and starts at once.

@@ -167,13 +167,16 @@ grep -qF "line 2 (frame 60) waits behind it" "$work/never.out" || fail "never: t
 grep -qF "kn: flight exited with code 10 (the scripted run could not go on" "$work/never.out" ||
     fail "never: kn did not say what happened: $(grep kn: "$work/never.out")"
 
-# A box nobody answers while the next line waits for a frame.
+# A box nobody answers while the next line waits for a frame (held a second
+# for a quit signal, KN_SCRIPT_LIMIT's, before it ends) leaves no result.
 printf 'frame 45 key tap P\nframe 100 quit\n' > "$work/boxed.kin"
-run boxed
+KN_SCRIPT_LIMIT=1 run boxed
 [ "$rc" = 10 ] || fail "boxed: kn exited with $rc, not 10: $(tail -3 "$work/boxed.out")"
 grep -qF "line 2, is keyed to frame 100, and no frame is shown while the program waits" "$work/boxed.out" ||
     fail "boxed: no message naming the waiting line: $(grep host: "$work/boxed.out")"
 grep -qF "no scripted input left" "$work/boxed.out" && fail "boxed: said no input was left while a line waited"
+grep -qxF "No result: the program did not write CNTRL.DAT back." "$work/boxed.out" ||
+    fail "boxed: kn did not say there is no result: $(tail -2 "$work/boxed.out")"
 
 # A script that runs out without "quit", and an empty one: nothing can steer
 # or end the flight any more, so the run ends ten minutes of clock time after

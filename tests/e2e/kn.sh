@@ -314,14 +314,20 @@ cp "$work/real/bin/CNTRL.DAT" rel.dat
 # program. Either way the run ends as a quit, the result written back and
 # reported, and nothing of the run is left holding the tree. The job is a
 # session of its own (setsid), as a terminal's job is.
+# signalled <name> <signal> <whom> [<script> <frame>]: the signal goes once
+# the trace has begun, or a second after it reached the frame shown <frame>.
 signalled() {
     local name=$1 signal=$2 whom=$3 pid
-    echo "frame 1000000 quit" > "$name.kin"
+    printf '%s\nframe 1000000 quit\n' "${4-}" > "$name.kin"
     rm -f "$work/real/bin/CNTRL.DAT" "$name.trace"
     KN_HOST=headless KN_INPUT=$name.kin KN_TRACE=$name.trace setsid "$bin/kn" --tree "$work/real" \
         --mission CAMP001 > "$name.out" 2>&1 &
     pid=$!
-    for _ in $(seq 600); do [ -s "$name.trace" ] && break; sleep 0.1; done
+    for _ in $(seq 600); do
+        awk -v f="${5:-0}" '$34 >= f { found = 1 } END { exit !found }' "$name.trace" 2> /dev/null && break
+        sleep 0.1
+    done
+    [ -n "${5-}" ] && sleep 1
     if [ "$whom" = group ]; then kill -"$signal" -- "-$pid"; else kill -"$signal" "$pid"; fi
     for _ in $(seq 300); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
     if kill -0 "$pid" 2> /dev/null; then
@@ -345,6 +351,22 @@ while IFS='|' read -r name signal whom; do
 done <<'T'
 hangup|HUP|group
 term-to-kn|TERM|kn
+T
+
+# So it does while a box or screen waits for the player, though the script's
+# next line can never come there (keyed to a frame, which a box shows none
+# of, or a "wait" the map's frames never let come true) and the headless
+# clock passes the watchdog's minutes in moments: the run is held a while of
+# real time (here KN_SCRIPT_LIMIT's 3 s) for a quit signal. The signal goes a
+# second after the box came up (the pass that shows frame 40 opens it, and
+# the trace's last line is frame 39's).
+while IFS='|' read -r name signal whom script; do
+    KN_SCRIPT_LIMIT=3 signalled "$name" "$signal" "$whom" "$(printf "$script")" 39
+done <<'T'
+quit-question|TERM|group|frame 40 key down LAlt\nframe 40 key tap Q\nframe 40 key up LAlt
+options|TERM|group|frame 40 key tap Esc
+pause|HUP|group|frame 40 key tap P
+map|TERM|kn|frame 40 key down LShift\nframe 40 key tap M\nframe 40 key up LShift\nwait key tap Esc
 T
 
 # A quit signal at any moment of the start ends the run as a quit with its

@@ -448,7 +448,9 @@ grep -qi 'no memory left for its [0-9]* bytes' kestrin.err && ! grep -qi 'missin
 # field after a damaged name shifts), in its flow, or cut short (inside a
 # chunk's header, or at a chunk's end before its END chunk): the stop names
 # the file on the screen and says in kestrin.err what is wrong with it; it
-# never flies as an instant crash nor without its last chunks.
+# never flies as an instant crash nor without its last chunks. So does one
+# that removes the player at once, a lesson whose TUTR chunk has lost its
+# name (not "not a lesson") or that shows a picture that is not there.
 while IFS='|' read -r name how logged; do
     fresh
     file=$(find ../data/iff -maxdepth 1 -iname "$name.iff")
@@ -478,6 +480,9 @@ CAMP001|1532|^\.\.\\data\\iff\\camp001\.iff: the chunk at offset 1532 has no nam
 CAMP001|PLY>QLY|^\.\.\\data\\iff\\camp001\.iff: no PLY[AL] chunk places the player's helicopter (the file is damaged)$
 CAMP001|cut4354|^\.\.\\data\\iff\\camp001\.iff: its last 6 bytes are not a whole chunk (the file is cut short or damaged)$
 CAMP001|cut4348|^\.\.\\data\\iff\\camp001\.iff: it ends without its END chunk (the file is cut short or damaged)$
+CAMP001|1624|^\.\.\\data\\iff\\camp001\.iff: its PLYA chunk removes the player's helicopter at -256 s, before it stands in the world at 0 s (the file is damaged)$
+TUT01|692|^\.\.\\data\\iff\\tut01\.iff: the chunk at offset 692 has no name of four characters (the file is damaged)$
+TUT01|868|^\.\.\\data\\iff\\tut01\.iff: step 2 shows picture 0, and there is no \.\.\\data\\tutorial\\1\\tpic0000\.lbm (the lesson file is damaged, or the picture was removed)$
 T
 
 # A settings file of 100 MB (a junk line at its end) is read once: the start-up

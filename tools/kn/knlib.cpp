@@ -524,6 +524,14 @@ bool ReadMissionFacts(const std::vector<uint8_t>& file, MissionFacts* facts, std
             *error = "the chunk at byte " + std::to_string(at) + " claims " + std::to_string(size) + " bytes";
             return false;
         }
+        // A chunk's name is four printable characters: a damaged one says
+        // nothing of what the file is (a lesson whose TUTR is zeroed is no
+        // mission either), and the program names the damage.
+        for (int i = 0; i < 4; ++i)
+            if (id[i] < 0x20 || id[i] > 0x7E) {
+                *error = "the chunk at byte " + std::to_string(at) + " has no name of four characters";
+                return false;
+            }
         if (IdIs(id, {"TUTR"})) facts->lesson = true;
         if (IdIs(id, {"IMSN"}) && !facts->hasRoute) ReadRoute(id + 8, size - 8, facts);
         if (IdIs(id, {"FLOW"})) {

@@ -395,6 +395,16 @@ TEST(KnMissionFacts, DamagedFilesAreReadSafely) {
     error.clear();
     EXPECT_FALSE(kn::ReadMissionFacts(lying, &f, &error));
     EXPECT_NE(error, "");
+    // A lesson whose TUTR chunk lost its name is no mission either: damaged.
+    std::vector<uint8_t> nameless = MissionImage("", true);
+    for (size_t i = 0; i + 8 <= nameless.size();) {
+        const uint32_t size = static_cast<uint32_t>(nameless[i + 4]) << 24 | nameless[i + 5] << 16 |
+                              nameless[i + 6] << 8 | nameless[i + 7];
+        if (std::memcmp(&nameless[i], "TUTR", 4) == 0) std::memset(&nameless[i], 0, 4);
+        i += (size + 3) & ~3u;
+    }
+    EXPECT_FALSE(kn::ReadMissionFacts(nameless, &f, &error));
+    EXPECT_NE(error.find("has no name of four characters"), std::string::npos) << error;
     // An empty file is no mission that could be told a lesson or not.
     error.clear();
     EXPECT_FALSE(kn::ReadMissionFacts({}, &f, &error));
