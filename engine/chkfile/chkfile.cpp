@@ -75,7 +75,10 @@ void ChkFileError(uint8_t code) {
     // with it, and the report goes to the error log as well, which the
     // player finds after the screen is gone.
     std::string file = last_opened_file ? last_opened_file : "";
-    if ((code == 2 || code == 3) && !file.empty()) file += " (" + FileTrouble(last_opened_file) + ")";
+    if ((code == 2 || code == 3) && !file.empty()) {
+        const FileTroubleWords trouble = FileTroubleOf(last_opened_file);
+        file += " (" + (trouble.present ? trouble.shown : trouble.log) + ")";
+    }
     const std::string report = std::string("\nCHKFILE ERROR -- ") + what + "Last opened file: " + file + "\n";
     std::fputs(report.c_str(), stderr);
     std::fflush(stderr);

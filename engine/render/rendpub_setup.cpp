@@ -172,7 +172,7 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
     if (!worldFile[0]) EngineSetupError(-1, "No world file: WorldFile in %s is empty\n", iniFile ? iniFile : "");
     errno = 0;
     if (!file.Open(worldFile, BaseFile::READ, 0)) SetupOpenFailed(errno, "World file", worldFile, worldNamed);
-    if (file.Size() == 0) EngineSetupError(-1, "World file %s%s: empty\n", worldFile, worldNamed.c_str());
+    if (file.Size() == 0) EngineSetupError(-1, "World file %s%s: the file is empty\n", worldFile, worldNamed.c_str());
     if (!file.FindForm("WRLD", 0)) EngineSetupError(-1, "World file %s has no FORM WRLD\n", worldFile);
     if (file.FindChunk("PALT", 0)) {
         char shadeName[kNameSize];
@@ -182,6 +182,9 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
         errno = 0;
         if (!shade.Open(shadeName, BaseFile::READ, 0))
             SetupOpenFailed(errno, "Shade file", shadeName, NamedByKey(shadeName, "VFXShade", iniFile));
+        if (shade.Size() == 0)
+            EngineSetupError(-1, "Shade file %s%s: the file is empty\n", shadeName,
+                             NamedByKey(shadeName, "VFXShade", iniFile).c_str());
         shade_tables.Load(shade);
         shade.Close();
     }

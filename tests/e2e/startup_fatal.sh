@@ -306,10 +306,11 @@ empty|catalog.ini|flight| - catalog.ini (empty).|^catalog\.ini: the file is empt
 empty|DEMO.ini|flight| - DEMO.ini (empty).|^DEMO\.ini, named by the GMST chunk of .*: the file is empty$
 unreadable|DEMO.ini|tutor| - DEMO.ini (Permission denied).|^DEMO\.ini, named by the GMST chunk of .*: cannot be read: Permission denied$
 MDFFile=..\data|DEMO.ini|flight|MDF file ..\data, named by MDFFile in DEMO.ini: a folder, not a file|MDF file \.\.\\data, named by MDFFile in DEMO\.ini: a folder, not a file
+empty|vfxshade.shd|tutor|Shade file vfxshade.shd, named by VFXShade in DEMO.ini: the file is empty|Shade file vfxshade\.shd, named by VFXShade in DEMO\.ini: the file is empty
 folder|world.iff|flight|World file world.iff, named by WorldFile in DEMO.ini: a folder, not a file|World file world\.iff, named by WorldFile in DEMO\.ini: a folder, not a file
 folder|../data/iff/weapon.iff|flight| - ..\data\iff\weapon.iff (a folder).|^\.\.\\data\\iff\\weapon\.iff: a folder, not a file$
 folder|dig.ini|flight| - dig.ini (a folder).|^dig\.ini: a folder, not a file: no digital sound driver$
-empty|../data/terrain/DEMO.mdf|flight|DEMO.mdf is not in MDF format (the file is empty)|DEMO\.mdf is not in MDF format (the file is empty)
+empty|../data/terrain/DEMO.mdf|flight|DEMO.mdf is not in MDF format (empty)|DEMO\.mdf is not in MDF format (empty)
 folder|../data/appearnc/BNKRBLD0.iff|flight|BNKRBLD0.iff cannot be read (a folder, not a file)|BNKRBLD0\.iff cannot be read (a folder, not a file)
 T
 

@@ -148,7 +148,11 @@ void MDFFileError(int code, const char* a, const char* b) {
     case 6:
         // Said with what the file is (empty, a folder, its size), so that a
         // file cut short is not taken for one of another kind.
-        std::fprintf(out, "Specified file %s is not in MDF format (%s)\n", a ? a : "", FileTrouble(a).c_str());
+        {
+            const FileTroubleWords trouble = FileTroubleOf(a);
+            std::fprintf(out, "Specified file %s is not in MDF format (%s)\n", a ? a : "",
+                         (trouble.present ? trouble.shown : trouble.log).c_str());
+        }
         break;
     case 7: std::fprintf(out, "Couldn't find requested chunk %s in %s\n", a ? a : "", b ? b : ""); break;
     case 9: std::fprintf(out, "Can't remove \"END_OF_DIR\" chunk (%s)\n", a ? a : ""); break;

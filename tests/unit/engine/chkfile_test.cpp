@@ -120,7 +120,9 @@ TEST_F(GapDeathTest, ChkFileErrorLines) {
                  {5, "Error seeking in file\n"},
                  {9, "Undefined error type\n"}};
     for (const Case& c : cases) {
-        std::string expect = std::string("^\nCHKFILE ERROR -- ") + c.line + "Last opened file: data\\\\main.mdf\n$";
+        // A file not opened or not read is told with what is wrong with it.
+        const char* why = c.code == 2 || c.code == 3 ? " \\(missing\\)" : "";
+        std::string expect = std::string("^\nCHKFILE ERROR -- ") + c.line + "Last opened file: data\\\\main.mdf" + why + "\n$";
         EXPECT_EXIT(ChkFileError(c.code), ::testing::ExitedWithCode(1), expect) << int(c.code);
     }
 }

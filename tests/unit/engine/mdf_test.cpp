@@ -458,7 +458,7 @@ TEST_F(MdfDeathTest, BadFilesAreNotMdfs) {
                 m.ReadDirectory();
             },
             ::testing::ExitedWithCode(1),
-            "^\nFILE ERROR -- Specified file bad.mdf is not in MDF format\nLast opened file: bad.mdf\n$")
+            "^\nFILE ERROR -- Specified file bad.mdf is not in MDF format \\([0-9]+ bytes, damaged or cut short\\)\nLast opened file: bad.mdf\n$")
             << c.what;
     }
     std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 10);
@@ -468,9 +468,9 @@ TEST_F(MdfDeathTest, BadFilesAreNotMdfs) {
             MDF m("short.mdf");
             m.ReadDirectory();
         },
-        ::testing::ExitedWithCode(1), "^\nCHKFILE ERROR -- Error reading file\nLast opened file: short.mdf\n$");
+        ::testing::ExitedWithCode(1), "^\nCHKFILE ERROR -- Error reading file\nLast opened file: short.mdf \\(10 bytes, damaged or cut short\\)\n$");
     EXPECT_EXIT(MDF m("missing.mdf"), ::testing::ExitedWithCode(1),
-                "^\nCHKFILE ERROR -- Couldn't open file\nLast opened file: missing.mdf\n$");
+                "^\nCHKFILE ERROR -- Couldn't open file\nLast opened file: missing.mdf \\(missing\\)\n$");
 }
 
 TEST_F(MdfDeathTest, LookupAndEditErrors) {

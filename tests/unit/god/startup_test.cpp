@@ -100,7 +100,7 @@ TEST_F(StartupTest, BuildSettingsStops) {
     // A settings file that cannot be read is not taken for an empty one.
     std::remove("zq.ini");
     std::filesystem::create_directory(dir / "zq.ini");
-    EXPECT_FATAL(ReadBuildSettings(), 50, "File not found - zq.ini \\(a folder\\)");
+    EXPECT_FATAL(ReadBuildSettings(), 101, "Internal error - zq.ini \\(a folder\\)");
 }
 
 // The end of the start-up stops a run that would fly with a hook the frames

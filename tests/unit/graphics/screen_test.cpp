@@ -198,13 +198,13 @@ TEST_F(ScreenTest, ShortSkyPaletteIsAFileError) {
     WriteFonts();
     dir.write("sky2.pal", std::string(47, '\x10'));
     g_calls.sky = 2;
-    EXPECT_FATAL(Start(), 50, "sky2\\.pal");
+    EXPECT_FATAL(Start(), 101, "sky2\\.pal \\(47 bytes, damaged or cut short\\)");
 }
 
 TEST_F(ScreenTest, MissingOrBadScreenFontIsAFileError) {
     EXPECT_FATAL(Start(), 50, "fonts.std8\\.fnt");
     dir.write("fonts/std8.fnt", std::string(20, '\x01'));
-    EXPECT_FATAL(Start(), 50, "fonts.std8\\.fnt");
+    EXPECT_FATAL(Start(), 101, "fonts.std8\\.fnt \\(20 bytes, damaged or cut short\\)");
 }
 
 TEST_F(ScreenTest, ScreenTextCoordinatesAreIn320Units) {

@@ -1542,7 +1542,7 @@ TEST_F(FlightTest, UnusableAeroTableStopsTheProgram) {
         ASSERT_NE(f, nullptr);
         std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
         std::fclose(f);
-        EXPECT_FATAL(plyrmcon_Init(), 50, c.why);
+        EXPECT_FATAL(plyrmcon_Init(), 101, c.why);
     }
     std::remove("ZU64AERO.DAT");
     EXPECT_FATAL(plyrmcon_Init(), 50, "ZU64AERO\\.DAT");

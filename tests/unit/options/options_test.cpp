@@ -97,7 +97,8 @@ TEST_F(OptionsDataTest, PagesArePlacedAndDisabledAtLoad) {
 }
 
 // Counts and indices from the file are checked before use.
-TEST_F(OptionsDataTest, DamagedPageFilesStopWithFatal50) {
+// The file is there: its stop is told as damaged (101), not as a missing file.
+TEST_F(OptionsDataTest, DamagedPageFilesStopAsDamagedFiles) {
     struct Case {
         const char* what;
         IffData data;
@@ -113,7 +114,7 @@ TEST_F(OptionsDataTest, DamagedPageFilesStopWithFatal50) {
     for (const Case& c : cases) {
         dir.write("menu.iff", Chunked(c.data));
         EXPECT_EXIT({ fatal_capture::Capture(); OptionsLoadPages("menu.iff"); }, ::testing::ExitedWithCode(1),
-                    fatal_capture::NumberPattern(50))
+                    fatal_capture::NumberPattern(101))
             << c.what;
     }
 }

@@ -503,7 +503,7 @@ TEST_F(EffectsTest, RefusedWavIsFatal50) {
     SoundPlay(3, nullptr, 0, 0, 0);
     EXPECT_EXIT(Frame(), ::testing::ExitedWithCode(1), "");
     EXPECT_NE(dir.read("kestrin.err").find("sfx\\broken.wav: "), std::string::npos);
-    EXPECT_NE(dir.read("kestrin.err").find("Error Number:  50"), std::string::npos);
+    EXPECT_NE(dir.read("kestrin.err").find("Error Number:  101"), std::string::npos);
 }
 
 TEST_F(EffectsTest, UnreadableDigIniIsFatal54) {
