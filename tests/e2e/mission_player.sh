@@ -1,5 +1,5 @@
 #!/bin/bash
-# Sanitizer build: not run (each decision flies the mission again from its start; missions.sh flies
+# Sanitizer build: not run (each key pressed flies the mission again from its start; missions.sh flies
 # the same missions under the sanitizers).
 # CAMP002 and CAMP003 won as a person plays them by docs/missions.md: the
 # closed-loop player (tools/player.py) flies with the keys so far, reads the

@@ -1,9 +1,10 @@
 """A closed-loop player for the missions: flies a mission headless with the
-input script so far, reads the last line of the state trace (what the screen
-showed at that moment: the target the helmet boxes and its range, whether
-the helmet marks it OBJECTIVE, OBJ LEFT, the weapon and its status, the
-height, the hover hold), decides as a person would, appends the next keys a
-reaction time later and flies again. Nothing is keyed to a known time.
+input script so far, reads the state trace's line for the moment it looks
+(what the screen showed then: the target the helmet boxes and its range,
+whether the helmet marks it OBJECTIVE, OBJ LEFT, the weapon and its status,
+the height, the hover hold), decides as a person would, appends the next keys
+a reaction time later and looks again (flying again once it pressed a key or
+looks past where the last flight stopped). Nothing is keyed to a known time.
 
   player.py KN TREE MISSION POLICY SEED OUT [KN-ARGS...]
 
