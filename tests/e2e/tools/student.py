@@ -262,6 +262,7 @@ class Student:
             for i in range(k):
                 self.add(when + FPS + 2 * i, "key tap Minus")
             when += FPS + 2 * k + 2
+        self.acts_from = len(self.events)     # what the words asked for starts here
         if "until she lifts off" in low or "until she leaves the ground" in low:
             self.busy = self.until_off(when, 4)
             return
@@ -437,9 +438,8 @@ class Student:
                 if self.acted[key] > LOOPS:
                     return False, "told the same in step %d again at %.1f s after doing it %d times (said %d)" % (
                         cue["step"], cue["t"], self.acted[key], cue["said"])
-            before = len(self.events)
             self.answer(cue, rows, act)
-            if len(self.events) > before:
+            if len(self.events) > self.acts_from:
                 # Words that ask for nothing (keep going, wait) are no loop.
                 self.done[key] = self.busy
 
