@@ -48,30 +48,7 @@ timeout 300 python3 - "$work" "$tools" << 'P' || failures=$((failures + 1))
 import os, sys
 work = sys.argv[1]
 sys.path.insert(0, sys.argv[2])
-from bmpframe import frame
-
-K = 8
-def densities(real, clear, grey, into):
-    w, h, r, pr = frame(real)
-    _, _, c, pc = frame(clear)
-    _, _, g, _ = frame(grey)
-    for x in range(w):
-        horizon = 0
-        while horizon < h and 224 <= c[horizon][x] <= 239:
-            horizon += 1
-        if horizon < K or horizon > h - K:
-            continue
-        for band, rows in (("sky", range(horizon - K, horizon)), ("ground", range(horizon, horizon + K))):
-            for y in rows:
-                top = g[y][x]
-                if not 1 <= top <= 15 or top == c[y][x]:
-                    continue
-                back, shown, smoke = pc[c[y][x]], pr[r[y][x]], pr[top]
-                d = [smoke[k] - back[k] for k in range(3)]
-                span = sum(v * v for v in d)
-                if span < 24 * 24:   # a grey too near its background shows no density
-                    continue
-                into[band].append(sum((shown[k] - back[k]) * d[k] for k in range(3)) / span)
+from dusk_kills import density
 
 bad = []
 mean = {}
@@ -81,7 +58,8 @@ for mission in ("CAMP002", "CAMP003"):
     for name in names:
         paths = ["%s/%s-%s/%s" % (work, mission, t, name) for t in ("demo", "clear", "grey")]
         if all(os.path.exists(p) for p in paths):
-            densities(*paths, found)
+            for band, values in density([paths]).items():
+                found[band] += values
     if min(len(found["sky"]), len(found["ground"])) < 300:
         bad.append("%s: %d smoke pixels over the sky and %d over the ground by the horizon: no column to judge" %
                    (mission, len(found["sky"]), len(found["ground"])))
