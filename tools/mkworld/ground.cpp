@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace mkworld {
@@ -134,8 +135,35 @@ bool IsWater(double x, double y) { return GroundMetres(x, y) < kWaterMetres; }
 
 namespace {
 
+// The east-west span of the river's centre line over a row of blocks, its
+// southern and northern edges included: the course's ends there and any
+// turn of its swing between them.
+struct Span {
+    double west, east;
+};
+Span CourseSpan(int32_t row) {
+    const double south = row * kBlockMetres, north = south + kBlockMetres;
+    Span s{std::min(RiverX(south), RiverX(north)), std::max(RiverX(south), RiverX(north))};
+    const double half = std::numbers::pi / 2;
+    for (double k = std::ceil((south / kRiverWave - half) / std::numbers::pi);; ++k) {
+        const double y = kRiverWave * (half + k * std::numbers::pi);
+        if (y > north) break;
+        s.west = std::min(s.west, RiverX(y));
+        s.east = std::max(s.east, RiverX(y));
+    }
+    return s;
+}
+
 DemoGround ClassifyBlock(int32_t column, int32_t row) {
     if (InTown(column, row)) return DemoGround::Town;
+    // Every block the river's centre line passes through is water, so the
+    // drawn river runs unbroken however its course lies on the blocks, and
+    // where it crosses from one column to the next the two blocks meet
+    // along an edge. Blocks the course's banks reach beside it are sand.
+    const double west = column * kBlockMetres, east = west + kBlockMetres;
+    const Span course = CourseSpan(row);
+    const bool centreLine = course.west < east && course.east >= west;
+    const bool banks = course.west - kRiverHalfWidth < east && course.east + kRiverHalfWidth > west;
     int water = 0;
     double sum = 0, low = 1e9, high = -1e9;
     constexpr int kProbes = 5;
@@ -150,8 +178,8 @@ DemoGround ClassifyBlock(int32_t column, int32_t row) {
             high = std::max(high, h);
         }
     const double mean = sum / (kProbes * kProbes);
-    if (water * 4 >= kProbes * kProbes) return DemoGround::Water;
-    if (water > 0) return DemoGround::Sand;
+    if (centreLine || water * 4 >= kProbes * kProbes) return DemoGround::Water;
+    if (banks || water > 0) return DemoGround::Sand;
     if (OnRoad(column, row)) return DemoGround::Road;
     if (mean > kSnowMetres) return DemoGround::Snow;
     if (mean > kRockMetres || high - low > 110) return DemoGround::Rock;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -101,42 +102,123 @@ TEST_F(DemoTerrain, WaterIsWhatIsDrawnAsWater) {
 
 // Across the river every 10 m, the width drawn as water against the width
 // that acts as water (its class, as the engine reads the tree) and the
-// river's own course: the same at the rows where a wreck burned on what was
-// drawn as water (18,944 m north: the course 360 m wide, the block 1,024 m)
-// and where the course runs through blocks drawn as sand. With
-// KN_RIVER_SWEEP=1 every 100 m along the river, a line a row.
+// river's own course. The drawn river runs unbroken: its water covers the
+// middle of the course in every row, and each row's drawn water overlaps the
+// row's 100 m south, so two blocks never meet at a corner only. Every 100 m
+// along the river: where the course runs along the blocks' edges (as for
+// y 27-33 km) and where a wreck burned on what was drawn as water (18,950 m
+// north). KN_RIVER_SWEEP=1 prints a line a row and the drawn widths.
 TEST_F(DemoTerrain, TheRiverActsAsWideAsItIsDrawn) {
     const bool sweep = std::getenv("KN_RIVER_SWEEP") != nullptr;
     const TerrainSpec spec = mkworld::DemoTerrainSpec();
     const std::string waterTexture = std::string("T__0") + DemoGroundTag(DemoGround::Water);
-    std::vector<int32_t> rows = {18944, 29000, 21950};
-    if (sweep) {
-        rows.clear();
-        for (int32_t y = 50; y * kM < mkworld::kWorldSize; y += 100) rows.push_back(y);
-    }
-    int32_t drawnRows = 0, sandRows = 0;
+    std::vector<int32_t> rows;
+    for (int32_t y = 50; y * kM < mkworld::kWorldSize; y += 100) rows.push_back(y);
+    const auto drawnAsWater = [&](int32_t x, int32_t y) {
+        return spec.texture((x * kM) >> mkworld::kGroundBlockShift, (y * kM) >> mkworld::kGroundBlockShift) == waterTexture;
+    };
+    std::map<int32_t, int32_t> widths;   // drawn width: rows
+    int32_t broken = 0, cornerOnly = 0, differRows = 0;
+    int32_t lastY = -1, lastWest = 0, lastEast = -1;
     for (const int32_t y : rows) {
-        int32_t drawn = 0, wet = 0, course = 0, differ = 0, firstDiffer = -1;
+        int32_t drawn = 0, wet = 0, differ = 0, firstDiffer = -1;
+        int32_t courseWest = -1, courseEast = -1, drawnWest = -1, drawnEast = -1;
         for (int32_t x = 25000; x < 45000; x += 10) {
-            const int32_t wx = x * kM, wy = y * kM;
-            const bool d = spec.texture(wx >> mkworld::kGroundBlockShift, wy >> mkworld::kGroundBlockShift) == waterTexture;
-            const bool a = TMap::GetClass(wx, wy) == mkworld::kClassWater;
+            const bool d = drawnAsWater(x, y);
+            const bool a = TMap::GetClass(x * kM, y * kM) == mkworld::kClassWater;
             drawn += d;
             wet += a;
-            course += mkworld::IsWater(x, y);
+            if (mkworld::IsWater(x, y)) {
+                if (courseWest < 0) courseWest = x;
+                courseEast = x;
+            }
+            if (d) {
+                if (drawnWest < 0) drawnWest = x;
+                drawnEast = x;
+            }
             if (d != a && differ++ == 0) firstDiffer = x;
         }
-        drawnRows += drawn > 0;
-        sandRows += drawn == 0 && course > 0;
+        ASSERT_GE(courseWest, 0) << y << " m north: no river";
+        const int32_t middle = (courseWest + courseEast) / 2;
+        const bool covered = drawnAsWater(middle, y);
+        const bool joined = lastY != y - 100 || (drawnWest <= lastEast && drawnEast >= lastWest);
+        ++widths[drawn * 10];
+        broken += !covered;
+        cornerOnly += !joined;
+        differRows += differ > 0;
         if (sweep)
-            std::printf("river %5d m north: drawn as water %5d m, acts as water %5d m, the course %4d m%s\n", y,
-                        drawn * 10, wet * 10, course * 10, differ ? " DIFFER" : "");
+            std::printf("river %5d m north: drawn as water %5d m, acts as water %5d m, the course %4d m at %5d-%5d%s%s%s\n",
+                        y, drawn * 10, wet * 10, (courseEast - courseWest + 10), courseWest, courseEast,
+                        covered ? "" : " BROKEN", joined ? "" : " CORNER", differ ? " DIFFER" : "");
         EXPECT_EQ(differ, 0) << y << " m north: " << differ * 10 << " m differ, the first at " << firstDiffer << " m east";
+        EXPECT_TRUE(covered) << y << " m north: the course's middle at " << middle << " m east is drawn as land";
+        EXPECT_TRUE(joined) << y << " m north: the water drawn at " << drawnWest << "-" << drawnEast
+                            << " m east does not overlap the row south of it, " << lastWest << "-" << lastEast;
+        lastY = y;
+        lastWest = drawnWest;
+        lastEast = drawnEast;
     }
-    if (sweep)
-        std::printf("%zu rows: %d with water drawn, %d with the course through blocks drawn as sand\n", rows.size(),
-                    drawnRows, sandRows);
-    EXPECT_GT(drawnRows, 0);
+    if (sweep) {
+        std::printf("%zu rows: %d with the course's middle not drawn as water, %d meeting the row south at a corner only, "
+                    "%d where drawn and acting differ; drawn widths:",
+                    rows.size(), broken, cornerOnly, differRows);
+        for (const auto& [width, count] : widths) std::printf(" %d m in %d", width, count);
+        std::printf("\n");
+    }
+}
+
+// Nothing of the missions stands or drives on a block drawn as water: every
+// unit, building and site where it starts and on its route, the pad, and
+// the waypoints the missions and the lessons fly to. The nearest of them to
+// the water is printed with the sweep.
+TEST(DemoWorld, NothingOfTheMissionsStandsOnWater) {
+    struct Mission {
+        const char* name;
+        MissionDesc desc;
+    } missions[] = {{"CAMP001", mkworld::DemoMission()},
+                    {"CAMP002", mkworld::AmbushMission()},
+                    {"CAMP003", mkworld::NightMission()},
+                    {"the lessons", mkworld::LessonMission()}};
+    // Metres from (x, y) to the nearest block drawn as water.
+    const auto toWater = [](int32_t x, int32_t y) {
+        double nearest = 1e9;
+        for (int32_t r = 0; r < mkworld::kGroundBlocks; ++r)
+            for (int32_t c = 0; c < mkworld::kGroundBlocks; ++c) {
+                if (mkworld::BlockGround(c, r) != DemoGround::Water) continue;
+                const double b = 1 << mkworld::kGroundBlockShift;
+                const double dx = std::max({c * b - x, 0.0, x - (c + 1) * b});
+                const double dy = std::max({r * b - y, 0.0, y - (r + 1) * b});
+                nearest = std::min(nearest, std::hypot(dx, dy) / kM);
+            }
+        return nearest;
+    };
+    double nearest = 1e9;
+    std::string nearestWhat;
+    const auto check = [&](const std::string& what, int32_t x, int32_t y) {
+        const double d = toWater(x, y);
+        EXPECT_GT(d, 0) << what << " at " << x / kM << "," << y / kM << " m stands on water";
+        if (d < nearest) {
+            nearest = d;
+            nearestWhat = what;
+        }
+    };
+    for (const Mission& m : missions) {
+        for (const auto& o : m.desc.objects) {
+            const std::string what = std::string(m.name) + " " + o.chunk + " " + o.tail.name;
+            check(what, o.position.x, o.position.y);
+            for (const FixVector& p : o.route) check(what + "'s route", p.x, p.y);
+        }
+        for (const auto& w : m.desc.imsn) check(std::string(m.name) + " waypoint " + w.name, w.x, w.y);
+        for (const auto& f : m.desc.farps) {
+            check(std::string(m.name) + " pad", f.x0, f.y0);
+            check(std::string(m.name) + " pad", f.x1, f.y1);
+        }
+    }
+    // The lessons' route flies 600 m east and 800 m north of the pad.
+    const auto& pad = missions[3].desc.farps.at(0);
+    check("the lessons' waypoint", (pad.x0 + pad.x1) / 2 + 600 * kM, (pad.y0 + pad.y1) / 2 + 800 * kM);
+    if (std::getenv("KN_RIVER_SWEEP"))
+        std::printf("the nearest to water: %s, %.0f m\n", nearestWhat.c_str(), nearest);
 }
 
 TEST_F(DemoTerrain, TheRidgeHidesTheBunkerFromTheLandingZone) {
