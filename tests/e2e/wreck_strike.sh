@@ -20,9 +20,11 @@
 # running, facing it; lifted off on 90 % collective, flown forwards a
 # moment and dropped on 0 %, so it strikes some 300 m on), judged on every
 # saved frame of the death view: dropped onto a block drawn as water some
-# 450 m off the river's own course (360 m wide), no frame from 1.5 s after
-# the strike on shows fire's hot colours (entries 201..206: the wreck burned
-# on what looked like water, whose class was land off the course); and in
+# 450 m off the river's own course (360 m wide), or onto one some 550 m off
+# the course where it runs along the blocks' edge (drawn as sand, a gap in
+# the river, before), no frame from 1.5 s after the strike on shows fire's
+# hot colours (entries 201..206: the wreck burned on what looked like water,
+# whose class was land off the course); and in
 # copies without sprites, there and on the river's course itself, nothing
 # below the horizon but the water's blue shows (the wreck floated whole).
 # Usage: wreck_strike.sh <bin-dir> <source-dir>
@@ -48,14 +50,14 @@ for n in $names; do
 done
 [ "$failures" = 0 ] || exit 1
 
-# river NAME X HEADING [bare]: a copy of the demo tree whose CAMP002 player
-# starts at (X, 18944) m facing HEADING with the engines running (sprites
-# off with bare), dropped there; every frame saved in $work/NAME.frames.
+# river NAME X Y HEADING [bare]: a copy of the demo tree whose CAMP002 player
+# starts at (X, Y) m facing HEADING with the engines running (sprites off
+# with bare), dropped there; every frame saved in $work/NAME.frames.
 river() {
     local t="$work/$1"
     cp -r "$work/demo" "$t"
-    [ -n "${4:-}" ] && sed -i 's/^MaxBitmaps=.*/MaxBitmaps=0/' "$t/bin/zq.ini"
-    python3 - "$(find "$t" -iname CAMP002.IFF | head -1)" "$2" 18944 "$3" << 'Q' || fail "$1: no player in CAMP002.IFF"
+    [ -n "${5:-}" ] && sed -i 's/^MaxBitmaps=.*/MaxBitmaps=0/' "$t/bin/zq.ini"
+    python3 - "$(find "$t" -iname CAMP002.IFF | head -1)" "$2" "$3" "$4" << 'Q' || fail "$1: no player in CAMP002.IFF"
 import struct, sys
 path, x, y, heading = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 b = bytearray(open(path, "rb").read())
@@ -75,12 +77,17 @@ Q
 }
 printf '%s\n' "frame 5 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 240 key down Up" "frame 300 key up Up" \
     "frame 300 key down LCtrl" "+1 key tap 0" "+1 key up LCtrl" "frame 700 quit" > "$work/drop.kin"
-# The block from x 33792 to 34816 m is drawn as water; the river's course
-# (360 m) runs from 33725 to 34085 m there. From the land east of it
-# westwards, and from the sand west of it eastwards onto the course.
-river offriver 34830 270
-river offriver-bare 34830 270 bare
-river onriver-bare 33700 90 bare
+# At 18,944 m north the block from x 33792 to 34816 m is drawn as water; the
+# river's course (360 m) runs from 33725 to 34085 m there: from the land east
+# of it westwards onto the water off the course. At 21,960 m north the course
+# runs from 32898 to 33258 m on the block drawn as water east of x 32768 m:
+# from the sand west of it eastwards onto the course. At 30,200 m north the
+# course runs from 31530 to 31880 m, its middle on the block drawn as water
+# from x 30720 to 31744 m: from the land west of it eastwards.
+river offriver 34830 18944 270
+river edgeriver 30700 30200 90
+river offriver-bare 34830 18944 270 bare
+river onriver-bare 32758 21960 90 bare
 [ "$failures" = 0 ] || exit 1
 
 timeout 120 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
@@ -102,19 +109,20 @@ def death(name):
     return (int(strike[2]) / 128, int(strike[3]) / 128), [p for p in paths if os.path.exists(p)]
 
 
-at, paths = death("offriver")
-fire = [(os.path.basename(p), sum(b"".join(frame(p)[2]).count(c) for c in range(201, 207))) for p in paths[30:]]
-print("off the river: the wreck at %s; fire's pixels from 1.5 s on, the most: %s" %
-      (at, max(fire, key=lambda f: f[1]) if fire else None))
-if len(fire) < 60:
-    bad.append("off the river: only %d frames of the death view after the strike" % len(fire))
-elif at is None or not 34300 < at[0] < 34800:
-    bad.append("off the river: the wreck struck at %s, not on the water block off the course" % (at,))
-burning = [f for f in fire if f[1] >= 5]
-if burning:
-    bad.append("off the river: the wreck burns on the water, %d frames from 1.5 s after the strike on, as %s" %
-               (len(burning), burning[0]))
-for name, where in (("offriver-bare", (34300, 34800)), ("onriver-bare", (33725, 34085))):
+for name, where in (("offriver", (34300, 34800)), ("edgeriver", (30720, 31500))):
+    at, paths = death(name)
+    fire = [(os.path.basename(p), sum(b"".join(frame(p)[2]).count(c) for c in range(201, 207))) for p in paths[30:]]
+    print("%s: the wreck at %s; fire's pixels from 1.5 s on, the most: %s" %
+          (name, at, max(fire, key=lambda f: f[1]) if fire else None))
+    if len(fire) < 60:
+        bad.append("%s: only %d frames of the death view after the strike" % (name, len(fire)))
+    elif at is None or not where[0] < at[0] < where[1]:
+        bad.append("%s: the wreck struck at %s, not on the water block off the course" % (name, at))
+    burning = [f for f in fire if f[1] >= 5]
+    if burning:
+        bad.append("%s: the wreck burns on the water, %d frames from 1.5 s after the strike on, as %s" %
+                   (name, len(burning), burning[0]))
+for name, where in (("offriver-bare", (34300, 34800)), ("onriver-bare", (32898, 33258))):
     at, paths = death(name)
     if len(paths) < 60 or at is None or not where[0] < at[0] < where[1]:
         bad.append("%s: the wreck struck at %s with %d frames of the death view after it" % (name, at, len(paths)))
