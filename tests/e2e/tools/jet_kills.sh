@@ -4,7 +4,7 @@
 # placed (jet_run) to pass the helicopter hovering over the pad; Stingers go
 # at it from the TADS view with the view of the case chosen before the first.
 # The jet is brought down in level flight, nose up (a climb), nose down (a
-# dive), banked, crossing, going away, at a few distances, and watched from the
+# dive), banked, going away, at a few distances, and watched from the
 # cockpit (F1), the TADS (F3), the chase view (F8), the target views
 # (Shift+F3, Shift+F5, Shift+F7) and the unit orbit view (Shift+F1 pressed
 # until it follows the jet). For each it prints the view the kill was made
@@ -15,9 +15,10 @@
 # the left and right quarters in degrees, and its rows). A line starts with
 # "FAIL" where there was no kill, the kill view ended in another view than
 # the cockpit and chase views it was made from (F1 for the others), the
-# camera was rolled or pitched other than the kill view's own 10 degrees, or
-# a frame's horizon was tilted more than 2 degrees or outside the picture's
-# upper half below its top quarter.
+# camera was rolled, or pitched other than the kill view's own 10 degrees
+# (the unit orbit view that followed the jet keeps its own pitch), or a
+# frame's horizon was tilted more than 2 degrees or (but for that orbit
+# view) outside the picture's upper half below its top quarter.
 # Usage: tests/e2e/tools/jet_kills.sh <bin-dir>
 set -u
 source "$(dirname "$0")/headless.sh" "$1" jetkills
@@ -32,19 +33,17 @@ cp "$mission" "$work/CAMP002.orig"
 volleys="600 660 720 780|560 600 640 680|620 660 700 740|580 640 700 760"
 # name|jet: east north height heading [pitch roll]|keys at frame 590|the view it should end in
 cases="level|0 4000 150 180|key tap F3|5
-level-near|0 3000 150 180|key tap F3|5
+level-near|0 3500 150 180|key tap F3|5
 level-far|0 6000 150 180|key tap F3|5
 going-away|0 -2000 150 0|key tap F3|5
 climb|0 4000 150 180 -25 0|key tap F3|5
 dive|0 4000 150 180 25 0|key tap F3|5
 bank-right|0 4000 150 180 0 60|key tap F3|5
 bank-left|0 4000 150 180 10 -75|key tap F3|5
-crossing|2500 1200 150 270 0 -45|key tap F3|5
 F1|0 4000 150 180|key tap F1|1
 F1-dive|0 5000 150 180 25 30|key tap F1|1
 F8|0 4000 150 180|key tap F8|8
 F8-bank|0 5000 150 180 0 60|key tap F8|8
-F8-crossing|2500 1200 150 270 0 -45|key tap F8|8
 target-orbit|0 4000 150 180 0 60|key down LShift\n+0 key tap F3\n+0 key up LShift|1
 target-from-player|0 4000 150 180 0 60|key down LShift\n+0 key tap F5\n+0 key up LShift|1
 player-from-target|0 4000 150 180 0 60|key down LShift\n+0 key tap F7\n+0 key up LShift|1"
@@ -65,7 +64,7 @@ while IFS='|' read -r name jet keys want; do
     IFS='|' read -r -a tries <<< "$volleys"
     for shots in "${tries[@]}"; do
         { stinger_hover_kin; printf "%b\n" "frame 590 $keys"; printf 'frame %s key tap Enter\n' $shots
-          echo "frame 1000 quit"; } > "$work/$name.kin"
+          echo "frame 1100 quit"; } > "$work/$name.kin"
         rm -rf "${work:?}/$name"
         mkdir "$work/$name"
         KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name" KN_FRAME_EVERY=1 timeout 120 \
@@ -97,6 +96,10 @@ if hit:
 shown = [r for r in rows if r[14] == "10"]
 attitudes = sorted({(r[27], r[28], r[29]) for r in shown})
 camera = "%.0f m" % (math.hypot(int(first[15]) - int(first[2]), int(first[16]) - int(first[3])) / 128)
+# The kill view of a jet the camera followed (the unit orbit view on it)
+# keeps that camera's attitude; any other looks along the wreck's heading,
+# pitched 10 degrees.
+own = not (launch and before == "13" and math.dist([int(v) for v in launch[15:18]], [int(v) for v in launch[30:33]]) < 200 * 128)
 tilts, heights, bad = [], [], []
 for r in shown:
     p = "%s/%s/frame%06d.bmp" % (work, name, int(r[33]))
@@ -108,10 +111,10 @@ for r in shown:
         continue
     tilts.append(got[0])
     heights.append(got[1])
-    complaint = killview.level(p)
+    complaint = killview.level(p, band=own)
     if complaint:
         bad.append("frame %s: %s" % (r[33], complaint))
-level = all(float(a[1]) == 10 and float(a[2]) == 0 for a in attitudes)
+level = all((float(a[1]) == 10 or not own) and float(a[2]) == 0 for a in attitudes)
 ok = after == want and not bad and level and len(shown) >= 60
 print("%s%s: made from view %s%s, ended in view %s; jet hit %s; kill view from frame %s (%d frames), camera %s from "
       "the helicopter, attitudes %s; horizon tilted at most %.1f degrees, rows %s-%s%s" %

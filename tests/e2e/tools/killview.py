@@ -51,14 +51,14 @@ def horizon(path):
     return math.degrees(math.atan2(r - l, w - w // 4)), (l + r) / 2, h
 
 
-def level(path):
+def level(path, band=True):
     """A complaint when the frame's horizon is missing, tilted more than 2
-    degrees, or outside the picture's upper half below its top quarter;
-    else None."""
+    degrees, or (with band) outside the picture's upper half below its top
+    quarter; else None."""
     got = horizon(path)
     if got is None:
         return "the sky shows in too few columns at the left or the right"
     tilt, row, h = got
-    if abs(tilt) > 2 or not h / 4 <= row <= h / 2:
+    if abs(tilt) > 2 or (band and not h / 4 <= row <= h / 2):
         return "the horizon is tilted %.1f degrees and at row %.0f of %d" % (tilt, row, h)
     return None
