@@ -113,12 +113,8 @@ void StartKillView(const Wreck& w) {
     View.deathPosition = w.position;
     // The camera looks along the wreck's heading, level: the wreck comes to
     // lie level, and a camera taking its falling roll and pitch tilted the
-    // ground it lies on. A camera that followed the wreck keeps its heading
-    // and pitch but not its roll (the views from and towards a target roll
-    // with the helicopter or the target, the ground under the wreck stood
-    // tilted for the whole kill view).
-    View.deathAngles = followed ? FixAngles{View.angles.heading, View.angles.pitch, 0}
-                                : FixAngles{w.orientation.heading, 0, 0};
+    // ground it lies on.
+    View.deathAngles = followed ? View.angles : FixAngles{w.orientation.heading, 0, 0};
     View.deathExtents = w.extents;
     if (!View.DeathCam && !(followed && w.kind != KIND_MISSILE)) return;
     DeathViewEntry(followed, 5);

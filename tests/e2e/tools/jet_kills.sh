@@ -4,21 +4,23 @@
 # placed (jet_run) to pass the helicopter hovering over the pad; Stingers go
 # at it from the TADS view with the view of the case chosen before the first.
 # The jet is brought down in level flight, nose up (a climb), nose down (a
-# dive), banked, going away, at a few distances, and watched from the
+# dive), banked (the record's attitude: it flies level whatever it is, but
+# falls from it), going away, at a few distances, and watched from the
 # cockpit (F1), the TADS (F3), the chase view (F8), the target views
 # (Shift+F3, Shift+F5, Shift+F7) and the unit orbit view (Shift+F1 pressed
-# until it follows the jet). For each it prints the view the kill was made
-# from and the one the kill view ended in, where the jet was hit (metres from
-# the helicopter, from the last target position), where its kill view looks
-# from, the camera's heading, pitch and roll over the kill view (trace), and
-# the kill view's horizon measured on its frames (the greatest tilt between
-# the left and right quarters in degrees, and its rows). A line starts with
-# "FAIL" where there was no kill, the kill view ended in another view than
-# the cockpit and chase views it was made from (F1 for the others), the
-# camera was rolled, or pitched other than the kill view's own 10 degrees
-# (the unit orbit view that followed the jet keeps its own pitch), or a
-# frame's horizon was tilted more than 2 degrees or (but for that orbit
-# view) outside the picture's upper half below its top quarter.
+# once to four times; twice and four times it follows the jet). For each it
+# prints the view the kill was made from and the one the kill view ended in,
+# where the jet was hit (metres from the helicopter, from the last target
+# position), where its kill view looks from, the camera's heading, pitch and
+# roll over the kill view (trace), and the kill view's horizon measured on
+# its frames (the greatest tilt between the left and right quarters in
+# degrees, and its rows). A line starts with "FAIL" where there was no kill,
+# the kill view ended in another view than the cockpit and chase views it was
+# made from (F1 for the others), the camera was rolled, or pitched other than
+# the kill view's own 10 degrees (the unit orbit view that followed the jet
+# keeps its own pitch), or a frame's horizon was tilted more than 2 degrees
+# or (but for that orbit view) outside the picture's upper half below its top
+# quarter.
 # Usage: tests/e2e/tools/jet_kills.sh <bin-dir>
 set -u
 source "$(dirname "$0")/headless.sh" "$1" jetkills

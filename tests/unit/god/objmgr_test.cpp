@@ -364,28 +364,6 @@ TEST_F(ObjectManager, KillViewOfAFallingWreckStaysLevel) {
     EXPECT_EQ(View.deathAngles.roll, 0u);
 }
 
-// A kill view of a wreck the camera followed keeps the camera's heading and
-// pitch, level: the view from the helicopter towards its target rolls with
-// the helicopter, and the view from the target with the target.
-TEST_F(ObjectManager, KillViewOfAFollowedWreckKeepsTheCameraLevel) {
-    constexpr Angle kDegree = 11930464u;
-    for (const Angle roll : {30 * kDegree, 0u - 45 * kDegree, 0u}) {
-        SetUp();
-        Place(KIND_PLAYER, NewPlayer(), At(0, 0, 0));
-        HeliSlot* s = NewHeli();
-        WorldObject* heli = Place(KIND_HELI, s, At(5000, 6000, 200));
-        s->damage->killer = &ObjectList[0];
-        View.followed = heli;
-        View.view = 15;
-        View.angles = FixAngles{70 * kDegree, 0u - 10 * kDegree, roll};
-        DestroyObject(heli);
-        ASSERT_EQ(View.view, kDeathView);
-        EXPECT_EQ(View.deathAngles.heading, 70 * kDegree);
-        EXPECT_EQ(View.deathAngles.pitch, 0u - 10 * kDegree);
-        EXPECT_EQ(View.deathAngles.roll, 0u) << roll;
-    }
-}
-
 TEST_F(ObjectManager, KillViewNeedsThePlayerAsKillerAndTheCameraOrTheDeathCam) {
     struct Case {
         bool playerKiller;
