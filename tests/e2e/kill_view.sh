@@ -1,19 +1,23 @@
 #!/bin/bash
-# Sanitizer build: not run (one long flight with every frame saved; the code
-# it reaches runs under the sanitizers in the other death-view flights).
-# A kill made from the chase view, headless on CAMP002 with Stingers and the
-# death camera on ([CAMERAS] DeathCam): the helicopter hovers low over the
-# pad, the TADS view (F3) takes the first gunship, the chase view (F8) comes
-# up and Stingers go at it from some 2 km until one brings it down. Every
-# frame is saved, and judged on its pixels:
+# Sanitizer build: not run (long flights with every frame saved; the code
+# they reach runs under the sanitizers in the other death-view flights).
+# Kills watched by the kill view, headless on CAMP002 with Stingers and the
+# death camera on ([CAMERAS] DeathCam), from a low hover over the pad:
+# - a gunship: the TADS view (F3) takes it, the chase view (F8) comes up and
+#   Stingers go at it from some 2 km until one brings it down;
+# - the jet, in a copy of the mission without the gunships whose jet comes
+#   25 s in, 4 km north, running in over the pad: Stingers go at it from the
+#   TADS view; hit 2.2 km out, it falls and strikes the ground 1.7 km north.
+# Every frame is saved, and judged on its pixels:
 # - the kill view is level: over every frame of it the horizon (the lowest
 #   pixel of the sky's colours, entries 224..239, in each column) runs across
 #   the picture with its left and right quarters within 2 degrees of each
 #   other, in the picture's upper half but below its top quarter (the kill
-#   view took the falling gunship's attitude: pitched 18 degrees further
-#   down and rolled 8.4, the horizon ran across the top corners);
-# - the kill view ends back in the chase view the kill was made from (state
-#   trace field 15; it went to the cockpit view F1);
+#   view took the wreck's attitude as it struck: the gunship's pitched 18
+#   degrees further down and rolled 8.4, the horizon across the top corners;
+#   the falling jet's pitched 40 and rolled 30, no sky at all);
+# - the kill view ends back in the view the kill was made from (state trace
+#   field 15): the chase view (it went to the cockpit view F1), the TADS;
 # - no explosion ends with a flash of its first picture: no frame shows
 #   fire's hot colours (entries 201..206) over at most half the area they
 #   covered the frame before with the white-hot and the yellow (201, 202)
@@ -30,90 +34,82 @@ sed -i 's/^DeathCam=0/DeathCam=1/' "$work/demo/bin/zq.ini"
 grep -q "^DeathCam=1" "$work/demo/bin/zq.ini" || fail "no DeathCam in zq.ini"
 
 stinger_kill_kin "frame 660 key tap F8" > "$work/kill.kin"
-mkdir "$work/frames"
-KN_INPUT="$work/kill.kin" KN_TRACE="$work/kill.trace" KN_FRAMES="$work/frames" KN_FRAME_EVERY=1 timeout 120 \
-    "$bin/kn" --tree "$work/demo" --mission CAMP002 --loadout 9 > "$work/kill.out" 2>&1
-rc=$?
-[ "$rc" = 4 ] || fail "the flight exited with $rc: $(tail -3 "$work/kill.out")"
+{ stinger_hover_kin; printf 'frame %s key tap Enter\n' 600 660; echo "frame 900 quit"; } > "$work/jet.kin"
+for name in kill jet; do
+    [ "$name" = jet ] && jet_run "$work/demo" 0 4000 150 180
+    mkdir "$work/$name.frames"
+    KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name.frames" KN_FRAME_EVERY=1 timeout 120 \
+        "$bin/kn" --tree "$work/demo" --mission CAMP002 --loadout 9 > "$work/$name.out" 2>&1
+    rc=$?
+    [ "$rc" = 4 ] || fail "$name: the flight exited with $rc: $(tail -3 "$work/$name.out")"
+done
 grep -q "^Enemy losses: 1 of group 20" "$work/kill.out" || fail "no gunship was brought down: $(grep losses "$work/kill.out")"
+grep -q "^Enemy losses: 1 of group 11 (Frogfoot)" "$work/jet.out" || fail "the jet was not brought down: $(grep losses "$work/jet.out")"
 [ "$failures" = 0 ] || exit 1
 
 timeout 120 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
-import math, os, statistics, sys
+import os, sys
 work = sys.argv[1]
 sys.path.insert(0, sys.argv[2])
 from bmpframe import frame
+import killview
 bad = []
-rows = [line.split() for line in open(work + "/kill.trace")]
-# Fields: 1 frame, 13 ground state, 15 view, 34 the saved frame's number.
-views = []
-for r in rows:
-    if not views or views[-1][0] != r[14]:
-        views.append((r[14], r[0]))
-print("views in order (view, from frame): %s" % views)
-seen = [v for v, _ in views]
-if "10" not in seen:
-    bad.append("no kill view")
-else:
-    at = seen.index("10")
-    before, after = seen[at - 1] if at else None, seen[at + 1] if at + 1 < len(seen) else None
-    if before != "8":
-        bad.append("the kill was made from view %s, not the chase view" % before)
-    if after != "8":
-        bad.append("the kill view made from the chase view ended in view %s" % after)
 
 
-def path(n):
-    return "%s/frames/frame%06d.bmp" % (work, n)
+def path(name, n):
+    return "%s/%s.frames/frame%06d.bmp" % (work, name, n)
 
 
-# The kill view's horizon, frame by frame.
-shown = [int(r[33]) for r in rows if r[14] == "10" and os.path.exists(path(int(r[33])))]
-worst = None
-for n in shown[::3]:
-    w, h, px, _ = frame(path(n))
-    # Every fourth column, from the bottom up.
-    low = []
-    for x in range(0, w, 4):
-        low.append(next((y + 1 for y in range(h - 1, -1, -1) if 224 <= px[y][x] <= 239), None))
-    q = len(low) // 4
-    left, right = [y for y in low[:q] if y is not None], [y for y in low[-q:] if y is not None]
-    if len(left) < q // 2 or len(right) < q // 2:
-        bad.append("kill view frame %d: the sky shows in only %d and %d of the %d columns judged at the left and the right" %
-                   (n, len(left), len(right), q))
-        break
-    l, r = statistics.median(left), statistics.median(right)
-    tilt = math.degrees(math.atan2(r - l, w - w // 4))
-    row = (l + r) / 2
-    if worst is None or abs(tilt) > abs(worst[1]):
-        worst = (n, tilt, row)
-    if abs(tilt) > 2 or not h / 4 <= row <= h / 2:
-        bad.append("kill view frame %d: the horizon is tilted %.1f degrees and at row %.0f of %d" % (n, tilt, row, h))
-        break
-print("kill view: %d frames; the most tilted horizon %s" % (len(shown), worst))
-if len(shown) < 60:
-    bad.append("the kill view showed only %d frames" % len(shown))
+for name, made in (("kill", "8"), ("jet", "5")):
+    rows = killview.trace("%s/%s.trace" % (work, name))
+    kill = killview.around_kill(rows)
+    print("%s: views in order (view, from frame): %s" % (name, [(v, r[0]) for v, r in killview.views(rows)]))
+    if kill is None:
+        bad.append("%s: no kill view" % name)
+        continue
+    before, _, after = kill
+    if before != made:
+        bad.append("%s: the kill was made from view %s, not view %s" % (name, before, made))
+    if after != made:
+        bad.append("%s: the kill view made from view %s ended in view %s" % (name, made, after))
+    # The kill view's horizon, every third frame.
+    shown = [int(r[killview.SHOWN]) for r in rows if r[killview.VIEW] == "10"]
+    shown = [n for n in shown if os.path.exists(path(name, n))]
+    worst = None
+    for n in shown[::3]:
+        complaint = killview.level(path(name, n))
+        if complaint:
+            bad.append("%s: kill view frame %d: %s" % (name, n, complaint))
+            break
+        tilt, row, _ = killview.horizon(path(name, n))
+        if worst is None or abs(tilt) > abs(worst[1]):
+            worst = (n, tilt, row)
+    print("%s: kill view: %d frames; the most tilted horizon (frame, degrees, row) %s" % (name, len(shown), worst))
+    if len(shown) < 60:
+        bad.append("%s: the kill view showed only %d frames" % (name, len(shown)))
 
 # Explosions: fire's hot colours frame by frame, and the share of its two
 # hottest.
-last, pops, fiery = None, [], 0
-for n in range(1, int(rows[-1][33]) + 1):
-    if not os.path.exists(path(n)):
-        last = None
-        continue
-    _, _, px, _ = frame(path(n))
-    data = b"".join(px)
-    hot = data.count(201) + data.count(202)
-    fire = hot + sum(data.count(c) for c in range(203, 207))
-    fiery += fire >= 1000
-    if last and last[0] >= 1000 and 300 <= fire <= last[0] / 2 and hot >= 0.6 * fire and last[1] <= 0.3 * last[0]:
-        pops.append("frame %d: %d pixels of fire, %d white-hot or yellow, after %d, %d" % (n, fire, hot, last[0], last[1]))
-    last = (fire, hot)
-print("explosions: %d frames with 1000 pixels of fire or more" % fiery)
-if fiery < 10:
-    bad.append("only %d frames show an explosion" % fiery)
-for p in pops:
-    bad.append("an explosion ends with a flash of its first picture: " + p)
+for name in ("kill", "jet"):
+    rows = killview.trace("%s/%s.trace" % (work, name))
+    last, pops, fiery = None, [], 0
+    for n in range(1, int(rows[-1][killview.SHOWN]) + 1):
+        if not os.path.exists(path(name, n)):
+            last = None
+            continue
+        _, _, px, _ = frame(path(name, n))
+        data = b"".join(px)
+        hot = data.count(201) + data.count(202)
+        fire = hot + sum(data.count(c) for c in range(203, 207))
+        fiery += fire >= 1000
+        if last and last[0] >= 1000 and 300 <= fire <= last[0] / 2 and hot >= 0.6 * fire and last[1] <= 0.3 * last[0]:
+            pops.append("frame %d: %d pixels of fire, %d white-hot or yellow, after %d, %d" % (n, fire, hot, last[0], last[1]))
+        last = (fire, hot)
+    print("%s: explosions: %d frames with 1000 pixels of fire or more" % (name, fiery))
+    if fiery < 10:
+        bad.append("%s: only %d frames show an explosion" % (name, fiery))
+    for p in pops:
+        bad.append("%s: an explosion ends with a flash of its first picture: %s" % (name, p))
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P

@@ -89,16 +89,45 @@ fly_switches() {
     [ -s "$work/$1.trace" ] || fail "$1: no trace: $(cat "$work/$1.out")"
 }
 
-# stinger_kill_kin LINES: the input lines of CAMP002 (--loadout 9) in which
-# a gunship is brought down from a low hover over the pad: engines, 90 %
-# collective, the hover hold, master arm, the Stingers (two station steps),
-# the TADS view; LINES (each a line, printf's escapes taken) at frame 660,
-# then a Stinger every 3 s from about 2 km (the kill at trace frame 1006);
-# the quit at frame 1180, after the 5 s kill view.
-stinger_kill_kin() {
+# stinger_hover_kin: the input lines of CAMP002 (--loadout 9) that bring the
+# helicopter to a low hover over the pad with the Stingers ready in the TADS
+# view: engines, 90 % collective, the hover hold, master arm, the Stingers
+# (two station steps), the TADS view at frame 400.
+stinger_hover_kin() {
     printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 320 key tap H" \
         "frame 340 key tap M" "frame 360 key tap W" "frame 380 key tap W" "frame 400 key tap F3"
+}
+
+# stinger_kill_kin LINES: the input lines of CAMP002 (--loadout 9) in which
+# a gunship is brought down from a low hover over the pad (stinger_hover_kin);
+# LINES (each a line, printf's escapes taken) at frame 660, then a Stinger
+# every 3 s from about 2 km (the kill at trace frame 1006); the quit at frame
+# 1180, after the 5 s kill view.
+stinger_kill_kin() {
+    stinger_hover_kin
     printf "%b\n" "$1"
     printf 'frame %s key tap Enter\n' 690 750 810 870
     echo "frame 1180 quit"
+}
+
+# jet_run TREE EAST NORTH HEIGHT HEADING [PITCH ROLL]: the tree's CAMP002
+# without its gunships (they never come) and with its jet 25 s in at EAST and
+# NORTH metres from the player's start and HEIGHT metres up, on HEADING
+# degrees, pitched (positive nose down) and rolled (positive right wing down)
+# as given: it flies straight and level along its heading at 190 m/s, whatever
+# its attitude, at its clearance over the ground.
+jet_run() {
+    python3 - "$(find "$1" -iname CAMP002.IFF | head -1)" "${@:2}" << 'P' || fail "no jet or gunships in CAMP002.IFF"
+import struct, sys
+path = sys.argv[1]
+east, north, height, heading, pitch, roll = (float(v) for v in (sys.argv[2:8] + ["0", "0"])[:6])
+b = bytearray(open(path, "rb").read())
+x, y = struct.unpack_from("<ii", b, b.index(b"PLYA") + 9)
+at = b.index(b"JPLN") + 9   # type, then x y z and the heading, pitch and roll
+angles = [round((a + 180) % 360 - 180) * 65536 for a in (heading, pitch, roll)]
+struct.pack_into("<6i", b, at, x + round(east * 128), y + round(north * 128), round(height * 128), *angles)
+for name, when in ((b"Frogfoot\0", 25), (b"Viper 1\0", 30000), (b"Viper 2\0", 30000)):
+    struct.pack_into("<i", b, b.index(name, at if name == b"Frogfoot\0" else 0) + len(name), when << 16)
+open(path, "wb").write(bytes(b))
+P
 }

@@ -37,15 +37,12 @@ while IFS='|' read -r name keys want; do
     KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name" KN_FRAME_EVERY=1 timeout 120 \
         "$bin/kn" --tree "$work/demo" --mission CAMP002 --loadout 9 > "$work/$name.out" 2>&1
     python3 - "$work" "$name" "$want" "$tools" << 'P'
-import math, os, statistics, sys
+import math, os, sys
 work, name, want = sys.argv[1:4]
 sys.path.insert(0, sys.argv[4])
-from bmpframe import frame
-rows = [l.split() for l in open("%s/%s.trace" % (work, name))]
-views = []
-for r in rows:
-    if not views or views[-1][0] != r[14]:
-        views.append((r[14], r))
+import killview
+rows = killview.trace("%s/%s.trace" % (work, name))
+views = killview.views(rows)
 seen = [v for v, _ in views]
 if "10" not in seen:
     print("FAIL %s: no kill view (views %s)" % (name, seen))
@@ -69,16 +66,10 @@ for r in rows:
     p = "%s/%s/frame%06d.bmp" % (work, name, int(r[33]))
     if r[14] != "10" or not os.path.exists(p):
         continue
-    w, h, px, _ = frame(p)
-    low = [next((y + 1 for y in range(h - 1, -1, -1) if 224 <= px[y][x] <= 239), None) for x in range(0, w, 4)]
-    q = len(low) // 4
-    left, right = [y for y in low[:q] if y], [y for y in low[-q:] if y]
-    if len(left) < q // 2 or len(right) < q // 2:
-        tilts.append(90.0)
-        continue
-    l, rr = statistics.median(left), statistics.median(right)
-    tilts.append(math.degrees(math.atan2(rr - l, w - w // 4)))
-    heights.append((l + rr) / 2)
+    got = killview.horizon(p)
+    tilts.append(got[0] if got else 90.0)
+    if got:
+        heights.append(got[1])
 worst = max(tilts, key=abs) if tilts else None
 ok = after[0] == want and worst is not None and abs(worst) <= 2
 print("%s%s: made from view %s, ended in view %s (frame %s); camera before %s; after %s; kill view %s "
