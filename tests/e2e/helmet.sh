@@ -13,10 +13,10 @@
 #   key, with the panel and without it (F2), reads clearly over whatever lies
 #   behind it;
 # - after a bank to the right, the TADS view's sight raised (F3, KP8): every
-#   pitch ladder number stands by its rung (a line within 8 units of it,
-#   laddernumbers.py); a number whose rung lay beyond the window stood alone
-#   and read as one of the texts beside it ("45" before "76%", on the heading
-#   tape's row as a heading).
+#   pitch ladder number stands by its rung (a line near it or towards its
+#   rung, laddernumbers.py); a number whose rung lay beyond the window stood
+#   alone and read as one of the texts beside it ("45" before "76%", on the
+#   heading tape's row as a heading).
 # The runs come first; one reader then checks all their frames.
 # Usage: helmet.sh <bin-dir> <source-dir>
 set -u
@@ -68,7 +68,7 @@ frame 270  key down LCtrl
 KIN
 cat "$work/bank.kin" >> "$work/fly.kin"
 size 320 240
-run small "$work/fly.kin" 10 4 --mission CAMP001
+KN_TRACE="$work/small.trace" run small "$work/fly.kin" 10 4 --mission CAMP001
 # CAMP002: the engines running for 10 s, the panel shown.
 printf 'frame 5 key tap E\nframe 10 key tap F1\nframe 201 quit\n' > "$work/one.kin"
 run one "$work/one.kin" 100 4 --mission CAMP002
@@ -79,7 +79,7 @@ printf 'frame 5 key tap E\nframe 60 key tap F2\nframe 90 key tap F3\nframe 110 k
 printf 'frame 270 key down LCtrl\n+0 key tap 9\n+0 key up LCtrl\n' >> "$work/big.kin"
 cat "$work/bank.kin" >> "$work/big.kin"
 size 640 480
-run big "$work/big.kin" 20 4 --mission CAMP001
+KN_TRACE="$work/big.trace" run big "$work/big.kin" 20 4 --mission CAMP001
 # The lessons: Alt+Scroll Lock skips a step every 30 frames; a frame every 16.
 for i in $(seq 1 15); do printf 'frame %d key down LAlt\n+0 key tap ScrollLock\n+2 key up LAlt\n' $((30 * i)); done \
     > "$work/skip.kin"
@@ -225,12 +225,15 @@ for size in ("320x240", "640x480"):
         if helmet < 5 and not run.startswith("tut1"): bad.append("%s: the helmet was shown in only %d frames" % (run, helmet))
 
 # The pitch ladder's numbers after the bank, the sight raised: each by its
-# rung, and some shown (the 30s stand beside the view's middle).
+# rung (the ladder turned by the player's roll from the state trace, its
+# field 8 by the frame shown, field 34), and some shown (the 30s stand beside
+# the view's middle).
 from laddernumbers import numbers
 for run, font in (("small", tiny), ("big", std8)):
     shown = 0
+    roll = {int(f[33]): float(f[7]) for f in (line.split() for line in open("%s/%s.trace" % (work, run)))}
     for n in range(520, 641, 20):
-        for text, x, y, alone in numbers(frame(run, n), font, 136):
+        for text, x, y, alone in numbers(frame(run, n), font, 136, roll.get(n, 0.0)):
             shown += 1
             if alone: bad.append("%s frame %d: the ladder number '%s' at %d %d stands without its rung" % (run, n, text, x, y))
     if shown < 7: bad.append("%s: only %d ladder numbers read after the bank" % (run, shown))

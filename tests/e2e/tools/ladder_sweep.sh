@@ -1,6 +1,6 @@
 #!/bin/bash
 # Sweeps the pitch ladder's numbers over banks, looks and sight elevations:
-# CAMP001 lifted off, banked right for BANK frames of the stick (0 to 40),
+# CAMP001 lifted off, banked right for BANK frames of the stick (0 to 60),
 # then in the cockpit view (F1), the look-ahead view looking up (F2 with
 # KP8) or the TADS view raising its sight (F3 with KP8) to the limit and
 # lowering it again (KP2), by day and with night vision (N), at 320x240 and
@@ -36,14 +36,12 @@ one() {
     mkdir -p "$work/$name"
     KN_INPUT="$work/$name.kin" KN_FRAMES="$work/$name" KN_FRAME_EVERY=4 KN_TRACE="$work/$name.trace" \
         timeout 300 "$bin/kn" --tree "$tree" --mission CAMP001 > "$work/$name.out" 2>&1
-    local centre=136
-    [ "$view" = F1 ] && centre=70
-    python3 - "$src" "$work" "$name" "$centre" << 'P'
+    python3 - "$src" "$work" "$name" << 'P'
 import collections, glob, os, sys
 sys.path.insert(0, sys.argv[1] + "/tests/e2e/tools")
 from helmettext import Frame, glyphs
 from laddernumbers import numbers
-src, work, name, centre = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+src, work, name = sys.argv[1], sys.argv[2], sys.argv[3]
 state = {}
 for line in open("%s/%s.trace" % (work, name)):
     f = line.split()
@@ -56,10 +54,14 @@ for path in sorted(glob.glob("%s/%s/frame*.bmp" % (work, name))):
     frames += 1
     fr = Frame(path)
     font = glyphs(src, "tiny" if fr.w == 320 else "std8")
-    for text, x, y, lone in numbers(fr, font, centre):
+    # The view's centre: the heading tape's centre tick stands 60 over it,
+    # 70 down with the panel, 136 without.
+    k = fr.w // 320
+    centre = 70 if fr.at(160 * k, 11 * k) == 240 else 136
+    roll, pitch, cam = state.get(n, (0, 0, 0))
+    for text, x, y, lone in numbers(fr, font, centre, roll):
         seen[text] += 1
         if lone:
-            roll, pitch, cam = state.get(n, (0, 0, 0))
             alone.append("%s@%d,%d frame %d (roll %.0f, pitch %.0f, camera pitch %.0f)" % (text, x, y, n, roll, pitch, cam))
 rolls = [abs(s[0]) for n, s in state.items() if n >= 380]
 cams = [s[2] for n, s in state.items() if n >= 380]
@@ -74,7 +76,7 @@ export -f one
 export bin src work
 for size in 320x240 640x480; do
     for view in F1 F2 F3; do
-        for bank in 0 10 20 30 40; do
+        for bank in 0 15 30 45 60; do
             for nv in 0 1; do echo "$size $view $bank $nv"; done
         done
     done

@@ -9,11 +9,18 @@
 # outside the readouts' fields (their places from the view centre: the
 # height and altitude at 48 right, the airspeed and power at 68 left, each
 # four glyphs wide), and not on the heading tape's row (its labels are
-# two-digit headings, "30" among them). A line is a piece at least 8 units
-# long.
-# Usage: laddernumbers.py SOURCE-DIR CENTRE-Y FRAME.bmp...: for each frame
-# its numbers, those with no line within 6 units marked "alone".
-# As a module: numbers(frame, font, centre_y).
+# two-digit headings, "30" among them). A line is a piece at least 5 units
+# long that is not a glyph (the tape's ticks are 4).
+# A number stands by its rung when a line stands within 8 units of the
+# number's box, or of that box moved from the ladder's middle row towards
+# its rung by up to 24 units (a number of 75 degrees stands 21 under its
+# rung): up the ladder for a number over the horizon, down for one under
+# it, the ladder turned by the bank (the player's roll, degrees, positive
+# to the right) when it is given.
+# Usage: laddernumbers.py SOURCE-DIR CENTRE-Y ROLL FRAME.bmp...: for each
+# frame its numbers, those that stand without their rung marked "alone".
+# As a module: numbers(frame, font, centre_y, roll).
+import math
 import os
 import sys
 
@@ -25,9 +32,7 @@ LABELS = ("30", "-30", "45", "-45", "60", "-60", "75", "-75")
 # numbers: height, altitude, airspeed, power; y of the tape's labels.
 READOUTS = ((48, -2, 4), (48, -26, 4), (-68, -2, 4), (-68, -26, 4))
 TAPE_ROW = -69
-# A line is a piece at least LINE units long that is not a glyph (the
-# tape's ticks are 4); a number's rung stands within REACH units of it.
-LINE, REACH = 5, 8
+LINE, REACH, TOWARDS = 5, 8, 24
 
 
 def pieces(fr, colour=240):
@@ -79,9 +84,9 @@ def shapes(font):
     return _shapes[key][1]
 
 
-def numbers(fr, font, centre_y):
+def numbers(fr, font, centre_y, roll=0.0):
     """[(text, x, y, alone)] of the frame's ladder numbers: their cells' top
-    left, and whether no line stands within 6 units of the text's box."""
+    left, and whether they stand without their rung."""
     k = fr.w // 320
     cx, cy = 160 * k, centre_y * k
     # The helmet's pane: 80 either side of the centre, 70 above it to 38 below.
@@ -123,8 +128,15 @@ def numbers(fr, font, centre_y):
             continue
         width = xx - x - 1
         r = REACH * k
-        near = {owner[(px, py)] for py in range(y - r, y + font[1] + r) for px in range(x - r, x + width + r)
-                if (px, py) in owner}
+        # Up the ladder on the screen, turned by the bank.
+        a = math.radians(roll)
+        sign = -1 if text.startswith("-") else 1
+        ux, uy = -math.sin(a) * sign, -math.cos(a) * sign
+        near = set()
+        for step in range(0, TOWARDS + 1, 2):
+            ox, oy = int(round(ux * step * k)), int(round(uy * step * k))
+            near |= {owner[(px, py)] for py in range(y + oy - r, y + oy + font[1] + r)
+                     for px in range(x + ox - r, x + ox + width + r) if (px, py) in owner}
         alone = not any(n not in glyph and max(parts[n][3] - parts[n][1], parts[n][4] - parts[n][2]) + 1 >= LINE * k
                         for n in near)
         out.append((text, x, y, alone))
@@ -132,11 +144,11 @@ def numbers(fr, font, centre_y):
 
 
 if __name__ == "__main__":
-    src, centre_y = sys.argv[1], int(sys.argv[2])
+    src, centre_y, roll = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
     fonts = {}
-    for path in sys.argv[3:]:
+    for path in sys.argv[4:]:
         fr = Frame(path)
         name = "tiny" if fr.w == 320 else "std8"
         font = fonts.setdefault(name, glyphs(src, name))
-        found = numbers(fr, font, centre_y)
+        found = numbers(fr, font, centre_y, roll)
         print(os.path.basename(path), " ".join("%s@%d,%d%s" % (t, x, y, " alone" if a else "") for t, x, y, a in found))
