@@ -235,7 +235,7 @@ void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts
     }
     // The bits of the word k of a row that lie in the columns lo..hi.
     auto within = [](int32_t k, int32_t lo, int32_t hi) {
-        const int32_t a = std::max(lo, k * 64) % 64, z = std::min(hi, k * 64 + 63) % 64;
+        const int32_t a = std::max(lo, k * 64) & 63, z = std::min(hi, k * 64 + 63) & 63;
         return (z == 63 ? ~uint64_t{0} : (uint64_t{1} << (z + 1)) - 1) & ~((uint64_t{1} << a) - 1);
     };
     // The pixels beside those of `image` (within one, the eight around each)
@@ -288,6 +288,13 @@ void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts
         int32_t x0, x1, y;
     };
     static std::vector<Run> stack;
+    // The texts' boxes in the pass's own coordinates, each left out once
+    // swept: it then holds no pixel not yet in a piece.
+    static std::vector<PaneBox> unswept;
+    unswept.clear();
+    for (const PaneBox& box : texts)
+        unswept.push_back({helmet->x0 + box.x0 - c.left, helmet->y0 + box.y0 - c.top, helmet->x0 + box.x1 - c.left,
+                           helmet->y0 + box.y1 - c.top});
     left = mask;
     piece.assign(mask.size(), 0);
     // Takes the run of the row y's pixels not yet in a piece through x.
@@ -319,15 +326,19 @@ void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts
                 while (!stack.empty()) {
                     const Run run = stack.back();
                     stack.pop_back();
-                    for (const PaneBox& box : texts) {
-                        const int32_t bx0 = helmet->x0 + box.x0 - c.left, bx1 = helmet->x0 + box.x1 - c.left;
-                        const int32_t by0 = helmet->y0 + box.y0 - c.top, by1 = helmet->y0 + box.y1 - c.top;
-                        if (run.y < by0 || run.y > by1 || run.x1 < bx0 || run.x0 > bx1) continue;
-                        const int32_t lo = std::max(bx0, 0), hi = std::min(bx1, width - 1);
-                        for (int32_t y = std::max(by0, 0); y <= std::min(by1, rows - 1) && lo <= hi; ++y) {
+                    for (size_t i = 0; i < unswept.size();) {
+                        const PaneBox box = unswept[i];
+                        if (run.y < box.y0 || run.y > box.y1 || run.x1 < box.x0 || run.x0 > box.x1) {
+                            ++i;
+                            continue;
+                        }
+                        unswept[i] = unswept.back();
+                        unswept.pop_back();
+                        const int32_t lo = std::max(box.x0, 0), hi = std::min(box.x1, width - 1);
+                        for (int32_t y = std::max(box.y0, 0); y <= std::min(box.y1, rows - 1) && lo <= hi; ++y) {
                             const uint64_t* const l = left.data() + static_cast<size_t>(y) * words;
                             for (int32_t w = lo / 64; w <= hi / 64; ++w)
-                                for (uint64_t found; (found = l[w] & within(w, lo, hi)) != 0;)
+                                for (const uint64_t in = within(w, lo, hi); const uint64_t found = l[w] & in;)
                                     take(w * 64 + std::countr_zero(found), y);
                         }
                     }
@@ -335,7 +346,7 @@ void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts
                     for (int32_t y = std::max(run.y - 2, 0); y <= std::min(run.y + 2, rows - 1); ++y) {
                         const uint64_t* const l = left.data() + static_cast<size_t>(y) * words;
                         for (int32_t w = lo / 64; w <= hi / 64; ++w)
-                            for (uint64_t found; (found = l[w] & within(w, lo, hi)) != 0;)
+                            for (const uint64_t in = within(w, lo, hi); const uint64_t found = l[w] & in;)
                                 take(w * 64 + std::countr_zero(found), y);
                     }
                 }
