@@ -145,6 +145,7 @@ struct HeldText {
     char text[32];
     bool ladderLabel;  // moves with the pitch ladder: gives way to the rest
     bool scaleLabel;   // a tape's number, standing over the tape's ticks
+    int32_t rungX, rungY;  // a ladder label's rung beside it, pane pixels
 };
 std::vector<HeldText> g_heldTexts;
 bool g_holdTexts = false;
@@ -234,7 +235,7 @@ void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts
     }
     // The bits of the word k of a row that lie in the columns lo..hi.
     auto within = [](int32_t k, int32_t lo, int32_t hi) {
-        const int32_t a = std::max(lo, k * 64) % 64, z = std::min(hi, k * 64 + 63) % 64;
+        const int32_t a = std::max(lo, k * 64) & 63, z = std::min(hi, k * 64 + 63) & 63;
         return (z == 63 ? ~uint64_t{0} : (uint64_t{1} << (z + 1)) - 1) & ~((uint64_t{1} << a) - 1);
     };
     // The pixels beside those of `image` (within one, the eight around each)
@@ -287,6 +288,13 @@ void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts
         int32_t x0, x1, y;
     };
     static std::vector<Run> stack;
+    // The texts' boxes in the pass's own coordinates, each left out once
+    // swept: it then holds no pixel not yet in a piece.
+    static std::vector<PaneBox> unswept;
+    unswept.clear();
+    for (const PaneBox& box : texts)
+        unswept.push_back({helmet->x0 + box.x0 - c.left, helmet->y0 + box.y0 - c.top, helmet->x0 + box.x1 - c.left,
+                           helmet->y0 + box.y1 - c.top});
     left = mask;
     piece.assign(mask.size(), 0);
     // Takes the run of the row y's pixels not yet in a piece through x.
@@ -318,15 +326,19 @@ void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts
                 while (!stack.empty()) {
                     const Run run = stack.back();
                     stack.pop_back();
-                    for (const PaneBox& box : texts) {
-                        const int32_t bx0 = helmet->x0 + box.x0 - c.left, bx1 = helmet->x0 + box.x1 - c.left;
-                        const int32_t by0 = helmet->y0 + box.y0 - c.top, by1 = helmet->y0 + box.y1 - c.top;
-                        if (run.y < by0 || run.y > by1 || run.x1 < bx0 || run.x0 > bx1) continue;
-                        const int32_t lo = std::max(bx0, 0), hi = std::min(bx1, width - 1);
-                        for (int32_t y = std::max(by0, 0); y <= std::min(by1, rows - 1) && lo <= hi; ++y) {
+                    for (size_t i = 0; i < unswept.size();) {
+                        const PaneBox box = unswept[i];
+                        if (run.y < box.y0 || run.y > box.y1 || run.x1 < box.x0 || run.x0 > box.x1) {
+                            ++i;
+                            continue;
+                        }
+                        unswept[i] = unswept.back();
+                        unswept.pop_back();
+                        const int32_t lo = std::max(box.x0, 0), hi = std::min(box.x1, width - 1);
+                        for (int32_t y = std::max(box.y0, 0); y <= std::min(box.y1, rows - 1) && lo <= hi; ++y) {
                             const uint64_t* const l = left.data() + static_cast<size_t>(y) * words;
                             for (int32_t w = lo / 64; w <= hi / 64; ++w)
-                                for (uint64_t found; (found = l[w] & within(w, lo, hi)) != 0;)
+                                for (const uint64_t in = within(w, lo, hi); const uint64_t found = l[w] & in;)
                                     take(w * 64 + std::countr_zero(found), y);
                         }
                     }
@@ -334,7 +346,7 @@ void KeepSymbologyReadable(const Pane* helmet, const std::vector<PaneBox>& texts
                     for (int32_t y = std::max(run.y - 2, 0); y <= std::min(run.y + 2, rows - 1); ++y) {
                         const uint64_t* const l = left.data() + static_cast<size_t>(y) * words;
                         for (int32_t w = lo / 64; w <= hi / 64; ++w)
-                            for (uint64_t found; (found = l[w] & within(w, lo, hi)) != 0;)
+                            for (const uint64_t in = within(w, lo, hi); const uint64_t found = l[w] & in;)
                                 take(w * 64 + std::countr_zero(found), y);
                     }
                 }
@@ -608,10 +620,10 @@ void ClearAboutText(const HeldText& t) {
     g_under.Restore(HelmetPane(), x0 - gap, y0 - gap, x1 + gap, y1 + gap);
 }
 
-// Whether the pitch ladder drew anything in the box (x0, y0)-(x1, y1) of
-// the pane that stays when the other texts clear the ladder about them
-// (their boxes, `texts`, grown by a unit).
-bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<PaneBox>& texts) {
+// Whether the pitch ladder drew at least `least` pixels in the box (x0,
+// y0)-(x1, y1) of the pane that stay when the other texts clear the ladder
+// about them (their boxes, `texts`, grown by a unit).
+bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<PaneBox>& texts, int32_t least) {
     if (!g_ladderOnly.valid || !g_under.valid || g_ladderOnly.pixels.size() != g_under.pixels.size()) return true;
     const Pane* pane = HelmetPane();
     const int32_t s = Hi() ? 2 : 1;
@@ -629,22 +641,23 @@ bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vec
             bool cleared = false;
             for (const PaneBox& b : texts)
                 cleared = cleared || (px >= b.x0 - s && px <= b.x1 + s && py >= b.y0 - s && py <= b.y1 + s);
-            if (!cleared) return true;
+            if (!cleared && --least <= 0) return true;
         }
     return false;
 }
 
-// How far a ladder label stands from its rung, in units: the rung runs
-// along the label's top or foot, or from its side, within this.
-constexpr int32_t kLabelToRung = 6;
+// How far from the point of its rung beside a ladder label (see
+// DrawPitchLadder) the rung must show, in units, and how much of it: a
+// stub at the window's edge, the rest of the rung beyond it, is no rung.
+constexpr int32_t kLabelToRung = 6, kRungShown = 5;
 
 // A pitch ladder label gives way to the helmet's fixed texts and to the
 // other symbols (the tapes, the weapon boxes): where it would touch one of
 // them, with a unit's gap between their edges, it is left out, its rung
-// still drawn. A label whose rung does not show (beyond the helmet's window,
-// or cleared about the texts it crosses) goes with it: alone it read as a
-// number of whatever it stood beside, the heading tape's. Labels that keep
-// their place stay in the texts.
+// still drawn. A label whose rung does not show beside it (beyond the
+// helmet's window, or cleared about the texts it crosses) goes with it:
+// alone it read as a number of whatever it stood beside, the heading
+// tape's. Labels that keep their place stay in the texts.
 void DropCrowdedLadderLabels() {
     const int32_t s = Hi() ? 2 : 1;
     std::vector<PaneBox> texts;
@@ -661,7 +674,8 @@ void DropCrowdedLadderLabels() {
         }
         const int32_t reach = kLabelToRung * s;
         bool crowded = g_ladderOnly.Changed(HelmetPane(), x0 - s, y0 - s, x1 + s, y1 + s) ||
-                       !LadderKeptIn(x0 - reach, y0 - reach, x1 + reach, y1 + reach, texts);
+                       !LadderKeptIn(t.rungX - reach, t.rungY - reach, t.rungX + reach, t.rungY + reach, texts,
+                                     kRungShown * s);
         for (const PaneBox& b : texts)
             crowded = crowded || (x0 - s <= b.x1 && b.x0 <= x1 + s && y0 - s <= b.y1 && b.y0 <= y1 + s);
         if (!crowded) kept.push_back(t);
@@ -680,7 +694,7 @@ void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
     const void* font = style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
     if (!font || !text) return;
     const int32_t s = Hi() ? 2 : 1;
-    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, "", g_ladderLabels, g_scaleLabels};
+    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, "", g_ladderLabels, g_scaleLabels, 0, 0};
     std::snprintf(t.text, sizeof t.text, "%s", text);
     if (g_holdTexts) {
         g_heldTexts.push_back(t);
@@ -812,14 +826,31 @@ constexpr LadderLabel kLadderLabels[16] = {
     {-53, -379, "75"}, {47, -379, "75"},  {-56, 379, "-75"}, {44, 379, "-75"},
 };
 
+// A label's rung runs at its pitch (the ladder moves kK2 a degree), the
+// number standing beyond it from the ladder's middle or under its outer
+// end: the rung's point beside the label is on that row, at the label's
+// end nearer the middle. The further rungs stand further from their labels
+// (at 75 degrees 21 units over it).
 void DrawPitchLadder(const IHADSSLadder& l) {
     const Angle roll = 0 - Player()->orientation.roll;
     const int32_t s = PitchShift();
     SymRotatedLines(l.lines, roll, g.offsetX, g.offsetY + s);
+    const int32_t unit = Hi() ? 2 : 1;
+    const void* font = CockpitRender.fonts[Hi() ? 4 : 2];
     g_ladderLabels = true;
     for (const LadderLabel& label : kLadderLabels) {
         const Point p = SymRotatePoint((label.x + g.offsetX) << 16, (label.y + g.offsetY + s) << 16, roll);
+        const size_t before = g_heldTexts.size();
         SymText(p.x, p.y, label.text, 1);
+        if (g_heldTexts.size() != before && font) {
+            int32_t width = 0;
+            for (const char* c = label.text; *c; ++c) width += FontCharWidth(font, static_cast<unsigned char>(*c));
+            const int32_t inner = label.x < 0 ? label.x + width / unit : label.x;
+            const int32_t row = -Round(FixMul(std::atoi(label.text) << 16, kK2));
+            const Point r = SymRotatePoint((inner + g.offsetX) << 16, (row + g.offsetY + s) << 16, roll);
+            g_heldTexts.back().rungX = PaneX(unit * (r.x + g.originX));
+            g_heldTexts.back().rungY = PaneY(unit * (r.y + g.originY));
+        }
     }
     g_ladderLabels = false;
     for (int32_t a = -90; a <= 90; a += 5) {

@@ -11,7 +11,12 @@
 #   engine bars where the second display would be;
 # - every lesson's instruction, walked through step by step with the skip
 #   key, with the panel and without it (F2), reads clearly over whatever lies
-#   behind it.
+#   behind it;
+# - after a bank to the right, the TADS view's sight raised (F3, KP8): every
+#   pitch ladder number stands by its rung (a line near it or towards its
+#   rung, laddernumbers.py); a number whose rung lay beyond the window stood
+#   alone and read as one of the texts beside it ("45" before "76%", on the
+#   heading tape's row as a heading).
 # The runs come first; one reader then checks all their frames.
 # Usage: helmet.sh <bin-dir> <source-dir>
 set -u
@@ -34,10 +39,21 @@ run() {
     [[ " $expected " == *" $rc "* ]] || fail "$name ($*) exited with $rc: $(tail -3 "$work/$name.out")"
 }
 
-# CAMP001 at 320x240, a frame every 50: engines at 5, F1 brings the panel;
+# The bank and the sight raised, after frame 450 of both CAMP001 flights:
+# the stick right for 40 frames, then F3 and KP8 for 40 (the sight 30
+# degrees up and more); the ladder judged from frame 520 to 640.
+cat > "$work/bank.kin" << 'KIN'
+frame 455  key down Right
+frame 495  key up Right
+frame 500  key tap F3
+frame 505  key down KP8
+frame 545  key up KP8
+frame 651  quit
+KIN
+# CAMP001 at 320x240, a frame every 10: engines at 5, F1 brings the panel;
 # 100 on the pad (the route's first point is the pad, its second 5.7 km
 # off); 150 with night vision; 200 in F2; 250 in F3; collective 90 % at 270
-# once the rotor is up; 450 in the climb.
+# once the rotor is up; 450 in the climb; then the bank.
 cat > "$work/fly.kin" << 'KIN'
 frame 5    key tap E
 frame 10   key tap F1
@@ -49,18 +65,21 @@ frame 260  key tap F1
 frame 270  key down LCtrl
 +0         key tap 9
 +0         key up LCtrl
-frame 451  quit
 KIN
+cat "$work/bank.kin" >> "$work/fly.kin"
 size 320 240
-run small "$work/fly.kin" 50 4 --mission CAMP001
+KN_TRACE="$work/small.trace" run small "$work/fly.kin" 10 4 --mission CAMP001
 # CAMP002: the engines running for 10 s, the panel shown.
 printf 'frame 5 key tap E\nframe 10 key tap F1\nframe 201 quit\n' > "$work/one.kin"
 run one "$work/one.kin" 100 4 --mission CAMP002
 # CAMP001 at 640x480, a frame every 20: 80 in F2, 100 in F3, 140 back in
-# the cockpit view with the panel.
-printf 'frame 60 key tap F2\nframe 90 key tap F3\nframe 110 key tap F1\nframe 141 quit\n' > "$work/big.kin"
+# the cockpit view with the panel (the engines started at 5, the helicopter
+# still on the pad); the lift-off at 270, the climb and the bank.
+printf 'frame 5 key tap E\nframe 60 key tap F2\nframe 90 key tap F3\nframe 110 key tap F1\n' > "$work/big.kin"
+printf 'frame 270 key down LCtrl\n+0 key tap 9\n+0 key up LCtrl\n' >> "$work/big.kin"
+cat "$work/bank.kin" >> "$work/big.kin"
 size 640 480
-run big "$work/big.kin" 20 4 --mission CAMP001
+KN_TRACE="$work/big.trace" run big "$work/big.kin" 20 4 --mission CAMP001
 # The lessons: Alt+Scroll Lock skips a step every 30 frames; a frame every 16.
 for i in $(seq 1 15); do printf 'frame %d key down LAlt\n+0 key tap ScrollLock\n+2 key up LAlt\n' $((30 * i)); done \
     > "$work/skip.kin"
@@ -204,6 +223,20 @@ for size in ("320x240", "640x480"):
             bad.append("%s: the highlight step's text was not read at row %d" % (run, height - 40))
         # The first lesson shows pictures and no world: its helmet only in passing.
         if helmet < 5 and not run.startswith("tut1"): bad.append("%s: the helmet was shown in only %d frames" % (run, helmet))
+
+# The pitch ladder's numbers after the bank, the sight raised: each by its
+# rung (the ladder turned by the player's roll from the state trace, its
+# field 8 by the frame shown, field 34), and some shown (the 30s stand beside
+# the view's middle).
+from laddernumbers import numbers
+for run, font in (("small", tiny), ("big", std8)):
+    shown = 0
+    roll = {int(f[33]): float(f[7]) for f in (line.split() for line in open("%s/%s.trace" % (work, run)))}
+    for n in range(520, 641, 20):
+        for text, x, y, alone in numbers(frame(run, n), font, 136, roll.get(n, 0.0)):
+            shown += 1
+            if alone: bad.append("%s frame %d: the ladder number '%s' at %d %d stands without its rung" % (run, n, text, x, y))
+    if shown < 7: bad.append("%s: only %d ladder numbers read after the bank" % (run, shown))
 
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)

@@ -346,6 +346,27 @@ protected:
         std::fill(pixels_.begin(), pixels_.end(), 0);
         RenderIHADSS();
     }
+    // The helmet in the transition mode drawn at a pitch and roll (degrees)
+    // without the pitch ladder and with it, the texts' ink in a colour of its
+    // own (kLadderInk): returns the frame without it, pixels_ holds the other.
+    static constexpr uint8_t kLadderInk = 77;
+    std::vector<uint8_t> RenderLadderAt(double pitch, double roll) {
+        constexpr double kToAngle = 4294967296.0 / 360.0;
+        uint8_t* const table = Graphics.TextColourTables[kTextSymbology];
+        table[240] = kLadderInk;
+        c_.SymbologyMode = kSymbologyTrans;
+        ObjectList[0].orientation = FixAngles{0, static_cast<Angle>(static_cast<int64_t>(pitch * kToAngle)),
+                                              static_cast<Angle>(static_cast<int64_t>(roll * kToAngle))};
+        const uint32_t ladderModes = c_.ladders[4].modeMask;
+        c_.ladders[4].modeMask = 0;
+        Render();
+        const std::vector<uint8_t> without = pixels_;
+        c_.ladders[4].modeMask = ladderModes;
+        Render();
+        table[240] = 240;
+        ObjectList[0].orientation = FixAngles{};
+        return without;
+    }
     PlayerCockpit& c_ = CockpitHelicopterPlayer;
 };
 
@@ -874,26 +895,15 @@ TEST_F(HelmetTest, ATapesNumberStaysClearOfASymbolDrawnAfterIt) {
 // pitches (every quarter degree from 40 down to 40 up) level and in banks
 // of 20 and 40 degrees, and again without it, the texts' ink in a colour of
 // its own: every pixel of a number the ladder added has a pixel of the
-// lines it added within 20 (a number stands up to 6 above or below its
-// rung, and is up to 13 wide).
+// lines it added within 20 (in this sweep a number stands up to 15 above or
+// below its rung, and is up to 13 wide).
 TEST_F(HelmetTest, APitchLadderNumberShowsOnlyWithItsRung) {
-    constexpr uint8_t kInk = 77;
-    uint8_t* const table = Graphics.TextColourTables[kTextSymbology];
-    table[240] = kInk;
-    c_.SymbologyMode = kSymbologyTrans;
-    const uint32_t ladderModes = c_.ladders[4].modeMask;
-    ASSERT_TRUE(ladderModes & c_.SymbologyMode);
-    constexpr double kToAngle = 4294967296.0 / 360.0;
+    constexpr uint8_t kInk = kLadderInk;
+    ASSERT_TRUE(c_.ladders[4].modeMask & kSymbologyTrans);
     int numbers = 0;
     for (const double roll : {0.0, 20.0, -40.0})
         for (int quarter = -160; quarter <= 160; ++quarter) {
-            ObjectList[0].orientation = FixAngles{0, static_cast<Angle>(static_cast<int64_t>(quarter / 4.0 * kToAngle)),
-                                                  static_cast<Angle>(static_cast<int64_t>(roll * kToAngle))};
-            c_.ladders[4].modeMask = 0;
-            Render();
-            const std::vector<uint8_t> without = pixels_;
-            c_.ladders[4].modeMask = ladderModes;
-            Render();
+            const std::vector<uint8_t> without = RenderLadderAt(quarter / 4.0, roll);
             auto added = [&](int32_t x, int32_t y, uint8_t colour) {
                 const size_t at = static_cast<size_t>(y) * 320 + x;
                 return pixels_[at] == colour && without[at] != colour;
@@ -915,9 +925,37 @@ TEST_F(HelmetTest, APitchLadderNumberShowsOnlyWithItsRung) {
                 }
         }
     EXPECT_GT(numbers, 100) << "the ladder's numbers never showed";
-    table[240] = 240;
-    c_.ladders[4].modeMask = ladderModes;
-    ObjectList[0].orientation = FixAngles{};
+}
+
+// Every pitch ladder number shows beside its rung: with the helicopter
+// level and pitched to bring that rung near the view's middle (the ladder
+// moves 16/3 pixels a degree), each number at the left stands at its place
+// in at least one pitch of the few tried (one may give way to a readout at
+// another; level, those at the right from 45 degrees cross the height
+// scale). The numbers of 45 degrees and more stand 11 to 21 pixels from
+// their rungs; judged from the number's own box they were always left out.
+TEST_F(HelmetTest, EveryPitchLadderNumberShowsBesideItsRung) {
+    const CockpitXY centre = CockpitViewCentre();
+    struct Number {
+        int32_t x, y, degrees;
+    } numbers[] = {
+        {-38, -154, 30}, {-41, 154, -30}, {-43, -229, 45}, {-46, 229, -45},
+        {-48, -304, 60}, {-51, 304, -60}, {-53, -379, 75}, {-56, 379, -75},
+    };
+    for (const Number& n : numbers) {
+        int shown = 0;
+        for (int32_t d = -4; d <= 4 && !shown; d += 2) {
+            const int32_t pitch = n.degrees + d;
+            const std::vector<uint8_t> without = RenderLadderAt(-pitch, 0.0);
+            const int32_t x = centre.x + n.x, y = centre.y + n.y + pitch * 16 / 3;
+            for (int32_t yy = y - 3; yy <= y + 7; ++yy)
+                for (int32_t xx = x - 2; xx <= x + 14; ++xx) {
+                    const size_t at = static_cast<size_t>(yy) * 320 + static_cast<size_t>(xx);
+                    shown += pixels_[at] == kLadderInk && without[at] != kLadderInk;
+                }
+        }
+        EXPECT_GT(shown, 0) << "the number " << n.degrees << " at " << n.x << " never showed";
+    }
 }
 
 // The flight path symbol: five pixels a degree of sideslip or climb out to
