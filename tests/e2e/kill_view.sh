@@ -20,7 +20,11 @@
 #   the most of it, where the frame before was mostly the cooler reds (the
 #   engine shows a sprite's frame 0 once more in the frame its last loop
 #   wraps, and the fireball's frame 0 was its small white-hot ball: the
-#   gunship's explosion popped back to it for a frame).
+#   gunship's explosion popped back to it for a frame);
+# - nor under time compression: the same flight with T pressed twice (4x)
+#   as the kill view comes up, every frame saved: no pop (a frame step of
+#   several sprite frames ran past frame 0 of the last pass into the small
+#   white-hot ball of a pass never played).
 # Usage: kill_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" killview
@@ -36,6 +40,14 @@ KN_INPUT="$work/kill.kin" KN_TRACE="$work/kill.trace" KN_FRAMES="$work/frames" K
 rc=$?
 [ "$rc" = 4 ] || fail "the flight exited with $rc: $(tail -3 "$work/kill.out")"
 grep -q "^Enemy losses: 1 of group 20" "$work/kill.out" || fail "no gunship was brought down: $(grep losses "$work/kill.out")"
+stinger_kill_kin "frame 660 key tap F8" | sed 's/^frame 1180 quit$/frame 1032 key tap T\n+1 key tap T\n&/' > "$work/fast.kin"
+mkdir "$work/fast"
+KN_INPUT="$work/fast.kin" KN_FRAMES="$work/fast" KN_FRAME_EVERY=1 timeout 120 \
+    "$bin/kn" --tree "$work/demo" --mission CAMP002 --loadout 9 > "$work/fast.out" 2>&1
+rc=$?
+[ "$rc" = 4 ] || fail "the flight with time compression exited with $rc: $(tail -3 "$work/fast.out")"
+grep -q "^Enemy losses: 1 of group 20" "$work/fast.out" ||
+    fail "no gunship was brought down with time compression: $(grep losses "$work/fast.out")"
 [ "$failures" = 0 ] || exit 1
 
 timeout 120 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
@@ -43,6 +55,7 @@ import math, os, statistics, sys
 work = sys.argv[1]
 sys.path.insert(0, sys.argv[2])
 from bmpframe import frame
+import firepops
 bad = []
 rows = [line.split() for line in open(work + "/kill.trace")]
 # Fields: 1 frame, 13 ground state, 15 view, 34 the saved frame's number.
@@ -94,26 +107,19 @@ print("kill view: %d frames; the most tilted horizon %s" % (len(shown), worst))
 if len(shown) < 60:
     bad.append("the kill view showed only %d frames" % len(shown))
 
-# Explosions: fire's hot colours frame by frame, and the share of its two
-# hottest.
-last, pops, fiery = None, [], 0
-for n in range(1, int(rows[-1][33]) + 1):
-    if not os.path.exists(path(n)):
-        last = None
-        continue
-    _, _, px, _ = frame(path(n))
-    data = b"".join(px)
-    hot = data.count(201) + data.count(202)
-    fire = hot + sum(data.count(c) for c in range(203, 207))
-    fiery += fire >= 1000
-    if last and last[0] >= 1000 and 300 <= fire <= last[0] / 2 and hot >= 0.6 * fire and last[1] <= 0.3 * last[0]:
-        pops.append("frame %d: %d pixels of fire, %d white-hot or yellow, after %d, %d" % (n, fire, hot, last[0], last[1]))
-    last = (fire, hot)
+# Explosions: no flash of a fireball's first picture.
+fiery, pops = firepops.pops([path(n) for n in range(1, int(rows[-1][33]) + 1)])
 print("explosions: %d frames with 1000 pixels of fire or more" % fiery)
 if fiery < 10:
     bad.append("only %d frames show an explosion" % fiery)
 for p in pops:
     bad.append("an explosion ends with a flash of its first picture: " + p)
+fiery, pops = firepops.pops(["%s/fast/frame%06d.bmp" % (work, n) for n in range(1000, 1181)])
+print("with time compression: %d frames with 1000 pixels of fire or more" % fiery)
+if fiery < 5:
+    bad.append("with time compression only %d frames show an explosion" % fiery)
+for p in pops:
+    bad.append("with time compression an explosion ends with a flash of its first picture: " + p)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P
