@@ -24,7 +24,11 @@
 #   the most of it, where the frame before was mostly the cooler reds (the
 #   engine shows a sprite's frame 0 once more in the frame its last loop
 #   wraps, and the fireball's frame 0 was its small white-hot ball: the
-#   gunship's explosion popped back to it for a frame).
+#   gunship's explosion popped back to it for a frame);
+# - nor under time compression: the same flight with T pressed twice (4x)
+#   as the kill view comes up, every frame saved: no pop (a frame step of
+#   several sprite frames ran past frame 0 of the last pass into the small
+#   white-hot ball of a pass never played).
 # Usage: kill_view.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" killview
@@ -34,8 +38,10 @@ sed -i 's/^DeathCam=0/DeathCam=1/' "$work/demo/bin/zq.ini"
 grep -q "^DeathCam=1" "$work/demo/bin/zq.ini" || fail "no DeathCam in zq.ini"
 
 stinger_kill_kin "frame 660 key tap F8" > "$work/kill.kin"
+stinger_kill_kin "frame 660 key tap F8" | sed 's/^frame 1180 quit$/frame 1032 key tap T\n+1 key tap T\n&/' > "$work/fast.kin"
 { stinger_hover_kin; printf 'frame %s key tap Enter\n' 600 660; echo "frame 900 quit"; } > "$work/jet.kin"
-for name in kill jet; do
+# The jet's copy of the mission is made last: the other two fly the gunships.
+for name in kill fast jet; do
     [ "$name" = jet ] && jet_run "$work/demo" 0 4000 150 180
     mkdir "$work/$name.frames"
     KN_INPUT="$work/$name.kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name.frames" KN_FRAME_EVERY=1 timeout 120 \
@@ -44,6 +50,8 @@ for name in kill jet; do
     [ "$rc" = 4 ] || fail "$name: the flight exited with $rc: $(tail -3 "$work/$name.out")"
 done
 grep -q "^Enemy losses: 1 of group 20" "$work/kill.out" || fail "no gunship was brought down: $(grep losses "$work/kill.out")"
+grep -q "^Enemy losses: 1 of group 20" "$work/fast.out" ||
+    fail "no gunship was brought down with time compression: $(grep losses "$work/fast.out")"
 grep -q "^Enemy losses: 1 of group 11 (Frogfoot)" "$work/jet.out" || fail "the jet was not brought down: $(grep losses "$work/jet.out")"
 [ "$failures" = 0 ] || exit 1
 
@@ -53,6 +61,7 @@ work = sys.argv[1]
 sys.path.insert(0, sys.argv[2])
 from bmpframe import frame
 import killview
+import firepops
 bad = []
 
 
@@ -88,28 +97,21 @@ for name, made in (("kill", "8"), ("jet", "5")):
     if len(shown) < 60:
         bad.append("%s: the kill view showed only %d frames" % (name, len(shown)))
 
-# Explosions: fire's hot colours frame by frame, and the share of its two
-# hottest.
+# Explosions: no flash of a fireball's first picture.
 for name in ("kill", "jet"):
     rows = killview.trace("%s/%s.trace" % (work, name))
-    last, pops, fiery = None, [], 0
-    for n in range(1, int(rows[-1][killview.SHOWN]) + 1):
-        if not os.path.exists(path(name, n)):
-            last = None
-            continue
-        _, _, px, _ = frame(path(name, n))
-        data = b"".join(px)
-        hot = data.count(201) + data.count(202)
-        fire = hot + sum(data.count(c) for c in range(203, 207))
-        fiery += fire >= 1000
-        if last and last[0] >= 1000 and 300 <= fire <= last[0] / 2 and hot >= 0.6 * fire and last[1] <= 0.3 * last[0]:
-            pops.append("frame %d: %d pixels of fire, %d white-hot or yellow, after %d, %d" % (n, fire, hot, last[0], last[1]))
-        last = (fire, hot)
+    fiery, pops = firepops.pops([path(name, n) for n in range(1, int(rows[-1][killview.SHOWN]) + 1)])
     print("%s: explosions: %d frames with 1000 pixels of fire or more" % (name, fiery))
     if fiery < 10:
         bad.append("%s: only %d frames show an explosion" % (name, fiery))
     for p in pops:
         bad.append("%s: an explosion ends with a flash of its first picture: %s" % (name, p))
+fiery, pops = firepops.pops([path("fast", n) for n in range(1000, 1181)])
+print("with time compression: %d frames with 1000 pixels of fire or more" % fiery)
+if fiery < 5:
+    bad.append("with time compression only %d frames show an explosion" % fiery)
+for p in pops:
+    bad.append("with time compression an explosion ends with a flash of its first picture: " + p)
 for b in bad: print("FAIL: " + b)
 sys.exit(1 if bad else 0)
 P

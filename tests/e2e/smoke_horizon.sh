@@ -24,15 +24,12 @@ set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" smokehorizon
 command -v python3 > /dev/null || { echo "smoke horizon: skipped: no python3"; exit 77; }
 tools="$(dirname "$0")/tools"
+. "$tools/flights.sh"
 sed -i 's/^DeathCam=0/DeathCam=1/' "$work/demo/bin/zq.ini"
 grep -q "^DeathCam=1" "$work/demo/bin/zq.ini" || fail "no DeathCam in zq.ini"
 printf 'frame 10 key tap E\nframe 300 key down LCtrl\n+1 key tap 9\n+1 key up LCtrl\nframe 420 key down LCtrl\n+1 key tap 0\n+1 key up LCtrl\nframe 3000 quit\n' \
     > "$work/crash.kin"
-for t in clear grey; do
-    cp -r "$work/demo" "$work/$t"
-    mdf=$(find "$work/$t" -iname demo.mdf | head -1)
-    timeout 60 python3 "$tools/smokemaps.py" "$mdf" "$t" || fail "$t: the smoke mappings were not found"
-done
+smoke_trees
 for m in CAMP002 CAMP003; do
     for t in demo clear grey; do
         mkdir -p "$work/$m-$t"

@@ -118,6 +118,19 @@ def density(triples):
     return into
 
 
+def kill_column(work, name):
+    """The column's density by the horizon over the last death view of the
+    flight WORK/NAME-demo (its trace NAME-demo.trace, its frames in the
+    folder NAME-demo and, flown again in the trees with the smoke clear and
+    with its greys copied, in NAME-clear and NAME-grey): (the frames judged,
+    the mean density over the sky or None, its pixels, the mean over the
+    ground or None, its pixels)."""
+    shown = death_view("%s/%s-demo.trace" % (work, name), "%s/%s-demo" % (work, name))
+    found = density([(p, p.replace("-demo/", "-clear/"), p.replace("-demo/", "-grey/")) for p in shown])
+    mean = lambda v: sum(v) / len(v) if v else None
+    return len(shown), mean(found["sky"]), len(found["sky"]), mean(found["ground"]), len(found["ground"])
+
+
 def death_view(trace, frames):
     """The shown frames' paths of the flight's last death view (view 10: a
     kill view of another unit's shows before it), in order."""

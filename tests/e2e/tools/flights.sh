@@ -131,3 +131,62 @@ for name, when in ((b"Frogfoot\0", 25), (b"Viper 1\0", 30000), (b"Viper 2\0", 30
 open(path, "wb").write(bytes(b))
 P
 }
+
+# smoke_trees: copies of the tree $work/demo in $work/clear and $work/grey
+# whose smoke mappings leave the background or copy their greys
+# (smokemaps.py), for judging smoke's density on the same flight.
+smoke_trees() {
+    local t
+    for t in clear grey; do
+        cp -r "$work/demo" "$work/$t"
+        timeout 60 python3 "$(dirname "${BASH_SOURCE[0]}")/smokemaps.py" "$(find "$work/$t" -iname demo.mdf | head -1)" \
+            "$t" || fail "$t: the smoke mappings were not found"
+    done
+}
+
+# dump_light TREE LEVEL [METRES]: $work/TREE's CAMP003 made to start the
+# player 600 m (or METRES) south of the fuel dump facing it with the engines
+# running, the SAM site 20 km east, and the light held at darkness LEVEL
+# (the dusk's step time made a million seconds). dump_kill_kin: the lift
+# into the hover, the radar's Hellfire at the dump (the kill about frame
+# 372, the death camera's view to 472) and the quit at frame 600.
+dump_light() {
+    local iff
+    iff=$(find "$work/$1" -iname CAMP003.IFF | head -1)
+    timeout 60 python3 - "$iff" "$2" "${3:-600}" << 'Q' || fail "$1: CAMP003.IFF not as expected"
+import struct, sys
+path, level, metres = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+b = bytearray(open(path, "rb").read())
+x, y = struct.unpack_from("<ii", b, b.index(b"IGOB") + 9)   # the dump: type, then x y z
+for chunk in (b"PLYA", b"PLYL"):
+    at = b.index(chunk) + 9
+    struct.pack_into("<iiii", b, at, x, y - metres * 128, -1, 0)
+at = b.index(b"SGOB") + 9
+if struct.unpack_from("<i", b, at)[0] < x + 10000 * 128:
+    struct.pack_into("<i", b, at, struct.unpack_from("<i", b, at)[0] + 20000 * 128)
+b[b.index(b"THEATRE\0", b.index(b"GMST")) + 8] = 1   # the engines' flag
+at = b.index(b"ENVI") + 28   # after the wind and gravity: the sky, darkness, greying, darkness's step time
+assert b[at] == 3
+b[at + 1] = level
+struct.pack_into("<i", b, at + 3, 1000000)
+open(path, "wb").write(bytes(b))
+Q
+}
+dump_kill_kin() {
+    printf '%s\n' "frame 240 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" "frame 290 key tap H" "frame 300 key tap M" \
+        "frame 310 key down LCtrl" "+1 key tap R" "+1 key up LCtrl" "frame 330 key tap Enter" "frame 600 quit"
+}
+
+# dump_fly NAME TREE LEVEL METRES EVERY: the dump's kill (dump_kill_kin) in
+# $work/TREE made by dump_light TREE LEVEL METRES; every EVERY-th frame in
+# $work/NAME, the trace in $work/NAME.trace.
+dump_fly() {
+    dump_light "$2" "$3" "$4"
+    rm -rf "$work/$1" "$work/$1.trace"
+    mkdir "$work/$1"
+    dump_kill_kin > "$work/$1.kin"
+    KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" KN_FRAMES="$work/$1" KN_FRAME_EVERY="$5" timeout 120 \
+        "$bin/kn" --tree "$work/$2" --mission CAMP003 --variant radar > "$work/$1.out" 2>&1
+    local rc=$?
+    [ "$rc" = 4 ] || fail "$1: kn exited with $rc: $(tail -3 "$work/$1.out")"
+}
