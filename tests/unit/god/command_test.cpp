@@ -30,6 +30,7 @@ protected:
         JoyConfig = JoystickConfig{};
         JoyState = JoystickState{};
         JoyAxesAnswering = 15;
+        { JoystickPlayedLever none(0); }   // no lever left waiting for the collective
         KeyAltHeld = KeyShiftHeld = KeyCtrlHeld = 0;
         type_.maxPitch = Deg(20);
         type_.maxRoll = Deg(30);

@@ -48,6 +48,9 @@ protected:
         JoyConfig = JoystickConfig{};
         JoyNoWindows = 1;
         host::input::Reset();
+        // A lever that came in during the test waits for the collective:
+        // the wait ends with it, or the next test's lever would wait too.
+        JoystickPlayedLever none(0);
     }
     int32_t savedSfx_ = 0;
 };
