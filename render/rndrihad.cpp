@@ -836,20 +836,18 @@ void DrawPitchLadder(const IHADSSLadder& l) {
     const int32_t s = PitchShift();
     SymRotatedLines(l.lines, roll, g.offsetX, g.offsetY + s);
     const int32_t unit = Hi() ? 2 : 1;
-    const void* font = CockpitRender.fonts[Hi() ? 4 : 2];
     g_ladderLabels = true;
     for (const LadderLabel& label : kLadderLabels) {
         const Point p = SymRotatePoint((label.x + g.offsetX) << 16, (label.y + g.offsetY + s) << 16, roll);
         const size_t before = g_heldTexts.size();
         SymText(p.x, p.y, label.text, 1);
-        if (g_heldTexts.size() != before && font) {
-            int32_t width = 0;
-            for (const char* c = label.text; *c; ++c) width += FontCharWidth(font, static_cast<unsigned char>(*c));
-            const int32_t inner = label.x < 0 ? label.x + width / unit : label.x;
+        if (g_heldTexts.size() != before) {
+            HeldText& held = g_heldTexts.back();
+            const int32_t inner = label.x < 0 ? label.x + MFDTextWidth(label.text, held.font) / unit : label.x;
             const int32_t row = -Round(FixMul(std::atoi(label.text) << 16, kK2));
             const Point r = SymRotatePoint((inner + g.offsetX) << 16, (row + g.offsetY + s) << 16, roll);
-            g_heldTexts.back().rungX = PaneX(unit * (r.x + g.originX));
-            g_heldTexts.back().rungY = PaneY(unit * (r.y + g.originY));
+            held.rungX = PaneX(unit * (r.x + g.originX));
+            held.rungY = PaneY(unit * (r.y + g.originY));
         }
     }
     g_ladderLabels = false;
