@@ -14,6 +14,7 @@
 #include "engine/oa/oa/modelwrite.h"
 #include "tools/mkworld/engineworld.h"
 #include "tools/mkworld/palette.h"
+#include "tools/mkworld/sprites.h"
 #include "tools/mkworld/terrain.h"
 #include "tools/mkworld/world.h"
 
@@ -387,6 +388,21 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
     // How far each grey moved each sky entry under each sky in the variant
     // before: an older puff moves it no further.
     std::vector<double> moved(static_cast<size_t>(16 * (kSkyPalettes + 1) * kSkyCount), -1.0);
+    // Under a fading sky the greys of each variant over each sky entry, and
+    // the world's colours they lay there (which a later puff may cover).
+    const std::array<double, 16> above = SmokeGreyAbove();
+    std::vector<std::vector<std::array<uint8_t, 16>>> grains(
+        kSmokeVariants, std::vector<std::array<uint8_t, 16>>(static_cast<size_t>((kSkyPalettes + 1) * kSkyCount)));
+    std::vector<std::array<bool, 256>> onSky(static_cast<size_t>(kSkyPalettes + 1), std::array<bool, 256>{});
+    for (int variant = 0; variant < kSmokeVariants; ++variant)
+        for (int sky = 0; sky <= kSkyPalettes; ++sky)
+            if (SkyFades(sky))
+                for (int bg = kSkyFirst; bg < kSkyFirst + kSkyCount; ++bg) {
+                    std::array<uint8_t, 16>& greys = grains[static_cast<size_t>(variant)][static_cast<size_t>(sky * kSkyCount + bg - kSkyFirst)];
+                    greys = SmokeGrainOverSky(sky, bg, pal, variant, above);
+                    for (int g = 1; g < 16; ++g)
+                        if (kWorldColours.Has(greys[static_cast<size_t>(g)])) onSky[static_cast<size_t>(sky)][greys[static_cast<size_t>(g)]] = true;
+                }
     for (int variant = 0; variant < kSmokeVariants; ++variant) {
         ChunkData smoke;
         for (int c = 0; c < 256; ++c) smoke.U8(c == 0 ? 1 : (c < 16 ? 2 : 0));
@@ -398,11 +414,16 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
         std::string mapName = kSmokeMapping;
         mapName[7] = static_cast<char>('0' + variant);
         mdf.Add(mapName, smoke);
+        const std::vector<std::array<uint8_t, 16>>& grain = grains[static_cast<size_t>(variant)];
         for (int g = 1; g < 16; ++g) {
             const int w = SmokeShare(variant, g);
             ChunkData table;
             for (int sky = 0; sky <= kSkyPalettes; ++sky)
                 for (int bg = 0; bg < 256; ++bg) {
+                    if (IsSkyEntry(bg) && SkyFades(sky)) {
+                        table.U8(grain[static_cast<size_t>(sky * kSkyCount + bg - kSkyFirst)][static_cast<size_t>(g)]);
+                        continue;
+                    }
                     if (IsSkyEntry(bg)) {
                         double& m = moved[static_cast<size_t>((g * (kSkyPalettes + 1) + sky) * kSkyCount + bg - kSkyFirst)];
                         table.U8(SmokeOverSky(sky, bg, pal + 3 * g, w, &m));
@@ -416,6 +437,17 @@ void AddPixelMappings(MdfWriter& mdf, const uint8_t* pal) {
                         continue;
                     }
                     const bool world = kWorldColours.Has(bg);
+                    if (world && onSky[static_cast<size_t>(sky)][static_cast<size_t>(bg)]) {
+                        // Under the dusk's sky a puff laid over a puff already
+                        // on the sky takes no hue neither has: the nearest of
+                        // the world's colours to a grey over a brown was a
+                        // yellow there.
+                        auto greener = [pal](int e) { return 2 * pal[3 * e + 1] - pal[3 * e] - pal[3 * e + 2]; };
+                        const int most = std::max({greener(bg), greener(g), 0}) + 4;
+                        table.U8(NearestColourWhere(pal, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2]), 1, 255,
+                                                    [&](int e) { return kWorldColours.Has(e) && greener(e) <= most; }));
+                        continue;
+                    }
                     table.U8(NearestColour(pal, mix(a[0], s[0]), mix(a[1], s[1]), mix(a[2], s[2]),
                                            world ? kWorldColours : ColourRange{}));
                 }

@@ -17,6 +17,7 @@
 //             screen layer searches for, and a green ramp for the displays
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -121,6 +122,16 @@ std::vector<uint8_t> SkyPaletteEntries6(int sky);
 // how far it moves it: a thinner smoke (an older one) is never the more
 // visible over the same sky.
 uint8_t SmokeOverSky(int sky, int bg, const uint8_t* front, int share, double* change = nullptr);
+// Sky palette `sky` is flown in a fading light (the dusk's).
+bool SkyFades(int sky);
+// Under a fading sky: the entries smoke variant `variant`'s greys 1..15 (of
+// the 8-bit palette `pal`) give over sky entry `bg`, fitted together so that
+// each grey with the greys beside it in a puff shows their blends' mean in
+// every light the sky is flown in, which no one entry can. `above` is, for
+// each grey, the part of its neighbours in a puff one grey lighter (the rest
+// one darker).
+std::array<uint8_t, 16> SmokeGrainOverSky(int sky, int bg, const uint8_t* pal, int variant,
+                                          const std::array<double, 16>& above);
 // The GMST names of the engine .ini and of the world palette.
 constexpr const char* kEngineName = "DEMO";
 constexpr const char* kPaletteName = "DEMO";

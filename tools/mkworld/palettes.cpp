@@ -282,67 +282,79 @@ std::vector<uint8_t> SkyPaletteEntries6(int sky) {
     return pal;
 }
 
-uint8_t SmokeOverSky(int sky, int bg, const uint8_t* front, int share, double* change) {
-    // Each sky palette's world palette with its sky entries, and the colours
-    // of its entries in each light it is flown in, 6-bit.
-    struct Sky {
-        std::vector<uint8_t> pal6;
-        std::vector<std::pair<int, int>> lights;
-        std::vector<double> faded;   // [light][entry][rgb]
-    };
-    static const std::vector<Sky> skies = [] {
-        std::vector<Sky> out;
+namespace {
+
+// Each sky palette's world palette with its sky entries, and the colours of
+// its entries in each light it is flown in, 6-bit.
+struct SkyInLight {
+    std::vector<uint8_t> pal6;
+    std::vector<std::pair<int, int>> lights;
+    std::vector<double> faded;   // [light][entry][rgb]
+
+    double At(size_t light, int entry, int c) const {
+        return faded[(light * kPaletteEntries + static_cast<size_t>(entry)) * 3 + static_cast<size_t>(c)];
+    }
+    int Blue(int entry) const {
+        const size_t i = static_cast<size_t>(3 * entry);
+        return BlueExcess(pal6[i] << 2, pal6[i + 1] << 2, pal6[i + 2] << 2);
+    }
+};
+
+const SkyInLight& SkyFor(int sky) {
+    static const std::vector<SkyInLight> skies = [] {
+        std::vector<SkyInLight> out;
         for (int s = 0; s <= kSkyPalettes; ++s) {
-            Sky k{SkyPaletteEntries6(s), SkyLights(s), {}};
+            SkyInLight k{SkyPaletteEntries6(s), SkyLights(s), {}};
             for (const auto& light : k.lights)
                 for (int i = 0; i < 3 * kPaletteEntries; ++i) k.faded.push_back(Faded(k.pal6[static_cast<size_t>(i)], i / 3, light));
             out.push_back(std::move(k));
         }
         return out;
     }();
-    const Sky& k = skies[static_cast<size_t>(std::clamp(sky, 0, kSkyPalettes))];
-    auto at = [&](size_t light, int entry, int c) {
-        return k.faded[(light * kPaletteEntries + static_cast<size_t>(entry)) * 3 + static_cast<size_t>(c)];
-    };
-    auto blue = [&](int entry) {
-        const size_t i = static_cast<size_t>(3 * entry);
-        return BlueExcess(k.pal6[i] << 2, k.pal6[i + 1] << 2, k.pal6[i + 2] << 2);
-    };
-    // The smoke is a grey of the world: its part of the blend takes the
-    // light as the world's colours do, the sky's part as the sky does. The
-    // fade's curve thins smoke over the ground as the light goes (a blend of
-    // a light grey and a dark ground darkens more than its parts' mean): the
-    // smoke's share over the sky in each light is the one it has over ground
-    // of the sky's colour, so a column keeps one density across the horizon.
-    const double w = share / 256.0;
-    std::vector<double> smoke, shares;
-    for (size_t l = 0; l < k.lights.size(); ++l)
-        for (int c = 0; c < 3; ++c) {
-            const int grey = front[c] >> 2, back = k.pal6[static_cast<size_t>(3 * bg + c)];
-            const double g = Faded(grey, kGroundFirst, k.lights[l]), b = Faded(back, kGroundFirst, k.lights[l]);
-            const double mixed = Faded(static_cast<int>(std::lround(w * grey + (1.0 - w) * back)), kGroundFirst, k.lights[l]);
-            smoke.push_back(g);
-            shares.push_back(std::fabs(g - b) < 1.0 ? w : std::clamp((mixed - b) / (g - b), 0.0, 1.0));
-        }
-    // Never bluer than the sky behind or the smoke itself: grey smoke over a
-    // clear day must not come out in a deeper blue.
-    const int limit = std::max(blue(bg), BlueExcess(front[0], front[1], front[2]));
-    const double most = change ? *change : -1.0;
-    int best = bg;
-    double bestCost = -1.0, bestChange = 0.0;
-    for (int c = 1; c < kPaletteEntries; ++c) {
-        if (!IsSkyEntry(c) && !kWorldColours.Has(c) && !IsSkySmokeEntry(c)) continue;
-        if (blue(c) > limit) continue;
-        double cost = 0.0, moved = 0.0;
-        bool outside = false;
-        for (size_t l = 0; l < k.lights.size() && !outside; ++l) {
-            double lumSky = 0.0, lumSmoke = 0.0, lumGot = 0.0, d2 = 0.0;
+    return skies[static_cast<size_t>(std::clamp(sky, 0, kSkyPalettes))];
+}
+
+// Grey smoke `front` laid over sky entry `bg` by `share` / 256: the colour
+// wanted in each light, and which entries may show it.
+class SmokeOverSkyFit {
+public:
+    SmokeOverSkyFit(int sky, int bg, const uint8_t* front, int share) : k_(SkyFor(sky)), bg_(bg) {
+        // The smoke is a grey of the world: its part of the blend takes the
+        // light as the world's colours do, the sky's part as the sky does.
+        // The fade's curve thins smoke over the ground as the light goes (a
+        // blend of a light grey and a dark ground darkens more than its
+        // parts' mean): the smoke's share over the sky in each light is the
+        // one it has over ground of the sky's colour, so a column keeps one
+        // density across the horizon.
+        const double w = share / 256.0;
+        for (size_t l = 0; l < k_.lights.size(); ++l)
+            for (int c = 0; c < 3; ++c) {
+                const int grey = front[c] >> 2, back = k_.pal6[static_cast<size_t>(3 * bg + c)];
+                const double g = Faded(grey, kGroundFirst, k_.lights[l]), b = Faded(back, kGroundFirst, k_.lights[l]);
+                const double mixed = Faded(static_cast<int>(std::lround(w * grey + (1.0 - w) * back)), kGroundFirst, k_.lights[l]);
+                const double part = std::fabs(g - b) < 1.0 ? w : std::clamp((mixed - b) / (g - b), 0.0, 1.0);
+                smoke_.push_back(g);
+                want_.push_back(part * g + (1.0 - part) * k_.At(l, bg, c));
+            }
+        // Never bluer than the sky behind or the smoke itself: grey smoke
+        // over a clear day must not come out in a deeper blue.
+        limit_ = std::max(k_.Blue(bg), BlueExcess(front[0], front[1], front[2]));
+    }
+
+    size_t Lights() const { return k_.lights.size(); }
+    double Got(size_t l, int c, int i) const { return k_.At(l, c, i); }
+    double Want(size_t l, int i) const { return want_[l * 3 + static_cast<size_t>(i)]; }
+
+    // Entry c may show the smoke: of the world's colours or the sky's, never
+    // bluer than the sky or the smoke, and in every light between the two.
+    bool Allowed(int c) const {
+        if (!IsSkyEntry(c) && !kWorldColours.Has(c) && !IsSkySmokeEntry(c)) return false;
+        if (k_.Blue(c) > limit_) return false;
+        for (size_t l = 0; l < Lights(); ++l) {
+            double lumSky = 0.0, lumSmoke = 0.0, lumGot = 0.0;
+            const bool fading = k_.lights[l].first > 0;
             for (int i = 0; i < 3; ++i) {
-                const size_t n = l * 3 + static_cast<size_t>(i);
-                const double sm = smoke[n], back = at(l, bg, i), got = at(l, c, i);
-                const double want = shares[n] * sm + (1.0 - shares[n]) * back;
-                cost += (want - got) * (want - got);
-                d2 += (got - back) * (got - back);
+                const double sm = smoke_[l * 3 + static_cast<size_t>(i)], back = k_.At(l, bg_, i), got = k_.At(l, c, i);
                 lumSky += kLuma[static_cast<size_t>(i)] * back;
                 lumSmoke += kLuma[static_cast<size_t>(i)] * sm;
                 lumGot += kLuma[static_cast<size_t>(i)] * got;
@@ -350,25 +362,61 @@ uint8_t SmokeOverSky(int sky, int bg, const uint8_t* front, int share, double* c
                 // between the smoke's and the sky's too: a grass green
                 // matched grey smoke over the dusk's dark purple zenith by
                 // its brightness alone.
-                if (k.lights[l].first > 0)
-                    outside = outside || got < std::min(sm, back) - kLumaSlack || got > std::max(sm, back) + kLumaSlack;
+                if (fading && (got < std::min(sm, back) - kLumaSlack || got > std::max(sm, back) + kLumaSlack)) return false;
             }
-            if (k.lights[l].first > 0) {
+            if (fading) {
                 // Nor greener than either.
-                auto greener = [&](auto colour) { return 2 * colour(1) - colour(0) - colour(2); };
-                const double sky = greener([&](int i) { return at(l, bg, i); });
-                const double grey = greener([&](int i) { return smoke[l * 3 + static_cast<size_t>(i)]; });
-                outside = outside || greener([&](int i) { return at(l, c, i); }) > std::max({sky, grey, 0.0}) + kLumaSlack;
+                auto greener = [](auto colour) { return 2 * colour(1) - colour(0) - colour(2); };
+                const double sky = greener([&](int i) { return k_.At(l, bg_, i); });
+                const double grey = greener([&](int i) { return smoke_[l * 3 + static_cast<size_t>(i)]; });
+                if (greener([&](int i) { return k_.At(l, c, i); }) > std::max({sky, grey, 0.0}) + kLumaSlack) return false;
             }
-            moved += std::sqrt(d2);
             // A blend's brightness lies between its two colours': smoke
             // neither glows over the sky nor darkens it past its own grey.
-            outside = outside || lumGot < std::min(lumSky, lumSmoke) - kLumaSlack ||
-                      lumGot > std::max(lumSky, lumSmoke) + kLumaSlack;
+            if (lumGot < std::min(lumSky, lumSmoke) - kLumaSlack || lumGot > std::max(lumSky, lumSmoke) + kLumaSlack) return false;
         }
+        return true;
+    }
+
+    // How far entry c is from the blend, and how far it moves the sky,
+    // summed over the lights.
+    double Cost(int c) const {
+        double cost = 0.0;
+        for (size_t l = 0; l < Lights(); ++l)
+            for (int i = 0; i < 3; ++i) cost += (Want(l, i) - Got(l, c, i)) * (Want(l, i) - Got(l, c, i));
+        return cost;
+    }
+    double Moved(int c) const {
+        double moved = 0.0;
+        for (size_t l = 0; l < Lights(); ++l) {
+            double d2 = 0.0;
+            for (int i = 0; i < 3; ++i) d2 += (Got(l, c, i) - Got(l, bg_, i)) * (Got(l, c, i) - Got(l, bg_, i));
+            moved += std::sqrt(d2);
+        }
+        return moved;
+    }
+
+private:
+    const SkyInLight& k_;
+    int bg_;
+    std::vector<double> smoke_, want_;   // [light][rgb]
+    int limit_ = 0;
+};
+
+}  // namespace
+
+uint8_t SmokeOverSky(int sky, int bg, const uint8_t* front, int share, double* change) {
+    const SmokeOverSkyFit fit(sky, bg, front, share);
+    const double most = change ? *change : -1.0;
+    int best = bg;
+    double bestCost = -1.0, bestChange = 0.0;
+    for (int c = 1; c < kPaletteEntries; ++c) {
+        if (!fit.Allowed(c)) continue;
         // Thinner smoke (an older puff's) moves the sky no further than the
         // denser did.
-        if (outside || (most >= 0.0 && moved > most + 1e-9)) continue;
+        const double moved = fit.Moved(c);
+        if (most >= 0.0 && moved > most + 1e-9) continue;
+        const double cost = fit.Cost(c);
         if (bestCost < 0.0 || cost < bestCost) {
             bestCost = cost;
             best = c;
@@ -377,6 +425,128 @@ uint8_t SmokeOverSky(int sky, int bg, const uint8_t* front, int share, double* c
     }
     if (change) *change = bestChange;
     return static_cast<uint8_t>(best);
+}
+
+bool SkyFades(int sky) { return SkyFor(sky).lights.size() > 1; }
+
+std::array<uint8_t, 16> SmokeGrainOverSky(int sky, int bg, const uint8_t* pal, int variant,
+                                          const std::array<double, 16>& above) {
+    // In a fading light no one entry follows a blend of grey and sky: the
+    // world's colours darken slower than the sky's, so an entry that matches
+    // thin smoke in the first dusk glows over the night's black sky. Two
+    // entries side by side, one nearer the grey and one nearer the sky, show
+    // their mean. The puff's grain sets each grey beside the greys one up and
+    // one down, so the greys are fitted together: the mean of each grey and
+    // its neighbours (itself by half, the rest as often as the puffs set
+    // them beside it) follows the mean of their blends in every light.
+    constexpr int kGreys = 15, kPuffBody = 8;
+    std::vector<SmokeOverSkyFit> fits;
+    for (int g = 1; g <= kGreys; ++g) fits.emplace_back(sky, bg, pal + 3 * g, SmokeShare(variant, g));
+    const SmokeOverSkyFit& clear = fits[0];
+    const size_t lights = clear.Lights(), n = lights * 3;
+    // Each grey's candidates: the sky behind, the grey itself, every other
+    // sky entry it may show, and the world's colours nearest its blend
+    // thinned and thickened in tenths (a short list keeps the chain's search
+    // small).
+    struct Candidate {
+        int entry;
+        std::vector<double> got, want;   // [light][rgb]
+        std::vector<double> off;         // got - want
+    };
+    std::vector<std::vector<Candidate>> cands(kGreys + 1);
+    cands[0].push_back({bg, {}, {}, {}});
+    for (size_t j = 0; j < n; ++j) cands[0][0].got.push_back(clear.Got(j / 3, bg, static_cast<int>(j % 3)));
+    cands[0][0].want = cands[0][0].got;
+    cands[0][0].off.assign(n, 0.0);
+    for (int g = 1; g <= kGreys; ++g) {
+        const SmokeOverSkyFit& fit = fits[static_cast<size_t>(g - 1)];
+        // The body of a fresh puff, its lighter greys, shows smoke in every
+        // light: bare sky there reads as a hole in it (an older puff thins
+        // into the sky).
+        auto bare = [&](int c) {
+            if (g < kPuffBody || variant > 0) return false;
+            for (size_t l = 0; l < lights; ++l)
+                if (fit.Got(l, c, 0) == fit.Got(l, bg, 0) && fit.Got(l, c, 1) == fit.Got(l, bg, 1) &&
+                    fit.Got(l, c, 2) == fit.Got(l, bg, 2))
+                    return true;
+            return false;
+        };
+        std::vector<int> entries;
+        auto add = [&](int c) {
+            if (std::find(entries.begin(), entries.end(), c) == entries.end() && fit.Allowed(c) && !bare(c))
+                entries.push_back(c);
+        };
+        add(bg);
+        add(g);
+        for (int c = kSkyFirst; c < kSkyFirst + kSkyCount; ++c) add(c);
+        std::vector<int> world;
+        for (int c = 1; c < kPaletteEntries; ++c)
+            if (kWorldColours.Has(c) && fit.Allowed(c)) world.push_back(c);
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            const SmokeOverSkyFit part(sky, bg, pal + 3 * g, 256 * tenth / 10);
+            std::vector<std::pair<double, int>> near;
+            for (const int c : world) near.push_back({part.Cost(c), c});
+            std::partial_sort(near.begin(), near.begin() + std::min<size_t>(2, near.size()), near.end());
+            for (size_t i = 0; i < std::min<size_t>(2, near.size()); ++i) add(near[i].second);
+        }
+        for (const int c : entries) {
+            Candidate cand{c, {}, {}, {}};
+            for (size_t j = 0; j < n; ++j) {
+                cand.got.push_back(fit.Got(j / 3, c, static_cast<int>(j % 3)));
+                cand.want.push_back(fit.Want(j / 3, static_cast<int>(j % 3)));
+                cand.off.push_back(cand.got.back() - cand.want.back());
+            }
+            cands[static_cast<size_t>(g)].push_back(std::move(cand));
+        }
+    }
+    // The cost of grey g's neighbourhood with greys g-1, g, g+1 shown by
+    // a, b, c (c absent above the lightest).
+    auto term = [&](int g, const Candidate& a, const Candidate& b, const Candidate* c) {
+        const double up = c ? above[static_cast<size_t>(g)] : 0.0, down = 1.0 - up;
+        double cost = 0.0;
+        for (size_t j = 0; j < n; ++j) {
+            const double d = (down * a.off[j] + b.off[j] + (c ? up * c->off[j] : 0.0)) / 2.0;
+            cost += d * d;
+        }
+        return cost;
+    };
+    // Along the chain of greys: best[p][q], the least cost of the terms of
+    // the greys below g with grey g-1 shown by candidate p and g by q.
+    std::vector<std::vector<std::vector<size_t>>> from(kGreys + 2);
+    std::vector<std::vector<double>> best(1, std::vector<double>(cands[1].size(), 0.0));
+    for (int g = 1; g < kGreys; ++g) {
+        const auto &lo = cands[static_cast<size_t>(g - 1)], &at = cands[static_cast<size_t>(g)], &hi = cands[static_cast<size_t>(g + 1)];
+        std::vector<std::vector<double>> next(at.size(), std::vector<double>(hi.size(), -1.0));
+        from[static_cast<size_t>(g + 1)].assign(at.size(), std::vector<size_t>(hi.size(), 0));
+        for (size_t q = 0; q < at.size(); ++q)
+            for (size_t r = 0; r < hi.size(); ++r)
+                for (size_t p = 0; p < lo.size(); ++p) {
+                    const double cost = best[p][q] + term(g, lo[p], at[q], &hi[r]);
+                    if (next[q][r] < 0.0 || cost < next[q][r]) {
+                        next[q][r] = cost;
+                        from[static_cast<size_t>(g + 1)][q][r] = p;
+                    }
+                }
+        best = std::move(next);
+    }
+    // The lightest grey's own term, then back down the chain.
+    size_t p = 0, q = 0;
+    double least = -1.0;
+    const auto &lo = cands[kGreys - 1], &top = cands[kGreys];
+    for (size_t a = 0; a < lo.size(); ++a)
+        for (size_t b = 0; b < top.size(); ++b) {
+            const double cost = best[a][b] + term(kGreys, lo[a], top[b], nullptr);
+            if (least < 0.0 || cost < least) least = cost, p = a, q = b;
+        }
+    std::array<uint8_t, 16> out{};
+    out[kGreys] = static_cast<uint8_t>(top[q].entry);
+    for (int g = kGreys - 1; g >= 1; --g) {
+        out[static_cast<size_t>(g)] = static_cast<uint8_t>(cands[static_cast<size_t>(g)][p].entry);
+        const size_t below = from[static_cast<size_t>(g + 1)][p][q];
+        q = p;
+        p = below;
+    }
+    return out;
 }
 
 }  // namespace mkworld

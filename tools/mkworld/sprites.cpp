@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 #include "engine/oa/iff/texwriters.h"
 #include "tools/mkworld/models.h"
@@ -191,6 +193,14 @@ std::vector<BitmapFrameImage> SmokePuff(int size, int frames, int seed, int ligh
     return out;
 }
 
+// The smoke puffs: their sizes, frames, seeds and lightest greys.
+struct PuffArt {
+    int size, frames, seed, lightest;
+};
+constexpr PuffArt kColumnPuff{32, 8, 71, 11}, kExhaustPuff{16, 4, 97, 14};
+
+std::vector<BitmapFrameImage> SmokePuff(const PuffArt& a) { return SmokePuff(a.size, a.frames, a.seed, a.lightest); }
+
 // Scattered specks that glint frame by frame.
 std::vector<BitmapFrameImage> Specks(const Painter& p, int size, int frames, int seed, const std::vector<Rgb>& ramp,
                                      double density) {
@@ -235,6 +245,27 @@ std::vector<BitmapFrameImage> PlaysOnce(std::vector<BitmapFrameImage> frames) {
 
 }  // namespace
 
+std::array<double, 16> SmokeGreyAbove() {
+    std::array<double, 16> up{}, down{};
+    for (const PuffArt& a : {kColumnPuff, kExhaustPuff})
+        for (const BitmapFrameImage& f : SmokePuff(a))
+            for (int y = 0; y < a.size; ++y)
+                for (int x = 0; x < a.size; ++x) {
+                    const int g = f.pixels[static_cast<size_t>(y * a.size + x)];
+                    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                        if (!g || x + dx >= a.size || y + dy >= a.size) continue;
+                        const int h = f.pixels[static_cast<size_t>((y + dy) * a.size + x + dx)];
+                        if (!h || std::abs(g - h) != 1) continue;
+                        (h > g ? up : down)[static_cast<size_t>(g)] += 1;
+                        (h > g ? down : up)[static_cast<size_t>(h)] += 1;
+                    }
+                }
+    std::array<double, 16> out{};
+    for (size_t g = 1; g < out.size(); ++g)
+        out[g] = up[g] + down[g] > 0 ? up[g] / (up[g] + down[g]) : 0.5;
+    return out;
+}
+
 std::vector<DemoSprite> DemoSprites(const uint8_t* palette8) {
     const Painter p(palette8), hot(palette8, true);
     const char* smoke = "SMOKMAP?";
@@ -245,9 +276,9 @@ std::vector<DemoSprite> DemoSprites(const uint8_t* palette8) {
     s.push_back({"EXPLOS04", kFireMapping, Fps(15), PlaysOnce(Fireball(hot, 24, 8, 41))});
     s.push_back({"SPLASH_1", kFireMapping, Fps(10), PlaysOnce(Splash(p, 32, 40, 8, 53))});
     s.push_back({"FIRE__01", kFireMapping, Fps(10), Flames(hot, 16, 32, 8, 67)});
-    s.push_back({"SMOKE_02", smoke, Fps(4), SmokePuff(32, 8, 71, 11)});
+    s.push_back({"SMOKE_02", smoke, Fps(4), SmokePuff(kColumnPuff)});
     s.push_back({"DEBRIS01", kFireMapping, Fps(8), Specks(p, 8, 4, 83, {{40, 35, 30}, {110, 100, 90}}, 0.35)});
-    s.push_back({"EXHAUST2", smoke, Fps(6), SmokePuff(16, 4, 97, 14)});
+    s.push_back({"EXHAUST2", smoke, Fps(6), SmokePuff(kExhaustPuff)});
     s.push_back({"SPARK__0", kFireMapping, Fps(20), Star(hot, 8, 4, 101, kFire)});
     s.push_back({"DUSTPF_0", kFireMapping, Fps(10), PlaysOnce(Fireball(hot, 16, 6, 113))});
     s.push_back({"SPLASH_0", kFireMapping, Fps(12), PlaysOnce(Splash(p, 16, 20, 6, 127))});

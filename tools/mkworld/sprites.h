@@ -4,6 +4,7 @@
 // game spawns them by.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ struct DemoSprite {
 };
 
 std::vector<DemoSprite> DemoSprites(const uint8_t* palette8);
+// How the smoke puffs' grain sets their greys side by side: for each grey
+// 1..15, the part of its neighbours one grey lighter among those one grey
+// lighter or darker (side by side and one above the other, over every frame
+// of every puff the smoke mappings draw).
+std::array<double, 16> SmokeGreyAbove();
 void AddBitmapTypes(MdfWriter& mdf, const uint8_t* palette8);
 
 }  // namespace mkworld

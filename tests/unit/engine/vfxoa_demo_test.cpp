@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "tests/support/modelfix.h"
 #include "tools/mkworld/models.h"
 #include "tools/mkworld/palette.h"
+#include "tools/mkworld/sprites.h"
 
 namespace {
 
@@ -317,19 +319,27 @@ TEST_F(DemoObjectsTest, SmokeThinsOverTheSkyAsOverTheGround) {
         JWBitmap* b = RendPub_CreateSuperBitmap("SMOKE_02", x, y + 3000, RendPub_GetTerrainHeight(x, y + 3000) + 200,
                                                 16 << 16, 1, nullptr);
         ASSERT_NE(b, nullptr);
+        // A puff's grain sets each grey beside the greys one lighter and one
+        // darker: under the dusk's fading sky the tables are fitted to show
+        // a grey's density together with those neighbours (one entry alone
+        // cannot follow a blend through the fall of night), so there a
+        // grey's density is its own by half and its neighbours' as often as
+        // the puffs set them beside it; by day each grey's own.
+        const bool grain = mkworld::SkyFades(light.sky);
+        const std::array<double, 16> above = mkworld::SmokeGreyAbove();
         std::vector<std::vector<double>> overSky(4, std::vector<double>(16)), overGround = overSky;
         for (int variant = 0; variant < 4; ++variant) {
             ASSERT_EQ(RendPub_SetBitmapMapping(b, variant), variant);
             const PixelMapping* m = static_cast<JWSuperBitmap*>(b)->mapping;
+            // Each grey's density over each background it is seen over (NaN
+            // where it is not).
+            std::vector<std::vector<double>> each(16, std::vector<double>(256, NAN));
             for (int grey = 1; grey < 16; ++grey) {
                 const uint8_t* t = m->tables[grey];
                 ASSERT_NE(t, nullptr);
-                double sky = 0, ground = 0;
-                int skies = 0, grounds = 0;
-                for (int e = mkworld::kSkyFirst; e < mkworld::kSkyFirst + mkworld::kSkyCount; ++e)
-                    if (seen(e, grey)) sky += density(t, e, grey), ++skies;
-                for (int e = mkworld::kGroundFirst; e < mkworld::kPalCockpitSky; ++e)
-                    if (seen(e, grey)) ground += density(t, e, grey), ++grounds;
+                for (int e = 0; e < 256; ++e)
+                    if ((mkworld::IsSkyEntry(e) || (e >= mkworld::kGroundFirst && e < mkworld::kPalCockpitSky)) && seen(e, grey))
+                        each[static_cast<size_t>(grey)][static_cast<size_t>(e)] = density(t, e, grey);
                 // Grey smoke over the sky takes no hue that neither has:
                 // over the dusk's dark purple zenith it came out grass green.
                 auto greener = [&](int c) { return 2 * rgb(c, 1) - rgb(c, 0) - rgb(c, 2); };
@@ -337,6 +347,24 @@ TEST_F(DemoObjectsTest, SmokeThinsOverTheSkyAsOverTheGround) {
                     EXPECT_LE(greener(t[e]), std::max({greener(e), greener(grey), 0.0}) + 4)
                         << where << " variant " << variant << " grey " << grey << " over sky entry " << e
                         << ": green smoke (" << rgb(t[e], 0) << "," << rgb(t[e], 1) << "," << rgb(t[e], 2) << ")";
+            }
+            for (int grey = 1; grey < 16; ++grey) {
+                const double up = grain && grey < 15 ? above[static_cast<size_t>(grey)] : 0.0;
+                const double own = grain ? 0.5 : 1.0, down = grain ? 0.5 - up / 2 : 0.0;
+                auto local = [&](int e) {
+                    const double d = each[static_cast<size_t>(grey)][static_cast<size_t>(e)];
+                    const double lo = down > 0 ? each[static_cast<size_t>(grey - 1)][static_cast<size_t>(e)] : 0.0;
+                    const double hi = up > 0 ? each[static_cast<size_t>(grey + 1)][static_cast<size_t>(e)] : 0.0;
+                    return std::isnan(d) || std::isnan(lo) || std::isnan(hi) ? NAN : own * d + down * lo + up / 2 * hi;
+                };
+                double sky = 0, ground = 0;
+                int skies = 0, grounds = 0;
+                for (int e = 0; e < 256; ++e) {
+                    const double d = local(e);
+                    if (std::isnan(d)) continue;
+                    if (mkworld::IsSkyEntry(e)) sky += d, ++skies;
+                    else ground += d, ++grounds;
+                }
                 overSky[variant][grey] = skies ? sky / skies : 0.0;
                 overGround[variant][grey] = grounds ? ground / grounds : 0.0;
                 // The puff's body, its lighter greys, is where the density
