@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "god/camera.h"
@@ -620,19 +621,34 @@ void ClearAboutText(const HeldText& t) {
     g_under.Restore(HelmetPane(), x0 - gap, y0 - gap, x1 + gap, y1 + gap);
 }
 
-// Whether the pitch ladder drew at least `least` pixels in the box (x0,
-// y0)-(x1, y1) of the pane that stay when the other texts clear the ladder
-// about them (their boxes, `texts`, grown by a unit).
+// Whether the pitch ladder shows in the box (x0, y0)-(x1, y1) of the pane
+// once the texts have cleared it about them (their boxes, `texts`, grown by
+// a unit): at least `least` of its pixels there, or a line at least `least`
+// pixels long reaching into it (its pixels touching, the eight round each;
+// followed up to `least` beyond the box). A dashed rung shows as several
+// short dashes, a solid one as a line that may run on past the box; a few
+// pixels left between the texts' bands are no rung.
 bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<PaneBox>& texts, int32_t least) {
     if (!g_ladderOnly.valid || !g_under.valid || g_ladderOnly.pixels.size() != g_under.pixels.size()) return true;
     const Pane* pane = HelmetPane();
     const int32_t s = Hi() ? 2 : 1;
     const ClipRect& clip = g_under.clip;
-    const int64_t left = std::max<int64_t>(int64_t{pane->x0} + x0, clip.left);
-    const int64_t right = std::min<int64_t>(int64_t{pane->x0} + x1, clip.right);
-    const int64_t top = std::max<int64_t>(int64_t{pane->y0} + y0, clip.top);
-    const int64_t bottom = std::min<int64_t>(int64_t{pane->y0} + y1, clip.bottom);
+    // The area a line may be followed in, in window pixels, and the box.
+    const int64_t left = std::max<int64_t>(int64_t{pane->x0} + x0 - least, clip.left);
+    const int64_t right = std::min<int64_t>(int64_t{pane->x0} + x1 + least, clip.right);
+    const int64_t top = std::max<int64_t>(int64_t{pane->y0} + y0 - least, clip.top);
+    const int64_t bottom = std::min<int64_t>(int64_t{pane->y0} + y1 + least, clip.bottom);
+    const int64_t boxLeft = std::max<int64_t>(left, int64_t{pane->x0} + x0);
+    const int64_t boxRight = std::min<int64_t>(right, int64_t{pane->x0} + x1);
+    const int64_t boxTop = std::max<int64_t>(top, int64_t{pane->y0} + y0);
+    const int64_t boxBottom = std::min<int64_t>(bottom, int64_t{pane->y0} + y1);
+    if (boxLeft > boxRight || boxTop > boxBottom) return false;
     const size_t width = static_cast<size_t>(clip.right - clip.left + 1);
+    const size_t w = static_cast<size_t>(right - left + 1), h = static_cast<size_t>(bottom - top + 1);
+    auto cell = [&](int64_t x, int64_t y) { return static_cast<size_t>(y - top) * w + static_cast<size_t>(x - left); };
+    // 1: a kept ladder pixel not yet reached, 2: reached.
+    std::vector<uint8_t> mark(w * h, 0);
+    int32_t inBox = 0;
     for (int64_t y = top; y <= bottom; ++y)
         for (int64_t x = left; x <= right; ++x) {
             const size_t at = static_cast<size_t>(y - clip.top) * width + static_cast<size_t>(x - clip.left);
@@ -641,7 +657,29 @@ bool LadderKeptIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vec
             bool cleared = false;
             for (const PaneBox& b : texts)
                 cleared = cleared || (px >= b.x0 - s && px <= b.x1 + s && py >= b.y0 - s && py <= b.y1 + s);
-            if (!cleared && --least <= 0) return true;
+            if (cleared) continue;
+            mark[cell(x, y)] = 1;
+            if (x >= boxLeft && x <= boxRight && y >= boxTop && y <= boxBottom && ++inBox >= least) return true;
+        }
+    std::vector<std::pair<int64_t, int64_t>> stack;
+    for (int64_t y = boxTop; y <= boxBottom; ++y)
+        for (int64_t x = boxLeft; x <= boxRight; ++x) {
+            if (mark[cell(x, y)] != 1) continue;
+            int64_t lx = x, hx = x, ly = y, hy = y;
+            mark[cell(x, y)] = 2;
+            stack.assign(1, {x, y});
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                lx = std::min(lx, cx), hx = std::max(hx, cx), ly = std::min(ly, cy), hy = std::max(hy, cy);
+                for (int64_t ny = std::max(cy - 1, top); ny <= std::min(cy + 1, bottom); ++ny)
+                    for (int64_t nx = std::max(cx - 1, left); nx <= std::min(cx + 1, right); ++nx)
+                        if (mark[cell(nx, ny)] == 1) {
+                            mark[cell(nx, ny)] = 2;
+                            stack.push_back({nx, ny});
+                        }
+            }
+            if (std::max(hx - lx, hy - ly) + 1 >= least) return true;
         }
     return false;
 }
@@ -673,8 +711,12 @@ void DropCrowdedLadderLabels() {
             continue;
         }
         const int32_t reach = kLabelToRung * s;
+        // The label clears its own box too (not a unit beyond it, as the
+        // other texts do), cutting its rung where it runs beneath it.
+        std::vector<PaneBox> clearing = texts;
+        clearing.push_back({x0 + s, y0 + s, x1 - s, y1 - s});
         bool crowded = g_ladderOnly.Changed(HelmetPane(), x0 - s, y0 - s, x1 + s, y1 + s) ||
-                       !LadderKeptIn(t.rungX - reach, t.rungY - reach, t.rungX + reach, t.rungY + reach, texts,
+                       !LadderKeptIn(t.rungX - reach, t.rungY - reach, t.rungX + reach, t.rungY + reach, clearing,
                                      kRungShown * s);
         for (const PaneBox& b : texts)
             crowded = crowded || (x0 - s <= b.x1 && b.x0 <= x1 + s && y0 - s <= b.y1 && b.y0 <= y1 + s);

@@ -91,6 +91,16 @@ for s in 320x240 640x480; do
     for n in 1 2 3 4; do run "tut$n-$s" "$work/skip.kin" 16 "3 4" --tutor --mission "TUT0$n"; done
     for n in 2 3 4; do run "tut$n-$s-f2" "$work/skipf2.kin" 16 "3 4" --tutor --mission "TUT0$n"; done
 done
+# Last (its flight leaves the helicopter it flew in the tree's CNTRL.DAT):
+# CAMP001 at 320x240 once more, a frame every 4: lifted at 70 % power and
+# nosed down, a short bank right (to some 7 degrees), then F3 and the sight
+# raised: by frame 596 the "-30" stands by "HELLFIRE", whose band cut its
+# dashed rung down to a few pixels.
+printf '%s\n' 'frame 5 key tap E' 'frame 260 key down LCtrl' '+0 key tap 7' '+0 key up LCtrl' 'frame 280 key down Up' \
+    'frame 320 key up Up' 'frame 330 key down Right' 'frame 345 key up Right' 'frame 372 key tap F3' \
+    'frame 380 key down KP8' 'frame 560 key up KP8' 'frame 570 key down KP2' 'frame 621 quit' > "$work/cut.kin"
+size 320 240
+KN_TRACE="$work/cut.trace" run cut "$work/cut.kin" 4 "3 4" --mission CAMP001
 
 python3 - "$src" "$work" << 'P' || failures=$((failures + 1))
 import glob, sys
@@ -229,10 +239,11 @@ for size in ("320x240", "640x480"):
 # field 8 by the frame shown, field 34), and some shown (the 30s stand beside
 # the view's middle).
 from laddernumbers import numbers
-for run, font in (("small", tiny), ("big", std8)):
+for run, font, frames in (("small", tiny, range(520, 641, 20)), ("big", std8, range(520, 641, 20)),
+                          ("cut", tiny, range(380, 621, 4))):
     shown = 0
     roll = {int(f[33]): float(f[7]) for f in (line.split() for line in open("%s/%s.trace" % (work, run)))}
-    for n in range(520, 641, 20):
+    for n in frames:
         for text, x, y, alone in numbers(frame(run, n), font, 136, roll.get(n, 0.0)):
             shown += 1
             if alone: bad.append("%s frame %d: the ladder number '%s' at %d %d stands without its rung" % (run, n, text, x, y))
