@@ -240,7 +240,7 @@ TEST_F(LessonWords, EveryQuotedKeyIsTheKeyOfTheCommandItIsSaidFor) {
     for (const Lesson& l : lessons_) {
         const std::vector<Words> english = TextsOf(l, 0);
         for (const Words& w : english) {
-            if (w.cut) continue;   // a text the reader cut is not read here
+            if (w.cut) continue;   // told by EveryTextIsKeptWhole
             for (const Quoted& q : QuotedKeys(w.text)) {
                 const std::string at = w.where + ": '" + q.name + "' in \"" + w.text + "\"";
                 const auto key = keysByName_[0].find(q.name);
@@ -293,6 +293,18 @@ TEST_F(LessonWords, EveryQuotedKeyIsTheKeyOfTheCommandItIsSaidFor) {
         }
     }
     EXPECT_GT(checked, 0) << "the lessons quote no key: the rule read nothing";
+}
+
+// Every text reaches the tutor whole: none is as long as the reader keeps
+// (511 characters of an instruction or a reminder, 159 of a confirmation
+// or the closing words), where the rest of it would be lost: the last of
+// a place's reminders, or a key's name after its "$".
+TEST_F(LessonWords, EveryTextIsKeptWhole) {
+    for (const Lesson& l : lessons_)
+        for (int language = 0; language < kLanguages; ++language)
+            for (const Words& w : TextsOf(l, language))
+                EXPECT_FALSE(w.cut) << w.where << " in " << kLanguageNames[language] << " is cut at " << w.text.size()
+                                    << " characters: \"" << w.text << "\"";
 }
 
 // A height in the words, with its unit.
