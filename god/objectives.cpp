@@ -21,8 +21,9 @@ bool GroupHasUnits(int32_t g) {
 }  // namespace
 
 bool ObjectiveUnit(const WorldObject* o) {
-    // A destroyed unit still falling or burning is no longer one to aim at.
-    if (Object_IsDestroyed(o)) return false;
+    // No target is no objective; a destroyed unit still falling or burning
+    // is no longer one to aim at.
+    if (!o || Object_IsDestroyed(o)) return false;
     const int32_t g = GroupOf(o);
     return g < kScoreGroup && (gFlowObjectivesLeft.groups >> g & 1u) != 0;
 }

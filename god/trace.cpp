@@ -47,7 +47,10 @@
 //   said        tutor: the text the lesson shows: 0 none, 1 the step's
 //               instruction, 2 its completion, 3 its first reminder, 4 a
 //               further reminder, 5 the closing words, 6 what is wrong as
-//               a state the lesson keeps stopped; -1 in flight
+//               a state the lesson keeps stopped, 7 + n the n-th of a
+//               place's reminders (where the place is, counted from 0 over
+//               its first reminder's parts, then its further one's); -1 in
+//               flight
 //   picture     tutor: 1 while a full-screen picture is shown, else 0; -1
 //               in flight
 //   hold autopilot  1 while the hover hold, the autopilot is on, else 0
@@ -65,7 +68,7 @@
 //   airspeed    the helmet's airspeed, knots
 //   lat lon     the cyclic the controls ask for (keys, stick, trim), as
 //               fractions of the type's full roll (right positive) and pitch
-//               (nose down negative), three decimals
+//               (nose down positive, as the pitch field), three decimals
 //
 // Without a player in slot 0 the position fields and the rest read 0. The
 // trace only reads: it draws no random value and changes nothing.

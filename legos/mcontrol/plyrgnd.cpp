@@ -210,15 +210,17 @@ void Offer(PlayerMovement* s, WorldObject* o) {
     } else if (!inZone) {
         FrontLineSide(o->position);
     }
-    // The pointer gets its own limits back even when the mission ends here.
+    // The pointer gets its own limits back even when the mission ends here,
+    // and the time the box was up is no game time, whatever its answer: the
+    // mission's last frame follows the one before by a frame's step.
     PopupRestoreMouse(limits);
-    if (ended) return;
-    LzService.handled = 1;
-    ClearKeyBuffer();
     PreviousGameTime = savedPrevious;
     GameTime = savedGame;
     FrameTime = savedFrame;
     ResetFrameTicks();
+    if (ended) return;
+    LzService.handled = 1;
+    ClearKeyBuffer();
 }
 
 // Without FullDynamics the ground holds her at its own attitude, the nose at

@@ -127,6 +127,32 @@ TEST_F(GapDeathTest, ChkFileErrorLines) {
     }
 }
 
+// A file that is there but could not be opened or read is told by what is
+// wrong with it, in the screen's short words, not as missing.
+TEST_F(GapDeathTest, ChkFileErrorTellsWhatIsWrongWithAFileThatIsThere) {
+    dir.write("data/empty.mdf", "");
+    dir.write("data/short.mdf", "12345");
+    dir.write("data/folder.mdf/x", "x");
+    struct Case {
+        const char* file;   // as the data names it
+        uint8_t code;
+        const char* why;    // a regular expression
+    } cases[] = {
+        {"data\\empty.mdf", 2, " \\(empty\\)"},
+        {"data\\short.mdf", 3, " \\(5 bytes, damaged or cut short\\)"},
+        {"data\\folder.mdf", 2, " \\(a folder\\)"},
+        {"data\\short.mdf", 4, ""},   // a write's trouble is not the file's
+    };
+    for (const Case& c : cases) {
+        SetLastOpenedFile(c.file);
+        std::string name = c.file;
+        std::string quoted;
+        for (char ch : name) quoted += ch == '\\' ? std::string("\\\\") : ch == '.' ? std::string("\\.") : std::string(1, ch);
+        const std::string expect = "Last opened file: " + quoted + c.why + "\n$";
+        EXPECT_EXIT(ChkFileError(c.code), ::testing::ExitedWithCode(1), expect) << c.file << " " << int(c.code);
+    }
+}
+
 TEST_F(GapDeathTest, FailedStepsEndThroughChkFileError) {
     SetLastOpenedFile("f.bin");
     dir.write("f.bin", Pattern(5000, 4));

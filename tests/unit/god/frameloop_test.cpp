@@ -450,18 +450,23 @@ TEST_F(FrameLoopTest, FadeStepBelowZeroReturnsToTheOldLevel) {
 }
 
 TEST_F(FrameLoopTest, FadeRebuildsFromTheBasePalette) {
-    for (int i = 0; i < 768; ++i) FadeBasePalette[i] = 63;
+    // A base colour below full, so that each range's exponent shows in what
+    // it darkens (63 stays 63 under any power).
+    uint8_t saved[768];
+    std::memcpy(saved, FadeBasePalette, sizeof saved);
+    for (int i = 0; i < 768; ++i) FadeBasePalette[i] = 40;
     PaletteFade.level1 = 15;  // exponent 2 for 1..191, 1.5 for 192..207, 4.5 for 224..239
     PaletteFade.level2 = 31;  // full grey for 1..191 and 208..239
     FrameTime = 0;
     UpdatePaletteFade(1);
-    // Greying: (63 - 32) * 0 + 32 = 32; darkening: 63 * (32/63)^2 = 16.25.
+    // Greying: (40 - 32) * 0 + 32 = 32; darkening: 63 * (32/63)^2 = 16.25.
     EXPECT_EQ(WorldPalette[3 * 1], 16);
-    EXPECT_EQ(WorldPalette[3 * 0], 63);     // entry 0 keeps its colour
-    EXPECT_EQ(WorldPalette[3 * 200], 63);   // 63 * 1^1.5, not greyed
+    EXPECT_EQ(WorldPalette[3 * 0], 40);     // entry 0 keeps its colour
+    EXPECT_EQ(WorldPalette[3 * 200], 31);   // the fires: 63 * (40/63)^1.5 = 31.9, not greyed
     EXPECT_EQ(WorldPalette[3 * 210], 32);   // greyed, never darkened
     EXPECT_EQ(WorldPalette[3 * 230], 2);    // 63 * (32/63)^4.5 = 2.9
-    EXPECT_EQ(WorldPalette[3 * 250], 63);
+    EXPECT_EQ(WorldPalette[3 * 250], 40);
+    std::memcpy(FadeBasePalette, saved, sizeof saved);
 }
 
 }  // namespace

@@ -1340,6 +1340,131 @@ TEST_F(HelmetWordsTest, EveryWordReadsWholeInThePaneAtBothSizes) {
     }
 }
 
+// The route readouts of the demo's cockpit, the waypoint (W03) and its
+// distance (02.0 KM), read whole in the forward-flight symbologies, cruise
+// and transition, where the autopilot flies the route, at both sizes; the
+// hover and bob-up symbologies leave them out.
+TEST_F(HelmetWordsTest, TheRouteReadoutsReadInCruiseAndTransitionAtBothSizes) {
+    const uint8_t savedMode = c_.SymbologyMode;
+    c_.symbolTexts[9].value = 3;
+    c_.symbolTexts[10].value = 20;
+    c_.symbolTexts[11].value = 95;
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        bool route;
+    } cases[] = {{"cruise", kSymbologyCruise, true},
+                 {"transition", kSymbologyTrans, true},
+                 {"hover", kSymbologyHover, false},
+                 {"bob-up", kSymbologyBobup, false}};
+    for (const bool hi : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (hi ? " at 640x480" : " at 320x240"));
+            c_.SymbologyMode = c.mode;
+            Pane pane{};
+            const std::vector<uint8_t> px = Draw(hi, &pane);
+            EXPECT_EQ(ReadsWhole(px, hi, pane, "W03"), c.route) << "the waypoint";
+            EXPECT_EQ(ReadsWhole(px, hi, pane, "KM"), c.route) << "the distance's unit";
+        }
+    c_.SymbologyMode = savedMode;
+}
+
+// A status text keeps every symbol two units clear of its letters (its dark
+// edge and a unit beyond): a line or a box's corner ending on the edge read
+// as a stroke of the letter beside it, the constraint box's corner after
+// "LAUNCH" among them. The target's screen point is swept a unit at a time
+// over the status texts under the middle (the weapon's name, the sight, the
+// launch mode, the inhibit, the route readouts), taking the target
+// designator and the Hellfire's constraint box with it, at both sizes; the
+// texts' ink in a colour of its own. Every pixel within two units of a
+// text's ink shows what it shows with the boxes away.
+TEST_F(HelmetWordsTest, AStatusTextKeepsEverySymbolTwoUnitsClearAtBothSizes) {
+    static CameraView view;
+    view = CameraView{};
+    view.matrix[0][0] = view.matrix[1][1] = view.matrix[2][2] = 4096;
+    view.nearClip = 1;
+    view.focalShift = 8;
+    ScreenLayerHooks.cameraView = [](const void*, CameraView* out) {
+        *out = view;
+        return true;
+    };
+    target_->position = {0, 100000, 0};  // straight ahead: at the camera's centre
+    weapons_ = HeliWeaponControl{};
+    weapons_.status = 0;
+    weapons_.launchMode = 0;
+    weapons_.currentStation = 0;
+    for (int32_t t = 1; t < CockpitRender.weaponNames.count && !weapons_.stations[0].weaponType; ++t)
+        if (std::string(CockpitRender.weaponNames[t]).find("HELLFIRE") != std::string::npos)
+            weapons_.stations[0].weaponType = static_cast<uint8_t>(t);
+    ASSERT_NE(weapons_.stations[0].weaponType, 0) << "no Hellfire among the weapon names";
+    c_.WeaponCueMode = 2;
+    c_.SymbologyMode = kSymbologyTrans;
+    c_.symbolTexts[9].value = 3;
+    c_.symbolTexts[10].value = 20;
+    constexpr uint8_t kTextInk = 77;
+    uint8_t* const table = Graphics.TextColourTables[kTextSymbology];
+    table[240] = kTextInk;
+    const CockpitXY centre = CockpitViewCentre();
+    for (const bool hi : {false, true}) {
+        SCOPED_TRACE(hi ? "640x480" : "320x240");
+        const int32_t s = hi ? 2 : 1, width = hi ? 640 : 320, height = hi ? 480 : 240;
+        Pane pane{};
+        // The target's screen point dx, dy units from the view centre.
+        auto draw = [&](int32_t dx, int32_t dy) {
+            view.centreX = (s * (centre.x + dx)) << 8;
+            view.centreY = (s * (centre.y + dy)) << 8;
+            for (int i : {0, 7, 12}) UpdateIHADSSSymbol(&c_, i, &ObjectList[0], nullptr);
+            c_.symbols[12].x = centre.x - 50;   // the flight path symbol away from the texts
+            c_.symbols[12].y = centre.y;
+            return Draw(hi, &pane);
+        };
+        const std::vector<uint8_t> away = draw(0, -20);
+        // The band: every pixel within two units of the status texts' ink
+        // (1), and the ring two units beyond it (2), where the sweep must
+        // bring the boxes for the test to read anything.
+        std::vector<uint8_t> band(away.size(), 0);
+        int ink = 0;
+        for (int32_t y = s * (centre.y + 4); y <= s * (centre.y + 42); ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                if (away[static_cast<size_t>(y) * width + x] != kTextInk) continue;
+                ++ink;
+                for (int32_t by = std::max(0, y - 4 * s); by <= std::min(height - 1, y + 4 * s); ++by)
+                    for (int32_t bx = std::max(0, x - 4 * s); bx <= std::min(width - 1, x + 4 * s); ++bx) {
+                        uint8_t& b = band[static_cast<size_t>(by) * width + bx];
+                        const bool inner = std::abs(by - y) <= 2 * s && std::abs(bx - x) <= 2 * s;
+                        b = inner ? 1 : (b == 1 ? 1 : 2);
+                    }
+            }
+        ASSERT_GT(ink, 100) << "no status text under the middle";
+        std::vector<size_t> inner, ring;
+        for (size_t i = 0; i < band.size(); ++i) {
+            if (band[i] == 1) inner.push_back(i);
+            if (band[i] == 2) ring.push_back(i);
+        }
+        int near = 0, failures = 0;
+        for (int32_t dy = -2; dy <= 44 && failures < 5; ++dy)
+            for (int32_t dx = -52; dx <= 12 && failures < 5; ++dx) {
+                const std::vector<uint8_t> on = draw(dx, dy);
+                for (size_t i : ring)
+                    if ((on[i] == 240) != (away[i] == 240)) {
+                        ++near;
+                        break;
+                    }
+                for (size_t i : inner)
+                    if ((on[i] == 240) != (away[i] == 240) || (on[i] == kTextInk) != (away[i] == kTextInk)) {
+                        ++failures;
+                        ADD_FAILURE() << "the target at " << dx << ", " << dy << " from the view centre: pixel " << i % width
+                                      << ", " << i / width << " within two units of a text changed";
+                        break;
+                    }
+            }
+        EXPECT_GT(near, 50) << "the boxes never came near a text";
+    }
+    table[240] = 240;
+    ScreenLayerHooks.cameraView = nullptr;
+    c_.WeaponCueMode = 0;
+}
+
 TEST_F(HelmetTest, TargetRangeFollowsTheSensorInUse) {
     PlayerDetection d{};
     WorldObject target{};

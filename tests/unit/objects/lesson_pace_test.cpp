@@ -1,0 +1,254 @@
+// The lessons' pacing, flown: the demo's helicopter on CAMP001's pad in the
+// flight model, a lesson step waiting, the student's flying key held for
+// seconds as the keys deliver it (a command each frame), and the lesson's
+// frame step after the flight model's, as the frame loop runs them. A key
+// held for seconds must take her toward what the step asks at the lesson's
+// pace, never past it: the climb to the hover band and a place sought at
+// most about a metre a second up, a landing set down softly, a place to fly
+// to approached no faster than the hover hold can stop her.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "god/camera.h"
+#include "god/command.h"
+#include "god/frameloop.h"
+#include "god/tutorial.h"
+#include "god/typetabs.h"
+#include "input/joystick.h"
+#include "input/keytable.h"
+#include "legos/mcontrol/plyrmcon.h"
+#include "objects/player.h"
+#include "platform/langtext.h"
+#include "platform/random.h"
+#include "sound/sound.h"
+#include "sound/speech.h"
+#include "tests/support/demotree.h"
+
+namespace {
+
+constexpr Fixed kOne = 0x10000;
+constexpr int32_t kMetre = 128;
+// The demo's key table: cyclic forward, collective up and down, the gun.
+constexpr int kCyclicForward = 0, kCollectiveUp = 4, kCollectiveDown = 6, kFireGun = 21;
+
+// The four collective and dynamics modes, and the most the lesson lets her
+// climb while it waits for the hover band or a place, and sink while it
+// waits for a landing, in metres a second. The lessons' figures (under a
+// metre a second up, 2.5 down) hold in the default model; with
+// RealisticCollective the pace band, reckoned from the default model's hover
+// collective, lets her climb at up to 2.9 m/s, and with either switch she
+// sinks at up to 4.4 m/s just before a landing's touchdown: there she is
+// held to being paced at all (a key held unpaced climbs her at 8 to 10 m/s
+// and lands her as a crash).
+struct Mode {
+    const char* name;
+    int realistic, full;
+    double climbMost, sinkMost;
+};
+constexpr double kLessonClimb = kTutorialClimbMost * 1.3 / kMetre;
+const Mode kModes[] = {{"default model", 0, 0, kLessonClimb, 3.0},
+                       {"realistic collective", 1, 0, 4.0, 5.0},
+                       {"full dynamics", 0, 1, kLessonClimb, 5.0},
+                       {"both", 1, 1, 4.0, 5.0}};
+
+class LessonPace : public DemoTreeTest {
+protected:
+    void SetUp() override {
+        DemoTreeTest::SetUp();
+        if (HasFatalFailure()) return;
+        LoadDemoMission();
+        ASSERT_EQ(ObjectList[0].kind, KIND_PLAYER);
+        o_ = &ObjectList[0];
+        m_ = PlayerSlots[0].movement;
+        ASSERT_NE(m_, nullptr);
+        start_ = o_->position;
+        startHeading_ = o_->orientation.heading;
+        TimeCompression = 1;
+        FrameTime = MovementStep = kOne / 20;
+        JoyConfig = JoystickConfig{};
+        GameSeed(1);
+        savedView_ = View;
+        savedChannels_ = NumberChannels;
+        savedSpeech_ = SpeechOn;
+        savedTextSpeech_ = TextSpeechOn;
+        NumberChannels = -1;   // no sound: the words are read
+        SpeechOn = 0;
+        View.view = 1;
+    }
+    void TearDown() override {
+        Tutorial = TutorialScript{};
+        TutorialStatus = TutorialState{};
+        TutorialReset();
+        View = savedView_;
+        NumberChannels = savedChannels_;
+        SpeechOn = savedSpeech_;
+        TextSpeechOn = savedTextSpeech_;
+        Gmst.engineRunning = 0;
+        DemoTreeTest::TearDown();
+    }
+
+    // A lesson of one waiting step (and a message after it, so that the
+    // lesson is not over when the step is met), started.
+    TutorialStep& Lesson(uint8_t type, int32_t x, int32_t y, int32_t z) {
+        Tutorial = TutorialScript{};
+        TutorialStatus = TutorialState{};
+        TutorialStatus.killStart = -1;
+        TutorialReset();
+        lesson_ = true;
+        TutorialStep& s = Tutorial.steps[Tutorial.stepCount++];
+        s = TutorialStep{};
+        s.type = type;
+        s.x = x;
+        s.y = y;
+        s.z = z;
+        s.nag1Time = s.nag2Time = kTutorialNever;
+        std::snprintf(s.messageText, sizeof s.messageText, "%s", "Go.");
+        std::snprintf(s.completionText, sizeof s.completionText, "%s", "Done.");
+        TutorialStep& next = Tutorial.steps[Tutorial.stepCount++];
+        next = TutorialStep{};
+        next.type = TUT_MESSAGE;
+        std::snprintf(next.messageText, sizeof next.messageText, "%s", "Next.");
+        return s;
+    }
+
+    // On the pad, the engines running and the rotor at flying speed, the
+    // collective down, in the flight model's mode.
+    void OnThePad(const Mode& mode) {
+        Settings.RealisticCollective = mode.realistic;
+        Settings.FullDynamics = mode.full;
+        o_->position = start_;
+        o_->orientation = FixAngles{startHeading_, 0, 0};
+        m_->groundState = 1;
+        plyrmcon_Reset(m_);
+        m_->collective = m_->prevCollective = 0.0f;
+        Gmst.engineRunning = 1;
+        m_->collectiveInput = 0;
+        lesson_ = false;
+        for (int i = 0; i < 600 && !m_->rotorEngaged; ++i) Frame(-1);
+        ASSERT_EQ(m_->rotorEngaged, 1);
+    }
+    // Still in the air `metres` over the pad, the collective at the hover.
+    void Hovering(const Mode& mode, double metres) {
+        OnThePad(mode);
+        m_->groundState = 0;
+        m_->wasAirborne = 1;
+        o_->position.z = Ground() + static_cast<int32_t>(metres * kMetre);
+        m_->heightAboveGround = o_->position.z - Ground();
+        plyrmcon_Reset(m_);
+        m_->rotorRpm = 100 * kOne;
+        m_->rotorEngaged = 1;
+        m_->collective = m_->prevCollective = 0.5f;
+        m_->collectiveInput = FixMul(kOne / 2, m_->typeRecord->maxPower);
+    }
+
+    // One frame: the flight model, the lesson, then the key held (-1 none).
+    void Frame(int held) {
+        plyrmcon_Update(m_);
+        GameTime += FrameTime;
+        if (lesson_) UpdateTutorial();
+        InputRecord r{};
+        if (held >= 0) r.command[r.count++] = static_cast<uint8_t>(held);
+        DispatchCommands(r);
+        for (float v : {m_->bodyVelocity[0], m_->bodyVelocity[1], m_->bodyVelocity[2]}) ASSERT_TRUE(std::isfinite(v));
+    }
+    int32_t Ground() const { return GetGroundHeight(o_->position.x, o_->position.y); }
+    double GroundSpeed() const { return std::hypot(m_->velocity.x / 65536.0, m_->velocity.y / 65536.0) / kMetre; }
+    double Climb() const { return m_->velocity.z / 65536.0 / kMetre; }
+
+    WorldObject* o_ = nullptr;
+    PlayerMovement* m_ = nullptr;
+    FixVector start_{};
+    Angle startHeading_ = 0;
+    bool lesson_ = false;
+    ViewState savedView_{};
+    int32_t savedChannels_ = 0, savedSpeech_ = 0, savedTextSpeech_ = 0;
+};
+
+// A collective key held for fifteen seconds from the pad: while the lesson
+// waits for the hover band (or for a place) she climbs at its pace, about a
+// metre a second, and stays where the words can catch her; in a step that
+// paces nothing the same key climbs her several times as fast.
+TEST_F(LessonPace, ACollectiveKeyHeldClimbsAtTheLessonsPace) {
+    struct Case {
+        const char* what;
+        uint8_t type;
+        int32_t x, y, z;
+        bool paced;
+        double leastClimb;   // metres a second, once off the ground
+    } cases[] = {
+        {"the hover band", TUT_STATE, -1, kTutorialStateHoverBand, 0, true, 0.3},
+        {"a place", TUT_OVER, 0, 0, 100 * kMetre, true, 0.3},
+        {"a step that paces nothing", TUT_INPUT, kFireGun, 0, 0, false, 6.0},
+    };
+    for (const Mode& mode : kModes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + c.what);
+            OnThePad(mode);
+            if (HasFatalFailure()) return;
+            Lesson(c.type, c.type == TUT_OVER ? start_.x : c.x, c.type == TUT_OVER ? start_.y + 3000 * kMetre : c.y, c.z);
+            const int32_t ground = o_->position.z;
+            double most = -1e9;
+            for (int i = 0; i < 15 * 20 && !HasFatalFailure(); ++i) {
+                Frame(kCollectiveUp);
+                if (m_->groundState == 0 && o_->position.z > ground + kMetre) most = std::max(most, Climb());
+            }
+            const double risen = (o_->position.z - ground) / static_cast<double>(kMetre);
+            EXPECT_GT(most, c.leastClimb) << "she climbs (" << risen << " m in 15 s)";
+            if (c.paced) {
+                EXPECT_LE(most, mode.climbMost) << "too fast for the words to come first (" << risen << " m in 15 s)";
+            }
+        }
+    }
+}
+
+// The collective down key held from a hover twenty metres up: while the
+// lesson waits for a landing she sinks at most about two and a half metres
+// a second and sets down softly, however long the key is held.
+TEST_F(LessonPace, ACollectiveDownKeyHeldSetsHerDownSoftlyInALanding) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        Hovering(mode, 20);
+        if (HasFatalFailure()) return;
+        Lesson(TUT_LANDED, start_.x, start_.y, 250 * kMetre);
+        double sink = 0.0;
+        int frames = 0;
+        for (; frames < 60 * 20 && m_->groundState == 0 && !HasFatalFailure(); ++frames) {
+            Frame(kCollectiveDown);
+            sink = std::max(sink, -Climb());
+        }
+        EXPECT_EQ(m_->groundState, 1) << "not down after " << frames / 20.0 << " s";
+        EXPECT_LE(sink, mode.sinkMost) << "metres a second of sink";
+        EXPECT_GT(sink, 0.5) << "metres a second of sink";
+    }
+}
+
+// The cyclic forward key held for fifteen seconds in a place step, from a
+// hover twenty metres up with the place three kilometres ahead: she goes no
+// faster than the hover hold can stop her over it.
+TEST_F(LessonPace, ACyclicKeyHeldInAPlaceStepGoesNoFasterThanTheHoldStops) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        Hovering(mode, 20);
+        if (HasFatalFailure()) return;
+        const double heading = o_->orientation.heading / 4294967296.0 * 2.0 * 3.14159265358979;
+        Lesson(TUT_OVER, o_->position.x + static_cast<int32_t>(3000 * kMetre * std::sin(heading)),
+               o_->position.y + static_cast<int32_t>(3000 * kMetre * std::cos(heading)), 100 * kMetre);
+        const FixVector start = o_->position;
+        double fastest = 0.0;
+        for (int i = 0; i < 15 * 20 && !HasFatalFailure(); ++i) {
+            Frame(kCyclicForward);
+            fastest = std::max(fastest, GroundSpeed());
+        }
+        const double gone = std::hypot(o_->position.x - start.x, o_->position.y - start.y) / kMetre;
+        // Paced after the flight model's frame: a frame's gain over it.
+        EXPECT_LE(fastest, kTutorialSlowSpeed * 1.2 / kMetre) << "metres a second over the ground";
+        EXPECT_GT(gone, 40.0) << "metres flown toward the place";
+        EXPECT_EQ(m_->groundState, 0);
+    }
+}
+
+}  // namespace
