@@ -147,6 +147,10 @@ struct HeldText {
     bool ladderLabel;  // moves with the pitch ladder: gives way to the rest
     bool scaleLabel;   // a tape's number, standing over the tape's ticks
     int32_t rungX, rungY;  // a ladder label's rung beside it, pane pixels
+    // A box drawn round the text (the power reading past its limit), pane
+    // pixels: a part of the text, cleared about and drawn with its letters.
+    bool framed = false;
+    PaneBox frame{0, 0, 0, 0};
 };
 std::vector<HeldText> g_heldTexts;
 bool g_holdTexts = false;
@@ -583,6 +587,12 @@ bool TextBox(const HeldText& t, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* 
     *y0 = t.y - s;
     *x1 = last + s;
     *y1 = t.y + FontHeight(t.font) - 1 + s;
+    if (t.framed) {
+        *x0 = std::min(*x0, t.frame.x0 - s);
+        *y0 = std::min(*y0, t.frame.y0 - s);
+        *x1 = std::max(*x1, t.frame.x1 + s);
+        *y1 = std::max(*y1, t.frame.y1 + s);
+    }
     return true;
 }
 
@@ -727,17 +737,14 @@ void DropCrowdedLadderLabels() {
 
 void DrawHeldText(const HeldText& t) {
     FontDrawString(HelmetPane(), t.x, t.y, t.font, t.text, Graphics.TextColourTables[kTextSymbology]);
+    if (!t.framed) return;
+    const PaneBox& b = t.frame;
+    BoxEdges([](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        PaneLine(HelmetPane(), x0, y0, x1, y1, kLineColour, Colour());
+    }, b.x0, b.y0, b.x1, b.y1);
 }
 
-}  // namespace
-
-void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
-    const CockpitRenderState& r = CockpitRender;
-    const void* font = style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
-    if (!font || !text) return;
-    const int32_t s = Hi() ? 2 : 1;
-    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, "", g_ladderLabels, g_scaleLabels, 0, 0};
-    std::snprintf(t.text, sizeof t.text, "%s", text);
+void PutText(const HeldText& t) {
     if (g_holdTexts) {
         g_heldTexts.push_back(t);
         return;
@@ -745,6 +752,43 @@ void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
     if (g_under.valid) ClearAboutText(t);
     DrawHeldText(t);
 }
+
+HeldText MakeText(int32_t x, int32_t y, const void* font, const char* text) {
+    const int32_t s = Hi() ? 2 : 1;
+    HeldText t{PaneX(s * (x + g.originX)), PaneY(s * (y + g.originY)), font, "", g_ladderLabels, g_scaleLabels, 0, 0};
+    std::snprintf(t.text, sizeof t.text, "%s", text);
+    return t;
+}
+
+const void* StyleFont(int32_t style) {
+    const CockpitRenderState& r = CockpitRender;
+    return style == 0 ? r.fonts[Hi() ? 3 : 1] : r.fonts[Hi() ? 4 : 2];
+}
+
+}  // namespace
+
+void SymText(int32_t x, int32_t y, const char* text, int32_t style) {
+    const void* font = StyleFont(style);
+    if (!font || !text) return;
+    PutText(MakeText(x, y, font, text));
+}
+
+namespace {
+
+// A text with a box (x0, y0)-(x1, y1) round it, symbol coordinates.
+void SymFramedText(int32_t x, int32_t y, const char* text, int32_t style, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) {
+    const void* font = StyleFont(style);
+    if (!font || !text) return;
+    const int32_t s = Hi() ? 2 : 1;
+    HeldText t = MakeText(x, y, font, text);
+    t.framed = true;
+    t.frame = {PaneX(s * (std::min(x0, x1) + g.originX)), PaneY(s * (std::min(y0, y1) + g.originY)),
+               PaneX(s * (std::max(x0, x1) + g.originX)), PaneY(s * (std::max(y0, y1) + g.originY))};
+    PutText(t);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- colour
 
@@ -949,7 +993,10 @@ void DrawText(const PlayerCockpit* c, int i) {
         case 3:
             std::snprintf(text, sizeof text, "%3d%%", t.value);
             style = 1;
-            if (t.value > 98) SymBox(t.x - 2, t.y - 2, t.x + 21, t.y + 6);
+            if (t.value > 98) {
+                SymFramedText(t.x, t.y, text, style, t.x - 2, t.y - 2, t.x + 21, t.y + 6);
+                return;
+            }
             break;
         case 4: {
             const PlayerDetection* d = Detection();
@@ -1265,8 +1312,9 @@ void RenderIHADSS() {
     char text[32];
     // Stacked over the mode's name, each with a gap below it.
     if (m && m->autopilotOn) SymText(50, -48, "AP", 0);
-    if (Gmst.timeCompression > 1) {
-        std::snprintf(text, sizeof text, "%dX", Gmst.timeCompression);
+    // The factor T, Ctrl+A and the autopilot change, not the mission's loaded one.
+    if (TimeCompression > 1) {
+        std::snprintf(text, sizeof text, "%dX", TimeCompression);
         SymText(50, -56, text, 0);
     }
     SymText(46, -40, kCockpitModeNames[c->cockpitMode & 3], 0);

@@ -20,7 +20,8 @@
 #   210 bright, red and green at least 200) and a hot ball (60 pixels or
 #   more of bright red ahead of green ahead of blue): the dusk fade dulled
 #   the core to (170,146,101) and (138,109,60) and the ball to ochre (5 and
-#   0 hot pixels);
+#   0 hot pixels) (judged over the death view's first 8 frames: the core's
+#   white flickers in and out with the dither and lasts some 7 frames);
 # - the death view after the shoot-down on the pad shows the wreck: its
 #   frames differ from the same flight's with the player's model removed;
 # - shot down in the air (CAMP002 in the hover hold some 60 m over the pad),
@@ -33,7 +34,10 @@
 #   weapon's name); the same in the F2 view while the look turns from level
 #   to 50 degrees up, the pitch ladder passing the texts (its "30" stood on
 #   "LOBL LAUNCH" and its rung on "TADS ACQ" at 34 degrees up); and on the
-#   autopilot's route, where "AP" stood on "NAV"; in a 60-degree bank with
+#   autopilot's route, where "AP" stood on "NAV"; there, the time compressed
+#   with T, "2X", "4X" and "8X" read over AP in the cockpit view and the
+#   TADS view, and none at 1X (the helmet showed the mission file's factor,
+#   never T's); in a 60-degree bank with
 #   the F2 look turning up, the texts read clear and no pitch ladder label
 #   has other symbology within a unit of it ("30" stood on the S of
 #   "TADS ACQ", "-45" on the altitude tape's ticks); looking straight up, over
@@ -83,13 +87,14 @@ no_model "$work/nomodel" AHBASIC0 WRKHELI0
 printf 'frame 2600 quit\n' > "$work/idle.kin"
 printf '%s\n' "frame 5 key tap E" "frame 270 key down LCtrl" "+1 key tap 9" "+1 key up LCtrl" \
     "frame 420 key down LCtrl" "+1 key tap 1" "+1 key up LCtrl" "frame 700 quit" > "$work/crash.kin"
-# fly NAME TREE KIN MISSION...: frames every 10 into $work/NAME, the trace in
-# $work/NAME.trace; the flight ends with the death view (exit 3).
+# fly NAME TREE KIN MISSION...: frames every 10 (or every $EVERY) into
+# $work/NAME, the trace in $work/NAME.trace; the flight ends with the death
+# view (exit 3).
 fly() {
     local name=$1 tree=$2 kin=$3 rc
     shift 3
     mkdir -p "$work/$name"
-    KN_INPUT="$kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name" KN_FRAME_EVERY=10 timeout 120 \
+    KN_INPUT="$kin" KN_TRACE="$work/$name.trace" KN_FRAMES="$work/$name" KN_FRAME_EVERY="${EVERY:-10}" timeout 120 \
         "$bin/kn" --tree "$work/$tree" --mission "$@" > "$work/$name.out" 2>&1
     rc=$?
     [ "$rc" = 3 ] || fail "$name: kn exited with $rc: $(tail -3 "$work/$name.out")"
@@ -107,6 +112,8 @@ for t in demo night; do
     n=$([ "$t" = demo ] && echo dusk || echo night)
     fly "$n" "$t" "$work/crash.kin" CAMP003 --variant radar
     fly "$n-clear" "$t-clear" "$work/crash.kin" CAMP003 --variant radar
+    # The fire's first frames, every one: its white-hot core lasts only a few.
+    EVERY=1 fly "$n-fire" "$t" "$work/crash.kin" CAMP003 --variant radar
 done
 
 # The helmet on CAMP001's pad, with the panel (F1) and without.
@@ -124,10 +131,15 @@ printf '%s\n' 'frame 5 key tap E' 'frame 260 key down LCtrl' '+0 key tap 7' '+0 
     'frame 320 key up Up' 'frame 330 key down Right' 'frame 370 key tap F2' 'frame 380 key down KP8' \
     'frame 420 key up KP8' 'frame 430 key up Right' 'frame 431 quit' > "$work/bank.kin"
 fly_sizes bank- "$work/bank.kin" 8 --tree "$work/demo" --mission CAMP001
-# The autopilot's route after the lift-off (the helmet shows AP over NAV).
+# The autopilot's route after the lift-off (the helmet shows AP over NAV);
+# then T three times, the world 2, 4 and 8 times as fast (frames 1020, 1040,
+# 1060), the TADS view (F3) at 8X (1080), T once more back to 1X (1100) and
+# again to 2X (1120).
 printf '%s\n' 'frame 10 key tap E' 'frame 400 key down LCtrl' '+1 key tap 9' '+1 key up LCtrl' \
-    'frame 700 key down LShift' '+1 key tap A' '+1 key up LShift' 'frame 1010 quit' > "$work/route.kin"
-fly_sizes route- "$work/route.kin" 1000 --tree "$work/demo" --mission CAMP001
+    'frame 700 key down LShift' '+1 key tap A' '+1 key up LShift' 'frame 1005 key tap T' 'frame 1025 key tap T' \
+    'frame 1045 key tap T' 'frame 1065 key tap F3' 'frame 1085 key tap T' 'frame 1105 key tap T' 'frame 1121 quit' \
+    > "$work/route.kin"
+fly_sizes route- "$work/route.kin" 20 --tree "$work/demo" --mission CAMP001
 # The engine page on the right MFD while the engines start.
 printf 'frame 5 key tap E\nframe 40 key tap F1\nframe 41 key tap 0x34\nframe 151 quit\n' > "$work/engine.kin"
 fly_sizes engine- "$work/engine.kin" 10 --tree "$work/demo" --mission CAMP001 --variant radar
@@ -229,9 +241,11 @@ def shot_down():
     return []
 
 
-def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE"), edge=False):
+def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LOBL LAUNCH", "SAFE"), edge=False,
+           absent=()):
     """Each text reads and no symbology touches it; with edge, each word's
-    dark edge (the pixels beside its letters) is whole or absent."""
+    dark edge (the pixels beside its letters) is whole or absent; none of
+    the texts `absent` reads."""
     f = Frame("%s/%s-%s/frame%06d.bmp" % (work, flight, size, name))
     font = glyphs(src, "tiny" if f.w == 320 else "std8")
     k = f.w // 320
@@ -242,6 +256,9 @@ def helmet(size, name, flight="pad", texts=("TRANS", "TADS ACQ", "HELLFIRE", "LO
     first = {}
     for x, y in sorted(starts, key=lambda p: (p[1], p[0])):
         first.setdefault(read(f, font, x, y, 2), []).append((x, y))
+    for text in absent:
+        if any(read(f, font, p[0], p[1], len(text)) == text for p in first.get(text[:2], [])):
+            out.append("%s frame %s: '%s' shows" % (size, name, text))
     for text in texts:
         at = [p for p in first.get(text[:2], []) if read(f, font, p[0], p[1], len(text)) == text]
         what = "%s frame %s: '%s'" % (size, name, text)
@@ -359,7 +376,7 @@ for n in ("day", "dusk", "night"):
     bad += smoke(n)
 for n in ("dusk", "night"):
     shown = death_view("%s/%s.trace" % (work, n), "%s/%s" % (work, n))
-    core, bright, hot = fire(shown[:4])
+    core, bright, hot = fire(death_view("%s/%s-fire.trace" % (work, n), "%s/%s-fire" % (work, n))[:8])
     clear = ["%s/%s-clear/%s" % (work, n, os.path.basename(p)) for p in shown]
     judged, off, worst = hue([(p, c) for p, c in zip(shown, clear) if os.path.exists(c)])
     print("%s: the explosion's core %s (brightness %.0f), %d hot pixels; %d pixels of smoke over the sky, "
@@ -392,7 +409,13 @@ for s in ("320x240", "640x480"):
     print("bank %s: %d ladder labels judged" % (s, labels))
     if labels < 6:
         bad.append("%s: only %d ladder labels showed in the bank" % (s, labels))
-    bad += helmet(s, 1000, "route", ("AP", "NAV", "TADS ACQ"))
+    bad += helmet(s, 1000, "route", ("AP", "NAV", "TADS ACQ"), absent=("2X", "4X", "8X"))
+    # The time compression over AP, read clear, and gone at 1X.
+    for n, shown, texts in ((1020, "2X", ("AP", "NAV")), (1040, "4X", ("AP", "NAV")), (1060, "8X", ("AP", "NAV")),
+                            (1080, "8X", ("AP", "TADS ACQ")), (1100, None, ("AP", "TADS ACQ")),
+                            (1120, "2X", ("AP", "TADS ACQ"))):
+        bad += helmet(s, n, "route", texts + ((shown,) if shown else ()),
+                      absent=tuple(t for t in ("1X", "2X", "4X", "8X") if t != shown))
     bad += engine(s)
     bad += tsd_titles(s)
     bad += pointer(s)

@@ -6,17 +6,79 @@
 # middle of the world window, and by more than a few pixels. What is nearer
 # shows where things overlap: the helicopter in front of the runway and the
 # sky (the renderer draws the far first), and its tail fin in front of its
-# canopy (so are the faces of one model drawn).
+# canopy (so are the faces of one model drawn). The helicopters keep their
+# shape and carry their stores at every distance the outside views put them
+# at (see below).
 # Usage: units_drawn.sh <bin-dir> <source-dir>
 set -u
 source "$(dirname "$0")/tools/headless.sh" "$1" units
 . "$(dirname "$0")/tools/flights.sh"
 
+# The trees of the flights through the distances (below), with the model.
+cp -r "$work/demo" "$work/lod"
+cp -r "$work/demo" "$work/near"
 printf 'frame 30 key tap F8\nframe 60 quit\n' > "$work/units.kin"
 fly_frames with "$work/units.kin" 10 --tree "$work/demo"
 # The helicopters' entry names no model.
 no_model "$work/demo" AHBASIC0 WRKHELI0
 fly_frames without "$work/units.kin" 10 --tree "$work/demo"
+
+# The helicopters at every distance the outside views put them at, at both
+# sizes: the chase view (F8) zoomed out step by step to its farthest, the
+# ground observer (F9), then the object views of the wingman and of a
+# gunship (Shift+F1 stepping through the units). The frames are those of the
+# same flight in a tree whose helicopters draw their near level at any depth:
+# the far level, a plain bell with a rack of Hellfires hanging in the air
+# beside it, came in from 50 m.
+python3 - "$work/near" << 'P' || fail "the helicopters' levels of detail were not found"
+import glob, os, struct, sys
+for name in ("AHBASIC0", "AHRADAR0", "EHGUNSH0"):
+    path = [p for p in glob.glob(sys.argv[1] + "/data/**/*", recursive=True)
+            if os.path.basename(p).upper() == name + ".IFF"][0]
+    b = bytearray(open(path, "rb").read())
+    at = b.index(b"DLVL") + 8
+    assert b.count(b"DLVL") == 1 and struct.unpack_from("<i", b, at)[0] > 0
+    struct.pack_into("<i", b, at, 0x7FFFFFFF)
+    open(path, "wb").write(bytes(b))
+P
+{ echo "frame 35 key tap F8"; for i in $(seq 0 13); do echo "frame $((40 + 4 * i)) key tap KpMinus"; done
+  printf '%s\n' 'frame 100 key tap F9' 'frame 110 key down LShift' '+2 key tap F1' '+2 key tap F1' '+2 key up LShift' \
+      'frame 130 key down LShift' '+2 key tap F1' '+2 key up LShift' 'frame 151 quit'; } > "$work/far.kin"
+for s in 320x240 640x480; do
+    for t in lod near; do
+        screen_size "$work/$t" "${s%x*}" "${s#*x}"
+        export KN_TRACE="$work/far-$t-$s.trace"
+        fly_frames "far-$t-$s" "$work/far.kin" 2 --tree "$work/$t" --mission CAMP001
+        unset KN_TRACE
+    done
+done
+
+python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
+import math, os, sys
+work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from bmpframe import rows
+bad = []
+for s in ("320x240", "640x480"):
+    judged, chase, views = 0, [], set()
+    for f in (l.split() for l in open("%s/far-lod-%s.trace" % (work, s))):
+        view, shown = int(f[14]), int(f[33])
+        path = "%s/far-lod-%s/frame%06d.bmp" % (work, s, shown)
+        if view not in (8, 9, 13) or not os.path.exists(path):
+            continue
+        views.add(view)
+        if view == 8:
+            chase.append(math.dist([int(v) for v in f[2:5]], [int(v) for v in f[15:18]]) / 128)
+        judged += 1
+        if rows(path) != rows("%s/far-near-%s/frame%06d.bmp" % (work, s, shown)):
+            bad.append("%s frame %d (view %d): the helicopters are not drawn as their near level" % (s, shown, view))
+    print("%s: %d frames judged, the chase view from %.1f to %.1f m, views %s" %
+          (s, judged, min(chase, default=0), max(chase, default=0), sorted(views)))
+    if views != {8, 9, 13} or not chase or min(chase) > 45 or max(chase) < 90:
+        bad.append("%s: the flight did not show the views and distances to judge" % s)
+for m in bad[:20]: print("FAIL:", m)
+sys.exit(1 if bad else 0)
+P
 
 python3 - "$work" "$(dirname "$0")/tools" << 'P' || failures=$((failures + 1))
 import glob, os, sys

@@ -88,36 +88,38 @@ struct Scheme {
 };
 
 // Helicopters: a tapered fuselage with the canopy, tail boom and fin, stub
-// wings, engine pods, skids and the main rotor's two blades.
+// wings, engine pods, skids and the main rotor's two blades. The far level
+// keeps every one of these shapes, in flat paint the sun lights, without the
+// camouflage texture: the stores hang under the stub wings whichever level is
+// drawn, and the TADS view's zoom fills the screen with a far helicopter (a
+// level is chosen by depth alone).
 ModelBuilder Helicopter(const Painter& p, const Scheme& s, bool radar, bool gunship, int level, uint32_t seed) {
     ModelBuilder b;
     const int32_t width = gunship ? 140 : 110;
+    // The camouflage's mean: a third of its texels are spots.
+    const Rgb paint{(2 * s.base.r + s.spots.r) / 3, (2 * s.base.g + s.spots.g) / 3, (2 * s.base.b + s.spots.b) / 3};
+    FaceLook body = Flat(p.Flat(paint));
+    body.light = kModelFlatLit;
     if (level == 0) {
         const uint8_t skin = static_cast<uint8_t>(b.Texture(16, 16, p.Texture(16, 16, s.base, s.spots, 4, seed)));
-        const FaceLook body = Textured(skin);
-        b.PrismY(0, 160, -260, 640, width, 6, body, 880, true);
-        b.Frustum({0, 420, 290}, 70, 190, 50, 18, 50, Flat(p.Flat(kGlass)), Flat(p.Flat(kGlass)));
-        b.PrismY(0, 200, -1150, -260, 45, 4, Flat(p.Flat(s.base)));
-        b.Face({{0, -1150, 200}, {0, -1000, 200}, {0, -980, 430}, {0, -1150, 450}}, Flat(p.Flat(s.base), true));
-        // The stub wings carry the stores (child models): inner and outer
-        // pylons below them, the Stingers on the tips.
-        b.Box({0, 120, 130}, 330, 55, 12, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)), true);
-        for (int side : {-1, 1})
-            b.Box({side * (width + 30), 40, 270}, 45, 150, 45, body, body, true);
-        b.Box({0, 80, 345}, 25, 25, 45, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)));
-        const uint8_t blade = p.Flat(kBlack);
-        b.Face({{-1000, 30, 400}, {1000, 30, 400}, {1000, -30, 400}, {-1000, -30, 400}}, Flat(blade, true));
-        b.Face({{-30, 1080, 401}, {30, 1080, 401}, {30, -920, 401}, {-30, -920, 401}}, Flat(blade, true));
-        for (int side : {-1, 1}) b.Line(b.Vertex(side * 110, 420, 0), b.Vertex(side * 110, -220, 0), blade);
-        if (radar) b.Box({0, 80, 430}, 70, 70, 28, Flat(p.Flat(kGrey)), Flat(p.Flat(kGrey)), true);
-        if (gunship) b.PrismY(0, 60, 640, 1000, 14, 4, Flat(blade));
-    } else {
-        const uint8_t c = p.Flat(s.base);
-        b.Frustum({0, 180, 180}, width, 500, 110, width / 3, 200, Flat(c), Flat(c));
-        b.Box({0, -700, 200}, 40, 450, 40, Flat(c), Flat(c), true);
-        b.Face({{-1000, 30, 400}, {1000, 30, 400}, {1000, -30, 400}, {-1000, -30, 400}}, Flat(p.Flat(kBlack), true));
-        if (radar) b.Box({0, 80, 430}, 70, 70, 28, Flat(p.Flat(kGrey)), Flat(p.Flat(kGrey)), true);
+        body = Textured(skin);
     }
+    b.PrismY(0, 160, -260, 640, width, 6, body, 880, true);
+    b.Frustum({0, 420, 290}, 70, 190, 50, 18, 50, Flat(p.Flat(kGlass)), Flat(p.Flat(kGlass)));
+    b.PrismY(0, 200, -1150, -260, 45, 4, Flat(p.Flat(s.base)));
+    b.Face({{0, -1150, 200}, {0, -1000, 200}, {0, -980, 430}, {0, -1150, 450}}, Flat(p.Flat(s.base), true));
+    // The stub wings carry the stores (child models): inner and outer
+    // pylons below them, the Stingers on the tips.
+    b.Box({0, 120, 130}, 330, 55, 12, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)), true);
+    for (int side : {-1, 1})
+        b.Box({side * (width + 30), 40, 270}, 45, 150, 45, body, body, true);
+    b.Box({0, 80, 345}, 25, 25, 45, Flat(p.Flat(kGreyDark)), Flat(p.Flat(kGreyDark)));
+    const uint8_t blade = p.Flat(kBlack);
+    b.Face({{-1000, 30, 400}, {1000, 30, 400}, {1000, -30, 400}, {-1000, -30, 400}}, Flat(blade, true));
+    b.Face({{-30, 1080, 401}, {30, 1080, 401}, {30, -920, 401}, {-30, -920, 401}}, Flat(blade, true));
+    for (int side : {-1, 1}) b.Line(b.Vertex(side * 110, 420, 0), b.Vertex(side * 110, -220, 0), blade);
+    if (radar) b.Box({0, 80, 430}, 70, 70, 28, Flat(p.Flat(kGrey)), Flat(p.Flat(kGrey)), true);
+    if (gunship) b.PrismY(0, 60, 640, 1000, 14, 4, Flat(blade));
     // Drawn from the skids up; the origin is the middle of the damage box.
     b.Shift(0, 0, -kHelicopterOriginHeight);
     return b;

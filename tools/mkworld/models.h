@@ -54,7 +54,10 @@ constexpr const char* kModelWreckVehicle = "WRKVEHC0";
 constexpr const char* kModelWreckBuilding = "WRKBLDG0";
 
 // Depths (camera depth, world units) up to which the nearer level is drawn.
-constexpr int32_t kHeliDetailDepth = 6400;
+// A helicopter keeps its camouflage out to 150 m: past the chase view's
+// farthest zoom (some 135 m), where its blotches shrink to a pixel or two at
+// 640x480 and the far level's flat paint no longer shows as a change.
+constexpr int32_t kHeliDetailDepth = 19200;
 constexpr int32_t kTankDetailDepth = 5000;
 constexpr int32_t kBunkerDetailDepth = 12800;
 

@@ -1465,6 +1465,88 @@ TEST_F(HelmetWordsTest, AStatusTextKeepsEverySymbolTwoUnitsClearAtBothSizes) {
     c_.WeaponCueMode = 0;
 }
 
+// The time compression the world runs at shows as "2X", "4X" or "8X" over
+// the status texts, in the cockpit view with the panel and in the TADS view,
+// at both sizes, and nothing at 1X: the factor T and the autopilot change,
+// whatever the mission file started with.
+TEST_F(HelmetWordsTest, TheTimeCompressionShowsWhileTheWorldRunsFaster) {
+    const int16_t savedLive = TimeCompression, savedLoaded = Gmst.timeCompression;
+    // The mission file started at 4X: only the live factor counts.
+    Gmst.timeCompression = 4;
+    for (const bool hi : {false, true})
+        for (const int view : {1, 5})
+            for (const int16_t live : {int16_t{1}, int16_t{2}, int16_t{4}, int16_t{8}}) {
+                SCOPED_TRACE(std::string(hi ? "640x480" : "320x240") + (view == 1 ? " cockpit" : " TADS") + " live " +
+                             std::to_string(live));
+                View.view = view;
+                Gmst.displayFlag = view == 1;
+                TimeCompression = live;
+                Pane pane{};
+                const std::vector<uint8_t> px = Draw(hi, &pane);
+                // Over the cockpit mode's name, right of the middle.
+                const CockpitXY centre = CockpitViewCentre();
+                const int32_t k = hi ? 2 : 1, width = hi ? 640 : 320;
+                const int32_t x = k * (centre.x + 50), y = k * (centre.y - 56);
+                if (live == 1) {
+                    int ink = 0;
+                    for (int32_t yy = y - k; yy <= y + 7 * k; ++yy)
+                        for (int32_t xx = x - k; xx <= x + 12 * k; ++xx)
+                            ink += px[static_cast<size_t>(yy) * width + xx] == 240;
+                    EXPECT_EQ(ink, 0) << "a factor shows at 1X";
+                    continue;
+                }
+                const std::string text = std::to_string(live) + "X";
+                const auto at = WordAt(px, hi, pane, text);
+                ASSERT_EQ(at.size(), 1u) << text;
+                EXPECT_NEAR(at[0].first, x, k) << text;
+                EXPECT_NEAR(at[0].second, y, 2 * k) << text;
+            }
+    TimeCompression = savedLive;
+    Gmst.timeCompression = savedLoaded;
+    View.view = 1;
+    Gmst.displayFlag = 1;
+}
+
+// Past 98 % the power reading stands in a box, drawn whole with the text:
+// every pixel of its four sides, at both sizes, with the pitch ladder and
+// the other symbols about it; none at 98 %.
+TEST_F(HelmetWordsTest, TheOverPowerBoxIsWholeAtBothSizes) {
+    IHADSSText& torque = c_.symbolTexts[3];
+    const int32_t savedValue = torque.value;
+    for (const bool hi : {false, true})
+        for (const int32_t value : {98, 99, 100, 109, 120}) {
+            SCOPED_TRACE(std::string(hi ? "640x480 " : "320x240 ") + std::to_string(value) + "%");
+            torque.value = value;
+            Pane pane{};
+            const std::vector<uint8_t> px = Draw(hi, &pane);
+            const int32_t k = hi ? 2 : 1, width = hi ? 640 : 320;
+            const CockpitXY centre = CockpitViewCentre();
+            const int32_t x0 = k * (centre.x + torque.x - 2), y0 = k * (centre.y + torque.y - 2);
+            const int32_t x1 = k * (centre.x + torque.x + 21), y1 = k * (centre.y + torque.y + 6);
+            int sides[4] = {0, 0, 0, 0};  // left, top, right, bottom: pixels drawn
+            auto at = [&](int32_t x, int32_t y) { return px[static_cast<size_t>(y) * width + x] == 240; };
+            for (int32_t y = y0; y <= y1; ++y) sides[0] += at(x0, y), sides[2] += at(x1, y);
+            for (int32_t x = x0; x <= x1; ++x) sides[1] += at(x, y0), sides[3] += at(x, y1);
+            const int tall = y1 - y0 + 1, wide = x1 - x0 + 1;
+            if (value > 98) {
+                EXPECT_EQ(sides[0], tall) << "left";
+                EXPECT_EQ(sides[1], wide) << "top";
+                EXPECT_EQ(sides[2], tall) << "right";
+                EXPECT_EQ(sides[3], wide) << "bottom";
+            } else {
+                EXPECT_LT(sides[0] + sides[1] + sides[2] + sides[3], (tall + wide) / 2) << "a box at 98 %";
+            }
+            char text[8];
+            std::snprintf(text, sizeof text, "%3d%%", value);
+            // The reading itself, in its own font, inside the box.
+            int ink = 0;
+            for (int32_t y = y0 + 1; y < y1; ++y)
+                for (int32_t x = x0 + 1; x < x1; ++x) ink += at(x, y);
+            EXPECT_GT(ink, 10 * k) << text;
+        }
+    torque.value = savedValue;
+}
+
 TEST_F(HelmetTest, TargetRangeFollowsTheSensorInUse) {
     PlayerDetection d{};
     WorldObject target{};

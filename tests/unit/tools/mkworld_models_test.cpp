@@ -164,8 +164,48 @@ TEST_F(DemoModelsTest, MultiLevelModelsSwitchLevelWithDistance) {
             const int32_t want = Draw(*multi->levels[multi->LevelForDepth(depth)], 0x2000, depth, z);
             EXPECT_EQ(got, want) << k.id << " at " << depth;
         }
-        // The near level is the more detailed one.
-        EXPECT_GT(multi->levels[0]->model.primitives.count, multi->levels[1]->model.primitives.count) << k.id;
+        // The near level is the more detailed one: more faces, or the same
+        // faces in textures where the far one has flat paint.
+        const Model& nearModel = multi->levels[0]->model;
+        const Model& farModel = multi->levels[1]->model;
+        EXPECT_TRUE(nearModel.primitives.count > farModel.primitives.count ||
+                    (nearModel.primitives.count == farModel.primitives.count &&
+                     nearModel.textures.count > 0 && farModel.textures.count == 0))
+            << k.id;
+    }
+}
+
+// A helicopter's far level keeps the near one's outline: its body, canopy,
+// stub wings (the stores hang under them whichever level is drawn), engines,
+// tail and rotor. Both levels drawn at one depth from every side, level and
+// from above and below, cover the same pixels to within a few at the edges;
+// the far level was a bell with a boom and one blade, and the stores hung
+// in the air beside it.
+TEST_F(DemoModelsTest, AHelicoptersFarLevelKeepsItsOutline) {
+    for (const char* id : {mkworld::kModelPlayerHeli, mkworld::kModelRadarHeli, mkworld::kModelEnemyHeli}) {
+        std::unique_ptr<Appearance> a = Open(id);
+        ASSERT_TRUE(a) << id;
+        ASSERT_EQ(a->Load(nullptr), 0) << id;
+        auto* multi = dynamic_cast<MultiAppearance*>(a.get());
+        ASSERT_NE(multi, nullptr) << id;
+        ASSERT_EQ(multi->level_count, 2) << id;
+        const int32_t r = static_cast<int32_t>(a->radius), depth = 3 * r;
+        for (const int32_t z : {-r / 3, -r, r})
+            for (int turn = 0; turn < 16; ++turn) {
+                const Angle16 heading = static_cast<Angle16>(turn * 0x1000);
+                auto coverage = [&](MeshAppearance& level) {
+                    Draw(level, heading, depth, z);
+                    std::vector<bool> on(pixels.size());
+                    for (size_t i = 0; i < pixels.size(); ++i) on[i] = pixels[i] != kBackground;
+                    return on;
+                };
+                const std::vector<bool> nearOn = coverage(*multi->levels[0]), farOn = coverage(*multi->levels[1]);
+                int32_t both = 0, either = 0;
+                for (size_t i = 0; i < pixels.size(); ++i) both += nearOn[i] && farOn[i], either += nearOn[i] || farOn[i];
+                ASSERT_GT(both, 100) << id << " heading " << turn << "/16, z " << z;
+                EXPECT_GE(both, either * 97 / 100) << id << " heading " << turn << "/16, z " << z;
+            }
+        a->Unload();
     }
 }
 
