@@ -14,7 +14,7 @@ BIN holds kn and mkworld; WORK is emptied. The recipes (names for --recipes):
                    the page's band, 30 to 130 ft.
   camp002-above    the same page, back into the band from above (150 to 330
                    ft in the hold): Ctrl+4, H once the altitude reads 100 ft;
-                   in the band when H comes within 5 s, held lower or set
+                   in the band when H comes within 4 s, held lower or set
                    down softly when later.
   camp002-landing  the same page: from the hold in the band (30 to 130 ft),
                    F1, H (the hold let go), Ctrl+4: down on the pad, good.
@@ -53,7 +53,7 @@ MODES = {
             "AltitudeEffects", "WeightEffects"],
 }
 GOOD_SINK = 7.0     # m/s: the gear takes a touchdown up to about this
-ABOVE_REACTION = 5  # s: the page's H after the 100 ft from above; later she is held lower or set down
+ABOVE_REACTION = 4  # s: the page's H after the 100 ft from above; later she is held lower or set down
 
 
 def ctrl(frame, digit, hold):
