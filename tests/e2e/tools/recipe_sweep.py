@@ -22,8 +22,8 @@ BIN holds kn and mkworld; WORK is emptied. The recipes (names for --recipes):
                    for comparison (it crashed with taps of 0.3 s).
   readme-landing   README.md: the autopilot's hover over CAMP001's pad, Ctrl+A,
                    Ctrl+4: down on the pad, good.
-  flying-landing   docs/flying.md: from a hover (Ctrl+6, H, the hold let go by
-                   the press), Ctrl+5 and a press of - : down, good.
+  flying-landing   docs/flying.md: from the hold, Ctrl+5 and a press of -
+                   held up to 0.7 s (the page: a second crashes): down, good.
 
 A touchdown is judged from the state trace: the sink (field climb) of the
 last airborne pass before ground turns 1, and no crash (ground 3) or kn line
@@ -247,7 +247,7 @@ class Sweep:
         print("%s camp002-above: H within %d s of 100 ft held at %.0f to %.0f ft; later held down to %.0f ft or set "
               "down at up to %.1f m/s" % (mode, ABOVE_REACTION, lo, hi, late, worst), flush=True)
 
-    def landing_points(self, mode, name, band, action):
+    def landing_points(self, mode, name, band, action, taps=TAPS):
         """From the hold at every 10 ft of the band: the landing ACTION(frame,
         tap) flown with every tap; judged on the touchdown."""
         at = self.hold_frames(mode, band)
@@ -256,7 +256,7 @@ class Sweep:
             if at[ft] is None:
                 self.fail("%s %s: never reached %d ft" % (mode, name, ft))
                 continue
-            for t in TAPS:
+            for t in taps:
                 start = ["frame 20 key tap E"] + ctrl(240, "9", 1) + tap(at[ft], "H", 2)
                 points.append((ft, t))
                 flights.append(self.fly(mode, "%s-%d-%d" % (name, ft, t), start + action(at[ft] + 10 * RATE, t),
@@ -288,7 +288,8 @@ class Sweep:
 
     def flying_landing(self, mode):
         self.landing_points(mode, "flying-landing", list(range(30, 131, 20)),
-                            lambda f, t: ctrl(f, "5", 1) + tap(f + 2, "Minus", t))
+                            lambda f, t: ctrl(f, "5", 1) + tap(f + 2, "Minus", t),
+                            [t for t in TAPS if t <= 14])   # the page: a press of a second crashes
 
     def readme_landing(self, mode):
         # The autopilot's hover over CAMP001's pad at the route's end; the
