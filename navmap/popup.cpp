@@ -61,6 +61,10 @@ uint8_t g_popupTable[256];
 // The open box.
 int32_t g_selection = -1;
 KeyboardHookFn g_savedHook = nullptr;
+// Where the box last put the pointer, and whether the person has moved it
+// since the box opened: a click only answers once he has.
+int32_t g_placedX = 0, g_placedY = 0;
+bool g_pointerMoved = false;
 bool g_vertical = false;
 uint32_t g_boxColour = 0x808080, g_textColour = 0xFFFFFF;
 bool g_cdFlag = false, g_cdFont = false;
@@ -380,6 +384,7 @@ void LayoutButtons(const void* font) {
 }
 
 void Hover() {
+    if (MouseState.x != g_placedX || MouseState.y != g_placedY) g_pointerMoved = true;
     g_selection = -1;
     for (int32_t i = 0; i < DialogButtonCount; ++i) {
         const DialogButton& b = ButtonTable[i];
@@ -400,18 +405,35 @@ void Select(int32_t n) {
     if (n < 0 || n >= DialogButtonCount) return;
     const DialogButton& b = ButtonTable[n];
     MOUSE_force_move(b.x0 + (b.x1 - b.x0 + 1) / 2, b.y0 + (b.y1 - b.y0 + 1) / 2);
+    g_placedX = MouseState.x;
+    g_placedY = MouseState.y;
     Hover();
 }
 
-// Waits for the next key; a closed window reads as Esc.
-int32_t NextKey() {
-    int32_t key = 0;
-    while (!KeyboardRead(&key)) {
-        if (host::QuitRequested()) return 1;
+void WaitForButtonsUp() {
+    while (MouseState.buttons != 0 && !host::QuitRequested()) {
         host::clock::Idle();
         host::clock::Pump();
     }
-    return KeyboardMouseClick[0] ? 28 : key;
+}
+
+// Waits for the next key; a closed window reads as Esc. A click answers
+// only once the pointer has been moved since the box opened: the box puts
+// the pointer on a button, and a person who comes back and clicks to bring
+// the window forward has not chosen it.
+int32_t NextKey() {
+    for (;;) {
+        int32_t key = 0;
+        while (!KeyboardRead(&key)) {
+            if (host::QuitRequested()) return 1;
+            host::clock::Idle();
+            host::clock::Pump();
+        }
+        if (!KeyboardMouseClick[0]) return key;
+        if (g_pointerMoved) return 28;
+        WaitForButtonsUp();
+        if (host::QuitRequested()) return 1;
+    }
 }
 
 }  // namespace
@@ -448,10 +470,10 @@ int32_t YesNoEsc(const char* title, const char* text, int32_t centre, int32_t pl
     SetShapeRemap(ShadeRampTable);
     KeyboardFlush();
     // The click that opened the box does not choose.
-    while (MouseState.buttons != 0 && !host::QuitRequested()) {
-        host::clock::Idle();
-        host::clock::Pump();
-    }
+    WaitForButtonsUp();
+    g_placedX = MouseState.x;
+    g_placedY = MouseState.y;
+    g_pointerMoved = false;
     KeyboardSettings[kKbTranslate] = 0;
     g_savedHook = KeyboardGetHook();
     KeyboardSetHook(KeyHook);

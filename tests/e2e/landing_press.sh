@@ -103,6 +103,26 @@ for case in "ahead25-low|1|RealisticCollective FullDynamics" \
     [ -z "$bad" ] || fail "the README's landing from forward flight ($start), \"-\" held $n frames (${combo:-default}): $bad"
 done
 
+# ---------------------------------------------------------------- CAMP002's take-off and landing
+# docs/missions.md, pressed as a person does, every key held 0.3 s (6
+# frames): E, Ctrl+6 once the rotor is up, H 12 s after the altitude reads
+# 40 ft (the latest reaction the page allows; 40 ft is passed about 6 s after
+# Ctrl+6): the hold keeps her in the page's band, 30 to 130 ft. Then F1, H
+# (the hold let go) and Ctrl+4: down on the pad, the touchdown good. (The
+# page's landing before, Ctrl+5 and a dozen taps of Shift+- held 0.3 s, hit
+# the pad at 7.4 m/s from 120 ft: crashed.)
+held() { printf '%s\n' "frame $1 key down $2" "+6 key up $2"; }
+ctrl_held() { printf '%s\n' "frame $1 key down LCtrl" "+1 key down $2" "+6 key up $2" "+1 key up LCtrl"; }
+fly_switches camp002-pad "" "$(held 20 E; ctrl_held 240 6; held 604 H; held 800 F1; held 820 H; ctrl_held 840 4)
+frame 2600 quit" CAMP002 --loadout 9
+band=$(awk '$34 >= 780 { printf "%.0f", $36 / 39; exit }' "$work/camp002-pad.trace")
+[ -n "$band" ] && [ "$band" -ge 30 ] && [ "$band" -le 130 ] ||
+    fail "CAMP002's take-off, H 12 s after 40 ft: held at ${band:-?} ft, not in the page's 30 to 130"
+bad=$(landing_judge "$work/camp002-pad.trace" 8 "$(awk '$34 >= 840 { print $1; exit }' "$work/camp002-pad.trace")")
+[ -n "$bad" ] || bad=$(landing_on_pad "$work/camp002-pad.trace" 700)
+[ -n "$bad" ] || bad=$(awk '$34 >= 840 && $13 == 1 { if (-c / 128 > 7) printf "down at %.1f m/s", -c / 128; exit } { c = $10 }' "$work/camp002-pad.trace")
+[ -z "$bad" ] || fail "CAMP002's landing (F1, H, Ctrl+4, keys held 0.3 s) from ${band:-?} ft: $bad"
+
 # TranslationalLift's lift holds her up after the shortest press in forward
 # flight: from just under 45 knots and some 50 m up with RealisticCollective,
 # FullyAerobatic, GroundEffect, TranslationalLift, AltitudeEffects, Wind and

@@ -3,10 +3,11 @@
 # A key let go while a box is up does not act after the box has closed (= held
 # for the collective, Alt+Q, = let go under the question, N: the collective
 # stays). A box that puts the drawn pointer on a button brings the window's pointer
-# along: the quit question (Alt+Q) opens with the pointer on YES, and a click
-# without a move, with the window's pointer left in a corner before the box,
-# answers YES: the run ends as quitting does (exit code 4, the result written
-# back). Skipped (with a line saying why)
+# along: the quit question (Alt+Q) opens with the pointer on YES. A click
+# without a move (a person back from a break, bringing the window forward)
+# answers nothing; moved off and back on to YES, a click answers YES: the run
+# ends as quitting does (exit code 4, the result written back). Skipped (with
+# a line saying why)
 # where the programs were built without SDL2 or Xvfb or xdotool is missing.
 # Usage: window_box.sh <bin-dir> <source-dir>
 set -u
@@ -68,17 +69,38 @@ for _ in $(seq 40); do
     [ "$(lines)" = "$before" ] && break
 done
 sleep 0.5
+asked=$(lines)
+# The box put the window's pointer on YES: a click there without a move
+# leaves the question up and the flight standing.
 xdotool click 1
-for _ in $(seq 40); do kill -0 "$kn" 2> /dev/null || break; sleep 0.5; done
-if kill -0 "$kn" 2> /dev/null; then
-    fail "a click without a move did not answer the button the box put the pointer on"
-else
+sleep 2
+xdotool click 1
+sleep 2
+if ! kill -0 "$kn" 2> /dev/null; then
     wait "$kn"
-    rc=$?
+    fail "a click without a move answered the box (kn exited with $?): $(tail -3 "$work/kn.out")"
     kn=
-    [ "$rc" = 4 ] || fail "kn exited with $rc after the click on YES, expected 4: $(tail -5 "$work/kn.out")"
-    grep -qxF "You quit the mission" "$work/kn.out" || fail "not quit: $(tail -5 "$work/kn.out")"
-    grep -qxF "Result flag: 1" "$work/kn.out" || fail "no result after the quit: $(tail -5 "$work/kn.out")"
+fi
+[ -z "$kn" ] || [ "$(lines)" = "$asked" ] || fail "the flight went on after a click without a move under the quit question"
+if [ -n "$kn" ]; then
+    # Off and back on to the same spot: now the click answers.
+    eval "$(xdotool getmouselocation --shell)"
+    xdotool mousemove $((X + 30)) $((Y + 30))
+    sleep 0.5
+    xdotool mousemove "$X" "$Y"
+    sleep 0.5
+    xdotool click 1
+    for _ in $(seq 40); do kill -0 "$kn" 2> /dev/null || break; sleep 0.5; done
+    if kill -0 "$kn" 2> /dev/null; then
+        fail "a click after a move on to YES did not answer the box"
+    else
+        wait "$kn"
+        rc=$?
+        kn=
+        [ "$rc" = 4 ] || fail "kn exited with $rc after the click on YES, expected 4: $(tail -5 "$work/kn.out")"
+        grep -qxF "You quit the mission" "$work/kn.out" || fail "not quit: $(tail -5 "$work/kn.out")"
+        grep -qxF "Result flag: 1" "$work/kn.out" || fail "no result after the quit: $(tail -5 "$work/kn.out")"
+    fi
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -657,6 +657,10 @@ std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts,
         const int32_t k = block.counters.K[g];
         // Groups 29 and 30 are the program's own sums of the first groups.
         if (k == 0 || g == 29 || g == 30) continue;
+        // A lesson's counters of groups with no unit in its file are its
+        // script's own bookkeeping (how far it ran), which the first line
+        // already says in words.
+        if (tutor && facts && facts->groups[g].side == kSideNone && facts->groups[g].names.empty()) continue;
         const int side = facts ? facts->groups[g].side : kSideNone;
         std::string& list = side == 2 ? enemy : side == 0 ? own : other;
         list += (list.empty() ? "" : ", ") + GroupCount(g, k, facts);

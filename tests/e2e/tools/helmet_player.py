@@ -182,12 +182,11 @@ class Pilot:
         return now
 
     def land_on_pad(self, now):
-        """F1, H to let the hold go, Ctrl+5 and a dozen taps of Shift+-, Y."""
+        """F1, H to let the hold go, Ctrl+4, Y."""
         s = self.screen(now)
         self.press(now, s, "cockpit", "key tap F1")
         now = self.react(now)
-        self.press(now, self.screen(now), "land", "key tap H", "key down LCtrl", "key tap 5", "key up LCtrl",
-                   "key down LShift", *(["key tap Minus"] * 12), "key up LShift")
+        self.press(now, self.screen(now), "land", "key tap H", "key down LCtrl", "key tap 4", "key up LCtrl")
         self.lines.append("wait key tap Y")
         self.fly(now + 90 * RATE)
 

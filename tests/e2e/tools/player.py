@@ -189,16 +189,12 @@ class Player:
         self.now += hold
 
     def land(self):
-        """Back in the cockpit view, the hold off, the lever to 50 % and a
-        few fine steps down; Y when the end is offered."""
+        """Back in the cockpit view, the hold off, the lever to 40 %; Y when
+        the end is offered."""
         s = self.look()
         self.do(s, "cockpit", "key tap F1")
         self.react()
-        self.do(s, "land", "key tap H", *ctrl("5"))
-        self.f.lines.append("+1 key down LShift")
-        for _ in range(12):
-            self.f.lines.append("+1 key tap Minus")
-        self.f.lines.append("+1 key up LShift")
+        self.do(s, "land", "key tap H", *ctrl("4"))
         self.f.lines.append("wait key tap Y")
 
 

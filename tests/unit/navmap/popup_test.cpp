@@ -191,6 +191,41 @@ TEST_F(PopupTest, AClickOnAButtonChoosesItAndAClosedWindowIsEsc) {
     EXPECT_EQ(YesNo(), -1);
 }
 
+// The box puts the pointer on a button; a click answers only once the person
+// has moved the pointer since the box opened (one who comes back and clicks to
+// bring the window forward has chosen nothing). The keys answer as ever.
+TEST_F(PopupTest, AClickAnswersOnlyAfterThePointerWasMoved) {
+    Script("wait key tap Esc\n");
+    ASSERT_EQ(YesNo(), -1);
+    const auto at = [](int32_t i) {
+        const DialogButton& b = ButtonTable[i];
+        return std::to_string(b.x0 + (b.x1 - b.x0 + 1) / 2) + " " + std::to_string(b.y0 + (b.y1 - b.y0 + 1) / 2);
+    };
+    const std::string click = "idle mouse down left\nidle mouse up left\n";
+    struct Case {
+        std::string script;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {click + "wait key tap N\n", 1},                                    // on YES, not moved
+        {click + click + "wait key tap Esc\n", -1},                         // twice, not moved
+        {"wait mouse move " + at(0) + "\n" + click + "wait key tap N\n", 1},  // "moved" onto where it is
+        {"wait key tap Right\n" + click + "wait key tap Y\n", 0},           // the keys moved it to NO
+        {"wait mouse move 2 2\nwait mouse move " + at(0) + "\n" + click, 0},  // away and back onto YES
+        {"wait mouse move " + at(1) + "\n" + click, 1},                     // on to NO
+        {"wait key tap Right\nwait mouse move 2 2\nwait mouse move " + at(1) + "\n" + click, 1},
+    };
+    for (const Case& k : cases) {
+        Script(k.script);
+        EXPECT_EQ(YesNo(), k.answer) << k.script;
+        // The button goes up again before the next case.
+        while (host::input::ScriptEventsLeft()) host::clock::Idle();
+        host::clock::Pump();
+        MOUSE_poll();
+        ASSERT_EQ(MouseState.buttons, 0);
+    }
+}
+
 TEST_F(PopupTest, TimeStandsStillInAModalBox) {
     GameTime = 5 << 16;
     PreviousGameTime = 4 << 16;

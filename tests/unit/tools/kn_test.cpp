@@ -230,6 +230,11 @@ TEST(KnResult, InWords) {
     b.endKind = 2;
     EXPECT_NE(kn::DescribeResult(b, &facts, true).find("End kind: 2 (ended away from the pad, over enemy ground)\n"),
               std::string::npos);
+    // A lesson's own counter (group 16, its script run to the end) is no
+    // count a player can read: only groups with units in the file are named.
+    const std::string lesson = kn::DescribeResult(b, &facts, true);
+    EXPECT_NE(lesson.find("Other counts: 2 of group 9 (Jet)\n"), std::string::npos) << lesson;
+    EXPECT_EQ(lesson.find("group 16"), std::string::npos) << lesson;
 
     ControlBlock none{};
     none.endKind = 6;
