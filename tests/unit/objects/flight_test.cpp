@@ -716,6 +716,40 @@ TEST_F(FlightModesTest, HoverHoldKeepsWhereItStops) {
     }
 }
 
+// H pressed again lets go of the hold with the collective at which she
+// neither climbs nor sinks, whenever it is pressed: also while the hold
+// still stops a climb (its collective then below that, to take her back
+// down to its height), and she keeps her height. (Left at the hold's, she
+// sank 20 m a minute, 66 with RealisticCollective.)
+TEST_F(FlightModesTest, HPressedAgainLeavesHerAtHerHeight) {
+    const Mode modes[] = {kModes[0], kModes[1], kModes[2], kModes[3],
+                          Mode{"GroundEffect", 0, 0, 0, 1, 0, 0, 0, 0, 0},
+                          Mode{"TranslationalLift", 0, 0, 0, 0, 1, 0, 0, 0, 0}, kModes[5], kModes[6]};
+    for (const Mode& mode : modes) {
+        for (double after : {0.25, 1.0, 3.0, 20.0}) {
+            SCOPED_TRACE(std::string(mode.name) + ", H again " + std::to_string(after) + " s after H");
+            ApplyMode(mode);
+            o_->orientation.heading = 0;
+            m_->fuel = m_->typeRecord->fuelCapacity;
+            StartHover(40);
+            collective_ = hover_ + kOne / 10;   // climbing
+            Fly(4);
+            m_->holdAltitude = AboveGround() / 39;
+            m_->hoverHold = 1;
+            Fly(after);
+            m_->hoverHold = 0;
+            plyrmcon_HoldLetGo(m_);
+            collective_ = FixDiv(m_->collectiveInput, maxCollective_);
+            Fly(3);   // what is left of the climb
+            const double h0 = AboveGround() / 128.0;
+            Fly(60);
+            const double h1 = AboveGround() / 128.0;
+            if (std::getenv("KN_HOLD_SWEEP")) std::printf("%s, H again after %.2f s: %+.2f m in the minute\n", mode.name, after, h1 - h0);
+            EXPECT_NEAR(h1, h0, mode.turbulence ? 6.0 : 3.0) << "metres in the minute after";
+        }
+    }
+}
+
 // A fine collective step (Shift and = or -) from the hover hold moves the
 // collective a fifth of a step, 0.25 %, from the hover it held, up or down
 // alike, and the helicopter answers either: the hold rests at the collective
