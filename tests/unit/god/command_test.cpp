@@ -508,10 +508,14 @@ TEST_F(Commands, ALeverWaitingForTheCollectiveIsPlayedBackWaiting) {
         const char* what;
         int letGoAt;                       // the frame the lever arrives (-1 before the recording)
         std::vector<int32_t> lever;
+        int keyAt = -1;                    // the frame "-" is pressed (a fine step with Shift)
+        bool fine = false;
     } const cases[] = {
         {"waiting from the start", -1, {0, 10, 40, 60, 100, 90, 20}},
         {"arriving in the recording", 2, {100, 100, 0, 20, 50, 110, 30}},
         {"arriving above the collective", 1, {20, 120, 110, 90, 40, 10, 0}},
+        {"let go by a key", 7, {64, 64, 64, 64, 64, 40, 10}, 1},
+        {"let go by a fine step", 7, {64, 64, 64, 64, 65, 63, 10}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -533,8 +537,11 @@ TEST_F(Commands, ALeverWaitingForTheCollectiveIsPlayedBackWaiting) {
             JoyState = JoystickState{0, 0, c.lever[i], 0, 0};
             GameTime += 3276;
             FrameTime = 3276;
-            RecorderWriteFrame(InputRecord{});
+            InputRecord keys{};
+            if (static_cast<int>(i) == c.keyAt) keys.command[keys.count++] = c.fine ? 7 : 6;
+            RecorderWriteFrame(keys);
             ApplyJoystickControls();
+            DispatchCommands(keys);
             flown.push_back(m_->collectiveInput);
         }
         RecorderStopRecording();
