@@ -241,23 +241,16 @@ void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* 
     s->holdWindLat = Clamp(s->holdWindLat - learn * *dv, -kHoldLearnLimit, kHoldLearnLimit);
 }
 
-// Without RealisticCollective the air's drag and side force on her as they
-// would be were she still over the ground: the wind's push alone. What her
-// own drift adds to them is the air's braking of that drift, strong in a
-// strong wind; met as well, it left the hold only its own gentle braking,
-// and she slid on downwind for many seconds before it stopped her.
-void StillAirForces(const PlayerMovement* s, float* drag, float* side) {
-    float ua = s->airVelocity[0] - s->bodyVelocity[0];
+// Without RealisticCollective the air's side force on her as it would be
+// were she still over the ground: the wind's push alone. What her own drift
+// adds to it is the air's braking of that drift, strong in a strong wind;
+// met as well, it left the hold only its own gentle braking, and she slid on
+// downwind for many seconds before it stopped her.
+float StillAirSideForce(const PlayerMovement* s) {
+    const float ua = s->airVelocity[0] - s->bodyVelocity[0];
     const float va = s->airVelocity[1] - s->bodyVelocity[1];
-    float wa = s->airVelocity[2] - s->bodyVelocity[2];
-    if (Settings.FullDynamics) {
-        const float tilt = F(AERO_MAST_TILT);
-        const float u0 = ua;
-        ua = u0 * std::cos(tilt) - wa * std::sin(tilt);
-        wa = wa * std::cos(tilt) + u0 * std::sin(tilt);
-    }
-    *side = std::min(ua * ua + va * va + wa * wa, 1.0f) * F(AERO_SIDE_FORCE) * va;
-    *drag = ua <= 0.0f ? -ua * ua * F(AERO_DRAG_REARWARD) : 0.0f;
+    const float wa = s->airVelocity[2] - s->bodyVelocity[2];
+    return std::min(ua * ua + va * va + wa * wa, 1.0f) * F(AERO_SIDE_FORCE) * va;
 }
 
 void ControlStep(PlayerMovement* s, WorldObject* o) {
@@ -338,8 +331,8 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
         lat += s->holdWindLat;
         const float authority = F(AERO_CYCLIC_FORCE) * Fl(s->rotorRpm) / 100.0f;
         if (authority > 0.01f) {
-            float drag = s->dragForce, side = s->sideForce;
-            if (!Settings.RealisticCollective) StillAirForces(s, &drag, &side);
+            const float drag = s->dragForce;
+            const float side = Settings.RealisticCollective ? s->sideForce : StillAirSideForce(s);
             // Without RealisticCollective the longitudinal cyclic force is
             // four times as strong against the pitch, as it is when it holds
             // off a wind from behind.
