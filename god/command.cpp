@@ -129,6 +129,22 @@ std::string FillMarks(const char* format, const char* const* values, int count) 
 
 // ---------------------------------------------------------------- flight controls
 
+// The collective as the throttle value of a lever standing at it, 16.16.
+int32_t CollectiveOnLever(const PlayerMovement* m, const HelicopterType* t) {
+    const int32_t a = 128 >> std::clamp(JoyConfig.sensitivityShift, 0, kJoystickMaxShift);
+    if (t->maxPower <= 0) return 0;
+    return static_cast<int32_t>((int64_t{m->collectiveInput} * (2 * a - 1) * kFixOne) / t->maxPower);
+}
+
+// A collective key flies the collective even where a stick's throttle lever
+// has it: the lever waits until it meets the collective again, as a lever
+// just plugged in does, and the view says so.
+void LeverYieldsToKey(const Player& p) {
+    if (JoyConfig.kind < 1 || JoyConfig.throttleAxis != 1 || !JoystickAnswers() || !JoystickAxisAnswers(3)) return;
+    if (JoystickLeverKeyed(JoyState.throttle, CollectiveOnLever(p.movement, p.type)))
+        ShowFrameNotice(PopupMessageText(kLeverAwayText), kNoticeFrames);
+}
+
 void Collective(Player& p, int32_t command) {
     PlayerMovement* m = p.movement;
     if (View.view == kFreeCameraView && command >= 4 && command <= 7) {
@@ -159,6 +175,7 @@ void Collective(Player& p, int32_t command) {
         break;
     }
     }
+    LeverYieldsToKey(p);
     AutopilotCancel();
     m->hoverHold = 0;
 }
@@ -272,6 +289,7 @@ void FlightAid(Player& p, int32_t command) {
         if (!m->hoverHold && !HoverHoldMayEngage()) break;
         m->hoverHold = !m->hoverHold;
         m->holdAltitude = (p.object->position.z - GetGroundHeight(p.object->position.x, p.object->position.y)) / 39;
+        if (!m->hoverHold) plyrmcon_HoldLetGo(m);
         // H pressed as an arrow is let go: the stick, still springing back
         // from beyond a third of its travel, would let go of the hold in the
         // step it takes. The hold takes the stick back to the centre instead
@@ -854,7 +872,7 @@ void ApplyJoystickControls() {
     if (outside(js.x) || outside(js.y) || (rudder && outside(js.rudder))) AutopilotCancel();
     m->lonCyclicInput = FixMul(scaled(js.y), static_cast<Fixed>(p.type->maxPitch)) - m->lonTrimInput;
     m->latCyclicInput = FixMul(scaled(js.x), static_cast<Fixed>(p.type->maxRoll)) - m->latTrimInput;
-    if (throttle && LeverHasCollective(js.throttle, collectiveOnLever)) {
+    if (throttle && LeverHasCollective(js.throttle, CollectiveOnLever(m, p.type))) {
         const Fixed value = FixMul(p.type->maxPower, static_cast<Fixed>(static_cast<int64_t>(js.throttle) * kFixOne / (2 * a - 1)));
         if (m->autopilotOn || m->hoverHold) {
             const Fixed gap = value > m->collectiveInput ? value - m->collectiveInput : m->collectiveInput - value;

@@ -1,6 +1,8 @@
 // The joystick calibration screen: the player centres the devices, moves
 // them to their extremes while live markers show the values, and a good
 // calibration is written to joycal.dat.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -190,8 +192,26 @@ Outcome CentreStep(Screen& s, JoystickConfig& c) {
     return host::QuitRequested() ? Outcome::Abort : Outcome::Next;
 }
 
-void DrawExtremes(Screen& s, const JoystickConfig& c, const int32_t counts[4]) {
-    const JoystickState v = JoystickValues(counts, c, false);
+// The lever's range as far as it is known: the ends seen so far once the
+// lever has moved beyond the dead zone, before that the last calibration's
+// if it is one the flight can fly by; false when neither is (the lever has
+// not moved since this calibration began and there was none before), and
+// nothing tells where in its travel the lever stands.
+bool LeverRangeKnown(const JoystickConfig& c, const JoystickConfig& before, JoystickConfig* shown) {
+    *shown = c;
+    if (int64_t{c.axis[3][0]} - c.axis[3][1] > c.deadZone) return true;
+    if (before.throttleAxis != 1 || !JoystickCalibrationUsable(before) ||
+        int64_t{before.axis[3][0]} - before.axis[3][1] <= c.deadZone)
+        return false;
+    shown->axis[3][0] = before.axis[3][0];
+    shown->axis[3][1] = before.axis[3][1];
+    return true;
+}
+
+void DrawExtremes(Screen& s, const JoystickConfig& c, const JoystickConfig& before, const int32_t counts[4]) {
+    JoystickConfig shown;
+    const bool lever = LeverRangeKnown(c, before, &shown);
+    const JoystickState v = JoystickValues(counts, shown, false);
     Background(s);
     DrawRows(s, s.texts ? s.texts->extremes : nullptr, 12, c.deadZone);
     char text[32];
@@ -201,9 +221,11 @@ void DrawExtremes(Screen& s, const JoystickConfig& c, const int32_t counts[4]) {
     Centred(s, 231, 323, s.small, text);
     if (c.throttleAxis == 1) {
         if (s.texts) Centred(s, 497, 89, s.small, s.texts->collective);
-        Centred(s, 497, static_cast<int32_t>(111 + v.throttle * 1.5), s.small, "{");
-        std::snprintf(text, sizeof text, "%d", v.throttle);
-        Centred(s, 498, 324, s.small, text);
+        if (lever) {
+            Centred(s, 497, static_cast<int32_t>(111 + v.throttle * 1.5), s.small, "{");
+            std::snprintf(text, sizeof text, "%d", v.throttle);
+            Centred(s, 498, 324, s.small, text);
+        }
     } else if (s.texts) {
         Centred(s, 497, 89, s.small, s.texts->inactive);
     }
@@ -218,7 +240,42 @@ void DrawExtremes(Screen& s, const JoystickConfig& c, const int32_t counts[4]) {
     Present(s);
 }
 
-Outcome ExtremesStep(Screen& s, JoystickConfig& c) {
+// A dead-zone key: a press moves the dead zone one step; held, it moves on
+// after half a second at a step every twentieth of a second by the clock,
+// however fast the screen's loop runs.
+class DeadZoneKey {
+public:
+    explicit DeadZoneKey(int key) : key_(key) {}
+    // The steps since the last look.
+    int32_t Steps() {
+        constexpr uint64_t kDelay = 500000000, kRepeat = 50000000;
+        const uint64_t now = host::clock::NowNanos();
+        const bool down = KeyDownTable[key_] != 0;
+        // A release the last look did not see held: a tap quicker than one
+        // look. Taken, so that it counts once.
+        const bool released = (LastKeyCode & 0xFF) == (key_ | 0x80);
+        if (released) LastKeyCode = 0;
+        int32_t steps = 0;
+        if (down && !down_) {
+            steps = 1;
+            next_ = now + kDelay;
+        } else if (down) {
+            for (; now >= next_ && steps < kMaxDeadZone; next_ += kRepeat) ++steps;
+        } else if (released && !down_) {
+            steps = 1;
+        }
+        down_ = down;
+        return steps;
+    }
+
+private:
+    int key_;
+    bool down_ = true;   // a key still held from the page before counts from its next press
+    uint64_t next_ = UINT64_MAX;
+};
+
+Outcome ExtremesStep(Screen& s, JoystickConfig& c, const JoystickConfig& before) {
+    DeadZoneKey narrower(kKeyMinus), wider(kKeyEquals);
     for (int a = 0; a < 3; ++a) {
         c.axis[a][1] = c.axis[a][2] - 1;
         c.axis[a][0] = c.axis[a][2] + 1;
@@ -230,8 +287,7 @@ Outcome ExtremesStep(Screen& s, JoystickConfig& c) {
         int32_t counts[4];
         Read(&buttons, counts, JoyNoWindows);
         if (EscHeld()) return Outcome::Abort;
-        if (KeyDownTable[kKeyMinus] && c.deadZone > 0) --c.deadZone;
-        if (KeyDownTable[kKeyEquals] && c.deadZone < kMaxDeadZone) ++c.deadZone;
+        c.deadZone = std::clamp(c.deadZone - narrower.Steps() + wider.Steps(), 0, kMaxDeadZone);
         // A count of the whole read is no stick: it is no extreme, and it
         // shows as the axis at rest.
         for (int a = 0; a < 4; ++a) {
@@ -242,7 +298,7 @@ Outcome ExtremesStep(Screen& s, JoystickConfig& c) {
             if (counts[a] < c.axis[a][1]) c.axis[a][1] = counts[a];
             if (counts[a] > c.axis[a][0]) c.axis[a][0] = counts[a];
         }
-        DrawExtremes(s, c, counts);
+        DrawExtremes(s, c, before, counts);
         if (buttons || KeyPressed(kKeySpace)) break;
     }
     WaitAllReleased();
@@ -338,7 +394,7 @@ void JoystickCalibrate() {
         SetScreenPalette(s);
         for (;;) {
             if (CentreStep(s, work) == Outcome::Abort) break;
-            if (ExtremesStep(s, work) == Outcome::Abort) break;
+            if (ExtremesStep(s, work, chosen) == Outcome::Abort) break;
             if (JoystickCalibrationGood(work)) {
                 for (int a = 0; a < 3; ++a)
                     for (int k = 0; k < 3; ++k) JoyConfig.axis[a][k] = work.axis[a][k];

@@ -429,17 +429,36 @@ JoystickPlayedLever::~JoystickPlayedLever() { g_leverPlayed = false; }
 LeverPickup JoystickLeverPickup(int32_t lever, int32_t collective) {
     if (!g_leverPlayed && host::input::JoystickHasProgramLever()) g_leverWaits = false;
     if (!g_leverWaits) return LeverPickup::Has;
-    const int32_t gap = lever - collective;
+    const int64_t gap = (int64_t{lever} << 16) - collective;
     const int32_t side = gap < 0 ? -1 : 1;
-    const bool first = g_leverSide == 0;
-    if ((gap >= -1 && gap <= 1) || (!first && side != g_leverSide)) {
+    if (g_leverSide == 0) {
+        // Within a step of the collective on arrival: nothing moved, nothing
+        // to tell.
+        if (gap >= -0x10000 && gap <= 0x10000) {
+            g_leverWaits = false;
+            return LeverPickup::Has;
+        }
+        g_leverSide = side;
+        return LeverPickup::Arrived;
+    }
+    // Once it waits on a side, it meets the collective only by reaching it
+    // or passing it: a lever left a fraction of a step from where a fine key
+    // step put the collective keeps waiting.
+    if (gap == 0 || side != g_leverSide) {
         g_leverWaits = false;
         g_leverSide = 0;
-        // Met at once on arrival: nothing moved, nothing to tell.
-        return first ? LeverPickup::Has : LeverPickup::Met;
+        return LeverPickup::Met;
     }
-    g_leverSide = side;
-    return first ? LeverPickup::Arrived : LeverPickup::Waits;
+    return LeverPickup::Waits;
+}
+
+bool JoystickLeverKeyed(int32_t lever, int32_t collective) {
+    if (g_leverWaits || host::input::JoystickHasProgramLever()) return false;
+    const int64_t gap = (int64_t{lever} << 16) - collective;
+    if (gap == 0) return false;
+    g_leverWaits = true;
+    g_leverSide = gap < 0 ? -1 : 1;
+    return true;
 }
 
 JoystickAwayFromFlight::JoystickAwayFromFlight() : lever_(host::input::JoystickAxisValue(3)) {}

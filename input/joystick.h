@@ -92,8 +92,16 @@ enum class LeverPickup {
     Met,       // this frame it met the collective and takes it (tell the player)
 };
 // The flight, each frame its lever answers: the lever's throttle value and
-// the collective in the same units.
+// the collective as the throttle value of a lever standing at it (16.16, so
+// that a collective between two of the lever's steps is where it is).
 LeverPickup JoystickLeverPickup(int32_t lever, int32_t collective);
+// A collective key moved the collective (to `collective`, as above) from
+// under a stick's own lever that had it: the lever waits, on the side of the
+// collective it stands, until it reaches or passes it, as an arriving lever
+// does, so that the key's collective stays. True when the lever let go (the
+// player is told); false when it already waited, is the program's own, or
+// stands at the collective.
+bool JoystickLeverKeyed(int32_t lever, int32_t collective);
 // From now on a lever must meet the collective before it takes it.
 void JoystickLeverLetGo();
 bool JoystickLeverWaits();

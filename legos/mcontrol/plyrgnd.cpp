@@ -3,6 +3,7 @@
 // terrain that the ground objects and wrecks share.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "god/recorder.h"
@@ -58,16 +59,7 @@ void Grade(PlayerMovement* s, WorldObject* o, int32_t a, int32_t b, int cls) {
         const bool wasUp = s->groundState != 1;
         s->groundState = 0;
         s->softTouchdown = 0;
-        FixVector v = VecRotateXY2(s->velocity, 0u - o->orientation.heading);
-        v.x >>= 16;
-        v.y >>= 16;
-        v.z >>= 16;
-        const auto term = [](int32_t speed, Fixed weight) {
-            const int32_t t = static_cast<int32_t>((static_cast<int64_t>(speed) * weight) >> 16);
-            return static_cast<int32_t>(static_cast<uint32_t>(t) * static_cast<uint32_t>(t));
-        };
-        int32_t e = term(v.z, gAeroTable.Fix(AERO_TOUCHDOWN_VERTICAL)) + term(v.y, gAeroTable.Fix(AERO_TOUCHDOWN_FORWARD)) +
-                    term(v.x, gAeroTable.Fix(AERO_TOUCHDOWN_LATERAL));
+        int32_t e = plyrmcon_TouchdownEnergy(s->velocity, o->orientation.heading);
         s->lastTouchdownEnergy = e;
         shake = e / 25;
         if (e > 75) SoundPlay(16, o, 0, 0, 0);
@@ -295,6 +287,31 @@ void Service(PlayerMovement* s, WorldObject* o) {
 }
 
 }  // namespace
+
+// Beyond any gear or airframe: the grading's sums stay far from wrapping.
+constexpr int32_t kMostTouchdownEnergy = 1 << 24;
+
+int32_t plyrmcon_TouchdownEnergy(FixVector velocity, Angle heading) {
+    const FixVector v = VecRotateXY2(velocity, 0u - heading);
+    const Fixed speeds[3] = {v.x, v.y, v.z};
+    const Fixed weights[3] = {gAeroTable.Fix(AERO_TOUCHDOWN_LATERAL), gAeroTable.Fix(AERO_TOUCHDOWN_FORWARD),
+                              gAeroTable.Fix(AERO_TOUCHDOWN_VERTICAL)};
+    // Each speed counts by its size alone, in whole world units a second to
+    // the nearest: a drift weighs the same to the left as to the right, and
+    // one the instruments read as nothing (under half a unit, 4 mm/s) as
+    // none. The terms keep their fractions, so no drift however small tips a
+    // touchdown that has energy to spare, and only the sum is rounded up: a
+    // grade of 100 is a touchdown that had no more than that.
+    uint64_t sum = 0;  // 32.32
+    for (int k = 0; k < 3; ++k) {
+        const uint64_t speed = (static_cast<uint64_t>(std::llabs(int64_t{speeds[k]})) + 0x8000u) >> 16;
+        const uint64_t term = speed * static_cast<uint64_t>(std::llabs(int64_t{weights[k]}));  // 16.16
+        if (term >= (uint64_t{1} << 31)) return kMostTouchdownEnergy;
+        sum += term * term;
+    }
+    const uint64_t e = (sum + 0xFFFFFFFFu) >> 32;
+    return e > kMostTouchdownEnergy ? kMostTouchdownEnergy : static_cast<int32_t>(e);
+}
 
 void GroundAttitude(int32_t x, int32_t y, Angle heading, FixAngles* result) {
     const int32_t h0 = GetGroundHeight(x, y);

@@ -241,6 +241,18 @@ void HoldGroundSpeed(PlayerMovement* s, const WorldObject* o, float* du, float* 
     s->holdWindLat = Clamp(s->holdWindLat - learn * *dv, -kHoldLearnLimit, kHoldLearnLimit);
 }
 
+// Without RealisticCollective the air's side force on her as it would be
+// were she still over the ground: the wind's push alone. What her own drift
+// adds to it is the air's braking of that drift, strong in a strong wind;
+// met as well, it left the hold only its own gentle braking, and she slid on
+// downwind for many seconds before it stopped her.
+float StillAirSideForce(const PlayerMovement* s) {
+    const float ua = s->airVelocity[0] - s->bodyVelocity[0];
+    const float va = s->airVelocity[1] - s->bodyVelocity[1];
+    const float wa = s->airVelocity[2] - s->bodyVelocity[2];
+    return std::min(ua * ua + va * va + wa * wa, 1.0f) * F(AERO_SIDE_FORCE) * va;
+}
+
 void ControlStep(PlayerMovement* s, WorldObject* o) {
     const float beta = Beta(s);
     if (s->airVelocity[0] > 0.01f)
@@ -305,7 +317,12 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
         lon = F(AERO_HOLD_SPEED_GAIN) * du - 2.0f * s->pitchAngle;
         if (du > 0.0f) lon += 10.0f * du;
         if (Settings.FullDynamics) lon += 2.0f * F(AERO_MAST_TILT);
-        lat = -2.0f * s->rollAngle - F(AERO_HOLD_SPEED_GAIN) * dv;
+        // With RealisticCollective her bank is what pushes her sideways and
+        // the hold levels it; without it the cyclic pushes her by itself and
+        // the bank is only how the airframe leans with it: levelled, it undid
+        // half the lean into a strong wind.
+        lat = -F(AERO_HOLD_SPEED_GAIN) * dv;
+        if (Settings.RealisticCollective) lat -= 2.0f * s->rollAngle;
         // The wind's push on the airframe (the last sub-step's drag and side
         // forces) is met at once with the cyclic force that cancels it; what
         // that leaves (the tilt of the airframe, the rotor's own forces) is
@@ -314,12 +331,14 @@ void ControlStep(PlayerMovement* s, WorldObject* o) {
         lat += s->holdWindLat;
         const float authority = F(AERO_CYCLIC_FORCE) * Fl(s->rotorRpm) / 100.0f;
         if (authority > 0.01f) {
+            const float drag = s->dragForce;
+            const float side = Settings.RealisticCollective ? s->sideForce : StillAirSideForce(s);
             // Without RealisticCollective the longitudinal cyclic force is
             // four times as strong against the pitch, as it is when it holds
             // off a wind from behind.
             const float lonShare = Settings.RealisticCollective ? 1.0f : 0.25f;
-            lon += lonShare * Clamp(s->dragForce / authority, -1.0f, 1.0f);
-            lat -= Clamp((s->sideForce + s->tailSideForce) / authority, -1.0f, 1.0f);
+            lon += lonShare * Clamp(drag / authority, -1.0f, 1.0f);
+            lat -= Clamp((side + s->tailSideForce) / authority, -1.0f, 1.0f);
         }
         c = std::max(c, 0.25f);
         s->lonTrim = s->latTrim = 0.0f;
@@ -480,6 +499,42 @@ float StoresFactor(const WorldObject* o) {
     return f;
 }
 
+// With FullDynamics how far the fuselage hangs nose up under the rotor at
+// the forward air speed `ua` (past the mast tilt): see AeroStep.
+float Hang(const WorldObject* o, float ua) {
+    if (!Settings.FullDynamics) return 0.0f;
+    if (ua <= 0.0f) return F(AERO_MAST_TILT);
+    return std::max(F(AERO_MAST_TILT) + ua * ua * F(AERO_DRAG_FORWARD) * StoresFactor(o), 0.0f);
+}
+
+// The airframe's vertical force (downwards) from the air along its axes (ua
+// and wa past the mast tilt), with the rotor at `r` of its speed.
+float VerticalAeroForce(const PlayerMovement* s, float r, float ua, float wa, float hang) {
+    const float alpha = std::atan2(wa, ua);
+    float f = 0.0f;
+    if (Settings.RealisticCollective) {
+        if (ua > 0.0f) {
+            // The lift of the angle of attack comes from the air in the
+            // plane that angle lies in: a wind from the side adds nothing.
+            // (Scaled by the whole V^2, a hover with the air from the side
+            // met a force of most of the weight, up or down with the sign
+            // of a vertical speed of centimetres a second.)
+            f = (ua * ua + wa * wa) * F(AERO_LIFT_ALPHA) * (alpha - std::cos(s->rollAngle) * hang);
+        } else {
+            f = wa * wa * F(AERO_LIFT_DESCENT);
+            if (wa < 0.0f) f = -f;
+        }
+    } else {
+        f = 1.0f / s->weightFactor;
+    }
+    if (Settings.TranslationalLift && r > 0.5f && s->airVelocity[0] > 0.0f) {
+        float tl = Table(AERO_LIFT_TABLE, s->airVelocity[0]) * (r - 0.5f) * 2.0f;
+        if (alpha > 0.0f) tl *= std::cos(alpha);
+        f -= tl;
+    }
+    return f;
+}
+
 void AeroStep(PlayerMovement* s, WorldObject* o) {
     const float r = Fl(s->rotorRpm) / 100.0f;
     float ua = s->airVelocity[0];
@@ -503,11 +558,7 @@ void AeroStep(PlayerMovement* s, WorldObject* o) {
     // stick sped the helicopter up from any speed to the cruise.) The hang
     // is no wing: the airframe's lift counts the angle of attack beyond it,
     // or a lever lowered a little in slow forward flight would climb.
-    float hang = 0.0f;
-    if (Settings.FullDynamics) {
-        hang = F(AERO_MAST_TILT);
-        if (ua > 0.0f) hang = std::max(F(AERO_MAST_TILT) + U2 * F(AERO_DRAG_FORWARD) * StoresFactor(o), 0.0f);
-    }
+    const float hang = Hang(o, ua);
     float shown = 0.0f;
     if (ua > 0.02f) shown = alpha;
     else if (ua > 0.01f) shown = alpha * (ua - 0.01f) * 100.0f;
@@ -525,26 +576,7 @@ void AeroStep(PlayerMovement* s, WorldObject* o) {
     const float vs = std::min(V2, 1.0f);
     s->sideForce = vs * F(AERO_SIDE_FORCE) * va;
     s->yawAeroMoment += vs * F(AERO_WEATHERVANE) * va;
-    if (Settings.RealisticCollective) {
-        if (ua > 0.0f) {
-            // The lift of the angle of attack comes from the air in the
-            // plane that angle lies in: a wind from the side adds nothing.
-            // (Scaled by the whole V^2, a hover with the air from the side
-            // met a force of most of the weight, up or down with the sign
-            // of a vertical speed of centimetres a second.)
-            s->verticalAeroForce = (U2 + wa * wa) * F(AERO_LIFT_ALPHA) * (alpha - std::cos(s->rollAngle) * hang);
-        } else {
-            s->verticalAeroForce = wa * wa * F(AERO_LIFT_DESCENT);
-            if (wa < 0.0f) s->verticalAeroForce = -s->verticalAeroForce;
-        }
-    } else {
-        s->verticalAeroForce = 1.0f / s->weightFactor;
-    }
-    if (Settings.TranslationalLift && r > 0.5f && s->airVelocity[0] > 0.0f) {
-        float tl = Table(AERO_LIFT_TABLE, s->airVelocity[0]) * (r - 0.5f) * 2.0f;
-        if (alpha > 0.0f) tl *= std::cos(alpha);
-        s->verticalAeroForce -= tl;
-    }
+    s->verticalAeroForce = VerticalAeroForce(s, r, ua, wa, hang);
     if (ua <= 0.0f) {
         s->dragForce = -U2 * F(AERO_DRAG_REARWARD);
     } else if (Settings.RealisticCollective) {
@@ -1035,6 +1067,21 @@ void plyrmcon_AttitudeUpdate(PlayerMovement* s) {
     m[3] = m[7] * m[2] - m[8] * m[1];
     m[4] = m[8] * m[0] - m[6] * m[2];
     m[5] = m[6] * m[1] - m[7] * m[0];
+}
+
+void plyrmcon_HoldLetGo(PlayerMovement* s) {
+    const WorldObject* o = Owner(s);
+    if (!o || !s->rotorEngaged || s->groundState != 0 || PlayerInputMode() == 1) return;
+    const float perCollective = s->collective > 0.01f ? s->rotorThrust / s->collective : 0.0f;
+    if (!(perCollective > 0.0f) || !(s->weightFactor > 0.0f)) return;
+    // Level: the air along her axes with no climb or sink in it.
+    const float u0 = s->airVelocity[0];
+    const float tilt = Settings.FullDynamics ? F(AERO_MAST_TILT) : 0.0f;
+    const float ua = u0 * std::cos(tilt), wa = u0 * std::sin(tilt);
+    float thrust = VerticalAeroForce(s, Fl(s->rotorRpm) / 100.0f, ua, wa, Hang(o, ua));
+    if (Settings.RealisticCollective) thrust += s->attitude[8] / s->weightFactor;
+    const float level = Clamp(thrust / perCollective, 0.0f, 1.0f);
+    if (std::isfinite(level)) s->collectiveInput = FixMul(Fx(level), MaxCollective(s));
 }
 
 int PlayerInputMode() {

@@ -172,8 +172,17 @@ void plyrmcon_SetAttitude(PlayerMovement* s, Angle pitch, Angle roll);
 void plyrmcon_ClearanceUpdate(PlayerMovement* s);
 // One sub-step on the ground (terrain class 0..3): gear, grading, service.
 void plyrmcon_GroundStep(PlayerMovement* s, int terrainClass);
+// The energy a touchdown is graded on: her velocity along her own axes
+// (heading `heading`), each speed weighed by the aerodynamic table's
+// touchdown weight and squared, summed, rounded up.
+int32_t plyrmcon_TouchdownEnergy(FixVector velocity, Angle heading);
 // 1 when the collective follows the joystick's throttle axis.
 int PlayerInputMode();
+// The hover hold switched off in flight: the collective goes to the one at
+// which she neither climbs nor sinks as she flies now (the hold's own, when
+// it is still stopping a climb or a sink, would go on pulling her back
+// towards its height with nothing to stop her there).
+void plyrmcon_HoldLetGo(PlayerMovement* s);
 
 // ---------------------------------------------------------------- autopilot and navigation
 // The navigation waypoints: the current one and the last one of the route.

@@ -85,6 +85,45 @@ done
 echo "$rows" | awk '{ for (i = 1; i <= 5; ++i) if ($i !~ /^[0-9]+$/ || (i > 1 && $i <= $(i - 1))) exit 1 }' ||
     fail "the calibration screen's centre step cannot be read: rows at $rows (CENTER ALL, INPUT, DEVICES, AND PRESS, SPACE)"
 
+# ---------------------------------------------------------------- the dead zone, a step a press
+# In the extremes step = and - move the dead zone one step a press, however
+# short the press (a tap delivered whole between two looks) and however fast
+# the screen's loop runs: three taps of =, one of -, then = held a quarter
+# of a second (less than the half second before it repeats) leave 5 + 3 - 1
+# + 1 = 8 stored with the calibration.
+cp "$work/joycal.before" "$tree/joycal.dat"
+python3 - "$work/joycal.expected" "$work/joycal.dead8" << 'EOF2'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<i", d, 401, 8)
+open(sys.argv[2], "wb").write(d)
+EOF2
+{ centred; open_screen; space
+  printf 'wait key tap Equals\nwait key tap Equals\nwait key tap Equals\nwait key tap Minus\n'
+  printf 'wait key down Equals\nwait key up Equals\n'
+  sweep; space; printf 'frame 300 quit\n'; } > "$work/deadzone.kin"
+mkdir -p "$work/deadzone.frames"
+run deadzone
+[ "$rc" = 4 ] || fail "the calibration with the dead zone set exited with $rc: $(tail -3 "$work/deadzone.out")"
+stored=$(python3 -c 'import struct, sys; print(struct.unpack_from("<i", open(sys.argv[1], "rb").read(), 401)[0])' "$tree/joycal.dat")
+echo "dead zone 5, three taps of =, one of -, = held a quarter of a second: stored $stored"
+cmp -s "$work/joycal.dead8" "$tree/joycal.dat" ||
+    fail "the dead zone's presses: stored $stored, not 8 ($(cmp -l "$work/joycal.dead8" "$tree/joycal.dat" | head -3))"
+# Until the lever has moved nothing tells where it stands (the file's old
+# calibration is none the port can fly by): on the page that reads the dead
+# zone (6), the COLLECTIVE column has no reading (it read "0", its marker at
+# the top, wherever the lever was).
+font="$work/demo/data/fonts/ledfntsm.fnt"
+[ -f "$font" ] || font=$(find "$work/demo/data" -iname ledfntsm.fnt | head -1)
+reading=
+for f in $(find "$work/deadzone.frames" -name '*.bmp' -size +300k | sort); do
+    [ "$(python3 "$src/tests/e2e/tools/findtext.py" "$f" "$font" "(6)" 350 200 465 235 any)" = none ] && continue
+    reading=$(python3 "$src/tests/e2e/tools/findtext.py" "$f" "$font" "0" 470 310 525 340 any)
+    break
+done
+[ -n "$reading" ] || fail "no frame of the extremes step read the dead zone (6)"
+[ "${reading:-none}" = none ] || fail "the lever not yet moved read \"0\" under COLLECTIVE at $reading"
+
 # ---------------------------------------------------------------- unplugged in the extremes step
 # A loose cable: the stick goes for a few frames while it is swept. Those
 # reads are no extremes (a one-shot that never ends is no stick): the file

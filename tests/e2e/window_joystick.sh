@@ -11,6 +11,8 @@
 #     and the flight's are the same);
 #   - in the F2 view, the hat pushed right looks right, pushed left looks
 #     left;
+#   - the collective keys act beside the lever ("-" held, Ctrl+4) and their
+#     collective stays until the lever is moved through it;
 #   - unplugged in flight, the collective stays where the lever left it and
 #     the keyboard moves it ("-" held);
 #   - Alt+J with the stick unplugged keeps the set-up: plugged in again,
@@ -106,6 +108,38 @@ awk -v a="$l0" -v b="$l1" -v c="$l2" 'BEGIN { exit !(b > a + 10 && c < b - 10 &&
     fail "the hat does not look the way it is pushed: $l0 centred, $l1 right, $l2 left"
 xdotool key F1
 sleep 0.3
+
+# ---------------------------------------------------------------- the keys beside the lever
+# The lever (full) has the collective. "-" held a second lowers it, and it
+# stays there on release with the lever left alone; Ctrl+4 sets 40 % and it
+# stays; the lever pulled back to the middle has not met it yet and leaves
+# it; pulled on past it (a quarter) it takes the collective, and back to the
+# middle it flies it again. Then the lever goes back to full.
+xdotool keydown minus sleep 1 keyup minus
+sleep 0.5
+k1=$(field 11)
+sleep 1
+k2=$(field 11)
+xdotool key ctrl+4
+sleep 1
+k3=$(field 11)
+tell "axis 3 0"
+sleep 0.7
+k4=$(field 11)
+tell "axis 3 16384"
+tell "axis 3 0"
+sleep 0.7
+k5=$(field 11)
+echo "the lever full: - held 1 s leaves collective $k1, $k2 a second later; Ctrl+4 $k3; the lever to the middle $k4; through 40 % and back to the middle $k5"
+awk -v a="$k1" -v b="$k2" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(a < 0.85 && d < 0.01) }' ||
+    fail "beside the lever at full, - held 1 s left collective $k1, then $k2"
+awk -v a="$k3" -v b="$k4" 'BEGIN { exit !(a > 0.39 && a < 0.41 && b > 0.39 && b < 0.41) }' ||
+    fail "beside the lever, Ctrl+4 left collective $k3, $k4 with the lever at the middle"
+awk -v a="$k5" 'BEGIN { exit !(a > 0.45 && a < 0.56) }' ||
+    fail "the lever moved through the keys' collective did not take it: $k5 with the lever at the middle"
+# The lever full again for what follows.
+tell "axis 3 -32768"
+await '$11 >= 0.999' 5 || fail "the lever full forward again gave collective $(field 11)"
 
 # ---------------------------------------------------------------- unplugged
 c0=$(field 11)

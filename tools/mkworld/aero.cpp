@@ -141,7 +141,7 @@ constexpr int32_t kLowBand = 30 * kUnitsPerMetre;
 // frames, 40 %; about 6 m/s with a full load and thin air, and up to 10
 // frames land) while still drifting in turbulence.
 constexpr double kTouchdownVertical = 0.011;
-constexpr double kTouchdownLateral = 0.02;  // 4 m/s of drift on a level touchdown
+constexpr double kTouchdownLateral = 0.02;  // 3.9 m/s of drift on a level touchdown
 // Forward, rolling on the wheels: level on flat ground a touchdown at a
 // small sink is good up to about 95 knots; at 45 knots a 6 m/s sink still
 // lands, so a let-down from forward flight below that lands after any press

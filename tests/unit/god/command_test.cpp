@@ -445,6 +445,56 @@ TEST_F(Commands, AnArrivingLeverWaitsForTheCollective) {
     EXPECT_EQ(m_->collectiveInput, 0);
 }
 
+// A collective key flies the collective beside a stick's throttle lever
+// that has it: the key's collective stays while the lever is left where it
+// was, a key held builds up frame after frame, and the lever takes the
+// collective again once it is moved to it or through it.
+TEST_F(Commands, ACollectiveKeyActsBesideTheLever) {
+    JoyConfig.kind = 1;
+    JoyConfig.throttleAxis = 1;
+    JoyConfig.sensitivityShift = 1;   // the throttle 0..127
+    const auto onLever = [](int32_t lever) { return FixMul(3 * kOne, lever * kOne / 127); };
+    struct Case {
+        const char* what;
+        int command;
+        int32_t lever;   // where the lever stands, with the collective
+    } const cases[] = {
+        {"-", 6, 64},      {"=", 4, 64},      {"Shift -", 7, 64},  {"Shift =", 5, 64},
+        {"Ctrl+4", 12, 64}, {"Ctrl+9", 17, 64}, {"collective none", 8, 127}, {"full", 18, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JoystickLeverPickup(0, 0);
+        JoyState = JoystickState{0, 0, c.lever, 0, 0};
+        ApplyJoystickControls();
+        ASSERT_EQ(m_->collectiveInput, onLever(c.lever));
+        Send({c.command});
+        const Fixed keyed = m_->collectiveInput;
+        EXPECT_NE(keyed, onLever(c.lever)) << "the key moved nothing";
+        for (int i = 0; i < 3; ++i) {
+            ApplyJoystickControls();
+            EXPECT_EQ(m_->collectiveInput, keyed) << "the lever left alone took the collective back";
+        }
+        EXPECT_TRUE(JoystickLeverWaits());
+        // The lever moved through the key's collective takes it.
+        const int32_t through = keyed < onLever(c.lever) ? 0 : 127;
+        JoyState.throttle = through;
+        ApplyJoystickControls();
+        EXPECT_EQ(m_->collectiveInput, onLever(through));
+        EXPECT_FALSE(JoystickLeverWaits());
+    }
+    // "=" held from the lever at idle builds the collective up.
+    JoystickLeverPickup(0, 0);
+    JoyState = JoystickState{};
+    ApplyJoystickControls();
+    for (int frame = 0; frame < 10; ++frame) {
+        ApplyJoystickControls();
+        Send({4});
+    }
+    EXPECT_EQ(m_->collectiveInput, 10 * type_.collectiveStep);
+    JoystickLeverPickup(0, 0);
+}
+
 // A recording made while an arriving lever waits for the collective plays
 // back the same collective: the keys keep it until the recorded lever met it,
 // whether the wait began before the recording did or during it, and whatever
@@ -458,10 +508,14 @@ TEST_F(Commands, ALeverWaitingForTheCollectiveIsPlayedBackWaiting) {
         const char* what;
         int letGoAt;                       // the frame the lever arrives (-1 before the recording)
         std::vector<int32_t> lever;
+        int keyAt = -1;                    // the frame "-" is pressed (a fine step with Shift)
+        bool fine = false;
     } const cases[] = {
         {"waiting from the start", -1, {0, 10, 40, 60, 100, 90, 20}},
         {"arriving in the recording", 2, {100, 100, 0, 20, 50, 110, 30}},
         {"arriving above the collective", 1, {20, 120, 110, 90, 40, 10, 0}},
+        {"let go by a key", 7, {64, 64, 64, 64, 64, 40, 10}, 1},
+        {"let go by a fine step", 7, {64, 64, 64, 64, 65, 63, 10}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -483,8 +537,11 @@ TEST_F(Commands, ALeverWaitingForTheCollectiveIsPlayedBackWaiting) {
             JoyState = JoystickState{0, 0, c.lever[i], 0, 0};
             GameTime += 3276;
             FrameTime = 3276;
-            RecorderWriteFrame(InputRecord{});
+            InputRecord keys{};
+            if (static_cast<int>(i) == c.keyAt) keys.command[keys.count++] = c.fine ? 7 : 6;
+            RecorderWriteFrame(keys);
             ApplyJoystickControls();
+            DispatchCommands(keys);
             flown.push_back(m_->collectiveInput);
         }
         RecorderStopRecording();

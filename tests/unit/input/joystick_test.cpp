@@ -402,36 +402,84 @@ TEST_F(JoystickRead, AStickLeverThatArrivesWaitsForTheCollective) {
         if (program) JoystickLeverMoved();
         ReadJoystick(&s);
         EXPECT_EQ(JoystickLeverWaits(), !program);
-        EXPECT_EQ(JoystickLeverPickup(0, 60), program ? LeverPickup::Has : LeverPickup::Arrived);
+        EXPECT_EQ(JoystickLeverPickup(0, 60 << 16), program ? LeverPickup::Has : LeverPickup::Arrived);
         JoystickLeverPickup(0, 0);
     }
 }
 
-// Frame by frame: the lever's throttle value and the collective, and what
-// the lever does. It takes the collective once it meets it: within a step
-// of it, or crossing it (the lever moved, or the keys moved the collective
-// over it); met at once it arrived with nothing to tell.
+// Frame by frame: the lever's throttle value and the collective (in the
+// lever's steps, here whole ones and tenths), and what the lever does. It
+// takes the collective once it meets it: reaching it or crossing it (the
+// lever moved, or the keys moved the collective over it); arriving within a
+// step of it, it has it at once with nothing to tell.
 TEST(JoystickLever, ItTakesTheCollectiveOnlyOnceItMeetsIt) {
     using P = LeverPickup;
     struct Case {
         const char* what;
-        std::vector<std::pair<int32_t, int32_t>> frames;
+        std::vector<std::pair<int32_t, double>> frames;
         std::vector<P> want;
     } cases[] = {
         {"idle under a hover, pushed up through it", {{0, 64}, {0, 64}, {30, 64}, {70, 64}, {0, 64}},
          {P::Arrived, P::Waits, P::Waits, P::Met, P::Has}},
-        {"full over a hover, pulled back to it", {{127, 64}, {100, 64}, {65, 64}, {127, 64}},
-         {P::Arrived, P::Waits, P::Met, P::Has}},
+        {"full over a hover, pulled back to it", {{127, 64}, {100, 64}, {65, 64}, {64, 64}, {127, 64}},
+         {P::Arrived, P::Waits, P::Waits, P::Met, P::Has}},
         {"at the collective", {{63, 64}, {0, 64}}, {P::Has, P::Has}},
         {"the keys bring the collective over it", {{40, 64}, {40, 50}, {40, 30}}, {P::Arrived, P::Waits, P::Met}},
+        {"the keys bring the collective to a fraction of a step over it", {{40, 64}, {40, 40.3}, {40, 39.9}},
+         {P::Arrived, P::Waits, P::Met}},
         {"idle on the ground", {{0, 0}}, {P::Has}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         JoystickLeverLetGo();
-        for (size_t i = 0; i < k.frames.size(); ++i)
-            EXPECT_EQ(JoystickLeverPickup(k.frames[i].first, k.frames[i].second), k.want[i]) << "frame " << i;
+        for (size_t i = 0; i < k.frames.size(); ++i) {
+            const int32_t collective = static_cast<int32_t>(k.frames[i].second * 65536);
+            EXPECT_EQ(JoystickLeverPickup(k.frames[i].first, collective), k.want[i]) << "frame " << i;
+        }
     }
+    JoystickLeverPickup(0, 0);
+}
+
+// A collective key that moves the collective from under a stick's lever
+// that has it lets the lever go on the side it stands, however small the
+// key's step: it waits as an arriving lever does, until it reaches or
+// passes the collective. A lever that already waits, a program lever, or a
+// key that leaves the collective at the lever lets nothing go.
+TEST(JoystickLever, ACollectiveKeyMakesTheLeverWait) {
+    using P = LeverPickup;
+    struct Case {
+        const char* what;
+        int32_t lever;
+        double keyed;                                  // the collective the key left, in lever steps
+        bool program, letGo;
+        std::vector<std::pair<int32_t, double>> then;  // frames after the key
+        std::vector<P> want;
+    } cases[] = {
+        {"a step down from the lever, the lever left alone", 64, 60.8, false, true, {{64, 60.8}, {64, 60.8}},
+         {P::Waits, P::Waits}},
+        {"a fine step down, a fifth of a lever step", 64, 63.8, false, true, {{64, 63.8}, {64, 63.8}}, {P::Waits, P::Waits}},
+        {"a fine step up", 64, 64.2, false, true, {{64, 64.2}, {65, 64.2}}, {P::Waits, P::Met}},
+        {"down, then the lever pulled back through it", 100, 50, false, true, {{80, 50}, {49, 50}, {40, 50}},
+         {P::Waits, P::Met, P::Has}},
+        {"the keys carry the collective back over the lever", 64, 60, false, true, {{64, 62}, {64, 65}},
+         {P::Waits, P::Met}},
+        {"Ctrl+5 where the lever stands", 64, 64, false, false, {{64, 64}}, {P::Has}},
+        {"a program lever", 64, 30, true, false, {{64, 30}}, {P::Has}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        host::input::JoystickSetProgramLever(k.program);
+        JoystickLeverPickup(0, 0);
+        EXPECT_EQ(JoystickLeverKeyed(k.lever, static_cast<int32_t>(k.keyed * 65536)), k.letGo);
+        EXPECT_EQ(JoystickLeverWaits(), k.letGo);
+        for (size_t i = 0; i < k.then.size(); ++i) {
+            const int32_t collective = static_cast<int32_t>(k.then[i].second * 65536);
+            EXPECT_EQ(JoystickLeverPickup(k.then[i].first, collective), k.want[i]) << "frame " << i;
+        }
+    }
+    host::input::JoystickSetProgramLever(false);
+    JoystickLeverLetGo();
+    EXPECT_FALSE(JoystickLeverKeyed(64, 30 << 16)) << "a lever that already waits";
     JoystickLeverPickup(0, 0);
 }
 

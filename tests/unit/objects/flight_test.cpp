@@ -600,8 +600,13 @@ TEST_F(FlightModesTest, HoverHoldKeepsItsSpotInASteadyWind) {
         const char* name;
         Mode mode;
     };
-    const Case modes[] = {{"default", kModes[0]}, {"RealisticCollective", kModes[1]}, {"both", kModes[3]},
-                          {"all on", kModes[4]}};
+    const Case modes[] = {{"default", kModes[0]},
+                          {"RealisticCollective", kModes[1]},
+                          {"FullDynamics", kModes[2]},
+                          {"both", kModes[3]},
+                          {"all on", kModes[4]},
+                          {"GroundEffect", Mode{"GroundEffect", 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+                          {"TranslationalLift", Mode{"TranslationalLift", 0, 0, 0, 0, 1, 0, 0, 0, 0}}};
     const double winds[][2] = {{1, 0}, {0, 1}, {0, -1}, {-0.6, 0.8}};  // unit vectors; the nose points along +y
     for (const Case& c : modes) {
         for (double metres : {4.0, 8.0}) {
@@ -637,7 +642,15 @@ TEST_F(FlightModesTest, HoverHoldKeepsItsSpotInASteadyWind) {
                 Fly(15);  // hands off, carried along by the wind
                 m_->holdAltitude = AboveGround() / 39;
                 m_->hoverHold = 1;
-                Fly(45);
+                // It stops her within 3 s: slower than walking pace from
+                // then on.
+                int moving = 0;
+                for (int i = 0; i < 45 * 20; ++i) {
+                    Frame();
+                    if (Speed() >= 0.5 * 128) moving = i + 1;
+                }
+                EXPECT_LE(moving, 3 * 20) << "frames after H until she stayed slower than 0.5 m/s";
+                if (std::getenv("KN_HOLD_SWEEP")) std::printf("%s: stopped after %.2f s\n", c.name, moving / 20.0);
                 const FixVector stopped = o_->position;
                 Fly(30);
                 EXPECT_EQ(m_->hoverHold, 1);
@@ -699,6 +712,40 @@ TEST_F(FlightModesTest, HoverHoldKeepsWhereItStops) {
             // The wind pushes her a little off before the hold has learned it.
             EXPECT_LE(worst, mode.wind ? 1.0 : 0.5) << "metres from where she stopped";
             if (sweep) std::printf("%s, H at %d knots: stopped after %.2f s, strayed %.2f m\n", mode.name, k, stopped / 20.0, worst);
+        }
+    }
+}
+
+// H pressed again lets go of the hold with the collective at which she
+// neither climbs nor sinks, whenever it is pressed: also while the hold
+// still stops a climb (its collective then below that, to take her back
+// down to its height), and she keeps her height. (Left at the hold's, she
+// sank 20 m a minute, 66 with RealisticCollective.)
+TEST_F(FlightModesTest, HPressedAgainLeavesHerAtHerHeight) {
+    const Mode modes[] = {kModes[0], kModes[1], kModes[2], kModes[3],
+                          Mode{"GroundEffect", 0, 0, 0, 1, 0, 0, 0, 0, 0},
+                          Mode{"TranslationalLift", 0, 0, 0, 0, 1, 0, 0, 0, 0}, kModes[5], kModes[6]};
+    for (const Mode& mode : modes) {
+        for (double after : {0.25, 1.0, 3.0, 20.0}) {
+            SCOPED_TRACE(std::string(mode.name) + ", H again " + std::to_string(after) + " s after H");
+            ApplyMode(mode);
+            o_->orientation.heading = 0;
+            m_->fuel = m_->typeRecord->fuelCapacity;
+            StartHover(40);
+            collective_ = hover_ + kOne / 10;   // climbing
+            Fly(4);
+            m_->holdAltitude = AboveGround() / 39;
+            m_->hoverHold = 1;
+            Fly(after);
+            m_->hoverHold = 0;
+            plyrmcon_HoldLetGo(m_);
+            collective_ = FixDiv(m_->collectiveInput, maxCollective_);
+            Fly(3);   // what is left of the climb
+            const double h0 = AboveGround() / 128.0;
+            Fly(60);
+            const double h1 = AboveGround() / 128.0;
+            if (std::getenv("KN_HOLD_SWEEP")) std::printf("%s, H again after %.2f s: %+.2f m in the minute\n", mode.name, after, h1 - h0);
+            EXPECT_NEAR(h1, h0, mode.turbulence ? 6.0 : 3.0) << "metres in the minute after";
         }
     }
 }
@@ -854,8 +901,6 @@ TEST_F(FlightModesTest, EveryTouchdownSettlesOnToTheGearWithoutAJump) {
         GroundAttitude(spots[1].x, spots[1].y, 0, &g);
         ASSERT_GT(std::fabs(Deg(g.pitch)), 5.0) << "the slope";
     }
-    const Fixed weight[3] = {gAeroTable.Fix(AERO_TOUCHDOWN_LATERAL), gAeroTable.Fix(AERO_TOUCHDOWN_FORWARD),
-                             gAeroTable.Fix(AERO_TOUCHDOWN_VERTICAL)};
     const Mode gtla{"GroundEffect TranslationalLift AltitudeEffects", 0, 0, 0, 1, 1, 1, 0, 0, 0};
     const Mode rcgtla{"RealisticCollective GroundEffect TranslationalLift AltitudeEffects", 1, 0, 0, 1, 1, 1, 0, 0, 0};
     std::vector<Mode> modes = {kModes[0], kModes[1], kModes[2], kModes[3], gtla};
@@ -915,13 +960,7 @@ TEST_F(FlightModesTest, EveryTouchdownSettlesOnToTheGearWithoutAJump) {
                         continue;
                     }
                     // The grade: the energy of the velocity she landed with.
-                    const FixVector b = VecRotateXY2(landing, 0u - o_->orientation.heading);
-                    const int32_t body[3] = {b.x >> 16, b.y >> 16, b.z >> 16};
-                    int32_t energy = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const int32_t t = static_cast<int32_t>((int64_t{body[k]} * weight[k]) >> 16);
-                        energy += t * t;
-                    }
+                    const int32_t energy = plyrmcon_TouchdownEnergy(landing, o_->orientation.heading);
                     EXPECT_NEAR(graded, energy, 2 + energy / 10) << "graded on the energy she lands with";
                     if (m_->groundState == 3) {
                         if (sweep) std::printf("%s, %s, %s %.0f knots, %.1f m/s: E %d, crashed\n", mode.name, spot.name,
@@ -1297,6 +1336,77 @@ TEST_F(FlightTest, TouchdownGrades) {
         EXPECT_EQ(m_->softTouchdown, c.soft) << c.pitchDeg << " " << c.rollDeg;
     }
     Settings.Landings = landings;
+}
+
+// A touchdown is graded on the size of each of her speeds, never on its
+// sign: with the demo's limits, at every drift from 0 to 40 knots in each of
+// the eight directions and every sink from 0.5 to 7.5 m/s, a drift to the
+// left grades as the same drift to the right, backwards as forwards, and
+// the four diagonals alike; a faster drift never grades softer; a drift the
+// instruments read as nothing (under 0.005 knots) grades as none; straight
+// down the hardest good touchdown is a sink of about 7 m/s, whatever such a
+// drift: 7.1 m/s lands and 7.2 does not.
+TEST_F(FlightTest, TouchdownsAreGradedAlikeInEveryDirection) {
+    struct Grade {
+        uint8_t state;
+        int32_t soft, energy;
+        bool operator==(const Grade& g) const { return state == g.state && soft == g.soft && energy == g.energy; }
+    };
+    const FixVector pad = o_->position;
+    const Fixed kPerKnot = static_cast<Fixed>(0.514444 * 128 * 65536);   // world units a second, 16.16
+    // Lands her with (right, forward, down) in her own axes, heading north.
+    auto land = [&](Fixed right, Fixed forward, Fixed sink) {
+        o_->position = pad;
+        m_->groundState = 0;
+        for (PlayerSystem& s : PlayerSlots[0].damage->systems) s.damage = 0;
+        for (int i = 0; i < 3; ++i) m_->bodyVelocity[i] = m_->bodyRate[i] = 0.0f;
+        o_->orientation = FixAngles{0, 0, 0};
+        m_->velocity = FixVector{right, forward, -sink};
+        m_->weightFactor = 1.0f;
+        plyrmcon_GroundStep(m_, 1);
+        return Grade{m_->groundState, m_->softTouchdown, m_->lastTouchdownEnergy};
+    };
+    // The eight directions: ahead, behind, right, left, then the diagonals.
+    const int dirs[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    const int mirrorOf[8] = {0, 0, 2, 2, 4, 4, 4, 4};   // the first of each mirror group
+    const Fixed kUnseen = 20000;   // 0.3 world units a second: 0.0047 knots
+    int mismatches = 0;
+    for (int tenths = 5; tenths <= 75; ++tenths) {
+        const Fixed sink = static_cast<Fixed>(tenths * 0.1 * 128 * 65536);
+        const Grade still = land(0, 0, sink);
+        for (int d = 0; d < 8; ++d) {
+            // The instruments read nothing of it: graded as no drift.
+            const Grade unseen = land(dirs[d][0] * kUnseen, dirs[d][1] * kUnseen, sink);
+            EXPECT_TRUE(unseen == still) << tenths * 0.1 << " m/s, direction " << d << ": E " << unseen.energy
+                                         << " against " << still.energy;
+        }
+        std::vector<Grade> first(8, Grade{});
+        for (int knots = 0; knots <= 40 && mismatches < 10; ++knots) {
+            // The diagonals at the same speed over the ground as the rest.
+            const Fixed along = knots * kPerKnot, diagonal = static_cast<Fixed>(knots * kPerKnot / std::sqrt(2.0));
+            Grade g[8];
+            for (int d = 0; d < 8; ++d) {
+                const Fixed v = d < 4 ? along : diagonal;
+                g[d] = land(dirs[d][0] * v, dirs[d][1] * v, sink);
+                if (!(g[d] == g[mirrorOf[d]])) {
+                    ++mismatches;
+                    ADD_FAILURE() << knots << " knots, " << tenths * 0.1 << " m/s: direction " << d << " graded "
+                                  << int{g[d].state} << " (E " << g[d].energy << "), its mirror image "
+                                  << int{g[mirrorOf[d]].state} << " (E " << g[mirrorOf[d]].energy << ")";
+                }
+                if (knots > 0) {
+                    EXPECT_GE(g[d].energy, first[d].energy) << knots << " knots, " << tenths * 0.1 << " m/s, direction " << d;
+                }
+                first[d] = g[d];
+            }
+        }
+        if (tenths <= 71) {
+            EXPECT_EQ(still.state, 1) << "straight down at " << tenths * 0.1 << " m/s, E " << still.energy;
+        } else {
+            EXPECT_EQ(still.state, 3) << "straight down at " << tenths * 0.1 << " m/s, E " << still.energy;
+        }
+    }
+    o_->position = pad;
 }
 
 // The rotor takes the controls once it turns at 90 per cent, not before:
