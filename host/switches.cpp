@@ -34,8 +34,6 @@ std::string WritableFile(const char* name, const char* path) {
     struct stat st{};
     if (::stat(path, &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Named(name, path, "is a folder, not a file");
-        // Opening a pipe that nobody reads would hold the run for ever.
-        if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return Named(name, path, "is a pipe, not a file");
         if (::access(path, W_OK) != 0) return Named(name, path, std::strerror(errno));
         return {};
     }

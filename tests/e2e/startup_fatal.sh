@@ -615,9 +615,22 @@ KN_AUDIO|$work/missing/mix.wav
 KN_TRACE|$work
 KN_PROFILE|$work/missing/profile.txt
 KN_MONO|$work/missing/mono.txt
-KN_TRACE|$work/pipe
-KN_AUDIO|$work/pipe
 EOF2
+# An output that is a pipe waits for its reader (a tool that reads the trace
+# as it grows), but a quit signal ends the wait: the run ends as a quit.
+fresh
+KN_INPUT="$work/quit.kin" KN_TRACE="$work/pipe" "$bin/kn" --tree "$work/run" > "$work/pipewait.out" 2>&1 &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2> /dev/null; then
+    fail "a KN_TRACE pipe nobody reads held the run past SIGTERM"
+    kill -KILL "$pid"
+fi
+wait "$pid"
+rc=$?
+[ "$rc" = 4 ] || fail "a KN_TRACE pipe nobody reads, then SIGTERM: exit code $rc, expected 4: $(cat "$work/pipewait.out")"
 # A script that is a pipe or a device is refused unread (exit code 9).
 for script in "$work/pipe" /dev/zero; do
     fresh
