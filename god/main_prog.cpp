@@ -78,6 +78,24 @@ void KeepRunningOnClose() {}
 int main(int argc, char** argv) {
     // First of all: a quit signal from here on ends the run as a quit.
     host::CatchQuitSignals();
+    // A run started by hand in a folder where another flies (kn's, or one
+    // started by hand) would empty that run's log and put its own result in
+    // that run's CNTRL.DAT: it is refused before it touches any file.
+    if (!host::HoldRunLock()) {
+        std::fprintf(stderr,
+                     "%s: another run is flying in this folder; wait until it ends, or fly in a tree of your own\n",
+                     kTutorBuild ? "tutor" : "flight");
+        return 1;
+    }
+    // The log is the run's own file: a link there would have its target
+    // emptied. Refused as a link as CNTRL.DAT is, saying what to do.
+    if (host::IsSymbolicLink("kestrin.err")) {
+        std::fprintf(stderr,
+                     "%s: kestrin.err in this folder is a symbolic link; the run writes its log only into a file of "
+                     "its own: remove the link and start again\n",
+                     kTutorBuild ? "tutor" : "flight");
+        return 1;
+    }
     // A switch the run cannot honour stops it before anything is set up.
     if (const std::string refused = host::SwitchError(); !refused.empty()) host::Abort(refused.c_str());
     host::CurrentBackend();
@@ -112,10 +130,10 @@ int main(int argc, char** argv) {
     // 2. DOS state, keyboard tables, allocators, emulated CD drives. A save
     //    of an earlier run killed before its rename left its temporary file
     //    here; it is removed unless its process still runs. So are the
-    //    options screen's scratch files of a run killed while it was up,
-    //    unless another run still flies in this folder: they are its own.
+    //    options screen's scratch files of a run killed while it was up (no
+    //    other run flies here: this one holds the folder).
     host::RemoveStaleTempFiles("");
-    if (host::HoldRunLock()) OptionsRemoveScratchFiles();
+    OptionsRemoveScratchFiles();
     InstallCritErrHandler(nullptr);
     std::atexit(RestoreCritErrHandler);
     SaveTextMode(nullptr);

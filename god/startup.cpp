@@ -174,7 +174,15 @@ void ProbeMemory() {
 static void RequireReadable(const char* file) {
     if (!host::IsDirectory(file)) {
         if (FILE* f = host::OpenFile(file, "r")) {
+            uint64_t size = 0;
+            const bool plain = host::PlainFileSize(f, &size);
             std::fclose(f);
+            // Beyond this it is not read at all, and every setting in it
+            // would be taken as missing.
+            if (plain && size > host::kLargestKeptFile)
+                FatalError(101, file, "%s: %llu bytes, more than the %llu bytes a settings file may hold", file,
+                           static_cast<unsigned long long>(size),
+                           static_cast<unsigned long long>(host::kLargestKeptFile));
             return;
         }
     }

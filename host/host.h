@@ -4,6 +4,7 @@
 // Nothing here knows about helicopters; nothing above it includes a system header.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -58,7 +59,10 @@ std::string DriveDirectory(char letter);
 FILE* OpenFile(const char* dosPath, const char* mode);
 // fopen over a name resolved already (one look-up for the check and the
 // open); null for a directory (*isDirectory set) or when fopen fails (errno).
+// A pipe, a device or a socket is refused with errno kNotPlainFile, without
+// waiting for a writer.
 FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirectory);
+constexpr int kNotPlainFile = ENXIO;
 // The size of an open plain file as the file system gives it (no seek, no
 // read); false for anything else (a device, a pipe) or when it cannot be had.
 bool PlainFileSize(FILE* f, uint64_t* size);
@@ -67,7 +71,9 @@ bool PlainFileSize(FILE* f, uint64_t* size);
 // times, and read it again otherwise. The bytes stay valid until the next
 // call; null when the file cannot be read. *version, when asked for, is the
 // same number for as long as the same read's bytes are given.
+// Only a plain file of at most kLargestKeptFile bytes is read.
 const std::string* ReadFileCached(const char* dosPath, uint64_t* version = nullptr);
+constexpr uint64_t kLargestKeptFile = uint64_t{128} << 20;
 // Drops every kept file (a writer that changed one calls it).
 void ForgetCachedFiles();
 // How often the disk was gone to since the start: files read by
@@ -79,6 +85,8 @@ struct FileCacheCounts {
 FileCacheCounts FileCacheCountsSoFar();
 bool FileExists(const char* dosPath);
 bool IsDirectory(const char* dosPath);
+// A symbolic link stands at the name itself (whatever it leads to).
+bool IsSymbolicLink(const char* dosPath);
 // What stands at a DOS name, for a stop that could not use the file there:
 // nothing (a link to nothing included), a folder, a symbolic link that leads
 // round in a loop, two names that differ only in case, a file this process

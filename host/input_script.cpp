@@ -387,6 +387,12 @@ bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std:
         error = path + ": is a folder, not a script";
         return false;
     }
+    // A pipe would hold the open until somebody writes it, a device
+    // (/dev/zero) never ends.
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = path + ": is not a plain file (a pipe or a device), not a script";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         error = path + ": cannot be read";

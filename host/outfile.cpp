@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/quit.h"
 
 namespace host {
 
@@ -18,7 +19,21 @@ bool OutputFile::Open(const char* switchName, const char* path, bool append) {
     path_ = path;
     refused_ = false;
     written_ = 0;
-    fd_ = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
+    fd_ = open(path, flags, 0666);
+    // A pipe whose reader has not come yet (a tool reading the trace as it
+    // grows) is waited for, but never past a quit signal: the run then goes
+    // on without the output and ends as the quit it is.
+    while (fd_ < 0 && errno == ENXIO) {
+        if (QuitRequested()) {
+            std::fprintf(stderr, "host: %s: %s: nobody reads the pipe; the run goes on without it\n", switchName, path);
+            refused_ = true;
+            return false;
+        }
+        usleep(10000);
+        fd_ = open(path, flags, 0666);
+    }
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     if (fd_ < 0) {
         std::fprintf(stderr, "host: %s: cannot write %s: %s\n", switchName, path, std::strerror(errno));
         return false;

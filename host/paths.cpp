@@ -252,19 +252,55 @@ FILE* OpenResolvedFile(const ResolvedPath& path, const char* mode, bool* isDirec
     *isDirectory = false;
     if (!path.ok() || !mode) return nullptr;
     // Opened first and asked after (one look-up of the name instead of two):
-    // a directory opens for reading and fails with EISDIR for writing.
+    // a directory opens for reading and fails with EISDIR for writing. The
+    // open does not wait: a pipe nobody writes would hold it for ever.
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    const bool update = std::strchr(mode, '+') != nullptr;
+    if (mode[0] == 'r') flags |= update ? O_RDWR : O_RDONLY;
+    else if (mode[0] == 'w') flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else if (mode[0] == 'a') flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    else {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
     errno = 0;
-    FILE* f = std::fopen(path.native.c_str(), mode);
-    if (!f) {
+    const int fd = open(path.native.c_str(), flags, 0666);
+    if (fd < 0) {
         if (errno == EISDIR) *isDirectory = true;
         return nullptr;
     }
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
         *isDirectory = true;
         errno = EISDIR;
         return nullptr;
+    }
+    // A pipe or a device is no file of the program's: a read of one would
+    // wait for a writer or never end (/dev/zero). The stops tell it by name.
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = kNotPlainFile;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    char plain[8];
+    size_t n = 0;
+    for (const char* m = mode; *m && n + 1 < sizeof plain; ++m)
+        if (*m != 'x' && *m != 'e') plain[n++] = *m;
+    plain[n] = '\0';
+    FILE* f = fdopen(fd, plain);
+    if (!f) {
+        const int why = errno;
+        close(fd);
+        errno = why;
     }
     return f;
 }
@@ -314,7 +350,11 @@ const std::string* ReadFileCached(const char* dosPath, uint64_t* version) {
         if (version) *version = it->second.version;
         return &it->second.bytes;
     }
-    FILE* f = std::fopen(p.native.c_str(), "rb");
+    // Only a plain file of a settings file's size: a pipe would hold the
+    // read and an endless device or a huge file would fill the memory.
+    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kLargestKeptFile) return nullptr;
+    bool folder = false;
+    FILE* f = OpenResolvedFile(p, "rb", &folder);
     if (!f) return nullptr;
     ++g_cache_counts.filesRead;
     // The times are taken from the open file, so what is kept is what was read.
@@ -327,8 +367,9 @@ const std::string* ReadFileCached(const char* dosPath, uint64_t* version) {
     std::string bytes;
     char chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    const bool ok = std::ferror(f) == 0;
+    while (bytes.size() <= kLargestKeptFile && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.append(chunk, n);
+    const bool ok = std::ferror(f) == 0 && bytes.size() <= kLargestKeptFile;
     std::fclose(f);
     if (!ok) return nullptr;
     if (version) *version = ++g_readNumber;
@@ -365,6 +406,14 @@ bool IsDirectory(const char* dosPath) {
     if (!p.ok()) return false;
     struct stat st;
     return stat(p.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsSymbolicLink(const char* dosPath) {
+    if (!dosPath) return false;
+    ResolvedPath p = ResolveDosPath(dosPath, false);
+    if (!p.ok()) return false;
+    struct stat st;
+    return lstat(p.native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 FileLook LookAtFile(const char* dosPath) {

@@ -4,6 +4,7 @@
 #include "host/input.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,8 @@ struct Video {
     bool blank = false;
     std::string framesDir;
     uint64_t frameEvery = 1;
+    // A frame that could not be written (a full disk) ends the dumping.
+    bool framesRefused = false;
     bool windowOpen = false;
     bool windowFailed = false;
     // The picture last shown (with KN_FRAMES, or in a window): what a
@@ -240,11 +243,26 @@ void WindowRedraw() {
 }
 #endif
 
+// One frame file whole or none: the first that cannot be written (a full
+// disk, the file-size limit) is removed and said, as KN_TRACE and KN_AUDIO
+// say theirs, and no more are tried; the frames before it are kept.
+void SaveFrame(const std::string& path) {
+    if (g.framesRefused) return;
+    errno = 0;
+    if (WriteBmp(path, g.displayPage)) return;
+    const int error = errno ? errno : EIO;
+    std::remove(path.c_str());
+    g.framesRefused = true;
+    TextLineBreak();
+    std::fprintf(stderr, "host: KN_FRAMES: %s: %s; the frames before it are kept, no more are written\n",
+                 path.c_str(), std::strerror(error));
+}
+
 void DumpFrame() {
     if (g.framesDir.empty() || g.frameEvery == 0 || g.shown % g.frameEvery != 0) return;
     char name[64];
     std::snprintf(name, sizeof name, "/frame%06llu.bmp", static_cast<unsigned long long>(g.shown));
-    WriteBmp(g.framesDir + name, g.displayPage);
+    SaveFrame(g.framesDir + name);
 }
 
 size_t PictureBytes() { return static_cast<size_t>(g.width) * static_cast<size_t>(g.height); }
@@ -282,7 +300,7 @@ void DumpRefresh() {
     char name[80];
     std::snprintf(name, sizeof name, "/frame%06llu_%llu.bmp", static_cast<unsigned long long>(g.shown),
                   static_cast<unsigned long long>(g.refreshes));
-    WriteBmp(g.framesDir + name, g.displayPage);
+    SaveFrame(g.framesDir + name);
     KeepPicture();
 }
 
@@ -589,7 +607,10 @@ bool WriteBmp(const std::string& path, int page) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
+    const int error = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!ok) errno = error;
+    return closed && ok;
 }
 
 void SetCloseHandler(CloseFn fn) { g_close = fn; }

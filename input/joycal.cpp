@@ -33,7 +33,7 @@ namespace {
 
 constexpr uint32_t kCalibrationReads = 4095;
 constexpr int32_t kUnset = 4095;
-constexpr int32_t kMaxDeadZone = 50;
+constexpr int32_t kMaxDeadZone = kJoystickMaxDeadZone;
 constexpr int kKeyEsc = 1, kKeyMinus = 12, kKeyEquals = 13, kKeySpace = 57;
 
 // ---------------------------------------------------------------- texts

@@ -58,6 +58,21 @@ bool JoystickConfigFromBytes(const uint8_t* in, size_t size, JoystickConfig* c) 
     return true;
 }
 
+std::string JoystickConfigDamage(const JoystickConfig& c) {
+    const auto outside = [](const char* field, int64_t value, int64_t low, int64_t high) {
+        return value >= low && value <= high ? std::string()
+                                             : std::string(field) + " is " + std::to_string(value) + ", not " +
+                                                   std::to_string(low) + " to " + std::to_string(high);
+    };
+    // A negative dead zone flies a stick at rest, a wide one deadens it.
+    for (const std::string& wrong : {outside("its dead zone", c.deadZone, 0, kJoystickMaxDeadZone),
+                                     outside("its kind", c.kind, 0, 6),
+                                     outside("its sensitivity shift", c.sensitivityShift, 0, kJoystickMaxShift),
+                                     outside("its throttle inversion", c.throttleInvert, 0, 1)})
+        if (!wrong.empty()) return wrong;
+    return {};
+}
+
 // ---------------------------------------------------------------- reading
 
 namespace {
@@ -268,6 +283,7 @@ void ReadJoystick(JoystickState* state) {
 
 bool JoystickCalibrationGood(const JoystickConfig& c) {
     const int64_t d = c.deadZone;
+    if (d < 0 || d > kJoystickMaxDeadZone) return false;
     // A reading: a one-shot that ended inside the calibration's read.
     auto read = [](int64_t v) { return v >= 0 && v < int64_t{kCalibrationCount}; };
     auto beyond = [d](int64_t a, int64_t b) { return (a > b ? a - b : b - a) > d; };
@@ -355,6 +371,7 @@ bool JoystickCalibrationUsable(const JoystickConfig& c) {
     // A shift past the values' eight bits leaves every axis at 0: a lever
     // read so would hold the collective at nothing.
     if (c.sensitivityShift < 0 || c.sensitivityShift > kJoystickMaxShift) return false;
+    if (c.throttleInvert < 0 || c.throttleInvert > 1) return false;
     // Counts this port gives: a calibration made elsewhere (or the input
     // file's factory one) would fly a stick at rest off its centre.
     const int64_t low = host::input::AxisCount(-32768), high = host::input::AxisCount(32767);

@@ -27,6 +27,8 @@ constexpr size_t kJoystickConfigFileSize = 409;
 // The largest sensitivity shift the flight can use: the values are eight
 // bits, and one more shifts them all to nothing.
 constexpr int32_t kJoystickMaxShift = 7;
+// The widest dead zone CALIBRATE lets the player set.
+constexpr int32_t kJoystickMaxDeadZone = 50;
 
 extern JoystickConfig JoyConfig;
 extern JoystickState JoyState;       // the flight's state
@@ -36,6 +38,10 @@ extern int32_t JoyNoWindows;
 // joycal.dat, field by field; false unless exactly the file's size.
 void JoystickConfigToBytes(const JoystickConfig& config, uint8_t* out);
 bool JoystickConfigFromBytes(const uint8_t* data, size_t size, JoystickConfig* config);
+// What in a read joycal.dat no calibration writes (empty when nothing): a
+// dead zone outside 0..kJoystickMaxDeadZone, a kind past the JOYSTICK page's,
+// a sensitivity shift past kJoystickMaxShift, a throttle inversion not 0 or 1.
+std::string JoystickConfigDamage(const JoystickConfig& config);
 
 // ---------------------------------------------------------------- the game port
 // One read of n loops: the buttons (pressed = 1) and the count of reads each

@@ -311,10 +311,20 @@ bool ReadInputData(const uint8_t* data, size_t size, int32_t language, std::stri
 }
 
 // joycal.dat replaces the whole configuration; without it there is no joystick.
+// A value no calibration writes is named in the log; the stick's axes then do
+// nothing (the calibration is not usable) instead of flying a stick at rest.
 void LoadJoystickCalibration() {
     uint8_t cal[kJoystickConfigFileSize];
-    if (!ReadExact("joycal.dat", cal, sizeof cal) || !JoystickConfigFromBytes(cal, sizeof cal, &JoyConfig))
+    if (!ReadExact("joycal.dat", cal, sizeof cal) || !JoystickConfigFromBytes(cal, sizeof cal, &JoyConfig)) {
         JoyConfig.kind = 0;
+        return;
+    }
+    const std::string wrong = JoystickConfigDamage(JoyConfig);
+    if (wrong.empty()) return;
+    ErrorLogNote("joycal.dat: %s (the file is damaged): the joystick's axes do nothing until CALIBRATE is done on "
+                 "the options screen's JOYSTICK page",
+                 wrong.c_str());
+    if (JoyConfig.kind > 6) JoyConfig.kind = 0;
 }
 
 // A missing or damaged map file leaves the table as input.iff filled it.

@@ -167,20 +167,23 @@ void NMExitButton(NavMapButton*, NavMapScreen* nm) { nm->running = 0; }
 
 }  // namespace
 
-void NMKeyMapInit() {
-    if (g_loaded) return;
+bool NMKeyMapInit() {
+    if (g_loaded) return true;
     const std::string path = NavMap_DataFile(PathCampaign, "winput", ".iff");
     void* block = nullptr;
-    // The map's keys come from nowhere else: a stop that names the file, as
-    // for any data file the run cannot do without.
-    if (!FileExists(path.c_str()) || !LoadWholeFileAlloc(&block, path.c_str()))
-        FatalError(50, path.c_str(), "%s: %s", path.c_str(), FileExists(path.c_str()) ? "cannot be read" : "missing");
+    // The map's keys come from nowhere else: without them the map stays
+    // shut, as without its fonts and pictures, and the flight flies on.
+    const auto shut = [&path]() {
+        ErrorLogFileNote("Map: keys", path.c_str(), "", "the map does not open");
+        return false;
+    };
+    if (!FileExists(path.c_str()) || !LoadWholeFileAlloc(&block, path.c_str())) return shut();
     const uint8_t* bytes = static_cast<const uint8_t*>(block);
     const uint32_t size = LastLoadedSize;
     constexpr uint32_t kNeed = 8 + 6 * kTableValues * 4;
     if (size < kNeed) {
         FreeNamed(block, path.c_str());
-        FatalError(50, path.c_str(), "%s: %u bytes, the map's key tables need %u", path.c_str(), size, kNeed);
+        return shut();
     }
     int32_t v[6 * kTableValues];
     for (int32_t i = 0; i < 6 * kTableValues; ++i) {
@@ -191,6 +194,7 @@ void NMKeyMapInit() {
     ReadTables(v, g_keysA, g_codesA, g_joyA);
     ReadTables(v + 3 * kTableValues, g_keysB, g_codesB, g_joyB);
     g_loaded = true;
+    return true;
 }
 
 void NMKeyMapForget() { g_loaded = false; }

@@ -580,6 +580,8 @@ int32_t NMUpdateScene(NavMapScene* s, NavMapScreen* nm) {
 // ---------------------------------------------------------------- the run
 
 int32_t nmrun() {
+    // Without its keys the map stays shut and the flight flies on.
+    if (!NMKeyMapInit()) return 0;
     NavMap_RedrawRequest = 0;
     g_trace = GetPrivateProfileInt("Backdoors", "NAVSTAT_DEBUG", 0, "zq.ini");
     std::remove("navstat.err");
@@ -602,7 +604,6 @@ int32_t nmrun() {
     NM_AltXOut = 0;
     SAM_ThreatDeleteAll();
     NMIconsTag = GetPrivateProfileInt("NAVMAP", "NATOIcons", 0, "ZQ.INI");
-    NMKeyMapInit();
     NMInputPush();
     NMInputMapButtonsSet();
     NavMapScreen nm;

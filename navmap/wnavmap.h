@@ -117,9 +117,10 @@ int32_t NMButtonAt(NavMapScreen* nm);
 // for, in the file's order.
 constexpr int32_t kWinputSlots[35] = {0,  1,  2,  3,  28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 45,
                                       46, 47, 48, 53, 54, 49, 50, 51, 52, 41, 42, 43, 44, 55, 56, 57, 58};
-// Reads winput.iff once per process (missing or short: a fatal stop);
-// after NMKeyMapForget the next call reads it again.
-void NMKeyMapInit();
+// Reads winput.iff once per process; after NMKeyMapForget the next call
+// reads it again. False (noted in the log) when winput.iff cannot give the
+// map its keys (missing, no plain file, cut short): the map then stays shut.
+bool NMKeyMapInit();
 void NMKeyMapForget();
 void NMInputPush();
 void NMInputPop();

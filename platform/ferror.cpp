@@ -101,6 +101,17 @@ void AppendText(char* out, size_t size, const char* text) {
 
 FILE* g_noteStream = nullptr;
 
+// kestrin.err is only ever a file of the run's own: a symbolic link there is
+// not followed (its target, any file at all, would be emptied), as
+// CNTRL.DAT's is not; the run refuses to start beside one.
+FILE* OpenLogFile(const char* mode) {
+    if (host::IsSymbolicLink("kestrin.err")) {
+        errno = ELOOP;
+        return nullptr;
+    }
+    return host::OpenFile("kestrin.err", mode);
+}
+
 // kestrin.err is written afresh for each stop that has something to log. The
 // run's own log stream is rewritten in the room set aside for it when it was
 // opened, so that a disk the flight filled still takes the reason.
@@ -109,7 +120,7 @@ void WriteErrorLog(const char* text, int32_t number) {
     std::snprintf(tail, sizeof tail, "\nError Number:  %d\n", static_cast<int>(number));
     const std::string log = std::string(text) + tail;
     if (g_noteStream && host::RewriteOpenFile(g_noteStream, log.data(), log.size())) return;
-    FILE* f = host::OpenFile("kestrin.err", "w");
+    FILE* f = OpenLogFile("w");
     if (!f) return;
     const bool whole = std::fputs(log.c_str(), f) >= 0;
     // An empty log would only hide the screen's reason: none is better.
@@ -336,9 +347,14 @@ void ErrorLogSetStream(FILE* stream) {
 }
 
 FILE* ErrorLogOpen() {
-    FILE* f = host::OpenFile("kestrin.err", "wt");
-    // A nearly full disk may have one block to give, not four.
-    if (f && !host::ReserveFileRoom(f, 16384)) host::ReserveFileRoom(f, 4096);
+    FILE* f = OpenLogFile("wt");
+    // The log takes 16 KB where that leaves as much again for the run's
+    // other files (the result's own room among them), else one block: more
+    // room on the disk never stops a run that less room lets fly.
+    constexpr uint64_t kRoom = 16384, kBlock = 4096;
+    if (!f) return f;
+    const uint64_t free = host::DiskFreeBytes("kestrin.err");
+    if (free < 2 * kRoom || !host::ReserveFileRoom(f, kRoom)) host::ReserveFileRoom(f, kBlock);
     return f;
 }
 
@@ -351,7 +367,7 @@ void ErrorLogNote(const char* format, ...) {
     for (const std::string& noted : g_notes)
         if (noted == text) return;
     if (g_notes.size() < 64) g_notes.emplace_back(text);
-    FILE* out = g_noteStream ? g_noteStream : host::OpenFile("kestrin.err", "a");
+    FILE* out = g_noteStream ? g_noteStream : OpenLogFile("a");
     if (!out) return;
     std::fprintf(out, "%s\n", text);
     if (out == g_noteStream) std::fflush(out);
@@ -359,8 +375,13 @@ void ErrorLogNote(const char* format, ...) {
 }
 
 void ErrorLogFileNote(const char* what, const char* path, const char* detail, const char* consequence) {
-    ErrorLogNote("%s %s%s %s: %s", what, path, detail, FileExists(path) ? "is damaged or cannot be read" : "is missing",
-                 consequence);
+    // A file that is there is never told as missing: one that is no plain
+    // file (a folder, a link in a loop, unreadable) is told by what it is.
+    const FileTroubleWords trouble = FileTroubleOf(path);
+    const std::string state = !trouble.present ? "is missing"
+                              : trouble.opens  ? "is damaged or cannot be read"
+                                               : "cannot be used (" + trouble.shown + ")";
+    ErrorLogNote("%s %s%s %s: %s", what, path, detail, state.c_str(), consequence);
 }
 
 int FatalInit() {

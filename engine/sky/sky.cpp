@@ -20,6 +20,7 @@
 #include "engine/rendpub.h"
 #include "graphics/window.h"
 #include "host/host.h"
+#include "platform/ferror.h"
 #include "platform/profile.h"
 
 SkySettings sky_settings;
@@ -482,18 +483,25 @@ void Sky::SetFile(const char* name) {
 void Sky::LoadImage() {
     UnloadImage();
     FILE* f = file_name.empty() ? nullptr : host::OpenFile(file_name.c_str(), "rb");
-    uint8_t* block = f ? static_cast<uint8_t*>(std::malloc(kRowOffsetBytes + kSkyImageBytes)) : nullptr;
-    if (!block) {
-        if (f) std::fclose(f);
+    // Only a whole picture is drawn: a sky file that is missing, no plain
+    // file or not of the picture's size leaves the plain sky, and the log
+    // says why, as for the other pictures the run flies on without.
+    uint64_t size = 0;
+    const bool whole = f && host::PlainFileSize(f, &size) && size == static_cast<uint64_t>(kSkyImageBytes);
+    uint8_t* block = whole ? static_cast<uint8_t*>(std::malloc(kRowOffsetBytes + kSkyImageBytes)) : nullptr;
+    uint8_t* pixels = block ? block + kRowOffsetBytes : nullptr;
+    const bool read = pixels && std::fread(pixels, 1, kSkyImageBytes, f) == static_cast<size_t>(kSkyImageBytes);
+    if (f) std::fclose(f);
+    if (!read) {
+        std::free(block);
+        if (!file_name.empty() && whole)
+            ErrorLogNote("Sky: picture %s cannot be read: the sky is drawn plain", file_name.c_str());
+        else if (!file_name.empty())
+            ErrorLogFileNote("Sky: picture", file_name.c_str(), "", "the sky is drawn plain");
         image_mode = 0;
         loaded = 0;
         return;
     }
-    uint8_t* pixels = block + kRowOffsetBytes;
-    const size_t got = std::fread(pixels, 1, kSkyImageBytes, f);
-    std::fclose(f);
-    // A short file leaves the rest of the picture black.
-    std::memset(pixels + got, 0, static_cast<size_t>(kSkyImageBytes) - got);
     for (int32_t i = 0; i < kRowOffsetCount; ++i) {
         const uint32_t offset = kRowOffsetBytes + std::min(i, kSkyImageHeight - 1) * kSkyImageWidth;
         std::memcpy(block + 4 * i, &offset, 4);

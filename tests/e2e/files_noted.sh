@@ -3,7 +3,9 @@
 # player who misses what it gives learns why: a key or joystick map the
 # settings choose (LoadKeyMap, LoadJoyMap) that is missing or damaged leaves
 # the standard keys; a font or picture of the options screen (Esc) or the
-# map (Shift+M) that is missing or damaged keeps that screen shut. The flight
+# map (Shift+M), or the map's keys (winput.iff), that is missing or damaged
+# keeps that screen shut. A file that is there but no plain file (a link in
+# a loop, a pipe, a device) is told by what it is, never as missing. The flight
 # goes on and ends as the player quits (exit 4).
 # Usage: files_noted.sh <bin-dir> <source-dir>
 set -u
@@ -39,6 +41,12 @@ map|rm ../data/wart/cmptrb0.SHP|Map: buttons ..\data\wart\cmptrb0.SHP is missing
 map|rm ../data/fonts/brief.fnt|Map: font ..\data\fonts\brief.fnt is missing: the map does not open
 map|: > ../data/fonts/herald.fnt|Map: font ..\data\fonts\herald.fnt is damaged or cannot be read: the map does not open
 map|head -c 40 ../data/wart/cmptrb1.SHP > cut && mv cut ../data/wart/cmptrb1.SHP|Map: symbols ..\data\wart\cmptrb1.SHP is damaged or cannot be read: the map does not open
+map|rm ../data/iff/winput.iff|Map: keys ..\data\iff\winput.iff is missing: the map does not open
+map|head -c 100 ../data/iff/winput.iff > cut && mv cut ../data/iff/winput.iff|Map: keys ..\data\iff\winput.iff is damaged or cannot be read: the map does not open
+map|ln -sf winput.iff ../data/iff/winput.iff|Map: keys ..\data\iff\winput.iff cannot be used (a symbolic link in a loop): the map does not open
+start|rm keymap00.kmp && ln -s keymap00.kmp keymap00.kmp|Key map keymap00.kmp, chosen by LoadKeyMap=0 in zq.ini, cannot be used (a symbolic link in a loop): the standard keys are used
+start|rm joymap00.jmp && mkfifo joymap00.jmp|Joystick map joymap00.jmp, chosen by LoadJoyMap=0 in zq.ini, cannot be used (not a plain file): the standard joystick buttons are used
+options|ln -sf /dev/zero ../data/fonts/ledfntlg.fnt|Options screen: font ..\data\fonts\ledfntlg.fnt cannot be used (not a plain file): the screen does not open
 T
 
 # The whole tree notes nothing.

@@ -78,6 +78,8 @@ if [ "${FAKE_WRITE-1}" = 1 ]; then
     # The identifier a playback writes back: the recording's own.
     [ -n "${FAKE_MISSION-}" ] && put 0xBF0 "$FAKE_MISSION"
 fi
+# A block of full length and bytes no run writes (a damaged disk's).
+[ -n "${FAKE_NOISE-}" ] && head -c 3972 /dev/zero | tr '\0' '\247' > "$f"
 exit "${FAKE_EXIT:-3}"
 EOF
 chmod +x "$home/bin/flight"
@@ -199,6 +201,31 @@ FAKE_WRITE=0 FAKE_EXIT=0 run nowrite "$kn" --tree "$work/t"
 expect_rc nowrite 0
 expect_line nowrite out "No result: the program did not write CNTRL.DAT back."
 grep -q "^End kind" nowrite.out && fail "a result printed for a block nobody wrote"
+
+# CNTRL.DAT copied read-only (from a CD) is made writable for the program's
+# result; one that is a symbolic link is refused, saying what it is and what
+# to do, and its target is left alone.
+maketree "$work/ro"
+printf 'old' > "$work/ro/bin/CNTRL.DAT"
+chmod 444 "$work/ro/bin/CNTRL.DAT"
+run readonly "$kn" --tree "$work/ro"
+expect_rc readonly 3
+expect_text readonly out "Score: 300"
+[ -w "$work/ro/bin/CNTRL.DAT" ] && [ "$(stat -c %A "$work/ro/bin/CNTRL.DAT" | cut -c3)" = w ] ||
+    fail "readonly: CNTRL.DAT was left read-only: $(stat -c %A "$work/ro/bin/CNTRL.DAT")"
+rm -f "$work/ro/bin/CNTRL.DAT"
+echo target > "$work/ro/target"
+ln -s ../target "$work/ro/bin/CNTRL.DAT"
+run cntrl-link "$kn" --tree "$work/ro"
+expect_rc cntrl-link 2
+expect_line cntrl-link err "kn: cannot write $work/ro/bin/CNTRL.DAT: it is a symbolic link; kn writes the control file only as a file of its own there: remove it and start again"
+[ "$(cat "$work/ro/target")" = target ] || fail "cntrl-link: the link's target was changed"
+
+# A result of values no run writes is named as damage, not printed as a score.
+FAKE_NOISE=1 run noise "$kn" --tree "$work/t"
+expect_rc noise 3
+expect_line noise out "No result: CNTRL.DAT is damaged: the end kind is -1482184793, not 0 to 6, a value no run writes."
+grep -q "^Score" noise.out && fail "noise: a damaged block was printed as a result: $(cat noise.out)"
 
 # ---------------------------------------------------------------- one run per tree
 # A second run in a tree where one flies is refused before it touches
@@ -353,6 +380,37 @@ hangup|HUP|group
 term-to-kn|TERM|kn
 T
 
+# A program started by hand in the tree while kn's run flies there is refused
+# with words before it touches a file: kn's run keeps its log and its
+# CNTRL.DAT, and kn reports that run's own result.
+printf 'frame 1000000 quit\n' > beside.kin
+echo "frame 120 quit" > byhand.kin
+rm -f "$work/real/bin/CNTRL.DAT" beside.trace
+KN_HOST=headless KN_INPUT=beside.kin KN_TRACE=beside.trace setsid "$bin/kn" --tree "$work/real" \
+    --mission CAMP001 > beside.out 2>&1 &
+pid=$!
+for _ in $(seq 600); do [ -s beside.trace ] && break; sleep 0.1; done
+cp "$work/real/bin/CNTRL.DAT" beside.dat
+cp "$work/real/bin/kestrin.err" beside.log 2> /dev/null || : > beside.log
+for program in flight tutor; do
+    mission=CAMP003; [ "$program" = tutor ] && mission=TUT01
+    (cd "$work/real/bin" && KN_HOST=headless KN_INPUT="$work/byhand.kin" timeout 60 "$bin/$program" NULL $mission \
+        > "$work/byhand-$program.out" 2> "$work/byhand-$program.err")
+    echo $? > "byhand-$program.rc"
+    expect_rc "byhand-$program" 1
+    expect_line "byhand-$program" err "$program: another run is flying in this folder; wait until it ends, or fly in a tree of your own"
+    cmp -s beside.dat "$work/real/bin/CNTRL.DAT" || fail "byhand-$program: the flying run's CNTRL.DAT was changed"
+    cmp -s beside.log "$work/real/bin/kestrin.err" || fail "byhand-$program: the flying run's kestrin.err was changed"
+done
+kill -TERM "$pid"
+for _ in $(seq 300); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2> /dev/null && kill -KILL -- "-$pid"
+wait "$pid"
+echo $? > beside.rc
+expect_rc beside 4
+expect_line beside out "You quit the mission"
+grep -q "^Score: 0" beside.out && grep -q "stopped before" beside.out && fail "beside: kn reported the run by hand's result"
+
 # So it does while a box or screen waits for the player, though the script's
 # next line can never come there (keyed to a frame, which a box shows none
 # of, or a "wait" the map's frames never let come true) and the headless
@@ -412,30 +470,39 @@ signal_at program-killed KILL program 0.3 "exit 137"
 grep -qxF "kn: flight was stopped by signal 9 (Killed)" program-killed.out ||
     fail "program-killed: kn's line is not a line of its own: $(cat program-killed.out)"
 
-# A quit signal to kn before it has started the program (here kn waits on a
-# settings file that is a pipe nobody writes yet): passed on once it has.
+# kestrin.err as a symbolic link is not followed (its target would be
+# emptied): the program refuses to start, saying so.
+echo target > "$work/log-target"
+rm -f "$work/real/bin/kestrin.err"
+ln -s "$work/log-target" "$work/real/bin/kestrin.err"
+KN_HOST=headless KN_INPUT=rel.kin timeout 30 "$bin/kn" --tree "$work/real" --mission CAMP001 > log-link.out 2>&1
+echo $? > log-link.rc
+expect_rc log-link 1
+expect_text log-link out "flight: kestrin.err in this folder is a symbolic link; the run writes its log only into a file of its own: remove the link and start again"
+[ "$(cat "$work/log-target")" = target ] || fail "log-link: the link's target was changed"
+rm -f "$work/real/bin/kestrin.err"
+
+# A settings file that never ends (a pipe nobody writes, a link to
+# /dev/zero) or is huge (a 2 GB sparse file) holds neither kn nor the
+# program: the run stops at once, naming the file and what it is, and a
+# quit signal is never kept waiting behind it.
 mv "$work/real/bin/zq.ini" zq.real
-mkfifo "$work/real/bin/zq.ini"
-ln "$work/real/bin/zq.ini" zq.fifo
-rm -f "$work/real/bin/CNTRL.DAT"
-KN_HOST=headless KN_INPUT=at-fork-term-group.kin setsid "$bin/kn" --tree "$work/real" --mission CAMP001 > early.out 2>&1 &
-pid=$!
-for _ in $(seq 100); do [ "$(cat /proc/$pid/wchan 2> /dev/null)" = wait_for_partner ] && break; sleep 0.05; done
-kill -TERM "$pid"
-sleep 0.2
+while IFS='|' read -r name make words; do
+    rm -f "$work/real/bin/zq.ini" "$work/real/bin/kestrin.err"
+    eval "$make"
+    KN_HOST=headless KN_INPUT=rel.kin timeout 30 "$bin/kn" --tree "$work/real" --mission CAMP001 \
+        > "$name.out" 2>&1
+    echo $? > "$name.rc"
+    expect_rc "$name" 1
+    grep -qF -- "$words" "$work/real/bin/kestrin.err" 2> /dev/null ||
+        fail "$name: kestrin.err does not say '$words': $(cat "$work/real/bin/kestrin.err" 2> /dev/null)"
+done <<'T'
+zq-fifo|mkfifo "$work/real/bin/zq.ini"|zq.ini: not a plain file (a device or a pipe)
+zq-zero|ln -s /dev/zero "$work/real/bin/zq.ini"|zq.ini: not a plain file (a device or a pipe)
+zq-sparse|truncate -s 2G "$work/real/bin/zq.ini"|zq.ini: 2147483648 bytes, more than the 134217728 bytes a settings file may hold
+T
+rm -f "$work/real/bin/zq.ini"
 mv zq.real "$work/real/bin/zq.ini"
-# A kn that died meanwhile never reads it.
-timeout 10 dd if="$work/real/bin/zq.ini" of=zq.fifo status=none
-rm -f zq.fifo
-for _ in $(seq 300); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2> /dev/null; then
-    fail "early: the run went on after a SIGTERM to kn before the program started"
-    kill -KILL -- "-$pid"
-fi
-wait "$pid"
-echo $? > early.rc
-expect_rc early 4
-expect_line early out "You quit the mission"
 
 # An output closed under the run ("| head", a pager quit, a tee that dies):
 # the program and kn go on to the run's end, which writes the same result

@@ -51,10 +51,13 @@ head -c 4 "$tree/bin/error.iff" | grep -q . || fail "error.iff is empty"
 cp -r "$tree" "$work/first"
 echo mine > "$tree/bin/mine.txt"
 mkdir -p "$tree/data/mine/empty"
+# A private tree stays private, and the player's folders keep their owner.
+chmod 700 "$tree"
+[ "$(id -u)" = 0 ] && chown -R nobody "$tree/data/mine"
 inodes() { ls -iR "$tree" | awk 'NF == 2 { print $1 }' | sort; }
 remake() {
     if command -v strace > /dev/null; then
-        strace -o /dev/null -e trace=rename,renameat,renameat2 \
+        strace -f -o /dev/null -e trace=rename,renameat,renameat2 \
             -e inject=rename,renameat,renameat2:signal=KILL:when=$1 "$bin/mkworld" "$tree" > /dev/null 2>&1
     else
         "$bin/mkworld" "$tree" > /dev/null 2>&1
@@ -71,6 +74,12 @@ kept=$(inodes | comm -12 - "$work/inodes.old" | wc -l)
 [ "$kept" = 1 ] || fail "the tree made again holds $kept files of the old one among the new (the player's 1 expected)"
 [ "$(cat "$tree/bin/mine.txt" 2> /dev/null)" = mine ] || fail "the player's bin/mine.txt is gone after the tree was made again"
 [ -d "$tree/data/mine/empty" ] || fail "the player's folder data/mine/empty is gone after the tree was made again"
+[ "$(stat -c %a "$tree")" = 700 ] || fail "the private tree's mode became $(stat -c %a "$tree") when it was made again"
+if [ "$(id -u)" = 0 ]; then
+    [ "$(stat -c %U "$tree/data/mine/empty")" = nobody ] ||
+        fail "the player's folder data/mine/empty now belongs to $(stat -c %U "$tree/data/mine/empty")"
+fi
+chmod 755 "$tree"
 rm -r "$tree/bin/mine.txt" "$tree/data/mine"
 diff -r "$work/first" "$tree" > /dev/null || fail "a second run wrote different files"
 
@@ -173,6 +182,57 @@ touch "$work/afile"
 "$bin/mkworld" "$work/afile" > "$work/afile.txt" 2>&1
 echo $? > "$work/afile.rc"
 refused afile "$work/afile is there and is not a folder" "$work/afile"
+# A DIR that is a symbolic link in a loop is refused as one, and nothing is
+# written beside it.
+mkdir "$work/loops"
+ln -s "$work/loops/demo" "$work/loops/demo"
+"$bin/mkworld" "$work/loops/demo" > "$work/loop.txt" 2>&1
+echo $? > "$work/loop.rc"
+refused loop "$work/loops/demo is a symbolic link that leads round in a loop, to no folder" "$work/loops/demo"
+# A folder it may not write in is named, not the tree's first file.
+mkdir -m 555 "$work/readonly"
+if [ "$(id -u)" = 0 ]; then
+    chmod 755 "$work"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+    as=()
+fi
+"${as[@]}" "$bin/mkworld" "$work/readonly/demo" > "$work/readonly.txt" 2>&1
+echo $? > "$work/readonly.rc"
+refused readonly "cannot write in the folder $work/readonly: Permission denied; no tree was written at $work/readonly/demo" \
+    "$work/readonly/demo"
+# A quit signal part-way (Ctrl+C, TERM, HUP, QUIT, to mkworld alone or to
+# its whole job) ends it with a sentence, leaving nothing beside the tree, no
+# tree at the folder and none of its speech files in the temporary folder.
+# The signal goes half a second after the tree began to be written aside.
+while IFS='|' read -r name signal whom; do
+    mkdir "$work/$name"
+    python3 -c 'import os, signal, sys
+for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP): signal.signal(s, signal.SIG_DFL)
+os.setsid()
+os.execv(sys.argv[1], sys.argv[1:])' "$bin/mkworld" "$work/$name/demo" > "$work/$name.txt" 2>&1 &
+    pid=$!
+    for _ in $(seq 200); do [ -n "$(ls -A "$work/$name")" ] && break; sleep 0.05; done
+    sleep 0.5
+    worker=$(pgrep -P "$pid" | head -n 1)
+    if [ "$whom" = group ]; then kill -"$signal" -- "-$pid"; else kill -"$signal" "$pid"; fi
+    timeout 60 tail --pid="$pid" -f /dev/null
+    wait "$pid"
+    rc=$?
+    number=$(kill -l "$signal")
+    [ "$rc" = $((128 + number)) ] || fail "$name: exit code $rc, expected $((128 + number)): $(cat "$work/$name.txt")"
+    grep -qF "mkworld: stopped by signal $number" "$work/$name.txt" || fail "$name: no sentence: $(cat "$work/$name.txt")"
+    [ -z "$(ls -A "$work/$name")" ] || fail "$name: left beside the tree: $(ls -A "$work/$name")"
+    [ -n "$worker" ] && ls /tmp | grep -q "^mkworld-speech-$worker-" && fail "$name: its speech files were left in /tmp"
+    sleep 0.2
+    [ -n "$worker" ] && pgrep -f "mkworld-speech-$worker-" > /dev/null &&
+        fail "$name: the synthesiser runs on: $(pgrep -a -f "mkworld-speech-$worker-")"
+done <<'T'
+int-group|INT|group
+term-mkworld|TERM|mkworld
+hup-mkworld|HUP|mkworld
+quit-group|QUIT|group
+T
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -7,8 +7,7 @@
 # settings file that cannot be read (50, with the reason), the world and shade
 # files missing or refused (302 and 305, with the reason; the render engine's
 # own stops on an appearance file missing or empty, 255), a mission naming a
-# component entry the data file lacks (101, blaming the mission), the map's
-# key tables missing (50, naming winput.iff), no room for the mission's
+# component entry the data file lacks (101, blaming the mission), no room for the mission's
 # result (52, before the flight on a full disk; at its end past the
 # file-size limit, which does not kill the run). Each exits with code 1,
 # names what it stopped on and leaves exactly the kestrin.err it should: a
@@ -260,8 +259,9 @@ T
 # sent to be installed again: the screen names it with what is wrong (kn
 # shows the log of the render engine's own stops), kestrin.err says it, and
 # no stop shows a place in the build machine's files. how: folder, loop,
-# unreadable (as nobody when run as root), empty, cutN, zeroN+M, or KEY=VALUE
-# set in the file.
+# fifo (a pipe nobody writes), zero (a link to /dev/zero), sparse (2 GB of
+# nothing), unreadable (as nobody when run as root), empty, cutN, zeroN+M, or
+# KEY=VALUE set in the file. None of them holds the run: each row has 120 s.
 while IFS='|' read -r how file prog screen logged; do
     fresh
     runner=()
@@ -273,6 +273,9 @@ while IFS='|' read -r how file prog screen logged; do
     case "$how" in
         folder) rm "$file" && mkdir "$file" ;;
         loop) rm "$file" && ln -s "$(basename "$file")" "$file" ;;
+        fifo) rm "$file" && mkfifo "$file" ;;
+        zero) rm "$file" && ln -s /dev/zero "$file" ;;
+        sparse) truncate -s 2G "$file" ;;
         unreadable) chmod 000 "$file" ;;
         empty) : > "$file" ;;
         cut*) truncate -s "${how#cut}" "$file" ;;
@@ -312,6 +315,11 @@ folder|../data/iff/weapon.iff|flight| - ..\data\iff\weapon.iff (a folder).|^\.\.
 folder|dig.ini|flight| - dig.ini (a folder).|^dig\.ini: a folder, not a file: no digital sound driver$
 empty|../data/terrain/DEMO.mdf|flight|DEMO.mdf is not in MDF format (empty)|DEMO\.mdf is not in MDF format (empty)
 folder|../data/appearnc/BNKRBLD0.iff|flight|BNKRBLD0.iff cannot be read (a folder, not a file)|BNKRBLD0\.iff cannot be read (a folder, not a file)
+fifo|../data/fonts/std8.fnt|flight| - ..\data\fonts\std8.fnt (not a plain file).|^\.\.\\data\\fonts\\std8\.fnt: not a plain file (a device or a pipe)$
+zero|world.iff|tutor|World file world.iff, named by WorldFile in DEMO.ini: not a plain file (a device or a pipe)|World file world\.iff, named by WorldFile in DEMO\.ini: not a plain file
+fifo|../data/iff/CAMP001.IFF|flight| - ..\data\iff\CAMP001.iff (not a plain file).|^\.\.\\data\\iff\\CAMP001\.iff: not a plain file (a device or a pipe)$
+sparse|../data/iff/CAMP001.IFF|flight| - ..\data\iff\CAMP001.iff.|^\.\.\\data\\iff\\CAMP001\.iff: 2147483648 bytes, more than all the memory the program has ([0-9]* bytes): the file is damaged$
+zero|../data/iff/TUT01.IFF|tutor| - ..\data\iff\TUT01.iff (not a plain file).|^\.\.\\data\\iff\\TUT01\.iff: not a plain file (a device or a pipe)$
 T
 
 # A mission naming a component entry the data file lacks is the damaged file:
@@ -340,22 +348,6 @@ case "$out" in
 esac
 grep -qi '^\.\.\\data\\iff\\tut03\.iff: the file is empty$' kestrin.err ||
     fail "empty TUT03: kestrin.err does not name the file and the reason: $(cat kestrin.err)"
-
-# The map's key tables missing or cut short: a stop naming the file, not an
-# assertion report.
-printf 'frame 30 key down LShift\n+0 key tap M\n+1 key up LShift\nframe 60 quit\n' > "$work/map.kin"
-for how in rm cut; do
-    fresh
-    winput=$(find ../data/iff -maxdepth 1 -iname winput.iff)
-    if [ "$how" = rm ]; then rm "$winput"; else head -c 100 "$winput" > "$work/cut" && cp "$work/cut" "$winput"; fi
-    out=$(KN_INPUT="$work/map.kin" timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
-    [ "$rc" = 1 ] || fail "winput.iff $how: exit code $rc, expected 1: $(tail -5 <<< "$out")"
-    case "$out" in
-        *"ASSERTION"*) fail "winput.iff $how: an assertion report: $out" ;;
-    esac
-    grep -qi '^\.\.\\data\\iff\\winput\.iff: \(missing\|100 bytes, the map.s key tables need [0-9]*\)$' kestrin.err ||
-        fail "winput.iff $how: kestrin.err does not name the file and the reason: $(cat kestrin.err)"
-done
 
 # A damaged data file is named with what is wrong in kestrin.err read alone:
 # a weapon's name in weaptype.iff with one bit flipped (SAMS to SAMR, which
@@ -487,7 +479,8 @@ TUT01|868|^\.\.\\data\\iff\\tut01\.iff: step 2 shows picture 0, and there is no 
 T
 
 # A settings file of 100 MB (a junk line at its end) is read once: the start-up
-# takes moments, not minutes.
+# takes moments, not minutes. (One past 128 MB, a 2 GB sparse file, is
+# refused by name: kn.sh.)
 fresh
 head -c 100000000 /dev/zero | tr '\0' 'j' >> zq.ini && echo >> zq.ini
 out=$(KN_INPUT="$work/quit.kin" timeout 60 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
@@ -526,26 +519,45 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=4m tmpfs "$work/run/bin" 2> /dev
     dd if=/dev/zero of=filler bs=4k status=none 2> /dev/null
     rm -f filler
     dd if=/dev/zero of=filler bs=1k count=$(($(df -k --output=avail . | tail -1) - 200)) status=none
-    out=$(KN_INPUT="$work/long.kin" KN_TRACE="$PWD/trace.txt" KN_AUDIO="$PWD/mix.wav" timeout 120 \
-        "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+    # Its frames (KN_FRAMES) on that disk too: the one that does not fit is
+    # said and removed, the ones before it are whole, and no more are tried.
+    out=$(KN_INPUT="$work/long.kin" KN_TRACE="$PWD/trace.txt" KN_AUDIO="$PWD/mix.wav" KN_FRAMES="$PWD/frames" \
+        KN_FRAME_EVERY=10 timeout 120 "$bin/kn" --tree "$work/run" 2>&1); rc=$?
     [ "$rc" = 4 ] || fail "a disk filled in flight from 200 KB: exit code $rc, expected 4 (quit): $(tail -5 <<< "$out")"
     case "$out" in
         *"KN_TRACE: $PWD/trace.txt: No space left on device"*"You quit the mission"*"Result flag: 1"*) ;;
         *) fail "a disk filled in flight from 200 KB: not a full trace and the result: $out" ;;
     esac
-    for room in 4; do
+    case "$out" in
+        *"KN_FRAMES: $PWD/frames/frame"*".bmp: No space left on device; the frames before it are kept, no more are written"*) ;;
+        *) fail "a disk filled in flight from 200 KB: KN_FRAMES does not say it stopped: $out" ;;
+    esac
+    sizes=$(find frames -name '*.bmp' -printf '%s\n' | sort -u)
+    [ "$(wc -l <<< "$sizes")" -le 1 ] || fail "a disk filled in flight from 200 KB: frames of several sizes: $sizes"
+    rm -rf frames
+    # More room never refuses where less flies: from 4 KB to 36 KB free,
+    # every 4 KB, the runs that refuse all lie below the runs that fly.
+    flew=
+    for room in 4 8 12 16 20 24 28 32 36; do
         rm -f filler mix.wav trace.txt kestrin.err && cp -a "$work/bin.saved/." .
         dd if=/dev/zero of=filler bs=4k status=none 2> /dev/null
         rm -f filler
         dd if=/dev/zero of=filler bs=1k count=$(($(df -k --output=avail . | tail -1) - room)) status=none
-        out=$(KN_INPUT="$work/long.kin" KN_TRACE="$PWD/trace.txt" KN_AUDIO="$PWD/mix.wav" timeout 120 \
+        script=$work/quit.kin; [ "$room" = 4 ] && script=$work/long.kin
+        out=$(KN_INPUT="$script" KN_TRACE="$PWD/trace.txt" KN_AUDIO="$PWD/mix.wav" timeout 120 \
             "$bin/kn" --tree "$work/run" 2>&1); rc=$?
+        if [ "$rc" = 4 ]; then
+            flew="$flew $room"
+            continue
+        fi
+        [ -n "$flew" ] && fail "a disk with $room KB free refuses the flight, where$flew KB flew"
         [ "$rc" = 1 ] || fail "a disk filled in flight from $room KB: exit code $rc, expected 1: $out"
         case "$out" in
             *" - CNTRL.DAT (No space left on device)."*"error log"*"CNTRL.DAT: No space left on device"*) ;;
             *) fail "a disk filled in flight from $room KB: kn does not show the reason for CNTRL.DAT: $out" ;;
         esac
     done
+    [ -n "$flew" ] || fail "no flight flew with up to 36 KB free in bin"
     cd "$work" && umount "$work/run/bin"
 else
     echo "start-up fatal stops: the full-disk row skipped: no small file system can be mounted here"
@@ -581,6 +593,7 @@ snapshot() { find . -type f -exec md5sum {} + | sort; }
 fresh
 before=$(snapshot)
 touch "$work/plain"
+mkfifo "$work/pipe"
 while IFS='|' read -r name value; do
     fresh
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$name=$value" "$bin/flight" NULL 2>&1); rc=$?
@@ -603,6 +616,31 @@ KN_TRACE|$work
 KN_PROFILE|$work/missing/profile.txt
 KN_MONO|$work/missing/mono.txt
 EOF2
+# An output that is a pipe waits for its reader (a tool that reads the trace
+# as it grows), but a quit signal ends the wait: the run ends as a quit.
+fresh
+KN_INPUT="$work/quit.kin" KN_TRACE="$work/pipe" "$bin/kn" --tree "$work/run" > "$work/pipewait.out" 2>&1 &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2> /dev/null; then
+    fail "a KN_TRACE pipe nobody reads held the run past SIGTERM"
+    kill -KILL "$pid"
+fi
+wait "$pid"
+rc=$?
+[ "$rc" = 4 ] || fail "a KN_TRACE pipe nobody reads, then SIGTERM: exit code $rc, expected 4: $(cat "$work/pipewait.out")"
+# A script that is a pipe or a device is refused unread (exit code 9).
+for script in "$work/pipe" /dev/zero; do
+    fresh
+    out=$(KN_INPUT=$script timeout 60 "$bin/flight" NULL 2>&1); rc=$?
+    [ "$rc" = 9 ] || fail "KN_INPUT=$script: exit code $rc, expected 9: $out"
+    case "$out" in
+        *"$script: is not a plain file (a pipe or a device), not a script"*) ;;
+        *) fail "KN_INPUT=$script: the refusal does not say what it is: $out" ;;
+    esac
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -678,6 +678,33 @@ std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts,
     return out;
 }
 
+std::string ResultDamage(const ControlBlock& block) {
+    const auto outside = [](const std::string& what, int32_t value, int32_t low, int32_t high) {
+        return value >= low && value <= high ? std::string()
+                                             : what + " is " + std::to_string(value) + ", not " + std::to_string(low) +
+                                                   " to " + std::to_string(high);
+    };
+    std::string wrong = outside("the end kind", block.endKind, 0, 6);
+    if (wrong.empty()) wrong = outside("the result flag", block.resultFlag, 0, 1);
+    if (wrong.empty()) wrong = outside("the damage flag", block.damageFlag, 0, 1);
+    // Kills, sightings and routes are counted up from the 0 kn writes; the
+    // score (group 31) is the mission flow's and may fall below 0.
+    const struct {
+        const char* what;
+        const int32_t* counts;
+    } counters[] = {{"the losses", block.counters.K}, {"the sightings", block.counters.S},
+                    {"the routes completed", block.counters.M}};
+    for (const auto& c : counters)
+        for (int g = 0; g < kScoreGroup && wrong.empty(); ++g)
+            if (c.counts[g] < 0) wrong = std::string(c.what) + " of group " + std::to_string(g) + " are " +
+                                         std::to_string(c.counts[g]) + ", below 0";
+    for (int i = 0; i < 16 && wrong.empty(); ++i)
+        if (block.classKills[i] < 0)
+            wrong = "the kills of unit class " + std::to_string(i) + " are " + std::to_string(block.classKills[i]) +
+                    ", below 0";
+    return wrong;
+}
+
 std::string Usage() {
     return "usage: kn [--tree DIR] [--tutor] [--mission NAME] [--variant basic|radar] [--loadout N]\n"
            "\n"

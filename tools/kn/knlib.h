@@ -167,6 +167,10 @@ std::string PlainResult(bool tutor, int exitCode, int32_t endKind, Outcome outco
 // The score, the enemy's losses apart from the player's side's (with the
 // units' names when facts has them), then the end kind and result flag.
 std::string DescribeResult(const ControlBlock& block, const MissionFacts* facts, bool tutor = false);
+// The first value of a result written back that no run writes (an end kind
+// past 6, a result or damage flag other than 0 or 1, a count below 0), in
+// words ("the end kind is -1479150735, not 0 to 6"); empty when there is none.
+std::string ResultDamage(const ControlBlock& block);
 std::string Usage();
 // Text from outside (a mission name typed, a program's log) as a terminal
 // should show it: control bytes and bytes that are no part of UTF-8 as \xNN,

@@ -94,17 +94,40 @@ bool ResolveControlFile(const std::string& dir, std::string* path) {
 }
 
 // Replaced whole: a write that fails part-way leaves the old file as it was.
+// A read-only CNTRL.DAT (copied from a CD) is made writable, as the program
+// must write the result back into it; a link or a device is never written
+// through, and the refusal says what is there.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const char* what = S_ISLNK(st.st_mode)   ? "it is a symbolic link"
+                           : S_ISDIR(st.st_mode) ? "it is a folder"
+                                                 : "it is not a plain file";
+        *error = std::string(what) + "; kn writes the control file only as a file of its own there: remove it and "
+                                     "start again";
+        return false;
+    }
     errno = 0;
-    if (host::ReplaceWholeFile(path.c_str(), bytes.data(), bytes.size())) return true;
+    host::Replacement r;
+    if (host::BeginReplace(path.c_str(), &r)) {
+        const bool wrote = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), r.file) == bytes.size();
+        if (host::FinishReplace(&r, wrote, true)) return true;
+    }
     *error = errno ? std::strerror(errno) : "the file cannot be replaced";
     return false;
 }
 
-// Reads at most limit + 1 bytes, so an over-long file shows as such.
+// Reads at most limit + 1 bytes, so an over-long file shows as such. Only a
+// plain file: a pipe nobody writes would hold kn before the run starts.
 bool ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     bytes->assign(limit + 1, 0);
     size_t done = 0;
     while (done < bytes->size()) {
@@ -134,14 +157,8 @@ void ReportErrorLog(const std::string& bin, const timespec& runStarted) {
     const bool fresh = ModTime(path, &at) && (at.tv_sec > runStarted.tv_sec ||
                                               (at.tv_sec == runStarted.tv_sec && at.tv_nsec >= runStarted.tv_nsec));
     std::string text;
-    if (fresh) {
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            char chunk[4096];
-            const size_t got = std::fread(chunk, 1, sizeof chunk, f);
-            text.assign(chunk, got);
-            std::fclose(f);
-        }
-    }
+    std::vector<uint8_t> bytes;
+    if (fresh && ReadFile(path, 4095, &bytes)) text.assign(bytes.begin(), bytes.end());
     std::fputs(kn::ErrorLogNote(path, fresh, text).c_str(), stdout);
 }
 
@@ -499,6 +516,11 @@ int main(int argc, char** argv) {
     }
     ControlBlock result;
     ControlBlockDecode(bytes.data(), &result);
+    // Values no run writes are damage (a disk's, or a hand's), not a result.
+    if (const std::string wrong = kn::ResultDamage(result); !wrong.empty()) {
+        std::printf("No result: CNTRL.DAT is damaged: %s, a value no run writes.\n", wrong.c_str());
+        return code;
+    }
     kn::MissionFacts facts;
     const bool known = ReadFacts(bin, options, result.missionId, &facts);
     const kn::Outcome outcome = known ? kn::FlowOutcome(facts, result) : kn::Outcome::Unknown;

@@ -2,6 +2,11 @@
 // and DIR/data, from the families of data files registered by the other
 // sources of this folder.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +19,16 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+volatile sig_atomic_t g_worker = 0;
+
+// A quit signal sent to mkworld alone reaches the worker too (Ctrl+C reaches
+// both); mkworld itself waits for the worker to end.
+void PassOn(int number) {
+    const int saved = errno;
+    if (g_worker > 0) kill(static_cast<pid_t>(g_worker), number);
+    errno = saved;
+}
 
 void Usage(FILE* out) {
     std::fprintf(out,
@@ -39,10 +54,57 @@ int main(int argc, char** argv) {
     // Past the file-size limit a write fails with its reason, which is told,
     // instead of the limit's signal killing mkworld without a word.
     signal(SIGXFSZ, SIG_IGN);
-    std::string error;
-    if (!mkworld::WriteWorldWhole(argv[1], &error)) {
-        std::fprintf(stderr, "mkworld: %s; no tree was written at %s\n", error.c_str(), argv[1]);
+    // The tree is written by a worker process; this one stays to clean up
+    // after it when a signal (Ctrl+C, TERM, HUP, QUIT) ends it half-way: the
+    // tree written aside and its speech files in the temporary folder.
+    sigset_t quit, before;
+    sigemptyset(&quit);
+    for (const int number : kQuitSignals) sigaddset(&quit, number);
+    sigprocmask(SIG_BLOCK, &quit, &before);
+    const pid_t parent = getpid();
+    std::fflush(nullptr);
+    const pid_t worker = fork();
+    if (worker == 0) {
+        // It ends with mkworld, killed outright or not.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(kExitFailed);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        std::string error;
+        if (!mkworld::WriteWorldWhole(argv[1], &error)) {
+            std::fprintf(stderr, "mkworld: %s; no tree was written at %s\n", error.c_str(), argv[1]);
+            std::fflush(nullptr);
+            _exit(kExitFailed);
+        }
+        std::fflush(nullptr);
+        _exit(kExitOk);
+    }
+    if (worker < 0) {
+        std::fprintf(stderr, "mkworld: cannot start a process: %s; no tree was written at %s\n", std::strerror(errno),
+                     argv[1]);
         return kExitFailed;
     }
-    return kExitOk;
+    g_worker = worker;
+    for (const int number : kQuitSignals) {
+        // One the starting shell ignores (a background job's Ctrl+C, nohup)
+        // stays ignored, by the worker as well.
+        struct sigaction old {};
+        if (sigaction(number, nullptr, &old) == 0 && number != SIGTERM && old.sa_handler == SIG_IGN) continue;
+        struct sigaction pass {};
+        pass.sa_handler = PassOn;
+        sigemptyset(&pass.sa_mask);
+        pass.sa_flags = SA_RESTART;
+        sigaction(number, &pass, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    int status = 0;
+    pid_t w;
+    do {
+        w = waitpid(worker, &status, 0);
+    } while (w < 0 && errno == EINTR);
+    if (w == worker && WIFEXITED(status)) return WEXITSTATUS(status);
+    const int number = w == worker && WIFSIGNALED(status) ? WTERMSIG(status) : SIGTERM;
+    mkworld::CleanUpAfter(argv[1], static_cast<long>(worker));
+    std::fprintf(stderr, "mkworld: stopped by signal %d (%s); what it had written aside was removed\n", number,
+                 strsignal(number));
+    return 128 + number;
 }

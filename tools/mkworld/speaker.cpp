@@ -1,6 +1,8 @@
 #include "tools/mkworld/speaker.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "host/wav.h"
 #include "sound/sounddemo.h"
+#include "tools/mkworld/world.h"
 
 namespace mkworld {
 namespace {
@@ -79,8 +82,11 @@ std::string Escaped(const std::string& text) {
 // (16-bit mono) and its rate, or false.
 bool Synthesise(const std::string& program, const VoiceStyle& style, const std::string& ssml,
                 std::vector<int16_t>* samples, uint32_t* rate) {
-    char in[] = "/tmp/mkworld-speech-XXXXXX";
-    char out[] = "/tmp/mkworld-speech-XXXXXX";
+    // Named after this process, so that a run stopped by a signal leaves
+    // none behind (CleanUpAfter).
+    std::string inName = SpeechFilePrefix(static_cast<long>(getpid())) + "XXXXXX", outName = inName;
+    char* in = inName.data();
+    char* out = outName.data();
     const int fin = mkstemp(in);
     if (fin < 0) return false;
     const int fout = mkstemp(out);
@@ -97,6 +103,8 @@ bool Synthesise(const std::string& program, const VoiceStyle& style, const std::
         const std::string speed = std::to_string(style.wordsPerMinute), pitch = std::to_string(style.pitch);
         const pid_t pid = fork();
         if (pid == 0) {
+            // It ends with mkworld, instead of writing on into the temporary folder.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int null = open("/dev/null", O_WRONLY);
             if (null >= 0) {
                 dup2(null, 1);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -186,6 +187,19 @@ bool WriteFamilies(const Tree& tree, std::string* error) {
 // the tree, their process gone) are removed; an old tree stepped aside by
 // such a run (".NAME.mkworld-old-PID") goes back to NAME when the new one
 // never arrived.
+// A process that still runs: one that ended and nobody has reaped yet (its
+// parent killed, an init that reaps late) writes nothing any more.
+bool Running(long id) {
+    if (id <= 0 || (kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM)) return false;
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(id) + "/stat").c_str(), "r");
+    if (!f) return true;
+    char line[512];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    return !(close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X'));
+}
+
 void RemoveStaleAside(const fs::path& parent, const std::string& name) {
     const std::string prefix = "." + name + ".mkworld-";
     std::error_code ec;
@@ -197,7 +211,7 @@ void RemoveStaleAside(const fs::path& parent, const std::string& name) {
         if (pid.compare(0, 4, "old-") == 0) pid = pid.substr(4);
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) continue;
         const long id = std::stol(pid);
-        if (id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM)) continue;
+        if (Running(id)) continue;
         stale.push_back(e.path());
     }
     for (const fs::path& p : stale) {
@@ -233,6 +247,11 @@ bool TakeOwnFiles(const fs::path& dest, const fs::path& aside, std::string* erro
         }
         if (fs::is_directory(old)) {
             fs::create_directory(mine, it->path(), ec);
+            // The folder keeps its owner too (only root can give it away).
+            struct stat st;
+            if (!ec && geteuid() == 0 && lstat(it->path().c_str(), &st) == 0 &&
+                lchown(mine.c_str(), st.st_uid, st.st_gid) != 0)
+                ec = std::error_code(errno, std::generic_category());
         } else if (link(it->path().c_str(), mine.c_str()) != 0) {
             // Where a link is refused (a file of another user's), a copy.
             if (fs::is_symlink(old))
@@ -314,7 +333,10 @@ bool SwapIn(const fs::path& aside, const fs::path& dest, std::string* error) {
 
 bool WriteWorld(const std::string& root, std::string* error) { return WriteFamilies(Tree(root), error); }
 
-bool WriteWorldWhole(const std::string& root, std::string* error) {
+namespace {
+
+// The folder the tree goes to, as WriteWorldWhole and CleanUpAfter see root.
+fs::path Destination(const std::string& root) {
     fs::path dest = fs::path(root).lexically_normal();
     if (!dest.has_filename()) dest = dest.parent_path();
     if (dest.empty() || dest.filename() == "." || dest.filename() == "..") {
@@ -323,13 +345,59 @@ bool WriteWorldWhole(const std::string& root, std::string* error) {
         if (!dest.has_filename()) dest = dest.parent_path();
     }
     std::error_code ec;
+    // A DIR that is a link to a folder keeps its link; the folder it names changes.
+    if (fs::is_symlink(fs::symlink_status(dest, ec)) && fs::is_directory(fs::status(dest, ec)))
+        dest = fs::canonical(dest, ec);
+    return dest;
+}
+
+// The new tree's top folder takes the old one's mode and owner (a private
+// folder stays private), as TakeOwnFiles' folders take theirs.
+void KeepModeAndOwner(const fs::path& from, const fs::path& to) {
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0) return;
+    if (chmod(to.c_str(), st.st_mode & 07777) != 0) return;
+    // Only the superuser may give a folder away; anybody else's is his own.
+    if (geteuid() == 0 && lchown(to.c_str(), st.st_uid, st.st_gid) != 0) return;
+}
+
+}  // namespace
+
+std::string SpeechFilePrefix(long pid) { return "/tmp/mkworld-speech-" + std::to_string(pid) + "-"; }
+
+void CleanUpAfter(const std::string& root, long pid) {
+    std::error_code ec;
+    const fs::path dest = Destination(root);
+    fs::path parent = dest.parent_path();
+    if (parent.empty()) parent = ".";
+    const std::string name = dest.filename().string(), id = std::to_string(pid);
+    const fs::path aside = parent / ("." + name + ".mkworld-" + id), old = parent / ("." + name + ".mkworld-old-" + id);
+    // An old tree stepped aside goes back where the new one never arrived.
+    if (fs::exists(fs::symlink_status(old, ec)) && !fs::exists(fs::symlink_status(dest, ec))) fs::rename(old, dest, ec);
+    fs::remove_all(aside, ec);
+    fs::remove_all(old, ec);
+    RemoveStaleAside(parent, name);
+    const std::string prefix = fs::path(SpeechFilePrefix(pid)).filename().string();
+    std::vector<fs::path> speech;
+    for (const fs::directory_entry& e : fs::directory_iterator("/tmp", ec))
+        if (e.path().filename().string().compare(0, prefix.size(), prefix) == 0) speech.push_back(e.path());
+    for (const fs::path& p : speech) fs::remove(p, ec);
+}
+
+namespace {
+
+bool WriteWorldWholeOrThrow(const std::string& root, std::string* error) {
+    fs::path dest = Destination(root);
+    std::error_code ec;
     const fs::file_status there = fs::status(dest, ec);
+    if (ec && ec.value() == ELOOP) {
+        *error = root + " is a symbolic link that leads round in a loop, to no folder";
+        return false;
+    }
     if (fs::exists(there) && !fs::is_directory(there)) {
         *error = root + " is there and is not a folder";
         return false;
     }
-    // A DIR that is a link to a folder keeps its link; the folder it names changes.
-    if (fs::is_symlink(fs::symlink_status(dest, ec)) && fs::exists(there)) dest = fs::canonical(dest, ec);
     fs::path parent = dest.parent_path();
     if (parent.empty()) parent = ".";
     fs::create_directories(parent, ec);
@@ -340,18 +408,39 @@ bool WriteWorldWhole(const std::string& root, std::string* error) {
     RemoveStaleAside(parent, dest.filename().string());
     const fs::path aside = parent / ("." + dest.filename().string() + ".mkworld-" + std::to_string(getpid()));
     fs::remove_all(aside, ec);
+    // The tree is written beside DIR: a folder that cannot be written in is
+    // told as such, not as the first file of the tree.
+    if (!fs::create_directory(aside, ec) || ec) {
+        *error = "cannot write in the folder " + parent.string() + ": " + (ec ? ec.message() : "it cannot be made");
+        return false;
+    }
     bool ok = WriteFamilies(Tree(aside.string(), dest.string()), error);
-    if (ok && !fs::exists(dest)) {
+    const bool exists = fs::exists(fs::symlink_status(dest, ec));
+    if (ok && !exists) {
         fs::rename(aside, dest, ec);
         if (ec) {
             *error = "cannot move the tree into place at " + dest.string() + ": " + ec.message();
             ok = false;
         }
     } else if (ok) {
+        KeepModeAndOwner(dest, aside);
         ok = SwapIn(aside, dest, error);
     }
     fs::remove_all(aside, ec);
     return ok;
+}
+
+}  // namespace
+
+bool WriteWorldWhole(const std::string& root, std::string* error) {
+    // Whatever the file system throws ends in a sentence, the work aside removed.
+    try {
+        return WriteWorldWholeOrThrow(root, error);
+    } catch (const std::exception& e) {
+        *error = e.what();
+    }
+    CleanUpAfter(root, static_cast<long>(getpid()));
+    return false;
 }
 
 bool ToCp437(const std::string& utf8, std::string* out, std::string* error) {

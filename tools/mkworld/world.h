@@ -71,6 +71,12 @@ bool WriteWorld(const std::string& root, std::string* error);
 // file-size limit or a kill never leaves a half-written tree at root (nor
 // damages the tree there before). False with the reason in words.
 bool WriteWorldWhole(const std::string& root, std::string* error);
+// After a run of WriteWorldWhole in process pid ended by a signal: its tree
+// written aside is removed (an old tree it stepped aside goes back to root)
+// and so are its speech files in the temporary folder.
+void CleanUpAfter(const std::string& root, long pid);
+// The speech files of a run in process pid: /tmp/mkworld-speech-PID-XXXXXX.
+std::string SpeechFilePrefix(long pid);
 
 // Texts are kept as UTF-8 in the sources and stored in code page 437, the
 // character set of the program's fonts and of its DOS-era data. False for a

@@ -10,6 +10,7 @@
 #include "engine/oa/iff/mdf.h"
 #include "engine/oa/oa/fatalexit.h"
 #include "engine/oa/oa/modeldraw.h"
+#include "platform/ferror.h"
 #include "engine/render/rendersys.h"
 #include "engine/render/view.h"
 #include "engine/rendpub.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int32_t kTooManyLevels = 200;
-constexpr const char* kMultiSource = ".\\SRC\\OA\\OA\\MULTAPPR";
 
 int64_t EvenUp(int64_t v) { return (v + 1) & ~int64_t{1}; }
 
@@ -139,7 +139,7 @@ int MultiAppearance::ReadHeader(IFFFile& file) {
     if (Appearance::ReadHeader(file)) return 1;
     if (!file.FindChunk("DLVL", 0)) return 1;
     const uint32_t size = file.ChunkSize();
-    if (size / 4 + 1 > static_cast<uint32_t>(kMaxLevels)) FatalExit(kTooManyLevels, kMultiSource);
+    if (size / 4 + 1 > static_cast<uint32_t>(kMaxLevels)) FatalExit(kTooManyLevels, SourcePlace(__FILE__));
     if (size % 4 != 0) return 1;
     uint8_t b[4 * (kMaxLevels - 1)] = {};
     if (size > 0 && file.Read(b, size) != static_cast<int64_t>(size)) return 1;

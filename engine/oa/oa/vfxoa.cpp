@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr const char* kSource = ".\\SRC\\OA\\OA\\VFXOA";
+// The stops name this file within the source tree.
+constexpr const char* kSource = __FILE__;
 constexpr uint32_t kStdMemLow = 200000;
 constexpr uint32_t kStdMemVeryLow = 50000;
 constexpr int32_t kHeapLow = 200000;

@@ -129,7 +129,7 @@ TEST(MultiAppearanceDeath, MoreThanFourLevelsIsFatal200) {
             MemoryForm form(bytes);
             CreateAppearance(form.file, "FIVE0");
         },
-        ::testing::ExitedWithCode(1), "error: 200\n\\.\\\\SRC\\\\OA\\\\OA\\\\MULTAPPR");
+        ::testing::ExitedWithCode(1), "error: 200\nengine/oa/oa/appearance\\.cpp");
 }
 
 TEST(FatalExitDeath, PrintsTheNumberAndTheTextAndExitsWith1) {

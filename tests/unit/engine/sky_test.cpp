@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -511,23 +513,50 @@ TEST_F(SkyTest, AnImageIsKeptForFiveFlatFramesAndReadAgainWhenWanted) {
     EXPECT_EQ(sky_object.loaded, 1);
 }
 
-TEST_F(SkyTest, AMissingImageTurnsTheSkyFlatAndAShortOneIsBlackBeyondItsEnd) {
+// A sky picture that is missing, cut short, too long or no plain file
+// leaves the plain sky, and the log says which file and why.
+TEST_F(SkyTest, AMissingOrDamagedImageTurnsTheSkyFlatAndIsNoted) {
+    WriteImage("whole.raw");
+    WriteImage("short.raw", kSkyImageWidth * 100);
+    dir.write("long.raw", std::string(kSkyImageBytes + 1, '\1'));
+    WriteImage("empty.raw", 0);
+    std::filesystem::create_directory("folder.raw");
+    const struct {
+        const char* file;
+        const char* noted;   // null: drawn
+    } cases[] = {
+        {"none.raw", "Sky: picture none.raw is missing: the sky is drawn plain"},
+        {"short.raw", "Sky: picture short.raw is damaged or cannot be read: the sky is drawn plain"},
+        {"long.raw", "Sky: picture long.raw is damaged or cannot be read: the sky is drawn plain"},
+        {"empty.raw", "Sky: picture empty.raw is damaged or cannot be read: the sky is drawn plain"},
+        {"folder.raw", "Sky: picture folder.raw cannot be used (a folder): the sky is drawn plain"},
+        {"whole.raw", nullptr},
+    };
     WriteTree(false, "SkyFile=none.raw\n");
     RendPub_SetSkyHaze(0);
-    RendPub_SetSkyImage(1);
     MakeCamera(0);
-    Draw();
-    EXPECT_EQ(RendPub_GetSkyImage(), 0);
-    EXPECT_EQ(sky_object.loaded, 0);
-    EXPECT_EQ(At(0, 0), kSkyColour);
-
-    WriteImage("short.raw", kSkyImageWidth * 100);
-    RendPub_SetSkyFile("short.raw");
-    RendPub_SetSkyImage(1);
-    pixels_.assign(pixels_.size(), kClear);
-    Draw();
-    ASSERT_EQ(sky_object.loaded, 1);
-    EXPECT_EQ(At(0, 0), 0);   // the top rows of the view lie below row 100
+    for (const auto& c : cases) {
+        std::remove("kestrin.err");
+        RendPub_SetSkyFile(c.file);
+        RendPub_SetSkyImage(1);
+        pixels_.assign(pixels_.size(), kClear);
+        Draw();
+        std::string log;
+        if (FILE* f = std::fopen("kestrin.err", "rb")) {
+            char text[512];
+            log.assign(text, std::fread(text, 1, sizeof text, f));
+            std::fclose(f);
+        }
+        if (c.noted) {
+            EXPECT_EQ(RendPub_GetSkyImage(), 0) << c.file;
+            EXPECT_EQ(sky_object.loaded, 0) << c.file;
+            EXPECT_EQ(At(0, 0), kSkyColour) << c.file;
+            EXPECT_NE(log.find(c.noted), std::string::npos) << c.file << ": " << log;
+        } else {
+            EXPECT_EQ(sky_object.loaded, 1);
+            EXPECT_EQ(log, "");
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -490,9 +491,15 @@ TEST_F(HostInput, AScriptFileLargerThanTheBoundIsRefused) {
     EXPECT_TRUE(host::input::LoadScriptFile(dir / "atbound.kin", events, error)) << error;
     EXPECT_EQ(events.size(), 1u);
     const std::string bound = std::to_string(host::input::kMaxScriptBytes);
-    for (const std::string& path : {dir / "over.kin", std::string("/dev/zero")}) {
+    EXPECT_FALSE(host::input::LoadScriptFile(dir / "over.kin", events, error));
+    EXPECT_EQ(error, dir / "over.kin" + ": larger than " + bound + " bytes, the most a script may be");
+    EXPECT_TRUE(events.empty());
+    // One that never ends is refused unread: a device, a pipe nobody writes
+    // (whose open would wait for a writer).
+    ASSERT_EQ(mkfifo((dir / "pipe.kin").c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), dir / "pipe.kin"}) {
         EXPECT_FALSE(host::input::LoadScriptFile(path, events, error)) << path;
-        EXPECT_EQ(error, path + ": larger than " + bound + " bytes, the most a script may be");
+        EXPECT_EQ(error, path + ": is not a plain file (a pipe or a device), not a script");
         EXPECT_TRUE(events.empty());
     }
 }

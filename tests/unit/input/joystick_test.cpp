@@ -566,6 +566,12 @@ TEST(JoystickCalibration, AGoodCalibrationReachesBeyondTheDeadZone) {
     } cases[] = {
         {"full travel", Calibration(150, 150, 150, 150, 300, 300, 5), 1, 1, true},
         {"dead zone 50, stick moved 36", Calibration(36, 36, 36, 36, 300, 300, 50), 1, 1, false},
+        // CALIBRATE sets 0 to 50: one outside flies a stick at rest or deadens it.
+        {"dead zone 0", Calibration(150, 150, 150, 150, 300, 300, 0), 1, 1, true},
+        {"dead zone 50", Calibration(150, 150, 150, 150, 300, 300, 50), 1, 1, true},
+        {"dead zone 51", Calibration(150, 150, 150, 150, 300, 300, 51), 1, 1, false},
+        {"dead zone -1", Calibration(150, 150, 150, 150, 300, 300, -1), 1, 1, false},
+        {"dead zone -251", Calibration(150, 150, 150, 150, 300, 300, -251), 1, 1, false},
         {"exactly the dead zone is not beyond it", Calibration(10, 150, 150, 150, 300, 300, 10), 1, 1, false},
         {"one side of y short", Calibration(150, 150, 150, 4, 300, 300, 5), 1, 1, false},
         {"throttle span not over twice the dead zone", Calibration(150, 150, 150, 150, 300, 10, 5), 1, 1, false},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "host/input.h"
 #include "input/kbdlib.h"
 #include "input/keyboard.h"
+#include "input/joystick.h"
 #include "input/keytable.h"
 #include "tests/support/tempdir.h"
 
@@ -38,6 +40,20 @@ InputFileContents SampleContents() {
     c.readCount = 3000;
     c.sensitivityShift = 1;
     c.deadZone = 5;
+    return c;
+}
+
+// A calibration this port's counts (20 to 320, 170 at rest) make usable.
+JoystickConfig GoodCalibration() {
+    JoystickConfig c{};
+    for (int a = 0; a < 4; ++a) {
+        c.axis[a][0] = 320;
+        c.axis[a][1] = 20;
+        c.axis[a][2] = 170;
+    }
+    c.throttleAxis = c.rudderAxis = 1;
+    c.readCount = JoystickCalibratedReadCount(c);
+    c.kind = 1;
     return c;
 }
 
@@ -289,6 +305,56 @@ TEST_F(KeyTableTest, StartUpLoadsJoycalAndTheNumberedMaps) {
     dir.write("joycal.dat", std::string(408, '\1'));
     ASSERT_TRUE(InputInitFromData(data.data(), data.size(), 0, 2, 7, nullptr));
     EXPECT_EQ(JoyConfig.kind, 0);
+}
+
+// A value in joycal.dat that no calibration writes (a dead zone that flies a
+// stick at rest or deadens it) is named in the log, and the stick's axes do
+// nothing; every value CALIBRATE and the JOYSTICK page write is taken quietly.
+TEST_F(KeyTableTest, JoycalValuesNoCalibrationWritesAreNamed) {
+    struct Case {
+        int32_t deadZone, shift, invert;
+        uint8_t kind;
+        const char* logged;   // null: nothing logged
+    } const cases[] = {
+        {-251, 1, 1, 1, "joycal.dat: its dead zone is -251, not 0 to 50 (the file is damaged)"},
+        {-1, 1, 1, 2, "joycal.dat: its dead zone is -1, not 0 to 50 (the file is damaged)"},
+        {51, 1, 1, 3, "joycal.dat: its dead zone is 51, not 0 to 50 (the file is damaged)"},
+        {100000, 1, 1, 1, "joycal.dat: its dead zone is 100000, not 0 to 50 (the file is damaged)"},
+        {-100000, 1, 1, 1, "joycal.dat: its dead zone is -100000, not 0 to 50 (the file is damaged)"},
+        {4, 1, 1, 7, "joycal.dat: its kind is 7, not 0 to 6 (the file is damaged)"},
+        {4, 8, 1, 1, "joycal.dat: its sensitivity shift is 8, not 0 to 7 (the file is damaged)"},
+        {4, -1, 1, 1, "joycal.dat: its sensitivity shift is -1, not 0 to 7 (the file is damaged)"},
+        {4, 1, 2, 1, "joycal.dat: its throttle inversion is 2, not 0 to 1 (the file is damaged)"},
+        {0, 0, 0, 0, nullptr},
+        {50, 7, 1, 6, nullptr},
+    };
+    std::vector<uint8_t> data = BuildInputChunkData(SampleContents());
+    for (const Case& c : cases) {
+        JoystickConfig cal = GoodCalibration();
+        cal.deadZone = c.deadZone;
+        cal.sensitivityShift = c.shift;
+        cal.throttleInvert = c.invert;
+        cal.kind = c.kind;
+        uint8_t bytes[kJoystickConfigFileSize];
+        JoystickConfigToBytes(cal, bytes);
+        dir.write("joycal.dat", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+        std::remove("kestrin.err");
+        ASSERT_TRUE(InputInitFromData(data.data(), data.size(), 0, 0, 0, nullptr));
+        const std::string log = dir.exists("kestrin.err") ? dir.read("kestrin.err") : "";
+        SCOPED_TRACE(testing::Message() << "dead zone " << c.deadZone << ", shift " << c.shift << ", inversion "
+                                        << c.invert << ", kind " << int{c.kind});
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+            EXPECT_NE(log.find("the joystick's axes do nothing until CALIBRATE is done"), std::string::npos) << log;
+            // No joystick at all, or one whose axes the flight does not read.
+            EXPECT_TRUE(JoyConfig.kind == 0 || !JoystickCalibrationUsable(JoyConfig));
+        } else {
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(JoyConfig.deadZone, c.deadZone);
+            EXPECT_TRUE(JoystickCalibrationUsable(JoyConfig));
+        }
+        EXPECT_LE(JoyConfig.kind, 6);
+    }
 }
 
 TEST(JoystickConfigFile, FieldOffsets) {

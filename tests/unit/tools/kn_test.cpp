@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -556,6 +557,39 @@ TEST(KnResult, EndKindNames) {
         const std::string result = kn::PlainResult(false, 3, c.kind, kn::Outcome::Complete);
         EXPECT_NE(result.find(c.result), std::string::npos) << "end kind " << c.kind << ": " << result;
     }
+}
+
+// A result holding a value no run writes is damage, named by its first such
+// value; every value a run writes (a score below 0 among them) is a result.
+TEST(KnResult, ValuesNoRunWritesAreDamage) {
+    const struct {
+        const char* what;
+        void (*set)(ControlBlock*);
+        const char* damage;   // empty: a result
+    } cases[] = {
+        {"a whole run", [](ControlBlock*) {}, ""},
+        {"end kind 6, both flags set", [](ControlBlock* b) { b->endKind = 6, b->resultFlag = 1, b->damageFlag = 1; }, ""},
+        {"a score below 0", [](ControlBlock* b) { b->counters.K[kScoreGroup] = -1479150735; }, ""},
+        {"counts at their largest", [](ControlBlock* b) { b->counters.K[30] = b->counters.S[0] = b->counters.M[30] = INT32_MAX; }, ""},
+        {"end kind 7", [](ControlBlock* b) { b->endKind = 7; }, "the end kind is 7, not 0 to 6"},
+        {"end kind below 0", [](ControlBlock* b) { b->endKind = -1; }, "the end kind is -1, not 0 to 6"},
+        {"result flag 2", [](ControlBlock* b) { b->resultFlag = 2; }, "the result flag is 2, not 0 to 1"},
+        {"damage flag -1", [](ControlBlock* b) { b->damageFlag = -1; }, "the damage flag is -1, not 0 to 1"},
+        {"losses below 0", [](ControlBlock* b) { b->counters.K[4] = -3; }, "the losses of group 4 are -3, below 0"},
+        {"sightings below 0", [](ControlBlock* b) { b->counters.S[30] = -1; }, "the sightings of group 30 are -1, below 0"},
+        {"routes below 0", [](ControlBlock* b) { b->counters.M[0] = INT32_MIN; }, "the routes completed of group 0 are -2147483648, below 0"},
+        {"class kills below 0", [](ControlBlock* b) { b->classKills[15] = -2; }, "the kills of unit class 15 are -2, below 0"},
+    };
+    for (const auto& c : cases) {
+        ControlBlock b{};
+        c.set(&b);
+        EXPECT_EQ(kn::ResultDamage(b), c.damage) << c.what;
+    }
+    // A full block of bytes that are not a result.
+    std::vector<uint8_t> noise(kCntrlSize, 0xA7);
+    ControlBlock b{};
+    ControlBlockDecode(noise.data(), &b);
+    EXPECT_NE(kn::ResultDamage(b), "");
 }
 
 }  // namespace
