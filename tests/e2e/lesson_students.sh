@@ -126,5 +126,213 @@ awk '$37 == 14 && !asked { asked = 1; bad = bad || $36 > 15 * 128 } $10 > 128 { 
 awk '$34 > 2002 && $39 != 0 && quiet { ok = $37 == 14 && $39 == 1; exit } { quiet = $34 > 2002 && $39 == 0 }
      END { exit !ok }' "$work/high.trace" ||
     fail "lesson 1: sinking toward the band after one tap, she was not told the instruction again"
+# ---------------------------------------------------------------- states the step did not ask for
+# Each step looks at every state a student can put her in (docs/lessons.md,
+# the reasons' table): these rows are the eager and confused students' finds.
+# Fields: 1 frame, 2 time, 9 speed, 10 climb, 13 ground, 36 agl, 37 step,
+# 39 said (20 + r: reason r's words), 42 autopilot, 44 engines.
+#
+# A 1.5 s push on the cyclic while the lesson asks for the hold at about
+# twenty metres (lessons 1, 2 and 4, steps 14, 8 and 13), then H at every
+# reminder: too fast for the hold, she is told so (the reason's words,
+# within two seconds and again), never "switch on the hover hold", and she
+# neither crashes nor climbs away.
+fast() {   # NAME STEP: the check of such a flight
+    awk -v s="$2" '$13 == 3 || $36 > 40 * 128 { bad = 1 }
+        $37 == s && $9 >= 1280 { if (!since) since = $2; if ($39 == 21 && !ok) ok = $2 - since <= 2.5
+                                 if ($39 == 3 || $39 == 4) bad = 1 }
+        END { exit !(since && ok && !bad) }' "$work/$1.trace" ||
+        fail "$1: too fast for the hold in step $2, not told so within two seconds (or a reminder to press H, a crash, a climb away)"
+}
+fly fast2 2 << 'KIN'
+frame 150 key tap E
+frame 440 key down Equals
+frame 500 key up Equals
+frame 560 key down Up
+frame 590 key up Up
+frame 700 key tap H
+frame 900 key tap H
+frame 1100 key tap H
+frame 1300 key tap H
+frame 1600 quit
+KIN
+fast fast2 8
+fly fast1 1 << 'KIN'
+frame 142 key tap E
+frame 713 key down Equals
+frame 762 key up Equals
+frame 820 key down Up
+frame 850 key up Up
+frame 1000 key tap H
+frame 1200 key tap H
+frame 1500 quit
+KIN
+fast fast1 14
+fly fast4 4 << 'KIN'
+frame 330 key tap E
+frame 600 key down Equals
+frame 650 key up Equals
+frame 760 key down Up
+frame 790 key up Up
+frame 950 key tap H
+frame 1150 key tap H
+frame 1500 quit
+KIN
+fast fast4 13
+# Lesson 4: the autopilot switched on early (Shift+A in the hover-hold step):
+# told that it flies her and the key that takes over, never to press H
+# while it is on; taken over (Ctrl+A) at its 105 knots, told she is too fast.
+fly apearly 4 << 'KIN'
+frame 330 key tap E
+frame 600 key down Equals
+frame 650 key up Equals
+frame 760 key down LShift
++1 key tap A
++1 key up LShift
+frame 800 key tap H
+frame 1150 key tap H
+frame 1350 key down LCtrl
++1 key tap A
++1 key up LCtrl
+frame 1800 quit
+KIN
+awk '$13 == 3 { bad = 1 } $37 == 13 && $42 == 1 { if ($39 == 20) ap = 1; if ($39 == 3 || $39 == 4) bad = 1 }
+     $37 == 13 && $42 == 0 && $1 > 1350 && $39 == 21 { fast = 1 } END { exit !(ap && fast && !bad) }' "$work/apearly.trace" ||
+    fail "lesson 4, the autopilot on early: not told it flies her, or told to press H, or not told she is too fast"
+# Lesson 4: after "Take the controls", Shift+A (the other key of the pair)
+# while the lesson asks him to slow her (step 22): the autopilot's slowing is
+# not praised, and the words name the autopilot.
+fly apagain 4 << 'KIN'
+frame 340 key tap E
+frame 351 key down Equals
+frame 360 key up Equals
+frame 618 key down Equals
+frame 658 key up Equals
+frame 945 key tap H
+frame 1143 key down LShift
++1 key tap A
++1 key up LShift
+frame 1589 key down LCtrl
++1 key tap A
++1 key up LCtrl
+frame 1700 key down LShift
++1 key tap A
++1 key up LShift
+frame 2300 key tap H
+frame 2700 quit
+KIN
+awk '$37 == 22 && $42 == 1 { on = 1; if ($39 == 2) bad = 1; if ($39 == 20) ap = 1 } END { exit !(on && ap && !bad) }' \
+    "$work/apagain.trace" || fail "lesson 4, the autopilot on again while he is to slow her: praised, or not named"
+# Lesson 4: while the autopilot flies, '=' a moment (it lets go), Shift+A as
+# told, then '-' a moment (it lets go again, the collective low): paced, she
+# neither sinks fast nor crashes; without the '=' either.
+fly apminus 4 << 'KIN'
+frame 340 key tap E
+frame 351 key down Equals
+frame 360 key up Equals
+frame 618 key down Equals
+frame 658 key up Equals
+frame 945 key tap H
+frame 1143 key down LShift
++1 key tap A
++1 key up LShift
+frame 1330 key down Equals
+frame 1337 key up Equals
+frame 1400 key down LShift
++1 key tap A
++1 key up LShift
+frame 1408 key down Minus
+frame 1415 key up Minus
+frame 1700 quit
+KIN
+fly apminus2 4 << 'KIN'
+frame 340 key tap E
+frame 618 key down Equals
+frame 658 key up Equals
+frame 945 key tap H
+frame 1143 key down LShift
++1 key tap A
++1 key up LShift
+frame 1370 key down LShift
++1 key tap A
++1 key up LShift
+frame 1378 key down Minus
+frame 1385 key up Minus
+frame 1900 quit
+KIN
+for name in apminus apminus2; do
+    awk '$13 == 3 || ($13 == 0 && $10 < -3 * 128) { exit 1 }' "$work/$name.trace" ||
+        fail "lesson 4, '-' as the autopilot let go ($name): she sank fast or crashed"
+done
+# Lesson 1, E pressed in the hover while "Keep still" waits: the engines off
+# send him back at once (within half a second), not after a praise and the
+# next instruction.
+fly eair 1 << 'KIN'
+frame 148 key tap E
+frame 183 key down Equals
+frame 194 key up Equals
+frame 699 key down Equals
+frame 736 key up Equals
+frame 1017 key tap H
+frame 1180 key tap E
+frame 1400 quit
+KIN
+awk '$1 > 1180 && $44 == 0 && !off { off = $2 } off && $39 == 6 { ok = $2 - off <= 0.5; exit }
+     END { exit !ok }' "$work/eair.trace" || fail "lesson 1, the engines off in the hover: not sent back at once"
+# Lesson 1: lifted off with '=' held a moment, then nothing: the paced climb
+# stops below 28 m (in the hover hold's band), not hundreds of metres up;
+# and while she climbs toward twenty metres at its pace she is told the
+# instruction again, not to switch the hold on where she is.
+fly idle 1 << 'KIN'
+frame 142 key tap E
+frame 713 key down Equals
+frame 762 key up Equals
+frame 4400 quit
+KIN
+awk '$36 > 28 * 128 { exit 1 } $37 == 14 && $39 == 3 && $36 < 17 * 128 && $10 > 13 { exit 1 }' "$work/idle.trace" ||
+    fail "lesson 1 left alone after the lift-off: climbed past 28 m, or told to hold where she is short of twenty metres"
+# Lesson 2: braked 470 m short, the place reminders followed: "You are over
+# the trucks" is said only within 100 m of their middle; and '-' pressed a
+# step early (while "Wait until you stop." is up) lands her beside them: the
+# lesson goes on to the landing, not back to the lift-off.
+range=$(python3 -c "
+import sys; sys.path.insert(0, '$src/tests/e2e/tools'); import student
+st = student.lesson_steps('$work/demo/data/iff/TUT02.IFF')[22]; print(st['x'], st['y'])")
+fly overfar 2 << 'KIN'
+frame 118 key tap E
+frame 385 key down Equals
+frame 522 key up Equals
+frame 679 key tap H
+frame 999 key down Up
+frame 1032 key up Up
+frame 1544 key down Down
+frame 1687 key up Down
+frame 1792 key tap H
+frame 2036 key down Up
+frame 2140 key up Up
+frame 2530 key tap H
+frame 2610 key tap Minus
+frame 2900 quit
+KIN
+awk -v cx="${range% *}" -v cy="${range#* }" '$39 == 13 && ($3 - cx) ^ 2 + ($4 - cy) ^ 2 > (100 * 128) ^ 2 { exit 1 }' \
+    "$work/overfar.trace" || fail "lesson 2: told she is over the trucks more than 100 m from them"
+fly minusearly 2 << 'KIN'
+frame 120 key tap E
+frame 396 key down Equals
+frame 432 key tap H
+frame 444 key up Equals
+frame 710 key tap H
+frame 1030 key down Up
+frame 1072 key up Up
+frame 1500 key down Down
+frame 1545 key up Down
+frame 1691 key tap H
+frame 1721 key down Minus
+frame 1724 key up Minus
+frame 2900 quit
+KIN
+awk '$37 == 18 { there = 1 } there && $37 < 13 { exit 1 } END { exit !there }' "$work/minusearly.trace" &&
+    grep -q "^Lesson completed" "$work/minusearly.out" ||
+    fail "lesson 2, '-' a step early beside the trucks: not completed, or sent back to the lift-off"
 [ "$failures" = 0 ] || exit 1
 echo "lesson students: all passed"
