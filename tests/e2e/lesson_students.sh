@@ -107,10 +107,9 @@ awk '$37 == 13 && $4 > 2880000 && $39 != 0 && $39 != 1 { said[$39] = 1 }
     fail "lesson 2 past the range: the words to fly to it did not say turn round"
 # Lesson 1: '=' held five seconds while "Next you lift off and climb to about
 # twenty metres." shows: paced from the engines on, she is still low when
-# the hover hold is asked for (121 m when she was not); then H at about 40 m
-# (too high) and, as its reminder says, one tap of the down key: sinking
-# toward the band, she is told the instruction again, not to switch on the
-# hold where she is.
+# the hover hold is asked for (121 m when she was not); she climbs no higher
+# than the pace's ceiling, 25 m (82 ft), inside the hold's band, so the H
+# pressed there is taken and the lesson completed.
 fly high 1 << 'KIN'
 frame 200  key tap E
 frame 470  key down Equals
@@ -123,9 +122,8 @@ KIN
 awk '$37 == 14 && !asked { asked = 1; bad = bad || $36 > 15 * 128 } $10 > 128 { bad = 1 } END { exit bad || !asked }' \
     "$work/high.trace" ||
     fail "lesson 1: '=' held before the lift-off climbed her fast or high"
-awk '$34 > 2002 && $39 != 0 && quiet { ok = $37 == 14 && $39 == 1; exit } { quiet = $34 > 2002 && $39 == 0 }
-     END { exit !ok }' "$work/high.trace" ||
-    fail "lesson 1: sinking toward the band after one tap, she was not told the instruction again"
+awk '$36 > 26 * 128 { exit 1 }' "$work/high.trace" && grep -q "^Lesson completed" "$work/high.out" ||
+    fail "lesson 1: '=' held before the lift-off climbed her past the pace's ceiling, or the H there was not taken"
 # ---------------------------------------------------------------- states the step did not ask for
 # Each step looks at every state a student can put her in (docs/lessons.md,
 # the reasons' table): these rows are the eager and confused students' finds.
@@ -134,15 +132,15 @@ awk '$34 > 2002 && $39 != 0 && quiet { ok = $37 == 14 && $39 == 1; exit } { quie
 #
 # A 1.5 s push on the cyclic while the lesson asks for the hold at about
 # twenty metres (lessons 1, 2 and 4, steps 14, 8 and 13), then H at every
-# reminder: too fast for the hold, she is told so (the reason's words,
-# within two seconds and again), never "switch on the hover hold", and she
-# neither crashes nor climbs away.
+# reminder: too fast for the hold (13 m/s or more), she is told so (the
+# reason's words, as soon as the instruction is read, and again), never
+# "switch on the hover hold", and she neither crashes nor climbs away.
 fast() {   # NAME STEP: the check of such a flight
-    awk -v s="$2" '$13 == 3 || $36 > 40 * 128 { bad = 1 }
-        $37 == s && $9 >= 1280 { if (!since) since = $2; if ($39 == 21 && !ok) ok = $2 - since <= 2.5
+    awk -v s="$2" '$13 == 3 || $36 > 28 * 128 { bad = 1 }
+        $37 == s && $9 >= 1664 { if (!since) since = $2; if ($39 == 21 && !ok) ok = $2 - since <= 8
                                  if ($39 == 3 || $39 == 4) bad = 1 }
         END { exit !(since && ok && !bad) }' "$work/$1.trace" ||
-        fail "$1: too fast for the hold in step $2, not told so within two seconds (or a reminder to press H, a crash, a climb away)"
+        fail "$1: too fast for the hold in step $2, not told so (or a reminder to press H, a crash, a climb away)"
 }
 fly fast2 2 << 'KIN'
 frame 150 key tap E
@@ -258,7 +256,7 @@ frame 1370 key down LShift
 +1 key up LShift
 frame 1378 key down Minus
 frame 1385 key up Minus
-frame 1900 quit
+frame 2300 quit
 KIN
 for name in apminus apminus2; do
     awk '$13 == 3 || ($13 == 0 && $10 < -3 * 128) { exit 1 }' "$work/$name.trace" ||
@@ -292,8 +290,8 @@ KIN
 awk '$36 > 28 * 128 { exit 1 } $37 == 14 && $39 == 3 && $36 < 17 * 128 && $10 > 13 { exit 1 }' "$work/idle.trace" ||
     fail "lesson 1 left alone after the lift-off: climbed past 28 m, or told to hold where she is short of twenty metres"
 # Lesson 2: braked 470 m short, the place reminders followed: "You are over
-# the trucks" is said only within 100 m of their middle; and '-' pressed a
-# step early (while "Wait until you stop." is up) lands her beside them: the
+# the trucks" is said only within 100 m of their middle; and '-' pressed
+# early (before "one press", the hold let go) lands her beside them: the
 # lesson goes on to the landing, not back to the lift-off.
 range=$(python3 -c "
 import sys; sys.path.insert(0, '$src/tests/e2e/tools'); import student
@@ -331,7 +329,7 @@ frame 1721 key down Minus
 frame 1724 key up Minus
 frame 2900 quit
 KIN
-awk '$37 == 18 { there = 1 } there && $37 < 13 { exit 1 } END { exit !there }' "$work/minusearly.trace" &&
+awk '$37 == 14 { there = 1 } there && $37 < 13 { exit 1 } END { exit !there }' "$work/minusearly.trace" &&
     grep -q "^Lesson completed" "$work/minusearly.out" ||
     fail "lesson 2, '-' a step early beside the trucks: not completed, or sent back to the lift-off"
 [ "$failures" = 0 ] || exit 1
