@@ -248,8 +248,8 @@ void CommonNag(TutorialStep& step) {
 // there. The hold on outside the band: nag 2 (a collective key toward the
 // band, then H there). The hold off while she drifts slowly toward twenty
 // metres (in the band too: the words asked for twenty, not for its edge):
-// the instruction again (H at about twenty metres), at most every nag 2
-// time, since nothing is wrong. Otherwise (near twenty metres, still,
+// the instruction again (H at about twenty metres), every nag 2 time from
+// outside the band, nag 1 time in it. Otherwise (near twenty metres, still,
 // moving away or fast): nag 1, switch the hold on where she is, which
 // stops her.
 void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
@@ -265,7 +265,9 @@ void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
     if (w.hoverHold && (high || low)) kind = 2;
     else if (toward) kind = 0;
     else kind = 1;
-    const int32_t every = kind == 0 ? step.nag2Time : step.nag1Time;
+    // Far from the band the instruction comes again every nag 2 time; in it,
+    // short of twenty metres, as often as the other reminders.
+    const int32_t every = kind == 0 && (high || low) ? step.nag2Time : step.nag1Time;
     if (seconds < every) return;
     const char* name = kind == 0 ? step.messageName : kind == 1 ? step.nag1Name : step.nag2Name;
     const char* text = kind == 0 ? step.messageText : kind == 1 ? step.nag1Text : step.nag2Text;

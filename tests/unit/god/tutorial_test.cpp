@@ -1175,8 +1175,9 @@ TEST_F(TutorialEngine, TheHoverBandRemindsByWhereSheGoes) {
                  {36, true, -0.5f, "toward", 3}, {20, false, 0.8f, "hold here", 3},
                  // In the band but short of twenty metres, climbing at the
                  // lesson's pace (or above it, sinking): the words asked for
-                 // twenty, so they come again, not "where she is".
-                 {11, false, 0.7f, "go", 4},     {15, false, 0.7f, "go", 4},      {30, false, -0.6f, "go", 4},
+                 // twenty, so they come again, not "where she is", as often
+                 // as the other reminders.
+                 {11, false, 0.7f, "go", 3},     {15, false, 0.7f, "go", 3},      {30, false, -0.6f, "go", 3},
                  {19, false, 0.7f, "hold here", 3}, {25, false, 0, "hold here", 3}};
     for (const auto& c : cases) {
         SetUp();
