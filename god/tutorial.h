@@ -173,8 +173,9 @@ enum TutorialOverPart : int32_t {
 // words, said once it has held a second and again every nag 1 time; the
 // step that completes checks the states kept (TUT_KEEP) still hold.
 // TUT_REASON: x the reason; its message the reason's words, a "$" naming
-// kTutorialReasonKey's key. Says nothing, completes at once; a lesson names
-// the words of each reason it can meet before its first step that waits.
+// kTutorialReasonKey's key. Taken as the lesson loads, wherever it stands
+// (the demo's lessons end with them); reached, it says nothing and
+// completes at once. A reason without its step's words is not looked at.
 enum TutorialReason : int32_t {
     kReasonAutopilot,    // the autopilot on, where the step neither asks for it nor keeps it
     kReasonFast,         // too fast for the hover hold (kTutorialHoldTooFast), flying forward, where a step wants it
