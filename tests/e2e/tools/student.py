@@ -295,8 +295,9 @@ class Student:
             for i in range(k):
                 self.add(when + FPS + 2 * i, "key tap Minus")
             when += FPS + 2 * k + 2
-        self.acts_from = len(self.events)     # what the words asked for starts here
+        # The confused student's asides are not what the words asked for.
         when = self.aside(when, cue)
+        self.acts_from = len(self.events)     # what the words asked for starts here
         if "until she lifts off" in low or "until she leaves the ground" in low:
             self.busy = self.until_off(when, 4)
             return
