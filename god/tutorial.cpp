@@ -531,6 +531,10 @@ void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime)
     const int32_t seconds = WholeSeconds(s.stepTimer);
     if (!down && near && seconds >= step.nag1Time) {
         SayNag(step.nag1Name, step.nag1Text);
+        if (step.keyMask & 2) {
+            SpeakKeyName(CommandKey(KeyCommandOf(step)));
+            s.keyPending = 1;
+        }
         s.stepTimer -= step.nag1Time << 16;
     } else if (!near && seconds >= step.nag2Time) {
         SayNag(step.nag2Name, step.nag2Text);
@@ -555,7 +559,7 @@ void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
 // The shared table of why a step's wanted state is refused or cannot come
 // (TutorialReason): each reason's test of the state here, its words in the
 // lesson (TUT_REASON), its key in kTutorialReasonKey.
-int32_t g_reasonStep[kTutorialReasons] = {-1, -1, -1};   // the TUT_REASON step with its words, -1 none
+int32_t g_reasonStep[kTutorialReasons] = {-1, -1, -1, -1};   // the TUT_REASON step with its words, -1 none
 
 bool Kept(int32_t state) {
     for (const auto& k : TutorialStatus.kept)
@@ -606,6 +610,7 @@ bool ReasonHolds(int32_t reason, const TutorialStep& step, const TutorialWorldVi
         const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(kTutorialHoldTooFast);
         return fast && (reason == kReasonBackwards) == (Ahead(w) < 0);
     }
+    case kReasonHoldUp: return step.type == TUT_LANDED && w.hoverHold && !w.onGround;
     default: return false;
     }
 }
@@ -685,6 +690,7 @@ int32_t KeyCommandOf(const TutorialStep& step) {
     case TUT_INPUT:
     case TUT_STATE: return step.x;
     case TUT_TARGET: return step.z > 0 ? step.z : -1;
+    case TUT_LANDED: return 6;   // the collective down, in the air within reach
     case TUT_REASON: return step.x >= 0 && step.x < kTutorialReasons ? kTutorialReasonKey[step.x] : -1;
     case TUT_KEEP:
         // The key of the step it goes back to.
@@ -1113,7 +1119,7 @@ bool NothingToWaitFor(const TutorialStep& step, const TutorialWorldView& w) {
 void StartStep(TutorialStep& step) {
     TutorialState& s = TutorialStatus;
     if (step.type == TUT_MESSAGE || step.type == TUT_INPUT || step.type == TUT_STATE || step.type == TUT_KEEP ||
-        step.type == TUT_TARGET) {
+        step.type == TUT_TARGET || step.type == TUT_LANDED) {
         const int32_t key = KeyCommandOf(step);
         if (PlaceKeyName(step.messageText, sizeof step.messageText, key, false)) step.keyMask |= 1;
         if (PlaceKeyName(step.nag1Text, sizeof step.nag1Text, key, false)) step.keyMask |= 2;
@@ -1541,7 +1547,7 @@ void PaceClimb(const TutorialWorldView& w) {
     const float hover = 1.0f / thrust, most = static_cast<float>(m->typeRecord->maxPower);
     const float below = pace == Pace::kLanding ? kTutorialPaceLanding : kTutorialPaceBelow;
     // Above the ceiling she climbs no more: left alone she stops there.
-    const bool ceiling = pace == Pace::kStartUp && w.position.z - w.groundHeight >= kTutorialPaceCeiling;
+    const bool ceiling = w.position.z - w.groundHeight >= kTutorialPaceCeiling;
     const Fixed top = FloatToInt32(most * std::min(1.0f, hover + (ceiling ? 0.0f : kTutorialPaceAbove)));
     // Too fast to set down (the hold's speed or more) she sinks no lower
     // than the hold's band: a touchdown at speed is a crash.

@@ -180,10 +180,11 @@ enum TutorialReason : int32_t {
     kReasonAutopilot,    // the autopilot on, where the step neither asks for it nor keeps it
     kReasonFast,         // too fast for the hover hold (kTutorialHoldTooFast), flying forward, where a step wants it
     kReasonBackwards,    // the same flying backwards
+    kReasonHoldUp,       // the hover hold on in the air where a step wants her landed
     kTutorialReasons
 };
 // The command whose key answers each reason (-1: none, the words say what).
-constexpr int32_t kTutorialReasonKey[kTutorialReasons] = {151, 1, -1};
+constexpr int32_t kTutorialReasonKey[kTutorialReasons] = {151, 1, -1, 6};
 // The trace's code of reason r's words: kTutorialSaidReason + r.
 constexpr int32_t kTutorialSaidReason = 20;
 // The paced climb stops here (world units above the ground): left alone in

@@ -435,6 +435,10 @@ void Reasons(Lesson& l) {
           T("She flies backwards, too fast for the hover hold:^let go of the cyclic keys; she stops by herself.",
             "Vous reculez trop vite pour la tenue :^lâchez le cyclique ; l'appareil s'arrête seul.",
             "Sie fliegen zu schnell rueckwaerts zum Schweben:^Knueppel loslassen; er haelt von selbst an."));
+    l.Say(l.Add(TUT_REASON, kReasonHoldUp),
+          T("The hover hold keeps her up: lower the collective^a little, one press: $",
+            "La tenue vous garde en l'air : baissez un peu^le pas collectif, une fois : $",
+            "Der Schwebeflug haelt Sie oben: Kollektiv^etwas senken, einmal: $"));
 }
 
 // A lesson that starts the engines itself takes no key until it asks for them.
@@ -599,9 +603,9 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     l.Say(down, T("Let her settle onto the ground beside the trucks.", "Laissez-le se poser près des camions.",
                   "Lassen Sie ihn bei den Lastwagen aufsetzen."));
     down.completion = T("Landed.", "Posé.", "Gelandet.");
-    Nags(down, 20, T("Lower the collective and set her down beside the two trucks.",
-                     "Baissez le pas collectif et posez-vous près des camions.",
-                     "Kollektiv senken und bei den Lastwagen aufsetzen."),
+    Nags(down, 20, T("Set her down beside the two trucks: lower^the collective a little, one press: $",
+                     "Posez-vous près des camions : baissez un peu^le pas collectif, une fois : $",
+                     "Bei den Lastwagen aufsetzen: Kollektiv^etwas senken, einmal: $"),
          // Away from them, where they are from where she is, as the place
          // step says.
          15, TutorialText{overFirst.en + "|" + overThen.en, overFirst.fr + "|" + overThen.fr,
@@ -884,6 +888,7 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         const std::string at = "step " + std::to_string(i) + " (type " + std::to_string(s.type) + ")";
         int32_t keyCommand = s.type == TUT_INPUT || s.type == TUT_STATE || s.type == TUT_MESSAGE ? s.x : -1;
         if (s.type == TUT_TARGET) keyCommand = s.z > 0 ? s.z : -1;
+        if (s.type == TUT_LANDED) keyCommand = kCollectiveDown;
         if (s.type == TUT_REASON) keyCommand = s.x >= 0 && s.x < kTutorialReasons ? kTutorialReasonKey[s.x] : -1;
         if (s.type == TUT_KEEP && s.y >= 0 && s.y < static_cast<int32_t>(i)) {
             const TutorialStepDesc& back = script.steps[s.y];

@@ -1065,18 +1065,22 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         {"a place, the autopilot on", TUT_AREA, 0, 0, 600 * 128, true, false, false, 0, kReasonAutopilot},
         {"a place, the autopilot kept", TUT_AREA, 0, 0, 600 * 128, true, true, false, 0, -1},
         {"picking a target, the autopilot on", TUT_TARGET, 9, 0, 0, true, false, false, 0, -1},
+        {"landing, the hold on in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, true, 0, kReasonHoldUp},
+        {"landing, the hold off in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, -2},
     };
     std::snprintf(KeyNames[30], sizeof KeyNames[30], "%s", "A");
     std::snprintf(KeyNames[80], sizeof KeyNames[80], "%s", "DOWN");
     KeyTableEntry* keys = nullptr;
     GetKeyTables(&keys, nullptr, nullptr);
-    const uint16_t saved[2] = {keys[151].code, keys[1].code};
+    const uint16_t saved[3] = {keys[151].code, keys[1].code, keys[6].code};
     keys[151].code = 0x1D1E;
     keys[1].code = 80;
+    keys[6].code = 12;
     for (const auto& c : cases) {
         SetUp();
         std::snprintf(KeyNames[30], sizeof KeyNames[30], "%s", "A");
         std::snprintf(KeyNames[80], sizeof KeyNames[80], "%s", "DOWN");
+        std::snprintf(KeyNames[12], sizeof KeyNames[12], "%s", "MINUS");
         if (c.keepAutopilot) {
             world_.autopilotOn = true;
             Add(TUT_KEEP, 150, -1);
@@ -1084,7 +1088,7 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         TutorialStep& st = Add(c.type, c.x, c.y, c.z);
         Remind(st, 3, 4, "own 1", "own 2");
         Add(TUT_MESSAGE);
-        const char* words[] = {"The autopilot flies her: $", "Too fast: hold $", "Backwards: let go."};
+        const char* words[] = {"The autopilot flies her: $", "Too fast: hold $", "Backwards: let go.", "Held up: $"};
         for (int32_t r = 0; r < kTutorialReasons; ++r) {
             TutorialStep& rs = Add(TUT_REASON, r);
             std::snprintf(rs.messageText, sizeof rs.messageText, "%s", words[r]);
@@ -1113,6 +1117,7 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         EXPECT_EQ(TutorialStatus.stepIndex, first) << c.name << ": the state is not taken";
         const char* expected = c.reason == kReasonAutopilot ? "The autopilot flies her: 'CTRL-A' key."
                                : c.reason == kReasonFast    ? "Too fast: hold 'DOWN' key."
+                               : c.reason == kReasonHoldUp  ? "Held up: 'MINUS' key."
                                                             : "Backwards: let go.";
         EXPECT_STREQ(TutorialStatus.shownText, expected) << c.name;
         // Still so after the step's own reminder time: the reason again, not
@@ -1123,6 +1128,7 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
     }
     keys[151].code = saved[0];
     keys[1].code = saved[1];
+    keys[6].code = saved[2];
 }
 
 TEST_F(TutorialEngine, ALandingZoneIsOfferedOnlyWhereTheLessonAsksForALanding) {
