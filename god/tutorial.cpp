@@ -606,7 +606,9 @@ bool ReasonHolds(int32_t reason, const TutorialStep& step, const TutorialWorldVi
         return w.autopilotOn && !Kept(150) && FlownByStudent(step);
     case kReasonFast:
     case kReasonBackwards: {
-        if (!WantsHold(step) || w.onGround || w.autopilotOn) return false;
+        // A landing too: at speed the lesson's pace keeps her up (a
+        // touchdown at speed is a crash).
+        if (!(WantsHold(step) || step.type == TUT_LANDED) || w.onGround || w.autopilotOn) return false;
         const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(kTutorialHoldTooFast);
         return fast && (reason == kReasonBackwards) == (Ahead(w) < 0);
     }

@@ -1067,6 +1067,7 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         {"picking a target, the autopilot on", TUT_TARGET, 9, 0, 0, true, false, false, 0, -1},
         {"landing, the hold on in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, true, 0, kReasonHoldUp},
         {"landing, the hold off in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, -2},
+        {"landing, 18 m/s forward", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 18, kReasonFast},
     };
     std::snprintf(KeyNames[30], sizeof KeyNames[30], "%s", "A");
     std::snprintf(KeyNames[80], sizeof KeyNames[80], "%s", "DOWN");
