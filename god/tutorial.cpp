@@ -67,7 +67,8 @@ constexpr const char* kStepNames[kTutorialStepTypes] = {
     "TUT_TUNNEL_BOUNDS", "TUT_FOR",       "TUT_TARGET",        "TUT_KILL",           "TUT_RWR_DETECT",
     "TUT_RWR_LAUNCH",  "TUT_HIT",         "TUT_INPUT_DISABLE", "TUT_INPUT_ENABLE",   "TUT_INPUT_FORCE",
     "TUT_WAIT_ESC",    "TUT_MFD_SELECT",  "TUT_NOE",           "TUT_NOT_PAINTED",    "TUT_WAYPOINT_DIR",
-    "TUT_AREA",        "TUT_STATE",       "TUT_KEEP",          "TUT_LANDED",         "TUT_OVER"};
+    "TUT_AREA",        "TUT_STATE",       "TUT_KEEP",          "TUT_LANDED",         "TUT_OVER",
+    "TUT_REASON"};
 
 constexpr int32_t kSpeechLifetime = 30;
 constexpr int32_t kRegionHorizontal = 64000, kRegionVertical = 640;
@@ -96,6 +97,7 @@ bool StepWaits(int32_t type) {
     switch (type) {
     case TUT_MESSAGE: case TUT_TIMED: case TUT_PICTURE: case TUT_HILITE: case TUT_HIT: case TUT_INPUT_DISABLE:
     case TUT_INPUT_ENABLE: case TUT_INPUT_FORCE: case TUT_MFD_SELECT: case TUT_NOT_PAINTED: case TUT_KEEP:
+    case TUT_REASON:
         return false;
     default: return true;
     }
@@ -244,23 +246,28 @@ void CommonNag(TutorialStep& step) {
 // The hover at about twenty metres: each reminder reads where she is and
 // where she goes, so that doing what it says, again and again, brings her
 // there. The hold on outside the band: nag 2 (a collective key toward the
-// band, then H there). The hold off while she drifts slowly toward the band:
-// the instruction again (H at about twenty metres), at most every nag 2
-// time, since nothing is wrong. Otherwise (in the band, still, moving away
-// or fast): nag 1, switch the hold on where she is, which stops her.
+// band, then H there). The hold off while she drifts slowly toward twenty
+// metres (in the band too: the words asked for twenty, not for its edge):
+// the instruction again (H at about twenty metres), every nag 2 time from
+// outside the band, nag 1 time in it. Otherwise (near twenty metres, still,
+// moving away or fast): nag 1, switch the hold on where she is, which
+// stops her.
 void HoverBandNag(TutorialStep& step, const TutorialWorldView& w) {
     TutorialState& s = TutorialStatus;
     if (WordsUp()) return;
     const int32_t seconds = WholeSeconds(s.stepTimer);
     const int32_t h = w.position.z - w.groundHeight, vz = w.velocity.z >> 16;
     const bool high = h > kTutorialHoverHigh, low = h < kTutorialHoverLow;
-    const bool toward = !w.hoverHold && ((low && vz > kTutorialDrift && vz <= 2 * kTutorialClimbMost) ||
-                                         (high && vz < -kTutorialDrift && vz >= -2 * kTutorialSinkMost));
+    const bool below = h < kTutorialHoverAim - kTutorialHoverNear, above = h > kTutorialHoverAim + kTutorialHoverNear;
+    const bool toward = !w.hoverHold && ((below && vz > kTutorialDrift && vz <= 2 * kTutorialClimbMost) ||
+                                         (above && vz < -kTutorialDrift && vz >= -2 * kTutorialSinkMost));
     int32_t kind;   // 0 the instruction, 1 nag 1, 2 nag 2
     if (w.hoverHold && (high || low)) kind = 2;
     else if (toward) kind = 0;
     else kind = 1;
-    const int32_t every = kind == 0 ? step.nag2Time : step.nag1Time;
+    // Far from the band the instruction comes again every nag 2 time; in it,
+    // short of twenty metres, as often as the other reminders.
+    const int32_t every = kind == 0 && (high || low) ? step.nag2Time : step.nag1Time;
     if (seconds < every) return;
     const char* name = kind == 0 ? step.messageName : kind == 1 ? step.nag1Name : step.nag2Name;
     const char* text = kind == 0 ? step.messageText : kind == 1 ? step.nag1Text : step.nag2Text;
@@ -424,11 +431,16 @@ void ResetOver() {
 // the place in the hold or on the ground she is stopping or stopped.
 int32_t OverPart(const TutorialStep& step, const TutorialWorldView& w, bool near) {
     if (!w.player) return -1;
-    // A place to fly to is reached on arrival: nothing to say there.
-    if (near) return step.type == TUT_AREA || w.onGround || w.hoverHold ? -1 : kOverAbove;
+    // A place to fly to is reached on arrival, and stopped within reach of
+    // one to stop over (in the hold or on the ground) the step is met:
+    // nothing to say there.
+    if (near && (step.type == TUT_AREA || w.onGround || w.hoverHold)) return -1;
     if (w.onGround) return kOverGround;
     const double dx = static_cast<double>(step.x) - w.position.x, dy = static_cast<double>(step.y) - w.position.y;
     const double distance = std::max(1.0, std::hypot(dx, dy));
+    // "Over them" only where she is over them as a person looking down sees
+    // it; within reach but short of that, where they are and the keys.
+    if (near && distance <= kTutorialOverSeen) return kOverAbove;
     double side = std::atan2(dx, dy) * 180.0 / 3.14159265358979 - w.headingDegrees;
     while (side > 180.0) side -= 360.0;
     while (side < -180.0) side += 360.0;
@@ -519,6 +531,10 @@ void LandedStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime)
     const int32_t seconds = WholeSeconds(s.stepTimer);
     if (!down && near && seconds >= step.nag1Time) {
         SayNag(step.nag1Name, step.nag1Text);
+        if (step.keyMask & 2) {
+            SpeakKeyName(CommandKey(KeyCommandOf(step)));
+            s.keyPending = 1;
+        }
         s.stepTimer -= step.nag1Time << 16;
     } else if (!near && seconds >= step.nag2Time) {
         SayNag(step.nag2Name, step.nag2Text);
@@ -537,6 +553,122 @@ void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         return;
     }
     PlaceNag(step, w, frameTime, near);
+}
+
+// ---------------------------------------------------------------- reasons
+// The shared table of why a step's wanted state is refused or cannot come
+// (TutorialReason): each reason's test of the state here, its words in the
+// lesson (TUT_REASON), its key in kTutorialReasonKey.
+int32_t g_reasonStep[kTutorialReasons] = {-1, -1, -1, -1};   // the TUT_REASON step with its words, -1 none
+
+bool Kept(int32_t state) {
+    for (const auto& k : TutorialStatus.kept)
+        if (k.state == state) return true;
+    return false;
+}
+
+// A step that wants her flying as the student flies her (a place, a
+// height, a speed, the hold, the collective or the cyclic): the autopilot
+// flying her in its stead is no answer.
+bool FlownByStudent(const TutorialStep& step) {
+    switch (step.type) {
+    case TUT_STATE: return step.y < kTutorialStateGunTarget && step.y != 150 && step.y != 151 && step.y != 28;
+    case TUT_INPUT:
+        return step.x == 0 || step.x == 1 || step.x == 4 || step.x == 6 || step.x == 34 || step.x == 19 ||
+               step.x == 20;
+    case TUT_POSITION: case TUT_POSITION_BOUNDS: case TUT_VELOCITY: case TUT_VELOCITY_BOUNDS: case TUT_TUNNEL:
+    case TUT_TUNNEL_BOUNDS: case TUT_FOR: case TUT_NOE: case TUT_AREA: case TUT_LANDED: case TUT_OVER:
+        return true;
+    default: return false;
+    }
+}
+
+// A step that wants the hover hold to take: too fast, it lets go at once.
+bool WantsHold(const TutorialStep& step) {
+    const int32_t asked = step.type == TUT_INPUT && step.z == kTutorialInputState ? step.x
+                          : step.type == TUT_STATE                                   ? step.y
+                                                                                     : -1;
+    return asked == 34 || asked == kTutorialStateHoverBand || step.type == TUT_OVER;
+}
+
+// Along her heading, world units a second (negative: backwards).
+double Ahead(const TutorialWorldView& w) {
+    const double heading = w.headingDegrees * 3.14159265358979 / 180.0;
+    return std::sin(heading) * (w.velocity.x >> 16) + std::cos(heading) * (w.velocity.y >> 16);
+}
+
+bool ReasonHolds(int32_t reason, const TutorialStep& step, const TutorialWorldView& w) {
+    if (!w.player) return false;
+    switch (reason) {
+    case kReasonAutopilot:
+        // Where the lesson keeps the autopilot on, or asks for it or for
+        // taking over, it is the lesson's own.
+        return w.autopilotOn && !Kept(150) && FlownByStudent(step);
+    case kReasonFast:
+    case kReasonBackwards: {
+        // A landing too: at speed the lesson's pace keeps her up (a
+        // touchdown at speed is a crash).
+        if (!(WantsHold(step) || step.type == TUT_LANDED) || w.onGround || w.autopilotOn) return false;
+        const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(kTutorialHoldTooFast);
+        return fast && (reason == kReasonBackwards) == (Ahead(w) < 0);
+    }
+    case kReasonHoldUp: return step.type == TUT_LANDED && w.hoverHold && !w.onGround;
+    default: return false;
+    }
+}
+
+// The first reason of the table that holds for the step and whose words
+// the lesson has; -1 none.
+int32_t ReasonNow(const TutorialStep& step, const TutorialWorldView& w) {
+    if (!StepWaits(step.type)) return -1;
+    for (int32_t r = 0; r < kTutorialReasons; ++r)
+        if (g_reasonStep[r] >= 0 && ReasonHolds(r, step, w)) return r;
+    return -1;
+}
+
+// The reason's words: once it has held a second, then every nag 1 time of
+// the step while it still holds.
+struct ReasonWords {
+    int32_t reason = -1, said = -1;
+    Fixed since = 0;
+};
+ReasonWords g_reason;
+
+void ReasonNag(const TutorialStep& step, int32_t reason, Fixed frameTime) {
+    TutorialState& s = TutorialStatus;
+    if (reason != g_reason.reason) {
+        g_reason.reason = reason;
+        g_reason.since = 0;
+        if (reason < 0) g_reason.said = -1;
+    } else {
+        g_reason.since += frameTime;
+    }
+    if (reason < 0 || WordsUp()) return;
+    const bool due = reason != g_reason.said ? g_reason.since >= kOverSettle
+                                             : WholeSeconds(s.stepTimer) >= std::min(step.nag1Time, 30);
+    if (!due) return;
+    const TutorialStep& words = Tutorial.steps[g_reasonStep[reason]];
+    SayNag(words.messageName, words.messageText);
+    if ((words.keyMask & 1) && kTutorialReasonKey[reason] >= 0) {
+        SpeakKeyName(CommandKey(kTutorialReasonKey[reason]));
+        s.keyPending = 1;
+    }
+    g_reason.said = reason;
+    s.stepTimer = 0;
+    ++s.nagCount;
+}
+
+bool ReasonWordsText(const char* text) {
+    for (int32_t r = 0; r < kTutorialReasons; ++r)
+        if (g_reasonStep[r] >= 0 && text == Tutorial.steps[g_reasonStep[r]].messageText) return true;
+    return false;
+}
+
+// The reason whose words are up, -1 none.
+int32_t ReasonShown() {
+    for (int32_t r = 0; r < kTutorialReasons; ++r)
+        if (g_reasonStep[r] >= 0 && TutorialStatus.shownText == Tutorial.steps[g_reasonStep[r]].messageText) return r;
+    return -1;
 }
 
 // A step's own state back to its start.
@@ -560,6 +692,8 @@ int32_t KeyCommandOf(const TutorialStep& step) {
     case TUT_INPUT:
     case TUT_STATE: return step.x;
     case TUT_TARGET: return step.z > 0 ? step.z : -1;
+    case TUT_LANDED: return 6;   // the collective down, in the air within reach
+    case TUT_REASON: return step.x >= 0 && step.x < kTutorialReasons ? kTutorialReasonKey[step.x] : -1;
     case TUT_KEEP:
         // The key of the step it goes back to.
         if (step.y >= 0 && step.y < Tutorial.stepCount) {
@@ -607,15 +741,64 @@ int32_t StateAsked(const TutorialStep& step) {
     return -1;
 }
 
+// Whether the steps from `from` up to the next one that waits (or up to
+// `until`) let go of keeping the state.
+bool ReleasedBefore(int32_t state, int32_t from, int32_t until = -1) {
+    for (int32_t i = from; i >= 0 && i < Tutorial.stepCount && (until < 0 || i < until); ++i) {
+        const TutorialStep& st = Tutorial.steps[i];
+        if (st.type == TUT_KEEP && st.z == kTutorialKeepEnd && st.x == state) return true;
+        if (until < 0 && StepWaits(st.type)) return false;
+    }
+    return false;
+}
+
+// A kept state stopped that the lesson lets go of before the step that
+// waits next: while no step waits (under a completion, as a step begins, a
+// message), a student a moment ahead of the words is not sent back.
+bool Excused(int32_t state) {
+    const TutorialState& s = TutorialStatus;
+    if (!InStep()) return false;
+    if (s.started && !s.complete && StepWaits(Current().type)) return false;
+    return ReleasedBefore(state, s.stepIndex + (s.complete ? 1 : 0));
+}
+
+// Down early: on the ground where a landing step ahead wants her, every
+// kept state that stopped let go of before it. Returns that step, -1 none.
+int32_t LandedAhead(const TutorialWorldView& w) {
+    const TutorialState& s = TutorialStatus;
+    if (!w.player || !w.onGround) return -1;
+    for (int32_t j = s.stepIndex + 1; j < Tutorial.stepCount; ++j) {
+        if (Tutorial.steps[j].type != TUT_LANDED) continue;
+        if (!Within(Tutorial.steps[j], w)) return -1;
+        for (const auto& k : s.kept)
+            if (k.state != -1 && !TutorialStateHolds(k.state, w) && !ReleasedBefore(k.state, s.stepIndex + 1, j))
+                return -1;
+        return j;
+    }
+    return -1;
+}
+
 // A kept state that stopped: its words, and back to the step that teaches
 // it (the earliest such step when several stopped), or the lesson's end.
-// Returns whether it went back.
+// Landed early where the lesson is about to ask for the landing, it goes on
+// to the landing instead. Returns whether it went back (or on).
 bool KeptStateStopped(const TutorialWorldView& w) {
     TutorialState& s = TutorialStatus;
     const TutorialState::Kept* dropped = nullptr;
     for (const auto& k : s.kept)
-        if (k.state != -1 && !TutorialStateHolds(k.state, w) && (!dropped || k.back < dropped->back)) dropped = &k;
+        if (k.state != -1 && !TutorialStateHolds(k.state, w) && !Excused(k.state) &&
+            (!dropped || k.back < dropped->back))
+            dropped = &k;
     if (!dropped) return false;
+    if (const int32_t landing = LandedAhead(w); landing >= 0) {
+        for (auto& k : s.kept)
+            if (k.state != -1 && ReleasedBefore(k.state, s.stepIndex + 1, landing)) k.state = -1;
+        s.stepIndex = landing;
+        RestartStep();
+        s.shownText = nullptr;
+        PrintStep(landing, Current());
+        return true;
+    }
     const TutorialStep& words = Tutorial.steps[dropped->step];
     const int32_t back = dropped->back;
     if (back < 0 || back >= Tutorial.stepCount) {
@@ -733,6 +916,16 @@ void MfdSelectStep(const TutorialStep& step) {
 void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
     TutorialState& s = TutorialStatus;
     int32_t d[3] = {};
+    if (StepWaits(step.type)) {
+        // A reason the wanted state is refused or cannot come: its words,
+        // not the step's own, and nothing taken for the state meanwhile.
+        const int32_t reason = ReasonNow(step, w);
+        ReasonNag(step, reason, frameTime);
+        if (reason >= 0) {
+            s.holdTimer = 0;
+            return;
+        }
+    }
     switch (step.type) {
     case TUT_MESSAGE: Complete(true); break;
     case TUT_TIMED:
@@ -897,6 +1090,7 @@ void Evaluate(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
         else CommonNag(step);
         break;
     case TUT_KEEP: KeepStep(step, w); break;
+    case TUT_REASON: Complete(false); break;
     case TUT_LANDED: LandedStep(step, w, frameTime); break;
     case TUT_OVER: OverStep(step, w, frameTime); break;
     default:
@@ -927,14 +1121,15 @@ bool NothingToWaitFor(const TutorialStep& step, const TutorialWorldView& w) {
 void StartStep(TutorialStep& step) {
     TutorialState& s = TutorialStatus;
     if (step.type == TUT_MESSAGE || step.type == TUT_INPUT || step.type == TUT_STATE || step.type == TUT_KEEP ||
-        step.type == TUT_TARGET) {
+        step.type == TUT_TARGET || step.type == TUT_LANDED) {
         const int32_t key = KeyCommandOf(step);
         if (PlaceKeyName(step.messageText, sizeof step.messageText, key, false)) step.keyMask |= 1;
         if (PlaceKeyName(step.nag1Text, sizeof step.nag1Text, key, false)) step.keyMask |= 2;
         if (PlaceKeyName(step.nag2Text, sizeof step.nag2Text, key, true)) step.keyMask |= 4;
     }
-    // A kept state's words are said only when it stops.
-    if (step.type != TUT_KEEP) {
+    // A kept state's words are said only when it stops, a reason's while it
+    // holds.
+    if (step.type != TUT_KEEP && step.type != TUT_REASON) {
         TutorialSpeak(step.messageName);
         TutorialShowText(step.messageText);
         if (step.keyMask & 1) {
@@ -946,6 +1141,7 @@ void StartStep(TutorialStep& step) {
     s.started = 1;
     s.messageDone = 0;
     ResetOver();
+    g_reason = ReasonWords{};
     PrintStep(s.stepIndex, step);
 }
 
@@ -1074,6 +1270,15 @@ void TutorialReset() {
     s.ending = 0;
     s.completed = 0;
     for (bool& k : g_skipped) k = false;
+    for (int32_t& r : g_reasonStep) r = -1;
+    g_reason = ReasonWords{};
+    // The reasons' words, wherever in the script they stand, from the start.
+    for (int32_t i = 0; i < Tutorial.stepCount; ++i) {
+        TutorialStep& st = Tutorial.steps[i];
+        if (st.type != TUT_REASON || st.x < 0 || st.x >= kTutorialReasons) continue;
+        g_reasonStep[st.x] = i;
+        if (PlaceKeyName(st.messageText, sizeof st.messageText, KeyCommandOf(st), false)) st.keyMask |= 1;
+    }
     for (int g = 0; g < 4; ++g)
         gControlBlock.counters.K[g] = gControlBlock.counters.S[g] = gControlBlock.counters.M[g] = 0;
 }
@@ -1140,7 +1345,7 @@ void TutorialShowText(const char* text) {
         const TutorialStep& st = Current();
         const bool instruction = text == st.messageText && StepWaits(st.type);
         const bool reminder = text == st.nag1Text || text == st.nag2Text || text == TutorialStatus.dropText ||
-                              text == g_over.text;
+                              text == g_over.text || ReasonWordsText(text);
         if (instruction || reminder) ++g_cues;
     }
     TutorialStatus.shownText = text;
@@ -1249,7 +1454,8 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
     if (!s.started && NothingToWaitFor(Current(), world)) {
         // Passed without words: the student has nothing to do here.
         PassQuietly();
-    } else if (!s.started && (state = StateAsked(Current())) >= 0 && TutorialStateHolds(state, world)) {
+    } else if (!s.started && (state = StateAsked(Current())) >= 0 && TutorialStateHolds(state, world) &&
+               ReasonNow(Current(), world) < 0) {
         // What the step asks for holds already (a key pressed a moment
         // early): no words, which he would obey and so switch it off; it
         // passes once it has held, and starts with its words if it stops.
@@ -1269,6 +1475,10 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
         s.delayTimer = kTutorialNoPause;
         s.keyPending = 0;
     }
+    // The states kept are looked at all the time, also while words are up
+    // and as a step completes (so that no step is praised with one lost),
+    // except one that the lesson lets go of before the next step that waits.
+    if (s.started && InStep() && KeptStateStopped(world)) return;
     if (!s.messageDone) {
         // A step is judged while its words (or a reminder) are up, so that a
         // student quick to obey is confirmed at once; its reminders wait.
@@ -1287,10 +1497,6 @@ void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime) {
         s.delayTimer += frameTime;
     }
     if (s.complete || !InStep()) return;
-    // Kept states are looked at while a step waits: not under the last
-    // step's completion, nor as a step begins (a release may come next),
-    // so that a student a moment ahead of the words is not sent back.
-    if (s.started && KeptStateStopped(world)) return;
     Evaluate(Current(), world, frameTime);
 }
 
@@ -1306,19 +1512,22 @@ namespace {
 // the turning rotor, to fall when it slows: the engines' step is paced too.
 enum class Pace { kNone, kStartUp, kLanding };
 
+// Every step that waits paces her, once the lesson has asked for the
+// engines (before, the keys are off or she flies as the lesson began her):
+// wherever the student holds the collective, a key held for a moment or
+// for seconds takes her nowhere dangerous.
 Pace PaceOf(const TutorialStep& step) {
-    if ((step.type == TUT_STATE &&
-         (step.y == kTutorialStateHoverBand || step.y == 4 || step.y == kTutorialStateRotor)) ||
-        (step.type == TUT_INPUT && step.z == kTutorialInputState && (step.x == 4 || step.x == 28)) ||
-        step.type == TUT_OVER)
-        return Pace::kStartUp;
     if (step.type == TUT_LANDED || (step.type == TUT_INPUT && step.x == 6)) return Pace::kLanding;
-    return Pace::kNone;
+    return Pace::kStartUp;
 }
 
 // The pace of the step now, or of the first step that waits from here (the
 // words, pictures and kept states between two steps belong to the next).
 Pace PaceNow() {
+    bool engines = false;
+    for (int32_t i = 0; i <= TutorialStatus.stepIndex && i < Tutorial.stepCount; ++i)
+        engines = engines || (Tutorial.steps[i].type == TUT_INPUT && Tutorial.steps[i].x == 28);
+    if (!engines) return Pace::kNone;
     for (int32_t i = TutorialStatus.stepIndex; i >= 0 && i < Tutorial.stepCount; ++i)
         if (StepWaits(Tutorial.steps[i].type)) return PaceOf(Tutorial.steps[i]);
     return Pace::kNone;
@@ -1339,8 +1548,14 @@ void PaceClimb(const TutorialWorldView& w) {
     if (!(thrust > 0.0f)) return;
     const float hover = 1.0f / thrust, most = static_cast<float>(m->typeRecord->maxPower);
     const float below = pace == Pace::kLanding ? kTutorialPaceLanding : kTutorialPaceBelow;
-    const Fixed top = FloatToInt32(most * std::min(1.0f, hover + kTutorialPaceAbove));
-    const Fixed bottom = FloatToInt32(most * std::max(0.0f, hover - below));
+    // Above the ceiling she climbs no more: left alone she stops there.
+    const bool ceiling = w.position.z - w.groundHeight >= kTutorialPaceCeiling;
+    const Fixed top = FloatToInt32(most * std::min(1.0f, hover + (ceiling ? 0.0f : kTutorialPaceAbove)));
+    // Too fast to set down (the hold's speed or more) she sinks no lower
+    // than the hold's band: a touchdown at speed is a crash.
+    const int32_t height = w.position.z - w.groundHeight;
+    const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(kTutorialSlowSpeed);
+    const Fixed bottom = fast && height < kTutorialHoverLow ? top : FloatToInt32(most * std::max(0.0f, hover - below));
     if (m->collectiveInput > top) m->collectiveInput = top;
     else if (m->collectiveInput < bottom && !w.onGround) m->collectiveInput = bottom;
 }
@@ -1459,6 +1674,7 @@ int32_t TutorialSaid() {
     if (s.shownText == st.nag2Text) return 4;
     if (s.dropText && s.shownText == s.dropText) return 6;
     if (s.shownText == g_over.text) return g_over.shown;
+    if (const int32_t r = ReasonShown(); r >= 0) return kTutorialSaidReason + r;
     return 0;
 }
 

@@ -51,7 +51,8 @@ enum TutorialStepType : uint8_t {
     TUT_KEEP = 27,
     TUT_LANDED = 28,
     TUT_OVER = 29,
-    kTutorialStepTypes = 30
+    TUT_REASON = 30,
+    kTutorialStepTypes = 31
 };
 
 // TUT_AREA: x, y the centre (world units), z the radius (world units); met
@@ -123,6 +124,9 @@ constexpr Fixed kTutorialStateHold = 2 << 16;
 // Slow enough for the hover hold, in world units a second (10 m/s, about 20
 // knots: the hold lets go above about 25).
 constexpr int32_t kTutorialSlowSpeed = 1280;
+// Too fast for the hover hold to take, as the reasons' table judges it (13
+// m/s, about 25 knots): above where the lesson paces her along the ground.
+constexpr int32_t kTutorialHoldTooFast = 1664;
 
 // TUT_STATE: x the command whose key a "$" names (-1 none), y the state;
 // met when the state has held kTutorialStateHold; the common nag rule.
@@ -161,6 +165,37 @@ constexpr int32_t kTutorialKeeps = 8;
 enum TutorialOverPart : int32_t {
     kOverGround, kOverAhead, kOverBehind, kOverLeft, kOverRight, kOverGoing, kOverAbove, kOverParts
 };
+
+// Why a step's wanted state is refused or cannot come, whatever the step
+// asks for: one table shared by every step that waits (god/tutorial.cpp
+// holds each reason's test of the state). While a reason holds, the step's
+// own state is not taken and its own reminders give way to the reason's
+// words, said once it has held a second and again every nag 1 time; the
+// step that completes checks the states kept (TUT_KEEP) still hold.
+// TUT_REASON: x the reason; its message the reason's words, a "$" naming
+// kTutorialReasonKey's key. Taken as the lesson loads, wherever it stands
+// (the demo's lessons end with them); reached, it says nothing and
+// completes at once. A reason without its step's words is not looked at.
+enum TutorialReason : int32_t {
+    kReasonAutopilot,    // the autopilot on, where the step neither asks for it nor keeps it
+    kReasonFast,         // too fast for the hover hold (kTutorialHoldTooFast), flying forward, where a step wants it or a landing
+    kReasonBackwards,    // the same flying backwards
+    kReasonHoldUp,       // the hover hold on in the air where a step wants her landed
+    kTutorialReasons
+};
+// The command whose key answers each reason (-1: none, the words say what).
+constexpr int32_t kTutorialReasonKey[kTutorialReasons] = {151, 1, -1, 6};
+// The trace's code of reason r's words: kTutorialSaidReason + r.
+constexpr int32_t kTutorialSaidReason = 20;
+// The paced climb stops here (world units above the ground): left alone in
+// a paced step she hovers there, inside the hover hold's band.
+constexpr int32_t kTutorialPaceCeiling = 25 * 128;
+// The hover's height the words name (twenty metres): climbing or sinking
+// toward it she is told the instruction again, not to stop where she is.
+constexpr int32_t kTutorialHoverAim = 20 * 128, kTutorialHoverNear = 3 * 128;
+// Over a place, as a person looking down sees it (world units from its
+// centre): the words say "over" only within it.
+constexpr int32_t kTutorialOverSeen = 60 * 128;
 
 // A key step also counts its command's key pressed this long before the step
 // began: a student a moment ahead of the words is not asked again.
@@ -309,7 +344,7 @@ bool TutorialPictureShown();
 // Which text the lesson shows: 0 none, 1 the step's instruction, 2 its
 // completion, 3 its first reminder, 4 a further reminder, 5 the closing words,
 // 6 what is wrong as a kept state stopped, 7 + n a place's reminder n (TUT_OVER,
-// TUT_AREA).
+// TUT_AREA), kTutorialSaidReason + r the words of reason r.
 constexpr int32_t kTutorialSaidOver = 7;
 int32_t TutorialSaid();
 // Whether those words are drawn on the screen: with the text setting on, or

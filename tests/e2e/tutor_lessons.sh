@@ -90,8 +90,12 @@ reminded() {
         END {
             last = step[NR]; start = -1
             for (i = NR; i >= 1 && step[i] == last; --i) start = t[i]
-            for (i = 1; i <= NR; ++i)
-                if (step[i] == last && t[i] >= start && (said[i] == 3 || said[i] == 4 || said[i] >= 6)) { at = t[i] - start; break }
+            # A reminder, or the instruction shown again after other words or none.
+            for (i = 1; i <= NR; ++i) {
+                if (step[i] != last || t[i] < start) continue
+                if (said[i] == 3 || said[i] == 4 || said[i] >= 6 || (said[i] == 1 && shown && said[i - 1] != 1)) { at = t[i] - start; break }
+                if (said[i] == 1) shown = 1
+            }
             if (at == "" || at > most) {
                 printf "step %d began at %.1f s; its first reminder %s\n", last, start, at == "" ? "never came" : "came " at " s in"
                 exit 1
@@ -650,12 +654,10 @@ ends_in 4noslow 22 '3|4'
 # twenty metres (sixty feet), switch on the hover hold" shows as she lifts
 # off, and the lesson paces her climb (under a metre a second: she passes
 # twenty metres at frame 1224); H a second before that, then 2, 5, 10 and 15
-# s after it, all within the band; 25 s late (42 m) the student follows the
-# reminder literally: the hold on too high, "tap the down key once" (she
-# sinks at half a metre a second), then H at about sixty feet.
+# s after it, all within the band; 25 s late she has stopped at the pace's
+# ceiling, 25 m, inside the band, and the hold is taken there too.
 for row in "early:frame 1204 key tap H" "late2:frame 1264 key tap H" "late5:frame 1324 key tap H" \
-    "late10:frame 1424 key tap H" "late15:frame 1524 key tap H" \
-    "high:frame 1724 key tap H|said 20 key tap Minus|+880 key tap H"; do
+    "late10:frame 1424 key tap H" "late15:frame 1524 key tap H" "late25:frame 1724 key tap H"; do
     { printf 'frame 200  key tap E\nframe 780  key down Equals\n+60        key up Equals\n'
       echo "${row#*:}" | tr '|' '\n'; echo "frame 4000 quit"; } | student "1h${row%%:*}" 1 completed
 done
@@ -671,16 +673,16 @@ done
 # Lesson 4, the autopilot switched off and on again 1.5 s later while it
 # flies to the waypoint, near it (the navigation moves on to HOME meanwhile)
 # and 400 m short of it: the lesson goes on from the waypoint as passed. A
-# student who sets her down (the collective down 0.4 s) after "You have the
-# controls" is asked to lift off again, not to fly the autopilot part again,
-# and completes the lesson.
+# student who slows her and then sets her down ('-' held 45 s: the lesson's
+# pace sinks her at under a metre a second) instead of the hold is asked to
+# lift off again, not to fly the autopilot part again, and completes the
+# lesson.
 for at in 1945 1875; do
     awk -v at=$at '/^frame 2985/ { printf "frame %d key down LCtrl\n+0 key tap A\n+0 key up LCtrl\nframe %d key down LShift\n+0 key tap A\n+0 key up LShift\n", at, at + 30 } { print }' \
         "$work/4.kin" | student "4apoff$at" 4 completed
 done
-sed -e 's/^frame 3085 key down Down/frame 3085 key down Minus/' -e 's/^+40        key up Down/+8 key up Minus/' \
-    -e 's/^frame 3185 key tap H/frame 3685 key down Equals\n+80 key up Equals\nframe 3885 key down Down\n+40 key up Down\nframe 3985 key tap H/' \
-    -e 's/^frame 3985 quit/frame 4885 quit/' "$work/4.kin" | student 4land 4 completed
+sed -e 's/^frame 3185 key tap H/frame 3185 key down Minus\n+900 key up Minus\nframe 4200 key down Equals\n+80 key up Equals\nframe 4500 key tap H/' \
+    -e 's/^frame 3985 quit/frame 5200 quit/' "$work/4.kin" | student 4land 4 completed
 awk '$37 == 20 && $39 == 6 { back = 1 } $37 >= 14 && $37 <= 17 && NR > 1 && $2 > 133 { again = 1 } END { exit !(back && !again) }' \
     "$work/4land.trace" || fail "lesson 4: the student who set her down was not sent back to lift off alone"
 

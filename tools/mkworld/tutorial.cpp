@@ -418,6 +418,29 @@ void KeepHoverBand(Lesson& l, int32_t holdStep) {
              "Der Schwebeflug ist aus:^bei etwa zwanzig Metern wieder ein: $"));
 }
 
+// The words of the reasons a step's wanted state is refused or cannot come
+// (god/tutorial.h, TutorialReason): said while one holds, in every step
+// that waits, in place of the step's own reminders. The lesson takes them
+// as it loads: they end its script, after its last step.
+void Reasons(Lesson& l) {
+    l.Say(l.Add(TUT_REASON, kReasonAutopilot),
+          T("The autopilot flies her, not you: to take^the controls, press $",
+            "Le pilote automatique vole, pas vous :^pour reprendre les commandes, $",
+            "Der Autopilot fliegt, nicht Sie:^zum Uebernehmen $"));
+    l.Say(l.Add(TUT_REASON, kReasonFast),
+          T("Too fast for the hover hold: hold the cyclic^back until the airspeed (KT) reads under fifteen: $",
+            "Trop vite pour la tenue : cyclique en arrière^jusqu'à moins de quinze noeuds (KT) : $",
+            "Zu schnell zum Schweben: Knueppel zurueck, bis^die Fahrt (KT) unter fuenfzehn Knoten ist: $"));
+    l.Say(l.Add(TUT_REASON, kReasonBackwards),
+          T("She flies backwards, too fast for the hover hold:^let go of the cyclic keys; she stops by herself.",
+            "Vous reculez trop vite pour la tenue :^lâchez le cyclique ; l'appareil s'arrête seul.",
+            "Sie fliegen zu schnell rueckwaerts zum Schweben:^Knueppel loslassen; er haelt von selbst an."));
+    l.Say(l.Add(TUT_REASON, kReasonHoldUp),
+          T("The hover hold keeps her up: lower the collective^a little, one press: $",
+            "La tenue vous garde en l'air : baissez un peu^le pas collectif, une fois : $",
+            "Der Schwebeflug haelt Sie oben: Kollektiv^etwas senken, einmal: $"));
+}
+
 // A lesson that starts the engines itself takes no key until it asks for them.
 void KeysOffUntilStartUp(Lesson& l) { l.Add(TUT_INPUT_DISABLE); }
 
@@ -426,8 +449,8 @@ void HoverHeight(Lesson& l, const TutorialStepDesc& holdStep) {
     TutorialStepDesc& h = l.Add(TUT_STATE, kHoverHold, kTutorialStateHoverBand);
     l.Say(h, T("Hold the hover at about twenty metres.", "Tenez le stationnaire vers vingt mètres.",
                "Halten Sie den Schwebeflug bei etwa zwanzig Metern."));
-    h.completion = T("You are hovering at twenty metres.", "Vous êtes en stationnaire à vingt mètres.",
-                     "Sie schweben in zwanzig Metern.");
+    // The band takes the hold from 10 to 35 m: the praise names no height.
+    h.completion = T("You are hovering in the hold.", "Vous êtes en stationnaire.", "Sie schweben.");
     Nags(h, holdStep.nag1Time, holdStep.nag1, holdStep.nag2Time, holdStep.nag2);
 }
 
@@ -466,6 +489,7 @@ TutorialScriptDesc Lesson1(Lesson& l) {
                "Immobile : ni montée, ni descente, ni dérive.",
                "Ruhig heisst: kein Steigen, kein Sinken, kein Driften."));
     HoverHeight(l, l.Step(steps.hold));
+    Reasons(l);
     return l.Script(T("Lesson one complete. Well flown.", "Leçon un terminée. Bien volé.",
                       "Lektion eins beendet. Gut geflogen."));
 }
@@ -579,13 +603,14 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     l.Say(down, T("Let her settle onto the ground beside the trucks.", "Laissez-le se poser près des camions.",
                   "Lassen Sie ihn bei den Lastwagen aufsetzen."));
     down.completion = T("Landed.", "Posé.", "Gelandet.");
-    Nags(down, 20, T("Lower the collective and set her down beside the two trucks.",
-                     "Baissez le pas collectif et posez-vous près des camions.",
-                     "Kollektiv senken und bei den Lastwagen aufsetzen."),
+    Nags(down, 20, T("Set her down beside the two trucks: lower^the collective a little, one press: $",
+                     "Posez-vous près des camions : baissez un peu^le pas collectif, une fois : $",
+                     "Bei den Lastwagen aufsetzen: Kollektiv^etwas senken, einmal: $"),
          // Away from them, where they are from where she is, as the place
          // step says.
          15, TutorialText{overFirst.en + "|" + overThen.en, overFirst.fr + "|" + overThen.fr,
                           overFirst.de + "|" + overThen.de});
+    Reasons(l);
     return l.Script(T("Lesson two complete.", "Leçon deux terminée.", "Lektion zwei beendet."));
 }
 
@@ -702,6 +727,7 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
                       "Ralentissez vous-même : cyclique en arrière^jusqu'à moins de quinze noeuds (KT) : $",
                       "Jetzt selbst abbremsen: Knueppel zurueck, bis^die Fahrt (KT) unter fuenfzehn Knoten ist: $"),
                  T("Stop in the hover hold: press $", "Arrêtez-vous en stationnaire : $", "Im Schwebeflug anhalten: $"));
+    Reasons(l);
     return l.Script(T("Lesson four complete.", "Leçon quatre terminée.", "Lektion vier beendet."));
 }
 
@@ -862,6 +888,8 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         const std::string at = "step " + std::to_string(i) + " (type " + std::to_string(s.type) + ")";
         int32_t keyCommand = s.type == TUT_INPUT || s.type == TUT_STATE || s.type == TUT_MESSAGE ? s.x : -1;
         if (s.type == TUT_TARGET) keyCommand = s.z > 0 ? s.z : -1;
+        if (s.type == TUT_LANDED) keyCommand = kCollectiveDown;
+        if (s.type == TUT_REASON) keyCommand = s.x >= 0 && s.x < kTutorialReasons ? kTutorialReasonKey[s.x] : -1;
         if (s.type == TUT_KEEP && s.y >= 0 && s.y < static_cast<int32_t>(i)) {
             const TutorialStepDesc& back = script.steps[s.y];
             keyCommand = back.type == TUT_INPUT || back.type == TUT_STATE ? back.x : -1;

@@ -15,8 +15,16 @@ the lesson ends. Three kinds of student:
            show; holds every flying key (a tap or "one press" too) 1 to 8 s,
            and now and then presses or holds it twice
   slow     reacts 20 to 60 s late and taps the flying keys briefly
+  eager    reacts 0.3 to 2 s after the words, then now and then also
+           presses what he expects next: H or '-' early, the autopilot key
+           the lesson's title promises, a push on the cyclic while the
+           lesson still asks for the hold
+  confused reacts 1 to 20 s late, presses the other key of a pair one time
+           in seven, now and then presses the last step's key again, or
+           pauses the flight or opens the options screen for a few seconds
+           mid-step; holds keys from a tap to twelve seconds
 
-Usage: student.py BIN TREE LESSON SEED [--kind random|hurried|slow]
+Usage: student.py BIN TREE LESSON SEED [--kind random|hurried|slow|eager|confused]
                   [--keep DIR] [--verbose]
 Exit 0 when the lesson was completed; 1 when not (crashed, captured, ended,
 sent back to the same step more than three times, or still going after the
@@ -42,11 +50,16 @@ KEYS = {28: ["E"], 4: ["Equals"], 6: ["Minus"], 34: ["H"], 150: ["LShift", "A"],
         0: ["Up"], 1: ["Down"], 39: ["Tab"], 55: ["M"], 21: ["Space"]}
 TOGGLES = {28, 34, 55, 150, 151}
 TUT_INPUT, TUT_TARGET, TUT_STATE, TUT_KEEP, TUT_MESSAGE, TUT_OVER, TUT_LANDED = 4, 12, 26, 27, 0, 29, 28
+TUT_REASON = 30
 SAID_OVER = 7                  # the trace's code of a place step's reminder 0
+SAID_REASON = 20               # the trace's code of reason 0's words (god/tutorial.h)
+REASON_KEY = [151, 1, -1, 6]   # kTutorialReasonKey
 PEDALS = {"'z'": "Z", "'x'": "X"}
 OVER = 100 * M                 # the student sees the trucks under her
-QUIET = {0, 1, 2, 3, 17, 18, 19, 20, 21, 23, 27}   # steps that do not wait for the student
-KINDS = ("random", "hurried", "slow")
+QUIET = {0, 1, 2, 3, 17, 18, 19, 20, 21, 23, 27, 30}   # steps that do not wait for the student
+KINDS = ("random", "hurried", "slow", "eager", "confused")
+# The other key of a pair, which the confused student now and then presses.
+OTHER = {4: 6, 6: 4, 0: 1, 1: 0, 150: 151, 151: 150}
 FLYING = {0, 1, 4, 6, 21}      # keys held, not toggled
 LOOPS = 3                      # sent back to one step more often, or the same words acted on more
                                # often again in one stay in a step: a loop
@@ -143,7 +156,7 @@ class Student:
         trace = os.path.join(self.work, "s.trace")
         with open(kin, "w") as f:
             for fr, _, line in sorted(self.events):
-                f.write("frame %d %s\n" % (fr, line))
+                f.write(("%s\n" % line) if line.startswith("wait") else ("frame %d %s\n" % (fr, line)))
             f.write("frame %d quit\n" % until)
         if os.path.exists(trace):
             os.remove(trace)
@@ -203,6 +216,10 @@ class Student:
             return int(self.rng.uniform(0.0, 0.3) * FPS)
         if self.kind == "slow":
             return int(self.rng.uniform(20.0, 60.0) * FPS)
+        if self.kind == "eager":
+            return int(self.rng.uniform(0.3, 2.0) * FPS)
+        if self.kind == "confused":
+            return int(self.rng.uniform(1.0, 20.0) * FPS)
         return int(self.rng.uniform(-1.0, 15.0) * FPS)
 
     def release(self):
@@ -215,17 +232,28 @@ class Student:
             return self.rng.randint(FPS, 8 * FPS)
         if self.kind == "slow":
             return self.rng.randint(2, 4)
+        if self.kind == "confused":
+            return self.rng.randint(2, 12 * FPS)
         return self.rng.randint(6, most)
 
     def collective_hold(self):
-        if self.kind != "random":
+        if self.kind not in ("random", "confused"):
             return self.key_hold()
         # Two frames to twelve seconds, every length as likely on a log scale.
         return max(2, int(2 * (120 / 2) ** self.rng.random() * 1.0 + 0.5)) if self.rng.random() < 0.5 else \
             self.rng.randint(2, 12 * FPS)
 
+    def slip(self, command):
+        """The key the confused student presses for `command`: one time in
+        seven the other key of its pair."""
+        if self.kind == "confused" and command in OTHER and self.rng.random() < 1 / 7:
+            self.log.append("        (the other key: %s)" % " ".join(KEYS[OTHER[command]]))
+            return OTHER[command]
+        return command
+
     def tap(self, frame, command):
         """A key to press once: a flying key the hurried student holds."""
+        command = self.slip(command)
         if self.kind == "hurried" and command in FLYING:
             return self.hold_twice(frame, command, self.key_hold())
         twice = command in TOGGLES and self.rng.random() < 0.1
@@ -241,13 +269,18 @@ class Student:
     def answer(self, cue, rows, act=None):
         step, said, at = cue["step"], cue["said"], cue["frame"]
         words = self.steps[step].get(said, "") if said != 6 else self.drop_words(step)
-        if said >= SAID_OVER:
+        reason = said - SAID_REASON if said >= SAID_REASON else -1
+        if reason >= 0:
+            words = next((st[1] for st in self.steps if st["type"] == TUT_REASON and st["x"] == reason), "")
+        elif said >= SAID_OVER:
             # A place step's reminders: nag 1's, then nag 2's, each cut at '|'.
             st = self.steps[step]
             # (a landing's are all in nag 2)
             words = ((st[3].split("|") if st["type"] != TUT_LANDED else []) + st[4].split("|"))[said - SAID_OVER]
             self.place = (st["x"], st["y"])
         command = key_command(self.steps, step) if said != 6 else self.drop_command(step)
+        if reason >= 0:
+            command = REASON_KEY[reason] if reason < len(REASON_KEY) else -1
         low = words.lower().replace("^", " ")
         when = at + self.reaction() if act is None else act
         if self.kind != "hurried":
@@ -262,6 +295,8 @@ class Student:
             for i in range(k):
                 self.add(when + FPS + 2 * i, "key tap Minus")
             when += FPS + 2 * k + 2
+        # The confused student's asides are not what the words asked for.
+        when = self.aside(when, cue)
         self.acts_from = len(self.events)     # what the words asked for starts here
         if "until she lifts off" in low or "until she leaves the ground" in low:
             self.busy = self.until_off(when, 4)
@@ -283,8 +318,9 @@ class Student:
                 when = self.tap(when, 6)
             self.pending = ("band", command, when)
             self.busy = when
+            self.expect(when, low)
             return
-        if said >= SAID_OVER:
+        if SAID_OVER <= said < SAID_REASON:
             when = self.answer_place(low, when)
             self.busy = max(self.busy, when)
             return
@@ -296,12 +332,54 @@ class Student:
                 pass
             else:
                 self.busy = self.tap(when, command)
+            self.last_command = command
+            self.expect(self.busy, low)
             return
         if "forward key ('up')" in low:
             self.busy = self.hold_twice(when, 0, self.key_hold(2 * FPS))
         elif "fire the gun" in low or "hold the gun trigger" in low:
             frames = self.rng.randint(FPS, 2 * FPS) if self.kind == "slow" else self.rng.randint(FPS, 8 * FPS)
             self.busy = self.hold(when, 21, frames)
+
+    def aside(self, when, cue):
+        """The confused student, before he answers: now and then the last
+        step's key again, or a pause or the options screen for a while."""
+        if self.kind != "confused":
+            return when
+        r = self.rng.random()
+        if r < 0.08 and getattr(self, "last_command", None) in KEYS and self.last_command not in FLYING:
+            self.log.append("        (the last key again)")
+            when = self.press(when, self.last_command) + int(self.rng.uniform(1, 5) * FPS)
+        elif r < 0.13:
+            # The flight stands still meanwhile: the script waits for the
+            # screen to leave it (no frame comes while it is up).
+            options = self.rng.random() < 0.5
+            self.log.append("        (%s for a while)" % ("the options screen" if options else "a pause"))
+            self.add(when, "key tap " + ("Esc" if options else "P"))
+            self.add(when, "wait key tap " + ("Esc" if options else "Enter"))
+            when += FPS
+        return when
+
+    def expect(self, when, low):
+        """The eager student, having done what the words said, now and then
+        also does what he expects next."""
+        if self.kind != "eager" or self.rng.random() >= 0.25:
+            return
+        at = when + int(self.rng.uniform(0.5, 3.0) * FPS)
+        title = self.steps and any("autopilot" in st.get(1, "").lower() for st in self.steps[:8])
+        choices = ["H", "Minus"] + (["autopilot"] if title else [])
+        if "hover hold" in low:
+            choices.append("push")
+        what = self.rng.choice(choices)
+        self.log.append("        (expects next: %s)" % what)
+        if what == "H":
+            self.press(at, 34)
+        elif what == "Minus":
+            self.hold(at, 6, 3)
+        elif what == "autopilot":
+            self.press(at, 150)
+        else:
+            self.hold(at, 0, int(self.rng.uniform(0.5, 1.5) * FPS))
 
     def answer_place(self, low, when):
         """What a place step's reminder says: lift off, a cyclic key a moment
@@ -465,7 +543,7 @@ def main():
         os.makedirs(keep, exist_ok=True)
         with open(os.path.join(keep, "tut%d-%s-s%d.kin" % (lesson, kind, seed)), "w") as f:
             for fr, _, line in sorted(s.events):
-                f.write("frame %d %s\n" % (fr, line))
+                f.write(("%s\n" % line) if line.startswith("wait") else ("frame %d %s\n" % (fr, line)))
     print("lesson %d %s seed %d: %s (%s)" % (lesson, kind, seed, "completed" if ok else "NOT completed", why))
     subprocess.run(["rm", "-rf", s.work])
     return 0 if ok else 1

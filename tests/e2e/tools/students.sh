@@ -1,6 +1,6 @@
 #!/bin/bash
 # The students' sweep: seeds FIRST..LAST of each lesson given and each kind
-# of student (tests/e2e/tools/student.py: random, hurried, slow; all three
+# of student (tests/e2e/tools/student.py: random, hurried, slow, eager, confused; all five
 # unless KINDS names some), flown on a fresh demo tree, JOBS at a time.
 # Seeds go in order, each with every lesson and kind, so that a sweep cut
 # short has flown them all alike. Prints one line per seed as it ends (DIR/
@@ -10,7 +10,7 @@
 # Usage: students.sh <bin-dir> "<lessons>" FIRST LAST [JOBS] [DIR] ["<kinds>"]
 set -u
 bin=$(cd "$1" && pwd)
-lessons=$2 first=$3 last=$4 jobs=${5:-2} keep=${6:-/tmp/kn-students} kinds=${7:-random hurried slow}
+lessons=$2 first=$3 last=$4 jobs=${5:-2} keep=${6:-/tmp/kn-students} kinds=${7:-random hurried slow eager confused}
 here=$(cd "$(dirname "$0")" && pwd)
 tree=$(mktemp -d /tmp/kn-students-tree-XXXXXX)
 trap 'rm -rf "$tree"' EXIT

@@ -977,6 +977,161 @@ TEST_F(TutorialKeeps, AStateNoStepTeachesEndsTheLessonWithItsWords) {
     EXPECT_EQ(gControlBlock.counters.K[16], 0);
 }
 
+// A kept state lost as a step completes, or while the next step's words are
+// up, sends him back at once: no step is praised, and no instruction given,
+// with the engines off.
+TEST_F(TutorialKeeps, AKeptStateLostAsAStepCompletesSendsHimBackAtOnce) {
+    for (const bool underCompletion : {true, false}) {
+        SetUp();
+        Add(TUT_STATE, 28, 28);
+        TutorialStep& k = Add(TUT_KEEP, 28, 0);
+        std::snprintf(k.messageText, sizeof k.messageText, "%s", "The engines are off.");
+        TutorialStep& still = Add(TUT_VELOCITY, 0, 0, 0);
+        std::snprintf(still.completionText, sizeof still.completionText, "%s", "Steady, with a long confirmation.");
+        TutorialStep& next = Add(TUT_STATE, 34, kTutorialStateHoverBand);
+        std::snprintf(next.messageText, sizeof next.messageText, "%s", "Hold the hover at about twenty metres, please.");
+        world_.engineRunning = true;
+        for (int i = 0; i < 10 * kFps && TutorialStatus.stepIndex < (underCompletion ? 2 : 3); ++i) Frames(1);
+        for (int i = 0; i < 10 * kFps && underCompletion && !TutorialStatus.complete; ++i) Frames(1);
+        if (!underCompletion) Frames(1);   // the next step's words come
+        ASSERT_EQ(TutorialStatus.stepIndex, underCompletion ? 2 : 3);
+        ASSERT_NE(TutorialStatus.shownText, nullptr) << "words are up";
+        world_.engineRunning = false;
+        Frames(2);
+        EXPECT_EQ(TutorialStatus.stepIndex, 0) << (underCompletion ? "under the completion" : "under the next words");
+        EXPECT_STREQ(TutorialStatus.shownText, "The engines are off.");
+    }
+}
+
+// Landed early, within reach of where the landing step ahead wants her,
+// with every kept state that stopped let go of before that step: on to the
+// landing, not back to the lift-off. Away from it, back as before.
+TEST_F(TutorialKeeps, DownEarlyWhereTheLandingIsToComeGoesOnToIt) {
+    constexpr int32_t kMetre = 128, cx = 2816000, cy = 2880000;
+    for (const int32_t north : {200, 400}) {
+        SetUp();
+        Add(TUT_STATE, 4, 4);
+        TutorialStep& air = Add(TUT_KEEP, 4, 0);
+        std::snprintf(air.messageText, sizeof air.messageText, "%s", "You are on the ground.");
+        Add(TUT_STATE, 34, 34);
+        TutorialStep& hold = Add(TUT_KEEP, 34, 2);
+        std::snprintf(hold.messageText, sizeof hold.messageText, "%s", "The hold is off.");
+        Add(TUT_VELOCITY, 0, 0, -1);   // 4: wait until you stop
+        Add(TUT_KEEP, 34, -1, kTutorialKeepEnd);
+        Add(TUT_KEEP, 4, -1, kTutorialKeepEnd);
+        Add(TUT_OVER, cx, cy, 250 * kMetre);
+        Add(TUT_INPUT, 6);
+        Add(TUT_LANDED, cx, cy, 250 * kMetre);   // 9
+        Put(cx, cy + north * kMetre, 20, 3);
+        world_.hoverHold = true;
+        for (int i = 0; i < 10 * kFps && TutorialStatus.stepIndex < 4; ++i) Frames(1);
+        Frames(kFps);
+        ASSERT_EQ(TutorialStatus.stepIndex, 4);
+        // '-' a step early: the hold lets go and she sets down.
+        Put(cx, cy + north * kMetre, 0, 0);
+        world_.hoverHold = false;
+        Frames(2);
+        if (north < 250) {
+            EXPECT_EQ(TutorialStatus.stepIndex, 9) << "down beside the place: on to the landing";
+            Frames(3 * kFps);
+            EXPECT_EQ(TutorialStatus.stepIndex, 10) << "landed";
+        } else {
+            EXPECT_EQ(TutorialStatus.stepIndex, 0) << "down far from it: back to the lift-off";
+        }
+    }
+}
+
+// The reasons table: where a step's wanted state is refused or cannot come
+// (the autopilot flying her, too fast for the hold forward or backwards),
+// the reason's words (its key named) come a second in, in place of the
+// step's own, and the state is not taken meanwhile; where the lesson keeps
+// the autopilot, or the step wants nothing flown, no reason.
+TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) {
+    const struct {
+        const char* name;
+        uint8_t type;
+        int32_t x, y, z;
+        bool autopilot, keepAutopilot, hold;
+        int32_t metresAhead;   // m/s along her heading
+        int32_t reason;        // -1 none: the step goes on; -2 none: it waits
+    } cases[] = {
+        {"slow enough, the autopilot slowing her", TUT_STATE, 1, kTutorialStateSlow, 0, true, false, false, 0, kReasonAutopilot},
+        {"slow enough, flown by him", TUT_STATE, 1, kTutorialStateSlow, 0, false, false, false, 0, -1},
+        {"the hold at twenty metres, 36 m/s forward", TUT_STATE, 34, kTutorialStateHoverBand, 0, false, false, false, 36, kReasonFast},
+        {"the hold at twenty metres, 14 m/s backwards", TUT_STATE, 34, kTutorialStateHoverBand, 0, false, false, false, -14, kReasonBackwards},
+        {"the hold at twenty metres, 11 m/s forward (the hold takes it)", TUT_STATE, 34, kTutorialStateHoverBand, 0, false, false, false, 11, -2},
+        {"the hold key step, 20 m/s forward", TUT_INPUT, 34, 0, kTutorialInputState, false, false, false, 20, kReasonFast},
+        {"the hold at twenty metres, in the hold", TUT_STATE, 34, kTutorialStateHoverBand, 0, false, false, true, 0, -1},
+        {"a place, the autopilot on", TUT_AREA, 0, 0, 600 * 128, true, false, false, 0, kReasonAutopilot},
+        {"a place, the autopilot kept", TUT_AREA, 0, 0, 600 * 128, true, true, false, 0, -1},
+        {"picking a target, the autopilot on", TUT_TARGET, 9, 0, 0, true, false, false, 0, -1},
+        {"landing, the hold on in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, true, 0, kReasonHoldUp},
+        {"landing, the hold off in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, -2},
+        {"landing, 18 m/s forward", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 18, kReasonFast},
+    };
+    std::snprintf(KeyNames[30], sizeof KeyNames[30], "%s", "A");
+    std::snprintf(KeyNames[80], sizeof KeyNames[80], "%s", "DOWN");
+    KeyTableEntry* keys = nullptr;
+    GetKeyTables(&keys, nullptr, nullptr);
+    const uint16_t saved[3] = {keys[151].code, keys[1].code, keys[6].code};
+    keys[151].code = 0x1D1E;
+    keys[1].code = 80;
+    keys[6].code = 12;
+    for (const auto& c : cases) {
+        SetUp();
+        std::snprintf(KeyNames[30], sizeof KeyNames[30], "%s", "A");
+        std::snprintf(KeyNames[80], sizeof KeyNames[80], "%s", "DOWN");
+        std::snprintf(KeyNames[12], sizeof KeyNames[12], "%s", "MINUS");
+        if (c.keepAutopilot) {
+            world_.autopilotOn = true;
+            Add(TUT_KEEP, 150, -1);
+        }
+        TutorialStep& st = Add(c.type, c.x, c.y, c.z);
+        Remind(st, 3, 4, "own 1", "own 2");
+        Add(TUT_MESSAGE);
+        const char* words[] = {"The autopilot flies her: $", "Too fast: hold $", "Backwards: let go.", "Held up: $"};
+        for (int32_t r = 0; r < kTutorialReasons; ++r) {
+            TutorialStep& rs = Add(TUT_REASON, r);
+            std::snprintf(rs.messageText, sizeof rs.messageText, "%s", words[r]);
+        }
+        TutorialReset();
+        const int32_t metre = 128;
+        Put(0, 0, 20);
+        world_.velocity.y = c.metresAhead * metre * 65536;
+        world_.autopilotOn = c.autopilot;
+        world_.hoverHold = c.hold;
+        world_.targetGroup = 9;
+        int32_t said = 0, at = -1;
+        for (int i = 0; i < 3 * kFps && said < kTutorialSaidReason; ++i) {
+            Frames(1);
+            if (TutorialSaid() >= kTutorialSaidReason) said = TutorialSaid(), at = i;
+        }
+        const int32_t first = c.keepAutopilot ? 1 : 0;
+        if (c.reason < 0) {
+            EXPECT_LT(said, kTutorialSaidReason) << c.name;
+            if (c.reason == -1) EXPECT_GT(TutorialStatus.stepIndex, first) << c.name << ": the step goes on";
+            else EXPECT_EQ(TutorialStatus.stepIndex, first) << c.name << ": the step waits, its own words";
+            continue;
+        }
+        EXPECT_EQ(said, kTutorialSaidReason + c.reason) << c.name;
+        EXPECT_NEAR(at, kFps, 2) << c.name << ": a second in";
+        EXPECT_EQ(TutorialStatus.stepIndex, first) << c.name << ": the state is not taken";
+        const char* expected = c.reason == kReasonAutopilot ? "The autopilot flies her: 'CTRL-A' key."
+                               : c.reason == kReasonFast    ? "Too fast: hold 'DOWN' key."
+                               : c.reason == kReasonHoldUp  ? "Held up: 'MINUS' key."
+                                                            : "Backwards: let go.";
+        EXPECT_STREQ(TutorialStatus.shownText, expected) << c.name;
+        // Still so after the step's own reminder time: the reason again, not
+        // the step's words.
+        Frames(5 * kFps);
+        EXPECT_EQ(TutorialSaid() == 0 || TutorialSaid() >= kTutorialSaidReason, true) << c.name;
+        EXPECT_EQ(TutorialStatus.stepIndex, first) << c.name;
+    }
+    keys[151].code = saved[0];
+    keys[1].code = saved[1];
+    keys[6].code = saved[2];
+}
+
 TEST_F(TutorialEngine, ALandingZoneIsOfferedOnlyWhereTheLessonAsksForALanding) {
     Add(TUT_VELOCITY, 0, 0, 0);
     Add(TUT_LANDED, 0, 0, 100);
@@ -1024,7 +1179,13 @@ TEST_F(TutorialEngine, TheHoverBandRemindsByWhereSheGoes) {
                  {9, false, 1.5f, "go", 4},      {5, false, 3.0f, "hold here", 3}, {40, false, -0.5f, "go", 4},
                  {40, false, -1.0f, "go", 4},    {40, false, -2.0f, "hold here", 3},
                  {40, false, 0.8f, "hold here", 3}, {5, false, -0.5f, "hold here", 3},
-                 {36, true, -0.5f, "toward", 3}, {20, false, 0.8f, "hold here", 3}};
+                 {36, true, -0.5f, "toward", 3}, {20, false, 0.8f, "hold here", 3},
+                 // In the band but short of twenty metres, climbing at the
+                 // lesson's pace (or above it, sinking): the words asked for
+                 // twenty, so they come again, not "where she is", as often
+                 // as the other reminders.
+                 {11, false, 0.7f, "go", 3},     {15, false, 0.7f, "go", 3},      {30, false, -0.6f, "go", 3},
+                 {19, false, 0.7f, "hold here", 3}, {25, false, 0, "hold here", 3}};
     for (const auto& c : cases) {
         SetUp();
         TutorialStep& s = Add(TUT_STATE, 34, kTutorialStateHoverBand);
@@ -1135,7 +1296,10 @@ TEST_F(TutorialEngine, ThePlaceStepRemindsByWhereSheIs) {
     } cases[] = {
         {"in the hold over them", 30, -100, 0, 0, false, true, nullptr, 0, 0},
         {"on the ground beside them", 200, 0, 90, 0, true, false, nullptr, 0, 0},
-        {"moving over them", 0, -100, 0, 8, false, false, "above", 6, 1},
+        {"moving over them", 0, -40, 0, 8, false, false, "above", 6, 1},
+        // Within reach but not over them as she sees it: where they are.
+        {"moving toward them 200 m short", 0, -200, 0, 8, false, false, "going", 5, 3},
+        {"hovering 240 m beside them, facing north", 240, 0, 0, 0, false, false, "left", 3, 3},
         {"on the ground 400 m short", 0, -400, 0, 0, true, false, "ground", 0, 3},
         {"hovering 300 m short, facing them", 0, -300, 0, 0, false, false, "ahead", 1, 3},
         {"in the hold 300 m short", 0, -300, 10, 0, false, true, "ahead", 1, 3},
