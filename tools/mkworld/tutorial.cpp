@@ -570,27 +570,27 @@ TutorialScriptDesc Lesson2(Lesson& l, const FixVector& range) {
     // there in the hold before he sets her down; beside them this passes in
     // two seconds without words. The reminders, '|'-separated, in the
     // order of TutorialOverPart.
-    const TutorialText overFirst = T("You are on the ground away from the trucks: lift off^first: hold the collective up key ('=') until^she lifts off.|"
-           "The trucks are ahead: hold the cyclic forward key^('UP') a moment; over them, press 'H' key.|"
-           "The trucks are behind you: turn round: hold the^left pedal key ('Z') until they are ahead.",
-           "Vous êtes au sol loin des camions : décollez^d'abord, pas collectif ('=') jusqu'au décollage.|"
+    const TutorialText overFirst = T("On the ground, away from the trucks: hold the^collective up key ('=') until she lifts off.|"
+           "The trucks are ahead: cyclic forward key ('UP')^a moment; over them, press 'H' key.|"
+           "The trucks are behind: turn with the left^pedal key ('Z') until they are ahead.",
+           "Au sol loin des camions : décollez d'abord,^pas collectif ('=') jusqu'au décollage.|"
            "Les camions sont devant : cyclique en avant^('UP') un instant ; au-dessus, touche 'H'.|"
-           "Les camions sont derrière : demi-tour, palonnier^gauche ('Z') jusqu'à les avoir devant.",
+           "Camions derrière : demi-tour, palonnier^gauche ('Z') jusqu'à les avoir devant.",
            "Sie stehen fern der Lastwagen: erst abheben,^Kollektiv hoch ('='), bis er abhebt.|"
            "Die Lastwagen sind vorn: Knueppel nach vorn^('UP') einen Moment; darueber 'H' Taste.|"
-           "Die Lastwagen sind hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind.");
-    const TutorialText overThen = T("The trucks are to your left: hold the left pedal^key ('Z') until they are ahead.|"
-           "The trucks are to your right: hold the right pedal^key ('X') until they are ahead.|"
-           "Keep going: over the trucks, press 'H' key:^the hover hold stops her there.|"
-           "You are over the trucks: press 'H' key:^the hover hold stops her.",
-           "Les camions sont à gauche : palonnier gauche^('Z') jusqu'à les avoir devant.|"
-           "Les camions sont à droite : palonnier droit^('X') jusqu'à les avoir devant.|"
-           "Continuez : au-dessus des camions, touche 'H' :^la tenue vous arrête.|"
-           "Vous êtes au-dessus des camions : touche 'H' :^la tenue vous arrête.",
-           "Die Lastwagen sind links: linkes Pedal ('Z')^halten, bis sie vorn sind.|"
-           "Die Lastwagen sind rechts: rechtes Pedal ('X')^halten, bis sie vorn sind.|"
-           "Weiter so: ueber den Lastwagen 'H' Taste:^der Schwebeflug haelt Sie an.|"
-           "Sie sind ueber den Lastwagen: 'H' Taste:^der Schwebeflug haelt Sie an.");
+           "Lastwagen hinter Ihnen: wenden, linkes^Pedal ('Z') halten, bis sie vorn sind.");
+    const TutorialText overThen = T("The trucks are to your left: left pedal key ('Z')^until they are ahead.|"
+           "The trucks are to your right: right pedal key^('X') until they are ahead.|"
+           "Keep going: over the trucks, press 'H' key.|"
+           "Over the trucks: press 'H' key:^the hover hold stops her.",
+           "Camions à gauche : palonnier gauche ('Z')^jusqu'à les avoir devant.|"
+           "Camions à droite : palonnier droit ('X')^jusqu'à les avoir devant.|"
+           "Continuez : au-dessus des camions, touche 'H'.|"
+           "Au-dessus des camions : touche 'H' :^la tenue vous arrête.",
+           "Lastwagen links: linkes Pedal ('Z')^halten, bis sie vorn sind.|"
+           "Lastwagen rechts: rechtes Pedal ('X')^halten, bis sie vorn sind.|"
+           "Weiter so: ueber den Lastwagen 'H' Taste.|"
+           "Ueber den Lastwagen: 'H' Taste:^der Schwebeflug haelt Sie an.");
     TutorialStepDesc& there = l.Add(TUT_OVER, range.x, range.y, kRangeRadius);
     Nags(there, 4, overFirst, 20, overThen);
     TutorialStepDesc& land = l.Add(TUT_INPUT, kCollectiveDown);
@@ -735,6 +735,8 @@ TutorialScriptDesc Lesson4(Lesson& l, const FixVector& waypoint) {
 
 // The longest quiet a waiting step may leave a student in, in seconds.
 constexpr int32_t kMostQuiet = 30;
+// What the tutor keeps of the words and reminders, and of a confirmation.
+constexpr size_t kMostWords = 511, kMostConfirmation = 159;
 // The widest a row of a lesson's words may be on the 320-wide screen (its
 // small font), pixels: a wider row runs off both edges.
 constexpr int32_t kWidestRow = 312;
@@ -896,6 +898,12 @@ std::string LessonFault(const TutorialScriptDesc& script) {
         }
         for (const TutorialText* t : {&s.message, &s.completion, &s.nag1, &s.nag2})
             for (const std::string* text : {&t->en, &t->fr, &t->de}) {
+                // The tutor keeps 511 characters of the words and the
+                // reminders, 159 of a confirmation: the rest would be lost.
+                const size_t most = t == &s.completion ? kMostConfirmation : kMostWords;
+                if (text->size() > most)
+                    return at + ": words longer than the tutor keeps (" + std::to_string(text->size()) +
+                           " characters, " + std::to_string(most) + " kept): \"" + *text + "\"";
                 const size_t mark = text->find('$');
                 if (mark != std::string::npos && mark + 1 != text->size())
                     return at + ": words after the key's name are lost: \"" + *text + "\"";

@@ -33,7 +33,7 @@ namespace {
 constexpr Fixed kOne = 0x10000;
 constexpr int32_t kMetre = 128;
 // The demo's key table: cyclic forward, collective up and down, the gun.
-constexpr int kCyclicForward = 0, kCollectiveUp = 4, kCollectiveDown = 6, kFireGun = 21;
+constexpr int kCyclicForward = 0, kCollectiveUp = 4, kCollectiveDown = 6, kFireGun = 21, kEnginesCommand = 28;
 
 // The four collective and dynamics modes, and the most the lesson lets her
 // climb while it waits for the hover band or a place, and sink while it
@@ -92,13 +92,24 @@ protected:
     }
 
     // A lesson of one waiting step (and a message after it, so that the
-    // lesson is not over when the step is met), started.
-    TutorialStep& Lesson(uint8_t type, int32_t x, int32_t y, int32_t z) {
+    // lesson is not over when the step is met), started. A lesson paces her
+    // only once it has asked for the engines: unless `enginesAsked` is
+    // false, a step asking for them comes first and is already done.
+    TutorialStep& Lesson(uint8_t type, int32_t x, int32_t y, int32_t z, bool enginesAsked = true) {
         Tutorial = TutorialScript{};
         TutorialStatus = TutorialState{};
         TutorialStatus.killStart = -1;
         TutorialReset();
         lesson_ = true;
+        if (enginesAsked) {
+            TutorialStep& engines = Tutorial.steps[Tutorial.stepCount++];
+            engines = TutorialStep{};
+            engines.type = TUT_INPUT;
+            engines.x = kEnginesCommand;
+            engines.nag1Time = engines.nag2Time = kTutorialNever;
+            std::snprintf(engines.messageText, sizeof engines.messageText, "%s", "Engines.");
+            TutorialStatus.stepIndex = 1;
+        }
         TutorialStep& s = Tutorial.steps[Tutorial.stepCount++];
         s = TutorialStep{};
         s.type = type;
@@ -189,7 +200,8 @@ TEST_F(LessonPace, ACollectiveKeyHeldClimbsAtTheLessonsPace) {
             SCOPED_TRACE(std::string(mode.name) + ", " + c.what);
             OnThePad(mode);
             if (HasFatalFailure()) return;
-            Lesson(c.type, c.type == TUT_OVER ? start_.x : c.x, c.type == TUT_OVER ? start_.y + 3000 * kMetre : c.y, c.z);
+            Lesson(c.type, c.type == TUT_OVER ? start_.x : c.x, c.type == TUT_OVER ? start_.y + 3000 * kMetre : c.y, c.z,
+                   c.paced);
             const int32_t ground = o_->position.z;
             double most = -1e9;
             for (int i = 0; i < 15 * 20 && !HasFatalFailure(); ++i) {

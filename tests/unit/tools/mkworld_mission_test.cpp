@@ -301,6 +301,17 @@ TEST(LessonScripts, AFaultyLessonIsRefused) {
     wrapped.nag2 = {wide.substr(0, 45) + "^" + wide.substr(45), "", ""};
     TutorialStepDesc keyless = waiting(10, 20);
     keyless.nag1 = {"Press $", "", ""};
+    // Words of many short rows: only their length is at fault.
+    auto rows = [](size_t length) {
+        std::string words;
+        while (words.size() < length) words += words.empty() ? "Go on." : "^Go on.";
+        return words.substr(0, length);
+    };
+    TutorialStepDesc longest = waiting(10, 20), tooLong = waiting(10, 20), longConfirmation = waiting(10, 20);
+    longest.nag2 = {rows(511), "", ""};
+    longest.completion = {rows(159), "", ""};
+    tooLong.nag2 = {"", "", rows(512)};
+    longConfirmation.completion = {"", rows(160), ""};
     const std::vector<Case> cases = {
         {"sound", {engines(), keep(28, 0, "The engines are off: press $"), waiting(15, 30)}, ""},
         {"a first reminder after 31 s", {waiting(31, 40)}, "without words for more than 30 s"},
@@ -315,6 +326,9 @@ TEST(LessonScripts, AFaultyLessonIsRefused) {
         {"a row wider than the screen", {wideStep}, "wider than the screen"},
         {"the same words in two rows", {wrapped}, ""},
         {"a key named where the step has none", {keyless}, "names a key"},
+        {"words as long as the tutor keeps", {longest}, ""},
+        {"a reminder longer than the tutor keeps", {tooLong}, "longer than the tutor keeps"},
+        {"a confirmation longer than the tutor keeps", {longConfirmation}, "longer than the tutor keeps"},
     };
     for (const Case& c : cases) {
         TutorialScriptDesc script;
