@@ -72,9 +72,8 @@ protected:
         savedEnvironment_ = Environment;
         // The mission's switches start from a known state (the engine off,
         // the enemy holding its fire), whatever an earlier test flew, and
-        // are put back after.
-        savedGmst_ = Gmst;
-        savedHold_ = GmstHoldFlag;
+        // are put back after (as they were when the fixture was made: a
+        // test may set up afresh several times).
         Gmst = MissionGmst{};
         GameTime = 0;
         GmstHoldFlag = 1;
@@ -246,8 +245,8 @@ private:
     }
 
     MissionEnvironment savedEnvironment_{};
-    MissionGmst savedGmst_{};
-    int32_t savedHold_ = 0;
+    MissionGmst savedGmst_ = Gmst;
+    int32_t savedHold_ = GmstHoldFlag;
     std::deque<PlayerSlot> players_;
     std::deque<HeliSlot> helis_;
     std::deque<InanimateSlot> igobs_;
