@@ -127,6 +127,13 @@ protected:
         savedSettings_ = Settings;
         savedDirs_ = MissionDirs;
         savedEnvironment_ = Environment;
+        // The mission's switches (the engine running, the master arm, the
+        // hold on the enemy's fire) start as a fresh program has them,
+        // whatever an earlier test flew or loaded, and are put back after.
+        savedGmst_ = Gmst;
+        savedHold_ = GmstHoldFlag;
+        Gmst = MissionGmst{};
+        GmstHoldFlag = 0;
         // A fixture of single component files may have pointed the texts
         // at its own folder; the tree keeps them where the program looks.
         savedTextDir_ = TextDirectory();
@@ -152,6 +159,8 @@ protected:
         Settings = savedSettings_;
         MissionDirs = savedDirs_;
         Environment = savedEnvironment_;  // the mission's gravity and wind
+        Gmst = savedGmst_;
+        GmstHoldFlag = savedHold_;
         SetTextDirectory(savedTextDir_.c_str());
         if (engine_) {
             for (SpriteEffect& s : Sprites)
@@ -222,4 +231,6 @@ protected:
     MissionSettings savedSettings_{};
     MissionDirectories savedDirs_{};
     MissionEnvironment savedEnvironment_{};
+    MissionGmst savedGmst_{};
+    int32_t savedHold_ = 0;
 };

@@ -50,6 +50,9 @@ protected:
         Graphics.FixedColours[kFixedBlack] = 0;
         // Highlighted text turns every inked pixel to one colour.
         for (int i = 0; i < 256; ++i) Graphics.TextColourTables[kTextInverse][i] = static_cast<uint8_t>(kInverseInk);
+        // The cockpit loads the tree's fonts, art and text tables, not what
+        // an earlier test's cockpit left loaded.
+        ResetCockpitRender();
         Cockpit_Init();
         Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("PCPT"), 0, "PLYR");
         CockpitHelicopterPlayer.link.slotIndex = 0;

@@ -62,11 +62,17 @@ protected:
         for (SpriteEffect& s : Sprites) s = SpriteEffect{};
         for (SmokeEmitter& e : SmokeEmitters) e = SmokeEmitter{};
         AudioStartup();
+        // The mission's switches start as a fresh program has them; a
+        // step of the loop may set the panel's (the cockpit view), which is
+        // put back after.
+        Gmst = MissionGmst{};
     }
     void TearDown() override {
         AudioReleaseTimers();
         host::ClearQuitRequest();
+        Gmst = savedGmst_;
     }
+    MissionGmst savedGmst_ = Gmst;
 };
 
 TEST_F(FrameLoopTest, GameTimeAfterNPassesIsExactlyNTimes3276) {

@@ -27,6 +27,7 @@
 #include "objects/jetplane.h"
 #include "objects/player.h"
 #include "objects/wingman.h"
+#include "render/rndrcpit.h"
 #include "legos/damage/damg.h"
 #include "legos/mcontrol/plyrmcon.h"
 #include "sound/sound.h"
@@ -131,6 +132,8 @@ protected:
         SmallMachine = MemtestFlag = TutorBuild = 0;
         gControlBlock = ControlBlock{};
         savedEnvironment_ = Environment;
+        savedGmst_ = Gmst;
+        savedHold_ = GmstHoldFlag;
         std::filesystem::create_directory("iff");
         MissionSettings s = DefaultMissionSettings();
         s.FarClip = 50000;
@@ -183,6 +186,12 @@ protected:
         XResVideoMode = 640;  // the settings written above chose 320 x 240
         YResVideoMode = 480;
         LegoSetDataDirectory("..\\data\\iff\\");
+        // The loaded mission's switches and the player's cockpit, which
+        // keeps what it loaded from this test's files (two words in each
+        // text table): a later cockpit must load its own.
+        Gmst = savedGmst_;
+        GmstHoldFlag = savedHold_;
+        ResetCockpitRender();
     }
 
     void WriteControl(int32_t loadout) {
@@ -210,6 +219,8 @@ protected:
 
     TempDir dir_;
     MissionEnvironment savedEnvironment_{};
+    MissionGmst savedGmst_{};
+    int32_t savedHold_ = 0;
     MissionDesc mission_;
 };
 

@@ -658,8 +658,10 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
         return Tutorial.steps[0].y;
     };
     const JoystickConfig saved = JoyConfig;
+    const int32_t answering = JoyAxesAnswering;
     JoyConfig.kind = 1;
     JoyConfig.throttleAxis = JoyConfig.rudderAxis = 1;
+    JoyAxesAnswering = 15;  // every axis answers, whatever an earlier test's port left
     for (const auto& c : cases) EXPECT_EQ(mark(c.test, c.stick) == 1, c.met) << "test " << c.test;
     // A stick or an axis that is not there reads as rest (0): that is no
     // action of the student's, "throttle below 20" among them.
@@ -681,7 +683,6 @@ TEST_F(TutorialEngine, StickTestsMarkAWaitingInputStep) {
     // answer still count.
     JoyConfig.kind = 1;
     JoyConfig.throttleAxis = JoyConfig.rudderAxis = 1;
-    const int32_t answering = JoyAxesAnswering;
     struct {
         int32_t answers, test;
         JoystickState stick;

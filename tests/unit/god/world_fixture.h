@@ -70,6 +70,11 @@ protected:
         // The random sequence starts where a fresh program starts it.
         GameSeed(1);
         savedEnvironment_ = Environment;
+        // The mission's switches start from a known state (the engine off,
+        // the enemy holding its fire), whatever an earlier test flew, and
+        // are put back after (as they were when the fixture was made: a
+        // test may set up afresh several times).
+        Gmst = MissionGmst{};
         GameTime = 0;
         GmstHoldFlag = 1;
         WorldSize = 0;
@@ -83,9 +88,12 @@ protected:
         for (auto& p : TargetList) p = nullptr;
         for (auto& p : WingmanContacts) p = nullptr;
     }
-    // Gravity and wind are put back for the tests after this one.
+    // Gravity, wind and the mission's switches are put back for the tests
+    // after this one.
     void TearDown() override {
         Environment = savedEnvironment_;
+        Gmst = savedGmst_;
+        GmstHoldFlag = savedHold_;
         // A missile slot a test copied in points into this fixture's records,
         // which go with it.
         FreeKindSlots(MissileSlots, kMissileSlots);
@@ -237,6 +245,8 @@ private:
     }
 
     MissionEnvironment savedEnvironment_{};
+    MissionGmst savedGmst_ = Gmst;
+    int32_t savedHold_ = GmstHoldFlag;
     std::deque<PlayerSlot> players_;
     std::deque<HeliSlot> helis_;
     std::deque<InanimateSlot> igobs_;

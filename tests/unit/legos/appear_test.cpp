@@ -79,6 +79,7 @@ protected:
         Settings = MissionSettings{};
         // ... and their units in the world's lists, which a wreck's blast walks.
         ResetObjectLists();
+        savedGmst_ = Gmst;  // the theatre below is put back after
         std::memset(Gmst.theatre, 0, sizeof Gmst.theatre);
         std::strcpy(Gmst.theatre, "EUROPE");
         FrameTime = kFixOne / 20;
@@ -97,6 +98,7 @@ protected:
         while (VFXOA::records) VFXOA::Delete(VFXOA::records);
         host::MemoryReset();
         LegoSetDataDirectory("..\\data\\iff\\");
+        Gmst = savedGmst_;
     }
 
     AppearanceSlot* Make(const char* key, const char* tag) {
@@ -118,6 +120,7 @@ protected:
 
     EngineTree tree;
     WorldObject owner{};
+    MissionGmst savedGmst_{};
 };
 
 TEST_F(Appear, TheModelFollowsItsOwnerAndLeavesItsWreck) {

@@ -220,6 +220,9 @@ protected:
         for (int i = 0; i < 256; ++i)
             Graphics.TextColourTables[kTextWhite][i] = Graphics.TextColourTables[kTextSymbology][i] =
                 static_cast<uint8_t>(i);
+        // The cockpit loads the tree's fonts, art and text tables, not what
+        // an earlier test's cockpit left loaded.
+        ResetCockpitRender();
         Cockpit_Init();
         Cockpit_Load(&CockpitHelicopterPlayer, LegoKeyOf("PCPT"), 0, "PLYR");
         slot_.cockpit = &CockpitHelicopterPlayer;

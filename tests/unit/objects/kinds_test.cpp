@@ -32,6 +32,7 @@
 #include "objects/wingman.h"
 #include "platform/iffpc.h"
 #include "sound/sound.h"
+#include "render/rndrcpit.h"
 #include "tests/support/componentfiles.h"
 #include "tests/support/fatal_capture.h"
 #include "tests/support/iffwrite.h"
@@ -104,6 +105,9 @@ protected:
     void TearDown() override {
         MissionLogSink = nullptr;
         LegoSetDataDirectory("..\\data\\iff\\");
+        // The player's cockpit keeps what it loaded from this test's files
+        // (two words in each text table): a later cockpit must load its own.
+        ResetCockpitRender();
     }
 
     // Runs the kind's create on one record and commits it.

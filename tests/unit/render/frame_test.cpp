@@ -83,6 +83,11 @@ protected:
         for (TracerRecord& t : Tracers) t = TracerRecord{};
         cmsrmcon_Init();
         View = ViewState{};
+        // The panel switch and the cockpit's view centres set below are
+        // put back after.
+        savedGmst_ = Gmst;
+        savedFullCentre_ = CockpitRender.fullViewCentre;
+        savedPanelCentre_ = CockpitRender.panelViewCentre;
         Gmst.displayFlag = 0;
         PauseFlag = 0;
         CockpitRender.fullViewCentre = CockpitXY{160, 120};
@@ -95,6 +100,9 @@ protected:
         Graphics = saved_;
         View = ViewState{};
         ResetFrameRenderer();
+        Gmst = savedGmst_;
+        CockpitRender.fullViewCentre = savedFullCentre_;
+        CockpitRender.panelViewCentre = savedPanelCentre_;
     }
     void Screen(int32_t w, int32_t h) {
         canvas_ = std::make_unique<Canvas>(w, h);
@@ -111,6 +119,8 @@ protected:
     RenderCamera* savedCamera_ = nullptr;
     RenderCamera* camera_ = nullptr;
     std::unique_ptr<Canvas> canvas_;
+    MissionGmst savedGmst_{};
+    CockpitXY savedFullCentre_{}, savedPanelCentre_{};
 };
 
 TEST_F(FrameTest, CameraTakesTheScreenAndStopsAboveThePanelInTheCockpitView) {
