@@ -59,7 +59,7 @@ completed() {
     [ "$rc" = 3 ] || { fail "lesson $1 exited with $rc: $(tail -5 "$work/$1.out")"; return; }
     [ "$(sed -n '/exited with code/{n;p;q}' "$work/$1.out")" = "Lesson completed" ] ||
         fail "lesson $1: kn does not say it was completed: $(tail -7 "$work/$1.out")"
-    grep -q "1 of group 16$" "$work/$1.out" || fail "lesson $1 ended without its script done: $(tail -5 "$work/$1.out")"
+    script_done "$1" || fail "lesson $1 ended without its script done: $(tail -5 "$work/$1.out")"
     grep -q "End kind: [01] " "$work/$1.out" || fail "lesson $1 did not end alive: $(tail -5 "$work/$1.out")"
 }
 
@@ -80,7 +80,7 @@ ended() {
 quit() {
     [ "$rc" = 4 ] && grep -qx "You quit the lesson" "$work/$1.out" ||
         fail "lesson $1 ended: $rc, $(sed -n '/exited with code/{n;p;q}' "$work/$1.out")"
-    grep -q "of group 16$" "$work/$1.out" && fail "lesson $1 was done: $(tail -3 "$work/$1.out")"
+    script_done "$1" && fail "lesson $1 was done: $(tail -3 "$work/$1.out")"
 }
 
 # reminded NAME SECONDS: the step the run ended in, which the student never
@@ -291,7 +291,7 @@ lesson 2short 2
 [ "$(north 2short)" -lt 450 ] || fail "the short flight went $(north 2short) m north"
 [ "$rc" = 4 ] && grep -qx "You quit the lesson" "$work/2short.out" ||
     fail "lesson 2 flown $(north 2short) m north ended: $rc, $(sed -n '/exited with code/{n;p;q}' "$work/2short.out")"
-grep -q "of group 16$" "$work/2short.out" && fail "lesson 2 flown $(north 2short) m north was done"
+script_done 2short && fail "lesson 2 flown $(north 2short) m north was done"
 
 # A student who presses E long before the lesson asks for it: the keys are
 # not taken yet, so the lesson's "press E" starts the engines and it runs to
@@ -742,12 +742,14 @@ grep -qx "kn: TUT01 is a lesson: fly it with --tutor (the missions of flight: CA
 # that step and then every 24 s. In the sound mix (speech only in lesson 1)
 # each message is a call followed by quiet: the calls after the opening are
 # the reminders, and the lesson does not move on.
+rm -f "$work/demo/bin/CNTRL.DAT"
 printf 'frame 1500 quit\n' > "$work/idle.kin"
 KN_INPUT="$work/idle.kin" KN_AUDIO="$work/idle.wav" limited 60 "$bin/kn" --tutor --tree "$work/demo" > "$work/idle.out" 2>&1
 rc=$?
+cp "$work/demo/bin/CNTRL.DAT" "$work/idle.dat" 2> /dev/null || : > "$work/idle.dat"
 [ "$rc" = 4 ] || fail "the idle student's run exited with $rc: $(tail -5 "$work/idle.out")"
 grep -qx "You quit the lesson" "$work/idle.out" || fail "the idle student's run: $(tail -7 "$work/idle.out")"
-grep -q "of group 16$" "$work/idle.out" && fail "the idle student's lesson was done: $(tail -3 "$work/idle.out")"
+script_done idle && fail "the idle student's lesson was done: $(tail -3 "$work/idle.out")"
 python3 - "$work/idle.wav" <<'PY' || fail "the reminders were not heard as they should be"
 import array, sys, wave
 w = wave.open(sys.argv[1])

@@ -15,11 +15,21 @@ limited() {
 }
 
 # lesson NAME [N]: runs kn --tutor --mission TUT0N (N defaults to NAME) with
-# $work/NAME.kin into $work/NAME.out and $work/NAME.trace; its exit code in rc.
+# $work/NAME.kin into $work/NAME.out and $work/NAME.trace, the CNTRL.DAT it
+# leaves in $work/NAME.dat; its exit code in rc.
 lesson() {
+    rm -f "$work/demo/bin/CNTRL.DAT"
     KN_INPUT="$work/$1.kin" KN_TRACE="$work/$1.trace" limited 60 "$bin/kn" --tutor --mission "TUT0${2:-$1}" \
         --tree "$work/demo" > "$work/$1.out" 2>&1
     rc=$?
+    cp "$work/demo/bin/CNTRL.DAT" "$work/$1.dat" 2> /dev/null || : > "$work/$1.dat"
+}
+
+# script_done NAME: the lesson's script ran to its end: the counter of group
+# 16 that its FLOW takes for success is set in the CNTRL.DAT the run left
+# (kills by group from 0xCC0, 4 bytes each).
+script_done() {
+    [ "$(od -An -t d4 -j $((0xCC0 + 4 * 16)) -N4 "$work/$1.dat" 2> /dev/null | tr -d ' ')" = 1 ]
 }
 
 # lesson2_kin FRAMES: the script of a student who flies lesson 2 as it asks,
