@@ -4,10 +4,11 @@
 # gunships shooting it down): held by the hover hold from a range of frames
 # (killed from under 5 m to some 60 m up) and flown on the autopilot's route
 # (killed some 30 m up, its last falling step ending within half a metre of
-# its rest). In each flight, in the frame the wreck comes to lie the sprite
-# count (trace field 23) grows (the fire or splash and the explosion arrive;
-# no trail sprite is placed in that frame, so without the strike the count
-# can only stay or fall as older sprites end); the fall
+# its rest). In each flight, in the frame the wreck comes to lie or the one
+# after, the sprite count (trace field 23) grows past the count before it
+# (the fire or splash and the explosion arrive; no trail sprite is placed
+# then, so without the strike the count can only stay or fall as older
+# sprites end); the fall
 # takes as long as a free fall from the kill's height and climb, neither a
 # fifth shorter nor a fifth longer (at half gravity it took 1.4 times as
 # long); and
@@ -161,9 +162,14 @@ for name in names:
     print("%s: killed %.1f m up climbing %.1f m/s at frame %s; down at frame %s, %d sprites after %d; tilted at most %.1f degrees" %
           (name, int(rows[first - 1][35]) / 128, float(rows[first - 1][9]) / 128, rows[first - 1][0], at[0], int(at[22]),
            int(before[22]), tilt))
-    if int(at[22]) <= int(before[22]):
-        bad.append("%s: no strike where the wreck came to lie (frame %s: %s sprites after %s)" %
-                   (name, at[0], at[22], before[22]))
+    # The strike's sprites come in the frame it lies; sprites placed a
+    # lifetime before (the kill's own explosion, when the fall lasts as long
+    # as it burns) may end in that same frame, so the count is judged over it
+    # and the frame after, in which nothing but the strike's fire places one.
+    after = rows[down + 1] if down + 1 < len(rows) else at
+    if max(int(at[22]), int(after[22])) <= int(before[22]):
+        bad.append("%s: no strike where the wreck came to lie (frames %s and %s: %s and %s sprites after %s)" %
+                   (name, at[0], after[0], at[22], after[22], before[22]))
     # Free fall from the kill's height h with its climb v then (field 10):
     # (v + sqrt(v^2 + 2gh)) / g s; frames are 0.05 s.
     h = max(int(rows[first - 1][35]) - int(rest), 0) / 128
