@@ -489,6 +489,9 @@ std::array<uint8_t, 16> SmokeGrainOverSky(int sky, int bg, const uint8_t* pal, i
             std::partial_sort(near.begin(), near.begin() + std::min<size_t>(2, near.size()), near.end());
             for (size_t i = 0; i < std::min<size_t>(2, near.size()); ++i) add(near[i].second);
         }
+        // Smoke too near the sky's own colour leaves nothing between the two
+        // but the sky itself: show the bare sky there.
+        if (entries.empty()) entries.push_back(bg);
         for (const int c : entries) {
             Candidate cand{c, {}, {}, {}};
             for (size_t j = 0; j < n; ++j) {

@@ -136,3 +136,23 @@ TEST_F(DemoSkyRender, WithoutTheImageFlatSkyAndTheHazeBandMeetTheGround) {
 }
 
 }  // namespace
+
+// Smoke over a fading sky is fitted grey by grey among the entries that may
+// show it. Smoke of the sky's own colour leaves nothing between the two but
+// the bare sky, which a fresh puff's body may not show: the grey keeps the
+// bare sky rather than searching an empty list.
+TEST(DemoSkySmoke, AGreyNoEntryMayShowKeepsTheBareSky) {
+    std::array<double, 16> above{};
+    above.fill(0.35);
+    for (int sky = 0; sky <= mkworld::kSkyPalettes; ++sky) {
+        if (!mkworld::SkyFades(sky)) continue;
+        const std::vector<uint8_t> pal6 = mkworld::SkyPaletteEntries6(sky);
+        for (int bg = mkworld::kSkyFirst; bg < mkworld::kSkyFirst + mkworld::kSkyCount; ++bg) {
+            std::vector<uint8_t> pal(3 * 256, 0);
+            for (int g = 1; g < 16; ++g)
+                for (int i = 0; i < 3; ++i) pal[static_cast<size_t>(3 * g + i)] = static_cast<uint8_t>(pal6[static_cast<size_t>(3 * bg + i)] << 2);
+            const std::array<uint8_t, 16> greys = mkworld::SmokeGrainOverSky(sky, bg, pal.data(), 0, above);
+            for (int g = 1; g < 16; ++g) EXPECT_NE(greys[static_cast<size_t>(g)], 0) << "sky " << sky << " bg " << bg << " grey " << g;
+        }
+    }
+}
