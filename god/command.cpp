@@ -906,6 +906,7 @@ void ReadInputFrame() {
     RecorderWriteFrame(record);
     if (!kTutorBuild || TutorialInputOn()) ApplyJoystickControls();
     DispatchCommands(record);
+    if (kTutorBuild) TutorialPaceInput();
     LastInputRecord = record;
     RecorderEndOfInputStep();
 }

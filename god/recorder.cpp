@@ -17,6 +17,7 @@
 #include "god/missload.h"
 #include "god/objmgr.h"
 #include "god/trace.h"
+#include "god/tutorial.h"
 #include "graphics/driver.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
@@ -651,6 +652,7 @@ InputRecord RecorderPlayedInputStep(bool withKeys) {
         ApplyJoystickControls();
     }
     DispatchCommands(record);
+    if (kTutorBuild) TutorialPaceInput();
     KeyAltHeld = alt;
     KeyShiftHeld = shift;
     KeyCtrlHeld = ctrl;
