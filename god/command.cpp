@@ -905,8 +905,8 @@ void ReadInputFrame() {
     if (DebugSwitch() && MemtestFlag && record.count < kKeyCommandCount) record.command[record.count++] = 122;
     RecorderWriteFrame(record);
     if (!kTutorBuild || TutorialInputOn()) ApplyJoystickControls();
-    DispatchCommands(record);
     if (kTutorBuild) TutorialPaceInput();
+    DispatchCommands(record);
     LastInputRecord = record;
     RecorderEndOfInputStep();
 }

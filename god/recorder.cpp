@@ -651,8 +651,8 @@ InputRecord RecorderPlayedInputStep(bool withKeys) {
         const JoystickPlayedLever lever(RecordedLeverState(Recorder.keptJoystick));
         ApplyJoystickControls();
     }
-    DispatchCommands(record);
     if (kTutorBuild) TutorialPaceInput();
+    DispatchCommands(record);
     KeyAltHeld = alt;
     KeyShiftHeld = shift;
     KeyCtrlHeld = ctrl;

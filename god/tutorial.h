@@ -350,9 +350,10 @@ void UpdateTutorial();
 // takes it from the world).
 void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime);
 TutorialWorldView TutorialLook();
-// The lesson's pace on the collective the frame's input has just set (a
-// stick's lever sets it every frame, after the lesson's own step): the
-// input step calls it after the commands, live and played back.
+// The lesson's pace on the collective a stick's lever has just set (it sets
+// it every frame, after the lesson's own step): the input step calls it
+// after the stick and before the keys, live and played back, so that a key
+// moves the collective from where the lesson keeps it.
 void TutorialPaceInput();
 void DrawTutorialOverlay();
 void SpeakKeyName(uint16_t key);

@@ -203,10 +203,10 @@ protected:
         GameTime += FrameTime;
         if (lesson_) UpdateTutorial();
         if (JoyConfig.kind) ApplyJoystickControls();
+        if (lesson_) TutorialPaceInput();
         InputRecord r{};
         if (held >= 0) r.command[r.count++] = static_cast<uint8_t>(held);
         DispatchCommands(r);
-        if (lesson_) TutorialPaceInput();
         for (float v : {m_->bodyVelocity[0], m_->bodyVelocity[1], m_->bodyVelocity[2]}) ASSERT_TRUE(std::isfinite(v));
     }
     int32_t Ground() const { return GetGroundHeight(o_->position.x, o_->position.y); }
@@ -318,8 +318,8 @@ TEST_F(LessonPace, ACyclicKeyHeldInAPlaceStepGoesNoFasterThanTheHoldStops) {
 
 // A stick's throttle lever that flies the collective and stands where the
 // step cannot come is named, with what to do: at idle where she is to lift
-// off, or up where she is to land. Moved as the words say, or '=' held
-// (the lever then waits), the step is met; with no stick, or a key
+// off, or up where she is to land. Moved as the words say, or the key
+// pressed (the lever then waits), the step is met; with no stick, or a key
 // pressed from the start, no word of a lever.
 TEST_F(LessonPace, AStickLeverThatBlocksTheStepIsNamed) {
     const int32_t saidDown = kTutorialSaidReason + kReasonLeverDown, saidUp = kTutorialSaidReason + kReasonLeverUp;
@@ -369,8 +369,8 @@ TEST_F(LessonPace, AStickLeverThatBlocksTheStepIsNamed) {
         EXPECT_EQ(m_->groundState, 0) << "the lever pushed up lifts her";
         EXPECT_GE(TutorialStatus.stepIndex, 2) << "the lift-off taken";
     }
-    // Landing, the lever full: she climbs no higher and hovers; told so, the
-    // lever pulled down lands her.
+    // Landing, the lever full: she climbs no higher and hovers; told so, one
+    // press of '-' lands her.
     SCOPED_TRACE("landing, the lever full");
     Hovering(mode, 20);
     if (HasFatalFailure()) return;
@@ -381,12 +381,13 @@ TEST_F(LessonPace, AStickLeverThatBlocksTheStepIsNamed) {
     run(5 * 20, -1, &said);
     EXPECT_EQ(said, saidUp);
     EXPECT_EQ(m_->groundState, 0);
-    // The lever pulled down a little, as the words say: she sinks and lands.
-    JoyState.throttle = 40;
+    // One press of '-', as the words say: the lever waits, she sinks and
+    // lands.
+    run(1, kCollectiveDown, &said);
     int frames = 0;
     for (; frames < 90 * 20 && TutorialStatus.stepIndex == 1 && !HasFatalFailure(); ++frames) Frame(-1);
-    std::printf("[ figures  ] landing, the lever full, then pulled down: down and met in %.1f s\n", frames / 20.0);
-    EXPECT_EQ(m_->groundState, 1) << "the lever pulled down lands her";
+    std::printf("[ figures  ] landing, the lever full, then one press of '-': down and met in %.1f s\n", frames / 20.0);
+    EXPECT_EQ(m_->groundState, 1) << "one press of '-' lands her";
     EXPECT_GT(TutorialStatus.stepIndex, 1) << "landed, the step met";
 }
 
