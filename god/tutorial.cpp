@@ -448,10 +448,12 @@ int32_t OverPart(const TutorialStep& step, const TutorialWorldView& w, bool near
     const double closing = ((w.velocity.x >> 16) * dx + (w.velocity.y >> 16) * dy) / distance;
     // Keep going only while that brings her there in good time: creeping
     // toward it (a cyclic key tapped), she is told to hold the key a moment.
-    // Far off, where the lesson lets her go faster, good time is the way
-    // left in two minutes, or three quarters of the lesson's pace there.
-    const int32_t pace = step.type == TUT_OVER ? TutorialOverPace(std::llround(distance)) : kTutorialSlowSpeed;
-    const double enough = std::max<double>(kOverClosing, std::min(distance / 120.0, pace * 0.75));
+    // Far off a place to stop over, where the lesson lets her go faster,
+    // good time is the way left in two minutes, or three quarters of the
+    // lesson's pace there.
+    const double enough = step.type != TUT_OVER ? kOverClosing
+                          : std::max<double>(kOverClosing, std::min(distance / 120.0,
+                                                                    TutorialOverPace(std::llround(distance)) * 0.75));
     if ((ahead || behind) && !w.hoverHold && closing > enough) return kOverGoing;
     if (ahead) return kOverAhead;
     if (behind) return kOverBehind;
