@@ -905,6 +905,7 @@ void ReadInputFrame() {
     if (DebugSwitch() && MemtestFlag && record.count < kKeyCommandCount) record.command[record.count++] = 122;
     RecorderWriteFrame(record);
     if (!kTutorBuild || TutorialInputOn()) ApplyJoystickControls();
+    if (kTutorBuild) TutorialPaceInput();
     DispatchCommands(record);
     LastInputRecord = record;
     RecorderEndOfInputStep();

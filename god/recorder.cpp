@@ -17,6 +17,7 @@
 #include "god/missload.h"
 #include "god/objmgr.h"
 #include "god/trace.h"
+#include "god/tutorial.h"
 #include "graphics/driver.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
@@ -650,6 +651,7 @@ InputRecord RecorderPlayedInputStep(bool withKeys) {
         const JoystickPlayedLever lever(RecordedLeverState(Recorder.keptJoystick));
         ApplyJoystickControls();
     }
+    if (kTutorBuild) TutorialPaceInput();
     DispatchCommands(record);
     KeyAltHeld = alt;
     KeyShiftHeld = shift;

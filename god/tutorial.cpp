@@ -448,7 +448,13 @@ int32_t OverPart(const TutorialStep& step, const TutorialWorldView& w, bool near
     const double closing = ((w.velocity.x >> 16) * dx + (w.velocity.y >> 16) * dy) / distance;
     // Keep going only while that brings her there in good time: creeping
     // toward it (a cyclic key tapped), she is told to hold the key a moment.
-    if ((ahead || behind) && !w.hoverHold && closing > kOverClosing) return kOverGoing;
+    // Far off a place to stop over, where the lesson lets her go faster,
+    // good time is the way left in two minutes, or three quarters of the
+    // lesson's pace there.
+    const double enough = step.type != TUT_OVER ? kOverClosing
+                          : std::max<double>(kOverClosing, std::min(distance / 120.0,
+                                                                    TutorialOverPace(std::llround(distance)) * 0.75));
+    if ((ahead || behind) && !w.hoverHold && closing > enough) return kOverGoing;
     if (ahead) return kOverAhead;
     if (behind) return kOverBehind;
     return side < 0 ? kOverLeft : kOverRight;
@@ -559,13 +565,15 @@ void OverStep(TutorialStep& step, const TutorialWorldView& w, Fixed frameTime) {
 // The shared table of why a step's wanted state is refused or cannot come
 // (TutorialReason): each reason's test of the state here, its words in the
 // lesson (TUT_REASON), its key in kTutorialReasonKey.
-int32_t g_reasonStep[kTutorialReasons] = {-1, -1, -1, -1};   // the TUT_REASON step with its words, -1 none
+int32_t g_reasonStep[kTutorialReasons] = {-1, -1, -1, -1, -1, -1};   // the TUT_REASON step with its words, -1 none
 
 bool Kept(int32_t state) {
     for (const auto& k : TutorialStatus.kept)
         if (k.state == state) return true;
     return false;
 }
+
+int32_t StateAsked(const TutorialStep& step);
 
 // A step that wants her flying as the student flies her (a place, a
 // height, a speed, the hold, the collective or the cyclic): the autopilot
@@ -609,10 +617,31 @@ bool ReasonHolds(int32_t reason, const TutorialStep& step, const TutorialWorldVi
         // A landing too: at speed the lesson's pace keeps her up (a
         // touchdown at speed is a crash).
         if (!(WantsHold(step) || step.type == TUT_LANDED) || w.onGround || w.autopilotOn) return false;
-        const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(kTutorialHoldTooFast);
+        // Toward a place, far from it, the lesson paces her faster than the
+        // hold takes: only faster than that pace is too fast there.
+        int32_t most = kTutorialHoldTooFast;
+        if (step.type == TUT_OVER)
+            most = std::max<int32_t>(most, TutorialOverPace(std::llround(std::hypot(
+                                               static_cast<double>(step.x) - w.position.x,
+                                               static_cast<double>(step.y) - w.position.y))) + 3 * 128);
+        const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(most);
         return fast && (reason == kReasonBackwards) == (Ahead(w) < 0);
     }
     case kReasonHoldUp: return step.type == TUT_LANDED && w.hoverHold && !w.onGround;
+    case kReasonLeverDown:
+    case kReasonLeverUp: {
+        // The hold and the autopilot fly her without the lever, until it
+        // is moved.
+        if (w.lever < 0 || w.hoverHold || w.autopilotOn) return false;
+        const bool landing = step.type == TUT_LANDED || (step.type == TUT_INPUT && step.x == 6);
+        if (reason == kReasonLeverUp) return landing && !w.onGround && w.lever >= w.hoverCollective - kTutorialLeverHovers;
+        // Off the ground is what the step asks for or keeps, or the hold she
+        // must climb to; a place is met on the ground beside it.
+        const bool up = !landing && (StateAsked(step) == 4 || Kept(4) || WantsHold(step)) &&
+                        !(step.type == TUT_OVER && Within(step, w));
+        const int32_t height = w.position.z - w.groundHeight;
+        return up && (w.onGround || height < kTutorialHoverLow) && w.lever < w.hoverCollective;
+    }
     default: return false;
     }
 }
@@ -1191,6 +1220,11 @@ void EndPhase(Fixed frameTime) {
 
 }  // namespace
 
+int32_t TutorialOverPace(int64_t distance) {
+    const int64_t pace = std::max<int64_t>(0, distance) / kTutorialOverApproach;
+    return static_cast<int32_t>(std::clamp<int64_t>(pace, kTutorialSlowSpeed, kTutorialOverFar));
+}
+
 const char* TutorialStepName(int32_t type) {
     return type >= 0 && type < kTutorialStepTypes ? kStepNames[type] : "?";
 }
@@ -1425,6 +1459,17 @@ TutorialWorldView TutorialLook() {
         for (int i = 0; i < 16; ++i) w.waypoints[i] = p->movement->waypoints[i];
     }
     w.waypointCurrent = PlayerNav.current;
+    // A stick's lever that flies the collective (not one that waits for it
+    // since a key moved it), and the hover's collective it is judged by.
+    const bool lever = TutorialStatus.inputFlag && JoyConfig.kind >= 1 && JoyConfig.throttleAxis == 1 &&
+                       JoystickAnswers() && JoystickAxisAnswers(3) && !JoystickLeverWaits();
+    if (p->movement && p->movement->typeRecord) {
+        const float thrust = gAeroTable.Float(AERO_THRUST) * p->movement->weightFactor;
+        if (thrust > 0.0f) w.hoverCollective = static_cast<int32_t>(std::lround(1000.0f / thrust));
+        const int32_t top = 2 * (128 >> std::clamp(JoyConfig.sensitivityShift, 0, kJoystickMaxShift)) - 1;
+        if (lever && thrust > 0.0f && top > 0)
+            w.lever = std::clamp(static_cast<int32_t>(int64_t{JoyState.throttle} * 1000 / top), 0, 1000);
+    }
     return w;
 }
 
@@ -1513,9 +1558,11 @@ namespace {
 enum class Pace { kNone, kStartUp, kLanding };
 
 // Every step that waits paces her, once the lesson has asked for the
-// engines (before, the keys are off or she flies as the lesson began her):
-// wherever the student holds the collective, a key held for a moment or
-// for seconds takes her nowhere dangerous.
+// engines (before, the keys are off or she flies as the lesson began her),
+// or, in a lesson that never asks for them (its engines run from its start),
+// wherever the student has the keys: wherever the student holds the
+// collective, a key held for a moment or for seconds takes her nowhere
+// dangerous.
 Pace PaceOf(const TutorialStep& step) {
     if (step.type == TUT_LANDED || (step.type == TUT_INPUT && step.x == 6)) return Pace::kLanding;
     return Pace::kStartUp;
@@ -1524,10 +1571,13 @@ Pace PaceOf(const TutorialStep& step) {
 // The pace of the step now, or of the first step that waits from here (the
 // words, pictures and kept states between two steps belong to the next).
 Pace PaceNow() {
-    bool engines = false;
-    for (int32_t i = 0; i <= TutorialStatus.stepIndex && i < Tutorial.stepCount; ++i)
-        engines = engines || (Tutorial.steps[i].type == TUT_INPUT && Tutorial.steps[i].x == 28);
-    if (!engines) return Pace::kNone;
+    bool engines = false, asksEngines = false;
+    for (int32_t i = 0; i < Tutorial.stepCount; ++i) {
+        const bool step = Tutorial.steps[i].type == TUT_INPUT && Tutorial.steps[i].x == 28;
+        asksEngines = asksEngines || step;
+        engines = engines || (step && i <= TutorialStatus.stepIndex);
+    }
+    if (asksEngines ? !engines : !TutorialStatus.inputFlag) return Pace::kNone;
     for (int32_t i = TutorialStatus.stepIndex; i >= 0 && i < Tutorial.stepCount; ++i)
         if (StepWaits(Tutorial.steps[i].type)) return PaceOf(Tutorial.steps[i]);
     return Pace::kNone;
@@ -1548,8 +1598,10 @@ void PaceClimb(const TutorialWorldView& w) {
     if (!(thrust > 0.0f)) return;
     const float hover = 1.0f / thrust, most = static_cast<float>(m->typeRecord->maxPower);
     const float below = pace == Pace::kLanding ? kTutorialPaceLanding : kTutorialPaceBelow;
-    // Above the ceiling she climbs no more: left alone she stops there.
-    const bool ceiling = w.position.z - w.groundHeight >= kTutorialPaceCeiling;
+    // Above the ceiling she climbs no more: left alone she stops there. Nor
+    // while she is to land, in the air: one press of '-' from wherever the
+    // collective was (a stick's lever left up among them) sets her sinking.
+    const bool ceiling = w.position.z - w.groundHeight >= kTutorialPaceCeiling || (pace == Pace::kLanding && !w.onGround);
     const Fixed top = FloatToInt32(most * std::min(1.0f, hover + (ceiling ? 0.0f : kTutorialPaceAbove)));
     // Too fast to set down (the hold's speed or more) she sinks no lower
     // than the hold's band: a touchdown at speed is a crash.
@@ -1561,21 +1613,27 @@ void PaceClimb(const TutorialWorldView& w) {
 }
 
 // While a place step waits, with the hold and the autopilot off, she goes
-// along the ground no faster than the hover hold takes: a cyclic key held
-// for a moment or for seconds brings her there alike, and an H fifteen
-// seconds late still stops her over it.
+// along the ground near it no faster than the hover hold takes: a cyclic
+// key held for a moment or for seconds brings her there alike, and an H
+// fifteen seconds late still stops her over it. Far from it she may go
+// faster (TutorialOverPace), so that a student kilometres off is not ten
+// minutes coming back.
 void PaceSpeed(const TutorialWorldView& w) {
     if (!InStep() || !TutorialStatus.started || Current().type != TUT_OVER) return;
     if (!w.player || w.onGround || w.hoverHold || w.autopilotOn) return;
     PlayerSlot* p = PlayerSlotOf(&ObjectList[0]);
     if (!p || !p->movement) return;
     const double speed = std::hypot(w.velocity.x / 65536.0, w.velocity.y / 65536.0);
-    if (speed <= kTutorialSlowSpeed) return;
-    const float k = static_cast<float>(kTutorialSlowSpeed / speed);
+    const double most = TutorialOverPace(std::llround(std::hypot(static_cast<double>(Current().x) - w.position.x,
+                                                                 static_cast<double>(Current().y) - w.position.y)));
+    if (speed <= most) return;
+    const float k = static_cast<float>(most / speed);
     p->movement->bodyVelocity[0] *= k;
     p->movement->bodyVelocity[1] *= k;
 }
 }  // namespace
+
+void TutorialPaceInput() { PaceClimb(TutorialLook()); }
 
 void UpdateTutorial() {
     const TutorialWorldView w = TutorialLook();

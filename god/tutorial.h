@@ -162,6 +162,16 @@ constexpr int32_t kTutorialKeeps = 8;
 // where it starts to apply, then every nag 2 time while it still does; the
 // first after nag 1 time. Its speech file is the nag's name and the
 // reminder's number in the text.
+// Far from the place she may go faster: no faster than she covers the way
+// left in kTutorialOverApproach seconds, between kTutorialSlowSpeed and
+// kTutorialOverFar (20 m/s, about 39 knots: a cyclic key held for seconds
+// takes her nowhere dangerous), so that from kilometres off she comes back
+// at the speed a push on the cyclic gives, slowed smoothly to the hold's
+// speed within about 200 m of the place. Creeping toward it far off (slower
+// than covers the way in two minutes, or than three quarters of that pace) she is told
+// to push the cyclic again, not to keep going.
+constexpr int32_t kTutorialOverApproach = 20, kTutorialOverFar = 20 * 128;
+int32_t TutorialOverPace(int64_t distance);   // world units a second at `distance` (world units) from the place
 enum TutorialOverPart : int32_t {
     kOverGround, kOverAhead, kOverBehind, kOverLeft, kOverRight, kOverGoing, kOverAbove, kOverParts
 };
@@ -181,10 +191,22 @@ enum TutorialReason : int32_t {
     kReasonFast,         // too fast for the hover hold (kTutorialHoldTooFast), flying forward, where a step wants it or a landing
     kReasonBackwards,    // the same flying backwards
     kReasonHoldUp,       // the hover hold on in the air where a step wants her landed
+    // A stick's throttle lever that flies the collective (it answers and
+    // does not wait for the collective) and stands where the step cannot
+    // come: below the hover's collective where a step wants her off the
+    // ground (on the ground, or low, under the hover hold's band), or at or
+    // above it where a step wants her landed (in the air). Its words name
+    // the lever and the key that makes it wait (input/joystick.h).
+    kReasonLeverDown,
+    kReasonLeverUp,
     kTutorialReasons
 };
 // The command whose key answers each reason (-1: none, the words say what).
-constexpr int32_t kTutorialReasonKey[kTutorialReasons] = {151, 1, -1, 6};
+constexpr int32_t kTutorialReasonKey[kTutorialReasons] = {151, 1, -1, 6, 4, 6};
+// The lever at or above the hover's collective less this (thousandths of
+// the collective's range) keeps her up: near the ground, a touch under the
+// hover's still hovers her.
+constexpr int32_t kTutorialLeverHovers = 20;
 // The trace's code of reason r's words: kTutorialSaidReason + r.
 constexpr int32_t kTutorialSaidReason = 20;
 // The paced climb stops here (world units above the ground): left alone in
@@ -300,6 +322,12 @@ struct TutorialWorldView {
     bool rotorUp;                // the rotor at flying speed
     int32_t waypointCurrent;     // the navigation's waypoint
     FixVector waypoints[16];     // the route
+    // Where a stick's throttle lever that flies the collective stands, and
+    // the collective at which she hovers, in thousandths of the
+    // collective's range; lever -1: no lever flies it (none, it does not
+    // answer, or it waits for the collective since a key moved it).
+    int32_t lever = -1;
+    int32_t hoverCollective = 0;
 };
 
 // Reads a TUTR chunk from the cursor into the script.
@@ -322,6 +350,11 @@ void UpdateTutorial();
 // takes it from the world).
 void UpdateTutorialWith(const TutorialWorldView& world, Fixed frameTime);
 TutorialWorldView TutorialLook();
+// The lesson's pace on the collective a stick's lever has just set (it sets
+// it every frame, after the lesson's own step): the input step calls it
+// after the stick and before the keys, live and played back, so that a key
+// moves the collective from where the lesson keeps it.
+void TutorialPaceInput();
 void DrawTutorialOverlay();
 void SpeakKeyName(uint16_t key);
 // The speech files SpeakKeyName plays for a key: the modifier's ("" for

@@ -439,6 +439,17 @@ void Reasons(Lesson& l) {
           T("The hover hold keeps her up: lower the collective^a little, one press: $",
             "La tenue vous garde en l'air : baissez un peu^le pas collectif, une fois : $",
             "Der Schwebeflug haelt Sie oben: Kollektiv^etwas senken, einmal: $"));
+    // A stick's throttle lever that flies the collective where it blocks
+    // the step: the lever moved, or the key, which leaves the lever waiting
+    // until it is moved to the collective (docs/flying.md).
+    l.Say(l.Add(TUT_REASON, kReasonLeverDown),
+          T("The throttle lever holds the collective down:^push the lever up, or hold the key (the lever^then waits until you move it): $",
+            "La manette des gaz tient le pas collectif bas :^poussez-la, ou maintenez la touche (la manette^attend que vous la bougiez) : $",
+            "Der Gashebel haelt das Kollektiv unten:^Hebel nach vorn, oder die Taste halten (der^Hebel wartet, bis Sie ihn bewegen): $"));
+    l.Say(l.Add(TUT_REASON, kReasonLeverUp),
+          T("The throttle lever holds her up: pull the lever^down a little, or press the key once (the lever^then waits until you move it): $",
+            "La manette des gaz vous garde en l'air : baissez-la^un peu, ou une fois la touche (la manette^attend que vous la bougiez) : $",
+            "Der Gashebel haelt Sie oben: Hebel etwas^zuruecknehmen, oder einmal die Taste (der^Hebel wartet, bis Sie ihn bewegen): $"));
 }
 
 // A lesson that starts the engines itself takes no key until it asks for them.

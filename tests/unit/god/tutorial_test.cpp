@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1055,6 +1056,8 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         bool autopilot, keepAutopilot, hold;
         int32_t metresAhead;   // m/s along her heading
         int32_t reason;        // -1 none: the step goes on; -2 none: it waits
+        int32_t air = 20;      // metres up
+        int32_t lever = -1;    // where a stick's lever that flies the collective stands (thousandths), -1 none
     } cases[] = {
         {"slow enough, the autopilot slowing her", TUT_STATE, 1, kTutorialStateSlow, 0, true, false, false, 0, kReasonAutopilot},
         {"slow enough, flown by him", TUT_STATE, 1, kTutorialStateSlow, 0, false, false, false, 0, -1},
@@ -1069,20 +1072,41 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         {"landing, the hold on in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, true, 0, kReasonHoldUp},
         {"landing, the hold off in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, -2},
         {"landing, 18 m/s forward", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 18, kReasonFast},
+        // A stick's lever, the hover's collective at 500: where it blocks
+        // the step it is named; where there is none, or it waits, or it
+        // stands where the step can come, it is not.
+        {"the lift-off, the lever at idle", TUT_INPUT, 4, 0, kTutorialInputState, false, false, false, 0, kReasonLeverDown, 0, 0},
+        {"the lift-off, the lever under the hover's", TUT_INPUT, 4, 0, kTutorialInputState, false, false, false, 0, kReasonLeverDown, 0, 495},
+        {"the lift-off, the lever up", TUT_INPUT, 4, 0, kTutorialInputState, false, false, false, 0, -2, 0, 600},
+        {"the lift-off, no lever (or one that waits)", TUT_INPUT, 4, 0, kTutorialInputState, false, false, false, 0, -2, 0, -1},
+        {"the hold at twenty metres, 5 m up, the lever at idle", TUT_STATE, 34, kTutorialStateHoverBand, 0, false, false, false, 0, kReasonLeverDown, 5, 0},
+        {"the hold at twenty metres, 20 m up, the lever at idle", TUT_STATE, 34, kTutorialStateHoverBand, 0, false, false, false, 0, -2, 20, 0},
+        {"the hold at twenty metres, in the hold 5 m up, the lever at idle", TUT_STATE, 34, kTutorialStateHoverBand, 0, false, false, true, 0, -2, 5, 0},
+        {"a place, on the ground away from it, the lever at idle", TUT_OVER, 0, 2000 * 128, 250 * 128, false, false, false, 0, kReasonLeverDown, 0, 0},
+        {"a place, on the ground beside it, the lever at idle", TUT_OVER, 0, 0, 250 * 128, false, false, false, 0, -1, 0, 0},
+        {"the engines, on the pad, the lever at idle", TUT_INPUT, 28, 0, kTutorialInputState, false, false, false, 0, -2, 0, 0},
+        {"landing, the lever at the hover's", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, kReasonLeverUp, 20, 500},
+        {"landing, the lever full", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, kReasonLeverUp, 20, 1000},
+        {"landing, the lever down a little", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, -2, 20, 450},
+        {"landing, no lever", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, -2, 20, -1},
+        {"one press down, the lever full", TUT_INPUT, 6, 0, 0, false, false, false, 0, kReasonLeverUp, 20, 1000},
+        {"one press down, the lever at idle", TUT_INPUT, 6, 0, 0, false, false, false, 0, -2, 20, 0},
     };
     std::snprintf(KeyNames[30], sizeof KeyNames[30], "%s", "A");
     std::snprintf(KeyNames[80], sizeof KeyNames[80], "%s", "DOWN");
     KeyTableEntry* keys = nullptr;
     GetKeyTables(&keys, nullptr, nullptr);
-    const uint16_t saved[3] = {keys[151].code, keys[1].code, keys[6].code};
+    const uint16_t saved[4] = {keys[151].code, keys[1].code, keys[6].code, keys[4].code};
     keys[151].code = 0x1D1E;
     keys[1].code = 80;
     keys[6].code = 12;
+    keys[4].code = 13;
     for (const auto& c : cases) {
         SetUp();
         std::snprintf(KeyNames[30], sizeof KeyNames[30], "%s", "A");
         std::snprintf(KeyNames[80], sizeof KeyNames[80], "%s", "DOWN");
         std::snprintf(KeyNames[12], sizeof KeyNames[12], "%s", "MINUS");
+        std::snprintf(KeyNames[13], sizeof KeyNames[13], "%s", "EQUALS");
         if (c.keepAutopilot) {
             world_.autopilotOn = true;
             Add(TUT_KEEP, 150, -1);
@@ -1090,15 +1114,19 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         TutorialStep& st = Add(c.type, c.x, c.y, c.z);
         Remind(st, 3, 4, "own 1", "own 2");
         Add(TUT_MESSAGE);
-        const char* words[] = {"The autopilot flies her: $", "Too fast: hold $", "Backwards: let go.", "Held up: $"};
+        const char* words[] = {"The autopilot flies her: $", "Too fast: hold $", "Backwards: let go.", "Held up: $",
+                               "The lever holds it down: $", "The lever holds her up: $"};
+        static_assert(std::size(words) == kTutorialReasons);
         for (int32_t r = 0; r < kTutorialReasons; ++r) {
             TutorialStep& rs = Add(TUT_REASON, r);
             std::snprintf(rs.messageText, sizeof rs.messageText, "%s", words[r]);
         }
         TutorialReset();
         const int32_t metre = 128;
-        Put(0, 0, 20);
+        Put(0, 0, c.air);
         world_.velocity.y = c.metresAhead * metre * 65536;
+        world_.lever = c.lever;
+        world_.hoverCollective = 500;
         world_.autopilotOn = c.autopilot;
         world_.hoverHold = c.hold;
         world_.targetGroup = 9;
@@ -1120,6 +1148,8 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         const char* expected = c.reason == kReasonAutopilot ? "The autopilot flies her: 'CTRL-A' key."
                                : c.reason == kReasonFast    ? "Too fast: hold 'DOWN' key."
                                : c.reason == kReasonHoldUp  ? "Held up: 'MINUS' key."
+                               : c.reason == kReasonLeverDown ? "The lever holds it down: 'EQUALS' key."
+                               : c.reason == kReasonLeverUp   ? "The lever holds her up: 'MINUS' key."
                                                             : "Backwards: let go.";
         EXPECT_STREQ(TutorialStatus.shownText, expected) << c.name;
         // Still so after the step's own reminder time: the reason again, not
@@ -1131,6 +1161,7 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
     keys[151].code = saved[0];
     keys[1].code = saved[1];
     keys[6].code = saved[2];
+    keys[4].code = saved[3];
 }
 
 TEST_F(TutorialEngine, ALandingZoneIsOfferedOnlyWhereTheLessonAsksForALanding) {

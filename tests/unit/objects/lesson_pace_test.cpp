@@ -88,14 +88,21 @@ protected:
         SpeechOn = savedSpeech_;
         TextSpeechOn = savedTextSpeech_;
         Gmst.engineRunning = 0;
+        JoyConfig = JoystickConfig{};
+        JoyState = JoystickState{};
+        JoystickLeverPickup(0, 0);   // no lever left waiting
         DemoTreeTest::TearDown();
     }
 
     // A lesson of one waiting step (and a message after it, so that the
     // lesson is not over when the step is met), started. A lesson paces her
-    // only once it has asked for the engines: unless `enginesAsked` is
-    // false, a step asking for them comes first and is already done.
-    TutorialStep& Lesson(uint8_t type, int32_t x, int32_t y, int32_t z, bool enginesAsked = true) {
+    // once it has asked for the engines, or, one that never asks for them
+    // (its engines run from its start), wherever the student has the keys:
+    // the step asking for them comes first and is already done (kAsked),
+    // comes after the message (kLater) or is not there (kNever).
+    enum Engines { kAsked, kLater, kNever };
+    TutorialStep& Lesson(uint8_t type, int32_t x, int32_t y, int32_t z, Engines engines = kAsked) {
+        const bool enginesAsked = engines == kAsked;
         Tutorial = TutorialScript{};
         TutorialStatus = TutorialState{};
         TutorialStatus.killStart = -1;
@@ -123,6 +130,14 @@ protected:
         next = TutorialStep{};
         next.type = TUT_MESSAGE;
         std::snprintf(next.messageText, sizeof next.messageText, "%s", "Next.");
+        if (engines == kLater) {
+            TutorialStep& later = Tutorial.steps[Tutorial.stepCount++];
+            later = TutorialStep{};
+            later.type = TUT_INPUT;
+            later.x = kEnginesCommand;
+            later.nag1Time = later.nag2Time = kTutorialNever;
+            std::snprintf(later.messageText, sizeof later.messageText, "%s", "Engines.");
+        }
         return s;
     }
 
@@ -156,11 +171,39 @@ protected:
         m_->collectiveInput = FixMul(kOne / 2, m_->typeRecord->maxPower);
     }
 
-    // One frame: the flight model, the lesson, then the key held (-1 none).
+    // The lesson's words of the stick's lever (god/tutorial.h's reasons),
+    // after its steps, taken as the lesson loads.
+    void LeverWords() {
+        for (int32_t r : {kReasonLeverDown, kReasonLeverUp}) {
+            TutorialStep& rs = Tutorial.steps[Tutorial.stepCount++];
+            rs = TutorialStep{};
+            rs.type = TUT_REASON;
+            rs.x = r;
+            std::snprintf(rs.messageText, sizeof rs.messageText, "Lever %d: $", static_cast<int>(r));
+        }
+        const int32_t at = TutorialStatus.stepIndex;
+        TutorialReset();
+        TutorialStatus.stepIndex = at;
+    }
+    // A stick with a throttle lever (0..127) plugged in, the lever at
+    // `lever` with the collective.
+    void Stick(int32_t lever) {
+        JoyConfig = JoystickConfig{};
+        JoyConfig.kind = 1;
+        JoyConfig.throttleAxis = 1;
+        JoyConfig.sensitivityShift = 1;
+        JoystickLeverPickup(0, 0);
+        JoyState = JoystickState{0, 0, lever, 0, 0};
+    }
+
+    // One frame: the flight model, the lesson, then the stick (when one is
+    // plugged in) and the key held (-1 none), as the frame loop reads them.
     void Frame(int held) {
         plyrmcon_Update(m_);
         GameTime += FrameTime;
         if (lesson_) UpdateTutorial();
+        if (JoyConfig.kind) ApplyJoystickControls();
+        if (lesson_) TutorialPaceInput();
         InputRecord r{};
         if (held >= 0) r.command[r.count++] = static_cast<uint8_t>(held);
         DispatchCommands(r);
@@ -188,12 +231,15 @@ TEST_F(LessonPace, ACollectiveKeyHeldClimbsAtTheLessonsPace) {
         const char* what;
         uint8_t type;
         int32_t x, y, z;
+        Engines engines;
         bool paced;
         double leastClimb;   // metres a second, once off the ground
     } cases[] = {
-        {"the hover band", TUT_STATE, -1, kTutorialStateHoverBand, 0, true, 0.3},
-        {"a place", TUT_OVER, 0, 0, 100 * kMetre, true, 0.3},
-        {"a step that paces nothing", TUT_INPUT, kFireGun, 0, 0, false, 6.0},
+        {"the hover band", TUT_STATE, -1, kTutorialStateHoverBand, 0, kAsked, true, 0.3},
+        {"a place", TUT_OVER, 0, 0, 100 * kMetre, kAsked, true, 0.3},
+        // Lesson 3: its engines run from its start and it asks for the gun.
+        {"the gun, in a lesson that never asks for the engines", TUT_KILL, 2, 1, kTutorialKillGun, kNever, true, 0.3},
+        {"a step before the engines are asked for", TUT_INPUT, kFireGun, 0, 0, kLater, false, 6.0},
     };
     for (const Mode& mode : kModes) {
         for (const Case& c : cases) {
@@ -201,7 +247,7 @@ TEST_F(LessonPace, ACollectiveKeyHeldClimbsAtTheLessonsPace) {
             OnThePad(mode);
             if (HasFatalFailure()) return;
             Lesson(c.type, c.type == TUT_OVER ? start_.x : c.x, c.type == TUT_OVER ? start_.y + 3000 * kMetre : c.y, c.z,
-                   c.paced);
+                   c.engines);
             const int32_t ground = o_->position.z;
             double most = -1e9;
             for (int i = 0; i < 15 * 20 && !HasFatalFailure(); ++i) {
@@ -239,27 +285,155 @@ TEST_F(LessonPace, ACollectiveDownKeyHeldSetsHerDownSoftlyInALanding) {
 }
 
 // The cyclic forward key held for fifteen seconds in a place step, from a
-// hover twenty metres up with the place three kilometres ahead: she goes no
-// faster than the hover hold can stop her over it.
+// hover twenty metres up: with the place a little over 200 m ahead she goes
+// no faster than the hover hold can stop her over it; three kilometres
+// ahead, no faster than the lesson's pace far from it (20 m/s), and the
+// key held for seconds takes her nowhere dangerous.
 TEST_F(LessonPace, ACyclicKeyHeldInAPlaceStepGoesNoFasterThanTheHoldStops) {
+    const struct {
+        double metres, most;   // the place ahead; the most metres a second over the ground
+    } cases[] = {{220, kTutorialSlowSpeed * 1.3 / kMetre}, {3000, kTutorialOverFar * 1.3 / kMetre}};
+    for (const Mode& mode : kModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", the place " + std::to_string(static_cast<int>(c.metres)) + " m ahead");
+            Hovering(mode, 20);
+            if (HasFatalFailure()) return;
+            const double heading = o_->orientation.heading / 4294967296.0 * 2.0 * 3.14159265358979;
+            Lesson(TUT_OVER, o_->position.x + static_cast<int32_t>(c.metres * kMetre * std::sin(heading)),
+                   o_->position.y + static_cast<int32_t>(c.metres * kMetre * std::cos(heading)), 100 * kMetre);
+            const FixVector start = o_->position;
+            double fastest = 0.0;
+            for (int i = 0; i < 15 * 20 && !HasFatalFailure(); ++i) {
+                Frame(kCyclicForward);
+                fastest = std::max(fastest, GroundSpeed());
+            }
+            const double gone = std::hypot(o_->position.x - start.x, o_->position.y - start.y) / kMetre;
+            // Paced after the flight model's frame: a frame's gain over it.
+            EXPECT_LE(fastest, c.most) << "metres a second over the ground";
+            EXPECT_GT(gone, 40.0) << "metres flown toward the place";
+            EXPECT_EQ(m_->groundState, 0);
+        }
+    }
+}
+
+// A stick's throttle lever that flies the collective and stands where the
+// step cannot come is named, with what to do: at idle where she is to lift
+// off, or up where she is to land. Moved as the words say, or the key
+// pressed (the lever then waits), the step is met; with no stick, or a key
+// pressed from the start, no word of a lever.
+TEST_F(LessonPace, AStickLeverThatBlocksTheStepIsNamed) {
+    const int32_t saidDown = kTutorialSaidReason + kReasonLeverDown, saidUp = kTutorialSaidReason + kReasonLeverUp;
+    const auto run = [&](int frames, int held, int32_t* said) {
+        for (int i = 0; i < frames && !HasFatalFailure(); ++i) {
+            Frame(held);
+            if (TutorialSaid() == saidDown || TutorialSaid() == saidUp) *said = TutorialSaid();
+        }
+    };
+    const Mode& mode = kModes[0];
+    struct Case {
+        const char* what;
+        bool stick;
+        int key;   // held from the start, -1 none
+        int32_t said;
+    } const liftOff[] = {
+        {"the lever at idle", true, -1, saidDown},
+        {"no stick", false, -1, 0},
+        {"the lever at idle, '=' held", true, kCollectiveUp, 0},
+    };
+    for (const Case& c : liftOff) {
+        SCOPED_TRACE(std::string("lift-off, ") + c.what);
+        OnThePad(mode);
+        if (HasFatalFailure()) return;
+        if (c.stick) {
+            Stick(0);
+        } else {
+            JoyConfig = JoystickConfig{};
+            JoyState = JoystickState{};
+        }
+        Lesson(TUT_INPUT, kCollectiveUp, 0, kTutorialInputState);
+        LeverWords();
+        int32_t said = 0;
+        run(5 * 20, c.key, &said);
+        EXPECT_EQ(said, c.said);
+        if (c.key >= 0) {
+            run(10 * 20, c.key, &said);
+            EXPECT_EQ(m_->groundState, 0) << "the key lifts her";
+            EXPECT_EQ(said, 0);
+            continue;
+        }
+        EXPECT_EQ(m_->groundState, 1);
+        if (!c.stick) continue;
+        // The lever pushed up, as the words say: she lifts off at the pace.
+        JoyState.throttle = 100;
+        run(10 * 20, -1, &said);
+        EXPECT_EQ(m_->groundState, 0) << "the lever pushed up lifts her";
+        EXPECT_GE(TutorialStatus.stepIndex, 2) << "the lift-off taken";
+    }
+    // Landing, the lever full: she climbs no higher and hovers; told so, one
+    // press of '-' lands her.
+    SCOPED_TRACE("landing, the lever full");
+    Hovering(mode, 20);
+    if (HasFatalFailure()) return;
+    Stick(127);
+    Lesson(TUT_LANDED, start_.x, start_.y, 250 * kMetre);
+    LeverWords();
+    int32_t said = 0;
+    run(5 * 20, -1, &said);
+    EXPECT_EQ(said, saidUp);
+    EXPECT_EQ(m_->groundState, 0);
+    // One press of '-', as the words say: the lever waits, she sinks and
+    // lands.
+    run(1, kCollectiveDown, &said);
+    int frames = 0;
+    for (; frames < 90 * 20 && TutorialStatus.stepIndex == 1 && !HasFatalFailure(); ++frames) Frame(-1);
+    std::printf("[ figures  ] landing, the lever full, then one press of '-': down and met in %.1f s\n", frames / 20.0);
+    EXPECT_EQ(m_->groundState, 1) << "one press of '-' lands her";
+    EXPECT_GT(TutorialStatus.stepIndex, 1) << "landed, the step met";
+}
+
+// Far past a place (4.9 km, as a student who braked late and flew on
+// was), the place step's words ("ahead: the cyclic forward key a moment",
+// then "over them: H") bring her back in a few minutes, not the eight her
+// flight at the hold's 10 m/s took, and the H said over it still stops her
+// there: near it she is paced to the hold's speed as before.
+TEST_F(LessonPace, FarFromAPlaceSheComesBackInAFewMinutes) {
+    constexpr int kHoverHoldCommand = 34;
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.name);
         Hovering(mode, 20);
         if (HasFatalFailure()) return;
         const double heading = o_->orientation.heading / 4294967296.0 * 2.0 * 3.14159265358979;
-        Lesson(TUT_OVER, o_->position.x + static_cast<int32_t>(3000 * kMetre * std::sin(heading)),
-               o_->position.y + static_cast<int32_t>(3000 * kMetre * std::cos(heading)), 100 * kMetre);
-        const FixVector start = o_->position;
-        double fastest = 0.0;
-        for (int i = 0; i < 15 * 20 && !HasFatalFailure(); ++i) {
-            Frame(kCyclicForward);
+        const FixVector place{o_->position.x + static_cast<int32_t>(4900 * kMetre * std::sin(heading)),
+                              o_->position.y + static_cast<int32_t>(4900 * kMetre * std::cos(heading)), 0};
+        TutorialStep& over = Lesson(TUT_OVER, place.x, place.y, 250 * kMetre);
+        // Its reminders, by where she is (TutorialOverPart), as lesson 2's.
+        over.nag1Time = 4;
+        over.nag2Time = 20;
+        std::snprintf(over.nag1Text, sizeof over.nag1Text, "%s", "On the ground.|Ahead.|Behind.");
+        std::snprintf(over.nag2Text, sizeof over.nag2Text, "%s", "Left.|Right.|Keep going.|Over it: H.");
+        const auto distance = [&] { return std::hypot(place.x - o_->position.x, place.y - o_->position.y) / kMetre; };
+        bool pressed = false;
+        int pushFrom = 0;
+        double fastest = 0.0, fastNear = 0.0;
+        int frames = 0;
+        for (; frames < 10 * 60 * 20 && TutorialStatus.stepIndex == 1 && !HasFatalFailure(); ++frames) {
+            // A moment (a second and a half) on the words "the trucks are
+            // ahead: the cyclic forward key a moment", again each time they
+            // come; over the place, H.
+            if (TutorialSaid() == kTutorialSaidOver + kOverAhead && pushFrom < frames - 40) pushFrom = frames;
+            int key = frames - pushFrom < 30 ? kCyclicForward : -1;
+            if (!pressed && distance() * kMetre <= kTutorialOverSeen) key = kHoverHoldCommand, pressed = true;
+            Frame(key);
             fastest = std::max(fastest, GroundSpeed());
+            if (distance() < 200) fastNear = std::max(fastNear, GroundSpeed());
+            ASSERT_EQ(m_->groundState, 0) << "down " << distance() << " m from the place";
         }
-        const double gone = std::hypot(o_->position.x - start.x, o_->position.y - start.y) / kMetre;
-        // Paced after the flight model's frame: a frame's gain over it.
-        EXPECT_LE(fastest, kTutorialSlowSpeed * 1.2 / kMetre) << "metres a second over the ground";
-        EXPECT_GT(gone, 40.0) << "metres flown toward the place";
-        EXPECT_EQ(m_->groundState, 0);
+        const double minutes = frames / 20.0 / 60.0;
+        std::printf("[ figures  ] %s: back from 4.9 km in %.1f min, at most %.1f m/s, %.1f m/s within 200 m\n",
+                    mode.name, minutes, fastest, fastNear);
+        EXPECT_GT(TutorialStatus.stepIndex, 1) << "not stopped over the place in ten minutes";
+        EXPECT_LT(minutes, 5.0) << "minutes coming back";
+        EXPECT_LE(fastNear, kTutorialSlowSpeed * 1.3 / kMetre) << "metres a second near it";
     }
 }
 
