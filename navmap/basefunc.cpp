@@ -20,8 +20,8 @@
 const Pane* SpritePane = nullptr;
 
 int32_t Sprite_Init(Sprite* sprite, const ShapeHandle* shape, int32_t kind) {
-    if (!sprite) AssertFailed(1, "navmap\\basefunc", 132, "%s", "pSprite!=NULL");
-    if (!shape) AssertFailed(1, "navmap\\basefunc", 133, "%s", "pShape!=NULL");
+    if (!sprite) AssertFailed(1, __FILE__, __LINE__, "%s", "pSprite!=NULL");
+    if (!shape) AssertFailed(1, __FILE__, __LINE__, "%s", "pShape!=NULL");
     sprite->shape = shape;
     sprite->kind = kind;
     return 1;

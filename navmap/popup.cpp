@@ -454,7 +454,7 @@ int32_t YesNoEsc(const char* title, const char* text, int32_t centre, int32_t pl
         loadedHere = g_dialogFont == nullptr;
         font = Dialog_GetFont();
     }
-    if (!font) AssertFailed(0, "navmap\\yesnoesc", 448, "%s", "pfont!=0");
+    if (!font) AssertFailed(0, __FILE__, __LINE__, "%s", "pfont!=0");
     KeyboardFlush();
     ClearKeyBuffer();
     g_drawPrompt = 0;

@@ -395,12 +395,12 @@ int FatalInit() {
         // Marked first, so that reporting a refused registration cannot loop
         // back into this set-up.
         g_initialised = true;
-        if (std::atexit(_FatalPrinter) != 0) AssertFailed(1, "src\\ferror", 88, "atexit(_FatalPrinter) == 0");
+        if (std::atexit(_FatalPrinter) != 0) AssertFailed(1, __FILE__, __LINE__, "atexit(_FatalPrinter) == 0");
     }
     char path[kPathSize + 1];
     ErrorFilePath(path);
     bool exists = FileExists(path) != 0;
-    if (!exists) FatalError(53, "src\\ferror", nullptr);
+    if (!exists) FatalError(53, SourcePlace(__FILE__), nullptr);
     return exists ? 1 : 0;
 }
 

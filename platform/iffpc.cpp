@@ -148,12 +148,12 @@ IffChunk iffOpenForm(IffForm form) {
 }
 
 IffChunk iffFindChunk(const char* name, IffChunk cursor, IffForm form) {
-    if (cursor.data == nullptr) AssertFailed(1, "src\\iffpc", 310, "cur_chunk.data != NULL");
+    if (cursor.data == nullptr) AssertFailed(1, __FILE__, __LINE__, "cur_chunk.data != NULL");
     const uintptr_t lo = reinterpret_cast<uintptr_t>(form.start);
     const uintptr_t hi = lo + form.length;
     const uintptr_t nx = reinterpret_cast<uintptr_t>(cursor.next);
     if (!form.start || nx < lo || nx > hi) {
-        AssertFailed(1, "src\\iffpc", 310, "cur_chunk inside form %s", FileOf(form.name));
+        AssertFailed(1, __FILE__, __LINE__, "cur_chunk inside form %s", FileOf(form.name));
     }
     const bool stepping = NameIs("NULL", name);
     for (;;) {

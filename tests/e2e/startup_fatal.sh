@@ -61,7 +61,7 @@ for prog in flight tutor; do
     fresh
     rm error.iff
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog without error.iff" "$rc" "$out" "Can't open .\\error.iff!" "Can't open .\\\\error.iff!\\n - src\\\\ferror.\\nError Number:  53"
+    check "$prog without error.iff" "$rc" "$out" "Can't open .\\error.iff!" "Can't open .\\\\error.iff!\\n - platform/ferror.cpp.\\nError Number:  53"
 
     fresh
     rm "$own"
