@@ -267,6 +267,11 @@ FileTroubleWords FileTroubleOf(const char* path) {
     }
     if (look.size == 0) return {true, true, 0, "the file is empty", "empty"};
     const std::string size = std::to_string(look.size) + (look.size == 1 ? " byte" : " bytes");
+    if (look.size > host::MemoryBudget())
+        return {true, true, look.size,
+                size + ", more than all the memory the program has (" + std::to_string(host::MemoryBudget()) +
+                    " bytes): the file is damaged",
+                size + ", too large: damaged"};
     return {true, true, look.size, size + ", damaged or cut short (its contents cannot be used)",
             size + ", damaged or cut short"};
 }
