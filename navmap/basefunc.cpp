@@ -82,7 +82,13 @@ void SplashShow(int32_t phase) {
     // The pictures lie in the Wart directory.
     const std::string path = std::string(PathWart) + "\\" + name;
     void* block = nullptr;
-    if (!LoadWholeFileAlloc(&block, path.c_str())) return;
+    if (!LoadWholeFileAlloc(&block, path.c_str())) {
+        // One that is there but cannot be loaded (a huge or sparse file, a
+        // pipe) is named; the start goes on without it.
+        if (FileTroubleOf(path.c_str()).present)
+            ErrorLogFileNote("Loading picture", path.c_str(), "", "the start shows none");
+        return;
+    }
     const auto* picture = static_cast<const uint8_t*>(block);
     const size_t size = LastLoadedSize;
     const uint32_t dims = PCXSize(picture, size);

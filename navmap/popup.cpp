@@ -143,8 +143,15 @@ void PopupUnload() {
 
 void PopupLoadArt() {
     if (g_art) return;
-    if (!LoadArtFile("..\\data\\art\\popup640.shp")) return;
-    if (ScreenWidth() == 320) LoadArtFile("..\\data\\art\\popup320.shp");
+    // The dialogs are drawn without their art when it cannot be had: the
+    // log names the file.
+    const char* const files[2] = {"..\\data\\art\\popup640.shp", "..\\data\\art\\popup320.shp"};
+    if (!LoadArtFile(files[0])) {
+        ErrorLogFileNote("Dialogs: pictures", files[0], "", "the dialogs are drawn without them");
+        return;
+    }
+    if (ScreenWidth() == 320 && !LoadArtFile(files[1]))
+        ErrorLogFileNote("Dialogs: pictures", files[1], "", "the dialogs are drawn with the large ones");
     PrepareArt();
 }
 

@@ -13,6 +13,7 @@ source "$(dirname "$0")/tools/headless.sh" "$1" noted
 unset KN_INPUT
 
 printf 'frame 30 quit\n' > "$work/start.kin"
+printf 'frame 80 quit\n' > "$work/long.kin"
 printf 'frame 30 key tap Esc\nframe 60 quit\n' > "$work/options.kin"
 printf 'frame 30 key down LShift\n+0 key tap M\n+1 key up LShift\nframe 60 quit\n' > "$work/map.kin"
 
@@ -47,6 +48,13 @@ map|ln -sf winput.iff ../data/iff/winput.iff|Map: keys ..\data\iff\winput.iff ca
 start|rm keymap00.kmp && ln -s keymap00.kmp keymap00.kmp|Key map keymap00.kmp, chosen by LoadKeyMap=0 in zq.ini, cannot be used (a symbolic link in a loop): the standard keys are used
 start|rm joymap00.jmp && mkfifo joymap00.jmp|Joystick map joymap00.jmp, chosen by LoadJoyMap=0 in zq.ini, cannot be used (not a plain file): the standard joystick buttons are used
 options|ln -sf /dev/zero ../data/fonts/ledfntlg.fnt|Options screen: font ..\data\fonts\ledfntlg.fnt cannot be used (not a plain file): the screen does not open
+start|truncate -s 2G keymap00.kmp|Key map keymap00.kmp, chosen by LoadKeyMap=0 in zq.ini, is damaged or cannot be read: the standard keys are used
+options|truncate -s 2G ../data/fonts/ledfntsm.fnt|Options screen: font ..\data\fonts\ledfntsm.fnt is damaged or cannot be read: the screen does not open
+start|truncate -s 2G ../data/sfx/rotor.wav|Sound ..\data\sfx\rotor.wav is damaged or cannot be read: it is not played
+start|ln -sf /dev/zero ../data/sfx/turbine.wav|Sound ..\data\sfx\turbine.wav cannot be used (not a plain file): it is not played
+start|truncate -s 2G ../data/art/popup640.shp|Dialogs: pictures ..\data\art\popup640.shp is damaged or cannot be read: the dialogs are drawn without them
+start|truncate -s 2G ../data/wart/splash32.pcx|Loading picture ..\data\wart\splash32.pcx is damaged or cannot be read: the start shows none
+long|truncate -s 2G ../data/speech/btchself.raw|Speech ..\data\speech\btchself.raw is damaged or cannot be read: the message is not said
 T
 
 # A lesson picture that is there but cannot be shown whole (cut short, its
