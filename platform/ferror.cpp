@@ -389,6 +389,8 @@ void ErrorLogFileNote(const char* what, const char* path, const char* detail, co
     ErrorLogNote("%s %s%s %s: %s", what, path, detail, state.c_str(), consequence);
 }
 
+bool FatalReady() { return g_initialised && !g_inError; }
+
 int FatalInit() {
     if (!g_initialised) {
         // The assertion flag is not cleared here: an assertion raised before

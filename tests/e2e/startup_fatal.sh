@@ -331,6 +331,8 @@ sparse|../data/palette/DEMO.pal|flight|Palette file: ..\data\palette\DEMO.pal: 2
 fifo|../data/palette/DEMO.pal|tutor| - ..\data\palette\DEMO.pal (not a plain file).|DEMO\.pal, named by the GMST chunk of .*: not a plain file (a device or a pipe)$
 sparse|DEMO.ini|flight| - DEMO.ini (2147483648 bytes, too large: damaged).|^DEMO\.ini: 2147483648 bytes, more than the 134217728 bytes a settings file may hold$
 zero|DEMO.ini|tutor| - DEMO.ini (not a plain file).|^DEMO\.ini, named by the GMST chunk of .*: not a plain file (a device or a pipe)$
+zero|terrain.ini|flight| - terrain.ini (not a plain file).|^terrain\.ini: not a plain file (a device or a pipe)$
+fifo|dig.ini|tutor| - dig.ini (not a plain file).|^dig\.ini: not a plain file (a device or a pipe): no digital sound driver$
 sparse|terrain.ini|tutor| - terrain.ini (2147483648 bytes, too large: damaged).|^terrain\.ini: 2147483648 bytes, more than the 134217728 bytes a settings file may hold$
 sparse|dig.ini|flight| - dig.ini (2147483648 bytes, too large: damaged).|^dig\.ini: 2147483648 bytes, more than the 134217728 bytes a settings file may hold: no digital sound driver$
 sparse|world.iff|tutor|World file world.iff, named by WorldFile in DEMO.ini: 2147483648 bytes, more than all the memory the program has|World file world\.iff, named by WorldFile in DEMO\.ini: 2147483648 bytes, more than all the memory
