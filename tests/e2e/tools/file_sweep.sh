@@ -117,7 +117,7 @@ one() {
         # own stops (exit 255) show none, and kn shows their log.
         local shown
         shown=$(grep -i "$base" <<< "$out")
-        [ "$rc" = 1 ] && shown=$(grep -i -- " - [^ ]*$base" <<< "$out")
+        [ "$rc" = 1 ] && shown=$(grep -iE -- " -+ .*$base" <<< "$out")
         grep -qiE "$words" <<< "$shown" || why="$why; the screen does not say $kind"
         grep -qiE "$base[^:]*: missing|\(missing\)|is missing" <<< "$out$log" && why="$why; called missing"
         case "$out$log" in *"File: /"* | *"$HOME/"* | *"/work/"*) why="$why; a build path" ;; esac
