@@ -63,7 +63,7 @@ char* MissionFileName(char* out, int32_t identifier) {
             CopyText(name, sizeof name, "RANDMISN.IFF");
             break;
         default:
-            AssertFailed(0, "god\\mname", 131, "Unknown Mission Type");
+            AssertFailed(0, __FILE__, __LINE__, "Unknown Mission Type");
     }
     if (name[0] != '\0') {
         CopyText(out, kMissionPathMax, MakeFilePath(name));
@@ -78,7 +78,7 @@ IffForm MissionLoad(int32_t identifier) {
     MissionFileName(g_loadedPath, identifier);
     void* block = nullptr;
     if (!LoadWholeFileAlloc(&block, g_loadedPath))
-        AssertFailed(0, "god\\mname", 152, "Unable to Open Mission File - %s", g_loadedPath);
+        AssertFailed(0, __FILE__, __LINE__, "Unable to Open Mission File - %s", g_loadedPath);
     MissionLog("MissionLoad: %s", g_loadedPath);
     return iffFormFromMemory(block, LastLoadedSize, g_loadedPath);
 }

@@ -60,6 +60,10 @@ namespace {
 constexpr Fixed kRecordingLimit = 3600 * kFixOne;
 constexpr uint64_t kSetupDiskNeed = 1000000;
 constexpr uint64_t kFrameDiskNeed = 1376;
+// The most a recording can hold: its set-up and an hour of the live loop's
+// frames of 0.05 s, each as large as a frame can be. A larger file (a huge
+// or sparse one) is none of the recorder's and is not read.
+constexpr uint64_t kLargestRecording = kSetupDiskNeed + uint64_t{3600 * 20} * kFrameDiskNeed;
 constexpr Fixed kOneFrame = -kFixOne;
 // The longest real time a recorded frame may span: the live loop's frames
 // take 0.05 s, a stalled machine's some more. A frame time further ahead
@@ -277,6 +281,14 @@ void OpenForPlayback() {
     const char* path = RecordingPath();
     FILE* f = host::OpenFile(path, "rb");
     if (!f) FatalError(50, path, nullptr);
+    uint64_t size = 0;
+    if (host::PlainFileSize(f, &size) && size > kLargestRecording) {
+        std::fclose(f);
+        char detail[sizeof g_path + 160];
+        std::snprintf(detail, sizeof detail, "%s: %llu bytes, more than the %llu bytes a recording can hold (the file is damaged)",
+                      path, static_cast<unsigned long long>(size), static_cast<unsigned long long>(kLargestRecording));
+        FatalError(50, detail, nullptr);
+    }
     g_image.clear();
     uint8_t chunk[65536];
     size_t n;

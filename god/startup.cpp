@@ -179,10 +179,14 @@ static void RequireReadable(const char* file) {
             std::fclose(f);
             // Beyond this it is not read at all, and every setting in it
             // would be taken as missing.
-            if (plain && size > host::kLargestKeptFile)
-                FatalError(101, file, "%s: %llu bytes, more than the %llu bytes a settings file may hold", file,
+            if (plain && size > host::kLargestKeptFile) {
+                char shown[200];
+                std::snprintf(shown, sizeof shown, "%s (%llu bytes, too large: damaged)", file,
+                              static_cast<unsigned long long>(size));
+                FatalError(101, shown, "%s: %llu bytes, more than the %llu bytes a settings file may hold", file,
                            static_cast<unsigned long long>(size),
                            static_cast<unsigned long long>(host::kLargestKeptFile));
+            }
             return;
         }
     }

@@ -875,6 +875,25 @@ void PicturePath(char (&path)[160], const TutorialStep& step) {
     std::snprintf(path, sizeof path, "%stpic%04d.lbm", MissionDirs.tutorial, step.y);
 }
 
+// The step's picture whole in memory, or null: one that is there but cut
+// short, damaged, empty or no plain file would show black rows or nothing,
+// so it is named in the log and the world is shown, as for the other
+// pictures the run goes on without.
+uint8_t* LoadPicture(const TutorialStep& step, uint32_t* size) {
+    char path[160];
+    PicturePath(path, step);
+    void* block = nullptr;
+    const bool loaded = LoadWholeFile(&block, path, 1, 0) && block;
+    *size = LastLoadedSize;
+    if (!loaded && LastLoadShortOfMemory)
+        FatalError(1, path, "%s: no memory left for its %u bytes", path, static_cast<unsigned>(*size));
+    if (!loaded && !FileTroubleOf(path).present) FatalError(50, path, "%s", path);
+    if (loaded && ILBMWhole(static_cast<uint8_t*>(block), *size)) return static_cast<uint8_t*>(block);
+    if (loaded) FreeNamed(block, "tutorial picture");
+    ErrorLogFileNote("Lesson: picture", path, "", "the lesson shows the world instead");
+    return nullptr;
+}
+
 void PictureStep(const TutorialStep& step) {
     TutorialState& s = TutorialStatus;
     MemoryAvailable();
@@ -882,7 +901,9 @@ void PictureStep(const TutorialStep& step) {
     if (!hadPicture) std::memcpy(s.worldPalette, WorldPalette, sizeof s.worldPalette);
     FreeRenderMemory(-1);
     FreePicture();
-    if (step.x == 0) {
+    uint32_t size = 0;
+    uint8_t* picture = step.x == 0 ? nullptr : LoadPicture(step, &size);
+    if (!picture) {
         if (s.resolutionSwitched) SwitchResolution();
         s.resolutionSwitched = 0;
         // The world comes back: its memory, its palette and the cockpit.
@@ -901,12 +922,8 @@ void PictureStep(const TutorialStep& step) {
         s.resolutionSwitched = 1;
         SwitchResolution();
     }
-    char path[160];
-    PicturePath(path, step);
-    void* block = nullptr;
-    if (!LoadWholeFile(&block, path, 1, 0) || !block) FatalError(50, path, "%s", path);
-    s.picture = static_cast<uint8_t*>(block);
-    s.pictureSize = LastLoadedSize;
+    s.picture = picture;
+    s.pictureSize = size;
     if (!ILBMPalette(s.picture, s.pictureSize, s.pictureStoredPalette))
         std::memcpy(s.pictureStoredPalette, s.worldPalette, sizeof s.pictureStoredPalette);
     PaletteSet(0, 256, s.pictureStoredPalette);
@@ -1336,7 +1353,7 @@ void LoadTutorial(const char* argument) {
         if (st.type != TUT_PICTURE || st.x == 0) continue;
         char path[160];
         PicturePath(path, st);
-        if (!FileExists(path))
+        if (!FileTroubleOf(path).present)
             FatalError(101, name, "%s: step %d shows picture %d, and there is no %s (the lesson file is damaged, or the picture was removed)", name,
                        static_cast<int>(i + 1), static_cast<int>(st.y), path);
     }

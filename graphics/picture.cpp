@@ -141,19 +141,18 @@ struct CodeReader {
 
 // ---------------------------------------------------------------- IFF readers
 
-int32_t ILBMDraw(const Pane* pane, const uint8_t* picture, size_t size) {
-    if (int32_t r = CheckPane(pane); r < 0) return r;
-    Bmhd h;
-    if (!ReadBmhd(picture, size, &h)) return kBadPicture;
-    if (h.masking == 1) return h.transparent & 0xFF;
+namespace {
+
+// Decodes the picture's rows in turn, each to the pane when one is given:
+// true when all `rows` of them were there.
+bool DecodeILBM(const Pane* pane, const uint8_t* picture, size_t size, const Bmhd& h, int32_t rows) {
     const bool planar = std::memcmp(picture + 8, "ILBM", 4) == 0;
-    const int32_t rows = std::min(h.height, PaneRows(pane));
-    const int32_t written = std::min(h.width, PaneColumns(pane));
+    const int32_t written = pane ? std::min(h.width, PaneColumns(pane)) : 0;
     const int32_t rowBytes = (h.width + 15) / 16 * 2;
     const int32_t stored = planar ? 8 * rowBytes : h.width + (h.width & 1);
-    if (stored > kPictureRowBytes) return kBadPicture;
+    if (stored > kPictureRowBytes) return false;
     size_t at = FindChunk(picture, size, "BODY");
-    if (!at) return kBadPicture;
+    if (!at) return false;
 
     uint8_t row[kPictureRowBytes];
     uint8_t pixels[kPictureRowBytes];
@@ -161,27 +160,28 @@ int32_t ILBMDraw(const Pane* pane, const uint8_t* picture, size_t size) {
         if (h.compression == 1) {
             int32_t n = 0;
             while (n < stored) {
-                if (at >= size) return kBadPicture;
+                if (at >= size) return false;
                 const uint8_t control = picture[at++];
                 if (control < 128) {
                     const int32_t count = control + 1;
-                    if (at + size_t(count) > size) return kBadPicture;
+                    if (at + size_t(count) > size) return false;
                     const int32_t kept = std::min(count, stored - n);
                     std::memcpy(row + n, picture + at, size_t(kept));
                     at += size_t(count);
                     n += kept;
                 } else if (control > 128) {
-                    if (at >= size) return kBadPicture;
+                    if (at >= size) return false;
                     const int32_t kept = std::min(257 - control, stored - n);
                     std::memset(row + n, picture[at++], size_t(kept));
                     n += kept;
                 }
             }
         } else {
-            if (at + size_t(stored) > size) return kBadPicture;
+            if (at + size_t(stored) > size) return false;
             std::memcpy(row, picture + at, size_t(stored));
             at += size_t(stored);
         }
+        if (!pane) continue;
         const uint8_t* out = row;
         if (planar) {
             for (int32_t x = 0; x < h.width; ++x) {
@@ -194,7 +194,24 @@ int32_t ILBMDraw(const Pane* pane, const uint8_t* picture, size_t size) {
         }
         PaneRowWrite(pane, y, out, written);
     }
+    return true;
+}
+
+}  // namespace
+
+int32_t ILBMDraw(const Pane* pane, const uint8_t* picture, size_t size) {
+    if (int32_t r = CheckPane(pane); r < 0) return r;
+    Bmhd h;
+    if (!ReadBmhd(picture, size, &h)) return kBadPicture;
+    if (h.masking == 1) return h.transparent & 0xFF;
+    if (!DecodeILBM(pane, picture, size, h, std::min(h.height, PaneRows(pane)))) return kBadPicture;
     return h.transparent & 0xFF;
+}
+
+bool ILBMWhole(const uint8_t* picture, size_t size) {
+    Bmhd h;
+    if (!ReadBmhd(picture, size, &h) || h.width <= 0 || h.height <= 0) return false;
+    return h.masking == 1 || DecodeILBM(nullptr, picture, size, h, h.height);
 }
 
 int32_t ILBMPalette(const uint8_t* picture, size_t size, uint8_t* palette) {

@@ -24,6 +24,9 @@ int32_t ILBMDraw(const Pane* pane, const uint8_t* picture, size_t size);
 // 1 with the palette filled from CMAP (each byte / 4; entries the chunk
 // lacks become 0); 0 when there is no CMAP, the palette then unchanged.
 int32_t ILBMPalette(const uint8_t* picture, size_t size, uint8_t* palette);
+// True when every row the header gives is in the file (a masked picture,
+// which is not drawn, counts as whole); false for one cut short or damaged.
+bool ILBMWhole(const uint8_t* picture, size_t size);
 // BMHD width << 16 | height; 0 for a damaged picture.
 uint32_t ILBMSize(const uint8_t* picture, size_t size);
 

@@ -20,8 +20,8 @@
 const Pane* SpritePane = nullptr;
 
 int32_t Sprite_Init(Sprite* sprite, const ShapeHandle* shape, int32_t kind) {
-    if (!sprite) AssertFailed(1, "navmap\\basefunc", 132, "%s", "pSprite!=NULL");
-    if (!shape) AssertFailed(1, "navmap\\basefunc", 133, "%s", "pShape!=NULL");
+    if (!sprite) AssertFailed(1, __FILE__, __LINE__, "%s", "pSprite!=NULL");
+    if (!shape) AssertFailed(1, __FILE__, __LINE__, "%s", "pShape!=NULL");
     sprite->shape = shape;
     sprite->kind = kind;
     return 1;
@@ -82,7 +82,13 @@ void SplashShow(int32_t phase) {
     // The pictures lie in the Wart directory.
     const std::string path = std::string(PathWart) + "\\" + name;
     void* block = nullptr;
-    if (!LoadWholeFileAlloc(&block, path.c_str())) return;
+    if (!LoadWholeFileAlloc(&block, path.c_str())) {
+        // One that is there but cannot be loaded (a huge or sparse file, a
+        // pipe) is named; the start goes on without it.
+        if (FileTroubleOf(path.c_str()).present)
+            ErrorLogFileNote("Loading picture", path.c_str(), "", "the start shows none");
+        return;
+    }
     const auto* picture = static_cast<const uint8_t*>(block);
     const size_t size = LastLoadedSize;
     const uint32_t dims = PCXSize(picture, size);

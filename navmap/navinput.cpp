@@ -243,7 +243,7 @@ int32_t NMButtonsLoad(NavMapScreen* nm, const char* name) {
     for (int32_t i = NM_BNUM - 1; i >= 0; --i) {
         NavMapButton& b = nm->pButtons[i];
         if (!fShapeFindX(&b.shape, nm->pSHPAddr, b.shapenum))
-            AssertFailed(0, "navmap\\wnavmap", 622, "%s", "fShapeFindX(&pb->shape,pnm->pSHPAddr,pb->shapenum)");
+            AssertFailed(0, __FILE__, __LINE__, "%s", "fShapeFindX(&pb->shape,pnm->pSHPAddr,pb->shapenum)");
         int32_t r[4];
         ShapeBounds(nm->pSHPAddr, b.shapenum, 0, 0, 0, r);
         b.left = r[0];
@@ -258,7 +258,7 @@ int32_t NMButtonsLoad(NavMapScreen* nm, const char* name) {
 
 void NMButtonDraw(NavMapButton* b, NavMapScreen* nm) {
     if (!fShapeFindX(&b->shape, nm->pSHPAddr, b->shapenum))
-        AssertFailed(0, "navmap\\wnavmap", 281, "%s", "fShapeFindX(&this->shape,pnm->pSHPAddr,this->shapenum)");
+        AssertFailed(0, __FILE__, __LINE__, "%s", "fShapeFindX(&this->shape,pnm->pSHPAddr,this->shapenum)");
     Sprite sprite{};
     Sprite_Init(&sprite, &b->shape, 2);
     const Pane* saved = SpritePane;

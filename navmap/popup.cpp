@@ -143,8 +143,15 @@ void PopupUnload() {
 
 void PopupLoadArt() {
     if (g_art) return;
-    if (!LoadArtFile("..\\data\\art\\popup640.shp")) return;
-    if (ScreenWidth() == 320) LoadArtFile("..\\data\\art\\popup320.shp");
+    // The dialogs are drawn without their art when it cannot be had: the
+    // log names the file.
+    const char* const files[2] = {"..\\data\\art\\popup640.shp", "..\\data\\art\\popup320.shp"};
+    if (!LoadArtFile(files[0])) {
+        ErrorLogFileNote("Dialogs: pictures", files[0], "", "the dialogs are drawn without them");
+        return;
+    }
+    if (ScreenWidth() == 320 && !LoadArtFile(files[1]))
+        ErrorLogFileNote("Dialogs: pictures", files[1], "", "the dialogs are drawn with the large ones");
     PrepareArt();
 }
 
@@ -454,7 +461,7 @@ int32_t YesNoEsc(const char* title, const char* text, int32_t centre, int32_t pl
         loadedHere = g_dialogFont == nullptr;
         font = Dialog_GetFont();
     }
-    if (!font) AssertFailed(0, "navmap\\yesnoesc", 448, "%s", "pfont!=0");
+    if (!font) AssertFailed(0, __FILE__, __LINE__, "%s", "pfont!=0");
     KeyboardFlush();
     ClearKeyBuffer();
     g_drawPrompt = 0;

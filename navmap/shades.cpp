@@ -23,12 +23,12 @@ void Shade_RampReset() { _gRampPIXC[1] = SHADE_START; }
 
 Fixed Shade_RampFactor(int32_t r) {
     if (r < 0 || r >= kShadeRamps || r < SHADE_START)
-        AssertFailed(1, "navmap\\shades", 54, "%s", "rampval<(sizeof(_gRampPIXC)/sizeof(_PIXCType))");
+        AssertFailed(1, __FILE__, __LINE__, "%s", "rampval<(sizeof(_gRampPIXC)/sizeof(_PIXCType))");
     return _gRampPIXC[r];
 }
 
 Fixed Shade_RampSelect(int32_t r) {
-    if (r < SHADE_START) AssertFailed(1, "navmap\\shades", 85, "%s", "rampval>=SHADE_START");
+    if (r < SHADE_START) AssertFailed(1, __FILE__, __LINE__, "%s", "rampval>=SHADE_START");
     if (r != _gRampPIXC[1]) {
         const Fixed f = Shade_RampFactor(r);
         ShadeTableBuild(f, f, f, CurrentPalette ? CurrentPalette : WorkPalette, ShadeRampTable);

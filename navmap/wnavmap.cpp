@@ -368,7 +368,7 @@ int32_t NMBGLoad(NavMapScreen* nm, const char* name) {
         return 0;
     }
     ShapeInfoGet(&nm->BGShp, nm->background, 0);
-    if (!nm->BGShp.colours) AssertFailed(0, kWnavmap, 566, "%s", "pnm->BGShp.pPal!=NULL");
+    if (!nm->BGShp.colours) AssertFailed(0, __FILE__, __LINE__, "%s", "pnm->BGShp.pPal!=NULL");
     for (int32_t i = 0; i < nm->BGShp.colourCount; ++i) {
         const uint8_t* e = nm->BGShp.colours + size_t(i) * kColourEntrySize;
         uint8_t rgb[768] = {};

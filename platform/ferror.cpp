@@ -267,6 +267,11 @@ FileTroubleWords FileTroubleOf(const char* path) {
     }
     if (look.size == 0) return {true, true, 0, "the file is empty", "empty"};
     const std::string size = std::to_string(look.size) + (look.size == 1 ? " byte" : " bytes");
+    if (look.size > host::MemoryBudget())
+        return {true, true, look.size,
+                size + ", more than all the memory the program has (" + std::to_string(host::MemoryBudget()) +
+                    " bytes): the file is damaged",
+                size + ", too large: damaged"};
     return {true, true, look.size, size + ", damaged or cut short (its contents cannot be used)",
             size + ", damaged or cut short"};
 }
@@ -384,6 +389,8 @@ void ErrorLogFileNote(const char* what, const char* path, const char* detail, co
     ErrorLogNote("%s %s%s %s: %s", what, path, detail, state.c_str(), consequence);
 }
 
+bool FatalReady() { return g_initialised && !g_inError; }
+
 int FatalInit() {
     if (!g_initialised) {
         // The assertion flag is not cleared here: an assertion raised before
@@ -395,12 +402,12 @@ int FatalInit() {
         // Marked first, so that reporting a refused registration cannot loop
         // back into this set-up.
         g_initialised = true;
-        if (std::atexit(_FatalPrinter) != 0) AssertFailed(1, "src\\ferror", 88, "atexit(_FatalPrinter) == 0");
+        if (std::atexit(_FatalPrinter) != 0) AssertFailed(1, __FILE__, __LINE__, "atexit(_FatalPrinter) == 0");
     }
     char path[kPathSize + 1];
     ErrorFilePath(path);
     bool exists = FileExists(path) != 0;
-    if (!exists) FatalError(53, "src\\ferror", nullptr);
+    if (!exists) FatalError(53, SourcePlace(__FILE__), nullptr);
     return exists ? 1 : 0;
 }
 

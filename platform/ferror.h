@@ -55,6 +55,9 @@ struct FileTroubleWords {
     std::string log, shown;
 };
 FileTroubleWords FileTroubleOf(const char* path);
+// True once FatalInit has run and while no stop is being reported: a
+// program that stops on its own errors (not kn, which only reads settings).
+bool FatalReady();
 std::string FileTrouble(const char* path);
 
 // A file or folder a setting names ("[Path] Font=<folder> of zq.ini"), noted

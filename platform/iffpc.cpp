@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/host.h"
 #include "platform/alloc.h"
 #include "platform/dos.h"
 #include "platform/ferror.h"
@@ -102,11 +101,8 @@ IffForm iffLoadForm(const char* fileName) {
     void* block = nullptr;
     if (!LoadWholeFileAlloc(&block, fileName)) {
         // Found, but no memory left to read it into: not a missing file.
-        // One larger than all the memory there is (a huge or sparse file)
-        // is no file of the program's: damaged, not a shortage.
-        if (LastLoadShortOfMemory && LastLoadedSize > host::MemoryBudget())
-            FatalError(101, fileName, "%s: %u bytes, more than all the memory the program has (%u bytes): the file is damaged",
-                       fileName, LastLoadedSize, host::MemoryBudget());
+        // (One larger than all the memory there is is not loaded at all and
+        // is named as damaged.)
         if (LastLoadShortOfMemory) FatalError(1, fileName, "%s: no memory left for its %u bytes", fileName, LastLoadedSize);
         FatalError(50, fileName, nullptr);
     }
@@ -148,12 +144,12 @@ IffChunk iffOpenForm(IffForm form) {
 }
 
 IffChunk iffFindChunk(const char* name, IffChunk cursor, IffForm form) {
-    if (cursor.data == nullptr) AssertFailed(1, "src\\iffpc", 310, "cur_chunk.data != NULL");
+    if (cursor.data == nullptr) AssertFailed(1, __FILE__, __LINE__, "cur_chunk.data != NULL");
     const uintptr_t lo = reinterpret_cast<uintptr_t>(form.start);
     const uintptr_t hi = lo + form.length;
     const uintptr_t nx = reinterpret_cast<uintptr_t>(cursor.next);
     if (!form.start || nx < lo || nx > hi) {
-        AssertFailed(1, "src\\iffpc", 310, "cur_chunk inside form %s", FileOf(form.name));
+        AssertFailed(1, __FILE__, __LINE__, "cur_chunk inside form %s", FileOf(form.name));
     }
     const bool stepping = NameIs("NULL", name);
     for (;;) {

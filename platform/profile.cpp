@@ -92,7 +92,29 @@ constexpr size_t kKeep = kLineSize - 2;
 const SettingsIndex* IndexOf(const char* fileName) {
     uint64_t version = 0;
     const std::string* text = host::ReadFileCached(fileName, &version);
-    if (!text) return nullptr;
+    if (!text) {
+        // One larger than any settings file (a huge or sparse file), a pipe
+        // or a device is not read: every setting in it would pass for
+        // missing, so it stops the run, by name (in a program that stops on
+        // its errors). The stop itself reads settings: those find none.
+        static bool stopping = false;
+        const host::FileLook look = host::LookAtFile(fileName);
+        if (FatalReady() && !stopping && look.kind == host::FileLook::Plain && look.size > host::kLargestKeptFile) {
+            stopping = true;
+            const auto size = static_cast<unsigned long long>(look.size);
+            char shown[200];
+            std::snprintf(shown, sizeof shown, "%s (%llu bytes, too large: damaged)", fileName, size);
+            FatalError(101, shown, "%s: %llu bytes, more than the %llu bytes a settings file may hold", fileName, size,
+                       static_cast<unsigned long long>(host::kLargestKeptFile));
+        }
+        if (FatalReady() && !stopping && look.kind == host::FileLook::Other) {
+            stopping = true;
+            char shown[200];
+            std::snprintf(shown, sizeof shown, "%s (not a plain file)", fileName);
+            FatalError(101, shown, "%s: not a plain file (a device or a pipe)", fileName);
+        }
+        return nullptr;
+    }
     static std::unordered_map<std::string, SettingsIndex> indexes;
     SettingsIndex& index = indexes[fileName];
     if (index.text == text && index.version == version) return &index;

@@ -78,6 +78,10 @@ void* GetBlock(void** block, const char* name, int allocate, uint32_t capacity, 
     // An allocation of nothing gives no block, so an empty file cannot be
     // loaded into one; callers have always treated it as missing.
     if (!length) return nullptr;
+    // A file larger than all the memory there is (a huge or sparse file) is
+    // no file of the program's: not loaded, and not a shortage of memory
+    // either (the stop names it as damaged).
+    if (length > host::MemoryBudget()) return nullptr;
     void* p = MallocNamed(length, name);
     if (!p) {
         LastLoadShortOfMemory = 1;

@@ -46,7 +46,6 @@ int32_t SymbologySlot = 240;
 
 namespace {
 
-constexpr const char* kModuleName = "render\\rndrihad";
 constexpr Fixed kK1 = 349503;  // pixels per degree of head or sensor offset
 constexpr Fixed kK2 = 349523;  // pixels per degree of pitch
 constexpr Angle kDegree = 11930464;
@@ -463,7 +462,7 @@ void SymPixelFine(int32_t x, int32_t y) {
 namespace {
 
 const SymbolLines* NeedLines(const SymbolLines* list) {
-    if (!list) FatalError(600, kModuleName, "%s", "no line list");
+    if (!list) FatalError(600, SourcePlace(__FILE__), "%s", "no line list");
     return list;
 }
 

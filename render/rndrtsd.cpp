@@ -206,7 +206,7 @@ void DrawFireZones(const PlayerCockpit* c) {
     for (int32_t z = 0; z < 10; ++z) {
         const int32_t state = c->fireZoneStates[z];
         if (state == kFireZoneFree) continue;
-        if (state != kFireZoneInUse) FatalError(601, "render\\rndrtsd", "No fire zone %d", z);
+        if (state != kFireZoneInUse) FatalError(601, SourcePlace(__FILE__), "No fire zone %d", z);
         const FireZoneOutline& o = c->tsd.zones[z];
         const int32_t colour = z == c->pfzSelection ? MFDGreen() : MFDDarkGreen();
         for (int i = 0; i < 4; ++i) {

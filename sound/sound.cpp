@@ -288,7 +288,12 @@ bool SoundLoadEffectData(SoundEffect* e) {
     if (!PlainName(e->name)) return false;
     void* data = nullptr;
     std::string path = EffectPath(e);
-    if (!LoadWholeFileAlloc(&data, path.c_str())) return false;
+    if (!LoadWholeFileAlloc(&data, path.c_str())) {
+        // One that is there but cannot be loaded (a huge or sparse file, a
+        // pipe, unreadable) is named once; the run goes on without it.
+        if (FileTroubleOf(path.c_str()).present) ErrorLogFileNote("Sound", path.c_str(), "", "it is not played");
+        return false;
+    }
     if (LastLoadedSize > static_cast<uint32_t>(INT32_MAX)) {
         generalfree(data);
         return false;
@@ -356,6 +361,15 @@ void SoundInitDevice() {
     // read installs no driver.
     FILE* ini = host::OpenFile("dig.ini", "rb");
     bool readable = ini && (std::fgetc(ini), !std::ferror(ini));
+    uint64_t size = 0;
+    // No settings file is that large (a huge or sparse file).
+    if (readable && host::PlainFileSize(ini, &size) && size > host::kLargestKeptFile) {
+        std::fclose(ini);
+        char shown[80];
+        std::snprintf(shown, sizeof shown, "dig.ini (%llu bytes, too large: damaged)", static_cast<unsigned long long>(size));
+        FatalError(54, shown, "dig.ini: %llu bytes, more than the %llu bytes a settings file may hold: no digital sound driver",
+                   static_cast<unsigned long long>(size), static_cast<unsigned long long>(host::kLargestKeptFile));
+    }
     if (ini) std::fclose(ini);
     if (!readable) {
         // What keeps the driver from its configuration, on the screen too.

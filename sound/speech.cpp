@@ -236,7 +236,14 @@ void SpeechStart(int qi) {
     c0.y = rq.y;
     c0.z = rq.z;
     std::string path = SpeechDirectory(r->name) + r->name + ".raw";
-    if (!PlainName(r->name) || StreamOpen(&SpeechStream.stream, path.c_str(), kStreamRead) != kStreamOk) {
+    // A message lasts seconds: a file of minutes (a huge or sparse file)
+    // would hold the speech channel for hours, and is named instead.
+    constexpr uint64_t kLongestMessageBytes = uint64_t{8} << 20;
+    const host::FileLook look = PlainName(r->name) ? host::LookAtFile(path.c_str()) : host::FileLook{};
+    const bool tooLong = look.kind == host::FileLook::Plain && look.size > kLongestMessageBytes;
+    if (!PlainName(r->name) || tooLong || StreamOpen(&SpeechStream.stream, path.c_str(), kStreamRead) != kStreamOk) {
+        if (tooLong || (look.kind != host::FileLook::Missing && look.kind != host::FileLook::Plain))
+            ErrorLogFileNote("Speech", path.c_str(), "", "the message is not said");
         SoundClearRequest(qi);
         return;
     }

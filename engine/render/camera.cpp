@@ -23,11 +23,11 @@ RenderTimes render_times;
 // ---------------------------------------------------------------- RenderObject
 
 void RenderObject::DrawFrontToBack(RenderCamera*) {
-    EngineErrorExit("RENDERER ", "Can't call DrawFrontToBack() on basic RenderObject", 23, ".\\SRC\\RENDER\\RENDOBJ");
+    EngineErrorExit("RENDERER ", "Can't call DrawFrontToBack() on basic RenderObject", __LINE__, __FILE__);
 }
 
 void RenderObject::DrawBackToFront(RenderCamera*) {
-    EngineErrorExit("RENDERER ", "Can't call DrawBackToFront() on basic RenderObject", 31, ".\\SRC\\RENDER\\RENDOBJ");
+    EngineErrorExit("RENDERER ", "Can't call DrawBackToFront() on basic RenderObject", __LINE__, __FILE__);
 }
 
 // ---------------------------------------------------------------- VisObjectList
@@ -56,7 +56,7 @@ VisObjectNode* VisObjectList::NextBlock() {
 }
 
 int VisObjectList::Add(RenderObject* object) {
-    if (!object) EngineAssertFailed("RENDERER ", "object != NULL", 26, ".\\SRC\\RENDER\\VISOBJ");
+    if (!object) EngineAssertFailed("RENDERER ", "object != NULL", __LINE__, __FILE__);
     VisObjectNode* node = next_node_;
     if (node == block_end_) [[unlikely]] {
         node = NextBlock();
@@ -94,7 +94,7 @@ void VisObjectList::KeepAddedOrder(VisObjectNode* node) {
 }
 
 int VisObjectList::Remove(RenderObject* object) {
-    if (!object) EngineAssertFailed("RENDERER ", "object != NULL", 51, ".\\SRC\\RENDER\\VISOBJ");
+    if (!object) EngineAssertFailed("RENDERER ", "object != NULL", __LINE__, __FILE__);
     for (VisObjectNode** link = &head; *link; link = &(*link)->next) {
         if ((*link)->object == object) {
             *link = (*link)->next;

@@ -20,6 +20,12 @@ ShadeTables::~ShadeTables() {
 }
 
 void ShadeTables::Load(BaseFile& file) {
+    // The count is one byte: no shade file is larger than its 255 tables (a
+    // huge or sparse file is no shade file).
+    constexpr int64_t kLargestShadeFile = 4 + 255 * 256;
+    if (file.Size() > kLargestShadeFile)
+        EngineSetupError(-1, "Shade file %s: %lld bytes, more than the %lld bytes of 255 tables (the file is damaged)\n",
+                         file.Name(), static_cast<long long>(file.Size()), static_cast<long long>(kLargestShadeFile));
     uint8_t head[4] = {};
     if (file.Read(head, 4) != 4) EngineSetupError(-1, "Shade file %s has no table count\n", file.Name());
     const int32_t n = head[0];

@@ -28,6 +28,9 @@ constexpr size_t kPalette768 = 768;
         if (trouble.present && got > 0 && got < kPalette768)
             std::fprintf(out, "Palette file: %s: %zu bytes, cut short or damaged (a palette is %zu bytes)\n", paletteFile,
                          got, kPalette768);
+        else if (trouble.opens && trouble.size > kPalette768)
+            std::fprintf(out, "Palette file: %s: %llu bytes, more than a palette's %zu (the file is damaged)\n",
+                         paletteFile, static_cast<unsigned long long>(trouble.size), kPalette768);
         else
             std::fprintf(out, "Palette file: %s: %s (a palette is %zu bytes)\n", paletteFile, trouble.log.c_str(),
                          kPalette768);
@@ -39,6 +42,13 @@ constexpr size_t kPalette768 = 768;
 void ReadPaletteFile(const char* fileName, uint8_t* out, bool toSixBits) {
     FILE* f = host::OpenFile(fileName ? fileName : "", "rb");
     if (!f) PaletteError("Couldn't open palette file", fileName, 0);
+    // A palette file holds one palette: anything longer (a huge or sparse
+    // file among them) is not one.
+    uint64_t size = 0;
+    if (host::PlainFileSize(f, &size) && size > kPalette768) {
+        std::fclose(f);
+        PaletteError("Couldn't read palette from disk", fileName, 0);
+    }
     uint8_t bytes[kPalette768];
     const size_t got = std::fread(bytes, 1, kPalette768, f);
     std::fclose(f);

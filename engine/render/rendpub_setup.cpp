@@ -173,6 +173,11 @@ void RendPub_LoadWorld(const char* worldFile, const char* iniFile) {
     errno = 0;
     if (!file.Open(worldFile, BaseFile::READ, 0)) SetupOpenFailed(errno, "World file", worldFile, worldNamed);
     if (file.Size() == 0) EngineSetupError(-1, "World file %s%s: the file is empty\n", worldFile, worldNamed.c_str());
+    // A world file holds the light, the view and a few chunks: one larger
+    // than all the program's memory (a huge or sparse file) is damaged.
+    if (file.Size() > static_cast<int64_t>(host::MemoryBudget()))
+        EngineSetupError(-1, "World file %s%s: %lld bytes, more than all the memory the program has (%u bytes): the file is damaged\n",
+                         worldFile, worldNamed.c_str(), static_cast<long long>(file.Size()), host::MemoryBudget());
     if (!file.FindForm("WRLD", 0)) EngineSetupError(-1, "World file %s has no FORM WRLD\n", worldFile);
     if (file.FindChunk("PALT", 0)) {
         char shadeName[kNameSize];

@@ -755,7 +755,7 @@ void RPrimPolygon::WalkEdgeTable(int32_t first, int32_t last, RenderCamera* came
 // ---------------------------------------------------------------- VPolyPool
 
 RPrimPolygon* VPolyPool::Alloc(int32_t n) {
-    if (!vpolys) EngineAssertFailed("RENDERER ", "vpolys != NULL", __LINE__, ".\\SRC\\RENDER\\RPRIM");
+    if (!vpolys) EngineAssertFailed("RENDERER ", "vpolys != NULL", __LINE__, __FILE__);
     if (n < 0 || used + n >= capacity) return nullptr;
     RPrimPolygon* p = vpolys + used;
     used += n;
@@ -777,7 +777,7 @@ void VPolyPool::SetCapacity(int32_t n) {
     vpolys = nullptr;
     capacity = n > 0 ? n : 0;
     vpolys = new (std::nothrow) RPrimPolygon[static_cast<size_t>(capacity > 0 ? capacity : 1)];
-    if (!vpolys) EngineErrorExit("RENDERER ", "Out of memory", __LINE__, ".\\SRC\\RENDER\\RPRIM");
+    if (!vpolys) EngineErrorExit("RENDERER ", "Out of memory", __LINE__, __FILE__);
 }
 
 void VPolyPool::Clear() {

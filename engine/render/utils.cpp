@@ -7,6 +7,11 @@
 #include "engine/oa/iff/iff.h"
 #include "engine/render/errors.h"
 #include "host/host.h"
+#include "platform/ferror.h"
+
+namespace {
+constexpr long kLargestLineList = 1L << 20;
+}  // namespace
 
 LineList::~LineList() {
     std::free(data);
@@ -25,6 +30,14 @@ int LineList::Load(const char* fileName) {
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
+        return 0;
+    }
+    // A list of a few lines: a larger file (a huge or sparse one) is not
+    // read into memory twice over, and the log says why it was left out.
+    if (size > kLargestLineList) {
+        std::fclose(f);
+        ErrorLogNote("Line list %s: %ld bytes, more than the %ld bytes a list may hold: it is not read", fileName, size,
+                     kLargestLineList);
         return 0;
     }
     char* raw = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));

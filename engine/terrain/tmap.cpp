@@ -59,7 +59,7 @@ constexpr int32_t kMaxPolysLargest = 65536;
     char text[200];
     std::snprintf(text, sizeof text, "TMAPGRN_ of %s: %s", TMap::mdf && TMap::mdf->Name() ? TMap::mdf->Name() : "?",
                   what);
-    EngineErrorExit("TERRAIN ", text, __LINE__, "TMAP");
+    EngineErrorExit("TERRAIN ", text, __LINE__, __FILE__);
 }
 
 int32_t Octagonal(int32_t a, int32_t b) { return a + b - std::min(a, b) / 2; }
@@ -100,7 +100,7 @@ int32_t TestPiece(int64_t x1, int64_t y1, int32_t z1, int64_t x2, int64_t y2, in
     for (int i = 0; i < 16; ++i, sx += dx, sy += dy, z += dz) {
         const int64_t index = (sy >> 16) * f->samples_per_side + (sx >> 16);
         if (index < 0 || index >= f->num_samples)
-            EngineAssertFailed("", "samp_index < num_samples", __LINE__, "hfield");
+            EngineAssertFailed("", "samp_index < num_samples", __LINE__, __FILE__);
         const int32_t ray = static_cast<int32_t>(z >> 8);
         if (f->samples[index] <= ray) continue;
         const int32_t px = static_cast<int32_t>((sx << k) >> 16);
@@ -166,7 +166,7 @@ int32_t SplitAndTest(const LosPoint& a, const LosPoint& b, bool alongY, int32_t 
 }  // namespace
 
 TMap::TMap() {
-    if (exists) EngineErrorExit("TERRAIN ", "Can only have one TMap object", __LINE__, "TMAP");
+    if (exists) EngineErrorExit("TERRAIN ", "Can only have one TMap object", __LINE__, __FILE__);
     exists = true;
     mode = 255;
     terrain_map = this;
@@ -261,7 +261,7 @@ void TMap::Init(const char* iniFile, MDF* resource) {
     dither.Load(mdf, "DITHER01");
 
     extrema = static_cast<TMapSpan*>(std::malloc(sizeof(TMapSpan) * h));
-    if (!extrema) EngineErrorExit("TERRAIN ", "Allocating TMap::extrema", __LINE__, "TMAP");
+    if (!extrema) EngineErrorExit("TERRAIN ", "Allocating TMap::extrema", __LINE__, __FILE__);
     for (int32_t r = 0; r < h; ++r) extrema[r] = {kEmptySpanMin, 0};
     if (GetPrivateProfileInt("TerrainSystem", "Dither", 0, iniFile))
         mode = static_cast<uint16_t>(mode | 0x100);

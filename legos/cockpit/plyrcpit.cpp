@@ -27,14 +27,12 @@ PlayerCockpit CockpitHelicopterPlayer = [] {
 
 namespace {
 
-constexpr const char* kModuleName = "legos\\cockpit\\plyrcpit";
-
 // The cockpit file being read, so that a stop names it (its read ends
 // before the files it names are loaded).
 char g_cockpitFile[160] = "";
 
 [[noreturn]] void SectionFault(const char* section) {
-    const char* file = g_cockpitFile[0] ? g_cockpitFile : kModuleName;
+    const char* file = g_cockpitFile[0] ? g_cockpitFile : SourcePlace(__FILE__);
     FatalError(601, file, "%s: the cockpit's %s are damaged", file, section);
 }
 
@@ -97,7 +95,7 @@ void LoadRendererData(const CockpitFile& f) {
     r.sideView = ShapeTable{};
     if (f.sideViewBufferBytes > 0) {
         r.sideViewBuffer = static_cast<uint8_t*>(MallocNamed(static_cast<size_t>(f.sideViewBufferBytes), "SideView Buffer"));
-        if (!r.sideViewBuffer) FatalError(1, kModuleName, "SideView Buffer");
+        if (!r.sideViewBuffer) FatalError(1, SourcePlace(__FILE__), "SideView Buffer");
         r.sideViewBytes = static_cast<uint32_t>(f.sideViewBufferBytes);
     }
     for (int i = 0; i < kCockpitFonts; ++i) {

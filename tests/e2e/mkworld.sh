@@ -166,18 +166,41 @@ if mount -t tmpfs -o size=2m tmpfs "$work/small" 2> /dev/null; then
     [ -e "$work/small/demo" ] && fail "full: a half-written tree was left at the folder"
     umount "$work/small"
 fi
-# Killed part-way: no tree at the folder; the next run clears what it left.
+# Killed outright part-way (kill -9, while it has the synthesiser speak,
+# where espeak-ng is installed): no tree at the folder, and its worker
+# removes what it wrote aside and its speech files, and stops the
+# synthesiser. A later run removes the speech files of any run that ended
+# without cleaning up (only of a process that is gone).
 mkdir "$work/killed"
 "$bin/mkworld" "$work/killed/demo" > /dev/null 2>&1 &
 pid=$!
 for _ in $(seq 100); do [ -n "$(ls -A "$work/killed")" ] && break; sleep 0.05; done
-sleep 0.5
+worker=$(pgrep -P "$pid" | head -n 1)
+if [ -n "$worker" ] && command -v espeak-ng > /dev/null; then
+    for _ in $(seq 600); do ls /tmp | grep -q "^mkworld-speech-$worker-" && break; sleep 0.05; done
+    ls /tmp | grep -q "^mkworld-speech-$worker-" || fail "killed: the worker never had the synthesiser speak"
+else
+    sleep 0.5
+fi
 kill -KILL "$pid"
 wait "$pid" 2> /dev/null
+[ -n "$worker" ] && timeout 60 tail --pid="$worker" -f /dev/null
 [ -e "$work/killed/demo" ] && fail "killed: a half-written tree was left at the folder"
+[ -z "$(ls -A "$work/killed")" ] || fail "killed: left beside the tree: $(ls -A "$work/killed")"
+if [ -n "$worker" ]; then
+    ls /tmp | grep -q "^mkworld-speech-$worker-" && fail "killed: its speech files were left in /tmp: $(ls /tmp | grep "^mkworld-speech-$worker-")"
+    pgrep -f "mkworld-speech-$worker-" > /dev/null && fail "killed: the synthesiser runs on: $(pgrep -a -f "mkworld-speech-$worker-")"
+fi
+sh -c 'exit 0' & gone=$!
+wait "$gone"
+printf 'left' > "/tmp/mkworld-speech-$gone-e2eXXX"
+printf 'in use' > "/tmp/mkworld-speech-$$-e2eXXX"
 (ulimit -f 100; "$bin/mkworld" "$work/killed/demo" > "$work/killed.txt" 2>&1; echo $? > "$work/killed.rc")
 refused killed "no tree was written at $work/killed/demo" "$work/killed/demo"
 [ -z "$(ls -A "$work/killed")" ] || fail "killed: the next run left beside the tree: $(ls -A "$work/killed")"
+[ -e "/tmp/mkworld-speech-$gone-e2eXXX" ] && fail "killed: the next run left the speech file of a run that is gone"
+[ -e "/tmp/mkworld-speech-$$-e2eXXX" ] || fail "killed: the next run removed the speech file of a run that goes on"
+rm -f "/tmp/mkworld-speech-$gone-e2eXXX" "/tmp/mkworld-speech-$$-e2eXXX"
 touch "$work/afile"
 "$bin/mkworld" "$work/afile" > "$work/afile.txt" 2>&1
 echo $? > "$work/afile.rc"

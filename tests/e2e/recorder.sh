@@ -484,6 +484,22 @@ head -c 3000 "$work/lastmisn.rcd" > "$rcd"
 flight header lastmisn.rcd
 [ "$rc" = 1 ] || fail "a cut header exited with $rc"
 grep -qi 'lastmisn.rcd' "$work/header.out" || fail "a cut header did not name the file: $(tail -3 "$work/header.out")"
+# A recording far larger than an hour of frames can make (the recording with
+# 2 GB of nothing after it) is refused by name, not read into memory; a link
+# to /dev/zero is refused as no plain file. Neither is flown.
+for how in sparse zero; do
+    rm -f "$rcd"
+    case "$how" in
+        sparse) cp "$work/lastmisn.rcd" "$rcd" && truncate -s 2G "$rcd" ;;
+        zero) ln -s /dev/zero "$rcd" ;;
+    esac
+    flight "huge-$how" lastmisn.rcd
+    [ "$rc" = 1 ] || fail "a recording, $how: exited with $rc: $(tail -3 "$work/huge-$how.out")"
+    words='lastmisn.rcd: 2147483648 bytes, more than the [0-9]* bytes a recording can hold (the file is damaged)'
+    [ "$how" = zero ] && words='lastmisn.rcd (not a plain file)'
+    grep -q "$words" "$work/huge-$how.out" || fail "a recording, $how: not refused in words: $(tail -3 "$work/huge-$how.out")"
+    [ -s "$work/huge-$how.trace" ] && fail "a recording, $how: flown for $(wc -l < "$work/huge-$how.trace") frames"
+done
 rm -f "$rcd"
 flight missing lastmisn.rcd
 [ "$rc" = 1 ] || fail "a missing recording exited with $rc"

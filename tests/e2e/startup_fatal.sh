@@ -61,7 +61,7 @@ for prog in flight tutor; do
     fresh
     rm error.iff
     out=$("$bin/$prog" NULL 2>&1); rc=$?
-    check "$prog without error.iff" "$rc" "$out" "Can't open .\\error.iff!" "Can't open .\\\\error.iff!\\n - src\\\\ferror.\\nError Number:  53"
+    check "$prog without error.iff" "$rc" "$out" "Can't open .\\error.iff!" "Can't open .\\\\error.iff!\\n - platform/ferror.cpp.\\nError Number:  53"
 
     fresh
     rm "$own"
@@ -262,6 +262,8 @@ T
 # fifo (a pipe nobody writes), zero (a link to /dev/zero), sparse (2 GB of
 # nothing), unreadable (as nobody when run as root), empty, cutN, zeroN+M, or
 # KEY=VALUE set in the file. None of them holds the run: each row has 120 s.
+# A huge file of any kind (fonts, shapes, palettes, the settings, the world,
+# shade and mission files) is named as damaged, never as a shortage of memory.
 while IFS='|' read -r how file prog screen logged; do
     fresh
     runner=()
@@ -293,6 +295,7 @@ open(p, "w", newline="").write(re.sub("(?m)^" + k + "=[^\r\n]*", lambda m: k + "
     grep -q -- "$logged" <<< "$log" || fail "$name: kestrin.err does not say '$logged': $log"
     case "$out$log" in
         *"Install Kestrin again"* | *": missing"* | *"(missing)"*) fail "$name: told as missing: $out $log" ;;
+        *"ran out of memory"* | *"Lower the graphics detail"* | *"no memory left"*) fail "$name: told as a shortage of memory: $out $log" ;;
         *"$src/"* | *"File: /"*) fail "$name: a build path is shown: $out $log" ;;
     esac
 done <<'T'
@@ -318,8 +321,22 @@ folder|../data/appearnc/BNKRBLD0.iff|flight|BNKRBLD0.iff cannot be read (a folde
 fifo|../data/fonts/std8.fnt|flight| - ..\data\fonts\std8.fnt (not a plain file).|^\.\.\\data\\fonts\\std8\.fnt: not a plain file (a device or a pipe)$
 zero|world.iff|tutor|World file world.iff, named by WorldFile in DEMO.ini: not a plain file (a device or a pipe)|World file world\.iff, named by WorldFile in DEMO\.ini: not a plain file
 fifo|../data/iff/CAMP001.IFF|flight| - ..\data\iff\CAMP001.iff (not a plain file).|^\.\.\\data\\iff\\CAMP001\.iff: not a plain file (a device or a pipe)$
-sparse|../data/iff/CAMP001.IFF|flight| - ..\data\iff\CAMP001.iff.|^\.\.\\data\\iff\\CAMP001\.iff: 2147483648 bytes, more than all the memory the program has ([0-9]* bytes): the file is damaged$
+sparse|../data/iff/CAMP001.IFF|flight| - ..\data\iff\CAMP001.iff (2147483648 bytes, too large: damaged).|^\.\.\\data\\iff\\CAMP001\.iff: 2147483648 bytes, more than all the memory the program has ([0-9]* bytes): the file is damaged$
 zero|../data/iff/TUT01.IFF|tutor| - ..\data\iff\TUT01.iff (not a plain file).|^\.\.\\data\\iff\\TUT01\.iff: not a plain file (a device or a pipe)$
+sparse|../data/iff/TUT01.IFF|tutor| - ..\data\iff\TUT01.iff (2147483648 bytes, too large: damaged).|^\.\.\\data\\iff\\TUT01\.iff: 2147483648 bytes, more than all the memory the program has ([0-9]* bytes): the file is damaged$
+sparse|../data/fonts/std8.fnt|flight| - ..\data\fonts\std8.fnt (2147483648 bytes, too large: damaged).|^\.\.\\data\\fonts\\std8\.fnt: 2147483648 bytes, more than all the memory the program has ([0-9]* bytes): the file is damaged$
+sparse|../data/art/MOUSE.shp|tutor| - ..\data\art\MOUSE.shp (2147483648 bytes, too large: damaged).|^\.\.\\data\\art\\MOUSE\.shp: 2147483648 bytes, more than all the memory the program has ([0-9]* bytes): the file is damaged$
+zero|../data/art/MOUSE.shp|flight| - ..\data\art\MOUSE.shp (not a plain file).|^\.\.\\data\\art\\MOUSE\.shp: not a plain file (a device or a pipe)$
+sparse|../data/palette/DEMO.pal|flight|Palette file: ..\data\palette\DEMO.pal: 2147483648 bytes, more than a palette's 768 (the file is damaged)|^Palette file: \.\.\\data\\palette\\DEMO\.pal: 2147483648 bytes, more than
+fifo|../data/palette/DEMO.pal|tutor| - ..\data\palette\DEMO.pal (not a plain file).|DEMO\.pal, named by the GMST chunk of .*: not a plain file (a device or a pipe)$
+sparse|DEMO.ini|flight| - DEMO.ini (2147483648 bytes, too large: damaged).|^DEMO\.ini: 2147483648 bytes, more than the 134217728 bytes a settings file may hold$
+zero|DEMO.ini|tutor| - DEMO.ini (not a plain file).|^DEMO\.ini, named by the GMST chunk of .*: not a plain file (a device or a pipe)$
+zero|terrain.ini|flight| - terrain.ini (not a plain file).|^terrain\.ini: not a plain file (a device or a pipe)$
+fifo|dig.ini|tutor| - dig.ini (not a plain file).|^dig\.ini: not a plain file (a device or a pipe): no digital sound driver$
+sparse|terrain.ini|tutor| - terrain.ini (2147483648 bytes, too large: damaged).|^terrain\.ini: 2147483648 bytes, more than the 134217728 bytes a settings file may hold$
+sparse|dig.ini|flight| - dig.ini (2147483648 bytes, too large: damaged).|^dig\.ini: 2147483648 bytes, more than the 134217728 bytes a settings file may hold: no digital sound driver$
+sparse|world.iff|tutor|World file world.iff, named by WorldFile in DEMO.ini: 2147483648 bytes, more than all the memory the program has|World file world\.iff, named by WorldFile in DEMO\.ini: 2147483648 bytes, more than all the memory
+sparse|vfxshade.shd|flight|Shade file VFXSHADE.SHD: 2147483648 bytes, more than the 65284 bytes of 255 tables (the file is damaged)|Shade file VFXSHADE\.SHD: 2147483648 bytes, more than the 65284 bytes
 T
 
 # A mission naming a component entry the data file lacks is the damaged file:

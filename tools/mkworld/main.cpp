@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,25 @@ void PassOn(int number) {
     errno = saved;
 }
 
+// The worker's clean-up when mkworld has died under it: nothing it wrote
+// may stay behind, and nobody else is left to remove it. Only what a signal
+// handler may do is done here: the synthesiser is killed and this process
+// becomes a fresh mkworld that cleans up after its own process number.
+constexpr const char* kCleanUpSwitch = "MKWORLD_CLEAN_UP_AFTER_ITSELF=1";
+char* g_cleanUpArgs[3] = {};
+char* g_cleanUpEnvironment[2] = {};
+
+void ParentGone(int) {
+    const pid_t speaker = static_cast<pid_t>(mkworld::SpeakerProcess);
+    if (speaker > 0) {
+        kill(speaker, SIGKILL);
+        while (waitpid(speaker, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    execve("/proc/self/exe", g_cleanUpArgs, g_cleanUpEnvironment);
+    _exit(kExitFailed);
+}
+
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: mkworld DIR\n"
@@ -43,6 +63,11 @@ void Usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* clean = std::getenv("MKWORLD_CLEAN_UP_AFTER_ITSELF"); clean && argc == 2 &&
+        std::strcmp(clean, "1") == 0) {
+        mkworld::CleanUpAfter(argv[1], static_cast<long>(getpid()));
+        return kExitFailed;
+    }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         Usage(stdout);
         return kExitOk;
@@ -65,8 +90,19 @@ int main(int argc, char** argv) {
     std::fflush(nullptr);
     const pid_t worker = fork();
     if (worker == 0) {
-        // It ends with mkworld, killed outright or not.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // It ends with mkworld, killed outright or not, and cleans up after
+        // itself then.
+        static char name[] = "mkworld";
+        static char environment[64];
+        std::snprintf(environment, sizeof environment, "%s", kCleanUpSwitch);
+        g_cleanUpArgs[0] = name;
+        g_cleanUpArgs[1] = argv[1];
+        g_cleanUpEnvironment[0] = environment;
+        struct sigaction gone {};
+        gone.sa_handler = ParentGone;
+        sigemptyset(&gone.sa_mask);
+        sigaction(mkworld::kParentGoneSignal, &gone, nullptr);
+        prctl(PR_SET_PDEATHSIG, mkworld::kParentGoneSignal);
         if (getppid() != parent) _exit(kExitFailed);
         sigprocmask(SIG_SETMASK, &before, nullptr);
         std::string error;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,9 @@
 #include "tools/mkworld/world.h"
 
 namespace mkworld {
+
+volatile sig_atomic_t SpeakerProcess = 0;
+
 namespace {
 
 constexpr size_t kSpeechRate = 11025;
@@ -101,8 +105,15 @@ bool Synthesise(const std::string& program, const VoiceStyle& style, const std::
     bool ok = false;
     if (written) {
         const std::string speed = std::to_string(style.wordsPerMinute), pitch = std::to_string(style.pitch);
+        // The worker's clean-up on mkworld's death kills the synthesiser by
+        // SpeakerProcess: it is known before that signal can come.
+        sigset_t gone, before;
+        sigemptyset(&gone);
+        sigaddset(&gone, kParentGoneSignal);
+        sigprocmask(SIG_BLOCK, &gone, &before);
         const pid_t pid = fork();
         if (pid == 0) {
+            sigprocmask(SIG_SETMASK, &before, nullptr);
             // It ends with mkworld, instead of writing on into the temporary folder.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int null = open("/dev/null", O_WRONLY);
@@ -114,8 +125,19 @@ bool Synthesise(const std::string& program, const VoiceStyle& style, const std::
                   "-f", in, "-w", out, static_cast<char*>(nullptr));
             _exit(127);
         }
+        if (pid > 0) SpeakerProcess = pid;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        // Waited for without reaping it, so that its number stays its own
+        // until SpeakerProcess no longer names it.
+        siginfo_t info{};
+        while (pid > 0 && waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        sigprocmask(SIG_BLOCK, &gone, nullptr);
+        SpeakerProcess = 0;
         int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        const bool reaped = pid > 0 && waitpid(pid, &status, 0) == pid;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             std::ifstream f(out, std::ios::binary);
             const std::string wav((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
             host::audio::WavImage img;

@@ -365,6 +365,31 @@ void KeepModeAndOwner(const fs::path& from, const fs::path& to) {
 
 std::string SpeechFilePrefix(long pid) { return "/tmp/mkworld-speech-" + std::to_string(pid) + "-"; }
 
+namespace {
+
+// Speech files an mkworld run left in the temporary folder when it ended
+// without cleaning up: only this user's, only of a process that is gone.
+void RemoveStaleSpeech() {
+    const fs::path folder = fs::path(SpeechFilePrefix(0)).parent_path();
+    const std::string prefix = "mkworld-speech-";
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const std::string leaf = e.path().filename().string();
+        if (leaf.compare(0, prefix.size(), prefix) != 0) continue;
+        const size_t dash = leaf.find('-', prefix.size());
+        const std::string pid = leaf.substr(prefix.size(), dash == std::string::npos ? 0 : dash - prefix.size());
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat st;
+        if (lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+        if (Running(std::stol(pid))) continue;
+        stale.push_back(e.path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
+}
+
+}  // namespace
+
 void CleanUpAfter(const std::string& root, long pid) {
     std::error_code ec;
     const fs::path dest = Destination(root);
@@ -406,6 +431,7 @@ bool WriteWorldWholeOrThrow(const std::string& root, std::string* error) {
         return false;
     }
     RemoveStaleAside(parent, dest.filename().string());
+    RemoveStaleSpeech();
     const fs::path aside = parent / ("." + dest.filename().string() + ".mkworld-" + std::to_string(getpid()));
     fs::remove_all(aside, ec);
     // The tree is written beside DIR: a folder that cannot be written in is

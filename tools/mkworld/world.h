@@ -5,6 +5,7 @@
 // file that registers one writer here; adding a family is adding a file.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ bool WriteWorldWhole(const std::string& root, std::string* error);
 void CleanUpAfter(const std::string& root, long pid);
 // The speech files of a run in process pid: /tmp/mkworld-speech-PID-XXXXXX.
 std::string SpeechFilePrefix(long pid);
+// The signal the worker writing the tree gets when mkworld dies (a kill -9
+// included): it stops the synthesiser it runs (SpeakerProcess, 0 when none)
+// and cleans up after itself.
+constexpr int kParentGoneSignal = SIGUSR1;
+extern volatile sig_atomic_t SpeakerProcess;
 
 // Texts are kept as UTF-8 in the sources and stored in code page 437, the
 // character set of the program's fonts and of its DOS-era data. False for a

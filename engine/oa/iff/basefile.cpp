@@ -34,7 +34,7 @@ int BaseFile::Open(const char* name, uint8_t mode, int report) {
     }
     SetName(name);
     mode_ = mode;
-    if (mode != READ) EngineAssertFailed("", "mode == READ", __LINE__, "basefile");
+    if (mode != READ) EngineAssertFailed("", "mode == READ", __LINE__, __FILE__);
     // The stored name is upper-cased for messages; the file is found by the
     // caller's spelling, which the host matches case-insensitively.
     FILE* f = host::OpenFile(name ? name : "", "rb");

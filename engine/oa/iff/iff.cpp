@@ -1,5 +1,6 @@
 #include "engine/oa/iff/iff.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -85,6 +86,10 @@ int IFFFile::Search(bool form, const char* target, int continueFlag) {
     if (continueFlag && forms_ && chunk_start_ >= p) p = chunk_start_ + 8 + EvenUp(chunk_size_);
     bool found = false;
     while (p < end && ReadHeaderAt(p)) {
+        // A chunk without a name of four characters is damage, not a chunk
+        // to step over: a file of zeros (a huge or sparse one) would be
+        // walked eight bytes at a time for minutes.
+        if (!std::all_of(chunk_id_, chunk_id_ + 4, [](char c) { return c >= 0x20 && c < 0x7F; })) break;
         if (form ? (IsForm() && std::memcmp(form_type_, target, 4) == 0)
                  : (!IsForm() && std::memcmp(chunk_id_, target, 4) == 0)) {
             found = true;

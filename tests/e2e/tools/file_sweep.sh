@@ -1,7 +1,9 @@
 #!/bin/bash
 # Every data file flight and tutor read in their first frames, made in turn a
 # folder, a symbolic link that leads round in a loop, unreadable (mode 000),
-# empty, and cut to half its size; each run is flown headless and judged. A
+# empty, cut to half its size, and (kinds "sparse zero fifo") a sparse file
+# of 2 GB, a link to /dev/zero and a pipe nobody writes; each run is flown
+# headless and judged, and must end within 60 s using at most 256 MB. A
 # stop (exit 1 or 255) must name the file on the screen and in kestrin.err,
 # say what is wrong with it in words of that kind (a folder; a loop; denied;
 # empty; short, cut or damaged), never call it missing, and never show a
@@ -71,10 +73,18 @@ one() {
         unreadable) cp "$work/demo/$file" "$p" && chmod 000 "$p" ;;
         empty) : > "$p" && chmod 666 "$p" ;;
         half) head -c $((size / 2)) "$work/demo/$file" > "$p" && chmod 666 "$p" ;;
+        sparse) truncate -s 2G "$p" && chmod 666 "$p" ;;
+        zero) ln -s /dev/zero "$p" ;;
+        fifo) mkfifo -m 666 "$p" ;;
     esac
     local out rc log
-    out=$(cd "$t" && KN_INPUT="$work/quit.kin" timeout 120 "${as_player[@]}" "$bin/kn" --tree "$t" "${flags[@]}" 2>&1)
+    # The largest memory of kn and its program (GNU time: the largest
+    # child waited for), in KB, and the seconds taken.
+    local start=$SECONDS
+    out=$(cd "$t" && KN_INPUT="$work/quit.kin" /usr/bin/time -f 'kn-sweep-rss %M' -o "$t/rss" timeout 60 "${as_player[@]}" "$bin/kn" --tree "$t" "${flags[@]}" 2>&1)
     rc=$?
+    local took=$((SECONDS - start)) rss
+    rss=$(sed -n 's/^kn-sweep-rss //p' "$t/rss" 2> /dev/null)
     log=$(cat "$t/bin/kestrin.err" 2> /dev/null)
     rm -rf "$t"
     local base
@@ -87,14 +97,18 @@ one() {
         unreadable) words='denied|unreadable|cannot be read' ;;
         empty) words='empty|[^0-9]0 bytes' ;;
         half) words='short|cut|damaged|past the end|bytes|not a whole|no .* chunk|has no|need' ;;
+        sparse) words='bytes|damaged|too large|more than' ;;
+        zero | fifo) words='not a plain file' ;;
     esac
     local why=
-    if [ "$rc" = 4 ]; then
-        echo "FLEW $prog $kind $file | $(grep -i "$base" <<< "$log" | head -1)"
+    [ "${rss:-0}" -gt 262144 ] && why="; $((rss / 1024)) MB of memory"
+    case "$out$log" in *"ran out of memory"* | *"Lower the graphics detail"*) why="$why; told as a shortage of memory" ;; esac
+    if [ "$rc" = 4 ] && [ -z "$why" ]; then
+        echo "FLEW $prog $kind $file | ${took}s $((${rss:-0} / 1024))MB $(grep -i "$base" <<< "$log" | head -1)"
         return
     fi
     if [ "$rc" != 1 ] && [ "$rc" != 255 ]; then
-        why="exit $rc"
+        why="$why; exit $rc"
     else
         grep -qi "$base" <<< "$out" || why="$why; the screen does not name it"
         grep -qi "$base" <<< "$log" || why="$why; kestrin.err does not name it"
@@ -103,13 +117,13 @@ one() {
         # own stops (exit 255) show none, and kn shows their log.
         local shown
         shown=$(grep -i "$base" <<< "$out")
-        [ "$rc" = 1 ] && shown=$(grep -i -- " - [^ ]*$base" <<< "$out")
+        [ "$rc" = 1 ] && shown=$(grep -iE -- " -+ .*$base" <<< "$out")
         grep -qiE "$words" <<< "$shown" || why="$why; the screen does not say $kind"
         grep -qiE "$base[^:]*: missing|\(missing\)|is missing" <<< "$out$log" && why="$why; called missing"
         case "$out$log" in *"File: /"* | *"$HOME/"* | *"/work/"*) why="$why; a build path" ;; esac
     fi
     if [ -z "$why" ]; then
-        echo "OK $prog $kind $file | exit $rc: $(head -1 <<< "$log")"
+        echo "OK $prog $kind $file | exit $rc ${took}s $((${rss:-0} / 1024))MB: $(head -1 <<< "$log")"
     else
         echo "BAD $prog $kind $file | ${why#; }: exit $rc: $(grep -v '^\.*$' <<< "$out" | grep -v '^kn:' | tail -2 | tr '\n' ' ') | log: $(head -2 <<< "$log" | tr '\n' ' ')"
     fi

@@ -305,10 +305,10 @@ TEST(VisObjectList, SortsTheListAsItStandsAfterRemovesAndEarlierSorts) {
 TEST(VisObjectListDeathTest, NullObjectsAndBaseDrawsEndTheProgram) {
     VisObjectList l;
     EXPECT_EXIT(l.Add(nullptr), ::testing::ExitedWithCode(255),
-                "RENDERER ASSERTION FAILED: object != NULL\n   Line: 26\n   File: .\\\\SRC\\\\RENDER\\\\VISOBJ");
+                "RENDERER ASSERTION FAILED: object != NULL\n   Line: [0-9]+\n   File: engine/render/camera\\.cpp\n");
     RenderObject base;
     EXPECT_EXIT(base.DrawFrontToBack(nullptr), ::testing::ExitedWithCode(255),
-                "RENDERER ERROR: \"Can't call DrawFrontToBack\\(\\) on basic RenderObject\"\n   Line: 23");
+                "RENDERER ERROR: \"Can't call DrawFrontToBack\\(\\) on basic RenderObject\"\n   Line: [0-9]+\n   File: engine/render/camera\\.cpp\n");
 }
 
 CameraBlock Block320() {

@@ -557,7 +557,7 @@ TEST(VPolyPool, GivesCapacityLessOneRecordsAFrame) {
 
 TEST(VPolyPoolDeathTest, UseBeforeRecordsIsAnAssertion) {
     VPolyPool pool;
-    EXPECT_EXIT(pool.Alloc(1), ::testing::ExitedWithCode(255), "RENDERER ASSERTION FAILED: vpolys != NULL");
+    EXPECT_EXIT(pool.Alloc(1), ::testing::ExitedWithCode(255), "RENDERER ASSERTION FAILED: vpolys != NULL\n   Line: [0-9]+\n   File: engine/render/rprim\\.cpp\n");
 }
 
 TEST(ScreenVertexPool, AFullPoolRefusesInsteadOfOverrunning) {

@@ -96,7 +96,7 @@ TEST_F(MissionTest, MakeFilePathKeepsDrivesAndTheRandomMission) {
 TEST_F(MissionTest, UnknownMissionTypeIsAnAssertion) {
     fatal_capture::WriteErrorIff();
     char out[kMissionPathMax];
-    EXPECT_FATAL(MissionFileName(out, 0x4000), 108, "Unknown Mission Type");
+    EXPECT_FATAL(MissionFileName(out, 0x4000), 108, "-- ASSERTION FAILED -- god/missname\\.cpp : [0-9]+\n-- ASSERT\\( Unknown Mission Type \\);");
     EXPECT_FATAL(MissionLoad(0x3009), 108, "Unable to Open Mission File");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -59,6 +60,23 @@ TEST(IffPicture, PbmFillsItsRowsAndIsCutByThePane) {
         EXPECT_EQ(ILBMPalette(file.data(), file.size(), got.data()), 1);
         EXPECT_EQ(got, pal);
     }
+}
+
+// A picture is whole only with every row of its height: cut anywhere in its
+// body (the last row's last byte included) or without its header it is not,
+// in either kind and either storage.
+TEST(IffPicture, WholeOnlyWithEveryRow) {
+    for (IffPictureKind kind : {IffPictureKind::Pbm, IffPictureKind::Ilbm})
+        for (bool compress : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (kind == IffPictureKind::Pbm ? "PBM" : "ILBM") << " compressed " << compress);
+            const Bytes file = IFFPictureEncode(Pattern(64, 40).data(), 64, 40, Ramp6().data(), kind, compress);
+            EXPECT_TRUE(ILBMWhole(file.data(), file.size()));
+            // The encoder pads the body to an even length: only that pad may go.
+            for (size_t n = 0; n + 2 < file.size(); ++n) ASSERT_FALSE(ILBMWhole(file.data(), n)) << "cut to " << n;
+            Bytes named = file;
+            std::memcpy(named.data() + 12, "XMHD", 4);
+            EXPECT_FALSE(ILBMWhole(named.data(), named.size()));
+        }
 }
 
 TEST(IffPicture, OddPbmWidthsAndIlbmPlaneRowsArePadded) {

@@ -67,9 +67,9 @@ class ShadeDeathTest : public ShadeTest {};
 TEST_F(ShadeDeathTest, RampsOutsideTheTableStop) {
     TempDir dir;
     fatal_capture::WriteErrorIff();
-    EXPECT_FATAL(Shade_RampSelect(1), 108, "rampval>=SHADE_START");
+    EXPECT_FATAL(Shade_RampSelect(1), 108, "-- ASSERTION FAILED -- navmap/shades\\.cpp : [0-9]+\n-- SYSERR\\( rampval>=SHADE_START \\);");
     EXPECT_FATAL(Shade_RampFactor(11), 108, "rampval<\\(sizeof\\(_gRampPIXC\\)/sizeof\\(_PIXCType\\)\\)");
-    EXPECT_FATAL(Sprite_Init(nullptr, nullptr, 2), 108, "pSprite!=NULL");
+    EXPECT_FATAL(Sprite_Init(nullptr, nullptr, 2), 108, "-- ASSERTION FAILED -- navmap/basefunc\\.cpp : [0-9]+\n-- SYSERR\\( pSprite!=NULL \\);");
 }
 
 TEST(CharClasses, HighCodesClassifyAsTheRuntimeTableHasThem) {

@@ -417,8 +417,8 @@ TEST_F(FatalDeathTest, MissingMessageFile) {
             FatalInit();
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - src\\ferror.\n\n\n\n");
-    EXPECT_EQ(Log(), "Can't open .\\error.iff!\n - src\\ferror.\nError Number:  53\n");
+    EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - platform/ferror.cpp.\n\n\n\n");
+    EXPECT_EQ(Log(), "Can't open .\\error.iff!\n - platform/ferror.cpp.\nError Number:  53\n");
 
     // The set-up's check comes first, so an early stop shows number 53.
     Reset();
@@ -428,8 +428,8 @@ TEST_F(FatalDeathTest, MissingMessageFile) {
             FatalError(50, "zq.ini", "%s", "zq.ini");
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - src\\ferror.\n\n\n\n");
-    EXPECT_EQ(Log(), "Can't open .\\error.iff!\n - src\\ferror.\nError Number:  53\n");
+    EXPECT_EQ(Out(), "\nCan't open .\\error.iff!\n - platform/ferror.cpp.\n\n\n\n");
+    EXPECT_EQ(Log(), "Can't open .\\error.iff!\n - platform/ferror.cpp.\nError Number:  53\n");
 }
 
 TEST_F(FatalDeathTest, MessageFileGoneAfterStartUp) {

@@ -188,7 +188,7 @@ TEST_F(Iff, SearchFromAFailedCursorIsAnAssertion) {
     IffForm f = Form(IffWriter().chunk("AAAA", std::string("1234")).chunk("END ", std::string()).image());
     IffChunk failed = iffFindChunk("ZZZZ", iffOpenForm(f), f);
     ASSERT_EQ(failed.data, nullptr);
-    EXPECT_FATAL(iffFindChunk("AAAA", failed, f), 108, "cur_chunk\\.data != NULL");
+    EXPECT_FATAL(iffFindChunk("AAAA", failed, f), 108, "-- ASSERTION FAILED -- platform/iffpc\\.cpp : [0-9]+\n-- SYSERR\\( cur_chunk\\.data != NULL \\);");
 }
 
 TEST_F(Iff, DamagedImagesStopWithTheFileName) {
