@@ -606,10 +606,12 @@ bool ReasonHolds(int32_t reason, const TutorialStep& step, const TutorialWorldVi
         return w.autopilotOn && !Kept(150) && FlownByStudent(step);
     case kReasonFast:
     case kReasonBackwards: {
-        // A landing too: at speed the lesson's pace keeps her up (a
-        // touchdown at speed is a crash).
+        // A landing too: at the hold's speed or more the lesson's pace keeps
+        // her up (a touchdown at speed is a crash), slower than the hold lets
+        // go, so a landing is refused from that speed.
         if (!(WantsHold(step) || step.type == TUT_LANDED) || w.onGround || w.autopilotOn) return false;
-        const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(kTutorialHoldTooFast);
+        const int64_t most = step.type == TUT_LANDED ? kTutorialSlowSpeed : kTutorialHoldTooFast;
+        const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(most);
         return fast && (reason == kReasonBackwards) == (Ahead(w) < 0);
     }
     case kReasonHoldUp: return step.type == TUT_LANDED && w.hoverHold && !w.onGround;

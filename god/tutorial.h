@@ -178,7 +178,8 @@ enum TutorialOverPart : int32_t {
 // completes at once. A reason without its step's words is not looked at.
 enum TutorialReason : int32_t {
     kReasonAutopilot,    // the autopilot on, where the step neither asks for it nor keeps it
-    kReasonFast,         // too fast for the hover hold (kTutorialHoldTooFast), flying forward, where a step wants it or a landing
+    kReasonFast,         // flying forward too fast for the hover hold (kTutorialHoldTooFast) where a step wants it, or
+                         // to land (kTutorialSlowSpeed, where the pace keeps her up) where a step wants her landed
     kReasonBackwards,    // the same flying backwards
     kReasonHoldUp,       // the hover hold on in the air where a step wants her landed
     kTutorialReasons
