@@ -6,9 +6,9 @@
 # late), and must complete the lesson. Then rows of lessons 1 and 2 flown
 # as nervous students press: '-' held long to land, a student sent back to
 # the lift-off from past the range, '=' held before the lift-off is asked
-# for; and rows of states a step did not ask for (too fast for the hold, the
-# autopilot on early or again, '-' as it lets go, the engines off in the
-# hover, left alone after the lift-off, "over the trucks" far from them,
+# for; and rows of states a step did not ask for (too fast for the hold or to
+# land, the autopilot on early or again, '-' as it lets go, the engines off in
+# the hover, left alone after the lift-off, "over the trucks" far from them,
 # down early beside them).
 # Sanitizer build: not run (each seed re-flies its lesson many times; the
 # lesson code it reaches runs under the sanitizers in tutor_lessons.sh).
