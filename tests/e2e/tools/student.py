@@ -307,6 +307,14 @@ class Student:
         if reason < 0 and said < SAID_OVER and command in KEYS and step != self.keyed[0]:
             self.last_command, self.keyed = self.keyed[1], (step, command)
         self.acts_from = len(self.events)     # what the words asked for starts here
+        if self.kind == "confused" and command in TOGGLES and reason < 0 and said < SAID_OVER and \
+                any(cue["frame"] < r["frame"] <= when and (r["step"] > step or (r["step"] == step and r["said"] == 2))
+                    for r in rows):
+            # Late, he reads the screen as it is by then: the lesson has
+            # confirmed what these words asked for (its toggle is on), so he
+            # does not press it again (that would switch it off).
+            self.log.append("        (already done by then)")
+            return
         if "until she lifts off" in low or "until she leaves the ground" in low:
             self.busy = self.until_off(when, 4)
             return
