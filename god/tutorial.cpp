@@ -1550,8 +1550,12 @@ void PaceClimb(const TutorialWorldView& w) {
     if (!(thrust > 0.0f)) return;
     const float hover = 1.0f / thrust, most = static_cast<float>(m->typeRecord->maxPower);
     const float below = pace == Pace::kLanding ? kTutorialPaceLanding : kTutorialPaceBelow;
-    // Above the ceiling she climbs no more: left alone she stops there.
-    const bool ceiling = w.position.z - w.groundHeight >= kTutorialPaceCeiling;
+    // Above the ceiling she climbs no more: left alone she stops there. In
+    // a landing it is the hold's band's floor: a collective key (or the
+    // floor at speed below) climbs her no higher than the landing needs, so
+    // that "one press" down sets her down wherever she is.
+    const bool ceiling = w.position.z - w.groundHeight >=
+                         (pace == Pace::kLanding ? kTutorialHoverLow : kTutorialPaceCeiling);
     const Fixed top = FloatToInt32(most * std::min(1.0f, hover + (ceiling ? 0.0f : kTutorialPaceAbove)));
     // Too fast to set down (the hold's speed or more) she sinks no lower
     // than the hold's band: a touchdown at speed is a crash.

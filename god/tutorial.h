@@ -189,7 +189,8 @@ constexpr int32_t kTutorialReasonKey[kTutorialReasons] = {151, 1, -1, 6};
 // The trace's code of reason r's words: kTutorialSaidReason + r.
 constexpr int32_t kTutorialSaidReason = 20;
 // The paced climb stops here (world units above the ground): left alone in
-// a paced step she hovers there, inside the hover hold's band.
+// a paced step she hovers there, inside the hover hold's band (in a landing
+// at kTutorialHoverLow, so that one press down sets her down).
 constexpr int32_t kTutorialPaceCeiling = 25 * 128;
 // The hover's height the words name (twenty metres): climbing or sinking
 // toward it she is told the instruction again, not to stop where she is.
