@@ -148,6 +148,7 @@ class Student:
         self.stay = None
         self.keyed = (None, None)     # the last step whose key he was asked for, and that key
         self.last_command = None      # the key of the step he was asked for one before that
+        self.pressed = []             # (frame, command) of every key pressed (not held)
         self.slips = []           # frames of keys pressed that the words did not ask for (an aside, a toggle twice)
         self.work = tempfile.mkdtemp(prefix="kn-student-")
         # Its own copy of the tree: a run writes CNTRL.DAT and the logs there.
@@ -196,6 +197,7 @@ class Student:
         keys = KEYS[command]
         for k in range(2 if twice else 1):
             fr = frame + 6 * k
+            self.pressed.append((fr, command))
             if len(keys) == 2:
                 self.add(fr, "key down " + keys[0])
                 self.add(fr, "key tap " + keys[1])
@@ -308,11 +310,13 @@ class Student:
             self.last_command, self.keyed = self.keyed[1], (step, command)
         self.acts_from = len(self.events)     # what the words asked for starts here
         if self.kind == "confused" and command in TOGGLES and reason < 0 and said < SAID_OVER and \
-                any(cue["frame"] < r["frame"] <= when and (r["step"] > step or (r["step"] == step and r["said"] == 2))
-                    for r in rows):
+                (any(cue["frame"] < r["frame"] <= when and (r["step"] > step or (r["step"] == step and r["said"] == 2))
+                     for r in rows) or any(cue["frame"] < f <= when and c == command for f, c in self.pressed)):
             # Late, he reads the screen as it is by then: the lesson has
-            # confirmed what these words asked for (its toggle is on), so he
-            # does not press it again (that would switch it off).
+            # confirmed what these words asked for (its toggle is on), or he
+            # has pressed their key since they came (answering the words
+            # before them), so he does not press it again (that would
+            # switch it off).
             self.log.append("        (already done by then)")
             return
         if "until she lifts off" in low or "until she leaves the ground" in low:
