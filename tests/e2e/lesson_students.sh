@@ -52,6 +52,15 @@ for kind in hurried slow; do
             fail "the $kind student, lesson 1 seed 1: reminded again and again to lift off"; }
 done
 
+# The confused student, lesson 1, seeds 6 and 15: the previous step's key
+# pressed again (E in the lift-off), each time answered by the lesson with
+# what is wrong; words for E answered late after he had pressed it (or the
+# lesson had confirmed it) switched the engines off again, and he was sent
+# back a fourth time. He completes the lesson.
+for s in 6 15; do
+    seed 1 $s confused
+done
+
 # fly NAME LESSON: kn --tutor flies lesson LESSON with the script on stdin,
 # its state trace in $work/NAME.trace (fields as god/trace.cpp lists them:
 # 13 ground, 34 frame, 36 height, 37 step, 39 said, 10 climb, 4 north).
