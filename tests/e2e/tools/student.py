@@ -20,9 +20,11 @@ the lesson ends. Three kinds of student:
            the lesson's title promises, a push on the cyclic while the
            lesson still asks for the hold
   confused reacts 1 to 20 s late, presses the other key of a pair one time
-           in seven, now and then presses the last step's key again, or
+           in seven, now and then presses the previous step's key again, or
            pauses the flight or opens the options screen for a few seconds
-           mid-step; holds keys from a tap to twelve seconds
+           mid-step; holds keys from a tap to twelve seconds; a toggle asked
+           for that is on by the time he acts, or that he has pressed since
+           the words came, he leaves
 
 Usage: student.py BIN TREE LESSON SEED [--kind random|hurried|slow|eager|confused]
                   [--keep DIR] [--verbose]
