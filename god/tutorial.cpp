@@ -614,12 +614,13 @@ bool ReasonHolds(int32_t reason, const TutorialStep& step, const TutorialWorldVi
         return w.autopilotOn && !Kept(150) && FlownByStudent(step);
     case kReasonFast:
     case kReasonBackwards: {
-        // A landing too: at speed the lesson's pace keeps her up (a
-        // touchdown at speed is a crash).
+        // A landing too: at the hold's speed or more the lesson's pace keeps
+        // her up (a touchdown at speed is a crash), slower than the hold lets
+        // go, so a landing is refused from that speed.
         if (!(WantsHold(step) || step.type == TUT_LANDED) || w.onGround || w.autopilotOn) return false;
         // Toward a place, far from it, the lesson paces her faster than the
         // hold takes: only faster than that pace is too fast there.
-        int32_t most = kTutorialHoldTooFast;
+        int32_t most = step.type == TUT_LANDED ? kTutorialSlowSpeed : kTutorialHoldTooFast;
         if (step.type == TUT_OVER)
             most = std::max<int32_t>(most, TutorialOverPace(std::llround(std::hypot(
                                                static_cast<double>(step.x) - w.position.x,
@@ -1615,16 +1616,18 @@ void PaceClimb(const TutorialWorldView& w) {
     if (!(thrust > 0.0f)) return;
     const float hover = 1.0f / thrust, most = static_cast<float>(m->typeRecord->maxPower);
     const float below = pace == Pace::kLanding ? kTutorialPaceLanding : kTutorialPaceBelow;
-    // Above the ceiling she climbs no more: left alone she stops there. Nor
-    // while she is to land, in the air: one press of '-' from wherever the
-    // collective was (a stick's lever left up among them) sets her sinking.
-    const bool ceiling = w.position.z - w.groundHeight >= kTutorialPaceCeiling || (pace == Pace::kLanding && !w.onGround);
-    const Fixed top = FloatToInt32(most * std::min(1.0f, hover + (ceiling ? 0.0f : kTutorialPaceAbove)));
     // Too fast to set down (the hold's speed or more) she sinks no lower
     // than the hold's band: a touchdown at speed is a crash.
     const int32_t height = w.position.z - w.groundHeight;
     const bool fast = Squared(w.velocity.x >> 16) + Squared(w.velocity.y >> 16) >= Squared(kTutorialSlowSpeed);
-    const Fixed bottom = fast && height < kTutorialHoverLow ? top : FloatToInt32(most * std::max(0.0f, hover - below));
+    const bool low = fast && height < kTutorialHoverLow;
+    // Above the ceiling she climbs no more: left alone she stops there. Nor
+    // while she is to land, in the air (but for the band's floor at speed):
+    // one press of '-' from wherever the collective was (a key, the floor
+    // at speed, or a stick's lever left up) sets her sinking.
+    const bool ceiling = height >= kTutorialPaceCeiling || (pace == Pace::kLanding && !w.onGround && !low);
+    const Fixed top = FloatToInt32(most * std::min(1.0f, hover + (ceiling ? 0.0f : kTutorialPaceAbove)));
+    const Fixed bottom = low ? top : FloatToInt32(most * std::max(0.0f, hover - below));
     if (m->collectiveInput > top) m->collectiveInput = top;
     else if (m->collectiveInput < bottom && !w.onGround) m->collectiveInput = bottom;
 }

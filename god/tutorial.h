@@ -188,7 +188,8 @@ enum TutorialOverPart : int32_t {
 // completes at once. A reason without its step's words is not looked at.
 enum TutorialReason : int32_t {
     kReasonAutopilot,    // the autopilot on, where the step neither asks for it nor keeps it
-    kReasonFast,         // too fast for the hover hold (kTutorialHoldTooFast), flying forward, where a step wants it or a landing
+    kReasonFast,         // flying forward too fast for the hover hold (kTutorialHoldTooFast) where a step wants it, or
+                         // to land (kTutorialSlowSpeed, where the pace keeps her up) where a step wants her landed
     kReasonBackwards,    // the same flying backwards
     kReasonHoldUp,       // the hover hold on in the air where a step wants her landed
     // A stick's throttle lever that flies the collective (it answers and
@@ -210,7 +211,8 @@ constexpr int32_t kTutorialLeverHovers = 20;
 // The trace's code of reason r's words: kTutorialSaidReason + r.
 constexpr int32_t kTutorialSaidReason = 20;
 // The paced climb stops here (world units above the ground): left alone in
-// a paced step she hovers there, inside the hover hold's band.
+// a paced step she hovers there, inside the hover hold's band (in a landing
+// at kTutorialHoverLow, so that one press down sets her down).
 constexpr int32_t kTutorialPaceCeiling = 25 * 128;
 // The hover's height the words name (twenty metres): climbing or sinking
 // toward it she is told the instruction again, not to stop where she is.

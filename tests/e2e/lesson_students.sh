@@ -6,9 +6,9 @@
 # late), and must complete the lesson. Then rows of lessons 1 and 2 flown
 # as nervous students press: '-' held long to land, a student sent back to
 # the lift-off from past the range, '=' held before the lift-off is asked
-# for; and rows of states a step did not ask for (too fast for the hold, the
-# autopilot on early or again, '-' as it lets go, the engines off in the
-# hover, left alone after the lift-off, "over the trucks" far from them,
+# for; and rows of states a step did not ask for (too fast for the hold or to
+# land, the autopilot on early or again, '-' as it lets go, the engines off in
+# the hover, left alone after the lift-off, "over the trucks" far from them,
 # down early beside them).
 # Sanitizer build: not run (each seed re-flies its lesson many times; the
 # lesson code it reaches runs under the sanitizers in tutor_lessons.sh).
@@ -50,6 +50,15 @@ for kind in hurried slow; do
     seed 1 1 $kind --verbose &&
         { [ "$(grep -c "step 12 said [34]" "$work/student.txt")" -le 3 ] ||
             fail "the $kind student, lesson 1 seed 1: reminded again and again to lift off"; }
+done
+
+# The confused student, lesson 1, seeds 6 and 15: the previous step's key
+# pressed again (E in the lift-off), each time answered by the lesson with
+# what is wrong; words for E answered late after he had pressed it (or the
+# lesson had confirmed it) switched the engines off again, and he was sent
+# back a fourth time. He completes the lesson.
+for s in 6 15; do
+    seed 1 $s confused
 done
 
 # fly NAME LESSON: kn --tutor flies lesson LESSON with the script on stdin,
@@ -335,5 +344,34 @@ KIN
 awk '$37 == 14 { there = 1 } there && $37 < 13 { exit 1 } END { exit !there }' "$work/minusearly.trace" &&
     grep -q "^Lesson completed" "$work/minusearly.out" ||
     fail "lesson 2, '-' a step early beside the trucks: not completed, or sent back to the lift-off"
+# Lesson 2, landing beside the trucks (step 24): a push on the cyclic at
+# 10.6 m/s, slower than the hold lets go, yet too fast to land (the pace
+# keeps her 10 m up at the hold's speed or more): she is told she is too fast
+# and to hold the cyclic back, not only "one press" that cannot land her
+# (an eager student's seed, stranded there for twenty minutes).
+fly land11 2 << 'KIN'
+frame 122 key tap E
+frame 405 key down Equals
+frame 465 key up Equals
+frame 513 key tap Equals
+frame 515 key tap Equals
+frame 533 key tap Minus
+frame 535 key tap Minus
+frame 1153 key tap H
+frame 1438 key down Up
+frame 1490 key up Up
+frame 1860 key down Down
+frame 1928 key up Down
+frame 2038 key tap H
+frame 2250 key tap Minus
+frame 2267 key tap H
+frame 2419 key tap Minus
+frame 2454 key down Up
+frame 2462 key up Up
+frame 2620 quit
+KIN
+awk '$37 == 24 && $13 == 0 && $9 >= 1280 { if (!since) since = $2; if ($39 == 21) ok = 1 }
+     END { exit !(since && ok) }' "$work/land11.trace" ||
+    fail "lesson 2, too fast to land beside the trucks: not told so"
 [ "$failures" = 0 ] || exit 1
 echo "lesson students: all passed"

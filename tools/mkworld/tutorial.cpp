@@ -428,13 +428,13 @@ void Reasons(Lesson& l) {
             "Le pilote automatique vole, pas vous :^pour reprendre les commandes, $",
             "Der Autopilot fliegt, nicht Sie:^zum Uebernehmen $"));
     l.Say(l.Add(TUT_REASON, kReasonFast),
-          T("Too fast for the hover hold: hold the cyclic^back until the airspeed (KT) reads under fifteen: $",
-            "Trop vite pour la tenue : cyclique en arrière^jusqu'à moins de quinze noeuds (KT) : $",
-            "Zu schnell zum Schweben: Knueppel zurueck, bis^die Fahrt (KT) unter fuenfzehn Knoten ist: $"));
+          T("Too fast to hover or to land: hold the cyclic^back until the airspeed (KT) reads under fifteen: $",
+            "Trop vite pour la tenue ou pour se poser : cyclique^en arrière jusqu'à moins de quinze noeuds (KT) : $",
+            "Zu schnell zum Schweben oder Landen: Knueppel^zurueck, bis die Fahrt (KT) unter fuenfzehn ist: $"));
     l.Say(l.Add(TUT_REASON, kReasonBackwards),
-          T("She flies backwards, too fast for the hover hold:^let go of the cyclic keys; she stops by herself.",
-            "Vous reculez trop vite pour la tenue :^lâchez le cyclique ; l'appareil s'arrête seul.",
-            "Sie fliegen zu schnell rueckwaerts zum Schweben:^Knueppel loslassen; er haelt von selbst an."));
+          T("She flies backwards, too fast to hover or to land:^let go of the cyclic keys; she stops by herself.",
+            "Vous reculez trop vite pour la tenue ou pour^vous poser : lâchez le cyclique ; l'appareil s'arrête seul.",
+            "Sie fliegen zu schnell rueckwaerts zum Schweben^oder Landen: Knueppel loslassen; er haelt von selbst an."));
     l.Say(l.Add(TUT_REASON, kReasonHoldUp),
           T("The hover hold keeps her up: lower the collective^a little, one press: $",
             "La tenue vous garde en l'air : baissez un peu^le pas collectif, une fois : $",

@@ -20,9 +20,11 @@ the lesson ends. Three kinds of student:
            the lesson's title promises, a push on the cyclic while the
            lesson still asks for the hold
   confused reacts 1 to 20 s late, presses the other key of a pair one time
-           in seven, now and then presses the last step's key again, or
+           in seven, now and then presses the previous step's key again, or
            pauses the flight or opens the options screen for a few seconds
-           mid-step; holds keys from a tap to twelve seconds
+           mid-step; holds keys from a tap to twelve seconds; a toggle asked
+           for that is on by the time he acts, or that he has pressed since
+           the words came, he leaves
 
 Usage: student.py BIN TREE LESSON SEED [--kind random|hurried|slow|eager|confused]
                   [--keep DIR] [--verbose]
@@ -119,6 +121,8 @@ def key_command(steps, k):
         return st["x"]
     if st["type"] == TUT_TARGET:
         return st["z"] if st["z"] > 0 else -1
+    if st["type"] == TUT_LANDED:
+        return 6                  # "one press: $" names the collective down key
     if st["type"] == TUT_KEEP and 0 <= st["y"] < len(steps):
         b = steps[st["y"]]
         return b["x"] if b["type"] in (TUT_INPUT, TUT_STATE) else -1
@@ -144,6 +148,10 @@ class Student:
         self.acted = {}           # (step, said) -> times said again after he acted on it, in this stay
         self.done = {}            # (step, said) -> the frame his last answer to it was done by
         self.stay = None
+        self.keyed = (None, None)     # the last step whose key he was asked for, and that key
+        self.last_command = None      # the key of the step he was asked for one before that
+        self.pressed = []             # (frame, command) of every key pressed (not held)
+        self.slips = []           # frames of keys pressed that the words did not ask for (an aside, a toggle twice)
         self.work = tempfile.mkdtemp(prefix="kn-student-")
         # Its own copy of the tree: a run writes CNTRL.DAT and the logs there.
         subprocess.run(["cp", "-a", tree, os.path.join(self.work, "tree")], check=True)
@@ -191,6 +199,7 @@ class Student:
         keys = KEYS[command]
         for k in range(2 if twice else 1):
             fr = frame + 6 * k
+            self.pressed.append((fr, command))
             if len(keys) == 2:
                 self.add(fr, "key down " + keys[0])
                 self.add(fr, "key tap " + keys[1])
@@ -257,6 +266,8 @@ class Student:
         if self.kind == "hurried" and command in FLYING:
             return self.hold_twice(frame, command, self.key_hold())
         twice = command in TOGGLES and self.rng.random() < 0.1
+        if twice:
+            self.slips.append(frame + 6)
         return self.press(frame, command, twice)
 
     def until_off(self, when, command):
@@ -297,7 +308,19 @@ class Student:
             when += FPS + 2 * k + 2
         # The confused student's asides are not what the words asked for.
         when = self.aside(when, cue)
+        if reason < 0 and said < SAID_OVER and command in KEYS and step != self.keyed[0]:
+            self.last_command, self.keyed = self.keyed[1], (step, command)
         self.acts_from = len(self.events)     # what the words asked for starts here
+        if self.kind == "confused" and command in TOGGLES and reason < 0 and said < SAID_OVER and \
+                (any(cue["frame"] < r["frame"] <= when and (r["step"] > step or (r["step"] == step and r["said"] == 2))
+                     for r in rows) or any(cue["frame"] < f <= when and c == command for f, c in self.pressed)):
+            # Late, he reads the screen as it is by then: the lesson has
+            # confirmed what these words asked for (its toggle is on), or he
+            # has pressed their key since they came (answering the words
+            # before them), so he does not press it again (that would
+            # switch it off).
+            self.log.append("        (already done by then)")
+            return
         if "until she lifts off" in low or "until she leaves the ground" in low:
             self.busy = self.until_off(when, 4)
             return
@@ -332,7 +355,6 @@ class Student:
                 pass
             else:
                 self.busy = self.tap(when, command)
-            self.last_command = command
             self.expect(self.busy, low)
             return
         if "forward key ('up')" in low:
@@ -347,9 +369,12 @@ class Student:
         if self.kind != "confused":
             return when
         r = self.rng.random()
-        if r < 0.08 and getattr(self, "last_command", None) in KEYS and self.last_command not in FLYING:
+        # The previous step's key: not the key of the step he is in.
+        last = self.keyed[1] if cue["step"] != self.keyed[0] else self.last_command
+        if r < 0.08 and last in KEYS and last not in FLYING:
             self.log.append("        (the last key again)")
-            when = self.press(when, self.last_command) + int(self.rng.uniform(1, 5) * FPS)
+            self.slips.append(when)
+            when = self.press(when, last) + int(self.rng.uniform(1, 5) * FPS)
         elif r < 0.13:
             # The flight stands still meanwhile: the script waits for the
             # screen to leave it (no frame comes while it is up).
@@ -442,10 +467,13 @@ class Student:
             rc, result, rows, out = self.fly(until)
             if any(r["ground"] == 3 for r in rows):
                 return False, "crashed at %.1f s" % next(r["t"] for r in rows if r["ground"] == 3)
-            # Sent back to one step again and again: a loop.
+            # Sent back to one step again and again: a loop (not when a key
+            # he pressed unasked just before, an aside or a toggle twice,
+            # sent him back: the lesson answered that slip).
             backs, prev = {}, None
             for r in rows:
-                if r["said"] == 6 and prev != (r["step"], 6):
+                if r["said"] == 6 and prev != (r["step"], 6) and \
+                        not any(r["frame"] - 5 * FPS <= f <= r["frame"] for f in self.slips):
                     backs[r["step"]] = backs.get(r["step"], 0) + 1
                     if backs[r["step"]] > LOOPS:
                         return False, "sent back to step %d a %dth time at %.1f s" % (r["step"], backs[r["step"]], r["t"])
@@ -511,7 +539,10 @@ class Student:
             if cue["step"] != self.stay:
                 self.stay, self.acted, self.done = cue["step"], {}, {}
             key = (cue["step"], cue["said"])
-            if cue["said"] != 1 and self.done.get(key, cue["frame"]) < cue["frame"]:
+            # (A slip of his since, an aside or a toggle twice, undoing what
+            # he did, is the cause of the words again, not the lesson.)
+            if cue["said"] != 1 and self.done.get(key, cue["frame"]) < cue["frame"] and \
+                    not any(self.done[key] <= f < cue["frame"] for f in self.slips):
                 self.acted[key] = self.acted.get(key, 0) + 1
                 if self.acted[key] > LOOPS:
                     return False, "told the same in step %d again at %.1f s after doing it %d times (said %d)" % (

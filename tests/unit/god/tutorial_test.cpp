@@ -1072,6 +1072,11 @@ TEST_F(TutorialEngine, AReasonTheWantedStateIsRefusedIsSaidAndTheStateNotTaken) 
         {"landing, the hold on in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, true, 0, kReasonHoldUp},
         {"landing, the hold off in the air", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 0, -2},
         {"landing, 18 m/s forward", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 18, kReasonFast},
+        // Slower than the hold lets go, still too fast to land: the pace keeps
+        // her up, so "one press" would never set her down.
+        {"landing, 11 m/s forward", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 11, kReasonFast},
+        {"landing, 11 m/s backwards", TUT_LANDED, 0, 0, 250 * 128, false, false, false, -11, kReasonBackwards},
+        {"landing, 9 m/s forward (slow enough)", TUT_LANDED, 0, 0, 250 * 128, false, false, false, 9, -2},
         // A stick's lever, the hover's collective at 500: where it blocks
         // the step it is named; where there is none, or it waits, or it
         // stands where the step can come, it is not.

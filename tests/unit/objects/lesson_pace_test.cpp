@@ -284,6 +284,29 @@ TEST_F(LessonPace, ACollectiveDownKeyHeldSetsHerDownSoftlyInALanding) {
     }
 }
 
+// The collective left above the hover's (as the floor at speed leaves it)
+// twenty metres up while the lesson waits for a landing: she climbs no
+// higher (the landing's pace stops at the hold's band's floor), so that
+// "one press" down sinks her at once.
+TEST_F(LessonPace, TheCollectiveLeftHighInALandingClimbsHerNoHigher) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        Hovering(mode, 20);
+        if (HasFatalFailure()) return;
+        m_->collectiveInput = FixMul(kOne * 55 / 100, m_->typeRecord->maxPower);
+        Lesson(TUT_LANDED, start_.x, start_.y, 250 * kMetre);
+        const int32_t from = o_->position.z;
+        int32_t highest = from;
+        for (int i = 0; i < 10 * 20 && !HasFatalFailure(); ++i) {
+            Frame(-1);
+            highest = std::max(highest, o_->position.z);
+        }
+        EXPECT_LE(highest - from, kMetre) << "world units climbed";
+        for (int i = 0; i < 3 * 20 && !HasFatalFailure(); ++i) Frame(i == 0 ? kCollectiveDown : -1);
+        EXPECT_LT(Climb(), -0.2) << "metres a second after one press down";
+    }
+}
+
 // The cyclic forward key held for fifteen seconds in a place step, from a
 // hover twenty metres up: with the place a little over 200 m ahead she goes
 // no faster than the hover hold can stop her over it; three kilometres
