@@ -18,6 +18,10 @@ case "$kind" in
 esac
 jobs=${KN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# The unit tests' precompiled framework header: the compiler cache keeps
+# their objects only when told to leave the header's macros and time stamps
+# aside.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 cmake -S "$top" -B "$dir" -G Ninja -DKN_WERROR="${KN_WERROR:-OFF}" "${extra[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
