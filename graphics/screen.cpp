@@ -12,6 +12,7 @@
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
+#include "host/host.h"
 #include "platform/alloc.h"
 #include "platform/dos.h"
 #include "platform/ferror.h"
@@ -122,7 +123,10 @@ void ScreenColourSetup() {
         std::snprintf(name, sizeof name, "sky%d.raw", sky);
         if (ScreenLayerHooks.setSkyFile) ScreenLayerHooks.setSkyFile(name);
         std::snprintf(name, sizeof name, "sky%d.pal", sky);
-        if (FileExists(name)) {
+        // A sky palette that is there but no plain file (a pipe, a device, a
+        // folder, a loop) is loaded and so named in the stop, not taken as
+        // missing: the mission would fly in the wrong sky without a word.
+        if (host::LookAtFile(name).kind != host::FileLook::Missing) {
             void* block = nullptr;
             if (!LoadWholeFileAlloc(&block, name)) FatalError(50, name, "%s", name);
             // A sky palette too short for the sixteen sky colours cannot be used.

@@ -337,6 +337,8 @@ sparse|terrain.ini|tutor| - terrain.ini (2147483648 bytes, too large: damaged).|
 sparse|dig.ini|flight| - dig.ini (2147483648 bytes, too large: damaged).|^dig\.ini: 2147483648 bytes, more than the 134217728 bytes a settings file may hold: no digital sound driver$
 sparse|world.iff|tutor|World file world.iff, named by WorldFile in DEMO.ini: 2147483648 bytes, more than all the memory the program has|World file world\.iff, named by WorldFile in DEMO\.ini: 2147483648 bytes, more than all the memory
 sparse|vfxshade.shd|flight|Shade file VFXSHADE.SHD: 2147483648 bytes, more than the 65284 bytes of 255 tables (the file is damaged)|Shade file VFXSHADE\.SHD: 2147483648 bytes, more than the 65284 bytes
+fifo|sky1.pal|flight| - sky1.pal (not a plain file).|^sky1\.pal: not a plain file (a device or a pipe)$
+folder|sky1.pal|flight| - sky1.pal (a folder).|^sky1\.pal: a folder, not a file$
 T
 
 # A mission naming a component entry the data file lacks is the damaged file:
